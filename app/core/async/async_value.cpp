@@ -1,0 +1,19 @@
+#include "async_value.h"
+
+#include <stdexcept>
+
+namespace tavrel {
+
+std::string describeError(const std::exception_ptr& error)
+{
+    if (!error) return "null";
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+} // namespace tavrel

@@ -1,0 +1,66 @@
+#include "app_bootstrap.h"
+
+#include "app/core/api/domain_check_notifier.h"
+#include "app/core/attribution/attribution_service.h"
+#include "app/core/bootstrap/ab_switch.h"
+#include "app/core/bootstrap/step_runner.h"
+#include "app/core/identity/app_info.h"
+#include "app/core/logging/error_hooks.h"
+#include "app/core/preferences/preference_store.h"
+#include "app/feature/desktop/notifier/desktop_controllers.h"
+#include "engine/bootstrap/engine_bootstrap.h"
+#include "engine/identity/app_info.h"
+#include "engine/logging/logger.h"
+
+namespace tavrel {
+
+using logging::Logger;
+
+AppBootstrap::AppBootstrap(RootPresenter present, std::vector<di::Override> overrides, Clock& clock)
+    : m_present(std::move(present)), m_overrides(std::move(overrides)), m_clock(&clock)
+{
+}
+
+AppBootstrap::~AppBootstrap()
+{
+    m_scope.reset();
+    m_container.reset();
+}
+
+QCoro::Task<> AppBootstrap::lazyBootstrap()
+{
+    logging::LoggerController::preInit();
+    installErrorHooks();
+    Stopwatch watch(*m_clock);
+
+    std::vector<di::Override> overrides{engine::environmentProvider.overrideWithValue(Environment::prod),
+                                        environmentProvider.overrideWithValue(Environment::prod)};
+    overrides.insert(overrides.end(), m_overrides.begin(), m_overrides.end());
+    m_container = std::make_unique<di::Container>(std::move(overrides));
+    di::Container& c = *m_container;
+    StepRunner steps(*m_clock);
+
+    // The engine package first: it sets up the folders and the log files both packages write to.
+    co_await steps.safeInit("sb plugin bootstrap", [&c, this]() { return engine::lazyBootstrap(c, *m_clock); });
+    co_await steps.init("preferences", [&c]() { return c.future(sharedPreferencesProvider); });
+    co_await steps.init("app info", [&c]() { return c.future(appInfoProvider); });
+    // Stored in the container before the next step, so the API client sees it.
+    co_await steps.safeInit("device_id", [&c]() { return c.notifier(deviceIdProvider)->resolve(); });
+    c.read(attributionServiceProvider);
+    co_await steps.safeInit("desktop-window", [&c]() { return c.read(desktop::desktopWindowControllerProvider)->init(); },
+                            Millis(3000));
+    co_await steps.safeInit("desktop-system-tray",
+                            [&c]() { return c.read(desktop::desktopSystemTrayControllerProvider)->init(); }, Millis(3000));
+    // Past its limit the check goes on; the API client follows its result when it arrives.
+    co_await steps.safeInit("api-domain-check", [&c]() { return c.future(domainCheckNotifierProvider); }, Millis(5000));
+    const bool faceIsB =
+        (co_await steps.safeInit("ab_switch", [&c]() { return c.future(abSwitchNotifierProvider); })).value_or(false);
+
+    Logger::bootstrap().debug(QStringLiteral("AB开关结果: ") + (faceIsB ? QStringLiteral("B面(正式)") : QStringLiteral("A面(审核)")));
+    Logger::bootstrap().info("bootstrap took [" + QString::number(watch.elapsedMs()) + "ms]");
+
+    m_scope = std::make_unique<di::Container>(std::vector<di::Override>{}, m_container.get());
+    if (m_present) m_present(faceIsB, *m_scope);
+}
+
+} // namespace tavrel

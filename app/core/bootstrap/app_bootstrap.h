@@ -1,0 +1,40 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "app/core/di/container.h"
+#include "app/core/time/clock.h"
+
+namespace tavrel {
+
+/// Hands the chosen root application to the UI engine, inside `scope`.
+using RootPresenter = std::function<void(bool faceIsB, di::Container& scope)>;
+
+/// The application's start-up: every step in order, with its limit and log lines, then the root.
+class AppBootstrap {
+public:
+    /// `overrides` come after the two environment overrides (tests replace services here).
+    AppBootstrap(RootPresenter present, std::vector<di::Override> overrides = {}, Clock& clock = Clock::system());
+    ~AppBootstrap();
+
+    /// Runs the sequence; fails with a required step's failure, in which case no root is shown.
+    QCoro::Task<> lazyBootstrap();
+
+    /// The container, once created.
+    di::Container* container() const { return m_container.get(); }
+    /// The scope the root runs in, once presented.
+    di::Container* scope() const { return m_scope.get(); }
+
+private:
+    RootPresenter m_present;
+    std::vector<di::Override> m_overrides;
+    Clock* m_clock;
+    std::unique_ptr<di::Container> m_container;
+    std::unique_ptr<di::Container> m_scope;
+};
+
+} // namespace tavrel

@@ -1,0 +1,80 @@
+// The application library's entry point: the UI engine calls it once its host has
+// registered the plug-ins.
+
+#include <QCoreApplication>
+#include <QUrl>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "app/core/bootstrap/app_bootstrap.h"
+#include "app/core/bootstrap/title_bar_args.h"
+#include "vespral.h"
+
+namespace tavrel {
+
+namespace {
+
+/// The application-side halves of the plug-ins, in the order they must be registered.
+/// Each is tried on its own: one failing does not stop the others.
+void registerApplicationPlugins()
+{
+    const std::vector<std::pair<const char*, std::function<void()>>> plugins{
+        {"device_info", [] {}},      {"keyboard_visibility", [] {}}, {"package_info", [] {}},
+        {"app_folders", [] {}},      {"protocol_handler", [] {}},    {"share", [] {}},
+        {"preference_storage", [] {}}, {"url_launcher", [] {}},
+    };
+    for (const auto& [name, registerPlugin] : plugins) {
+        try {
+            registerPlugin();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "plug-in %s failed to register: %s\n", name, e.what());
+        }
+    }
+}
+
+/// The running start-up; it lives as long as the process.
+AppBootstrap* g_bootstrap = nullptr;
+
+QCoro::Task<> run(vespral::Engine* engine)
+{
+    try {
+        co_await g_bootstrap->lazyBootstrap();
+    } catch (...) {
+        // A required step failed: no root, the first frame stays held back.
+        engine->reportPlatformError(std::current_exception());
+    }
+}
+
+} // namespace
+
+void appMain(vespral::Engine* engine)
+{
+    const QStringList args = engine->entrypointArguments();
+    if (const auto titleBar = parseTitleBarArguments(args)) {
+        engine->runApp(QUrl(QStringLiteral("qrc:/Tavrel/App/TitleBar.qml")),
+                       {{"windowId", titleBar->windowId}, {"extra", titleBar->extra}});
+        return;
+    }
+    // The native splash stays up until the running face's splash page releases the frame.
+    engine->deferFirstFrame();
+    g_bootstrap = new AppBootstrap([engine](bool faceIsB, di::Container&) {
+        const QUrl root(faceIsB ? QStringLiteral("qrc:/Tavrel/App/App.qml") : QStringLiteral("qrc:/Tavrel/App/AppA.qml"));
+        if (engine->runApp(root)) engine->allowFirstFrame();
+    });
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
+        delete g_bootstrap;
+        g_bootstrap = nullptr;
+    });
+    run(engine);
+}
+
+} // namespace tavrel
+
+extern "C" Q_DECL_EXPORT void vespral_app_main(vespral::Engine* engine)
+{
+    tavrel::registerApplicationPlugins();
+    tavrel::appMain(engine);
+}

@@ -1,0 +1,9 @@
+import QtQuick
+
+// The title bar of a web-view window, drawn in a process of its own.
+Rectangle {
+    property int windowId: 0
+    property int extra: 0
+    height: 32
+    color: "#FFFFFFFF"
+}

@@ -1,0 +1,116 @@
+#include "share_service.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <cxxabi.h>
+#include <typeinfo>
+
+#include "app/core/async/async_value.h"
+#include "app/core/toast/toast.h"
+#include "engine/logging/logger.h"
+
+namespace tavrel {
+
+namespace platform {
+QCoro::Task<> QtClipboard::setText(QString text)
+{
+    auto* clipboard = QGuiApplication::clipboard();
+    if (!clipboard) throw PlatformError("clipboard-unavailable", "no clipboard on this display");
+    clipboard->setText(text);
+    co_return;
+}
+} // namespace platform
+
+namespace {
+std::shared_ptr<platform::Clipboard>& clipboardSlot()
+{
+    static std::shared_ptr<platform::Clipboard> clipboard = std::make_shared<platform::QtClipboard>();
+    return clipboard;
+}
+
+QString typeName(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const platform::PlatformError&) {
+        return "PlatformException";
+    } catch (const std::exception& e) {
+        int status = 0;
+        char* demangled = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status);
+        QString name = status == 0 ? QString::fromLatin1(demangled) : QString::fromLatin1(typeid(e).name());
+        std::free(demangled);
+        return name;
+    } catch (...) {
+        return "Object";
+    }
+}
+} // namespace
+
+QString buildSharePayload(const QString& text, const QString& link)
+{
+    const QString t = text.trimmed();
+    const QString l = link.trimmed();
+    if (l.isEmpty() || t.contains(l)) return t;
+    if (t.isEmpty()) return l;
+    return t + "\n" + l;
+}
+
+QString shareFailureLog(const QString& channel, const std::exception_ptr& error)
+{
+    QString line = "[Share] " + channel + " failed: platform=windows type=" + typeName(error);
+    try {
+        std::rethrow_exception(error);
+    } catch (const platform::PlatformError& e) {
+        const QString message = QString::fromStdString(e.what());
+        const QString cause = message.contains("sharePositionOrigin")  ? "invalid-origin"
+                              : message.contains("root view controller") ? "missing-presenter"
+                                                                         : "platform-error";
+        line += " code=" + e.code() + " cause=" + cause;
+    } catch (...) {
+    }
+    return line;
+}
+
+void ShareService::setClipboard(std::shared_ptr<platform::Clipboard> clipboard)
+{
+    clipboardSlot() = std::move(clipboard);
+}
+
+platform::Clipboard& ShareService::clipboard()
+{
+    return *clipboardSlot();
+}
+
+QCoro::Task<> ShareService::shareToFriends(QPointer<QObject> context, QString text, QString link)
+{
+    bool copied = false;
+    std::exception_ptr failure;
+    try {
+        co_await clipboard().setText(buildSharePayload(text, link));
+        copied = true;
+        if (context) Toast::success(QStringLiteral("分享内容已复制到剪贴板"));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) co_return;
+    if (!copied) {
+        logging::Logger::app().error(shareFailureLog("clipboard", failure), describeError(failure));
+        if (context) Toast::error(QStringLiteral("复制失败，请重试"));
+    } else if (context) {
+        Toast::error(QStringLiteral("分享失败，但链接已复制到剪贴板"));
+    }
+}
+
+QCoro::Task<bool> ShareService::shareTextFromBridge(QPointer<QObject>, QString, QString text)
+{
+    try {
+        co_await clipboard().setText(text);
+    } catch (...) {
+        logging::Logger::app().error(shareFailureLog("clipboard", std::current_exception()),
+                                     describeError(std::current_exception()));
+        throw;
+    }
+    co_return true;
+}
+
+} // namespace tavrel

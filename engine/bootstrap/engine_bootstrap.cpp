@@ -1,0 +1,66 @@
+#include "engine_bootstrap.h"
+
+#include "app/core/bootstrap/step_runner.h"
+#include "app/core/logging/error_hooks.h"
+#include "engine/directories/app_directories.h"
+#include "engine/identity/app_info.h"
+#include "engine/logging/log_repository.h"
+#include "engine/logging/logger.h"
+#include "engine/preferences/engine_preferences.h"
+#include "engine/profile/profile_repository.h"
+#include "engine/service/singbox_service.h"
+
+namespace tavrel::engine {
+
+using logging::Logger;
+using logging::LoggerController;
+
+namespace {
+QCoro::Task<> migratePreferences(std::shared_ptr<PreferenceStore> store)
+{
+    bool failed = false;
+    try {
+        co_await PreferencesMigration(store).migrate();
+    } catch (...) {
+        failed = true;
+        Logger::bootstrap().error("preferences migration failed", describeError(std::current_exception()));
+    }
+    if (failed) {
+        // The store is shared by both packages: clearing it signs the user out as well.
+        Logger::bootstrap().info("clearing preferences");
+        if (!store->clear()) throw std::runtime_error("clearing preferences failed");
+    }
+}
+} // namespace
+
+QCoro::Task<> lazyBootstrap(di::Container& c, Clock& clock)
+{
+    LoggerController::preInit();
+    installErrorHooks();
+    Stopwatch watch(clock);
+    StepRunner steps(clock);
+    auto future = [&c](const auto& provider) { return [&c, &provider]() { return c.future(provider); }; };
+
+    co_await steps.init("directories", future(appDirectoriesProvider));
+    // From here on every record also goes to app.log in the working folder.
+    LoggerController::init(c.read(logPathResolverProvider).appFile());
+
+    const AppInfoEntity appInfo = co_await steps.init("app info", future(appInfoProvider));
+    auto store = co_await steps.init("preferences", future(sharedPreferencesProvider));
+    co_await steps.init("preferences migration", [store]() { return migratePreferences(store); });
+
+    // Read after the migration, so a cleared store yields the environment's default.
+    const bool debugMode = c.read(debugModeNotifierProvider);
+
+    co_await steps.init("logs repository", future(logRepositoryProvider));
+    co_await steps.init("logger controller", [debugMode]() { return LoggerController::postInit(debugMode); });
+    Logger::bootstrap().info(appInfo.format());
+
+    co_await steps.init("profile repository", future(profileRepositoryProvider));
+    co_await steps.safeInit("active profile", future(activeProfileProvider), Millis(1000));
+    co_await steps.init("sing-box", [&c]() { return c.read(singboxServiceProvider)->init(); });
+
+    Logger::bootstrap().info("sb plugin bootstrap took [" + QString::number(watch.elapsedMs()) + "ms]");
+}
+
+} // namespace tavrel::engine

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+#include "app/core/di/container.h"
+#include "app/core/time/clock.h"
+
+namespace tavrel::engine {
+
+/// The engine package's own start-up: folders, logging, identity, preferences, log files,
+/// profiles and the engine service, each step logged with its duration. Fails with the first
+/// fatal step's error.
+QCoro::Task<> lazyBootstrap(di::Container& container, Clock& clock = Clock::system());
+
+} // namespace tavrel::engine

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QPoint>
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+class QWindow;
+
+namespace tavrel::host {
+
+/// The operating-system calls the host needs, one implementation per platform.
+class HostPlatform {
+public:
+    virtual ~HostPlatform() = default;
+    /// Console output goes to the parent's console, or a new one under a debugger.
+    virtual void attachOrCreateConsole() = 0;
+    /// Per-thread COM set-up and tear-down (nothing where there is no COM).
+    virtual void initializeCom() = 0;
+    virtual void uninitializeCom() = 0;
+    /// The user's "AppsUseLightTheme" value, when it can be read.
+    virtual std::optional<std::uint32_t> appsUseLightTheme() = 0;
+    /// Dark or light title bar on `window`.
+    virtual void setDarkTitleBar(QWindow* window, bool dark) = 0;
+    /// Dots per inch of the monitor nearest to `point`.
+    virtual int monitorDpi(QPoint point) = 0;
+    /// The directory of the running program, or empty when it cannot be read.
+    virtual QString executableDirectory() = 0;
+
+    /// The implementation for this build.
+    static HostPlatform& current();
+};
+
+/// Origin and size scaled from 96-dpi units to the monitor's pixels, truncated toward zero.
+struct ScaledGeometry {
+    int x, y, width, height;
+    bool operator==(const ScaledGeometry&) const = default;
+};
+ScaledGeometry scaleToDpi(QPoint origin, QPoint size, int dpi);
+
+/// Dark title bar when the user's theme value is 0; nothing when it cannot be read.
+void applyWindowTheme(HostPlatform& platform, QWindow* window);
+
+} // namespace tavrel::host

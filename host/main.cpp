@@ -1,0 +1,36 @@
+// Tavrel: the program the user starts. It opens the main window, starts the UI engine
+// with the application library from its data folder, and runs the event loop.
+
+#include <QApplication>
+#include <QDir>
+
+#include "host/command_line.h"
+#include "host/host_platform.h"
+#include "host/vespral_window.h"
+
+int main(int argc, char** argv)
+{
+    using namespace tavrel::host;
+    HostPlatform& platform = HostPlatform::current();
+    platform.attachOrCreateConsole();
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Tavrel");
+    QApplication::setOrganizationName("com.kestro.dovrem");
+    QApplication::setApplicationVersion("1.0.2");
+    app.setProperty("buildNumber", "2");
+    // The tray keeps the program alive while its window is hidden.
+    QApplication::setQuitOnLastWindowClosed(false);
+    platform.initializeCom();
+
+    vespral::Project project(QDir(platform.executableDirectory()).filePath("data"));
+    project.entrypointArguments = collectCommandLineArguments(argc, argv);
+
+    VespralWindow window(platform, project);
+    if (!window.CreateTopLevel("Tavrel", QPoint(10, 10), QPoint(400, 740))) return 1;
+    window.SetQuitOnDestroy(true);
+
+    app.exec();
+    platform.uninitializeCom();
+    return 0;
+}

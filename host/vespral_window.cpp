@@ -1,0 +1,57 @@
+#include "vespral_window.h"
+
+#include <QEvent>
+#include <QQuickWindow>
+
+#include "host/desktop_tun_channel.h"
+#include "host/plugin_registrant.h"
+
+namespace tavrel::host {
+
+VespralWindow::VespralWindow(HostPlatform& platform, const vespral::Project& project)
+    : Win32Window(platform), m_project(project)
+{
+}
+
+VespralWindow::~VespralWindow()
+{
+    // Channel first, then the controller (and its engine), as on the way down.
+    m_channel.reset();
+    m_controller.reset();
+}
+
+vespral::Engine* VespralWindow::engine() const
+{
+    return m_controller ? m_controller->engine() : nullptr;
+}
+
+bool VespralWindow::AfterCreate()
+{
+    if (!Win32Window::AfterCreate()) return false;
+    const QRect area = ClientArea();
+    m_controller = std::make_unique<vespral::ViewController>(area.width(), area.height(), m_project, handle());
+    auto* engine = m_controller->engine();
+    if (!engine || !m_controller->view()) return false;
+    RegisterPlatformPlugins(engine);
+    m_channel = std::make_unique<DesktopTunChannel>(engine->messenger());
+    EmbedChild(m_controller->view());
+    engine->setNextFrameCallback([this]() { ShowNormal(); });
+    engine->forceRedraw();
+    return true;
+}
+
+void VespralWindow::BeforeDestroy()
+{
+    m_channel.reset();
+    m_controller.reset();
+}
+
+bool VespralWindow::HandleMessage(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange && m_controller && m_controller->engine()) {
+        m_controller->engine()->forceRedraw();
+    }
+    return Win32Window::HandleMessage(event);
+}
+
+} // namespace tavrel::host

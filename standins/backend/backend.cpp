@@ -1,0 +1,271 @@
+#include "backend.h"
+
+#include "crypto.h"
+
+#include <QCoreApplication>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace tavrel::backend {
+namespace {
+
+constexpr size_t kLogLimit = 2000;
+const QString kRedirectPrefix = QStringLiteral("/api/redirect/");
+constexpr int kMaxChain = 20;
+
+QString baseUrl(const char *scheme, const HttpHost *host)
+{
+    QUrl url;
+    url.setScheme(QString::fromLatin1(scheme));
+    url.setHost(host->address().toString());
+    url.setPort(host->port());
+    return url.toString();
+}
+
+json queryObject(const QByteArray &rawQuery)
+{
+    json out = json::object();
+    const QUrlQuery query(QString::fromUtf8(rawQuery));
+    for (const auto &[k, v] : query.queryItems(QUrl::FullyDecoded))
+        out[k.toStdString()] = v.toStdString();
+    return out;
+}
+
+json bodyValue(const QByteArray &body)
+{
+    if (body.isEmpty())
+        return nullptr;
+    json parsed = json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
+    return parsed.is_discarded() ? json(QString::fromUtf8(body).toStdString()) : parsed;
+}
+
+} // namespace
+
+Backend::Backend(Config config, QSslConfiguration tls, QObject *parent)
+    : QObject(parent), config_(std::move(config)), tls_(std::move(tls))
+{}
+
+bool Backend::addApiHost(const QHostAddress &address, quint16 port, QString &error)
+{
+    const int index = int(hosts_.size());
+    auto *host = new HttpHost([this, index](const HttpRequest &r) { return api(index, r); }, tls_, this);
+    if (!host->start(address, port)) {
+        error = host->errorString();
+        delete host;
+        return false;
+    }
+    hosts_.push_back({host});
+    return true;
+}
+
+bool Backend::startPages(const QHostAddress &address, quint16 port, QString &error)
+{
+    pages_ = new HttpHost([this](const HttpRequest &r) { return pages(r); }, tls_, this);
+    if (pages_->start(address, port))
+        return true;
+    error = pages_->errorString();
+    return false;
+}
+
+bool Backend::startControl(const QHostAddress &address, quint16 port, QString &error)
+{
+    control_ = new HttpHost([this](const HttpRequest &r) { return control(r); }, std::nullopt, this);
+    if (control_->start(address, port))
+        return true;
+    error = control_->errorString();
+    return false;
+}
+
+json Backend::ports() const
+{
+    json api = json::array(), urls = json::array();
+    for (const ApiHost &h : hosts_) {
+        api.push_back(h.server->port());
+        urls.push_back(baseUrl("https", h.server).toStdString());
+    }
+    return json{{"pid", QCoreApplication::applicationPid()},
+                {"api", api},
+                {"apiBaseUrls", urls},
+                {"pages", pages_->port()},
+                {"pagesBaseUrl", baseUrl("https", pages_).toStdString()},
+                {"control", control_->port()},
+                {"controlUrl", baseUrl("http", control_).toStdString()},
+                {"caFile", config_.caFile.toStdString()}};
+}
+
+void Backend::record(const char *server, int host, const HttpRequest &r)
+{
+    json headers = json::object();
+    for (const auto &[name, value] : r.headers)
+        headers[name.toStdString()] = QString::fromUtf8(value).toStdString();
+    json entry{{"server", server}};
+    if (host >= 0)
+        entry["host"] = host;
+    entry.update(json{{"method", r.method.toStdString()},
+                      {"path", r.path.toStdString()},
+                      {"query", r.rawQuery.toStdString()},
+                      {"headers", headers},
+                      {"body", QString::fromUtf8(r.body).toStdString()}});
+    log_.push_back(std::move(entry));
+    if (log_.size() > kLogLimit)
+        log_.erase(log_.begin());
+}
+
+HttpReply Backend::envelope(int status, int errCode, const std::string &msg, json data) const
+{
+    if (!config_.plain && !data.is_null())
+        data = aes128CbcEncrypt(QByteArray::fromStdString(toText(data)), config_.responseKey).toBase64().toStdString();
+    return HttpReply::fromJson(status, json{{"errCode", errCode}, {"msg", msg}, {"data", data}});
+}
+
+// Checks the request signature the way the service does: it recomputes the digest
+// from the identity headers it received and the shared secret.
+std::optional<std::string> Backend::signatureProblem(const HttpRequest &r, bool requireKey) const
+{
+    const QByteArray key = r.header("X-App-Key"), ts = r.header("X-App-Ts");
+    if (!requireKey && !r.hasHeader("X-App-Sg"))
+        return std::nullopt; // the connectivity probe sends no identity at all
+    if (requireKey ? key != config_.appKey : !key.trimmed().isEmpty() && key != config_.appKey)
+        return "X-App-Key does not match the application key";
+    bool digits = !ts.isEmpty();
+    for (char c : ts)
+        digits = digits && c >= '0' && c <= '9';
+    if (!digits)
+        return "X-App-Ts is missing or not milliseconds";
+    const QByteArray expected = signature({r.header("X-App-Ad-Channel"), key, r.header("X-App-Device-Id"),
+                                           r.header("X-App-Platform"), ts, config_.responseKey});
+    if (r.header("X-App-Sg") != expected)
+        return "X-App-Sg does not match";
+    return std::nullopt;
+}
+
+HttpReply Backend::api(int host, const HttpRequest &r)
+{
+    record("api", host, r);
+    const std::string path = r.path.toStdString();
+    if (hosts_[host].mode == HostMode::Unavailable)
+        return {503, "text/plain; charset=utf-8", "Service Unavailable", {}, 0};
+
+    int delayMs = 0;
+    for (auto it = rules_.begin(); it != rules_.end(); ++it) {
+        if (it->path != path || (it->host >= 0 && it->host != host))
+            continue;
+        const FailRule rule = *it;
+        if (--it->times <= 0)
+            rules_.erase(it);
+        if (rule.status == 0) { // only a delay; the path answers as usual
+            delayMs = rule.delayMs;
+            break;
+        }
+        qInfo("api[%d] %s %s -> injected %d", host, r.method.constData(), path.c_str(), rule.status);
+        HttpReply reply{rule.status, {}, rule.body.value_or(QByteArray()), {}, rule.delayMs};
+        if (rule.body) {
+            const bool isJson = !json::parse(*rule.body, nullptr, false).is_discarded();
+            reply.contentType = isJson ? "application/json; charset=utf-8" : "text/plain; charset=utf-8";
+        }
+        return reply;
+    }
+
+    HttpReply reply = [&]() -> HttpReply {
+        if (r.path.startsWith(kRedirectPrefix))
+            return redirect(r);
+        const Route *route = nullptr;
+        std::map<std::string, std::string> params;
+        const std::string method = r.method.toStdString();
+        switch (RouteTable::find(method, path, route, params)) {
+        case RouteTable::Match::NoPath: return envelope(404, 404, "接口不存在", nullptr);
+        case RouteTable::Match::WrongMethod: return envelope(405, 405, "请求方法不允许", nullptr);
+        case RouteTable::Match::Found: break;
+        }
+        if (const auto problem = signatureProblem(r, route->access != Access::Open)) {
+            qWarning("api[%d] %s %s refused: %s", host, r.method.constData(), path.c_str(), problem->c_str());
+            return envelope(401, 401, "签名错误", nullptr);
+        }
+        std::optional<qint64> user;
+        const QByteArray auth = r.header("Authorization");
+        if (auth.startsWith("Bearer "))
+            user = store_.userFor(auth.mid(7).trimmed().toStdString());
+        if (route->access == Access::User && !user)
+            return envelope(200, 3, "登录已失效，请重新登录", nullptr);
+        try {
+            const ApiResult result = route->handler(
+                ApiRequest{method, path, params, queryObject(r.rawQuery), bodyValue(r.body), user, store_});
+            if (!result)
+                return envelope(result.error().httpStatus, result.error().errCode, result.error().msg, nullptr);
+            return envelope(200, 0, "ok", *result);
+        } catch (const std::exception &e) {
+            qWarning("api[%d] %s %s failed: %s", host, r.method.constData(), path.c_str(), e.what());
+            return envelope(500, 500, "服务器内部错误", nullptr);
+        }
+    }();
+    qInfo("api[%d] %s %s -> %d", host, r.method.constData(), path.c_str(), reply.status);
+    reply.delayMs = delayMs;
+    return reply;
+}
+
+// Redirect addresses the client resolves by hand, hop by hop:
+//   chain/N   N redirects in all: relative ones with a query, the last to a page
+//   status/S  answers S with no Location (302 without Location, 404, …)
+//   <name>    302 to the page host's /pages/<name>, the query carried over
+HttpReply Backend::redirect(const HttpRequest &r)
+{
+    const QString rest = r.path.mid(kRedirectPrefix.size());
+    const auto number = [&](QStringView prefix, int min, int max) -> std::optional<int> {
+        bool ok = false;
+        const int n = rest.mid(prefix.size()).toInt(&ok);
+        return ok && n >= min && n <= max ? std::optional(n) : std::nullopt;
+    };
+    const auto to = [](const QString &location) {
+        return HttpReply{302, {}, {}, {{"Location", location.toUtf8()}}, 0};
+    };
+    if (rest.startsWith(u"chain/")) {
+        const auto n = number(u"chain/", 0, kMaxChain);
+        if (!n)
+            return HttpReply::html(404, QStringLiteral("Not Found"), rest);
+        if (*n == 0)
+            return HttpReply::html(200, QStringLiteral("chain-end"), QString::fromUtf8(r.rawQuery));
+        if (*n == 1)
+            return to(pageUrl(r, QStringLiteral("chain-end"), r.rawQuery));
+        return to(QStringLiteral("/api/redirect/chain/%1?hop=%1").arg(*n - 1));
+    }
+    if (rest.startsWith(u"status/")) {
+        const auto status = number(u"status/", 200, 599);
+        if (!status)
+            return HttpReply::html(404, QStringLiteral("Not Found"), rest);
+        return HttpReply::html(*status, QStringLiteral("status"), QString::number(*status));
+    }
+    if (rest.isEmpty())
+        return HttpReply::html(404, QStringLiteral("Not Found"), r.path);
+    return to(pageUrl(r, rest, r.rawQuery));
+}
+
+QString Backend::pageUrl(const HttpRequest &r, const QString &page, const QByteArray &query) const
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("https"));
+    // Stay on the name the client used when the certificate covers it.
+    url.setHost(config_.hostNames.contains(r.host) ? r.host : pages_->address().toString());
+    url.setPort(pages_->port());
+    url.setPath(QStringLiteral("/pages/") + page);
+    if (!query.isEmpty())
+        url.setQuery(QString::fromUtf8(query));
+    return url.toString(QUrl::FullyEncoded);
+}
+
+// Targets of the redirect addresses and other service pages.
+HttpReply Backend::pages(const HttpRequest &r)
+{
+    record("pages", -1, r);
+    const QString path = r.path;
+    if (path.startsWith(u"/pages/status/")) {
+        bool ok = false;
+        const int status = path.mid(14).toInt(&ok);
+        if (ok && status >= 200 && status <= 599)
+            return HttpReply::html(status, QStringLiteral("status"), QString::number(status));
+    } else if (path.startsWith(u"/pages/") && path.size() > 7) {
+        return HttpReply::html(200, path.mid(7), QString::fromUtf8(r.rawQuery));
+    }
+    return HttpReply::html(404, QStringLiteral("Not Found"), path);
+}
+
+} // namespace tavrel::backend

@@ -1,0 +1,166 @@
+#include "http_host.h"
+
+#include <QHttpServerRequest>
+#include <QPointer>
+#include <QSslServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace tavrel::backend {
+namespace {
+
+QByteArray methodName(QHttpServerRequest::Method m)
+{
+    using M = QHttpServerRequest::Method;
+    switch (m) {
+    case M::Get: return "GET";
+    case M::Put: return "PUT";
+    case M::Delete: return "DELETE";
+    case M::Post: return "POST";
+    case M::Head: return "HEAD";
+    case M::Options: return "OPTIONS";
+    case M::Patch: return "PATCH";
+    case M::Connect: return "CONNECT";
+    case M::Trace: return "TRACE";
+    default: return "UNKNOWN";
+    }
+}
+
+// Clients ignore the reason phrase; the common ones just make captures readable.
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 302: return "Found";
+    case 401: return "Unauthorized";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 500: return "Internal Server Error";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    default: return "Status";
+    }
+}
+
+// Written straight to the socket: a delayed answer then needs nothing but the socket
+// to outlive the handler, and any status, header set or empty body can be sent.
+void send(QTcpSocket *socket, const HttpReply &reply)
+{
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
+    if (!reply.contentType.isEmpty())
+        out += "Content-Type: " + reply.contentType + "\r\n";
+    for (const auto &[name, value] : reply.headers)
+        out += name + ": " + value + "\r\n";
+    out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n\r\n" + reply.body;
+    socket->write(out);
+}
+
+} // namespace
+
+std::string toText(const json &value)
+{
+    return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+QByteArray HttpRequest::header(QByteArrayView name) const
+{
+    for (const auto &[n, v] : headers)
+        if (n.compare(name, Qt::CaseInsensitive) == 0)
+            return v;
+    return {};
+}
+
+bool HttpRequest::hasHeader(QByteArrayView name) const
+{
+    for (const auto &h : headers)
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+HttpReply HttpReply::fromJson(int status, const json &value)
+{
+    return {status, "application/json; charset=utf-8", QByteArray::fromStdString(toText(value)), {}, 0};
+}
+
+HttpReply HttpReply::html(int status, const QString &title, const QString &text)
+{
+    const QString page = QStringLiteral("<!doctype html><html><head><meta charset=\"utf-8\"><title>%1</title>"
+                                        "</head><body><h1>%1</h1><p id=\"text\">%2</p></body></html>")
+                             .arg(title.toHtmlEscaped(), text.toHtmlEscaped());
+    return {status, "text/html; charset=utf-8", page.toUtf8(), {}, 0};
+}
+
+HttpHost::HttpHost(Handler handler, std::optional<QSslConfiguration> tls, QObject *parent)
+    : QAbstractHttpServer(parent), handler_(std::move(handler))
+{
+    if (tls) {
+        auto *ssl = new QSslServer(this);
+        ssl->setSslConfiguration(*tls);
+        server_ = ssl;
+    } else {
+        server_ = new QTcpServer(this);
+    }
+}
+
+bool HttpHost::start(const QHostAddress &address, quint16 port)
+{
+    if (!server_->listen(address, port)) {
+        error_ = server_->errorString();
+        return false;
+    }
+    address_ = address;
+    port_ = server_->serverPort();
+    bind(server_);
+    return true;
+}
+
+void HttpHost::stop()
+{
+    server_->close();
+    QList<QTcpSocket *> open = server_->findChildren<QTcpSocket *>();
+    open += findChildren<QTcpSocket *>();
+    for (QTcpSocket *s : open)
+        s->abort();
+}
+
+bool HttpHost::resume()
+{
+    if (server_->isListening())
+        return true;
+    if (!server_->listen(address_, port_)) {
+        error_ = server_->errorString();
+        return false;
+    }
+    return true;
+}
+
+bool HttpHost::isListening() const
+{
+    return server_->isListening();
+}
+
+bool HttpHost::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    HttpRequest r;
+    r.method = methodName(request.method());
+    r.path = request.url().path();
+    r.rawQuery = request.url().query(QUrl::FullyEncoded).toUtf8();
+    r.host = request.url().host();
+    r.headers = request.headers();
+    r.body = request.body();
+
+    const HttpReply reply = handler_(r);
+    if (reply.delayMs <= 0) {
+        send(socket, reply);
+    } else {
+        QPointer<QTcpSocket> guard(socket);
+        QTimer::singleShot(reply.delayMs, this, [guard, reply] {
+            if (guard && guard->state() == QAbstractSocket::ConnectedState)
+                send(guard, reply);
+        });
+    }
+    return true;
+}
+
+} // namespace tavrel::backend

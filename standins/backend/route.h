@@ -1,0 +1,84 @@
+#pragma once
+
+// The API paths of the stand-in service. Each routes_*.cpp file adds its paths to the
+// table with one `RouteTable::Add` object; CMake picks such files up by name.
+
+#include <nlohmann/json.hpp>
+
+#include <QtGlobal>
+
+#include <expected>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tavrel::backend {
+
+using json = nlohmann::ordered_json;
+
+/// State the paths share: issued tokens and whatever sample data a path keeps.
+struct Store {
+    std::map<std::string, qint64> tokens; ///< token → user id
+    json data = json::object();           ///< free for routes, one key per feature
+
+    /// Issues `token` (a new random one when empty) for `userId`; returns it.
+    std::string issueToken(qint64 userId, std::string token = {});
+    std::optional<qint64> userFor(const std::string &token) const;
+    void revoke(const std::string &token) { tokens.erase(token); }
+};
+
+struct ApiRequest {
+    std::string method;                        ///< "GET", "POST", …
+    std::string path;                          ///< without query
+    std::map<std::string, std::string> params; ///< values of {name} segments of the route path
+    json query = json::object();               ///< query items in the order sent, decoded texts
+    json body;                                 ///< the JSON body; null when empty; text when not JSON
+    std::optional<qint64> userId;              ///< the signed-in user, when the token is known
+    Store &store;
+};
+
+/// A refusal: the envelope's errCode and msg, and the HTTP status to send them with.
+struct ApiError {
+    int errCode = -1;
+    std::string msg;
+    int httpStatus = 200;
+};
+
+/// The envelope's data (null for none) or a refusal.
+using ApiResult = std::expected<json, ApiError>;
+
+enum class Access {
+    Open,   ///< no app key needed; a signature, when sent, must still be right (the ping probes)
+    Signed, ///< app key and signature required
+    User,   ///< signed, and a valid bearer token; otherwise errCode 3
+};
+
+struct Route {
+    std::string method; ///< "GET", "POST", …, or "*" for any
+    std::string path;   ///< exact, or with {name} segments, e.g. "/api/order/{id}"
+    Access access = Access::Signed;
+    std::function<ApiResult(const ApiRequest &)> handler;
+};
+
+class RouteTable
+{
+public:
+    static const std::vector<Route> &all() { return routes(); }
+
+    /// Registers routes at start-up: `static const RouteTable::Add paths{{…}};`
+    struct Add {
+        Add(std::initializer_list<Route> list) { routes().insert(routes().end(), list); }
+    };
+
+    enum class Match { Found, NoPath, WrongMethod };
+    /// Finds the route for a method and path, filling `params`.
+    static Match find(const std::string &method, const std::string &path, const Route *&route,
+                      std::map<std::string, std::string> &params);
+
+private:
+    static std::vector<Route> &routes();
+};
+
+} // namespace tavrel::backend

@@ -1,0 +1,210 @@
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/core/api/domain_check_notifier.h"
+#include "app/core/bootstrap/ab_switch.h"
+#include "app/core/bootstrap/app_bootstrap.h"
+#include "app/core/preferences/preference_store.h"
+#include "tests/support/fake_folders.h"
+#include "tests/support/stdout_capture.h"
+
+using namespace tavrel;
+
+namespace {
+
+/// A host check that takes 8 s on the fake clock.
+class SlowDomainCheck final : public DomainCheckNotifier {
+public:
+    explicit SlowDomainCheck(Clock& clock) : m_clock(&clock) {}
+
+protected:
+    QCoro::Task<QString> build() override
+    {
+        co_await m_clock->sleep(Millis(8000));
+        co_return QStringLiteral("https://api2.example.test");
+    }
+
+private:
+    Clock* m_clock;
+};
+
+class FailingSwitch final : public AbSwitchNotifier {
+protected:
+    QCoro::Task<bool> build() override
+    {
+        throw std::runtime_error("switch unavailable");
+        co_return true;
+    }
+};
+
+std::shared_ptr<PreferenceStore> debugStore()
+{
+    auto store = std::make_shared<MemoryPreferenceStore>();
+    store->set("debug_mode", true);
+    return store;
+}
+
+struct Run {
+    std::optional<bool> presentedFaceB;
+    bool done = false;
+    std::exception_ptr error;
+};
+
+QCoro::Task<> start(AppBootstrap& b, Run& run)
+{
+    try {
+        co_await b.lazyBootstrap();
+    } catch (...) {
+        run.error = std::current_exception();
+    }
+    run.done = true;
+}
+
+/// The messages of the console lines (everything after the logger's name).
+QStringList messages(const QStringList& lines, const QString& logger = "bootstrap")
+{
+    QStringList out;
+    const QString marker = " [" + logger + "] ";
+    for (const auto& line : lines)
+        if (int at = line.indexOf(marker); at >= 0) out << line.mid(at + marker.size());
+    return out;
+}
+
+const QStringList kAppSteps{"sb plugin bootstrap", "preferences", "app info", "device_id", "desktop-window",
+                            "desktop-system-tray", "api-domain-check", "ab_switch"};
+
+/// The application's own steps: the first, then those after the engine package's sequence ended.
+QStringList appStepStarts(const QStringList& msgs)
+{
+    QStringList out;
+    bool engineDone = false;
+    for (const auto& m : msgs) {
+        if (m.startsWith("sb plugin bootstrap took [") || m == "[sb plugin bootstrap] error initializing") engineDone = true;
+        for (const auto& step : kAppSteps)
+            if (m == "initializing [" + step + "]" && (engineDone || step == kAppSteps.first()) && !out.contains(step))
+                out << step;
+    }
+    return out;
+}
+
+} // namespace
+
+class TestBootstrap : public QObject {
+    Q_OBJECT
+private slots:
+    void normalStartRunsEveryStepInOrderAndShowsFaceB()
+    {
+        QTemporaryDir dir;
+        test::StdoutCapture out;
+        Run run;
+        AppBootstrap b([&](bool faceB, di::Container&) { run.presentedFaceB = faceB; },
+                       {test::foldersAt(dir.filePath("support")), preferenceStorageProvider.overrideWithValue(debugStore())});
+        auto task = start(b, run);
+        QVERIFY(QTest::qWaitFor([&] { return run.done; }, 5000));
+        out.restore();
+        QVERIFY(!run.error);
+        QCOMPARE(run.presentedFaceB, std::optional<bool>(true));
+
+        const QStringList msgs = messages(out.lines());
+        QCOMPARE(appStepStarts(msgs), kAppSteps);
+        const int abLine = msgs.indexOf(QStringLiteral("AB开关结果: B面(正式)"));
+        QVERIFY(abLine > 0);
+        QVERIFY(msgs.at(abLine + 1).startsWith("bootstrap took ["));
+        QVERIFY(msgs.last().endsWith("ms]"));
+        // The engine package went first and its log files exist, app.log holding this run.
+        QVERIFY(msgs.indexOf(QRegularExpression(R"(sb plugin bootstrap took \[\d+ms\])")) < msgs.lastIndexOf("initializing [preferences]"));
+        QVERIFY(QFile::exists(dir.filePath("support/box.log")));
+        QFile appLog(dir.filePath("support/app.log"));
+        QVERIFY(appLog.open(QIODevice::ReadOnly));
+        QVERIFY(appLog.readAll().contains("bootstrap: bootstrap took ["));
+    }
+
+    void aSlowHostCheckIsLeftBehindAndFinishesLater()
+    {
+        QTemporaryDir dir;
+        FakeClock clock;
+        test::StdoutCapture out;
+        Run run;
+        AppBootstrap b([&](bool faceB, di::Container&) { run.presentedFaceB = faceB; },
+                       {test::foldersAt(dir.path()),
+                        domainCheckNotifierProvider.overrideWith([&clock](di::Ref&) { return std::make_shared<SlowDomainCheck>(clock); })},
+                       clock);
+        auto task = start(b, run);
+        QVERIFY(!run.done);
+        clock.advance(Millis(4999));
+        QVERIFY(!run.done);
+        clock.advance(Millis(1));
+        QVERIFY(run.done && !run.error);
+        QCOMPARE(run.presentedFaceB, std::optional<bool>(true));
+        QVERIFY(b.container()->read(domainCheckNotifierProvider).isLoading());
+
+        clock.advance(Millis(3000));
+        QCOMPARE(b.container()->read(domainCheckNotifierProvider).valueOrNull(), std::optional<QString>("https://api2.example.test"));
+        out.restore();
+        const QStringList msgs = messages(out.lines());
+        QVERIFY(msgs.contains("[api-domain-check] error initializing"));
+        QVERIFY(msgs.indexOf("[api-domain-check] error initializing") < msgs.indexOf("initializing [ab_switch]"));
+    }
+
+    void requiredStepFailureShowsNoRoot()
+    {
+        QTemporaryDir dir;
+        test::StdoutCapture out;
+        Run run;
+        AppBootstrap b([&](bool faceB, di::Container&) { run.presentedFaceB = faceB; },
+                       {test::foldersAt(dir.path()),
+                        sharedPreferencesProvider.overrideWithFuture([](di::Ref) -> QCoro::Task<std::shared_ptr<PreferenceStore>> {
+                            throw std::runtime_error("preferences file unreadable");
+                            co_return std::shared_ptr<PreferenceStore>();
+                        })});
+        auto task = start(b, run);
+        QVERIFY(QTest::qWaitFor([&] { return run.done; }, 5000));
+        out.restore();
+        QVERIFY(run.error);
+        QVERIFY(!run.presentedFaceB);
+        const QStringList msgs = messages(out.lines());
+        QVERIFY(msgs.contains("[preferences] error initializing"));
+        QCOMPARE(appStepStarts(msgs), (QStringList{"sb plugin bootstrap", "preferences"}));
+    }
+
+    void optionalFailuresStillStart_data()
+    {
+        QTest::addColumn<bool>("brokenFolders");
+        QTest::addColumn<bool>("brokenSwitch");
+        QTest::addColumn<bool>("expectedFaceB");
+        QTest::newRow("working folder cannot be created") << true << false << true;
+        QTest::newRow("A/B switch fails: face A") << false << true << false;
+    }
+    void optionalFailuresStillStart()
+    {
+        QFETCH(bool, brokenFolders);
+        QFETCH(bool, brokenSwitch);
+        QFETCH(bool, expectedFaceB);
+        QTemporaryDir dir;
+        QFile blocker(dir.filePath("file"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        std::vector<di::Override> overrides{test::foldersAt(brokenFolders ? dir.filePath("file/support") : dir.path())};
+        if (brokenSwitch)
+            overrides.push_back(abSwitchNotifierProvider.overrideWith([](di::Ref&) { return std::make_shared<FailingSwitch>(); }));
+        test::StdoutCapture out;
+        Run run;
+        AppBootstrap b([&](bool faceB, di::Container&) { run.presentedFaceB = faceB; }, overrides);
+        auto task = start(b, run);
+        QVERIFY(QTest::qWaitFor([&] { return run.done; }, 5000));
+        out.restore();
+        QVERIFY(!run.error);
+        QCOMPARE(run.presentedFaceB, std::optional<bool>(expectedFaceB));
+        const QStringList msgs = messages(out.lines());
+        QCOMPARE(appStepStarts(msgs), kAppSteps);
+        if (brokenFolders) {
+            QVERIFY(msgs.contains("[directories] error initializing"));
+            QVERIFY(msgs.contains("[sb plugin bootstrap] error initializing"));
+            QVERIFY(!QFile::exists(dir.filePath("file/support/app.log")));
+        }
+        if (brokenSwitch) QVERIFY(msgs.contains("[ab_switch] error initializing"));
+    }
+};
+
+QTEST_MAIN(TestBootstrap)
+#include "tst_bootstrap.moc"

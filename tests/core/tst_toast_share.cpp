@@ -1,0 +1,149 @@
+#include <QTest>
+
+#include "app/core/share/share_service.h"
+#include "app/core/toast/toast.h"
+#include "tests/support/await.h"
+#include "tests/support/log_capture.h"
+
+using namespace tavrel;
+
+namespace {
+
+struct RecordingPresenter final : ToastPresenter {
+    std::map<int, ToastSpec> onScreen;
+    void show(int handle, const ToastSpec& spec) override { onScreen[handle] = spec; }
+    void dismiss(int handle) override { onScreen.erase(handle); }
+    QStringList texts() const
+    {
+        QStringList out;
+        for (const auto& [h, s] : onScreen) out << s.message;
+        return out;
+    }
+};
+
+/// A clipboard that can fail, and a hook to run while the write is in progress.
+struct FakeClipboard final : platform::Clipboard {
+    QString text;
+    bool fail = false;
+    std::function<void()> during;
+    QCoro::Task<> setText(QString t) override
+    {
+        if (during) during();
+        if (fail) throw platform::PlatformError("clipboard-busy", "the clipboard is held by another program");
+        text = t;
+        co_return;
+    }
+};
+
+} // namespace
+
+class TestToastShare : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        m_presenter = std::make_shared<RecordingPresenter>();
+        ToastService::instance().setPresenter(m_presenter);
+        ToastService::instance().setClock(&m_clock);
+        Toast::hide();
+        m_presenter->onScreen.clear();
+    }
+
+    void messageToastsReplaceEachOtherAndCloseOnTime()
+    {
+        Toast::error("first");
+        const int second = Toast::error("second");
+        QCOMPARE(m_presenter->texts(), QStringList{"second"});
+        QCOMPARE(m_presenter->onScreen[second].duration, std::optional<Millis>(Millis(3000)));
+        m_clock.advance(Millis(2999));
+        QCOMPARE(m_presenter->texts(), QStringList{"second"});
+        m_clock.advance(Millis(1));
+        QVERIFY(m_presenter->onScreen.empty());
+        QVERIFY(!ToastService::instance().currentMessage());
+
+        const int ok = Toast::success("saved");
+        QCOMPARE(m_presenter->onScreen[ok].duration, std::optional<Millis>(Millis(2000)));
+        m_clock.advance(Millis(2000));
+        QVERIFY(m_presenter->onScreen.empty());
+    }
+
+    void loadingToastStaysUntilHidden()
+    {
+        Toast::loading(QStringLiteral("正在处理中..."));
+        Toast::warning(QStringLiteral("请注意安全"));
+        QCOMPARE(m_presenter->onScreen.size(), size_t(2));
+        m_clock.advance(Millis(60'000));
+        QCOMPARE(m_presenter->texts(), QStringList{QStringLiteral("正在处理中...")});
+        Toast::info("again");
+        Toast::hide();
+        QVERIFY(m_presenter->onScreen.empty());
+        QVERIFY(!ToastService::instance().currentLoading());
+
+        // A new loading toast takes both current toasts down first.
+        Toast::info("note");
+        Toast::loading("a");
+        QCOMPARE(m_presenter->texts(), QStringList{"a"});
+    }
+
+    void sharePayload_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("payload");
+        QTest::newRow("blanks and no link") << "  join me \n" << "" << "join me";
+        QTest::newRow("text already has the link") << "go https://t.example/x now" << " https://t.example/x " << "go https://t.example/x now";
+        QTest::newRow("no text") << "   " << "https://t.example/x" << "https://t.example/x";
+        QTest::newRow("both") << "join me" << "https://t.example/x" << "join me\nhttps://t.example/x";
+    }
+    void sharePayload()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, link);
+        QFETCH(QString, payload);
+        QCOMPARE(buildSharePayload(text, link), payload);
+    }
+
+    void shareToFriendsCopiesAndTells()
+    {
+        auto clipboard = std::make_shared<FakeClipboard>();
+        ShareService::setClipboard(clipboard);
+        QObject screen;
+        test::await(ShareService::shareToFriends(&screen, "join me", "https://t.example/x"));
+        QCOMPARE(clipboard->text, QStringLiteral("join me\nhttps://t.example/x"));
+        QCOMPARE(m_presenter->texts(), QStringList{QStringLiteral("分享内容已复制到剪贴板")});
+
+        test::LogCapture log;
+        clipboard->fail = true;
+        test::await(ShareService::shareToFriends(&screen, "x", ""));
+        QCOMPARE(m_presenter->texts(), QStringList{QStringLiteral("复制失败，请重试")});
+        QCOMPARE(log.messages("app"),
+                 QStringList{"[Share] clipboard failed: platform=windows type=PlatformException code=clipboard-busy cause=platform-error"});
+
+        // The screen closed while the text was being written: no toast at all.
+        clipboard->fail = false;
+        m_presenter->onScreen.clear();
+        Toast::hide();
+        auto closing = std::make_unique<QObject>();
+        clipboard->during = [&closing] { closing.reset(); };
+        test::await(ShareService::shareToFriends(closing.get(), "y", ""));
+        QCOMPARE(clipboard->text, QStringLiteral("y"));
+        QVERIFY(m_presenter->onScreen.empty());
+    }
+
+    void bridgeShareReportsTheClipboard()
+    {
+        auto clipboard = std::make_shared<FakeClipboard>();
+        ShareService::setClipboard(clipboard);
+        QVERIFY(test::await(ShareService::shareTextFromBridge(nullptr, "subject", "text")));
+        QCOMPARE(clipboard->text, QStringLiteral("text"));
+        clipboard->fail = true;
+        QVERIFY_THROWS_EXCEPTION(platform::PlatformError, test::await(ShareService::shareTextFromBridge(nullptr, "s", "t")));
+    }
+
+private:
+    FakeClock m_clock;
+    std::shared_ptr<RecordingPresenter> m_presenter;
+};
+
+QTEST_GUILESS_MAIN(TestToastShare)
+#include "tst_toast_share.moc"

@@ -1,0 +1,552 @@
+// Drives the real tavrel-backend program over loopback, trusting only the CA it made.
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <nlohmann/json.hpp>
+#include <openssl/evp.h>
+
+#include <memory>
+
+using json = nlohmann::ordered_json;
+using Headers = QList<QPair<QByteArray, QByteArray>>;
+
+// Compares JSON values by their text, so member order counts too.
+#define JSON_COMPARE(actual, expected)                                                                                 \
+    QCOMPARE(QString::fromStdString(json(actual).dump()), QString::fromStdString(json(expected).dump()))
+
+namespace {
+
+const QByteArray kAppKey = "Tv7Kq2Xr9Lm4Pz8W";
+const QByteArray kResponseKey = "k3v9x2m7q4w8z1p6";
+
+// One running tavrel-backend with its own state folder and ports.
+struct Backend {
+    QTemporaryDir dir;
+    QProcess process;
+    json ports;
+
+    bool start(const QStringList &extra, const QString &stateDir = {})
+    {
+        const QString portFile = dir.filePath(QStringLiteral("ports.json"));
+        process.start(QStringLiteral(TAVREL_BACKEND_EXE),
+                      QStringList{QStringLiteral("--state-dir"), stateDir.isEmpty() ? dir.path() : stateDir,
+                                  QStringLiteral("--port-file"), portFile, QStringLiteral("--exit-with-stdin")}
+                          + extra);
+        QElapsedTimer t;
+        t.start();
+        while (!QFile::exists(portFile) && t.elapsed() < 10000 && process.state() != QProcess::NotRunning)
+            QTest::qWait(20);
+        QFile f(portFile);
+        if (!f.open(QIODevice::ReadOnly))
+            return false;
+        ports = json::parse(f.readAll().toStdString());
+        return true;
+    }
+    ~Backend()
+    {
+        process.kill();
+        process.waitForFinished();
+    }
+    QString caFile() const { return QString::fromStdString(ports["caFile"].get<std::string>()); }
+    QString api(int host) const { return QStringLiteral("https://127.0.0.1:%1").arg(int(ports["api"][host])); }
+    QString pages() const { return QStringLiteral("https://127.0.0.1:%1").arg(int(ports["pages"])); }
+    QString control() const { return QStringLiteral("http://127.0.0.1:%1").arg(int(ports["control"])); }
+};
+
+struct Answer {
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    int status = 0;
+    QByteArray body;
+    QByteArray location;
+    QString contentType;
+
+    json envelope() const { return json::parse(body.toStdString(), nullptr, false); }
+};
+
+QByteArray text(const json &value)
+{
+    return QByteArray::fromStdString(value.dump());
+}
+
+QByteArray nowMs()
+{
+    return QByteArray::number(QDateTime::currentMSecsSinceEpoch());
+}
+
+QByteArray md5Hex(const QByteArray &text)
+{
+    return QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex();
+}
+
+QByteArray sign(const QByteArrayList &parts)
+{
+    QByteArray joined;
+    for (const QByteArray &p : parts)
+        if (!p.trimmed().isEmpty())
+            joined += p;
+    return md5Hex(joined);
+}
+
+// The identity headers a signed-in client sends.
+Headers clientHeaders(const QByteArray &token = {}, const QByteArray &deviceId = "9f86d081884c7d65")
+{
+    const QByteArray ts = nowMs();
+    Headers h{{"X-App-Key", kAppKey},
+              {"X-App-Platform", "windows"},
+              {"X-App-Device-Id", deviceId},
+              {"X-App-Ad-Channel", "official"},
+              {"X-App-Ts", ts},
+              {"X-App-Sg", sign({"official", kAppKey, deviceId, "windows", ts, kResponseKey})}};
+    if (!token.isEmpty())
+        h.append({"Authorization", "Bearer " + token});
+    return h;
+}
+
+json decrypt(const std::string &base64)
+{
+    const QByteArray cipher = QByteArray::fromBase64(QByteArray::fromStdString(base64));
+    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+    const auto *k = reinterpret_cast<const unsigned char *>(kResponseKey.constData());
+    QByteArray plain(cipher.size() + 16, Qt::Uninitialized);
+    int n = 0, tail = 0;
+    auto *out = reinterpret_cast<unsigned char *>(plain.data());
+    if (EVP_DecryptInit_ex(ctx.get(), EVP_aes_128_cbc(), nullptr, k, k) != 1
+        || EVP_DecryptUpdate(ctx.get(), out, &n, reinterpret_cast<const unsigned char *>(cipher.constData()),
+                             int(cipher.size()))
+               != 1
+        || EVP_DecryptFinal_ex(ctx.get(), out + n, &tail) != 1)
+        return json::value_t::discarded;
+    plain.truncate(n + tail);
+    return json::parse(plain.toStdString(), nullptr, false);
+}
+
+} // namespace
+
+class TestBackendStandin : public QObject
+{
+    Q_OBJECT
+
+    Backend backend_;
+    QNetworkAccessManager nam_;
+    QList<QSslCertificate> trusted_;
+
+    Answer call(const QByteArray &method, const QString &url, const Headers &headers = {}, const QByteArray &body = {},
+                bool trustTestCa = true, int timeoutMs = 10000)
+    {
+        QNetworkRequest request{QUrl(url)};
+        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+        if (trustTestCa)
+            ssl.setCaCertificates(trusted_); // the test CA and nothing else
+        request.setSslConfiguration(ssl);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        request.setTransferTimeout(timeoutMs);
+        for (const auto &[name, value] : headers)
+            request.setRawHeader(name, value);
+        if (!body.isEmpty())
+            request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        QNetworkReply *reply = nam_.sendCustomRequest(request, method, body);
+        QEventLoop loop;
+        connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+        Answer a{reply->error(), reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                 reply->isOpen() ? reply->readAll() : QByteArray(), reply->rawHeader("Location"),
+                 reply->header(QNetworkRequest::ContentTypeHeader).toString()};
+        reply->deleteLater();
+        return a;
+    }
+
+    Answer control(const QString &path, const json &body = json::object())
+    {
+        return call("POST", backend_.control() + path, {}, text(body));
+    }
+
+    QByteArray issueToken(int userId)
+    {
+        const Answer a = control(QStringLiteral("/control/token"), {{"userId", userId}});
+        return QByteArray::fromStdString(a.envelope()["token"].get<std::string>());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(backend_.dir.isValid());
+        QVERIFY2(backend_.start({"--listen", "127.0.0.1:0", "--listen", "127.0.0.1:0"}),
+                 backend_.process.readAllStandardError().constData());
+        trusted_ = QSslCertificate::fromPath(backend_.caFile());
+        QCOMPARE(trusted_.size(), 1);
+    }
+
+    void init() { QCOMPARE(control(QStringLiteral("/control/reset")).status, 200); }
+
+    void tlsIsVerifiedAgainstTheTestCa()
+    {
+        QCOMPARE(call("GET", backend_.api(0) + "/api/ping", {}, {}, false).error,
+                 QNetworkReply::SslHandshakeFailedError);
+        nam_.clearConnectionCache(); // a kept connection would carry the failed TLS set-up over
+        for (const QString &host : {QStringLiteral("127.0.0.1"), QStringLiteral("localhost")}) {
+            const Answer a =
+                call("GET", QStringLiteral("https://%1:%2/api/ping").arg(host).arg(int(backend_.ports["api"][0])));
+            QCOMPARE(a.error, QNetworkReply::NoError);
+            QCOMPARE(a.status, 200);
+        }
+        // Private keys stay private to their owner.
+        const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        for (const char *key : {"ca-key.pem", "server-key.pem"})
+            QCOMPARE(int(QFile::permissions(backend_.dir.filePath(QString::fromLatin1(key))) & others), 0);
+    }
+
+    void pingAnswersProbes_data()
+    {
+        QTest::addColumn<Headers>("headers");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("errCode");
+        const QByteArray ts = nowMs();
+        // The connectivity gate sends nothing; the host check signs with only the time and the secret.
+        QTest::newRow("connectivity probe, no identity") << Headers{} << 200 << 0;
+        QTest::newRow("host check, empty identity") << Headers{{"X-App-Key", ""},
+                                                               {"X-App-Platform", ""},
+                                                               {"X-App-Ad-Channel", ""},
+                                                               {"X-App-Ts", ts},
+                                                               {"X-App-Sg", md5Hex(ts + kResponseKey)}}
+                                                    << 200 << 0;
+        QTest::newRow("full client identity") << clientHeaders() << 200 << 0;
+        QTest::newRow("wrong signature") << Headers{{"X-App-Ts", ts}, {"X-App-Sg", md5Hex(ts)}} << 401 << 401;
+    }
+    void pingAnswersProbes()
+    {
+        QFETCH(Headers, headers);
+        QFETCH(int, status);
+        QFETCH(int, errCode);
+        const Answer a = call("GET", backend_.api(0) + "/api/ping", headers);
+        QCOMPARE(a.status, status);
+        JSON_COMPARE(a.envelope(),
+                     (json{{"errCode", errCode}, {"msg", errCode ? "签名错误" : "ok"}, {"data", nullptr}}));
+    }
+
+    void signatureIsChecked_data()
+    {
+        QTest::addColumn<QByteArray>("appKey");
+        QTest::addColumn<QByteArray>("deviceId");
+        QTest::addColumn<QByteArray>("ts");
+        QTest::addColumn<QString>("signing"); // right, wrong, none, blanks-kept
+        QTest::addColumn<bool>("accepted");
+        const QByteArray ts = nowMs();
+        QTest::newRow("right") << kAppKey << QByteArray("abc123") << ts << "right" << true;
+        QTest::newRow("empty device id dropped") << kAppKey << QByteArray() << ts << "right" << true;
+        QTest::newRow("blank device id dropped") << kAppKey << QByteArray("  ") << ts << "right" << true;
+        QTest::newRow("blank device id kept") << kAppKey << QByteArray("  ") << ts << "blanks-kept" << false;
+        QTest::newRow("wrong digest") << kAppKey << QByteArray("abc123") << ts << "wrong" << false;
+        QTest::newRow("no signature") << kAppKey << QByteArray("abc123") << ts << "none" << false;
+        QTest::newRow("no timestamp") << kAppKey << QByteArray("abc123") << QByteArray() << "right" << false;
+        QTest::newRow("timestamp not digits")
+            << kAppKey << QByteArray("abc123") << QByteArray("12:00") << "right" << false;
+        QTest::newRow("other app key") << QByteArray("Zz7Kq2Xr9Lm4Pz8W") << QByteArray("abc123") << ts << "right"
+                                       << false;
+    }
+    void signatureIsChecked()
+    {
+        QFETCH(QByteArray, appKey);
+        QFETCH(QByteArray, deviceId);
+        QFETCH(QByteArray, ts);
+        QFETCH(QString, signing);
+        const QByteArrayList parts{"official", appKey, deviceId, "windows", ts, kResponseKey};
+        Headers h{{"X-App-Key", appKey},
+                  {"X-App-Platform", "windows"},
+                  {"X-App-Device-Id", deviceId},
+                  {"X-App-Ad-Channel", "official"},
+                  {"Authorization", "Bearer " + issueToken(7)}};
+        if (!ts.isEmpty())
+            h.append({"X-App-Ts", ts});
+        if (signing == u"right")
+            h.append({"X-App-Sg", sign(parts)});
+        else if (signing == u"blanks-kept")
+            h.append({"X-App-Sg", md5Hex(parts.join())});
+        else if (signing == u"wrong")
+            h.append({"X-App-Sg", sign(parts + QByteArrayList{"extra"})});
+
+        QFETCH(bool, accepted);
+        const Answer a = call("GET", backend_.api(0) + "/api/echo", h);
+        if (accepted) {
+            QCOMPARE(a.status, 200);
+            JSON_COMPARE(a.envelope()["errCode"], 0);
+        } else {
+            QCOMPARE(a.status, 401);
+            JSON_COMPARE(a.envelope(), (json{{"errCode", 401}, {"msg", "签名错误"}, {"data", nullptr}}));
+        }
+    }
+
+    void dataIsEncryptedInTheEnvelope()
+    {
+        const QByteArray token = issueToken(42);
+        const Answer post = call("POST", backend_.api(1) + "/api/echo", clientHeaders(token),
+                                 text({{"名字", "值"}, {"list", {1, 2.5, nullptr}}}));
+        QCOMPARE(post.status, 200);
+        QVERIFY(post.contentType.startsWith(u"application/json"));
+        const json env = post.envelope();
+        QCOMPARE(QByteArray::fromStdString(env.dump()).left(31), QByteArray("{\"errCode\":0,\"msg\":\"ok\",\"data\":"));
+        QVERIFY(env["data"].is_string());
+        JSON_COMPARE(decrypt(env["data"]), (json{{"method", "POST"},
+                                                 {"path", "/api/echo"},
+                                                 {"query", json::object()},
+                                                 {"body", {{"名字", "值"}, {"list", {1, 2.5, nullptr}}}},
+                                                 {"userId", 42}}));
+
+        const Answer get = call("GET", backend_.api(0) + "/api/echo?page=2&q=%E4%BD%A0%20x", clientHeaders(token));
+        const json data = decrypt(get.envelope()["data"]);
+        JSON_COMPARE(data["method"], "GET");
+        JSON_COMPARE(data["query"], (json{{"page", "2"}, {"q", "你 x"}}));
+        JSON_COMPARE(data["body"], nullptr);
+    }
+
+    void tokenIsChecked()
+    {
+        const QByteArray token = issueToken(5);
+        const json expired{{"errCode", 3}, {"msg", "登录已失效，请重新登录"}, {"data", nullptr}};
+        JSON_COMPARE(call("GET", backend_.api(0) + "/api/echo", clientHeaders()).envelope(), expired);
+        JSON_COMPARE(call("GET", backend_.api(0) + "/api/echo", clientHeaders("not-issued")).envelope(), expired);
+        const Answer ok = call("GET", backend_.api(0) + "/api/echo", clientHeaders(token));
+        JSON_COMPARE(ok.envelope()["errCode"], 0);
+        JSON_COMPARE(decrypt(ok.envelope()["data"])["userId"], 5);
+
+        QCOMPARE(control(QStringLiteral("/control/revoke"), {{"token", token.toStdString()}}).status, 200);
+        const Answer revoked = call("GET", backend_.api(0) + "/api/echo", clientHeaders(token));
+        QCOMPARE(revoked.status, 200);
+        JSON_COMPARE(revoked.envelope(), expired);
+    }
+
+    void unknownPathAnswersAnEnvelope()
+    {
+        const Answer a = call("GET", backend_.api(0) + "/api/no/such/path", clientHeaders());
+        QCOMPARE(a.status, 404);
+        JSON_COMPARE(a.envelope()["errCode"], 404);
+        QCOMPARE(call("DELETE", backend_.api(0) + "/api/ping").status, 405);
+    }
+
+    void hostGoesDownAndComesBack()
+    {
+        const QString ping = QStringLiteral("/api/ping");
+        QCOMPARE(call("GET", backend_.api(0) + ping).status, 200); // leaves a kept-alive connection behind
+        QCOMPARE(control(QStringLiteral("/control/host/0/down")).status, 200);
+        QCOMPARE(call("GET", backend_.api(0) + ping).error, QNetworkReply::ConnectionRefusedError);
+        QCOMPARE(call("GET", backend_.api(1) + ping).status, 200);
+
+        QCOMPARE(control(QStringLiteral("/control/host/0/down"), {{"mode", "503"}}).status, 200);
+        const Answer unavailable = call("GET", backend_.api(0) + ping);
+        QCOMPARE(unavailable.status, 503);
+        QVERIFY(unavailable.envelope().is_discarded());
+
+        QCOMPARE(control(QStringLiteral("/control/host/0/up")).status, 200);
+        QCOMPARE(call("GET", backend_.api(0) + ping).status, 200);
+        QCOMPARE(control(QStringLiteral("/control/host/9/down")).status, 404);
+    }
+
+    void failNextInjectsAnswers_data()
+    {
+        QTest::addColumn<QByteArray>("rule");
+        QTest::addColumn<QList<int>>("hosts");    // the host each consecutive ping goes to
+        QTest::addColumn<QList<int>>("statuses"); // and the status it gets
+        QTest::addColumn<QByteArray>("firstBody");
+        const QByteArray badBase64 = text({{"errCode", 0}, {"msg", "ok"}, {"data", "%%%"}});
+        const QByteArray okBody = text({{"errCode", 0}, {"msg", "ok"}, {"data", nullptr}});
+        QTest::newRow("503 without body, twice")
+            << text({{"path", "/api/ping"}, {"status", 503}, {"times", 2}, {"body", nullptr}}) << QList<int>{0, 1, 0}
+            << QList<int>{503, 503, 200} << QByteArray();
+        QTest::newRow("failure status with an envelope")
+            << text({{"path", "/api/ping"}, {"status", 502}, {"body", {{"errCode", 502}, {"msg", "网关错误"}}}})
+            << QList<int>{0, 0} << QList<int>{502, 200} << text({{"errCode", 502}, {"msg", "网关错误"}});
+        QTest::newRow("bad Base64 in data")
+            << text({{"path", "/api/ping"}, {"status", 200}, {"body", badBase64.toStdString()}}) << QList<int>{0}
+            << QList<int>{200} << badBase64;
+        QTest::newRow("bad JSON") << text({{"path", "/api/ping"}, {"status", 200}, {"body", "{oops"}}) << QList<int>{0}
+                                  << QList<int>{200} << QByteArray("{oops");
+        QTest::newRow("only on one host") << text({{"path", "/api/ping"}, {"host", 1}, {"status", 599}})
+                                          << QList<int>{0, 1, 1} << QList<int>{200, 599, 200} << okBody;
+        QTest::newRow("other path untouched")
+            << text({{"path", "/api/echo"}, {"status", 500}}) << QList<int>{0} << QList<int>{200} << okBody;
+    }
+    void failNextInjectsAnswers()
+    {
+        QFETCH(QByteArray, rule);
+        QFETCH(QList<int>, hosts);
+        QFETCH(QList<int>, statuses);
+        QFETCH(QByteArray, firstBody);
+        QCOMPARE(control(QStringLiteral("/control/fail-next"), json::parse(rule.toStdString())).status, 200);
+        for (int i = 0; i < hosts.size(); ++i) {
+            const Answer a = call("GET", backend_.api(hosts[i]) + "/api/ping");
+            QCOMPARE(a.status, statuses[i]);
+            if (i == 0)
+                QCOMPARE(a.body, firstBody);
+        }
+    }
+
+    void failNextDelaysAnswers()
+    {
+        QCOMPARE(
+            control(QStringLiteral("/control/fail-next"), {{"path", "/api/ping"}, {"status", 0}, {"delayMs", 3000}})
+                .status,
+            200);
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(call("GET", backend_.api(0) + "/api/ping", {}, {}, true, 300).error != QNetworkReply::NoError);
+        QVERIFY(t.elapsed() < 2500);
+
+        QCOMPARE(control(QStringLiteral("/control/fail-next"), {{"path", "/api/ping"}, {"status", 0}, {"delayMs", 400}})
+                     .status,
+                 200);
+        t.restart();
+        const Answer late = call("GET", backend_.api(0) + "/api/ping");
+        QVERIFY(t.elapsed() >= 380);
+        JSON_COMPARE(late.envelope()["errCode"], 0); // a delay alone leaves the answer as it is
+    }
+
+    void controlRefusesBadInput_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::newRow("not JSON") << "/control/fail-next" << QByteArray("{") << 400;
+        QTest::newRow("relative path") << "/control/fail-next" << text({{"path", "api/ping"}}) << 400;
+        QTest::newRow("times as text") << "/control/fail-next" << text({{"path", "/api/ping"}, {"times", "2"}}) << 400;
+        QTest::newRow("status out of range") << "/control/fail-next" << text({{"path", "/a"}, {"status", 42}}) << 400;
+        QTest::newRow("unknown host") << "/control/fail-next" << text({{"path", "/a"}, {"host", 7}}) << 400;
+        QTest::newRow("blank in token") << "/control/token" << text({{"token", "a b"}}) << 400;
+        QTest::newRow("revoke without token") << "/control/revoke" << QByteArray("{}") << 400;
+        QTest::newRow("unknown mode") << "/control/host/0/down" << text({{"mode", "slow"}}) << 400;
+        QTest::newRow("unknown path") << "/control/nothing" << QByteArray("{}") << 404;
+    }
+    void controlRefusesBadInput()
+    {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        const Answer a = call("POST", backend_.control() + path, {}, body);
+        QCOMPARE(a.status, status);
+        JSON_COMPARE(a.envelope()["ok"], false);
+        QCOMPARE(call("GET", backend_.api(0) + "/api/ping").status, 200); // no rule slipped in
+    }
+
+    void redirectsLeadToPages()
+    {
+        const int pagesPort = backend_.ports["pages"];
+        // A redirect address needs no identity headers: the client resolves it with a bare GET.
+        const Answer first = call("GET", backend_.api(0) + "/api/redirect/help/faq?topic=vpn&x=%E4%BD%A0");
+        QCOMPARE(first.status, 302);
+        QCOMPARE(first.location,
+                 QStringLiteral("https://127.0.0.1:%1/pages/help/faq?topic=vpn&x=%E4%BD%A0").arg(pagesPort).toUtf8());
+        const Answer page = call("GET", QString::fromUtf8(first.location));
+        QCOMPARE(page.status, 200);
+        QVERIFY(page.body.contains("<title>help/faq</title>"));
+
+        const Answer viaName =
+            call("GET", QStringLiteral("https://localhost:%1/api/redirect/x").arg(int(backend_.ports["api"][0])));
+        QCOMPARE(viaName.location, QStringLiteral("https://localhost:%1/pages/x").arg(pagesPort).toUtf8());
+
+        // chain/5 is five hops, relative ones first, ending on a page.
+        QUrl url(backend_.api(1) + "/api/redirect/chain/5");
+        int hops = 0;
+        Answer a = call("GET", url.toString());
+        while (a.status == 302) {
+            QVERIFY(!a.location.isEmpty());
+            if (hops == 0)
+                QCOMPARE(a.location, QByteArray("/api/redirect/chain/4?hop=4"));
+            url = url.resolved(QUrl(QString::fromUtf8(a.location)));
+            a = call("GET", url.toString());
+            ++hops;
+        }
+        QCOMPARE(hops, 5);
+        QCOMPARE(a.status, 200);
+        QCOMPARE(url.port(), pagesPort);
+
+        QCOMPARE(call("GET", backend_.api(0) + "/api/redirect/chain/0").status, 200);
+        const Answer noLocation = call("GET", backend_.api(0) + "/api/redirect/status/302");
+        QCOMPARE(noLocation.status, 302);
+        QVERIFY(noLocation.location.isEmpty());
+        QCOMPARE(call("GET", backend_.api(0) + "/api/redirect/status/404").status, 404);
+        QCOMPARE(call("GET", backend_.pages() + "/pages/status/500").status, 500);
+        QCOMPARE(call("GET", backend_.pages() + "/elsewhere").status, 404);
+    }
+
+    void logShowsWhatWasSent()
+    {
+        const Headers h = clientHeaders(issueToken(3));
+        QCOMPARE(call("GET", backend_.api(1) + "/api/echo?a=1&b=two", h).status, 200);
+        const json log = json::parse(call("GET", backend_.control() + "/control/log").body.toStdString());
+        QVERIFY(log.is_array() && !log.empty());
+        const json &last = log.back();
+        JSON_COMPARE(last["server"], "api");
+        JSON_COMPARE(last["host"], 1);
+        JSON_COMPARE(last["method"], "GET");
+        JSON_COMPARE(last["path"], "/api/echo");
+        JSON_COMPARE(last["query"], "a=1&b=two");
+        for (const auto &[name, value] : h)
+            JSON_COMPARE(last["headers"][name.toStdString()], value.toStdString());
+    }
+
+    void plainModeAndCertificateReuse()
+    {
+        const auto read = [](const QString &path) {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QString state = backend_.dir.path();
+        const QByteArray ca = read(state + "/ca.pem"), server = read(state + "/server.pem");
+        {
+            Backend same;
+            QVERIFY(same.start({"--plain"}, state));
+            QCOMPARE(read(state + "/server.pem"), server); // nothing new asked for: all reused
+            const Answer a =
+                call("POST", same.api(0) + "/api/echo", clientHeaders(issueTokenOn(same, 9)), text({{"k", 1}}));
+            JSON_COMPARE(a.envelope()["data"]["body"], (json{{"k", 1}}));
+        }
+        Backend named;
+        QVERIFY(named.start({"--host-name", "api.tavrel.test"}, state));
+        QCOMPARE(read(state + "/ca.pem"), ca); // clients keep trusting the same CA
+        const QByteArray renewed = read(state + "/server.pem");
+        QVERIFY(renewed != server);
+        const auto names = QSslCertificate(renewed).subjectAlternativeNames();
+        QVERIFY(names.values(QSsl::DnsEntry).contains(QStringLiteral("api.tavrel.test")));
+        QVERIFY(names.values(QSsl::DnsEntry).contains(QStringLiteral("localhost")));
+    }
+
+    void badOptionsAreRefused_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("no state dir") << QStringList{};
+        QTest::newRow("public address") << QStringList{"--state-dir", "@", "--listen", "0.0.0.0:0"};
+        QTest::newRow("port out of range") << QStringList{"--state-dir", "@", "--control", "127.0.0.1:70000"};
+        QTest::newRow("short response key") << QStringList{"--state-dir", "@", "--response-key", "short"};
+        QTest::newRow("host name with blank") << QStringList{"--state-dir", "@", "--host-name", "a b"};
+    }
+    void badOptionsAreRefused()
+    {
+        QFETCH(QStringList, args);
+        QTemporaryDir dir;
+        args.replaceInStrings(QStringLiteral("@"), dir.path());
+        QProcess p;
+        p.start(QStringLiteral(TAVREL_BACKEND_EXE), args);
+        QVERIFY(p.waitForFinished(10000));
+        QCOMPARE(p.exitCode(), 2);
+        QVERIFY(p.readAllStandardError().startsWith("tavrel-backend: "));
+    }
+
+private:
+    QByteArray issueTokenOn(const Backend &other, int userId)
+    {
+        const Answer a = call("POST", other.control() + "/control/token", {}, text({{"userId", userId}}));
+        return QByteArray::fromStdString(a.envelope()["token"].get<std::string>());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBackendStandin)
+#include "test_backend_standin.moc"
