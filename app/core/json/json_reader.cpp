@@ -1,0 +1,87 @@
+#include "json_reader.h"
+
+namespace tavrel::json {
+
+namespace {
+[[noreturn]] void wrong(const std::string& path, const char* expected, const Json& v)
+{
+    throw JsonError((path.empty() ? std::string("value") : path) + ": expected " + expected + ", got " + v.type_name());
+}
+} // namespace
+
+Reader::Reader(const Json& value, std::string path) : m_value(&value), m_path(std::move(path))
+{
+    if (!value.is_object()) wrong(m_path, "object", value);
+}
+
+const Json* Reader::find(std::string_view key) const
+{
+    auto it = m_value->find(key);
+    if (it == m_value->end() || it->is_null()) return nullptr;
+    return &*it;
+}
+
+std::string Reader::child(std::string_view key) const
+{
+    return m_path.empty() ? std::string(key) : m_path + "." + std::string(key);
+}
+
+template <>
+QString Reader::convert<QString>(const Json& v, const std::string& path)
+{
+    if (!v.is_string()) wrong(path, "string", v);
+    return QString::fromStdString(v.get<std::string>());
+}
+
+template <>
+std::string Reader::convert<std::string>(const Json& v, const std::string& path)
+{
+    if (!v.is_string()) wrong(path, "string", v);
+    return v.get<std::string>();
+}
+
+template <>
+bool Reader::convert<bool>(const Json& v, const std::string& path)
+{
+    if (!v.is_boolean()) wrong(path, "boolean", v);
+    return v.get<bool>();
+}
+
+template <>
+qint64 Reader::convert<qint64>(const Json& v, const std::string& path)
+{
+    if (!v.is_number_integer()) wrong(path, "integer", v);
+    return v.get<qint64>();
+}
+
+template <>
+int Reader::convert<int>(const Json& v, const std::string& path)
+{
+    const qint64 n = convert<qint64>(v, path);
+    if (n < INT32_MIN || n > INT32_MAX) throw JsonError(path + ": integer out of range");
+    return int(n);
+}
+
+template <>
+double Reader::convert<double>(const Json& v, const std::string& path)
+{
+    if (!v.is_number()) wrong(path, "number", v);
+    return v.get<double>();
+}
+
+template <>
+QStringList Reader::convert<QStringList>(const Json& v, const std::string& path)
+{
+    if (!v.is_array()) wrong(path, "list", v);
+    QStringList out;
+    for (std::size_t i = 0; i < v.size(); ++i) out << convert<QString>(v[i], path + "[" + std::to_string(i) + "]");
+    return out;
+}
+
+template <>
+Json Reader::convert<Json>(const Json& v, const std::string&)
+{
+    return v;
+}
+
+} // namespace tavrel::json

@@ -1,0 +1,75 @@
+#include <QTest>
+
+#include "app/core/json/json_reader.h"
+
+using namespace tavrel::json;
+
+namespace {
+struct Node {
+    QString host;
+    int port = 0;
+    double load = 0;
+    bool vip = false;
+    QStringList tags;
+    bool operator==(const Node&) const = default;
+    static Node fromJson(const Reader& r)
+    {
+        return {r.get<QString>("host"), r.get<int>("port", 443), r.get<double>("load"), r.get<bool>("vip"),
+                r.get<QStringList>("tags")};
+    }
+};
+struct Line {
+    QString name;
+    std::vector<Node> nodes;
+    std::optional<Node> best;
+    static Line fromJson(const Reader& r)
+    {
+        return {r.get<QString>("name"), r.records("nodes", &Node::fromJson), r.record("best", &Node::fromJson)};
+    }
+};
+} // namespace
+
+class TestJsonReader : public QObject {
+    Q_OBJECT
+private slots:
+    void readsRecordsWithDefaults()
+    {
+        const auto line = parse(R"({"name":"香港","nodes":[{"host":"a","port":8443,"load":1,"tags":["x"]},{"host":"b","port":null}],"best":null})",
+                                &Line::fromJson);
+        QVERIFY(line.has_value());
+        QCOMPARE(line->name, QStringLiteral("香港"));
+        QCOMPARE(line->nodes.size(), size_t(2));
+        QCOMPARE(line->nodes[0], (Node{"a", 8443, 1.0, false, {"x"}}));
+        QCOMPARE(line->nodes[1].port, 443); // null takes the default
+        QVERIFY(!line->best);
+    }
+
+    void wrongShapesFailTheWholeValue_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("not an object") << "[1]" << "value: expected object, got array";
+        QTest::newRow("string for integer") << R"({"nodes":[{"port":"80"}]})" << "nodes[0].port: expected integer, got string";
+        QTest::newRow("real for integer") << R"({"nodes":[{"port":80.5}]})" << "nodes[0].port: expected integer, got number";
+        QTest::newRow("list item of wrong type") << R"({"nodes":[{"tags":["a",1]}]})" << "nodes[0].tags[1]: expected string, got number";
+        QTest::newRow("nested record not an object") << R"({"best":"fast"})" << "best: expected object, got string";
+        QTest::newRow("list not a list") << R"({"nodes":{}})" << "nodes: expected list, got object";
+    }
+    void wrongShapesFailTheWholeValue()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, error);
+        const auto line = parse(text.toStdString(), &Line::fromJson);
+        QVERIFY(!line.has_value());
+        QCOMPARE(QString::fromStdString(line.error()), error);
+    }
+
+    void badTextIsAnErrorNotACrash()
+    {
+        QVERIFY(!parse("{\"name\":", &Line::fromJson).has_value());
+        QVERIFY(!parse("", &Line::fromJson).has_value());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestJsonReader)
+#include "tst_json_reader.moc"
