@@ -6,18 +6,57 @@ namespace tavrel::host {
 
 namespace {
 constexpr auto kChannel = "com.kestro.dovrem/desktop_tun";
-}
+constexpr auto kStartTunnelHelper = "startTunnelHelper";
+} // namespace
 
-DesktopTunChannel::DesktopTunChannel(vespral::BinaryMessenger* messenger) : m_messenger(messenger)
+DesktopTunChannel::DesktopTunChannel(vespral::BinaryMessenger* messenger, TunnelHelperPlatform& platform,
+                                     std::uint16_t port)
+    : m_messenger(messenger)
 {
-    m_messenger->setMethodCallHandler(kChannel, [](const QString&, const QVariant&, auto reply) {
-        reply(vespral::MethodReply::notImplemented());
+    m_messenger->setMethodCallHandler(kChannel, [&platform, port](const QString& method, const QVariant& arguments,
+                                                                  auto reply) {
+        DispatchDesktopTunCall(method, arguments, reply, platform, port);
     });
 }
 
 DesktopTunChannel::~DesktopTunChannel()
 {
     m_messenger->setMethodCallHandler(kChannel, nullptr);
+}
+
+void DispatchDesktopTunCall(const QString& method, const QVariant& arguments,
+                            const std::function<void(vespral::MethodReply)>& result, TunnelHelperPlatform& platform,
+                            std::uint16_t port)
+{
+    if (method != QLatin1String(kStartTunnelHelper)) {
+        result(vespral::MethodReply::notImplemented());
+        return;
+    }
+    const TunnelHelperReply reply = HandleStartTunnelHelper(workingDirectoryArgument(arguments), platform, port);
+    result(vespral::MethodReply::success(toVariantMap(BuildTunnelHelperReply(reply))));
+}
+
+WorkingDirectoryArgument workingDirectoryArgument(const QVariant& arguments)
+{
+    using Kind = WorkingDirectoryArgument::Kind;
+    if (arguments.typeId() != QMetaType::QVariantMap) return {Kind::absent, {}};
+    const QVariantMap map = arguments.toMap();
+    const auto it = map.constFind(QStringLiteral("workingDirectory"));
+    if (it == map.cend()) return {Kind::absent, {}};
+    if (it->typeId() != QMetaType::QString) return {Kind::notText, {}};
+    return {Kind::text, it->toString().toStdString()};
+}
+
+QVariantMap toVariantMap(const ReplyMap& reply)
+{
+    QVariantMap map;
+    for (const auto& [key, value] : reply) {
+        if (const auto* text = std::get_if<std::string>(&value))
+            map.insert(QString::fromStdString(key), QString::fromStdString(*text));
+        else
+            map.insert(QString::fromStdString(key), QVariant::fromValue<qint32>(std::get<std::int32_t>(value)));
+    }
+    return map;
 }
 
 } // namespace tavrel::host

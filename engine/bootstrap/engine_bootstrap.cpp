@@ -16,19 +16,20 @@ using logging::Logger;
 using logging::LoggerController;
 
 namespace {
-QCoro::Task<> migratePreferences(std::shared_ptr<PreferenceStore> store)
+QCoro::Task<> migratePreferences(std::shared_ptr<PreferenceStore> store, Clock& clock)
 {
     bool failed = false;
     try {
-        co_await PreferencesMigration(store).migrate();
+        co_await PreferencesMigration(store, clock).migrate();
     } catch (...) {
         failed = true;
         Logger::bootstrap().error("preferences migration failed", describeError(std::current_exception()));
     }
     if (failed) {
-        // The store is shared by both packages: clearing it signs the user out as well.
+        // Only the engine package's keys go: the store is shared, and the account and the
+        // application's settings have nothing to do with an engine layout that failed.
         Logger::bootstrap().info("clearing preferences");
-        if (!store->clear()) throw std::runtime_error("clearing preferences failed");
+        clearEnginePreferences(*store);
     }
 }
 } // namespace
@@ -47,13 +48,17 @@ QCoro::Task<> lazyBootstrap(di::Container& c, Clock& clock)
 
     const AppInfoEntity appInfo = co_await steps.init("app info", future(appInfoProvider));
     auto store = co_await steps.init("preferences", future(sharedPreferencesProvider));
-    co_await steps.init("preferences migration", [store]() { return migratePreferences(store); });
+    // Named first: g++ 12 destroys a capturing lambda that is a temporary of a co_await
+    // statement twice, which would release the store once too often.
+    const auto migrate = [store, &clock]() { return migratePreferences(store, clock); };
+    co_await steps.init("preferences migration", migrate);
 
     // Read after the migration, so a cleared store yields the environment's default.
     const bool debugMode = c.read(debugModeNotifierProvider);
 
     co_await steps.init("logs repository", future(logRepositoryProvider));
-    co_await steps.init("logger controller", [debugMode]() { return LoggerController::postInit(debugMode); });
+    const auto setLevel = [debugMode]() { return LoggerController::postInit(debugMode); };
+    co_await steps.init("logger controller", setLevel);
     Logger::bootstrap().info(appInfo.format());
 
     co_await steps.init("profile repository", future(profileRepositoryProvider));

@@ -1,5 +1,6 @@
 #include "app_info.h"
 
+#include "app/core/platform/device_info.h"
 #include "app/core/platform/package_info.h"
 
 namespace tavrel::engine {
@@ -15,16 +16,28 @@ QString AppInfoEntity::userAgent() const
 
 QString AppInfoEntity::format() const
 {
-    return name + " v" + version + " (" + buildNumber + ") [" + environmentName(environment) + "]\n" + release
-        + " release\n" + operatingSystem + " [" + operatingSystemVersion + "]";
+    return name + " v" + version + " (" + buildNumber + ") [" + environmentName(environment) + "]\n"
+        + releaseName(release) + " release\n" + operatingSystem + " [" + operatingSystemVersion + "]";
 }
 
-const di::FutureProvider<AppInfoEntity> appInfoProvider(
-    "appInfoProvider", [](di::Ref ref) -> QCoro::Task<AppInfoEntity> {
-        const Environment env = ref.watch(environmentProvider);
-        const auto info = co_await ref.read(platform::packageInfoSourceProvider)->read();
-        co_return AppInfoEntity{info.appName, info.packageName, info.version, info.buildNumber, "general",
-                                "windows", platform::operatingSystemVersion(), env};
-    });
+QCoro::Task<AppInfoEntity> AppInfo::build()
+{
+    AppInfoEntity info;
+    info.environment = m_ref.watch(environmentProvider);
+    info.release = readRelease(buildReleaseSetting());
+    auto packages = m_ref.read(platform::packageInfoSourceProvider);
+    auto device = m_ref.read(platform::deviceInfoProvider);
+
+    const platform::PackageInfo package = co_await packages->read();
+    info.name = package.appName;
+    info.packageName = package.packageName;
+    info.version = package.version;
+    info.buildNumber = package.buildNumber;
+    info.operatingSystemVersion = co_await device->operatingSystemVersion();
+    co_return info;
+}
+
+const di::AsyncNotifierProvider<AppInfo> appInfoProvider("appInfoProvider",
+                                                         [](di::Ref& ref) { return std::make_shared<AppInfo>(ref); });
 
 } // namespace tavrel::engine

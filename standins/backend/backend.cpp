@@ -153,9 +153,13 @@ HttpReply Backend::api(int host, const HttpRequest &r)
         const FailRule rule = *it;
         if (--it->times <= 0)
             rules_.erase(it);
-        if (rule.status == 0) { // only a delay; the path answers as usual
+        if (rule.status == 0 && !rule.drop) { // only a delay; the path answers as usual
             delayMs = rule.delayMs;
             break;
+        }
+        if (rule.drop) {
+            qInfo("api[%d] %s %s -> injected drop", host, r.method.constData(), path.c_str());
+            return HttpReply{0, {}, {}, {}, rule.delayMs, true};
         }
         qInfo("api[%d] %s %s -> injected %d", host, r.method.constData(), path.c_str(), rule.status);
         HttpReply reply{rule.status, {}, rule.body.value_or(QByteArray()), {}, rule.delayMs};

@@ -47,6 +47,7 @@ private:
         std::optional<QByteArray> body;
         int times = 1;
         int delayMs = 0;
+        bool drop = false; ///< close the connection instead of answering
     };
 
     HttpReply api(int host, const HttpRequest &request);

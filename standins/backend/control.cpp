@@ -87,6 +87,11 @@ HttpReply Backend::control(const HttpRequest &r)
                 return refused(400, "status must be 0 (answer normally) or 100-599");
             rule.times = intField(body, "times", 1, 1, 1000);
             rule.delayMs = intField(body, "delayMs", 0, 0, 600000);
+            if (body.contains("drop") && !body["drop"].is_null()) {
+                if (!body["drop"].is_boolean())
+                    return refused(400, "drop must be true or false");
+                rule.drop = body["drop"].get<bool>();
+            }
             if (body.contains("body") && !body["body"].is_null())
                 rule.body = QByteArray::fromStdString(body["body"].is_string() ? body["body"].get<std::string>()
                                                                                : toText(body["body"]));

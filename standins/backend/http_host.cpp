@@ -151,13 +151,20 @@ bool HttpHost::handleRequest(const QHttpServerRequest &request, QTcpSocket *sock
     r.body = request.body();
 
     const HttpReply reply = handler_(r);
+    // A dropped connection: the client sees the peer close without any answer.
+    const auto deliver = [](QTcpSocket *s, const HttpReply &reply) {
+        if (reply.drop)
+            s->abort();
+        else
+            send(s, reply);
+    };
     if (reply.delayMs <= 0) {
-        send(socket, reply);
+        deliver(socket, reply);
     } else {
         QPointer<QTcpSocket> guard(socket);
-        QTimer::singleShot(reply.delayMs, this, [guard, reply] {
+        QTimer::singleShot(reply.delayMs, this, [guard, reply, deliver] {
             if (guard && guard->state() == QAbstractSocket::ConnectedState)
-                send(guard, reply);
+                deliver(guard, reply);
         });
     }
     return true;

@@ -41,6 +41,7 @@ struct HttpReply {
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers;
     int delayMs = 0; ///< hold the answer back this long (time-out tests)
+    bool drop = false; ///< close the connection instead of answering (after the delay)
 
     static HttpReply fromJson(int status, const json &value);
     static HttpReply html(int status, const QString &title, const QString &text);

@@ -29,6 +29,17 @@ private:
     Clock* m_clock;
 };
 
+/// A host check that answers at once, so start-up never reaches for the network.
+class InstantDomainCheck final : public DomainCheckNotifier {
+protected:
+    QCoro::Task<QString> build() override { co_return QStringLiteral("https://api1.example.test"); }
+};
+
+di::Override instantHostCheck()
+{
+    return domainCheckNotifierProvider.overrideWith([](di::Ref&) { return std::make_shared<InstantDomainCheck>(); });
+}
+
 class FailingSwitch final : public AbSwitchNotifier {
 protected:
     QCoro::Task<bool> build() override
@@ -99,7 +110,7 @@ private slots:
         test::StdoutCapture out;
         Run run;
         AppBootstrap b([&](bool faceB, di::Container&) { run.presentedFaceB = faceB; },
-                       {test::foldersAt(dir.filePath("support")), preferenceStorageProvider.overrideWithValue(debugStore())});
+                       {test::foldersAt(dir.filePath("support")), instantHostCheck(), preferenceStorageProvider.overrideWithValue(debugStore())});
         auto task = start(b, run);
         QVERIFY(QTest::qWaitFor([&] { return run.done; }, 5000));
         out.restore();
@@ -153,7 +164,7 @@ private slots:
         test::StdoutCapture out;
         Run run;
         AppBootstrap b([&](bool faceB, di::Container&) { run.presentedFaceB = faceB; },
-                       {test::foldersAt(dir.path()),
+                       {test::foldersAt(dir.path()), instantHostCheck(),
                         sharedPreferencesProvider.overrideWithFuture([](di::Ref) -> QCoro::Task<std::shared_ptr<PreferenceStore>> {
                             throw std::runtime_error("preferences file unreadable");
                             co_return std::shared_ptr<PreferenceStore>();
@@ -184,7 +195,8 @@ private slots:
         QTemporaryDir dir;
         QFile blocker(dir.filePath("file"));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
-        std::vector<di::Override> overrides{test::foldersAt(brokenFolders ? dir.filePath("file/support") : dir.path())};
+        std::vector<di::Override> overrides{test::foldersAt(brokenFolders ? dir.filePath("file/support") : dir.path()),
+                                            instantHostCheck()};
         if (brokenSwitch)
             overrides.push_back(abSwitchNotifierProvider.overrideWith([](di::Ref&) { return std::make_shared<FailingSwitch>(); }));
         test::StdoutCapture out;

@@ -1,8 +1,82 @@
 #include "domain_check_notifier.h"
 
-namespace tavrel {
+#include <QUrl>
+
+#include "app/core/api/dio_http_client.h"
+#include "app/core/async/latch.h"
+#include "app/core/settings/build_settings.h"
+
+namespace tavrel::api {
+
+namespace {
+
+struct Race {
+    std::optional<QString> winner;
+    int pending = 0;
+    Latch settled;
+    std::vector<std::weak_ptr<DioHttpClient>> probes;
+};
+
+QCoro::Task<> probeHost(std::shared_ptr<Race> race, QString baseUrl, QString responseKey,
+                        std::shared_ptr<DesktopTransportFactory> transports)
+{
+    // No identity at all: the ping is signed with the timestamp and the secret only.
+    ClientSettings anonymous;
+    anonymous.baseUrl = baseUrl;
+    anonymous.responseKey = responseKey;
+    anonymous.isCrypto = false;
+    auto client = std::make_shared<DioHttpClient>(anonymous, transports);
+    race->probes.push_back(client);
+    const auto answer = co_await client->request(QString::fromLatin1(kPingPath), Method::get);
+    client->close();
+    if (answer && !race->winner) {
+        race->winner = baseUrl;
+        // The others could change nothing now: they stop rather than retry in the background.
+        for (const auto& probe : race->probes)
+            if (auto other = probe.lock()) other->close();
+    }
+    if (--race->pending == 0 || race->winner) race->settled.fire();
+}
+
+} // namespace
+
+QCoro::Task<QString> checkApiHosts(QStringList baseUrls, QString responseKey,
+                                   std::shared_ptr<DesktopTransportFactory> transports)
+{
+    if (baseUrls.isEmpty()) co_return QString();
+    auto race = std::make_shared<Race>();
+    race->pending = int(baseUrls.size());
+    for (const QString& url : baseUrls) probeHost(race, url, responseKey, transports);
+    co_await race->settled.wait();
+    co_return race->winner.value_or(baseUrls.first());
+}
+
+QCoro::Task<QString> DomainCheckNotifier::build()
+{
+    return checkApiHosts(m_baseUrls, m_responseKey, m_transports);
+}
 
 const di::AsyncNotifierProvider<DomainCheckNotifier> domainCheckNotifierProvider(
-    "domainCheckNotifierProvider", [](di::Ref&) { return std::make_shared<DomainCheckNotifier>(); });
+    "domainCheckNotifierProvider", [](di::Ref& ref) {
+        const BuildSettings& settings = ref.read(buildSettingsProvider);
+        return std::make_shared<DomainCheckNotifier>(settings.apiBaseUrls, settings.responseKey,
+                                                     ref.read(desktopTransportFactoryProvider));
+    });
 
-} // namespace tavrel
+QString chosenBaseUrl(const AsyncValue<QString>& check, const BuildSettings& settings)
+{
+    if (auto url = check.valueOrNull(); url && !url->isEmpty()) return *url;
+    return settings.apiBaseUrls.value(0);
+}
+
+QSet<QString> appApiHosts(const BuildSettings& settings)
+{
+    const QStringList hosts = settings.apiHostNames();
+    return QSet<QString>(hosts.begin(), hosts.end());
+}
+
+const di::Provider<QSet<QString>> appApiHostsProvider("appApiHostsProvider", [](di::Ref& ref) {
+    return appApiHosts(ref.watch(buildSettingsProvider));
+});
+
+} // namespace tavrel::api

@@ -16,6 +16,16 @@ namespace tavrel {
 
 using logging::Logger;
 
+namespace {
+/// Resolves the device identifier and makes it the state of `deviceIdProvider`.
+QCoro::Task<QString> storeDeviceId(di::Container& c, Clock& clock)
+{
+    const QString id = co_await resolveDeviceId(c, clock);
+    c.notifier(deviceIdProvider)->set(id);
+    co_return id;
+}
+} // namespace
+
 AppBootstrap::AppBootstrap(RootPresenter present, std::vector<di::Override> overrides, Clock& clock)
     : m_present(std::move(present)), m_overrides(std::move(overrides)), m_clock(&clock)
 {
@@ -45,7 +55,7 @@ QCoro::Task<> AppBootstrap::lazyBootstrap()
     co_await steps.init("preferences", [&c]() { return c.future(sharedPreferencesProvider); });
     co_await steps.init("app info", [&c]() { return c.future(appInfoProvider); });
     // Stored in the container before the next step, so the API client sees it.
-    co_await steps.safeInit("device_id", [&c]() { return c.notifier(deviceIdProvider)->resolve(); });
+    co_await steps.safeInit("device_id", [&c, this]() { return storeDeviceId(c, *m_clock); });
     c.read(attributionServiceProvider);
     co_await steps.safeInit("desktop-window", [&c]() { return c.read(desktop::desktopWindowControllerProvider)->init(); },
                             Millis(3000));

@@ -11,6 +11,7 @@
 
 #include "app/core/bootstrap/app_bootstrap.h"
 #include "app/core/bootstrap/title_bar_args.h"
+#include "app/core/qml/qml_scope.h"
 #include "vespral.h"
 
 namespace tavrel {
@@ -60,11 +61,17 @@ void appMain(vespral::Engine* engine)
     }
     // The native splash stays up until the running face's splash page releases the frame.
     engine->deferFirstFrame();
-    g_bootstrap = new AppBootstrap([engine](bool faceIsB, di::Container&) {
+    qml::registerTypes();
+    g_bootstrap = new AppBootstrap([engine](bool faceIsB, di::Container& scope) {
+        // Pages and their controllers read their providers from the root's scope.
+        qml::setContainer(engine->qmlEngine(), &scope);
         const QUrl root(faceIsB ? QStringLiteral("qrc:/Tavrel/App/App.qml") : QStringLiteral("qrc:/Tavrel/App/AppA.qml"));
-        if (engine->runApp(root)) engine->allowFirstFrame();
+        engine->runApp(root);
     });
-    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [engine] {
+        // The screens go before the container whose values they show.
+        delete engine->rootItem();
+        qml::setContainer(engine->qmlEngine(), nullptr);
         delete g_bootstrap;
         g_bootstrap = nullptr;
     });

@@ -1,8 +1,15 @@
 #include "app_info.h"
 
-#include <QSysInfo>
+#include <openssl/rand.h>
+#include <stdexcept>
 
+#include "app/core/async/timeout.h"
+#include "app/core/platform/device_identifier.h"
+#include "app/core/platform/device_info.h"
 #include "app/core/platform/package_info.h"
+#include "app/core/preferences/preferences_entry.h"
+#include "app/core/settings/build_settings.h"
+#include "engine/logging/logger.h"
 
 namespace tavrel {
 
@@ -10,27 +17,64 @@ const di::Provider<Environment> environmentProvider("environmentProvider", [](di
     throw di::ProviderError("override environmentProvider");
 });
 
-const di::FutureProvider<AppInfoEntity> appInfoProvider(
-    "appInfoProvider", [](di::Ref ref) -> QCoro::Task<AppInfoEntity> {
-        AppInfoEntity info;
-        info.environment = ref.watch(environmentProvider);
-        const auto package = co_await ref.read(platform::packageInfoSourceProvider)->read();
-        info.appName = package.appName;
-        info.version = package.version;
-        info.buildNumber = package.buildNumber;
-        info.packageName = package.packageName;
-        info.operatingSystemVersion = platform::operatingSystemVersion();
-        co_return info;
-    });
-
-QCoro::Task<QString> DeviceIdNotifier::resolve()
+QString AppInfoEntity::presentVersion() const
 {
-    const QString id = QString::fromLatin1(QSysInfo::machineUniqueId());
-    setState(id);
-    co_return id;
+    return environment == Environment::prod ? version : version + " " + environmentName(environment);
 }
 
-const di::NotifierProvider<DeviceIdNotifier> deviceIdProvider(
-    "deviceIdProvider", [](di::Ref&) { return std::make_shared<DeviceIdNotifier>(); });
+QCoro::Task<AppInfoEntity> AppInfo::build()
+{
+    // Everything from the container is taken before the first wait.
+    AppInfoEntity info;
+    info.environment = m_ref.watch(environmentProvider);
+    info.release = readRelease(buildReleaseSetting());
+    info.appKey = m_ref.read(buildSettingsProvider).appKey;
+    auto packages = m_ref.read(platform::packageInfoSourceProvider);
+    auto device = m_ref.read(platform::deviceInfoProvider);
+
+    const platform::PackageInfo package = co_await packages->read();
+    info.name = package.appName;
+    info.version = package.version;
+    info.buildNumber = package.buildNumber;
+    info.operatingSystemVersion = co_await device->operatingSystemVersion();
+    co_return info;
+}
+
+const di::AsyncNotifierProvider<AppInfo> appInfoProvider("appInfoProvider",
+                                                         [](di::Ref& ref) { return std::make_shared<AppInfo>(ref); });
+
+const di::NotifierProvider<DeviceId> deviceIdProvider("deviceIdProvider",
+                                                      [](di::Ref&) { return std::make_shared<DeviceId>(); });
+
+namespace {
+
+QString randomHexId()
+{
+    unsigned char bytes[32];
+    if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("no secure random bytes available");
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(bytes), sizeof bytes).toHex());
+}
+
+} // namespace
+
+QCoro::Task<QString> resolveDeviceId(di::Container& container, Clock& clock)
+{
+    auto plugin = container.read(platform::deviceIdentifierProvider);
+    std::exception_ptr failure;
+    try {
+        co_return co_await withTimeout(plugin->consistentUdid(), kDeviceIdLimit, clock);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    logging::Logger::bootstrap().warning("device_id vespral_udid fallback: " + QString::fromStdString(describeError(failure)));
+
+    auto store = co_await container.future(sharedPreferencesProvider);
+    const PreferencesEntry<QString> fallback(store, QString::fromLatin1(kFallbackDeviceIdKey), QString());
+    if (QString stored = fallback.read(); !stored.isEmpty()) co_return stored;
+
+    const QString fresh = randomHexId();
+    if (!co_await fallback.write(fresh)) throw std::runtime_error("the fallback device identifier could not be stored");
+    co_return fresh;
+}
 
 } // namespace tavrel

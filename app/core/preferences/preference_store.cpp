@@ -1,5 +1,8 @@
 #include "preference_store.h"
 
+#include "app/core/async/async_value.h"
+#include "app/core/platform/app_folders.h"
+#include "app/core/platform/preference_storage.h"
 #include "engine/logging/logger.h"
 
 namespace tavrel {
@@ -13,6 +16,7 @@ std::optional<QVariant> MemoryPreferenceStore::get(const QString& key) const
 
 bool MemoryPreferenceStore::set(const QString& key, const QVariant& value)
 {
+    if (!isStorablePreference(value)) return false;
     m_values[key] = value;
     return true;
 }
@@ -36,14 +40,55 @@ QStringList MemoryPreferenceStore::keys() const
     return out;
 }
 
+bool isStorablePreference(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QString:
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+    case QMetaType::QStringList:
+        return true;
+    default:
+        return false;
+    }
+}
+
 const di::Provider<std::shared_ptr<PreferenceStore>> preferenceStorageProvider(
-    "preferenceStorageProvider",
-    [](di::Ref&) -> std::shared_ptr<PreferenceStore> { return std::make_shared<MemoryPreferenceStore>(); });
+    "preferenceStorageProvider", [](di::Ref& ref) -> std::shared_ptr<PreferenceStore> {
+        return std::make_shared<platform::FilePreferenceStore>(ref.read(platform::applicationFoldersProvider));
+    });
+
+QCoro::Task<std::shared_ptr<PreferenceStore>> openPreferenceStore(std::shared_ptr<PreferenceStore> store)
+{
+    const auto& log = logging::Logger::named("preferences");
+    log.debug("initializing preferences");
+    std::exception_ptr failure;
+    try {
+        co_await store->open();
+        co_return store;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    log.error("error initializing preferences", describeError(failure));
+    // The unreadable file is kept aside rather than deleted, so nothing is lost without a trace.
+    co_await store->setAsideUnreadable();
+    co_await store->open();
+    co_return store;
+}
 
 const di::FutureProvider<std::shared_ptr<PreferenceStore>> sharedPreferencesProvider(
     "sharedPreferencesProvider", [](di::Ref ref) -> QCoro::Task<std::shared_ptr<PreferenceStore>> {
-        logging::Logger::named("preferences").debug("opening preferences");
-        co_return ref.read(preferenceStorageProvider);
+        return openPreferenceStore(ref.read(preferenceStorageProvider));
     });
+
+std::shared_ptr<PreferenceStore> loadedStore(di::Ref& ref,
+                                             const di::FutureProvider<std::shared_ptr<PreferenceStore>>& provider)
+{
+    const auto state = ref.read(provider);
+    if (auto store = state.valueOrNull(); store && *store) return *store;
+    throw di::ProviderError(std::string(provider.name()) + " is not loaded yet");
+}
 
 } // namespace tavrel

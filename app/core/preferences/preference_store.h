@@ -13,7 +13,7 @@
 namespace tavrel {
 
 /// The key-value store both packages keep their settings in. Values are text, bool, int,
-/// double or a list of texts.
+/// double or a list of texts. A write reports false when the value could not be kept.
 class PreferenceStore {
 public:
     virtual ~PreferenceStore() = default;
@@ -22,6 +22,14 @@ public:
     virtual bool remove(const QString& key) = 0;
     virtual bool clear() = 0;
     virtual QStringList keys() const = 0;
+
+    /// Loads what is stored; raises when the stored data cannot be read. A second call does nothing.
+    virtual QCoro::Task<> open() { co_return; }
+    /// Moves stored data that cannot be read out of the way, so the next open() starts empty.
+    /// True when there was something to move.
+    virtual QCoro::Task<bool> setAsideUnreadable() { co_return false; }
+    /// The folder the store keeps its file in; empty for a store without a file.
+    virtual QString folder() const { return {}; }
 };
 
 /// A store that lives only as long as the process.
@@ -37,9 +45,22 @@ private:
     std::map<QString, QVariant> m_values;
 };
 
-/// The preference-storage plug-in: one store per process, shared by both packages.
+/// Whether `value` is of a type the store keeps: text, bool, int, double or list of texts.
+bool isStorablePreference(const QVariant& value);
+
+/// The preference-storage plug-in: one store per process, shared by both packages
+/// (by default the file in the application-support folder).
 extern const di::Provider<std::shared_ptr<PreferenceStore>> preferenceStorageProvider;
+
+/// Opens the store on the "preferences" logger; an unreadable store is set aside and opened
+/// once more. Both packages' `sharedPreferencesProvider` open through this.
+QCoro::Task<std::shared_ptr<PreferenceStore>> openPreferenceStore(std::shared_ptr<PreferenceStore> store);
+
 /// The opened store (the application's copy).
 extern const di::FutureProvider<std::shared_ptr<PreferenceStore>> sharedPreferencesProvider;
+
+/// The store `provider` opened; raises di::ProviderError when it is not open yet.
+std::shared_ptr<PreferenceStore> loadedStore(di::Ref& ref,
+                                             const di::FutureProvider<std::shared_ptr<PreferenceStore>>& provider);
 
 } // namespace tavrel

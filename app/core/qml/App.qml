@@ -1,15 +1,28 @@
 import QtQuick
+import Tavrel.App
 
-// Face B's root: the VPN client. Its router, theme and toasts settle in here.
+// Face B's root: the VPN client. The router's pages fill it, the toasts lie over them, and
+// the theme (blended over 200 ms) and the language follow the user's choices live. The
+// desktop shell's window and tray wrappers and the payment resume listener go around the
+// router view here as their features arrive.
 Rectangle {
     id: root
-    color: "#FFF7F8FA"
 
-    Text {
-        anchors.centerIn: parent
-        text: "Tavrel"
-        font.pixelSize: 28
-        font.weight: Font.DemiBold
-        color: "#FF111827"
+    anchors.fill: parent
+    color: Theme.pageBackground
+
+    AppShell {
+        id: shell
+        face: AppShell.B
+    }
+
+    RouterView {
+        anchors.fill: parent
+        router: shell.router
+    }
+
+    ToastOverlay {
+        anchors.fill: parent
+        z: 10
     }
 }

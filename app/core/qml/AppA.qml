@@ -1,13 +1,25 @@
 import QtQuick
+import Tavrel.App
 
-// Face A's root: the network toolbox.
+// Face A's root: the network toolbox, with its own router.
 Rectangle {
-    color: "#FFF7F8FA"
+    id: root
 
-    Text {
-        anchors.centerIn: parent
-        text: "Tavrel"
-        font.pixelSize: 28
-        color: "#FF111827"
+    anchors.fill: parent
+    color: Theme.pageBackground
+
+    AppShell {
+        id: shell
+        face: AppShell.A
+    }
+
+    RouterView {
+        anchors.fill: parent
+        router: shell.router
+    }
+
+    ToastOverlay {
+        anchors.fill: parent
+        z: 10
     }
 }

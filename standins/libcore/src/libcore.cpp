@@ -290,7 +290,7 @@ std::string doStart(Engine& e, const std::string& path, bool disableMemoryLimit)
   {
     std::lock_guard lock(e.state);
     if (!e.setUp) return "engine is not set up";
-    if (e.started) return "engine already started";
+    if (e.started) return "instance not stopped";
     failStart = e.failStart;
     delayMs = e.startDelayMs;
     nonTextFor = e.nonTextFor;

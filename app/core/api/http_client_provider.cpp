@@ -1,0 +1,75 @@
+// The container entries of the API client: the client itself, rebuilt from what it watches,
+// and the transport mode that outlives each client.
+#include <QPointer>
+
+#include "app/core/api/dio_http_client.h"
+#include "app/core/api/domain_check_notifier.h"
+#include "app/core/identity/app_info.h"
+#include "app/core/platform/package_info.h"
+#include "app/core/preferences/auth_service.h"
+#include "app/core/settings/build_settings.h"
+#include "app/feature/account/notifier/user_info_notifier.h"
+
+namespace tavrel::api {
+
+namespace {
+
+// Every part is best effort: a failing one must not keep the others from running.
+QCoro::Task<> signOutAfterExpiry(QPointer<di::Container> c)
+{
+    try {
+        if (c) {
+            auto auth = c->read(authServiceProvider);
+            co_await auth->logout();
+        }
+    } catch (...) {
+    }
+    try {
+        if (c) c->invalidate(userTokenProvider);
+        if (c) c->invalidate(loginStateProvider);
+    } catch (...) {
+    }
+    try {
+        if (c) {
+            auto user = c->notifier(userInfoNotifierProvider);
+            co_await user->clear();
+        }
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+const di::Provider<std::shared_ptr<DesktopTransportMode>> desktopTransportModeProvider(
+    "desktopTransportModeProvider", [](di::Ref&) { return std::make_shared<DesktopTransportMode>(); });
+
+const di::Provider<std::shared_ptr<DioHttpClient>> httpClientProvider("httpClientProvider", [](di::Ref& ref) {
+    const BuildSettings& settings = ref.watch(buildSettingsProvider);
+    const auto info = ref.watch(appInfoProvider).valueOrNull();
+
+    ClientSettings client;
+    client.baseUrl = chosenBaseUrl(ref.watch(domainCheckNotifierProvider), settings);
+    client.token = ref.watch(currentTokenProvider);
+    client.deviceId = ref.watch(deviceIdProvider);
+    client.platform = QStringLiteral("windows");
+    client.deviceName = QStringLiteral("windows ") + platform::operatingSystemVersion();
+    client.responseKey = settings.responseKey;
+    if (info) {
+        client.userAgent = info->operatingSystemVersion;
+        client.appKey = info->appKey;
+        client.version = info->version;
+        client.adChannel = info->adChannel;
+    }
+
+    QPointer<di::Container> container(&ref.container());
+    auto made = std::make_shared<DioHttpClient>(client, ref.read(desktopTransportFactoryProvider),
+                                                ref.read(desktopTransportModeProvider),
+                                                [container]() { return signOutAfterExpiry(container); });
+    // The replaced client's requests end at once; holders of the old one see it closed.
+    ref.onDispose([weak = std::weak_ptr<DioHttpClient>(made)] {
+        if (auto old = weak.lock()) old->close();
+    });
+    return made;
+});
+
+} // namespace tavrel::api

@@ -1,0 +1,335 @@
+#include "http_transport.h"
+
+#include <QFile>
+#include <QIODevice>
+#include <cstring>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSslCertificate>
+
+#include <qcoro/qcoronetworkreply.h>
+
+#include "app/core/settings/build_settings.h"
+#include "engine/logging/logger.h"
+
+namespace tavrel::api {
+
+/// What happened to one reply while it was in flight.
+struct QtHttpTransport::Flight {
+    std::optional<HttpFailureKind> abortedAs; ///< a limit passed or the transport closed
+    bool sawCertificateErrors = false;
+    std::optional<HttpResponse> head; ///< captured for head-only requests
+    std::unique_ptr<TimerHandle> connectTimer;
+    std::unique_ptr<TimerHandle> receiveTimer;
+    std::unique_ptr<TimerHandle> headTimer;
+};
+
+namespace {
+
+bool declaresJson(const QByteArray& contentType)
+{
+    const QByteArray type = contentType.split(';').value(0).trimmed().toLower();
+    return type == "application/json" || type == "text/json" || type.endsWith("+json");
+}
+
+ResponseBody decodeBody(const QByteArray& bytes, const QByteArray& contentType)
+{
+    if (bytes.isEmpty()) return std::monostate{};
+    if (declaresJson(contentType)) {
+        Json parsed = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
+        if (!parsed.is_discarded()) {
+            if (parsed.is_string()) return QString::fromStdString(parsed.get<std::string>());
+            return parsed;
+        }
+        // A body that only claims to be JSON reaches the steps as text; they report it.
+    }
+    return QString::fromUtf8(bytes);
+}
+
+// A body that can be read once. QNetworkAccessManager sends a request again by itself when
+// the connection closes before any answer; it needs to rewind the body for that, and this one
+// refuses, so the request fails with ContentReSendError instead of reaching the service twice.
+class OneShotBody final : public QIODevice {
+public:
+    OneShotBody(QByteArray data, QObject* parent) : QIODevice(parent), m_data(std::move(data)) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    qint64 size() const override { return m_data.size(); }
+    qint64 bytesAvailable() const override { return m_data.size() - m_pos + QIODevice::bytesAvailable(); }
+    bool atEnd() const override { return m_pos >= m_data.size() && QIODevice::bytesAvailable() == 0; }
+
+protected:
+    qint64 readData(char* out, qint64 max) override
+    {
+        const qint64 n = std::min<qint64>(max, m_data.size() - m_pos);
+        if (n <= 0) return m_pos >= m_data.size() ? -1 : 0;
+        std::memcpy(out, m_data.constData() + m_pos, size_t(n));
+        m_pos += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+    qint64 m_pos = 0;
+};
+
+HeaderList headersOf(const QNetworkReply* reply)
+{
+    HeaderList out;
+    for (const auto& pair : reply->rawHeaderPairs()) out.append(pair);
+    return out;
+}
+
+// Platform error texts may quote the address; the query (tokens, ids) must never leave here.
+QString withoutQuery(QString text, const QUrl& url)
+{
+    const QString target = targetOf(url);
+    for (const auto format : {QUrl::FullyEncoded, QUrl::PrettyDecoded})
+        text.replace(url.toString(format), target);
+    static const QRegularExpression query(QStringLiteral("\\?\\S*"));
+    return text.replace(query, QString());
+}
+
+HttpFailure failureOf(const HttpRequest& request, QNetworkReply::NetworkError error, const QString& errorText,
+                      bool certificateErrors)
+{
+    HttpFailure f;
+    f.request = request;
+    f.message = withoutQuery(errorText, request.url);
+    const auto socket = [&](bool neverSent) {
+        f.kind = HttpFailureKind::connectionError;
+        f.cause = {FailureCause::Type::socket, f.message, std::nullopt, request.url.host(),
+                   request.url.port(request.url.scheme() == u"https" ? 443 : 80)};
+        f.neverSent = neverSent;
+    };
+    using E = QNetworkReply::NetworkError;
+    switch (error) {
+    case E::ConnectionRefusedError:
+    case E::HostNotFoundError:
+    case E::ProxyConnectionRefusedError:
+    case E::ProxyNotFoundError: socket(true); break;
+    case E::RemoteHostClosedError:
+    case E::ContentReSendError: // the connection closed and the body was not sent again
+    case E::TemporaryNetworkFailureError:
+    case E::NetworkSessionFailedError:
+    case E::BackgroundRequestNotAllowedError:
+    case E::UnknownNetworkError:
+    case E::ProxyConnectionClosedError:
+    case E::ProxyAuthenticationRequiredError:
+    case E::UnknownProxyError: socket(false); break;
+    case E::TimeoutError:
+    case E::ProxyTimeoutError: f.kind = HttpFailureKind::connectionTimeout; break;
+    case E::OperationCanceledError: f.kind = HttpFailureKind::cancel; break;
+    case E::SslHandshakeFailedError:
+        f.kind = certificateErrors ? HttpFailureKind::badCertificate : HttpFailureKind::connectionError;
+        f.cause = {FailureCause::Type::tls, f.message, std::nullopt, {}, std::nullopt};
+        f.neverSent = true;
+        break;
+    case E::ProtocolUnknownError:
+    case E::ProtocolInvalidOperationError:
+    case E::ProtocolFailure:
+    case E::TooManyRedirectsError:
+    case E::InsecureRedirectError:
+        f.kind = HttpFailureKind::unknown;
+        f.cause = {FailureCause::Type::http, f.message, std::nullopt, {}, std::nullopt};
+        break;
+    default:
+        f.kind = HttpFailureKind::unknown;
+        f.cause = {FailureCause::Type::other, f.message, std::nullopt, {}, std::nullopt};
+        break;
+    }
+    return f;
+}
+
+HttpFailure limitFailure(const HttpRequest& request, HttpFailureKind kind)
+{
+    HttpFailure f;
+    f.kind = kind;
+    f.request = request;
+    f.message = kind == HttpFailureKind::cancel ? QStringLiteral("The request was cancelled")
+                                                : QStringLiteral("The request passed its time limit");
+    return f;
+}
+
+} // namespace
+
+QtHttpTransport::QtHttpTransport(const QNetworkProxy& proxy, QSslConfiguration tls, Clock& clock)
+    : m_manager(new QNetworkAccessManager), m_tls(std::move(tls)), m_clock(&clock)
+{
+    m_manager->setProxy(proxy);
+    m_manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+}
+
+QtHttpTransport::~QtHttpTransport()
+{
+    close();
+    // A waiting send resumes inside its reply's finished signal, and may drop the last owner
+    // of this transport right there: the manager and its replies go once control is back in
+    // the event loop, not under the signal that is still running.
+    m_manager->setParent(nullptr);
+    m_manager->deleteLater();
+}
+
+void QtHttpTransport::close()
+{
+    m_closed = true;
+    // Aborting resumes the waiting sends right here, and they leave the map: work on a copy.
+    const auto flights = m_inFlight;
+    for (const auto& [reply, flight] : flights) {
+        if (!flight->abortedAs) flight->abortedAs = HttpFailureKind::cancel;
+        reply->abort();
+    }
+}
+
+QCoro::Task<HttpOutcome> QtHttpTransport::send(HttpRequest request)
+{
+    auto self = shared_from_this();
+    if (m_closed) co_return std::unexpected(limitFailure(request, HttpFailureKind::cancel));
+
+    QNetworkRequest qr(request.url);
+    for (const auto& [name, value] : request.headers) qr.setRawHeader(name, value);
+    qr.setSslConfiguration(m_tls);
+    qr.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    qr.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                    request.followRedirects ? QNetworkRequest::NoLessSafeRedirectPolicy : QNetworkRequest::ManualRedirectPolicy);
+    qr.setMaximumRedirectsAllowed(request.followRedirects ? 5 : 0);
+
+    QNetworkReply* reply = nullptr;
+    if (!request.resendable) {
+        const QByteArray body = request.body.value_or(QByteArray());
+        qr.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        qr.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+        auto* device = new OneShotBody(body, nullptr);
+        reply = m_manager->sendCustomRequest(qr, request.method, device);
+        device->setParent(reply);
+    } else if (request.body) {
+        reply = m_manager->sendCustomRequest(qr, request.method, *request.body);
+    } else {
+        reply = m_manager->sendCustomRequest(qr, request.method);
+    }
+    auto flight = std::make_shared<Flight>();
+    m_inFlight.emplace(reply, flight);
+    QPointer<QNetworkReply> guard(reply);
+    Clock* clock = m_clock;
+    const RequestLimits limits = request.limits;
+
+    const auto abortAs = [guard, flight](HttpFailureKind kind) {
+        if (flight->abortedAs || !guard) return;
+        flight->abortedAs = kind;
+        guard->abort();
+    };
+    const auto armReceive = [=]() {
+        if (limits.receive)
+            flight->receiveTimer = clock->schedule(*limits.receive, [=] { abortAs(HttpFailureKind::receiveTimeout); });
+    };
+    if (limits.connect)
+        flight->connectTimer = clock->schedule(*limits.connect, [=] { abortAs(HttpFailureKind::connectionTimeout); });
+    if (limits.head)
+        flight->headTimer = clock->schedule(*limits.head, [=] { abortAs(HttpFailureKind::receiveTimeout); });
+
+    // Once connected, the receive limit runs; every piece sent or received restarts it. (Not
+    // every request reports requestSent, so the handshake and upload progress count too.)
+    const auto connected = [flight, armReceive] {
+        flight->connectTimer.reset();
+        armReceive();
+    };
+    QObject::connect(reply, &QNetworkReply::encrypted, reply, connected);
+    QObject::connect(reply, &QNetworkReply::requestSent, reply, connected);
+    QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [connected](qint64 sent, qint64) {
+        if (sent > 0) connected();
+    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [flight, armReceive](qint64, qint64) {
+        if (flight->receiveTimer) armReceive();
+    });
+    QObject::connect(reply, &QNetworkReply::sslErrors, reply, [flight](const QList<QSslError>&) {
+        // Never ignored: the handshake fails and the reply reports it.
+        flight->sawCertificateErrors = true;
+    });
+    if (request.headOnly) {
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [guard, flight] {
+            if (!guard || flight->head || flight->abortedAs) return;
+            const QVariant status = guard->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            if (!status.isValid()) return;
+            flight->head = HttpResponse{status.toInt(), headersOf(guard), std::monostate{}};
+            flight->connectTimer.reset();
+            flight->receiveTimer.reset();
+            flight->headTimer.reset();
+            // The body is not wanted: dropping the connection is cheaper than reading it.
+            guard->abort();
+        });
+    } else {
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [flight, armReceive] {
+            flight->connectTimer.reset();
+            if (flight->receiveTimer) armReceive();
+        });
+    }
+
+    co_await reply;
+
+    flight->connectTimer.reset();
+    flight->receiveTimer.reset();
+    flight->headTimer.reset();
+    m_inFlight.erase(reply);
+    reply->deleteLater();
+
+    if (flight->head) co_return *flight->head;
+    if (flight->abortedAs) co_return std::unexpected(limitFailure(request, *flight->abortedAs));
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid() && status.toInt() > 0) {
+        const QByteArray bytes = reply->readAll();
+        co_return HttpResponse{status.toInt(), headersOf(reply),
+                               decodeBody(bytes, reply->header(QNetworkRequest::ContentTypeHeader).toByteArray())};
+    }
+    co_return std::unexpected(failureOf(request, reply->error(), reply->errorString(), flight->sawCertificateErrors));
+}
+
+QSslConfiguration verifiedTlsConfiguration(const QString& extraCaFile)
+{
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    QList<QSslCertificate> authorities = QSslConfiguration::systemCaCertificates();
+    if (!extraCaFile.isEmpty()) {
+        const QList<QSslCertificate> extra = QSslCertificate::fromPath(extraCaFile, QSsl::Pem);
+        if (extra.isEmpty())
+            logging::Logger::app().error(QStringLiteral("[Network] extra CA file not loaded: ") + extraCaFile);
+        authorities += extra;
+    }
+    tls.setCaCertificates(authorities);
+    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    return tls;
+}
+
+DesktopTransportFactory::DesktopTransportFactory(QSslConfiguration tls, Clock& clock, quint16 localProxyPort)
+    : m_tls(std::move(tls)), m_clock(&clock), m_port(localProxyPort)
+{
+}
+
+std::shared_ptr<DesktopTransportFactory> DesktopTransportFactory::fromSettings(const BuildSettings& settings, Clock& clock,
+                                                                               quint16 localProxyPort)
+{
+    return std::make_shared<DesktopTransportFactory>(verifiedTlsConfiguration(settings.extraCaFile), clock, localProxyPort);
+}
+
+std::shared_ptr<HttpTransport> DesktopTransportFactory::createDesktopHttpClient(bool useLocalProxy) const
+{
+    const QNetworkProxy proxy = useLocalProxy ? QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), m_port)
+                                              : QNetworkProxy(QNetworkProxy::NoProxy);
+    return std::make_shared<QtHttpTransport>(proxy, m_tls, *m_clock);
+}
+
+QString DesktopTransportFactory::localProxyAddress() const
+{
+    return QStringLiteral("127.0.0.1:") + QString::number(m_port);
+}
+
+const di::Provider<Clock*> networkClockProvider("networkClockProvider", [](di::Ref&) { return &Clock::system(); });
+
+const di::Provider<std::shared_ptr<DesktopTransportFactory>> desktopTransportFactoryProvider(
+    "desktopTransportFactoryProvider", [](di::Ref& ref) {
+        return DesktopTransportFactory::fromSettings(ref.watch(buildSettingsProvider), *ref.watch(networkClockProvider));
+    });
+
+} // namespace tavrel::api

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QNetworkProxy>
+#include <QObject>
+#include <QSslConfiguration>
+#include <map>
+#include <memory>
+
+#include <qcoro/qcorotask.h>
+
+#include "app/core/api/http_types.h"
+#include "app/core/di/container.h"
+#include "app/core/time/clock.h"
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace tavrel {
+struct BuildSettings;
+}
+
+namespace tavrel::api {
+
+/// Sends one request and gives its answer (of any status) or its transport failure.
+class HttpTransport {
+public:
+    virtual ~HttpTransport() = default;
+    /// Sends `request`; never throws.
+    virtual QCoro::Task<HttpOutcome> send(HttpRequest request) = 0;
+    /// Ends every request in flight with a `cancel` failure; later sends fail the same way.
+    virtual void close() = 0;
+};
+
+/// The platform transport on QNetworkAccessManager: one proxy setting, TLS always verified
+/// against the configured authorities, limits measured on the injected clock.
+class QtHttpTransport final : public QObject, public HttpTransport, public std::enable_shared_from_this<QtHttpTransport> {
+public:
+    QtHttpTransport(const QNetworkProxy& proxy, QSslConfiguration tls, Clock& clock);
+    ~QtHttpTransport() override;
+
+    QCoro::Task<HttpOutcome> send(HttpRequest request) override;
+    void close() override;
+
+private:
+    struct Flight;
+    QNetworkAccessManager* m_manager;
+    QSslConfiguration m_tls;
+    Clock* m_clock;
+    bool m_closed = false;
+    std::map<QNetworkReply*, std::shared_ptr<Flight>> m_inFlight;
+};
+
+/// The address of the engine's local mixed proxy while the VPN is up.
+inline constexpr quint16 kLocalProxyPort = 13334;
+
+/// Makes the desktop's HTTP transports (`createDesktopHttpClient`): direct, or every request
+/// through the engine's local proxy. Trusts the system's authorities and the build's extra CA.
+class DesktopTransportFactory {
+public:
+    DesktopTransportFactory(QSslConfiguration tls, Clock& clock, quint16 localProxyPort = kLocalProxyPort);
+    /// Reads the extra CA file of `settings`; a file that cannot be read is logged and skipped.
+    static std::shared_ptr<DesktopTransportFactory> fromSettings(const BuildSettings& settings, Clock& clock,
+                                                                 quint16 localProxyPort = kLocalProxyPort);
+
+    /// A new transport; with `useLocalProxy` every request goes through 127.0.0.1 at the proxy port.
+    std::shared_ptr<HttpTransport> createDesktopHttpClient(bool useLocalProxy) const;
+    /// "127.0.0.1:13334" (or the configured port).
+    QString localProxyAddress() const;
+    Clock& clock() const { return *m_clock; }
+    const QSslConfiguration& tls() const { return m_tls; }
+
+private:
+    QSslConfiguration m_tls;
+    Clock* m_clock;
+    quint16 m_port;
+};
+
+/// The system's authorities plus those in `extraCaFile` (when given and readable).
+QSslConfiguration verifiedTlsConfiguration(const QString& extraCaFile);
+
+/// The clock the API client, the host check, redirects and the connectivity gate wait on.
+extern const di::Provider<Clock*> networkClockProvider;
+/// Transports for the build's settings, on the network clock.
+extern const di::Provider<std::shared_ptr<DesktopTransportFactory>> desktopTransportFactoryProvider;
+
+} // namespace tavrel::api

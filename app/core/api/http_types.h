@@ -1,0 +1,140 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+#include <expected>
+#include <optional>
+#include <variant>
+
+#include "app/core/json/json_reader.h"
+#include "app/core/time/clock.h"
+
+namespace tavrel::api {
+
+using json::Json;
+using HeaderList = QList<QPair<QByteArray, QByteArray>>;
+
+/// The four request methods of the API.
+enum class Method { get, post, put, delete_ };
+
+/// "GET", "POST", "PUT", "DELETE".
+QByteArray methodName(Method method);
+
+/// An answer body: none, text, or JSON the transport decoded because the answer declared a
+/// JSON content type. A decoded JSON string is kept as text, so every step that decodes
+/// text treats both alike.
+using ResponseBody = std::variant<std::monostate, QString, Json>;
+
+/// The name of the body's kind as error texts print it ("String", "int", "List<dynamic>", …).
+QString bodyTypeName(const ResponseBody& body);
+/// The JSON content of a body: decoded JSON as is, text parsed. Throws json::JsonError
+/// (a format error) when the text is not JSON; an absent body is null.
+Json bodyAsJson(const ResponseBody& body);
+
+/// The time limits of one request. Empty means no limit.
+struct RequestLimits {
+    /// From the start until the connection is up (TLS included).
+    std::optional<Millis> connect = Millis(15000);
+    /// From the request sent until the answer, restarted by every piece of it that arrives.
+    std::optional<Millis> receive = Millis(15000);
+    /// From the start until the answer's head: the whole exchange, for head-only requests.
+    std::optional<Millis> head;
+    bool operator==(const RequestLimits&) const = default;
+};
+
+/// One request as it goes through the interceptors to the transport.
+struct HttpRequest {
+    QByteArray method = "GET";
+    QUrl url; ///< full address, query included
+    HeaderList headers;
+    std::optional<QByteArray> body;
+    RequestLimits limits;
+    /// Redirects are followed (at most five) unless false.
+    bool followRedirects = true;
+    /// The transport completes as soon as the answer's head is in and drops the body.
+    bool headOnly = false;
+    /// False for requests that may change something on the service: the transport then never
+    /// sends them a second time by itself (a dropped connection fails instead).
+    bool resendable = true;
+    /// When the logging step saw the request leave, in ms since the epoch.
+    std::optional<qint64> startedAt;
+    /// How many retries went before this attempt.
+    int retryAttempt = 0;
+
+    QByteArray header(QByteArrayView name) const;
+    void setHeader(const QByteArray& name, const QByteArray& value);
+    void removeHeader(QByteArrayView name);
+    bool operator==(const HttpRequest&) const = default;
+};
+
+/// An HTTP answer of any status.
+struct HttpResponse {
+    int status = 0;
+    HeaderList headers;
+    ResponseBody body;
+
+    QByteArray header(QByteArrayView name) const;
+    bool operator==(const HttpResponse&) const = default;
+};
+
+/// What went wrong in transport, as the failure kinds the client reports.
+enum class HttpFailureKind {
+    connectionTimeout, ///< no connection within the connect limit
+    sendTimeout,       ///< sending took too long (no limit is set on sending)
+    receiveTimeout,    ///< no answer within the receive limit
+    badCertificate,    ///< the server's certificate was not trusted
+    badResponse,       ///< an answer whose status is outside 2xx
+    cancel,            ///< the client was closed or the transport replaced
+    connectionError,   ///< the connection failed (refused, reset, no such host, TLS)
+    unknown,           ///< anything else
+};
+
+/// "connectionTimeout", "badResponse", … as the log prints them.
+QString failureKindName(HttpFailureKind kind);
+
+/// What caused a transport failure, for the log and for the retry rule.
+struct FailureCause {
+    enum class Type {
+        none,   ///< no cause beyond the kind (time-outs, bad status, cancellation)
+        socket, ///< a socket could not connect or was reset
+        tls,    ///< the TLS handshake failed
+        http,   ///< the answer broke the HTTP protocol
+        format, ///< an answer could not be parsed
+        other,  ///< anything else
+    };
+    Type type = Type::none;
+    QString message;          ///< the platform's text, never with the request's query
+    std::optional<int> osError;
+    QString address;
+    std::optional<int> port;
+    bool operator==(const FailureCause&) const = default;
+};
+
+/// The transport's failure: its kind, the request, the answer when there was one.
+struct HttpFailure {
+    HttpFailureKind kind = HttpFailureKind::unknown;
+    HttpRequest request;
+    std::optional<HttpResponse> response;
+    QString message;
+    FailureCause cause;
+    /// True only when the request cannot have reached the service: the connection was
+    /// refused, the host not found, or the TLS handshake failed.
+    bool neverSent = false;
+
+    /// The run-time type name of the cause, as redirect failures print it.
+    QString causeTypeName() const;
+    /// One line for people and logs: kind, method, target (never the query), status, message.
+    QString toString() const;
+    bool operator==(const HttpFailure&) const = default;
+};
+
+/// Scheme, "://", host, ":" port when the address names one, and path: never the query.
+QString targetOf(const QUrl& url);
+
+/// Either the answer or the transport's failure.
+using HttpOutcome = std::expected<HttpResponse, HttpFailure>;
+
+} // namespace tavrel::api

@@ -1,0 +1,306 @@
+#include "interceptors.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <array>
+#include <memory>
+
+#include <openssl/evp.h>
+
+#include "app/core/api/response_model.h"
+#include "engine/logging/logger.h"
+
+namespace tavrel::api {
+
+Q_LOGGING_CATEGORY(lcApiCrypto, "tavrel.api.crypto")
+
+// ---- The retry rule -------------------------------------------------------------------
+
+bool isRetryableStatus(int status)
+{
+    static constexpr std::array kStatuses{408, 429, 440, 460, 499, 500, 502, 503, 504,
+                                          520, 521, 522, 523, 524, 525, 527, 598, 599};
+    return std::find(kStatuses.begin(), kStatuses.end(), status) != kStatuses.end();
+}
+
+bool isRetryable(const HttpFailure& failure)
+{
+    switch (failure.kind) {
+    case HttpFailureKind::cancel: return false;
+    case HttpFailureKind::badResponse:
+        return !failure.response || failure.response->status <= 0 || isRetryableStatus(failure.response->status);
+    case HttpFailureKind::connectionTimeout:
+    case HttpFailureKind::sendTimeout:
+    case HttpFailureKind::receiveTimeout:
+    case HttpFailureKind::badCertificate:
+    case HttpFailureKind::connectionError:
+    case HttpFailureKind::unknown: return failure.cause.type != FailureCause::Type::format;
+    }
+    return false;
+}
+
+bool isNonIdempotent(const QByteArray& method, const QString& path)
+{
+    if (method == "POST" || method == "PUT" || method == "DELETE" || method == "PATCH") return true;
+    // Creates an order although it is a GET.
+    return method == "GET" && path == u"/api/pay_client";
+}
+
+std::optional<Millis> retryDelay(const HttpFailure& failure, int retriesSoFar)
+{
+    if (retriesSoFar >= kMaxRetries || !isRetryable(failure)) return std::nullopt;
+    if (isNonIdempotent(failure.request.method, failure.request.url.path()) && !failure.neverSent) return std::nullopt;
+    return Millis(1000 * (retriesSoFar + 1));
+}
+
+QCoro::Task<std::optional<HttpOutcome>> RetryInterceptor::onError(const HttpFailure& failure)
+{
+    const auto delay = retryDelay(failure, failure.request.retryAttempt);
+    if (!delay) co_return std::nullopt;
+    HttpRequest again = failure.request;
+    again.retryAttempt += 1;
+    // Copies: the client may be gone by the time the wait ends.
+    Refetch refetch = m_refetch;
+    if (!co_await m_pause(*delay)) {
+        HttpFailure cancelled = failure;
+        cancelled.kind = HttpFailureKind::cancel;
+        cancelled.response.reset();
+        cancelled.cause = {};
+        cancelled.message = QStringLiteral("The request was cancelled");
+        co_return HttpOutcome(std::unexpected(cancelled));
+    }
+    co_return co_await refetch(std::move(again));
+}
+
+// ---- Installation id and signing --------------------------------------------------------
+
+void InstallationIdInterceptor::onRequest(HttpRequest& request)
+{
+    request.removeHeader("X-App-Installation-Id");
+}
+
+QByteArray requestSignature(const SignatureInputs& in, const QByteArray& timestamp)
+{
+    QByteArray joined;
+    for (const QByteArray& part : {in.adChannel.toUtf8(), in.appKey.toUtf8(), in.deviceId.toUtf8(),
+                                   in.platform.toUtf8(), timestamp, in.secret.toUtf8()})
+        if (!part.trimmed().isEmpty()) joined += part;
+    return QCryptographicHash::hash(joined, QCryptographicHash::Md5).toHex();
+}
+
+void SigningInterceptor::onRequest(HttpRequest& request)
+{
+    const QByteArray ts = QByteArray::number(m_clock->epochMs());
+    request.setHeader("X-App-Ts", ts);
+    request.setHeader("X-App-Sg", requestSignature(m_inputs, ts));
+}
+
+// ---- Decryption -----------------------------------------------------------------------
+
+namespace {
+using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+}
+
+std::expected<QByteArray, QString> aes128CbcDecrypt(const QByteArray& cipher, const QByteArray& key)
+{
+    if (key.size() != 16) return std::unexpected(QStringLiteral("the response key is not 16 bytes"));
+    if (cipher.isEmpty() || cipher.size() % 16 != 0)
+        return std::unexpected(QStringLiteral("Invalid or corrupted pad block (cipher text of %1 bytes)").arg(cipher.size()));
+    CipherContext ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+    const auto* k = reinterpret_cast<const unsigned char*>(key.constData());
+    QByteArray plain(cipher.size() + 16, Qt::Uninitialized);
+    auto* out = reinterpret_cast<unsigned char*>(plain.data());
+    int n = 0, tail = 0;
+    if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_128_cbc(), nullptr, k, k) != 1
+        || EVP_DecryptUpdate(ctx.get(), out, &n, reinterpret_cast<const unsigned char*>(cipher.constData()),
+                             int(cipher.size()))
+               != 1)
+        return std::unexpected(QStringLiteral("AES decryption failed"));
+    if (EVP_DecryptFinal_ex(ctx.get(), out + n, &tail) != 1)
+        return std::unexpected(QStringLiteral("Invalid or corrupted pad block"));
+    plain.truncate(n + tail);
+    return plain;
+}
+
+QByteArray aes128CbcEncrypt(const QByteArray& plain, const QByteArray& key)
+{
+    CipherContext ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+    const auto* k = reinterpret_cast<const unsigned char*>(key.constData());
+    QByteArray cipher(plain.size() + 16, Qt::Uninitialized);
+    auto* out = reinterpret_cast<unsigned char*>(cipher.data());
+    int n = 0, tail = 0;
+    if (key.size() != 16 || !ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_128_cbc(), nullptr, k, k) != 1
+        || EVP_EncryptUpdate(ctx.get(), out, &n, reinterpret_cast<const unsigned char*>(plain.constData()), int(plain.size()))
+               != 1
+        || EVP_EncryptFinal_ex(ctx.get(), out + n, &tail) != 1)
+        return {};
+    cipher.truncate(n + tail);
+    return cipher;
+}
+
+std::expected<ResponseBody, QString> decryptResponseBody(const ResponseBody& body, const QByteArray& key)
+{
+    Json object;
+    if (std::holds_alternative<QString>(body)) {
+        try {
+            object = bodyAsJson(body);
+        } catch (const std::exception& e) {
+            return std::unexpected(QString::fromStdString(e.what()));
+        }
+        if (!object.is_object()) return std::unexpected(QStringLiteral("FormatException: the body is not a JSON object"));
+    } else if (const auto* decoded = std::get_if<Json>(&body); decoded && decoded->is_object()) {
+        object = *decoded;
+    } else {
+        return body;
+    }
+    const auto data = object.find("data");
+    if (data == object.end() || !data->is_string()) return body;
+
+    const QByteArray base64 = QByteArray::fromStdString(data->get<std::string>());
+    const auto decoded = QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded) return std::unexpected(QStringLiteral("FormatException: Invalid Base64 text"));
+    const auto plain = aes128CbcDecrypt(*decoded, key);
+    if (!plain) return std::unexpected(plain.error());
+    // Malformed UTF-8 becomes the replacement character, as a lenient decoder would give it.
+    const QByteArray utf8 = QString::fromUtf8(*plain).toUtf8();
+    Json value = Json::parse(utf8.constData(), utf8.constData() + utf8.size(), nullptr, false);
+    *data = value.is_discarded() ? Json(utf8.toStdString()) : std::move(value);
+    return ResponseBody(std::move(object));
+}
+
+void DecryptionInterceptor::onResponse(const HttpRequest&, HttpResponse& response)
+{
+    if (response.status != 200) return;
+    auto decrypted = decryptResponseBody(response.body, m_key);
+    if (!decrypted) {
+        // A developer's note, not an application log line; the answer goes on as it came.
+        qCWarning(lcApiCrypto).noquote() << "AES decrypt failed: " + decrypted.error();
+        return;
+    }
+    response.body = std::move(*decrypted);
+}
+
+// ---- Token expiry ---------------------------------------------------------------------
+
+void TokenExpiryGuard::check(ResponseBody body)
+{
+    // The answer goes to its caller first; the check runs once the current work is done.
+    std::weak_ptr<TokenExpiryGuard> weak = weak_from_this();
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [weak, body = std::move(body)]() mutable {
+            if (auto self = weak.lock()) self->checkNow(std::move(body));
+        },
+        Qt::QueuedConnection);
+}
+
+QCoro::Task<> TokenExpiryGuard::checkNow(ResponseBody body)
+{
+    auto self = shared_from_this();
+    qint64 code = 0;
+    try {
+        const Json envelope = bodyAsJson(body);
+        if (!envelope.is_object()) co_return;
+        code = EnvelopeHead::read(envelope).errCode;
+    } catch (...) {
+        co_return; // not an envelope: nothing to check
+    }
+    if (code != 3 || m_handling) co_return;
+    m_handling = true;
+    try {
+        if (m_signOut) co_await m_signOut();
+    } catch (...) {
+        // Signing out is best effort; the mark still clears on time.
+    }
+    std::weak_ptr<TokenExpiryGuard> weak = self;
+    m_clear = m_clock->schedule(kQuietPeriod, [weak] {
+        if (auto guard = weak.lock()) guard->m_handling = false;
+    });
+}
+
+void TokenExpiryInterceptor::onResponse(const HttpRequest&, HttpResponse& response)
+{
+    m_guard->check(response.body);
+}
+
+// ---- Logging --------------------------------------------------------------------------
+
+QString requestStartedLine(const HttpRequest& request)
+{
+    return QStringLiteral("[Network] request started: ") + QString::fromLatin1(request.method) + u' ' + targetOf(request.url);
+}
+
+namespace {
+QString elapsedText(std::optional<qint64> ms)
+{
+    return ms ? QString::number(*ms) : QStringLiteral("null");
+}
+
+QString collapsed(const QString& text)
+{
+    static const QRegularExpression space(QStringLiteral("\\s+"));
+    QString out = QString(text).replace(space, QStringLiteral(" ")).trimmed();
+    if (out.size() > 240) out = out.left(240) + QStringLiteral("...");
+    return out;
+}
+} // namespace
+
+QString requestCompletedLine(const HttpRequest& request, int status, std::optional<qint64> elapsedMs)
+{
+    return QStringLiteral("[Network] request completed: ") + QString::fromLatin1(request.method) + u' '
+           + targetOf(request.url) + QStringLiteral(" status=") + QString::number(status) + QStringLiteral(" elapsedMs=")
+           + elapsedText(elapsedMs);
+}
+
+QString failureCauseText(const HttpFailure& f)
+{
+    const FailureCause& c = f.cause;
+    switch (c.type) {
+    case FailureCause::Type::none: return QStringLiteral("none");
+    case FailureCause::Type::socket:
+        return QStringLiteral("SocketException(code=%1, message=%2, address=%3, port=%4)")
+            .arg(c.osError ? QString::number(*c.osError) : QStringLiteral("-"), c.message.isEmpty() ? f.message : c.message,
+                 c.address.isEmpty() ? QStringLiteral("-") : c.address,
+                 c.port ? QString::number(*c.port) : QStringLiteral("-"));
+    case FailureCause::Type::tls:
+    case FailureCause::Type::http: return collapsed(c.message);
+    case FailureCause::Type::format:
+    case FailureCause::Type::other: return f.causeTypeName();
+    }
+    return QStringLiteral("none");
+}
+
+QString requestFailedLine(const HttpFailure& f, std::optional<qint64> elapsedMs)
+{
+    return QStringLiteral("[Network] request failed: ") + QString::fromLatin1(f.request.method) + u' '
+           + targetOf(f.request.url) + QStringLiteral(" type=") + failureKindName(f.kind) + QStringLiteral(" status=")
+           + (f.response ? QString::number(f.response->status) : QStringLiteral("-")) + QStringLiteral(" elapsedMs=")
+           + elapsedText(elapsedMs) + QStringLiteral(" cause=") + failureCauseText(f);
+}
+
+std::optional<qint64> LoggingInterceptor::elapsed(const HttpRequest& request) const
+{
+    if (!request.startedAt) return std::nullopt;
+    return m_clock->epochMs() - *request.startedAt;
+}
+
+void LoggingInterceptor::onRequest(HttpRequest& request)
+{
+    request.startedAt = m_clock->epochMs();
+    logging::Logger::app().info(requestStartedLine(request));
+}
+
+void LoggingInterceptor::onResponse(const HttpRequest& request, HttpResponse& response)
+{
+    logging::Logger::app().info(requestCompletedLine(request, response.status, elapsed(request)));
+}
+
+QCoro::Task<std::optional<HttpOutcome>> LoggingInterceptor::onError(const HttpFailure& failure)
+{
+    logging::Logger::app().error(requestFailedLine(failure, elapsed(failure.request)));
+    co_return std::nullopt;
+}
+
+} // namespace tavrel::api

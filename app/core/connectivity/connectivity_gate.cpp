@@ -1,0 +1,147 @@
+#include "connectivity_gate.h"
+
+#include "app/core/api/http_transport.h"
+#include "app/core/async/async_value.h"
+#include "engine/logging/logger.h"
+
+namespace tavrel::connectivity {
+
+namespace {
+
+QCoro::Task<> runRecheck(QPointer<ConnectivityGate> gate)
+{
+    if (!gate) co_return;
+    try {
+        co_await gate->tryResolve();
+    } catch (...) {
+        logging::Logger::app().warning(QStringLiteral("[Connectivity] re-check failed: ")
+                                       + QString::fromStdString(describeError(std::current_exception())));
+    }
+}
+
+} // namespace
+
+ConnectivityGate::ConnectivityGate(std::shared_ptr<ConnectivityService> service, Clock& clock)
+    : m_service(std::move(service)), m_clock(&clock)
+{
+}
+
+ConnectivityGate::~ConnectivityGate()
+{
+    stopWatchers();
+}
+
+QCoro::Task<> ConnectivityGate::ensure()
+{
+    QPointer<ConnectivityGate> self(this);
+    auto service = m_service;
+    const bool reachable = co_await service->isReachable();
+    if (!self) co_return;
+    if (reachable) {
+        setState(ConnectivityGateState::ok);
+    } else {
+        setState(ConnectivityGateState::blocked);
+        startWatchers();
+    }
+}
+
+QCoro::Task<> ConnectivityGate::tryResolve()
+{
+    if (m_resolving) co_return; // dropped, not queued
+    m_resolving = true;
+    QPointer<ConnectivityGate> self(this);
+    auto service = m_service;
+    bool reachable = false;
+    try {
+        reachable = co_await service->isReachable();
+    } catch (...) {
+        if (self) self->m_resolving = false;
+        throw;
+    }
+    if (!self) co_return;
+    if (reachable) {
+        setState(ConnectivityGateState::ok);
+        stopWatchers();
+    }
+    m_resolving = false;
+}
+
+QCoro::Task<> ConnectivityGate::retry()
+{
+    return runRecheck(QPointer<ConnectivityGate>(this));
+}
+
+void ConnectivityGate::startWatchers()
+{
+    if (!m_subscription)
+        m_subscription = QObject::connect(m_service->plugin(), &ConnectivityPlugin::connectivityChanged, this,
+                                          [this](const ConnectionKinds&) { retry(); });
+    if (!m_timer) armTimer();
+}
+
+void ConnectivityGate::armTimer()
+{
+    m_timer = m_clock->schedule(kRecheckPeriod, [this] {
+        // Re-armed first: a re-check that succeeds at once stops the timer for good.
+        armTimer();
+        retry();
+    });
+}
+
+void ConnectivityGate::stopWatchers()
+{
+    if (m_subscription) QObject::disconnect(m_subscription);
+    m_subscription = {};
+    m_timer.reset();
+}
+
+const di::NotifierProvider<ConnectivityGate> connectivityGateProvider("connectivityGateProvider", [](di::Ref& ref) {
+    return std::make_shared<ConnectivityGate>(ref.read(connectivityServiceProvider), *ref.read(api::networkClockProvider));
+});
+
+NoNetworkOverlayController::NoNetworkOverlayController(std::shared_ptr<ConnectivityGate> gate, QObject* parent)
+    : QObject(parent), m_gate(std::move(gate))
+{
+    connect(m_gate.get(), &di::NotifierBase::changed, this, &NoNetworkOverlayController::refresh);
+    refresh();
+}
+
+bool NoNetworkOverlayController::visible() const
+{
+    return m_visible;
+}
+
+bool NoNetworkOverlayController::retrying() const
+{
+    return m_retrying;
+}
+
+void NoNetworkOverlayController::refresh()
+{
+    const bool visible = m_gate->state() == ConnectivityGateState::blocked;
+    const bool retrying = m_gate->isResolving();
+    if (visible != m_visible) {
+        m_visible = visible;
+        emit visibleChanged();
+    }
+    if (retrying != m_retrying) {
+        m_retrying = retrying;
+        emit retryingChanged();
+    }
+}
+
+QCoro::Task<> overlayRetry(QPointer<NoNetworkOverlayController> self, std::shared_ptr<ConnectivityGate> gate)
+{
+    auto running = gate->retry();
+    if (self) self->refresh();
+    co_await std::move(running);
+    if (self) self->refresh();
+}
+
+void NoNetworkOverlayController::retry()
+{
+    if (m_gate->isResolving()) return;
+    overlayRetry(QPointer<NoNetworkOverlayController>(this), m_gate);
+}
+
+} // namespace tavrel::connectivity

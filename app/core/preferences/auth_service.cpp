@@ -1,0 +1,159 @@
+#include "auth_service.h"
+
+#include "app/core/platform/data_protection.h"
+
+namespace tavrel {
+
+namespace {
+
+using TokenNotifier = AuthService::TokenNotifier;
+using UserRecordNotifier = AuthService::UserRecordNotifier;
+
+/// Base64 of the sealed token; an empty token is kept as an empty text.
+TokenNotifier::Entry::MapTo sealToken(std::shared_ptr<platform::DataProtection> protection)
+{
+    return [protection](const std::optional<QString>& token) -> QString {
+        if (!token || token->isEmpty()) return QString();
+        return QString::fromLatin1(protection->seal(token->toUtf8()).toBase64());
+    };
+}
+
+/// The token back from its sealed text. A text that does not unseal was written in the clear
+/// by an earlier version: it is the token itself, and is sealed on its next write.
+TokenNotifier::Entry::MapFrom unsealToken(std::shared_ptr<platform::DataProtection> protection)
+{
+    return [protection](const QString& stored) -> std::optional<QString> {
+        if (stored.isEmpty()) return QString();
+        const auto decoded = QByteArray::fromBase64Encoding(stored.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        if (decoded) {
+            try {
+                return QString::fromUtf8(protection->unseal(*decoded));
+            } catch (const std::exception&) {
+            }
+        }
+        return stored;
+    };
+}
+
+/// The record in `text`. Errors name paths and types only: the parser's own message would
+/// quote part of the stored text, and stored values never reach the log.
+UserInfo parseUser(const QString& text)
+{
+    json::Json doc;
+    try {
+        doc = json::Json::parse(text.toStdString());
+    } catch (const json::Json::exception&) {
+        throw json::JsonError("user record is not valid JSON");
+    }
+    return UserInfo::fromJson(json::Reader(doc));
+}
+
+std::optional<UserInfo> userFromText(const QString& text)
+{
+    if (text.isEmpty()) return std::nullopt;
+    return parseUser(text);
+}
+
+QString userToText(const std::optional<UserInfo>& user)
+{
+    return user ? QString::fromStdString(user->toJson().dump()) : QString();
+}
+
+} // namespace
+
+const AuthService::TokenNotifier::Provider AuthService::accessToken(
+    "auth_token", [](di::Ref& ref, const di::ProviderBase* self) {
+        auto protection = ref.read(platform::dataProtectionProvider);
+        TokenNotifier::Entry entry(loadedStore(ref, sharedPreferencesProvider), QStringLiteral("auth_token"),
+                                   std::nullopt, unsealToken(protection), sealToken(protection));
+        return std::make_shared<TokenNotifier>(std::move(entry), &ref.container(), self);
+    });
+
+const AuthService::UserIdNotifier::Provider AuthService::userId =
+    AuthService::UserIdNotifier::create("user_id", std::nullopt);
+
+const AuthService::UserRecordNotifier::Provider AuthService::localUserInfoProvider =
+    AuthService::UserRecordNotifier::create("user_info", std::nullopt, &userFromText, &userToText);
+
+std::optional<QString> AuthService::getToken() const
+{
+    if (!m_container) return std::nullopt;
+    return m_container->read(accessToken);
+}
+
+std::optional<QString> AuthService::getUserId() const
+{
+    if (!m_container) return std::nullopt;
+    return m_container->read(userId);
+}
+
+bool AuthService::isLoggedIn() const
+{
+    const auto token = getToken();
+    const auto id = getUserId();
+    return token && !token->isEmpty() && id && !id->isEmpty();
+}
+
+QCoro::Task<> AuthService::saveUser(UserInfo user)
+{
+    if (!m_container) co_return;
+    auto notifier = m_container->notifier(localUserInfoProvider);
+    co_await notifier->update(std::optional<UserInfo>(std::move(user)));
+}
+
+QCoro::Task<> AuthService::updateUserInfo(QString jsonText)
+{
+    std::optional<UserInfo> user;
+    try {
+        user = parseUser(jsonText);
+    } catch (const std::exception&) {
+        co_return;
+    }
+    co_await saveUser(std::move(*user));
+}
+
+QCoro::Task<> AuthService::logout()
+{
+    // Each reset completes before the next starts, so a reader never sees a user id without
+    // its token being gone first.
+    QPointer<di::Container> c = m_container;
+    if (!c) co_return;
+    co_await c->notifier(accessToken)->reset();
+    if (!c) co_return;
+    co_await c->notifier(userId)->reset();
+    if (!c) co_return;
+    co_await c->notifier(localUserInfoProvider)->reset();
+}
+
+QString AuthService::maskToken(const std::optional<QString>& token)
+{
+    if (!token || token->isEmpty()) return QStringLiteral("<none>");
+    if (token->size() < 12) return QStringLiteral("***");
+    return token->left(3) + "***" + token->right(3);
+}
+
+const di::Provider<std::shared_ptr<AuthService>> authServiceProvider(
+    "authServiceProvider", [](di::Ref& ref) { return std::make_shared<AuthService>(ref.container()); });
+
+const di::Provider<bool> loginStateProvider(
+    "loginStateProvider",
+    [](di::Ref& ref) {
+        const auto token = ref.watch(AuthService::accessToken);
+        const auto id = ref.watch(AuthService::userId);
+        return token && !token->isEmpty() && id && !id->isEmpty();
+    },
+    di::Lifetime::AutoDispose);
+
+const di::Provider<std::optional<QString>> userTokenProvider(
+    "userTokenProvider",
+    [](di::Ref& ref) -> std::optional<QString> {
+        if (!ref.watch(loginStateProvider)) return std::nullopt;
+        return ref.read(AuthService::accessToken);
+    },
+    di::Lifetime::AutoDispose);
+
+const di::Provider<QString> currentTokenProvider(
+    "currentTokenProvider", [](di::Ref& ref) { return ref.watch(userTokenProvider).value_or(QString()); },
+    di::Lifetime::AutoDispose);
+
+} // namespace tavrel

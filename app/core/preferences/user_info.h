@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+#include <optional>
+#include <vector>
+
+#include "app/core/json/json_reader.h"
+
+namespace tavrel {
+
+/// One membership entry of the signed-in user.
+struct VipInfo {
+    int vipGroup = 0;
+    QString vipLevel;
+    qint64 expireAt = 0;
+    int isForever = 0;
+    int isActive = 0;
+    QString expireAtText;
+    bool operator==(const VipInfo&) const = default;
+
+    static VipInfo fromJson(const json::Reader& r);
+    json::Json toJson() const;
+};
+
+/// The signed-in user's record, as the service delivers it and the session store keeps it.
+struct UserInfo {
+    std::optional<QString> uid;
+    std::optional<QString> inviteCode;
+    QString tel;
+    std::optional<QString> email;
+    std::optional<QString> totalRecharge;
+    std::vector<VipInfo> info;
+    int todayCheckinBonus = 0;
+    bool isGuest = false;
+    bool operator==(const UserInfo&) const = default;
+
+    static UserInfo fromJson(const json::Reader& r);
+    /// The eight keys in the service's order.
+    json::Json toJson() const;
+};
+
+} // namespace tavrel

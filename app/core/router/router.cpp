@@ -1,0 +1,207 @@
+#include "router.h"
+
+#include <QFile>
+#include <QUrl>
+
+namespace tavrel {
+
+namespace {
+
+const QString kModulePath = QStringLiteral(":/Tavrel/App/");
+
+QString pageUrl(const QString& page)
+{
+    return QStringLiteral("qrc") + kModulePath + page + QStringLiteral(".qml");
+}
+
+bool pageExists(const QString& page)
+{
+    return !page.isEmpty() && QFile::exists(kModulePath + page + QStringLiteral(".qml"));
+}
+
+} // namespace
+
+QString transitionName(std::optional<TransitionType> type)
+{
+    if (!type) return QStringLiteral("standard");
+    switch (*type) {
+    case TransitionType::slideFromRight:
+        return QStringLiteral("slideFromRight");
+    case TransitionType::slideFromBottom:
+        return QStringLiteral("slideFromBottom");
+    case TransitionType::fadeIn:
+        return QStringLiteral("fadeIn");
+    case TransitionType::scaleIn:
+        return QStringLiteral("scaleIn");
+    }
+    return QStringLiteral("standard");
+}
+
+RouteLocation RouteLocation::parse(const QString& location)
+{
+    const QUrl url(location);
+    RouteLocation out;
+    out.uri = location;
+    out.path = url.path();
+    if (out.path.isEmpty()) out.path = QStringLiteral("/");
+    while (out.path.size() > 1 && out.path.endsWith(u'/')) out.path.chop(1);
+    out.query = QUrlQuery(url);
+    return out;
+}
+
+Router::Router(RouterConfig config, QObject* parent) : QObject(parent), m_config(std::move(config))
+{
+    m_stack.push_back(makeEntry(m_config.initialLocation, {}));
+}
+
+Router::~Router()
+{
+    for (auto& entry : m_stack) finish(entry, {});
+}
+
+RouteResolution Router::resolve(const QString& location, const QVariant& extra) const
+{
+    RouteResolution out;
+    QString current = location;
+    QStringList trail{current};
+    for (int redirects = 0;;) {
+        const auto next = m_config.redirect ? m_config.redirect(RouteLocation::parse(current)) : std::nullopt;
+        if (!next || *next == current) break;
+        if (++redirects > m_config.redirectLimit) {
+            out.location = current;
+            out.error = QStringLiteral("too many redirects ") + trail.join(QStringLiteral(" => ")) +
+                        QStringLiteral(" => ") + *next;
+            return out;
+        }
+        current = *next;
+        trail << current;
+    }
+    out.location = current;
+    const RouteLocation parsed = RouteLocation::parse(current);
+    for (const auto& route : m_config.routes) {
+        if (route.path != parsed.path) continue;
+        out.route = &route;
+        if (route.arguments) out.arguments = route.arguments(parsed, extra);
+        return out;
+    }
+    out.error = QStringLiteral("no routes for location: ") + current;
+    return out;
+}
+
+PageEntry Router::makeEntry(const QString& location, const QVariant& extra, std::function<void(QVariant)> onResult)
+{
+    return PageEntry{++m_nextKey, resolve(location, extra), std::move(onResult)};
+}
+
+void Router::finish(PageEntry& entry, const QVariant& result)
+{
+    if (auto callback = std::exchange(entry.onResult, nullptr)) callback(result);
+}
+
+void Router::go(const QString& location, const QVariant& extra)
+{
+    auto entry = makeEntry(location, extra);
+    auto old = std::exchange(m_stack, {});
+    m_stack.push_back(std::move(entry));
+    for (auto& gone : old) finish(gone, {});
+    emit reset(describe(m_stack.back()));
+    emit stackChanged();
+}
+
+void Router::push(const QString& location, const QVariant& extra)
+{
+    push(location, extra, nullptr);
+}
+
+void Router::push(const QString& location, const QVariant& extra, std::function<void(QVariant)> onResult)
+{
+    auto entry = makeEntry(location, extra, std::move(onResult));
+    // A failed navigation shows the error page in place of every page.
+    if (!entry.resolution.error.isEmpty()) {
+        go(location, extra);
+        return;
+    }
+    m_stack.push_back(std::move(entry));
+    emit pushed(describe(m_stack.back()));
+    emit stackChanged();
+}
+
+void Router::replace(const QString& location, const QVariant& extra)
+{
+    auto entry = makeEntry(location, extra);
+    if (!entry.resolution.error.isEmpty()) {
+        go(location, extra);
+        return;
+    }
+    PageEntry old = std::exchange(m_stack.back(), std::move(entry));
+    finish(old, {});
+    emit replaced(describe(m_stack.back()));
+    emit stackChanged();
+}
+
+void Router::pop(const QVariant& result)
+{
+    if (!canPop()) return;
+    PageEntry leaving = std::move(m_stack.back());
+    m_stack.pop_back();
+    emit popped(describe(leaving));
+    emit stackChanged();
+    finish(leaving, result);
+}
+
+void Router::refresh()
+{
+    const QString current = location();
+    const RouteResolution again = resolve(current);
+    if (again.location == current && again.error == m_stack.back().resolution.error) return;
+    go(current);
+}
+
+QString Router::location() const
+{
+    return m_stack.back().resolution.location;
+}
+
+QVariantList Router::pages() const
+{
+    QVariantList out;
+    for (const auto& entry : m_stack) out << describe(entry);
+    return out;
+}
+
+void Router::setView(QQuickItem* view)
+{
+    if (m_view == view) return;
+    m_view = view;
+    emit viewChanged();
+}
+
+QVariantMap Router::describe(const PageEntry& entry) const
+{
+    const auto& r = entry.resolution;
+    QVariantMap page{{"key", entry.key}, {"location", r.location}};
+    if (!r.route) {
+        page["url"] = pageUrl(QStringLiteral("RouteErrorPage"));
+        page["name"] = QStringLiteral("Error");
+        page["properties"] = QVariantMap{{"description", m_config.errorShowsDescription ? r.error : QString()}};
+        page["transition"] = transitionName(std::nullopt);
+        page["forwardMs"] = kStandardMs;
+        page["reverseMs"] = kStandardMs;
+        return page;
+    }
+    const RouteDef& route = *r.route;
+    page["name"] = route.name;
+    if (pageExists(route.page)) {
+        page["url"] = pageUrl(route.page);
+        page["properties"] = r.arguments;
+    } else {
+        page["url"] = pageUrl(QStringLiteral("PlaceholderPage"));
+        page["properties"] = QVariantMap{{"routeName", route.name}, {"location", r.location}};
+    }
+    page["transition"] = route.fullscreenDialog ? QStringLiteral("fullscreenDialog") : transitionName(route.transition);
+    page["forwardMs"] = route.transition ? kForwardMs : kStandardMs;
+    page["reverseMs"] = route.transition ? kReverseMs : kStandardMs;
+    return page;
+}
+
+} // namespace tavrel

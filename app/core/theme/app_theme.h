@@ -1,0 +1,213 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QPointF>
+#include <QString>
+#include <QVariantMap>
+
+#include "app/core/preferences/theme_preferences.h"
+
+namespace tavrel {
+
+/// Whether a theme is light or dark.
+enum class Brightness { light, dark };
+
+/// `a` to `b` at `t`, channel by channel (alpha, red, green, blue), truncated to whole values.
+QColor lerpColor(const QColor& a, const QColor& b, double t);
+
+/// One slot of the text theme; `height` is the line height as a multiple of `size`.
+struct TextStyle {
+    int size = 14;
+    int weight = 400;
+    double height = 1.5;
+    QColor color;
+    bool operator==(const TextStyle&) const = default;
+    /// The font for pages: family "-apple-system" (the platform's own where that is missing).
+    QFont font() const;
+    QVariantMap toVariant() const;
+};
+
+#define TAVREL_TEXT_SLOTS(X)                                                                          \
+    X(displayLarge) X(displayMedium) X(displaySmall) X(headlineLarge) X(headlineMedium) X(headlineSmall) \
+    X(titleLarge) X(titleMedium) X(titleSmall) X(bodyLarge) X(bodyMedium) X(bodySmall) X(labelLarge)     \
+    X(labelMedium) X(labelSmall)
+
+/// The fifteen text styles.
+struct AppTextTheme {
+#define X(slot) TextStyle slot;
+    TAVREL_TEXT_SLOTS(X)
+#undef X
+    bool operator==(const AppTextTheme&) const = default;
+};
+
+#define TAVREL_SCHEME_COLORS(X)                                                                          \
+    X(primary) X(onPrimary) X(primaryContainer) X(secondary) X(onSecondary) X(secondaryContainer) X(error) \
+    X(onError) X(surface) X(onSurface) X(surfaceContainer) X(surfaceContainerHighest) X(surfaceVariant)     \
+    X(onSurfaceVariant) X(outline) X(outlineVariant) X(shadow) X(background) X(onBackground)
+
+/// The colour scheme's roles.
+struct AppColorScheme {
+    Brightness brightness = Brightness::light;
+#define X(role) QColor role;
+    TAVREL_SCHEME_COLORS(X)
+#undef X
+    bool operator==(const AppColorScheme&) const = default;
+};
+
+/// The app bar of a page.
+struct AppBarStyle {
+    QColor background;
+    QColor foreground;
+    /// Elevation at rest and while content scrolls under it.
+    double elevation = 0;
+    double scrolledUnderElevation = 1;
+    int height = 56;
+    TextStyle title;
+    /// Light status-bar icons (dark themes).
+    bool lightStatusIcons = false;
+    bool operator==(const AppBarStyle&) const = default;
+};
+
+/// Cards.
+struct CardStyle {
+    QColor color;
+    QColor border;
+    double radius = 16;
+    bool operator==(const CardStyle&) const = default;
+};
+
+/// Raised, outlined and text buttons.
+struct ButtonStyle {
+    QColor background;
+    QColor foreground;
+    /// Transparent when the button has no border.
+    QColor border;
+    double radius = 12;
+    int paddingHorizontal = 24;
+    int paddingVertical = 12;
+    TextStyle label;
+    bool operator==(const ButtonStyle&) const = default;
+};
+
+/// Text fields.
+struct InputStyle {
+    QColor fill;
+    QColor border;
+    QColor enabledBorder;
+    QColor focusedBorder;
+    int focusedBorderWidth = 2;
+    QColor errorBorder;
+    double radius = 12;
+    int paddingHorizontal = 16;
+    int paddingVertical = 12;
+    TextStyle label;
+    TextStyle hint;
+    bool operator==(const InputStyle&) const = default;
+};
+
+/// Navigation bars (plain and bottom).
+struct NavigationStyle {
+    QColor background;
+    double elevation = 8;
+    QColor selected;
+    QColor unselected;
+    TextStyle label;
+    bool operator==(const NavigationStyle&) const = default;
+};
+
+/// A two-colour gradient from `start` (at `from`) to `end` (at `to`), in item-relative units.
+struct BrandGradient {
+    QColor start;
+    QColor end;
+    QPointF from;
+    QPointF to;
+    bool operator==(const BrandGradient&) const = default;
+    QVariantMap toVariant() const;
+};
+
+/// An extra piece of a theme that knows how to blend with another of its kind.
+class ThemeExtension {
+public:
+    virtual ~ThemeExtension() = default;
+    bool operator==(const ThemeExtension&) const = default;
+};
+
+#define TAVREL_BUTTON_COLORS(X)                                                                               \
+    X(accent) X(connectedAccent) X(faceHighlight) X(faceBase) X(raisedLightShadow) X(raisedDarkShadow)        \
+    X(edgeHighlight) X(innerShadowDark) X(innerShadowLight) X(backdrop) X(logoColor) X(textPrimary) X(labelColor) \
+    X(accentGlow) X(progressColor) X(connectedGlow) X(connectedLabel)
+
+/// The 17 colours of the connect button and its companions.
+class ConnectionButtonTheme final : public ThemeExtension {
+public:
+#define X(field) QColor field;
+    TAVREL_BUTTON_COLORS(X)
+#undef X
+
+    static ConnectionButtonTheme light();
+    static ConnectionButtonTheme dark();
+    /// The values for a theme that carries none: dark ones for a dark theme, else light.
+    static ConnectionButtonTheme fallbackFor(Brightness brightness);
+
+    /// Every colour blended towards `other` at `t` when it is a ConnectionButtonTheme;
+    /// this instance for any other extension.
+    ConnectionButtonTheme lerp(const ThemeExtension& other, double t) const;
+
+    bool operator==(const ConnectionButtonTheme&) const = default;
+    QVariantMap toVariant() const;
+};
+
+/// A complete theme: colour scheme, text styles, component styles and extensions.
+struct ThemeData {
+    AppColorScheme colors;
+    AppTextTheme text;
+    QColor pageBackground;
+    AppBarStyle appBar;
+    CardStyle card;
+    ButtonStyle raisedButton;
+    ButtonStyle outlinedButton;
+    ButtonStyle textButton;
+    InputStyle input;
+    NavigationStyle navigationBar;
+    NavigationStyle bottomNavigationBar;
+    QColor hintColor;
+    QColor dividerColor;
+    ConnectionButtonTheme connectionButton;
+    /// The theme-level font family (empty: the platform's).
+    QString fontFamily;
+
+    bool isDark() const { return colors.brightness == Brightness::dark; }
+    /// Left centre to right centre, by this theme's brightness.
+    BrandGradient adaptiveGradient() const;
+    /// Top left to bottom right, by this theme's brightness.
+    BrandGradient adaptiveGradientDiagonal() const;
+
+    /// Every colour blended at `t`; sizes, weights and the brightness are `b`'s past the middle.
+    static ThemeData lerp(const ThemeData& a, const ThemeData& b, double t);
+
+    bool operator==(const ThemeData&) const = default;
+    /// Nested maps for pages, keyed by the field names above.
+    QVariantMap toVariant() const;
+};
+
+/// The light and dark themes for one theme mode. The dark theme is the black variant when the
+/// user chose dark, and the slate variant when following the system.
+class AppTheme {
+public:
+    explicit AppTheme(AppThemeMode mode, QString fontFamily = {}) : m_mode(mode), m_fontFamily(std::move(fontFamily)) {}
+
+    AppThemeMode mode() const { return m_mode; }
+    ThemeData lightTheme() const;
+    ThemeData darkTheme() const;
+
+private:
+    AppThemeMode m_mode;
+    QString m_fontFamily;
+};
+
+/// The theme on screen: light for `light`, the black dark theme for `dark`, and for `system`
+/// the slate dark theme when the system is dark, else light.
+ThemeData themeFor(AppThemeMode mode, Brightness system);
+
+} // namespace tavrel

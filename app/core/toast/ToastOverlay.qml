@@ -1,0 +1,171 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Qt5Compat.GraphicalEffects
+import Tavrel.App
+
+// Draws the toast service's toasts over every screen: message toasts at the top centre, one
+// at a time, and the loading toast in the centre. Only the toasts themselves take input.
+Item {
+    id: overlay
+
+    // The overlay's own settings: item width 400, margins 0 / 16 / 0 / 110, no clipping.
+    readonly property int itemWidth: 400
+    readonly property int marginTop: 16
+    readonly property int marginBottom: 110
+
+    clip: false
+
+    ToastOverlayModel {
+        id: toasts
+    }
+
+    Repeater {
+        model: toasts
+
+        delegate: Item {
+            id: slot
+
+            required property int handle
+            required property string kind
+            required property string message
+            required property bool loading
+            required property bool leaving
+            required property int entryMs
+
+            readonly property bool shown: entered && !leaving
+            property bool entered: false
+            // How far the user dragged the toast sideways.
+            property real dragX: 0
+
+            width: loading ? Math.min(overlay.width - 48, loadingCard.implicitWidth)
+                           : Math.min(overlay.itemWidth, overlay.width) - 32
+            height: loading ? loadingCard.implicitHeight : messageCard.implicitHeight
+            x: (overlay.width - width) / 2 + dragX
+            y: loading ? overlay.marginTop + (overlay.height - overlay.marginTop - overlay.marginBottom - height) / 2
+                       : overlay.marginTop + 12 + (shown ? 0 : -16)
+            opacity: shown ? 1 : 0
+            scale: loading && !shown ? 0.9 : 1
+
+            Behavior on opacity { NumberAnimation { duration: slot.leaving ? 200 : slot.entryMs; easing.type: Easing.OutCubic } }
+            Behavior on y { NumberAnimation { duration: slot.entryMs; easing.type: Easing.OutCubic } }
+            Behavior on scale { NumberAnimation { duration: slot.entryMs; easing.type: Easing.OutCubic } }
+            Behavior on dragX {
+                enabled: !drag.active
+                NumberAnimation { duration: 150; easing.type: Easing.OutCubic }
+            }
+
+            Component.onCompleted: entered = true
+
+            // A message toast: flat card, coloured mark, the message as its only text.
+            DropShadow {
+                anchors.fill: messageCard
+                visible: !slot.loading
+                source: messageCard
+                color: "#14000000"
+                verticalOffset: 20
+                radius: 30
+                samples: 61
+                transparentBorder: true
+            }
+            Rectangle {
+                id: messageCard
+                visible: !slot.loading
+                width: parent.width
+                implicitHeight: Math.max(52, messageText.implicitHeight + 28)
+                radius: 12
+                color: Theme.colors.surface
+                border.width: 1
+                border.color: Theme.components.card.border
+
+                readonly property color tone: slot.kind === "error" ? "#FFEF4444"
+                                            : slot.kind === "success" ? "#FF10B981"
+                                            : slot.kind === "warning" ? "#FFF59E0B"
+                                            : "#FF3B82F6"
+
+                Rectangle {
+                    id: mark
+                    anchors.left: parent.left
+                    anchors.leftMargin: 16
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 22
+                    height: 22
+                    radius: 11
+                    color: messageCard.tone
+                    Text {
+                        anchors.centerIn: parent
+                        text: slot.kind === "success" ? "✓" : slot.kind === "info" ? "i" : "!"
+                        color: "white"
+                        font.pixelSize: 13
+                        font.bold: true
+                    }
+                }
+                Text {
+                    id: messageText
+                    anchors.left: mark.right
+                    anchors.leftMargin: 12
+                    anchors.right: parent.right
+                    anchors.rightMargin: 16
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: slot.message
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 4
+                    elide: Text.ElideRight
+                    font: Theme.text.bodyMedium.font
+                    color: Theme.colors.onSurface
+                }
+                // Taps do nothing; a sideways drag sends the toast away.
+                MouseArea {
+                    anchors.fill: parent
+                    enabled: !slot.loading
+                }
+                DragHandler {
+                    id: drag
+                    enabled: !slot.loading && !slot.leaving
+                    target: null
+                    xAxis.enabled: true
+                    yAxis.enabled: false
+                    onActiveTranslationChanged: if (active) slot.dragX = activeTranslation.x
+                    onActiveChanged: {
+                        if (!active && !toasts.dragReleased(slot.handle, slot.dragX, slot.width))
+                            slot.dragX = 0
+                    }
+                }
+            }
+
+            // The loading toast: dark card, spinner and message, in the centre until hidden.
+            Rectangle {
+                id: loadingCard
+                visible: slot.loading
+                width: parent.width
+                implicitWidth: loadingRow.implicitWidth + 36
+                implicitHeight: loadingRow.implicitHeight + 28
+                radius: 14
+                color: "#F0111827"
+
+                Row {
+                    id: loadingRow
+                    anchors.centerIn: parent
+                    spacing: 12
+
+                    ToastSpinner {
+                        anchors.verticalCenter: parent.verticalCenter
+                        running: slot.loading && !slot.leaving
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: Math.min(implicitWidth, overlay.width - 48 - 36 - 12 - 24)
+                        text: slot.message
+                        wrapMode: Text.Wrap
+                        color: "#FFE5E7EB"
+                        font.pixelSize: 14
+                        font.weight: Font.Medium
+                    }
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    enabled: slot.loading
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,66 @@
+#include "desktop_tun_dns.h"
+
+#include <QHostAddress>
+#include <QUrl>
+
+namespace tavrel::vpn {
+
+namespace {
+
+bool isIpLiteral(const QString& text)
+{
+    QString bare = text;
+    if (bare.startsWith(QLatin1Char('[')) && bare.endsWith(QLatin1Char(']'))) bare = bare.mid(1, bare.size() - 2);
+    return !bare.isEmpty() && !QHostAddress(bare).isNull();
+}
+
+// Whether the engine needs another resolver to reach the server: only a host name does.
+bool needsBootstrap(const QString& address)
+{
+    if (address == QLatin1String("local") || isIpLiteral(address)) return false;
+    const QUrl url(address, QUrl::StrictMode);
+    return !(url.isValid() && isIpLiteral(url.host()));
+}
+
+DnsServerEntry entry(const QString& tag, const QString& address, const QString& resolver, const QString& detour)
+{
+    DnsServerEntry server;
+    server["tag"] = tag.toStdString();
+    server["address"] = address.toStdString();
+    if (!resolver.isEmpty()) server["address_resolver"] = resolver.toStdString();
+    server["detour"] = detour.toStdString();
+    return server;
+}
+
+} // namespace
+
+DnsServerEntry windowsLocalDnsServer(const DesktopTunDnsChoice& settings, const QString& tag)
+{
+    const QString address = tag == QLatin1String("dns-local") && settings.useMobileBootstrap ? QStringLiteral("local")
+                                                                                             : settings.local;
+    return entry(tag, address, needsBootstrap(address) ? QStringLiteral("dns-bootstrap") : QString(),
+                 QStringLiteral("direct"));
+}
+
+std::vector<DnsServerEntry> localDnsServersForRuntime(const DesktopTunDnsChoice& settings)
+{
+    std::vector<DnsServerEntry> servers{windowsLocalDnsServer(settings)};
+    // Decided on the configured address, not on "local" chosen for mobile bootstrap: the
+    // direct server still resolves its host name through the bootstrap entry.
+    if (needsBootstrap(settings.local))
+        servers.push_back(entry(QStringLiteral("dns-bootstrap"), QStringLiteral("local"), {}, QStringLiteral("direct")));
+    return servers;
+}
+
+DnsServerEntry directDnsServerForRuntime(const DesktopTunDnsChoice& settings)
+{
+    return windowsLocalDnsServer(settings, QStringLiteral("dns-direct"));
+}
+
+DnsServerEntry remoteDnsServerForRuntime(const DesktopTunDnsChoice& settings)
+{
+    return entry(QStringLiteral("dns-remote"), settings.remote,
+                 needsBootstrap(settings.remote) ? QStringLiteral("dns-local") : QString(), QStringLiteral("select"));
+}
+
+} // namespace tavrel::vpn

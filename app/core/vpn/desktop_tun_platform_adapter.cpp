@@ -1,0 +1,556 @@
+#include "desktop_tun_platform_adapter.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <openssl/rand.h>
+
+#include <cxxabi.h>
+#include <typeinfo>
+
+#include "app/core/async/latch.h"
+#include "engine/logging/logger.h"
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace tavrel::vpn {
+
+namespace {
+
+const logging::Logger& log()
+{
+    return logging::Logger::app();
+}
+
+QString typeName(const std::type_info& type)
+{
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    const QString name = QString::fromUtf8(status == 0 && demangled ? demangled : type.name());
+    std::free(demangled);
+    return name;
+}
+
+QStringList fieldsOf(const QString& line)
+{
+    static const QRegularExpression space(QStringLiteral("\\s+"));
+    return line.trimmed().split(space, Qt::SkipEmptyParts);
+}
+
+quint32 le32(QByteArrayView bytes, qsizetype at)
+{
+    return quint32(quint8(bytes[at])) | quint32(quint8(bytes[at + 1])) << 8 | quint32(quint8(bytes[at + 2])) << 16
+           | quint32(quint8(bytes[at + 3])) << 24;
+}
+
+quint16 le16(QByteArrayView bytes, qsizetype at)
+{
+    return quint16(quint8(bytes[at]) | quint8(bytes[at + 1]) << 8);
+}
+
+std::optional<QString> readText(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    return QString::fromUtf8(file.readAll());
+}
+
+// Reads at most `limit` bytes; a read error is raised (the inspection reports it).
+QByteArray readHead(const QString& path, qint64 limit)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(file.errorString().toStdString());
+    const QByteArray bytes = file.read(limit);
+    const bool failed = bytes.isNull() && file.error() != QFileDevice::NoError;
+    const QString error = file.errorString();
+    file.close();
+    if (failed) throw std::runtime_error(error.toStdString());
+    return bytes;
+}
+
+std::optional<qint64> linuxListenerProcess(int port)
+{
+    const auto table = readText(QStringLiteral("/proc/net/tcp"));
+    if (!table) return std::nullopt;
+    const auto inode = parseLinuxProcNetTcpListenerInode(*table, port);
+    if (!inode) return std::nullopt;
+    const QString wanted = QStringLiteral("socket:[%1]").arg(*inode);
+    const QStringList processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& name : processes) {
+        bool numeric = false;
+        const qint64 pid = name.toLongLong(&numeric);
+        if (!numeric) continue;
+        const QString fdDir = "/proc/" + name + "/fd";
+        const QStringList fds = QDir(fdDir).entryList(QDir::System | QDir::NoDotAndDotDot);
+        for (const QString& fd : fds) {
+            const QByteArray target = QFile::encodeName(fdDir + "/" + fd);
+            char buffer[64];
+            const ssize_t n = ::readlink(target.constData(), buffer, sizeof buffer - 1);
+            if (n > 0 && QLatin1String(buffer, n) == wanted) return pid;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> systemProcessImagePath(qint64 pid)
+{
+#ifdef Q_OS_WIN
+    HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(pid));
+    if (!process) return std::nullopt;
+    std::vector<wchar_t> buffer(32768);
+    DWORD length = DWORD(buffer.size());
+    const BOOL ok = ::QueryFullProcessImageNameW(process, 0, buffer.data(), &length);
+    ::CloseHandle(process);
+    if (!ok || length == 0) return std::nullopt;
+    return QString::fromWCharArray(buffer.data(), int(length));
+#else
+    const QString target = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid));
+    if (target.isEmpty()) return std::nullopt;
+    return target;
+#endif
+}
+
+QString canonicalOr(const QString& path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
+}
+
+} // namespace
+
+DesktopTunChannelCall desktopTunChannelOn(QPointer<vespral::BinaryMessenger> messenger)
+{
+    return [messenger](QString method, QVariant arguments) -> QCoro::Task<vespral::MethodReply> {
+        vespral::BinaryMessenger* target = messenger;
+        if (!target && vespral::Engine::instance()) target = vespral::Engine::instance()->messenger();
+        if (!target) co_return vespral::MethodReply::notImplemented();
+        auto latch = std::make_shared<Latch>();
+        auto reply = std::make_shared<vespral::MethodReply>();
+        target->invokeMethod(QLatin1String(kDesktopTunChannel), method, arguments, [latch, reply](vespral::MethodReply r) {
+            *reply = std::move(r);
+            latch->fire();
+        });
+        co_await latch->wait();
+        co_return *reply;
+    };
+}
+
+DesktopTunAdapterEnvironment DesktopTunAdapterEnvironment::system()
+{
+    DesktopTunAdapterEnvironment environment;
+    const QString program = QCoreApplication::instance() ? QCoreApplication::applicationFilePath()
+                                                         : QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+    environment.executableDirectory = QFileInfo(canonicalOr(program)).path();
+    environment.processRunner = [](QString program, QStringList arguments, Millis limit) {
+        return runDesktopTunProcess(std::move(program), std::move(arguments), limit,
+                                    DesktopTunOutputEncoding::systemCodePage, Clock::system());
+    };
+    environment.invokeChannel = desktopTunChannelOn(nullptr);
+    environment.processImagePath = systemProcessImagePath;
+    environment.listenerProcess = linuxListenerProcess;
+    environment.readSystemText = readText;
+    environment.clock = &Clock::system();
+    return environment;
+}
+
+DesktopTunPlatform currentDesktopTunPlatform()
+{
+#if defined(Q_OS_WIN)
+    return DesktopTunPlatform::windows;
+#elif defined(Q_OS_MACOS)
+    return DesktopTunPlatform::macos;
+#else
+    return DesktopTunPlatform::linuxDesktop;
+#endif
+}
+
+DesktopTunPlatformAdapter::DesktopTunPlatformAdapter(QString workingDirectory, DesktopTunPlatform platform,
+                                                     DesktopTunAdapterEnvironment environment)
+    : m_platform(platform), m_workingDirectory(std::move(workingDirectory)), m_environment(std::move(environment))
+{
+}
+
+QString DesktopTunPlatformAdapter::helperPath() const
+{
+    switch (m_platform) {
+    case DesktopTunPlatform::windows: return m_environment.executableDirectory + "\\TavrelCli.exe";
+    case DesktopTunPlatform::macos:
+    case DesktopTunPlatform::linuxDesktop: return m_environment.executableDirectory + "/TavrelCli";
+    }
+    return {};
+}
+
+QString DesktopTunPlatformAdapter::_joinDesktopTunPath(const QString& folder, const QString& name) const
+{
+    QString base = folder;
+    while (base.endsWith(QLatin1Char('/')) || base.endsWith(QLatin1Char('\\'))) base.chop(1);
+    return base + (m_platform == DesktopTunPlatform::windows ? QLatin1Char('\\') : QLatin1Char('/')) + name;
+}
+
+std::optional<QString> DesktopTunPlatformAdapter::_ensureAuthToken()
+{
+    const auto failed = [](const QString& error) {
+        log().error("[DesktopTun] auth token initialization failed: " + error);
+        return std::optional<QString>(QStringLiteral("无法初始化 TUN 服务凭据，请重试"));
+    };
+    if (!QDir().mkpath(m_workingDirectory)) return failed("cannot create " + m_workingDirectory);
+    const QString path = tokenPath();
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+    QFile existing(path);
+    if (existing.exists()) {
+        if (!existing.open(QIODevice::ReadOnly)) return failed(existing.errorString());
+        const QString current = QString::fromUtf8(existing.readAll()).trimmed();
+        existing.close();
+        if (current.size() >= 32) {
+            // Kept as it is; only access by others is taken away.
+            if (existing.permissions() & ~(ownerOnly | QFileDevice::ReadUser | QFileDevice::WriteUser))
+                existing.setPermissions(ownerOnly);
+            return std::nullopt;
+        }
+    }
+
+    QByteArray random(32, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(random.data()), int(random.size())) != 1)
+        return failed(QStringLiteral("no secure random bytes"));
+    const QByteArray token = random.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return failed(file.errorString());
+    // Owner-only before the first byte is written, so the token is never readable by others.
+    if (!file.setPermissions(ownerOnly)) {
+        file.cancelWriting();
+        return failed(QStringLiteral("cannot restrict the permissions of ") + path);
+    }
+    if (file.write(token) != token.size() || !file.commit()) return failed(file.errorString());
+    return std::nullopt;
+}
+
+std::optional<QString> DesktopTunPlatformAdapter::_findHelper() const
+{
+    const QString path = helperPath();
+    if (m_environment.executableDirectory.isEmpty() || !QFileInfo(path).isFile()) return std::nullopt;
+    return path;
+}
+
+QCoro::Task<DesktopTunHelperInspection> DesktopTunPlatformAdapter::inspectHelper()
+{
+    const auto keepAlive = weak_from_this().lock();
+    using S = DesktopTunHelperInspectionStatus;
+    if (const auto error = _ensureAuthToken()) co_return DesktopTunHelperInspection{S::incompatible, *error};
+    const auto helper = _findHelper();
+    if (!helper) co_return DesktopTunHelperInspection{S::missing, QStringLiteral("TUN 提权组件缺失")};
+    try {
+        switch (m_platform) {
+        case DesktopTunPlatform::windows: co_return _inspectWindowsHelper(*helper);
+        case DesktopTunPlatform::linuxDesktop: co_return _inspectLinuxHelper(*helper);
+        case DesktopTunPlatform::macos: co_return _inspectMacosHelper(*helper);
+        }
+    } catch (const std::exception& e) {
+        co_return DesktopTunHelperInspection{S::incompatible, "无法验证 TUN 提权组件: " + QString::fromUtf8(e.what())};
+    }
+    co_return DesktopTunHelperInspection{S::incompatible, std::nullopt};
+}
+
+DesktopTunHelperInspection DesktopTunPlatformAdapter::_inspectWindowsHelper(const QString& file)
+{
+    if (isWindowsX64Pe(readHead(file, 4096))) return {DesktopTunHelperInspectionStatus::ready, std::nullopt};
+    return {DesktopTunHelperInspectionStatus::incompatible, QStringLiteral("Windows TUN 提权组件不是 x64 PE 可执行文件")};
+}
+
+DesktopTunHelperInspection DesktopTunPlatformAdapter::_inspectLinuxHelper(const QString& file)
+{
+    if (isLinuxX8664Elf(readHead(file, 4096))) return {DesktopTunHelperInspectionStatus::ready, std::nullopt};
+    return {DesktopTunHelperInspectionStatus::incompatible, QStringLiteral("TUN 提权组件不是 x86-64 ELF 可执行文件")};
+}
+
+QCoro::Task<DesktopTunHelperLaunchResult> DesktopTunPlatformAdapter::launchHelper()
+{
+    const auto keepAlive = weak_from_this().lock();
+    QDir().mkpath(m_workingDirectory);
+    if (m_platform == DesktopTunPlatform::macos) co_return co_await _launchMacosHelper();
+    co_return co_await _launchWindowsHelper();
+}
+
+QCoro::Task<DesktopTunHelperLaunchResult> DesktopTunPlatformAdapter::_launchWindowsHelper()
+{
+    const auto keepAlive = weak_from_this().lock();
+    using S = DesktopTunHelperLaunchStatus;
+    if (!_findHelper()) {
+        co_return DesktopTunHelperLaunchResult{
+            S::missing,
+            m_platform == DesktopTunPlatform::windows ? QStringLiteral("Windows TUN 提权组件缺失，请重新安装应用后重试")
+                                                      : QStringLiteral("TUN 提权组件缺失，请重新安装应用后重试"),
+            std::nullopt};
+    }
+    if (const auto error = _ensureAuthToken()) co_return DesktopTunHelperLaunchResult{S::failed, *error, std::nullopt};
+
+    QVariantMap arguments;
+    arguments.insert(QStringLiteral("workingDirectory"), m_workingDirectory);
+    const vespral::MethodReply reply =
+        co_await m_environment.invokeChannel(QLatin1String(kStartTunnelHelperMethod), arguments);
+    switch (reply.kind) {
+    case vespral::MethodReply::Kind::Success: co_return parseWindowsHelperLaunchResult(reply.value);
+    case vespral::MethodReply::Kind::Error:
+        co_return DesktopTunHelperLaunchResult{S::failed, reply.errorMessage.isEmpty() ? reply.errorCode : reply.errorMessage,
+                                               std::nullopt};
+    case vespral::MethodReply::Kind::NotImplemented:
+        co_return DesktopTunHelperLaunchResult{S::failed,
+                                               QStringLiteral("No implementation found for method %1 on channel %2")
+                                                   .arg(QLatin1String(kStartTunnelHelperMethod), QLatin1String(kDesktopTunChannel)),
+                                               std::nullopt};
+    }
+    co_return DesktopTunHelperLaunchResult{};
+}
+
+QCoro::Task<bool> DesktopTunPlatformAdapter::isPortOpen(int port)
+{
+    const auto keepAlive = weak_from_this().lock();
+    // The socket is deleted later, never inside one of its own signals.
+    auto* socket = new QTcpSocket();
+    auto latch = std::make_shared<Latch>();
+    auto connected = std::make_shared<bool>(false);
+    QObject::connect(socket, &QTcpSocket::connected, socket, [latch, connected]() {
+        *connected = true;
+        latch->fire();
+    });
+    QObject::connect(socket, &QTcpSocket::errorOccurred, socket, [latch]() { latch->fire(); });
+    auto timer = m_environment.clock->schedule(Millis(300), [latch]() { latch->fire(); });
+    socket->connectToHost(QStringLiteral("127.0.0.1"), quint16(port));
+    co_await latch->wait();
+    socket->disconnect();
+    socket->abort();
+    socket->deleteLater();
+    co_return *connected;
+}
+
+QCoro::Task<std::optional<QString>> DesktopTunPlatformAdapter::readRouteTable()
+{
+    const auto keepAlive = weak_from_this().lock();
+    if (m_platform == DesktopTunPlatform::linuxDesktop)
+        co_return m_environment.readSystemText(QStringLiteral("/proc/net/route"));
+    const bool mac = m_platform == DesktopTunPlatform::macos;
+    try {
+        // The runner ends a command that passes its limit, so none is left behind.
+        const QString program = mac ? QStringLiteral("/usr/sbin/netstat") : QStringLiteral("route");
+        const QStringList arguments = mac ? QStringList{QStringLiteral("-rn"), QStringLiteral("-f"), QStringLiteral("inet")}
+                                          : QStringList{QStringLiteral("print"), QStringLiteral("-4")};
+        const DesktopTunProcessResult result = co_await m_environment.processRunner(program, arguments, commandTimeLimit);
+        if (result.completion == DesktopTunProcessCompletion::exited && result.exitCode == 0) co_return result.standardOutput;
+    } catch (const std::exception&) {
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<DesktopTunPortOwner> DesktopTunPlatformAdapter::inspectPortOwner(int port)
+{
+    const auto keepAlive = weak_from_this().lock();
+    try {
+        switch (m_platform) {
+        case DesktopTunPlatform::windows: co_return co_await _isWindowsHelperPortOwner(port);
+        case DesktopTunPlatform::macos: co_return co_await _isMacosHelperPortOwner(port);
+        case DesktopTunPlatform::linuxDesktop: co_return _isLinuxHelperPortOwner(port);
+        }
+    } catch (const std::exception& e) {
+        log().error("[DesktopTun] port inspection failed: " + typeName(typeid(e)));
+    } catch (...) {
+        log().error(QStringLiteral("[DesktopTun] port inspection failed: unknown"));
+    }
+    co_return DesktopTunPortOwner::unknown;
+}
+
+QCoro::Task<std::optional<QString>> DesktopTunPlatformAdapter::readHelperLogTail()
+{
+    co_return std::nullopt;
+}
+
+bool DesktopTunPlatformAdapter::_probeSucceeded(const QString& command, const DesktopTunProcessResult& result) const
+{
+    if (result.completion == DesktopTunProcessCompletion::exited && result.exitCode == 0 && !result.outputReadFailed)
+        return true;
+    log().error("[DesktopTun] owner probe command=" + command + " completion="
+                + desktopTunProcessCompletionName(result.completion) + " exitCode="
+                + (result.exitCode ? QString::number(*result.exitCode) : QStringLiteral("null"))
+                + " outputReadFailed=" + (result.outputReadFailed ? QStringLiteral("true") : QStringLiteral("false")));
+    return false;
+}
+
+DesktopTunPortOwner DesktopTunPlatformAdapter::_unknownOwner(const QString& reason) const
+{
+    log().error("[DesktopTun] owner probe inconclusive: " + reason);
+    return DesktopTunPortOwner::unknown;
+}
+
+DesktopTunPortOwner DesktopTunPlatformAdapter::_verifyImagePath(qint64 pid)
+{
+    const auto image = m_environment.processImagePath ? m_environment.processImagePath(pid) : std::nullopt;
+    if (!image || image->isEmpty()) return _unknownOwner(QStringLiteral("process image path unreadable pid=%1").arg(pid));
+    const bool same = m_platform == DesktopTunPlatform::windows ? isSameWindowsPath(*image, helperPath())
+                                                                : canonicalOr(*image) == canonicalOr(helperPath());
+    log().info(QStringLiteral("[DesktopTun] owner probe pid=%1 helper=%2").arg(pid).arg(same ? "true" : "false"));
+    return same ? DesktopTunPortOwner::helper : DesktopTunPortOwner::other;
+}
+
+QCoro::Task<DesktopTunPortOwner> DesktopTunPlatformAdapter::_isWindowsHelperPortOwner(int port)
+{
+    const auto keepAlive = weak_from_this().lock();
+    const QStringList netstatArguments{QStringLiteral("-ano"), QStringLiteral("-p"), QStringLiteral("tcp")};
+    const DesktopTunProcessResult netstat =
+        co_await m_environment.processRunner(QStringLiteral("netstat"), netstatArguments, commandTimeLimit);
+    if (!_probeSucceeded(QStringLiteral("netstat"), netstat)) co_return DesktopTunPortOwner::unknown;
+    const auto parsed = parseWindowsNetstatListenerPids(netstat.standardOutput, port);
+    if (const auto* reason = std::get_if<QString>(&parsed)) co_return _unknownOwner(*reason);
+    const QSet<qint64>& pids = std::get<QSet<qint64>>(parsed);
+    if (pids.size() != 1) co_return _unknownOwner(QStringLiteral("listener missing or ambiguous"));
+    const qint64 pid = *pids.begin();
+
+    const QStringList tasklistArguments{QStringLiteral("/FI"), QStringLiteral("PID eq %1").arg(pid), QStringLiteral("/FO"),
+                                        QStringLiteral("CSV"), QStringLiteral("/NH")};
+    const DesktopTunProcessResult tasklist =
+        co_await m_environment.processRunner(QStringLiteral("tasklist"), tasklistArguments, commandTimeLimit);
+    if (!_probeSucceeded(QStringLiteral("tasklist"), tasklist)) co_return DesktopTunPortOwner::unknown;
+    const QString row = tasklist.standardOutput.trimmed();
+    if (!isWellFormedWindowsTaskListRow(row, pid))
+        co_return _unknownOwner(QStringLiteral("tasklist identity missing or malformed"));
+    if (!isExpectedWindowsHelperTaskListOutput(row)) co_return DesktopTunPortOwner::other;
+    // The image name alone is anybody's to choose: the full path must be the shipped helper's.
+    co_return _verifyImagePath(pid);
+}
+
+DesktopTunPortOwner DesktopTunPlatformAdapter::_isLinuxHelperPortOwner(int port)
+{
+    const auto pid = m_environment.listenerProcess ? m_environment.listenerProcess(port) : std::nullopt;
+    if (!pid) return _unknownOwner(QStringLiteral("listener missing or owner unreadable"));
+    return _verifyImagePath(*pid);
+}
+
+DesktopTunOperations DesktopTunPlatformAdapter::operations()
+{
+    const auto self = shared_from_this();
+    DesktopTunOperations ops;
+    ops.inspectHelper = [self]() { return self->inspectHelper(); };
+    ops.readRouteTable = [self]() { return self->readRouteTable(); };
+    ops.isPortOpen = [self](int port) { return self->isPortOpen(port); };
+    ops.inspectPortOwner = [self](int port) { return self->inspectPortOwner(port); };
+    ops.launchHelper = [self]() { return self->launchHelper(); };
+    ops.readHelperLogTail = [self]() { return self->readHelperLogTail(); };
+    return ops;
+}
+
+std::shared_ptr<DesktopTunService> makeDesktopTunService(std::shared_ptr<DesktopTunPlatformAdapter> adapter,
+                                                         std::shared_ptr<DesktopTunRuntime> runtime, Clock& clock)
+{
+    return std::make_shared<DesktopTunService>(adapter->platform(), std::move(runtime), adapter->operations(), clock);
+}
+
+bool isWindowsX64Pe(QByteArrayView bytes)
+{
+    if (bytes.size() < 64 || bytes[0] != 'M' || bytes[1] != 'Z') return false;
+    const quint64 offset = le32(bytes, 60);
+    if (offset + 6 > quint64(bytes.size())) return false;
+    return le32(bytes, qsizetype(offset)) == 0x4550 && le16(bytes, qsizetype(offset) + 4) == 0x8664;
+}
+
+DesktopTunHelperLaunchResult parseWindowsHelperLaunchResult(const QVariant& reply)
+{
+    using S = DesktopTunHelperLaunchStatus;
+    const DesktopTunHelperLaunchResult invalid{S::failed, QStringLiteral("Windows TUN 提权组件返回数据无效"), std::nullopt};
+    if (reply.typeId() != QMetaType::QVariantMap) return invalid;
+    const QVariantMap map = reply.toMap();
+    const QVariant status = map.value(QStringLiteral("status"));
+    std::optional<QString> message;
+    if (map.contains(QStringLiteral("message"))) message = map.value(QStringLiteral("message")).toString();
+    std::optional<int> errorCode;
+    const QVariant code = map.value(QStringLiteral("errorCode"));
+    if (code.typeId() == QMetaType::Int || code.typeId() == QMetaType::LongLong) errorCode = code.toInt();
+    if (status.typeId() != QMetaType::QString) return invalid;
+    const QString name = status.toString();
+    if (name == QLatin1String("started")) return {S::started, std::nullopt, std::nullopt};
+    if (name == QLatin1String("alreadyRunning")) return {S::alreadyRunning, std::nullopt, std::nullopt};
+    if (name == QLatin1String("cancelled")) return {S::cancelled, message, errorCode};
+    if (name == QLatin1String("missing")) return {S::missing, message, std::nullopt};
+    if (name == QLatin1String("failed")) return {S::failed, message, errorCode};
+    return invalid;
+}
+
+bool isExpectedWindowsHelperTaskListOutput(const QString& text)
+{
+    return text.trimmed().toLower().startsWith(QLatin1String("\"tavrelcli.exe\","));
+}
+
+std::variant<QSet<qint64>, QString> parseWindowsNetstatListenerPids(const QString& output, int port)
+{
+    QSet<qint64> pids;
+    const QString suffix = ":" + QString::number(port);
+    for (const QString& line : output.split(QLatin1Char('\n'))) {
+        const QStringList fields = fieldsOf(line);
+        if (fields.size() < 3) continue;
+        if (fields[0].toUpper() != QLatin1String("TCP")) continue;
+        if (!fields[1].endsWith(suffix)) continue;
+        // "127.0.0.1:118020" ends with ":18020" only when the colon is the port's own.
+        if (fields.size() < 5 || line.contains(QChar(0xFFFD))) return QStringLiteral("netstat listener malformed");
+        if (fields[3].toUpper() != QLatin1String("LISTENING")) continue;
+        bool ok = false;
+        const qint64 pid = fields[4].toLongLong(&ok);
+        if (!ok || pid < 1) return QStringLiteral("invalid listener PID");
+        pids.insert(pid);
+    }
+    return pids;
+}
+
+bool isWellFormedWindowsTaskListRow(const QString& trimmed, qint64 pid)
+{
+    static const QRegularExpression row(QStringLiteral("^\"[^\"\\r\\n]+\",\"(\\d+)\","));
+    const auto match = row.match(trimmed);
+    if (!match.hasMatch()) return false;
+    bool ok = false;
+    const qint64 listed = match.captured(1).toLongLong(&ok);
+    return ok && listed == pid && !trimmed.contains(QChar(0xFFFD)) && !trimmed.contains(QLatin1Char('\n'));
+}
+
+bool isSameWindowsPath(const QString& a, const QString& b)
+{
+    const auto normal = [](QString path) {
+        path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        // A UNC prefix survives cleanPath; drive letters and elements compare without case.
+        return QDir::cleanPath(path);
+    };
+    return normal(a).compare(normal(b), Qt::CaseInsensitive) == 0;
+}
+
+bool isLinuxX8664Elf(QByteArrayView bytes)
+{
+    if (bytes.size() < 20 || bytes.first(4) != QByteArrayView("\x7f" "ELF", 4)) return false;
+    if (quint8(bytes[4]) != 2 || quint8(bytes[5]) != 1) return false; // 64-bit, little-endian
+    const quint16 type = le16(bytes, 16);
+    return (type == 2 || type == 3) && le16(bytes, 18) == 62;
+}
+
+std::optional<quint64> parseLinuxProcNetTcpListenerInode(const QString& text, int port)
+{
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        // sl local_address rem_address st tx:rx tr:when retrnsmt uid timeout inode
+        const QStringList fields = fieldsOf(lines[i]);
+        if (fields.size() < 10 || fields[3] != QLatin1String("0A")) continue; // 0A: LISTEN
+        const qsizetype colon = fields[1].lastIndexOf(QLatin1Char(':'));
+        bool ok = false;
+        if (colon < 0 || fields[1].mid(colon + 1).toInt(&ok, 16) != port || !ok) continue;
+        const quint64 inode = fields[9].toULongLong(&ok);
+        if (ok && inode != 0) return inode;
+    }
+    return std::nullopt;
+}
+
+} // namespace tavrel::vpn

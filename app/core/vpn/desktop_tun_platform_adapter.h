@@ -1,0 +1,150 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <variant>
+
+#include <qcoro/qcorotask.h>
+
+#include "app/core/time/clock.h"
+#include "app/core/vpn/desktop_tun_models.h"
+#include "app/core/vpn/desktop_tun_process_runner.h"
+#include "app/core/vpn/desktop_tun_service.h"
+#include "vespral.h"
+
+namespace tavrel::vpn {
+
+/// The channel the host answers, and its one method.
+inline constexpr auto kDesktopTunChannel = "com.kestro.dovrem/desktop_tun";
+inline constexpr auto kStartTunnelHelperMethod = "startTunnelHelper";
+/// The helper's token file in the working folder.
+inline constexpr auto kDesktopTunTokenFileName = "tunnel-auth-token";
+
+/// Calls a method on the desktop_tun channel and gives the host's reply.
+using DesktopTunChannelCall = std::function<QCoro::Task<vespral::MethodReply>(QString method, QVariant arguments)>;
+
+/// The channel on `messenger`, or on the running engine's messenger when it is null.
+DesktopTunChannelCall desktopTunChannelOn(QPointer<vespral::BinaryMessenger> messenger);
+
+/// The operating-system facilities the adapter works through; tests replace them.
+struct DesktopTunAdapterEnvironment {
+    /// The directory of the running program's executable (resolved).
+    QString executableDirectory;
+    /// Child processes, decoded in the system's code page, with their time limits.
+    DesktopTunProcessRunner processRunner;
+    /// The desktop_tun channel to the host.
+    DesktopTunChannelCall invokeChannel;
+    /// The full path of a process's executable, when it can be read.
+    std::function<std::optional<QString>(qint64 pid)> processImagePath;
+    /// The process listening on an IPv4 TCP port, from the system's tables (Linux).
+    std::function<std::optional<qint64>(int port)> listenerProcess;
+    /// A system text such as /proc/net/route, when it can be read.
+    std::function<std::optional<QString>(QString path)> readSystemText;
+    /// Time limits and delays.
+    Clock* clock = &Clock::system();
+
+    /// The real facilities of this machine.
+    static DesktopTunAdapterEnvironment system();
+};
+
+/// The platform this build's adapter is made for.
+DesktopTunPlatform currentDesktopTunPlatform();
+
+/// The platform work of the desktop TUN service: the token file, the helper file, the host's
+/// start over the channel, the port probe, the routing table and the port's owner.
+class DesktopTunPlatformAdapter : public std::enable_shared_from_this<DesktopTunPlatformAdapter> {
+public:
+    explicit DesktopTunPlatformAdapter(QString workingDirectory,
+                                       DesktopTunPlatform platform = currentDesktopTunPlatform(),
+                                       DesktopTunAdapterEnvironment environment = DesktopTunAdapterEnvironment::system());
+
+    /// Prepares the token file and inspects the helper image.
+    QCoro::Task<DesktopTunHelperInspection> inspectHelper();
+    /// Asks the host to start the helper (macOS: runs its installation with approval).
+    QCoro::Task<DesktopTunHelperLaunchResult> launchHelper();
+    /// Whether 127.0.0.1:`port` accepts a connection within 300 ms.
+    QCoro::Task<bool> isPortOpen(int port);
+    /// The IPv4 routing table as text, or nothing.
+    QCoro::Task<std::optional<QString>> readRouteTable();
+    /// Who listens on `port`.
+    QCoro::Task<DesktopTunPortOwner> inspectPortOwner(int port);
+    /// Nothing: no helper log is read.
+    QCoro::Task<std::optional<QString>> readHelperLogTail();
+
+    /// The six operations the service takes, bound to this adapter.
+    DesktopTunOperations operations();
+
+    DesktopTunPlatform platform() const { return m_platform; }
+    const QString& workingDirectory() const { return m_workingDirectory; }
+    const QString& executableDirectory() const { return m_environment.executableDirectory; }
+    /// The token file's path.
+    QString tokenPath() const { return _joinDesktopTunPath(m_workingDirectory, QLatin1String(kDesktopTunTokenFileName)); }
+    /// Where the helper executable must be.
+    QString helperPath() const;
+
+    /// How long the macOS administrator approval may take.
+    static constexpr Millis macosApprovalTimeout{120000};
+    /// The limit of every command the adapter runs.
+    static constexpr Millis commandTimeLimit{2000};
+
+    // Steps, public for their tests.
+    /// Nothing on success, or the message to show.
+    std::optional<QString> _ensureAuthToken();
+    std::optional<QString> _findHelper() const;
+    QString _joinDesktopTunPath(const QString& folder, const QString& name) const;
+    bool _probeSucceeded(const QString& command, const DesktopTunProcessResult& result) const;
+    DesktopTunPortOwner _unknownOwner(const QString& reason) const;
+
+private:
+    DesktopTunHelperInspection _inspectWindowsHelper(const QString& file);
+    DesktopTunHelperInspection _inspectLinuxHelper(const QString& file);
+    DesktopTunHelperInspection _inspectMacosHelper(const QString& file);
+    QCoro::Task<DesktopTunHelperLaunchResult> _launchWindowsHelper();
+    QCoro::Task<DesktopTunHelperLaunchResult> _launchMacosHelper();
+    QCoro::Task<DesktopTunPortOwner> _isWindowsHelperPortOwner(int port);
+    QCoro::Task<DesktopTunPortOwner> _isMacosHelperPortOwner(int port);
+    DesktopTunPortOwner _isLinuxHelperPortOwner(int port);
+    /// The mended check: the owner's full executable path must be the helper's.
+    DesktopTunPortOwner _verifyImagePath(qint64 pid);
+
+    DesktopTunPlatform m_platform;
+    QString m_workingDirectory;
+    DesktopTunAdapterEnvironment m_environment;
+};
+
+/// A DesktopTunService for the platform of this build over `adapter`, with the system timer.
+std::shared_ptr<DesktopTunService> makeDesktopTunService(std::shared_ptr<DesktopTunPlatformAdapter> adapter,
+                                                         std::shared_ptr<DesktopTunRuntime> runtime,
+                                                         Clock& clock = Clock::system());
+
+// Pure functions of the Windows operations.
+
+/// A PE image for x64: "MZ", the PE header offset at byte 60, "PE\0\0", machine 0x8664.
+bool isWindowsX64Pe(QByteArrayView bytes);
+/// The host's reply to "startTunnelHelper".
+DesktopTunHelperLaunchResult parseWindowsHelperLaunchResult(const QVariant& reply);
+/// The tasklist CSV row names the helper's image ("tavrelcli.exe", any letter case).
+bool isExpectedWindowsHelperTaskListOutput(const QString& text);
+/// Process identifiers listening on `port` in `netstat -ano -p tcp` output, or the reason the
+/// output cannot be trusted.
+std::variant<QSet<qint64>, QString> parseWindowsNetstatListenerPids(const QString& output, int port);
+/// Whether trimmed tasklist CSV output is one well-formed row for `pid`.
+bool isWellFormedWindowsTaskListRow(const QString& trimmed, qint64 pid);
+/// Whether two Windows paths name the same file (lexically normal, letter case ignored).
+bool isSameWindowsPath(const QString& a, const QString& b);
+
+// Pure functions of the Linux operations.
+
+/// An ELF image for x86-64: 64-bit, little-endian, executable or shared object, machine 62.
+bool isLinuxX8664Elf(QByteArrayView bytes);
+/// The socket inode of the IPv4 listener on `port` in the text of /proc/net/tcp.
+std::optional<quint64> parseLinuxProcNetTcpListenerInode(const QString& text, int port);
+
+} // namespace tavrel::vpn

@@ -1,0 +1,219 @@
+#include "desktop_tun_service.h"
+
+#include <cxxabi.h>
+#include <cstdlib>
+#include <typeinfo>
+
+#include "app/core/vpn/desktop_tun_route_guard.h"
+#include "engine/logging/logger.h"
+
+namespace tavrel::vpn {
+
+namespace {
+
+const logging::Logger& log()
+{
+    return logging::Logger::app();
+}
+
+QString defaultMessage(DesktopTunFailureCode code)
+{
+    switch (code) {
+    case DesktopTunFailureCode::helperMissing: return QStringLiteral("TUN 提权组件缺失，请重新安装应用后重试");
+    case DesktopTunFailureCode::helperIncompatible: return QStringLiteral("TUN 提权组件与当前系统架构不兼容");
+    case DesktopTunFailureCode::routeConflict:
+        return QStringLiteral("检测到其他 VPN/代理正在占用 TUN 路由，请先关闭后重试");
+    case DesktopTunFailureCode::authorizationCancelled: return QStringLiteral("未完成管理员授权，无法开启 TUN 模式");
+    case DesktopTunFailureCode::helperLaunchFailed: return QStringLiteral("TUN 提权服务启动失败");
+    case DesktopTunFailureCode::helperTimeout: return QStringLiteral("TUN 提权服务未能启动，请重试");
+    case DesktopTunFailureCode::portOccupied: return QStringLiteral("端口 18020 已被其他程序占用，请关闭占用程序后重试");
+    case DesktopTunFailureCode::helperVerificationFailed: return QStringLiteral("无法验证本地连接服务，请重试或提供日志");
+    case DesktopTunFailureCode::coreStartFailed:
+    case DesktopTunFailureCode::coreStopFailed: return {};
+    }
+    return {};
+}
+
+DesktopTunOperationResult fail(DesktopTunFailureCode code, const std::optional<QString>& message = std::nullopt)
+{
+    return DesktopTunOperationResult::failure(code, message && !message->isEmpty() ? *message : defaultMessage(code));
+}
+
+QString typeName(const std::type_info& type)
+{
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    const QString name = QString::fromUtf8(status == 0 && demangled ? demangled : type.name());
+    std::free(demangled);
+    return name;
+}
+
+} // namespace
+
+DesktopTunService::DesktopTunService(DesktopTunPlatform platform, std::shared_ptr<DesktopTunRuntime> runtime,
+                                     DesktopTunOperations operations, Clock& clock, int helperPort,
+                                     int maxProbeAttempts, Millis probeInterval)
+    : m_platform(platform),
+      m_runtime(std::move(runtime)),
+      m_operations(std::move(operations)),
+      m_clock(&clock),
+      m_helperPort(helperPort),
+      m_maxProbeAttempts(maxProbeAttempts),
+      m_probeInterval(probeInterval)
+{
+}
+
+QCoro::Task<DesktopTunOperationResult> DesktopTunService::ensureReady()
+{
+    const auto keepAlive = weak_from_this().lock();
+    const DesktopTunHelperInspection inspection = co_await m_operations.inspectHelper();
+    log().info("[DesktopTun] helper inspection: " + desktopTunHelperInspectionStatusName(inspection.status));
+    switch (inspection.status) {
+    case DesktopTunHelperInspectionStatus::incompatible:
+        co_return fail(DesktopTunFailureCode::helperIncompatible, inspection.message);
+    case DesktopTunHelperInspectionStatus::missing:
+        co_return fail(DesktopTunFailureCode::helperMissing, inspection.message);
+    case DesktopTunHelperInspectionStatus::ready: break;
+    }
+
+    // A helper that already listens needs neither the route check nor the host.
+    if (co_await m_operations.isPortOpen(m_helperPort)) co_return co_await _verifyPortOwner();
+
+    if (const std::optional<QString> table = co_await m_operations.readRouteTable()) {
+        const auto conflicts = findDesktopTunRouteConflicts(*table, m_platform);
+        if (!conflicts.isEmpty()) {
+            log().info(QStringLiteral("[DesktopTun] route conflict detected: %1").arg(conflicts.size()));
+            co_return fail(DesktopTunFailureCode::routeConflict);
+        }
+    }
+
+    const DesktopTunHelperLaunchResult launch = co_await m_operations.launchHelper();
+    log().info("[DesktopTun] helper launch result: " + desktopTunHelperLaunchStatusName(launch.status));
+    switch (launch.status) {
+    case DesktopTunHelperLaunchStatus::failed: co_return fail(DesktopTunFailureCode::helperLaunchFailed, launch.message);
+    case DesktopTunHelperLaunchStatus::cancelled:
+        co_return fail(DesktopTunFailureCode::authorizationCancelled, launch.message);
+    case DesktopTunHelperLaunchStatus::missing: co_return fail(DesktopTunFailureCode::helperMissing, launch.message);
+    case DesktopTunHelperLaunchStatus::started:
+    case DesktopTunHelperLaunchStatus::alreadyRunning: break;
+    }
+
+    for (int probe = 1; probe <= m_maxProbeAttempts; ++probe) {
+        if (co_await m_operations.isPortOpen(m_helperPort)) {
+            log().info(QStringLiteral("[DesktopTun] helper port ready after %1 probe(s)").arg(probe));
+            co_return co_await _verifyPortOwner();
+        }
+        if (probe < m_maxProbeAttempts) co_await m_clock->sleep(m_probeInterval);
+    }
+
+    const std::optional<QString> tail = co_await _readHelperLogTailSafely();
+    QString line = QStringLiteral("[DesktopTun] helper port readiness timed out");
+    if (tail) line += "\nhelper log tail:\n" + *tail;
+    log().error(line);
+    co_return fail(DesktopTunFailureCode::helperTimeout);
+}
+
+QCoro::Task<DesktopTunOperationResult> DesktopTunService::_verifyPortOwner()
+{
+    const auto keepAlive = weak_from_this().lock();
+    DesktopTunPortOwner owner = DesktopTunPortOwner::unknown;
+    try {
+        owner = co_await m_operations.inspectPortOwner(m_helperPort);
+    } catch (const std::exception& e) {
+        log().error("[DesktopTun] owner probe threw: " + typeName(typeid(e)));
+    } catch (...) {
+        log().error(QStringLiteral("[DesktopTun] owner probe threw: unknown"));
+    }
+    switch (owner) {
+    case DesktopTunPortOwner::unknown:
+        log().error(QStringLiteral("[DesktopTun] helper port owner could not be verified"));
+        co_return fail(DesktopTunFailureCode::helperVerificationFailed);
+    case DesktopTunPortOwner::other:
+        log().error(QStringLiteral("[DesktopTun] helper port is owned by another process"));
+        co_return fail(DesktopTunFailureCode::portOccupied);
+    case DesktopTunPortOwner::helper: break;
+    }
+    log().info(QStringLiteral("[DesktopTun] helper port owner verified"));
+    co_return DesktopTunOperationResult::success();
+}
+
+QCoro::Task<std::optional<QString>> DesktopTunService::_readHelperLogTailSafely()
+{
+    const auto keepAlive = weak_from_this().lock();
+    try {
+        co_return co_await m_operations.readHelperLogTail();
+    } catch (const std::exception& e) {
+        log().error("[DesktopTun] helper log reader failed: " + QString::fromUtf8(e.what()));
+    } catch (...) {
+        log().error(QStringLiteral("[DesktopTun] helper log reader failed: unknown error"));
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<DesktopTunOperationResult> DesktopTunService::connect(QString configPath)
+{
+    const auto keepAlive = weak_from_this().lock();
+    log().info(QStringLiteral("[DesktopTun] runtime connect requested"));
+    const DesktopTunOperationResult ready = co_await ensureReady();
+    if (!ready.ok()) {
+        log().error("[DesktopTun] runtime readiness failed: " + desktopTunFailureCodeName(*ready.failureCode) + " "
+                    + ready.message.value_or(QString()));
+        co_return ready;
+    }
+    const std::optional<QString> error = co_await m_runtime->start(configPath);
+    if (error && !error->isEmpty()) {
+        log().error(QStringLiteral("[DesktopTun] runtime start failed"));
+        co_return DesktopTunOperationResult::failure(DesktopTunFailureCode::coreStartFailed, *error);
+    }
+    log().info(QStringLiteral("[DesktopTun] runtime started"));
+    co_return DesktopTunOperationResult::success();
+}
+
+QCoro::Task<DesktopTunOperationResult> DesktopTunService::disconnect()
+{
+    const auto keepAlive = weak_from_this().lock();
+    log().info(QStringLiteral("[DesktopTun] runtime disconnect requested"));
+    // The owner is still looked at (and a stranger logged), but the engine is stopped
+    // whatever it finds: a disconnect that left the engine running would keep the tunnel up.
+    if (co_await m_operations.isPortOpen(m_helperPort)) {
+        const DesktopTunOperationResult owner = co_await _verifyPortOwner();
+        if (!owner.ok())
+            log().warning("[DesktopTun] stopping the engine although the helper port check failed: "
+                          + desktopTunFailureCodeName(*owner.failureCode));
+    }
+    const std::optional<QString> error = co_await m_runtime->stop();
+    if (error && !error->isEmpty() && !_isAlreadyStopped(*error)) {
+        log().error(QStringLiteral("[DesktopTun] runtime stop failed"));
+        co_return DesktopTunOperationResult::failure(DesktopTunFailureCode::coreStopFailed, *error);
+    }
+    log().info(QStringLiteral("[DesktopTun] runtime stopped"));
+    co_return DesktopTunOperationResult::success();
+}
+
+QCoro::Task<DesktopTunOperationResult> DesktopTunService::shutdown()
+{
+    const auto keepAlive = weak_from_this().lock();
+    log().info(QStringLiteral("[DesktopTun] shutdown requested"));
+    const DesktopTunOperationResult result = co_await disconnect();
+    if (result.ok()) log().info(QStringLiteral("[DesktopTun] persistent helper retained after shutdown"));
+    co_return result;
+}
+
+bool DesktopTunService::_isAlreadyStopped(const QString& text)
+{
+    const QString lower = text.toLower();
+    return lower.contains(QLatin1String("not started")) || lower.contains(QLatin1String("not found"));
+}
+
+QString desktopTunUserError(const DesktopTunOperationResult& result)
+{
+    const QString message = result.message.value_or(QString());
+    if (message == QLatin1String("desktopTun.helperUnreadable") || message == QLatin1String("desktopTun.helperArchitectureMismatch")
+        || message == QLatin1String("desktopTun.helperInvalidFormat"))
+        return message;
+    if (message == QStringLiteral("请先将Tavrel拖到“应用程序”文件夹并从那里启动后，再开启 TUN 模式"))
+        return QStringLiteral("desktopTun.installRequired");
+    return "desktopTun." + (result.failureCode ? desktopTunFailureCodeName(*result.failureCode) : QStringLiteral("unknown"));
+}
+
+} // namespace tavrel::vpn

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "app/core/time/clock.h"
+#include "app/core/vpn/desktop_tun_models.h"
+
+namespace tavrel::vpn {
+
+/// The engine as the TUN service sees it.
+class DesktopTunRuntime {
+public:
+    virtual ~DesktopTunRuntime() = default;
+    /// Starts the engine with the configuration file; an error text, or nothing on success.
+    virtual QCoro::Task<std::optional<QString>> start(QString configPath) = 0;
+    /// Stops the engine; an error text, or nothing on success.
+    virtual QCoro::Task<std::optional<QString>> stop() = 0;
+};
+
+/// The platform work the service depends on (normally a DesktopTunPlatformAdapter's).
+struct DesktopTunOperations {
+    std::function<QCoro::Task<DesktopTunHelperInspection>()> inspectHelper;
+    std::function<QCoro::Task<std::optional<QString>>()> readRouteTable;
+    std::function<QCoro::Task<bool>(int port)> isPortOpen;
+    std::function<QCoro::Task<DesktopTunPortOwner>(int port)> inspectPortOwner;
+    std::function<QCoro::Task<DesktopTunHelperLaunchResult>()> launchHelper;
+    std::function<QCoro::Task<std::optional<QString>>()> readHelperLogTail;
+};
+
+/// Makes the persistent TUN helper ready before every engine start and stops the engine on
+/// disconnect and quit. Keeps no state between calls: every call inspects and probes anew.
+/// Hold it in a shared_ptr: a call in flight keeps the service alive.
+class DesktopTunService : public std::enable_shared_from_this<DesktopTunService> {
+public:
+    DesktopTunService(DesktopTunPlatform platform, std::shared_ptr<DesktopTunRuntime> runtime,
+                      DesktopTunOperations operations, Clock& clock, int helperPort = kDesktopTunHelperPort,
+                      int maxProbeAttempts = 60, Millis probeInterval = Millis(250));
+
+    /// Inspects the helper, starts it through the host when its port is closed, waits for the
+    /// port and verifies who listens on it.
+    QCoro::Task<DesktopTunOperationResult> ensureReady();
+    /// Makes the helper ready, then starts the engine with the configuration file.
+    QCoro::Task<DesktopTunOperationResult> connect(QString configPath);
+    /// Stops the engine; the helper keeps running.
+    QCoro::Task<DesktopTunOperationResult> disconnect();
+    /// The disconnect made while the application quits.
+    QCoro::Task<DesktopTunOperationResult> shutdown();
+
+    DesktopTunPlatform platform() const { return m_platform; }
+    int helperPort() const { return m_helperPort; }
+
+private:
+    QCoro::Task<DesktopTunOperationResult> _verifyPortOwner();
+    QCoro::Task<std::optional<QString>> _readHelperLogTailSafely();
+    static bool _isAlreadyStopped(const QString& text);
+
+    DesktopTunPlatform m_platform;
+    std::shared_ptr<DesktopTunRuntime> m_runtime;
+    DesktopTunOperations m_operations;
+    Clock* m_clock;
+    int m_helperPort;
+    int m_maxProbeAttempts;
+    Millis m_probeInterval;
+};
+
+/// The message key the connection-error notice translates for a failed result.
+QString desktopTunUserError(const DesktopTunOperationResult& result);
+
+} // namespace tavrel::vpn

@@ -1,0 +1,195 @@
+import QtQuick
+import Qt5Compat.GraphicalEffects
+import Tavrel.App
+
+// Face B's start screen on "/splash": the turning logo, the name and a short progress bar,
+// and the no-network overlay while the network is not usable. SplashController runs the
+// start sequence.
+Rectangle {
+    id: page
+
+    // Purple to blue, the brand's two tones.
+    readonly property color violet: "#FF7C3AED"
+    readonly property color blue: "#FF3B82F6"
+
+    // Driven back and forth over 3 s each way.
+    property real backRotation: -10
+    property real frontRotation: 0
+    property real logoScale: 1
+    property real fill: 0
+
+    color: "#FF0D0B1A"
+
+    SplashController {
+        id: controller
+        face: SplashController.B
+    }
+
+    // ease-in-out and ease-out as cubic curves; the way back runs each curve in reverse.
+    SequentialAnimation {
+        running: true
+        loops: Animation.Infinite
+        ParallelAnimation {
+            NumberAnimation { target: page; property: "backRotation"; from: -10; to: 5; duration: 3000; easing.type: Easing.BezierSpline; easing.bezierCurve: [0.42, 0, 0.58, 1, 1, 1] }
+            NumberAnimation { target: page; property: "frontRotation"; from: 0; to: -15; duration: 3000; easing.type: Easing.BezierSpline; easing.bezierCurve: [0.42, 0, 0.58, 1, 1, 1] }
+            NumberAnimation { target: page; property: "logoScale"; from: 1; to: 0.8; duration: 3000; easing.type: Easing.BezierSpline; easing.bezierCurve: [0.42, 0, 0.58, 1, 1, 1] }
+            SequentialAnimation {
+                NumberAnimation { target: page; property: "fill"; from: 0; to: 1; duration: 2400; easing.type: Easing.BezierSpline; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1] }
+                PauseAnimation { duration: 600 }
+            }
+        }
+        ParallelAnimation {
+            NumberAnimation { target: page; property: "backRotation"; from: 5; to: -10; duration: 3000; easing.type: Easing.BezierSpline; easing.bezierCurve: [0.42, 0, 0.58, 1, 1, 1] }
+            NumberAnimation { target: page; property: "frontRotation"; from: -15; to: 0; duration: 3000; easing.type: Easing.BezierSpline; easing.bezierCurve: [0.42, 0, 0.58, 1, 1, 1] }
+            NumberAnimation { target: page; property: "logoScale"; from: 0.8; to: 1; duration: 3000; easing.type: Easing.BezierSpline; easing.bezierCurve: [0.42, 0, 0.58, 1, 1, 1] }
+            SequentialAnimation {
+                PauseAnimation { duration: 600 }
+                NumberAnimation { target: page; property: "fill"; from: 1; to: 0; duration: 2400; easing.type: Easing.BezierSpline; easing.bezierCurve: [0.42, 0, 1, 1, 1, 1] }
+            }
+        }
+    }
+
+    // The diagonal of the background runs from the top left to the bottom right.
+    LinearGradient {
+        anchors.fill: parent
+        start: Qt.point(0, 0)
+        end: Qt.point(width, height)
+        gradient: Gradient {
+            GradientStop { position: 0; color: "#FF0D0B1A" }
+            GradientStop { position: 1; color: "#FF1A1035" }
+        }
+    }
+
+    Column {
+        anchors.centerIn: parent
+        anchors.verticalCenterOffset: -40
+        spacing: 0
+
+        // Two rounded tiles turning gently against each other.
+        Item {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 120
+            height: 120
+
+            Rectangle {
+                anchors.centerIn: parent
+                width: 104
+                height: 104
+                radius: 28
+                rotation: page.backRotation
+                gradient: Gradient {
+                    orientation: Gradient.Horizontal
+                    GradientStop { position: 0; color: page.violet }
+                    GradientStop { position: 1; color: page.blue }
+                }
+            }
+            Rectangle {
+                anchors.centerIn: parent
+                width: 96
+                height: 96
+                radius: 24
+                rotation: page.frontRotation
+                color: "#FF0D0B1A"
+                border.width: 1
+                border.color: "#33FFFFFF"
+
+                LogoMark {
+                    anchors.centerIn: parent
+                    width: 80
+                    height: 80
+                    scale: page.logoScale
+                }
+            }
+        }
+
+        Item { width: 1; height: 28 }
+
+        Item {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: title.implicitWidth
+            height: title.implicitHeight
+            // Drawn plain underneath: where the renderer has no shader effects the gradient
+            // is missing and this stays.
+            Text {
+                id: title
+                text: controller.title
+                color: "#FFE6E6E6"
+                font.pixelSize: 32
+                font.bold: true
+            }
+            LinearGradient {
+                anchors.fill: parent
+                source: title
+                start: Qt.point(0, 0)
+                end: Qt.point(0, height)
+                gradient: Gradient {
+                    GradientStop { position: 0; color: "#FFFFFFFF" }
+                    GradientStop { position: 1; color: "#FFA0A0A0" }
+                }
+            }
+        }
+
+        Item { width: 1; height: 10 }
+
+        Item {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: slogan.implicitWidth
+            height: slogan.implicitHeight
+            Text {
+                id: slogan
+                color: "#FF9B7BF5"
+                text: "极速网络 畅享无限"
+                font.pixelSize: 16
+                font.letterSpacing: 2
+            }
+            LinearGradient {
+                anchors.fill: parent
+                source: slogan
+                start: Qt.point(0, 0)
+                end: Qt.point(width, 0)
+                gradient: Gradient {
+                    GradientStop { position: 0; color: page.violet }
+                    GradientStop { position: 1; color: page.blue }
+                }
+            }
+        }
+    }
+
+    Column {
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 96
+        spacing: 12
+
+        Rectangle {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 100
+            height: 3
+            radius: 1.5
+            color: "#1FFFFFFF"
+            Rectangle {
+                width: 100 * page.fill
+                height: parent.height
+                radius: parent.radius
+                gradient: Gradient {
+                    orientation: Gradient.Horizontal
+                    GradientStop { position: 0; color: page.violet }
+                    GradientStop { position: 1; color: page.blue }
+                }
+            }
+        }
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "正在启动..."
+            color: "#99FFFFFF"
+            font.pixelSize: 12
+        }
+    }
+
+    NoNetworkOverlay {
+        anchors.fill: parent
+        visible: controller.blocked
+        onRetry: controller.retry()
+        onOpenSettings: controller.openSettings()
+    }
+}

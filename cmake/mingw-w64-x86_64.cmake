@@ -1,0 +1,21 @@
+# Cross-builds for 64-bit Windows with Debian's MinGW-w64 (posix threads) and runs the
+# results under Wine: tests registered with add_test go through the emulator below.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(TAVREL_MINGW_PREFIX x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${TAVREL_MINGW_PREFIX}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${TAVREL_MINGW_PREFIX}-g++-posix)
+set(CMAKE_RC_COMPILER ${TAVREL_MINGW_PREFIX}-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/${TAVREL_MINGW_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+# Static runtime: the programs run under Wine without the compiler's DLLs beside them.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+find_program(TAVREL_WINE64 NAMES wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)
+if(NOT TAVREL_WINE64)
+  find_program(TAVREL_WINE64 NAMES wine64 wine)
+endif()
+if(TAVREL_WINE64)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${TAVREL_WINE64})
+endif()

@@ -1,0 +1,537 @@
+// The API client against the real service stand-in on loopback, TLS verified through its CA:
+// signature, decryption, outcome mapping, retries, token expiry, log lines, the transport
+// switch and the container entry that rebuilds the client.
+#include <QTest>
+
+#include "app/core/api/dio_http_client.h"
+#include "app/core/api/domain_check_notifier.h"
+#include "app/core/identity/app_info.h"
+#include "app/core/platform/data_protection.h"
+#include "app/core/preferences/auth_service.h"
+#include "app/core/preferences/preference_store.h"
+#include "app/core/settings/build_settings.h"
+#include "app/feature/account/notifier/user_info_notifier.h"
+#include "backend_fixture.h"
+#include "connect_proxy.h"
+#include "test_clock.h"
+#include "tests/support/await.h"
+#include "tests/support/log_capture.h"
+#include "toast_recorder.h"
+
+using namespace tavrel;
+using namespace tavrel::api;
+
+Q_DECLARE_METATYPE(nlohmann::ordered_json)
+
+namespace {
+
+const QString kDeviceId = QStringLiteral("9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08");
+
+RawData keep(const Json& j)
+{
+    return RawData{j};
+}
+
+// "api(code, message)", "dioError(kind)", "unexpected" or "ok", for tables.
+template <class T>
+QString shape(const Result<T>& r)
+{
+    if (r) return QStringLiteral("ok");
+    return r.error().when(
+        [](const ApiFailure& a) { return QStringLiteral("api(%1, %2)").arg(a.code).arg(a.message); },
+        [](const DioErrorFailure& d) { return QStringLiteral("dioError(%1)").arg(failureKindName(d.error.kind)); },
+        [](const UnexpectedFailure& u) { return QStringLiteral("unexpected(%1)").arg(u.error); });
+}
+
+// Runs the loop until `task` ends, running the clock through every retry pause it meets.
+template <class T>
+T drive(test::TestClock& clock, QCoro::Task<T> task, int timeoutMs = 20000)
+{
+    std::optional<T> out;
+    auto run = [](QCoro::Task<T> t, std::optional<T>& o) -> QCoro::Task<> { o = co_await std::move(t); };
+    auto running = run(std::move(task), out);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!out && elapsed.elapsed() < timeoutMs) {
+        QTest::qWaitFor([&] { return out.has_value() || clock.nextLive(Millis(3000)); }, 200);
+        if (!out) clock.fireNext(Millis(3000));
+    }
+    if (!out) throw std::runtime_error("request did not end");
+    return std::move(*out);
+}
+
+QCoro::Task<> countSignOut(std::shared_ptr<int> count)
+{
+    ++*count;
+    co_return;
+}
+
+} // namespace
+
+class TestApiClient : public QObject {
+    Q_OBJECT
+
+    test::BackendFixture m_backend;
+    QString m_token;
+
+    ClientSettings identity(const QString& token = {}) const
+    {
+        ClientSettings s;
+        s.baseUrl = m_backend.api(0);
+        s.appKey = BuildSettings::defaults().appKey;
+        s.platform = QStringLiteral("windows");
+        s.adChannel = QStringLiteral("official");
+        s.version = QStringLiteral("1.0.2");
+        s.userAgent = QStringLiteral("Debian GNU/Linux 12 (bookworm)");
+        s.deviceId = kDeviceId;
+        s.deviceName = QStringLiteral("windows Debian GNU/Linux 12 (bookworm)");
+        s.token = token;
+        s.responseKey = BuildSettings::defaults().responseKey;
+        return s;
+    }
+    std::shared_ptr<DioHttpClient> client(Clock& clock, const ClientSettings& settings,
+                                          DioHttpClient::SignOut signOut = {}, quint16 proxyPort = kLocalProxyPort)
+    {
+        return std::make_shared<DioHttpClient>(settings, m_backend.transports(clock, proxyPort), nullptr, std::move(signOut));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_backend.start());
+        m_token = m_backend.issueToken(7);
+    }
+    void init() { m_backend.reset(); }
+
+    // The service recomputes the signature from the headers it got; blank inputs are left out.
+    void signedRequestsAreAccepted_data()
+    {
+        QTest::addColumn<QString>("deviceId");
+        QTest::addColumn<QString>("adChannel");
+        QTest::newRow("full identity") << kDeviceId << "official";
+        QTest::newRow("no device id, no ad channel") << "" << "";
+        QTest::newRow("blank device id") << "   " << "official";
+    }
+    void signedRequestsAreAccepted()
+    {
+        QFETCH(QString, deviceId);
+        QFETCH(QString, adChannel);
+        ClientSettings s = identity(m_token);
+        s.deviceId = deviceId;
+        s.adChannel = adChannel;
+        auto c = client(Clock::system(), s);
+        const auto r = test::await(c->request<RawData>(QStringLiteral("/api/echo"), Method::get, {}, keep));
+        QVERIFY2(r, qPrintable(shape(r)));
+        QVERIFY(*r);
+        JSON_COMPARE((*r)->value["userId"], Json(7));
+
+        const Json seen = m_backend.log().back();
+        JSON_COMPARE(seen["headers"]["X-App-Platform"], Json("windows"));
+        JSON_COMPARE(seen["headers"]["X-App-Key"], Json(s.appKey.toStdString()));
+        JSON_COMPARE(seen["headers"]["Authorization"], Json(("Bearer " + m_token).toStdString()));
+        QVERIFY(!seen["headers"].contains("X-App-Installation-Id"));
+    }
+
+    void aWrongSecretIsRefused()
+    {
+        test::ToastRecorder toasts;
+        ClientSettings s = identity(m_token);
+        s.responseKey = QStringLiteral("0000000000000000");
+        auto c = client(Clock::system(), s);
+        const auto r = test::await(c->request(QStringLiteral("/api/echo"), Method::get));
+        QCOMPARE(shape(r), QStringLiteral("api(401, 签名错误)"));
+        QCOMPARE(toasts.errors(), QStringList{"签名错误"});
+    }
+
+    void noTokenMeansNoAuthorization()
+    {
+        test::ToastRecorder toasts;
+        auto c = client(Clock::system(), identity());
+        QVERIFY(!c->defaultHeaders().contains({"Authorization", "Bearer "}));
+        const auto r = test::await(c->request(QStringLiteral("/api/echo"), Method::get));
+        QCOMPARE(shape(r), QStringLiteral("api(3, 登录已失效，请重新登录)"));
+        QVERIFY(toasts.errors().isEmpty());
+        QVERIFY(!m_backend.log().back()["headers"].contains("Authorization"));
+    }
+
+    // Query parameters travel with every method (the connection report's node id is one).
+    void queryAndBodyForEveryMethod_data()
+    {
+        QTest::addColumn<int>("method");
+        QTest::newRow("GET") << int(Method::get);
+        QTest::newRow("POST") << int(Method::post);
+        QTest::newRow("PUT") << int(Method::put);
+        QTest::newRow("DELETE") << int(Method::delete_);
+    }
+    void queryAndBodyForEveryMethod()
+    {
+        QFETCH(int, method);
+        auto c = client(Clock::system(), identity(m_token));
+        RequestOptions options;
+        options.queryParameters = {{"id", "42"}, {"q", "a+b&c=d é"}};
+        if (Method(method) != Method::get) options.data = Json{{"line_id", 5}};
+        const auto r = test::await(c->request<RawData>(QStringLiteral("/api/echo"), Method(method), options, keep));
+        QVERIFY2(r && *r, qPrintable(shape(r)));
+        const Json& echo = (*r)->value;
+        JSON_COMPARE(echo["method"], Json(methodName(Method(method)).toStdString()));
+        JSON_COMPARE(echo["query"], (Json{{"id", "42"}, {"q", "a+b&c=d é"}}));
+        if (Method(method) != Method::get) JSON_COMPARE(echo["body"], (Json{{"line_id", 5}}));
+
+        const auto raw = test::await(c->requestRaw(QStringLiteral("/api/echo"), QStringLiteral("post"), Json{{"a", 1}},
+                                                   {{"id", "9"}}));
+        QVERIFY2(raw, qPrintable(shape(raw)));
+        JSON_COMPARE(raw->value["query"], (Json{{"id", "9"}}));
+        JSON_COMPARE(raw->value["body"], (Json{{"a", 1}}));
+    }
+
+    void requestRawRefusesOddMethods()
+    {
+        auto c = client(Clock::system(), identity(m_token));
+        const auto r = test::await(c->requestRaw(QStringLiteral("/api/echo"), QStringLiteral("GET /x HTTP/1.1\r\nX:")));
+        QVERIFY(!r && r.error().asUnexpected());
+        QCOMPARE(m_backend.count("/api/echo"), 0);
+    }
+
+    // What the service's encrypted data turns into; undecryptable data passes unchanged.
+    void decryptionThroughTheService_data()
+    {
+        QTest::addColumn<Json>("data");
+        QTest::addColumn<Json>("expected");
+        QTest::addColumn<bool>("undecryptable");
+        const QByteArray key = BuildSettings::defaults().responseKey.toUtf8();
+        const auto enc = [&](const QByteArray& plain) { return aes128CbcEncrypt(plain, key).toBase64().toStdString(); };
+        const std::string noPadding = QByteArray(32, 'A').toBase64().toStdString();
+        QTest::newRow("JSON") << Json(enc(R"({"nodes":[1,2]})")) << Json{{"nodes", {1, 2}}} << false;
+        QTest::newRow("plain text") << Json(enc("hello")) << Json("hello") << false;
+        QTest::newRow("bad Base64") << Json("%%%") << Json("%%%") << true;
+        QTest::newRow("bad padding") << Json(noPadding) << Json(noPadding) << true;
+        QTest::newRow("already an object") << Json{{"a", 1}} << Json{{"a", 1}} << false;
+    }
+    void decryptionThroughTheService()
+    {
+        QFETCH(Json, data);
+        QFETCH(Json, expected);
+        QFETCH(bool, undecryptable);
+        if (undecryptable) QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^AES decrypt failed: ")));
+        m_backend.failNext({{"path", "/api/echo"}, {"status", 200}, {"body", {{"errCode", 0}, {"msg", "ok"}, {"data", data}}}});
+        auto c = client(Clock::system(), identity(m_token));
+        // The undecrypted text reaches the data mapper as it came.
+        const auto r = test::await(c->request<RawData>(QStringLiteral("/api/echo"), Method::get, {}, keep));
+        QVERIFY2(r && *r, qPrintable(shape(r)));
+        JSON_COMPARE((*r)->value, expected);
+    }
+
+    // Outcomes that involve no retry: each ends in the failure of its kind, with or without a toast.
+    void outcomes_data()
+    {
+        QTest::addColumn<Json>("rule");
+        QTest::addColumn<int>("method");
+        QTest::addColumn<bool>("toasts");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QStringList>("shown");
+        const Json echo = "/api/echo";
+        QTest::newRow("non-zero errCode") << Json{{"path", echo}, {"status", 200}, {"body", {{"errCode", 1001}, {"msg", "缺少参数"}, {"data", nullptr}}}}
+                                          << int(Method::get) << true << "api(1001, 缺少参数)" << QStringList{"缺少参数"};
+        QTest::newRow("toasts off") << Json{{"path", echo}, {"status", 200}, {"body", {{"errCode", 1001}, {"msg", "缺少参数"}}}}
+                                    << int(Method::get) << false << "api(1001, 缺少参数)" << QStringList{};
+        QTest::newRow("errCode 3") << Json{{"path", echo}, {"status", 200}, {"body", {{"errCode", 3}, {"msg", "登录已失效，请重新登录"}}}}
+                                   << int(Method::get) << true << "api(3, 登录已失效，请重新登录)" << QStringList{};
+        QTest::newRow("null data") << Json{{"path", echo}, {"status", 200}, {"body", {{"errCode", 0}, {"msg", "ok"}, {"data", nullptr}}}}
+                                   << int(Method::get) << true << "ok" << QStringList{};
+        QTest::newRow("wrong-typed fields") << Json{{"path", echo}, {"status", 200}, {"body", {{"errCode", "0"}, {"msg", 1}}}}
+                                            << int(Method::get) << true << "api(-1, 数据处理异常: errCode: expected number, got string)"
+                                            << QStringList{};
+        QTest::newRow("bad JSON") << Json{{"path", echo}, {"status", 200}, {"body", "{oops"}} << int(Method::get) << true
+                                  << "api(-1, 数据处理异常: FormatException: " << QStringList{};
+        QTest::newRow("list body") << Json{{"path", echo}, {"status", 200}, {"body", Json::array({1})}} << int(Method::get)
+                                   << true << "api(-1, 响应数据格式不正确: List<dynamic>)" << QStringList{};
+        QTest::newRow("5xx envelope, POST") << Json{{"path", echo}, {"status", 502}, {"body", {{"errCode", 502}, {"msg", "网关错误"}}}}
+                                            << int(Method::post) << true << "api(502, 网关错误)" << QStringList{"网关错误"};
+        QTest::newRow("5xx bare, POST") << Json{{"path", echo}, {"status", 503}, {"body", "Service Unavailable"}}
+                                        << int(Method::post) << true << "dioError(badResponse)" << QStringList{};
+        QTest::newRow("dropped, POST") << Json{{"path", echo}, {"drop", true}} << int(Method::post) << true
+                                       << "dioError(connectionError)" << QStringList{};
+        QTest::newRow("unknown path") << Json{{"path", "/api/unused"}, {"status", 0}} << int(Method::get) << true
+                                      << "api(404, 接口不存在)" << QStringList{"接口不存在"};
+    }
+    void outcomes()
+    {
+        QFETCH(Json, rule);
+        QFETCH(int, method);
+        QFETCH(bool, toasts);
+        QFETCH(QString, expected);
+        QFETCH(QStringList, shown);
+        test::ToastRecorder recorder;
+        if (QByteArray(QTest::currentDataTag()) == "bad JSON")
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^AES decrypt failed: FormatException")));
+        m_backend.failNext(rule);
+        const std::string path = rule["path"] == "/api/unused" ? "/api/nope" : "/api/echo";
+        auto c = client(Clock::system(), identity(m_token));
+        RequestOptions options;
+        options.showErrorToast = toasts;
+        const auto r = test::await(c->request(QString::fromStdString(path), Method(method), options));
+        QVERIFY2(shape(r).startsWith(expected), qPrintable(shape(r)));
+        QCOMPARE(recorder.errors(), shown);
+        QCOMPARE(m_backend.count(path), 1);
+    }
+
+    // Retries on the fake clock: how many requests reach the service and after which waits.
+    void retries_data()
+    {
+        QTest::addColumn<Json>("rule");
+        QTest::addColumn<int>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("attempts");
+        QTest::addColumn<std::vector<qint64>>("waits");
+        QTest::addColumn<QString>("expected");
+        const Json envelope502{{"errCode", 502}, {"msg", "网关错误"}};
+        QTest::newRow("502 with envelope") << Json{{"path", "/api/echo"}, {"status", 502}, {"times", 4}, {"body", envelope502}}
+                                           << int(Method::get) << "/api/echo" << 4 << std::vector<qint64>{1000, 2000, 3000}
+                                           << "api(502, 网关错误)";
+        QTest::newRow("503 bare") << Json{{"path", "/api/echo"}, {"status", 503}, {"times", 4}, {"body", "busy"}}
+                                  << int(Method::get) << "/api/echo" << 4 << std::vector<qint64>{1000, 2000, 3000}
+                                  << "dioError(badResponse)";
+        QTest::newRow("503 then success") << Json{{"path", "/api/echo"}, {"status", 503}, {"times", 1}} << int(Method::get)
+                                          << "/api/echo" << 2 << std::vector<qint64>{1000} << "ok";
+        QTest::newRow("404 not retried") << Json{{"path", "/api/echo"}, {"status", 404}, {"body", {{"errCode", 404}, {"msg", "无"}}}}
+                                         << int(Method::get) << "/api/echo" << 1 << std::vector<qint64>{} << "api(404, 无)";
+        QTest::newRow("POST 503 once only") << Json{{"path", "/api/echo"}, {"status", 503}, {"times", 4}} << int(Method::post)
+                                            << "/api/echo" << 1 << std::vector<qint64>{} << "dioError(badResponse)";
+        QTest::newRow("order GET once only") << Json{{"path", "/api/pay_client"}, {"status", 503}, {"times", 4}}
+                                             << int(Method::get) << "/api/pay_client" << 1 << std::vector<qint64>{}
+                                             << "dioError(badResponse)";
+    }
+    void retries()
+    {
+        QFETCH(Json, rule);
+        QFETCH(int, method);
+        QFETCH(QString, path);
+        QFETCH(int, attempts);
+        QFETCH(std::vector<qint64>, waits);
+        QFETCH(QString, expected);
+        test::ToastRecorder recorder;
+        test::LogCapture log;
+        m_backend.failNext(rule);
+        test::TestClock clock;
+        auto c = client(clock, identity(m_token));
+        const auto r = drive(clock, c->request(path, Method(method)));
+        QCOMPARE(shape(r), expected);
+        QCOMPARE(m_backend.count(path.toStdString()), attempts);
+        QCOMPARE(clock.delaysUpTo(Millis(3000)), waits);
+        // Each attempt is signed and logged anew; only the last failure is logged as one.
+        QCOMPARE(log.messages("app").filter("request started").size(), attempts);
+        QCOMPARE(log.messages("app").filter("request failed").size(), expected == u"ok" ? 0 : 1);
+        // One toast for the final answer, not one per attempt.
+        QVERIFY(recorder.errors().size() <= 1);
+    }
+
+    // A request that could not have reached the service is repeated even when it changes something.
+    void refusedRequestsAreRepeated()
+    {
+        m_backend.hostDown(0);
+        test::LogCapture log;
+        test::TestClock clock;
+        auto c = client(clock, identity(m_token));
+        const auto r = drive(clock, c->request(QStringLiteral("/api/echo"), Method::post, {Json{{"a", 1}}}));
+        QCOMPARE(shape(r), QStringLiteral("dioError(connectionError)"));
+        QVERIFY(r.error().asDioError()->error.neverSent);
+        QCOMPARE(clock.delaysUpTo(Millis(3000)), (std::vector<qint64>{1000, 2000, 3000}));
+        QCOMPARE(log.messages("app").filter("request started").size(), 4);
+        const QStringList failed = log.messages("app").filter("request failed");
+        QCOMPARE(failed.size(), 1);
+        QVERIFY2(failed[0].contains("type=connectionError status=- ") && failed[0].contains("cause=SocketException(code=-"),
+                 qPrintable(failed[0]));
+    }
+
+    void aSlowAnswerTimesOut()
+    {
+        m_backend.failNext({{"path", "/api/echo"}, {"status", 0}, {"delayMs", 60000}});
+        test::TestClock clock;
+        auto c = client(clock, identity(m_token));
+        std::optional<Result<std::optional<RawData>>> out;
+        auto run = [](std::shared_ptr<DioHttpClient> c, auto& o) -> QCoro::Task<> {
+            o = co_await c->request(QStringLiteral("/api/echo"), Method::post);
+        };
+        auto running = run(c, out);
+        QVERIFY(m_backend.waitForCount("/api/echo", 1));
+        QTest::qWait(100);
+        clock.advance(Millis(14999));
+        QTest::qWait(50);
+        QVERIFY(!out);
+        clock.advance(Millis(1));
+        QVERIFY(QTest::qWaitFor([&] { return out.has_value(); }, 5000));
+        // A POST that may have reached the service is not repeated after a time-out.
+        QCOMPARE(shape(*out), QStringLiteral("dioError(receiveTimeout)"));
+        QCOMPARE(m_backend.count("/api/echo"), 1);
+    }
+
+    // errCode 3 signs out once per client within 5 s, without a toast.
+    void tokenExpirySignsOutOnce()
+    {
+        test::ToastRecorder toasts;
+        test::TestClock clock;
+        auto signOuts = std::make_shared<int>(0);
+        auto c = client(clock, identity(QStringLiteral("revoked-token")), [signOuts] { return countSignOut(signOuts); });
+        std::vector<QCoro::Task<Result<std::optional<RawData>>>> calls;
+        for (int i = 0; i < 3; ++i) calls.push_back(c->request(QStringLiteral("/api/echo"), Method::get));
+        for (auto& call : calls) QCOMPARE(shape(test::await(std::move(call))), QStringLiteral("api(3, 登录已失效，请重新登录)"));
+        QTest::qWait(50);
+        QCOMPARE(*signOuts, 1);
+        clock.advance(Millis(4999));
+        QCOMPARE(shape(test::await(c->request(QStringLiteral("/api/echo"), Method::get))),
+                 QStringLiteral("api(3, 登录已失效，请重新登录)"));
+        QTest::qWait(50);
+        QCOMPARE(*signOuts, 1);
+        clock.advance(Millis(1));
+        test::await(c->request(QStringLiteral("/api/echo"), Method::get));
+        QTest::qWait(50);
+        QCOMPARE(*signOuts, 2);
+        QVERIFY(toasts.errors().isEmpty());
+    }
+
+    void logLinesNeverShowQueryOrToken()
+    {
+        test::LogCapture log;
+        m_backend.failNext({{"path", "/api/echo"}, {"status", 404}, {"body", "gone"}});
+        auto c = client(Clock::system(), identity(m_token));
+        RequestOptions options;
+        options.queryParameters = {{"token", "query-secret-1"}, {"id", "42"}};
+        test::await(c->request(QStringLiteral("/api/echo"), Method::get, options));
+        test::await(c->request(QStringLiteral("/api/echo"), Method::post, options));
+        const QStringList lines = log.messages();
+        QCOMPARE(lines.filter("[Network]").size(), 4);
+        const QString target = m_backend.api(0) + "/api/echo";
+        QVERIFY(lines.contains("[Network] request started: GET " + target));
+        QVERIFY(lines.filter(QRegularExpression("^\\[Network\\] request failed: GET " + QRegularExpression::escape(target)
+                                                + " type=badResponse status=404 elapsedMs=\\d+ cause=none$"))
+                    .size()
+                == 1);
+        QVERIFY(lines.filter(QRegularExpression("^\\[Network\\] request completed: POST " + QRegularExpression::escape(target)
+                                                + " status=200 elapsedMs=\\d+$"))
+                    .size()
+                == 1);
+        for (const auto& r : log.records()) {
+            const QString all = QString::fromStdString(r.message + r.error.value_or("") + r.stackTrace.value_or(""));
+            QVERIFY2(!all.contains("query-secret-1") && !all.contains(m_token) && !all.contains("?"), qPrintable(all));
+        }
+    }
+
+    // TLS is verified: without the stand-in's CA the handshake fails and nothing is sent.
+    void certificatesAreVerified()
+    {
+        test::TestClock clock;
+        BuildSettings untrusting = m_backend.settings();
+        untrusting.extraCaFile.clear();
+        auto c = std::make_shared<DioHttpClient>(identity(m_token), DesktopTransportFactory::fromSettings(untrusting, clock));
+        const auto r = drive(clock, c->request(QStringLiteral("/api/echo"), Method::get));
+        QCOMPARE(shape(r), QStringLiteral("dioError(badCertificate)"));
+        QCOMPARE(m_backend.count("/api/echo"), 0);
+    }
+
+    // The switch to the engine's local proxy and back; requests in flight on the old transport end.
+    void transportSwitch()
+    {
+        test::ConnectProxy proxy;
+        auto c = client(Clock::system(), identity(m_token), {}, proxy.port());
+        QVERIFY(test::await(c->request(QStringLiteral("/api/echo"), Method::get)));
+        QCOMPARE(proxy.tunnels(), 0);
+
+        c->resetDesktopTransport(true);
+        QVERIFY(c->usesLocalProxy());
+        QVERIFY(test::await(c->request(QStringLiteral("/api/echo"), Method::get)));
+        QCOMPARE(proxy.tunnels(), 1);
+        QCOMPARE(proxy.targets().value(0), QStringLiteral("127.0.0.1:%1").arg(QUrl(m_backend.api(0)).port()));
+
+        // A slow request on the proxy is cancelled by the switch back, and not repeated.
+        m_backend.failNext({{"path", "/api/echo"}, {"status", 0}, {"delayMs", 20000}});
+        std::optional<Result<std::optional<RawData>>> slow;
+        auto run = [](std::shared_ptr<DioHttpClient> c, auto& o) -> QCoro::Task<> {
+            o = co_await c->request(QStringLiteral("/api/echo"), Method::get);
+        };
+        auto running = run(c, slow);
+        QVERIFY(m_backend.waitForCount("/api/echo", 3));
+        c->resetDesktopTransport(false);
+        QVERIFY(QTest::qWaitFor([&] { return slow.has_value(); }, 3000));
+        QCOMPARE(shape(*slow), QStringLiteral("dioError(cancel)"));
+        const int tunnels = proxy.tunnels();
+        QVERIFY(test::await(c->request(QStringLiteral("/api/echo"), Method::get)));
+        QCOMPARE(proxy.tunnels(), tunnels);
+        QCOMPARE(m_backend.count("/api/echo"), 4);
+    }
+
+    void closeEndsEverythingInFlight()
+    {
+        test::TestClock clock;
+        auto c = client(clock, identity(m_token));
+        m_backend.failNext({{"path", "/api/echo"}, {"status", 503}, {"times", 4}});
+        std::optional<Result<std::optional<RawData>>> pausing;
+        auto run = [](std::shared_ptr<DioHttpClient> c, auto& o) -> QCoro::Task<> {
+            o = co_await c->request(QStringLiteral("/api/echo"), Method::get);
+        };
+        auto running = run(c, pausing);
+        QVERIFY(QTest::qWaitFor([&] { return clock.nextLive(Millis(3000)) != nullptr; }, 5000));
+        c->close();
+        QVERIFY(QTest::qWaitFor([&] { return pausing.has_value(); }, 1000));
+        QCOMPARE(shape(*pausing), QStringLiteral("dioError(cancel)"));
+        QCOMPARE(m_backend.count("/api/echo"), 1);
+        QCOMPARE(shape(test::await(c->request(QStringLiteral("/api/echo"), Method::get))), QStringLiteral("dioError(cancel)"));
+    }
+
+    // The container entry: rebuilt when what it watches changes, the old client closed, and a
+    // client made while the VPN is up starts on the local proxy.
+    void providerRebuildsTheClient()
+    {
+        test::ConnectProxy proxy;
+        auto store = std::make_shared<MemoryPreferenceStore>();
+        di::Container c({
+            environmentProvider.overrideWithValue(Environment::prod),
+            buildSettingsProvider.overrideWithValue(m_backend.settings()),
+            desktopTransportFactoryProvider.overrideWithValue(m_backend.transports(Clock::system(), proxy.port())),
+            preferenceStorageProvider.overrideWithValue(store),
+            platform::dataProtectionProvider.overrideWithValue(
+                std::make_shared<platform::KeyFileDataProtection>([] { return QString(); })),
+        });
+        test::await(c.future(sharedPreferencesProvider));
+        test::await(c.future(appInfoProvider));
+        auto listening = c.listen(httpClientProvider, [](const auto&) {});
+
+        auto first = c.read(httpClientProvider);
+        const QString chosen = test::await(c.future(domainCheckNotifierProvider), 15000);
+        QVERIFY(m_backend.apiBaseUrls().contains(chosen));
+        auto second = c.read(httpClientProvider);
+        QCOMPARE(second->settings().baseUrl, chosen);
+        QCOMPARE(second->settings().appKey, BuildSettings::defaults().appKey);
+        QVERIFY(second->settings().token.isEmpty());
+
+        // The VPN comes up: the live client switches, and so does every client made afterwards.
+        second->resetDesktopTransport(true);
+        test::await(c.notifier(AuthService::accessToken)->update(m_token));
+        test::await(c.notifier(AuthService::userId)->update(QStringLiteral("7")));
+        auto third = c.read(httpClientProvider);
+        QVERIFY(third != second);
+        QVERIFY(second->isClosed());
+        QCOMPARE(third->settings().token, m_token);
+        QVERIFY(third->usesLocalProxy());
+        const auto r = test::await(third->request<RawData>(QStringLiteral("/api/echo"), Method::get, {}, keep));
+        QVERIFY2(r && *r, qPrintable(shape(r)));
+        JSON_COMPARE((*r)->value["userId"], Json(7));
+        QVERIFY(proxy.tunnels() >= 1);
+
+        // The service no longer knows the token: the user is signed out once and the client
+        // rebuilt without it.
+        test::ToastRecorder toasts;
+        m_backend.control(QStringLiteral("/control/revoke"), {{"token", m_token.toStdString()}});
+        const auto expired = test::await(third->request(QStringLiteral("/api/echo"), Method::get));
+        QCOMPARE(shape(expired), QStringLiteral("api(3, 登录已失效，请重新登录)"));
+        QVERIFY(QTest::qWaitFor([&] { return !c.read(AuthService::accessToken).value_or(QString()).size(); }, 3000));
+        QVERIFY(!c.read(loginStateProvider));
+        QVERIFY(!c.read(AuthService::userId));
+        QVERIFY(QTest::qWaitFor([&] { return c.read(httpClientProvider)->settings().token.isEmpty(); }, 3000));
+        QVERIFY(third->isClosed());
+        QVERIFY(toasts.errors().isEmpty());
+        m_token = m_backend.issueToken(7);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestApiClient)
+#include "tst_api_client.moc"

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QStringList>
+#include <QTest>
+#include <memory>
+
+#include "app/core/qml/qml_scope.h"
+
+namespace tavrel::test {
+
+/// Collects every warning and critical message while it lives.
+class WarningCapture {
+public:
+    WarningCapture()
+    {
+        s_current = this;
+        m_previous = qInstallMessageHandler(&WarningCapture::handle);
+    }
+    ~WarningCapture()
+    {
+        qInstallMessageHandler(m_previous);
+        s_current = nullptr;
+    }
+    QStringList messages;
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (s_current && (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg))
+            s_current->messages << message;
+        if (s_current && s_current->m_previous) s_current->m_previous(type, context, message);
+    }
+    static inline WarningCapture* s_current = nullptr;
+    QtMessageHandler m_previous = nullptr;
+};
+
+/// A QML engine of the application's module over `container`, drawing into an offscreen
+/// window of the main window's size.
+class QmlFixture {
+public:
+    explicit QmlFixture(di::Container& container)
+    {
+        qml::registerTypes();
+        m_engine.addImportPath(QStringLiteral("qrc:/"));
+        qml::setContainer(&m_engine, &container);
+        m_window.resize(400, 740);
+        m_window.show();
+    }
+
+    /// Creates `url` with `properties` as the window's content; null (with a failure) when it
+    /// cannot be created.
+    QQuickItem* load(const QString& url, const QVariantMap& properties = {})
+    {
+        QQmlComponent component(&m_engine, QUrl(url));
+        if (!component.isReady()) {
+            qWarning("%s", qPrintable(component.errorString()));
+            return nullptr;
+        }
+        auto* item = qobject_cast<QQuickItem*>(component.createWithInitialProperties(properties));
+        if (!item) return nullptr;
+        m_items.emplace_back(item);
+        item->setParentItem(m_window.contentItem());
+        item->setSize(QSizeF(m_window.width(), m_window.height()));
+        return item;
+    }
+
+    /// Saves what the window shows as `<TAVREL_SCREENSHOT_DIR>/<name>.png` when that variable is
+    /// set (for a person to look at; nothing checks the picture).
+    void screenshot(const QString& name)
+    {
+        const QString dir = qEnvironmentVariable("TAVREL_SCREENSHOT_DIR");
+        if (dir.isEmpty()) return;
+        QTest::qWait(50);
+        m_window.grabWindow().save(dir + u'/' + name + QStringLiteral(".png"));
+    }
+
+    /// Removes everything loaded so far.
+    void clear() { m_items.clear(); }
+
+    QQmlEngine& engine() { return m_engine; }
+    QQuickWindow& window() { return m_window; }
+
+private:
+    QQmlEngine m_engine;
+    QQuickWindow m_window;
+    std::vector<std::unique_ptr<QQuickItem>> m_items;
+};
+
+/// The first item under `root` whose `text` is `text`, or null.
+inline QQuickItem* findText(QQuickItem* root, const QString& text)
+{
+    if (!root) return nullptr;
+    if (root->property("text").toString() == text && root->inherits("QQuickText")) return root;
+    for (auto* child : root->childItems())
+        if (auto* found = findText(child, text)) return found;
+    return nullptr;
+}
+
+} // namespace tavrel::test

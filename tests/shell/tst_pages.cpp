@@ -1,0 +1,175 @@
+#include <QTest>
+
+#include "app/core/identity/app_info.h"
+#include "app/core/preferences/auth_service.h"
+#include "app/core/preferences/locale_preferences.h"
+#include "app/core/preferences/theme_preferences.h"
+#include "app/core/router/app_router.h"
+#include "app/core/router/navigator.h"
+#include "app/core/router/router_a.h"
+#include "app/core/toast/toast.h"
+#include "app/feature/splash/data/splash_services.h"
+#include "tests/shell/qml_fixture.h"
+
+using namespace tavrel;
+
+namespace {
+
+/// A gate the test opens and closes.
+class SwitchGate final : public splash::SplashGate {
+public:
+    QCoro::Task<> ensure() override
+    {
+        emit stateChanged();
+        co_return;
+    }
+    splash::GateState state() const override { return m_state; }
+    void retry() override { ++retries; }
+    void set(splash::GateState s)
+    {
+        m_state = s;
+        emit stateChanged();
+    }
+    int retries = 0;
+
+private:
+    splash::GateState m_state = splash::GateState::ok;
+};
+
+struct CountingFrame final : splash::FirstFrame {
+    int releases = 0;
+    void release() override { ++releases; }
+};
+
+} // namespace
+
+class TestPages : public QObject {
+    Q_OBJECT
+    std::shared_ptr<SwitchGate> m_gate;
+    std::shared_ptr<CountingFrame> m_frame;
+
+    std::unique_ptr<di::Container> container(AppThemeMode mode, AppLocale locale)
+    {
+        m_gate = std::make_shared<SwitchGate>();
+        m_frame = std::make_shared<CountingFrame>();
+        auto gate = m_gate;
+        auto frame = m_frame;
+        return std::make_unique<di::Container>(std::vector<di::Override>{
+            themePreferencesProvider.overrideWith(
+                [mode](di::Ref& ref) { return std::make_shared<ThemePreferences>(mode, &ref.container()); }),
+            localePreferencesProvider.overrideWith([locale](di::Ref&) { return std::make_shared<LocalePreferences>(locale); }),
+            loginStateProvider.overrideWithValue(false),
+            splash::splashGateProvider.overrideWithValue(gate),
+            splash::firstFrameProvider.overrideWithValue(frame),
+        });
+    }
+
+    /// Loads every route's page of `routes` (and the error page) and fails on any warning.
+    void loadEveryPage(const std::vector<RouteDef>& routes, AppThemeMode mode)
+    {
+        auto c = container(mode, AppLocale::en);
+        test::QmlFixture qml(*c);
+        Router router({"/", routes, {}, 5, true});
+        QStringList locations;
+        for (const auto& r : routes) locations << r.path;
+        locations << "/no-such-page";
+        for (const auto& location : locations) {
+            test::WarningCapture warnings;
+            router.go(location);
+            const QVariantMap page = router.pages().constLast().toMap();
+            QQuickItem* item = qml.load(page["url"].toString(), page["properties"].toMap());
+            QVERIFY2(item, qPrintable(location));
+            QTest::qWait(30);
+            QVERIFY(QTest::qWaitForWindowExposed(&qml.window()));
+            if (location == "/no-such-page" || location == "/vip")
+                qml.screenshot(QStringLiteral("page%1-%2").arg(location).replace('/', '_').arg(int(mode)));
+            qml.clear();
+            QVERIFY2(warnings.messages.isEmpty(),
+                     qPrintable(location + ": " + warnings.messages.join('\n')));
+        }
+    }
+
+private slots:
+    void everyFaceBPage_data()
+    {
+        QTest::addColumn<AppThemeMode>("mode");
+        QTest::newRow("light") << AppThemeMode::light;
+        QTest::newRow("dark") << AppThemeMode::dark;
+    }
+    void everyFaceBPage()
+    {
+        QFETCH(AppThemeMode, mode);
+        loadEveryPage(appRoutes(), mode);
+    }
+
+    void everyFaceAPage() { loadEveryPage(routesA(), AppThemeMode::light); }
+
+    void noNetworkOverlayShowsWhileBlocked()
+    {
+        auto c = container(AppThemeMode::light, AppLocale::zh);
+        test::QmlFixture qml(*c);
+        test::WarningCapture warnings;
+        m_gate->set(splash::GateState::blocked);
+        QQuickItem* page = qml.load("qrc:/Tavrel/App/SplashPage.qml");
+        QVERIFY(page);
+        QQuickItem* title = test::findText(page, QStringLiteral("需要网络权限"));
+        QVERIFY(title);
+        QVERIFY(title->isVisible());
+        qml.screenshot(QStringLiteral("splash-blocked"));
+        QTRY_COMPARE(m_frame->releases, 1); // out although blocked, so the overlay is seen
+        m_gate->set(splash::GateState::ok);
+        QVERIFY(!title->isVisible());
+        QVERIFY2(warnings.messages.isEmpty(), qPrintable(warnings.messages.join('\n')));
+    }
+
+    void faceBRootRunsFromSplashToSignIn()
+    {
+        auto c = container(AppThemeMode::system, AppLocale::zh);
+        test::QmlFixture qml(*c);
+        test::WarningCapture warnings;
+        QQuickItem* root = qml.load("qrc:/Tavrel/App/App.qml");
+        QVERIFY(root);
+        auto router = c->read(appRouterProvider);
+        QCOMPARE(router->location(), QStringLiteral("/splash"));
+        // Pages navigate through Navigator, which drives this face's router.
+        auto* navigator = qml.engine().singletonInstance<Navigator*>(qmlTypeId("Tavrel.App", 1, 0, "Navigator"));
+        QVERIFY(navigator);
+        QCOMPARE(navigator->router(), router.get());
+        QVERIFY(test::findText(root, QStringLiteral("极速网络 畅享无限")));
+        QTest::qWait(1200);
+        qml.screenshot(QStringLiteral("splash"));
+        // About 1.5 s after the network check the splash gives way to the sign-in page.
+        QTRY_COMPARE_WITH_TIMEOUT(router->location(), QStringLiteral("/auth"), 4000);
+        QCOMPARE(m_frame->releases, 1);
+        QTRY_VERIFY(test::findText(root, QStringLiteral("Auth")));
+        Toast::loading(QStringLiteral("正在处理中..."));
+        Toast::error(QStringLiteral("登录已过期，请重新登录"));
+        QTest::qWait(700);
+        qml.screenshot(QStringLiteral("auth-with-toasts"));
+        Toast::hide();
+        QVERIFY2(warnings.messages.isEmpty(), qPrintable(warnings.messages.join('\n')));
+        qml.clear();
+    }
+
+    void faceARootStarts()
+    {
+        auto c = container(AppThemeMode::light, AppLocale::zh);
+        test::QmlFixture qml(*c);
+        test::WarningCapture warnings;
+        QQuickItem* root = qml.load("qrc:/Tavrel/App/AppA.qml");
+        QVERIFY(root);
+        auto router = c->read(routerAProvider);
+        QTRY_COMPARE_WITH_TIMEOUT(router->location(), QStringLiteral("/"), 4000);
+
+        // The language follows the locale preference live.
+        QCOMPARE(QLocale().language(), QLocale::Chinese);
+        c->notifier(localePreferencesProvider)->setState(AppLocale::en);
+        QCOMPARE(QLocale().language(), QLocale::English);
+        QCOMPARE(qml.engine().uiLanguage(), QStringLiteral("en"));
+        QVERIFY2(warnings.messages.isEmpty(), qPrintable(warnings.messages.join('\n')));
+        qml.clear();
+    }
+};
+
+QTEST_MAIN(TestPages)
+#include "tst_pages.moc"

@@ -1,0 +1,200 @@
+#include <QSignalSpy>
+#include <QTest>
+
+#include "app/core/theme/app_theme.h"
+#include "app/core/theme/theme_controller.h"
+
+using namespace tavrel;
+
+namespace {
+QColor argb(quint32 v)
+{
+    return QColor::fromRgba(v);
+}
+
+/// Not a connection button theme.
+struct OtherExtension final : ThemeExtension {};
+} // namespace
+
+class TestTheme : public QObject {
+    Q_OBJECT
+private slots:
+    void modeToTheme_data()
+    {
+        QTest::addColumn<AppThemeMode>("mode");
+        QTest::addColumn<Brightness>("system");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QColor>("page");
+        QTest::addColumn<QColor>("surface");
+        QTest::addColumn<QColor>("card");
+        QTest::addColumn<QColor>("inputFill");
+        QTest::newRow("light") << AppThemeMode::light << Brightness::dark << false << argb(0xFFF8FAFC) << argb(0xFFFFFFFF)
+                               << argb(0xFFFFFFFF) << argb(0xFFFFFFFF);
+        QTest::newRow("system, light system") << AppThemeMode::system << Brightness::light << false << argb(0xFFF8FAFC)
+                                              << argb(0xFFFFFFFF) << argb(0xFFFFFFFF) << argb(0xFFFFFFFF);
+        QTest::newRow("system, dark system: slate") << AppThemeMode::system << Brightness::dark << true << argb(0xFF0F172A)
+                                                    << argb(0xFF1E293B) << argb(0xFF1E293B) << argb(0xFF334155);
+        QTest::newRow("dark: black") << AppThemeMode::dark << Brightness::light << true << argb(0xFF000000)
+                                     << argb(0xFF000000) << argb(0xFF0F172A) << argb(0xFF0F172A);
+    }
+    void modeToTheme()
+    {
+        QFETCH(AppThemeMode, mode);
+        QFETCH(Brightness, system);
+        QFETCH(bool, dark);
+        QFETCH(QColor, page);
+        QFETCH(QColor, surface);
+        QFETCH(QColor, card);
+        QFETCH(QColor, inputFill);
+        const ThemeData t = themeFor(mode, system);
+        QCOMPARE(t.isDark(), dark);
+        QCOMPARE(t.pageBackground, page);
+        QCOMPARE(t.colors.surface, surface);
+        QCOMPARE(t.card.color, card);
+        QCOMPARE(t.input.fill, inputFill);
+        // Bars take the surface in dark themes.
+        if (dark) {
+            QCOMPARE(t.appBar.background, surface);
+            QCOMPARE(t.navigationBar.background, surface);
+            QCOMPARE(t.bottomNavigationBar.background, surface);
+        }
+    }
+
+    void darkVariantsDifferOnlyWhereTheyShould()
+    {
+        const ThemeData slate = AppTheme(AppThemeMode::system).darkTheme();
+        const ThemeData black = AppTheme(AppThemeMode::dark).darkTheme();
+        QCOMPARE(slate.colors.surfaceContainer, argb(0xFF475569));
+        QCOMPARE(black.colors.surfaceContainer, argb(0xFF0F172A));
+        QCOMPARE(slate.colors.surfaceContainerHighest, argb(0xFF334155));
+        QCOMPARE(black.colors.surfaceContainerHighest, argb(0xFF1E293B));
+        QCOMPARE(slate.text, black.text);
+        QCOMPARE(slate.connectionButton, black.connectionButton);
+        QCOMPARE(black.colors.background, argb(0xFF121212));
+        QCOMPARE(black.colors.onBackground, argb(0xFFFFFFFF));
+        // Light mode's dark theme is the slate one.
+        QCOMPARE(AppTheme(AppThemeMode::light).darkTheme(), slate);
+    }
+
+    void textStyles()
+    {
+        const ThemeData light = themeFor(AppThemeMode::light, Brightness::light);
+        const ThemeData dark = themeFor(AppThemeMode::dark, Brightness::light);
+        QCOMPARE(light.text.displayLarge, (TextStyle{32, 700, 1.2, argb(0xFF0F172A)}));
+        QCOMPARE(dark.text.displayLarge.color, argb(0xFFF1F5F9));
+        QCOMPARE(light.text.bodySmall, (TextStyle{12, 400, 1.4, argb(0xFF64748B)}));
+        QCOMPARE(dark.text.bodyMedium.color, argb(0xFFCBD5E1));
+        QCOMPARE(light.text.labelSmall, (TextStyle{10, 500, 1.2, argb(0xFF94A3B8)}));
+        QCOMPARE(dark.text.labelSmall.color, argb(0xFF64748B));
+        QCOMPARE(light.text.titleSmall.font().families(), QStringList{"-apple-system"});
+        QCOMPARE(light.text.titleSmall.font().weight(), QFont::Medium);
+        QCOMPARE(light.fontFamily, QString());
+    }
+
+    void componentStyles()
+    {
+        const ThemeData light = themeFor(AppThemeMode::light, Brightness::light);
+        const ThemeData slate = themeFor(AppThemeMode::system, Brightness::dark);
+        QCOMPARE(light.raisedButton.background, argb(0xFF7C3AED));
+        QCOMPARE(light.raisedButton.label, (TextStyle{14, 600, 1.2, argb(0xFFFFFFFF)}));
+        QCOMPARE(light.outlinedButton.border, argb(0xFFE2E8F0));
+        QCOMPARE(slate.outlinedButton.foreground, argb(0xFFF1F5F9));
+        QCOMPARE(slate.outlinedButton.border, argb(0xFF475569));
+        QCOMPARE(light.textButton.radius, 8.0);
+        QCOMPARE(light.input.focusedBorder, argb(0xFF7C3AED));
+        QCOMPARE(light.input.focusedBorderWidth, 2);
+        QCOMPARE(slate.input.enabledBorder, argb(0xFF334155));
+        QCOMPARE(slate.input.hint.color, argb(0xFF64748B));
+        QCOMPARE(light.card.border, argb(0xFFF1F5F9));
+        QCOMPARE(slate.card.border, argb(0xFF334155));
+        QCOMPARE(light.bottomNavigationBar.selected, argb(0xFF7C3AED));
+        QCOMPARE(slate.bottomNavigationBar.unselected, argb(0xFF64748B));
+        QCOMPARE(slate.hintColor, argb(0xFF64748B));
+        QCOMPARE(slate.dividerColor, argb(0xFF334155));
+        QCOMPARE(light.appBar.height, 56);
+    }
+
+    void gradientsFollowBrightness()
+    {
+        const ThemeData light = themeFor(AppThemeMode::light, Brightness::light);
+        const ThemeData dark = themeFor(AppThemeMode::dark, Brightness::light);
+        QCOMPARE(dark.adaptiveGradient().start, argb(0xFF8B5CF6));
+        QCOMPARE(dark.adaptiveGradient().end, argb(0xFF60A5FA));
+        QCOMPARE(light.adaptiveGradient().start, argb(0xFF7C3AED));
+        QCOMPARE(light.adaptiveGradientDiagonal().from, QPointF(0, 0));
+        QCOMPARE(light.adaptiveGradientDiagonal().to, QPointF(1, 1));
+        QCOMPARE(light.adaptiveGradient().from, QPointF(0, 0.5));
+    }
+
+    void connectionButtonThemes()
+    {
+        const auto light = ConnectionButtonTheme::light();
+        const auto dark = ConnectionButtonTheme::dark();
+        QCOMPARE(light.faceHighlight, argb(0xFFFFFFFF));
+        QCOMPARE(dark.logoColor, argb(0x73FFFFFF));
+        QCOMPARE(dark.labelColor, argb(0xA6CFCDDE));
+        QCOMPARE(ConnectionButtonTheme::fallbackFor(Brightness::dark), dark);
+        QCOMPARE(ConnectionButtonTheme::fallbackFor(Brightness::light), light);
+        QCOMPARE(themeFor(AppThemeMode::light, Brightness::light).connectionButton, light);
+        QCOMPARE(themeFor(AppThemeMode::system, Brightness::dark).connectionButton, dark);
+    }
+
+    void lerpMixesEveryColour()
+    {
+        const auto light = ConnectionButtonTheme::light();
+        const auto dark = ConnectionButtonTheme::dark();
+        const auto mid = light.lerp(dark, 0.5);
+        // white to #FF1E2740: each channel half way, truncated.
+        QCOMPARE(mid.faceHighlight, QColor(142, 147, 159, 255));
+        // #FF64748B to #73FFFFFF: alpha too.
+        QCOMPARE(mid.logoColor, QColor(177, 185, 197, 185));
+        QCOMPARE(mid.accentGlow, argb(0xFF9B6BFF));
+        QCOMPARE(light.lerp(dark, 0.0), light);
+        QCOMPARE(light.lerp(dark, 1.0), dark);
+        // Another kind of extension leaves the instance as it is.
+        QCOMPARE(light.lerp(OtherExtension{}, 0.5), light);
+    }
+
+    void themeLerpEnds()
+    {
+        const ThemeData a = themeFor(AppThemeMode::light, Brightness::light);
+        const ThemeData b = themeFor(AppThemeMode::dark, Brightness::light);
+        QCOMPARE(ThemeData::lerp(a, b, 0), a);
+        QCOMPARE(ThemeData::lerp(a, b, 1), b);
+        const ThemeData half = ThemeData::lerp(a, b, 0.5);
+        QCOMPARE(half.pageBackground, QColor(124, 125, 126, 255));
+        QVERIFY(half.isDark());
+    }
+
+    void controllerBlendsToANewMode()
+    {
+        di::Container c({themePreferencesProvider.overrideWith(
+                             [](di::Ref& ref) { return std::make_shared<ThemePreferences>(AppThemeMode::light, &ref.container()); }),
+                         systemBrightnessProvider.overrideWith([](di::Ref&) {
+                             auto n = std::make_shared<SystemBrightness>();
+                             n->setState(Brightness::dark);
+                             return n;
+                         })});
+        ThemeController theme(c);
+        QVERIFY(!theme.dark());
+        QCOMPARE(theme.pageBackground(), argb(0xFFF8FAFC));
+        QSignalSpy changed(&theme, &ThemeController::changed);
+
+        c.notifier(themePreferencesProvider)->setState(AppThemeMode::system);
+        QCOMPARE(theme.target(), themeFor(AppThemeMode::system, Brightness::dark));
+        QTRY_VERIFY_WITH_TIMEOUT(theme.current() == theme.target(), 2000);
+        // A few frames in between, not one jump.
+        QVERIFY(changed.size() >= 2);
+        QCOMPARE(theme.pageBackground(), argb(0xFF0F172A));
+        QCOMPARE(theme.colors().value("surface").value<QColor>(), argb(0xFF1E293B));
+        QCOMPARE(theme.components().value("card").toMap().value("radius").toDouble(), 16.0);
+
+        // Following the system: the system turning light turns the screen light.
+        c.notifier(systemBrightnessProvider)->setState(Brightness::light);
+        theme.finishAnimation();
+        QVERIFY(!theme.dark());
+    }
+};
+
+QTEST_MAIN(TestTheme)
+#include "tst_theme.moc"

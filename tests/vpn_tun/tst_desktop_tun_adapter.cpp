@@ -1,0 +1,419 @@
+#include <QDir>
+#include <QFile>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <stdexcept>
+
+#include "app/core/vpn/desktop_tun_platform_adapter.h"
+#include "tests/support/await.h"
+#include "tests/support/log_capture.h"
+
+using namespace tavrel;
+using namespace tavrel::vpn;
+
+namespace {
+
+QString fixture(const QString& name)
+{
+    QFile file(QStringLiteral(TAVREL_TUN_FIXTURES "/") + name);
+    file.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(file.readAll());
+}
+
+DesktopTunProcessResult exited(const QString& out, int code = 0)
+{
+    return {DesktopTunProcessCompletion::exited, code, out, {}, false};
+}
+
+// A PE header: "MZ", the header offset at 60, "PE\0\0" and the machine there.
+QByteArray peImage(quint16 machine, int size = 512, quint32 offset = 128)
+{
+    QByteArray bytes(size, '\0');
+    bytes[0] = 'M';
+    bytes[1] = 'Z';
+    for (int i = 0; i < 4; ++i) bytes[60 + i] = char((offset >> (8 * i)) & 0xFF);
+    if (offset + 6 <= quint32(size)) {
+        bytes.replace(int(offset), 4, QByteArray("PE\0\0", 4));
+        bytes[offset + 4] = char(machine & 0xFF);
+        bytes[offset + 5] = char(machine >> 8);
+    }
+    return bytes;
+}
+
+// An adapter whose commands, channel and process table are scripted by the test.
+struct Rig {
+    QTemporaryDir dir;
+    QString work = dir.filePath("work");
+    QString bin = dir.filePath("bin");
+    QMap<QString, DesktopTunProcessResult> outputs; // by program
+    QStringList commands;
+    QList<QVariant> channelArguments;
+    vespral::MethodReply channelReply = vespral::MethodReply::success(QVariantMap{{"status", "started"}});
+    std::optional<QString> imagePath;
+    std::optional<qint64> listener;
+    QMap<QString, QString> systemTexts;
+
+    std::shared_ptr<DesktopTunPlatformAdapter> last;
+
+    // Paths follow the adapter's platform: a Windows adapter here joins with backslashes,
+    // which name plain files in the temporary folder.
+    std::shared_ptr<DesktopTunPlatformAdapter> adapter(DesktopTunPlatform platform = DesktopTunPlatform::windows)
+    {
+        QDir().mkpath(bin);
+        DesktopTunAdapterEnvironment environment;
+        environment.executableDirectory = bin;
+        environment.processRunner = [this](QString program, QStringList arguments,
+                                           Millis limit) -> QCoro::Task<DesktopTunProcessResult> {
+            commands << (QStringList{program} + arguments).join(' ') + QStringLiteral(" [%1ms]").arg(limit.count());
+            if (!outputs.contains(program)) throw std::runtime_error("cannot start " + program.toStdString());
+            co_return outputs.value(program);
+        };
+        environment.invokeChannel = [this](QString method, QVariant arguments) -> QCoro::Task<vespral::MethodReply> {
+            channelArguments.append(QVariant(QVariantList{method, arguments}));
+            co_return vespral::MethodReply(channelReply); // a copy: co_return moves from a named value
+        };
+        environment.processImagePath = [this](qint64) { return imagePath; };
+        environment.listenerProcess = [this](int) { return listener; };
+        environment.readSystemText = [this](QString path) -> std::optional<QString> {
+            if (!systemTexts.contains(path)) return std::nullopt;
+            return systemTexts.value(path);
+        };
+        last = std::make_shared<DesktopTunPlatformAdapter>(work, platform, environment);
+        return last;
+    }
+    void writeHelper(const QByteArray& bytes)
+    {
+        QFile file(last->helperPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    QByteArray token() const
+    {
+        QFile file(last->tokenPath());
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    }
+};
+
+} // namespace
+
+class TestDesktopTunAdapter : public QObject {
+    Q_OBJECT
+private slots:
+    void tokenIsCreatedOwnerOnlyAndNeverLogged()
+    {
+        test::LogCapture logs;
+        Rig rig;
+        auto adapter = rig.adapter(DesktopTunPlatform::linuxDesktop);
+        QVERIFY(!adapter->_ensureAuthToken());
+        const QByteArray token = rig.token();
+        QCOMPARE(token.size(), 43);
+        QVERIFY(QRegularExpression("^[A-Za-z0-9_-]{43}$").match(QString::fromLatin1(token)).hasMatch());
+        const auto permissions = QFile::permissions(rig.work + "/tunnel-auth-token");
+        QCOMPARE(permissions & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther), QFile::Permissions());
+        // Reused as long as it is long enough.
+        QVERIFY(!adapter->_ensureAuthToken());
+        QCOMPARE(rig.token(), token);
+        for (const auto& record : logs.records()) QVERIFY(!QByteArray::fromStdString(record.message).contains(token));
+    }
+
+    void tokenReuseAndReplacement_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("40 characters between blank lines") << "\n\n" + QByteArray(40, 'k') + "\r\n\n" << true;
+        QTest::newRow("exactly 32") << QByteArray(32, 'k') << true;
+        QTest::newRow("31 characters") << QByteArray(31, 'k') << false;
+        QTest::newRow("blank") << QByteArray("   \n") << false;
+    }
+    void tokenReuseAndReplacement()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, kept);
+        Rig rig;
+        QDir().mkpath(rig.work);
+        QFile file(rig.work + "/tunnel-auth-token");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+        QVERIFY(!rig.adapter(DesktopTunPlatform::linuxDesktop)->_ensureAuthToken());
+        if (kept) {
+            QCOMPARE(rig.token(), content);
+        } else {
+            QCOMPARE(rig.token().size(), 43);
+        }
+        QVERIFY(!(QFile::permissions(rig.work + "/tunnel-auth-token") & QFile::ReadOther));
+    }
+
+    void tokenFailureIsAMessage()
+    {
+        test::LogCapture logs;
+        Rig rig;
+        QFile blocker(rig.work); // a file where the working folder should be
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QCOMPARE(rig.adapter()->_ensureAuthToken(), std::optional<QString>("无法初始化 TUN 服务凭据，请重试"));
+        QVERIFY(logs.messages("app").first().startsWith("[DesktopTun] auth token initialization failed: "));
+        const auto inspection = test::await(rig.adapter()->inspectHelper());
+        QCOMPARE(inspection, (DesktopTunHelperInspection{DesktopTunHelperInspectionStatus::incompatible, "无法初始化 TUN 服务凭据，请重试"}));
+    }
+
+    void tokenPathHasOneSeparator()
+    {
+        Rig rig;
+        auto windows = rig.adapter(DesktopTunPlatform::windows);
+        QCOMPARE(windows->_joinDesktopTunPath("C:\\Users\\a\\Tavrel\\", "tunnel-auth-token"), QStringLiteral("C:\\Users\\a\\Tavrel\\tunnel-auth-token"));
+        QCOMPARE(windows->_joinDesktopTunPath("C:/Users/a/Tavrel//", "tunnel-auth-token"), QStringLiteral("C:/Users/a/Tavrel\\tunnel-auth-token"));
+        auto mac = rig.adapter(DesktopTunPlatform::macos);
+        QCOMPARE(mac->_joinDesktopTunPath("/Users/a/Tavrel/", "tunnel-auth-token"), QStringLiteral("/Users/a/Tavrel/tunnel-auth-token"));
+    }
+
+    void peCheck_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("x64");
+        QTest::newRow("x64") << peImage(0x8664) << true;
+        QTest::newRow("63 bytes") << peImage(0x8664).left(63) << false;
+        QTest::newRow("header offset beyond the bytes") << peImage(0x8664, 512, 600) << false;
+        QTest::newRow("header offset at the very end") << peImage(0x8664, 512, 507) << false;
+        QTest::newRow("32-bit") << peImage(0x14C) << false;
+        QTest::newRow("ARM64") << peImage(0xAA64) << false;
+        QByteArray notMz = peImage(0x8664);
+        notMz[0] = 'Z';
+        QTest::newRow("not MZ") << notMz << false;
+        QByteArray noSignature = peImage(0x8664);
+        noSignature[129] = 'X';
+        QTest::newRow("no PE signature") << noSignature << false;
+    }
+    void peCheck()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, x64);
+        QCOMPARE(isWindowsX64Pe(bytes), x64);
+    }
+
+    void helperInspection()
+    {
+        Rig rig;
+        auto adapter = rig.adapter();
+        QCOMPARE(test::await(adapter->inspectHelper()),
+                 (DesktopTunHelperInspection{DesktopTunHelperInspectionStatus::missing, "TUN 提权组件缺失"}));
+        rig.writeHelper(peImage(0x14C));
+        QCOMPARE(test::await(adapter->inspectHelper()),
+                 (DesktopTunHelperInspection{DesktopTunHelperInspectionStatus::incompatible, "Windows TUN 提权组件不是 x64 PE 可执行文件"}));
+        rig.writeHelper(peImage(0x8664, 8192));
+        QCOMPARE(test::await(adapter->inspectHelper()).status, DesktopTunHelperInspectionStatus::ready);
+        QCOMPARE(rig.token().size(), 43); // prepared on the way
+
+        // On Linux the helper is an ELF x86-64 program.
+        auto linuxAdapter = rig.adapter(DesktopTunPlatform::linuxDesktop);
+        QFile self(QCoreApplication::applicationFilePath());
+        QVERIFY(self.open(QIODevice::ReadOnly));
+        rig.writeHelper(self.read(4096));
+        QCOMPARE(test::await(linuxAdapter->inspectHelper()).status, DesktopTunHelperInspectionStatus::ready);
+        rig.writeHelper(peImage(0x8664));
+        QCOMPARE(test::await(linuxAdapter->inspectHelper()).status, DesktopTunHelperInspectionStatus::incompatible);
+    }
+
+    void launchResultParsing_data()
+    {
+        using S = DesktopTunHelperLaunchStatus;
+        QTest::addColumn<QVariant>("reply");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message"); // "<none>": no message
+        QTest::addColumn<int>("code");        // 0: no code
+        const QString invalid = "Windows TUN 提权组件返回数据无效";
+        QTest::newRow("started") << QVariant(QVariantMap{{"status", "started"}, {"message", "x"}, {"errorCode", 5}}) << int(S::started) << "<none>" << 0;
+        QTest::newRow("alreadyRunning") << QVariant(QVariantMap{{"status", "alreadyRunning"}}) << int(S::alreadyRunning) << "<none>" << 0;
+        QTest::newRow("cancelled with code") << QVariant(QVariantMap{{"status", "cancelled"}, {"message", "Administrator authorization was cancelled"}, {"errorCode", 1223}})
+                                             << int(S::cancelled) << "Administrator authorization was cancelled" << 1223;
+        QTest::newRow("missing keeps no code") << QVariant(QVariantMap{{"status", "missing"}, {"message", "Windows TUN helper is missing"}, {"errorCode", 2}})
+                                               << int(S::missing) << "Windows TUN helper is missing" << 0;
+        QTest::newRow("failed") << QVariant(QVariantMap{{"status", "failed"}, {"message", "Port 18020 is already occupied"}, {"errorCode", 183}})
+                                << int(S::failed) << "Port 18020 is already occupied" << 183;
+        QTest::newRow("code that is no integer") << QVariant(QVariantMap{{"status", "failed"}, {"errorCode", "183"}}) << int(S::failed) << "<none>" << 0;
+        QTest::newRow("message as text form") << QVariant(QVariantMap{{"status", "failed"}, {"message", 42}}) << int(S::failed) << "42" << 0;
+        QTest::newRow("no status") << QVariant(QVariantMap{{"message", "x"}}) << int(S::failed) << invalid << 0;
+        QTest::newRow("unknown status") << QVariant(QVariantMap{{"status", "STARTED"}}) << int(S::failed) << invalid << 0;
+        QTest::newRow("not a map") << QVariant(QStringLiteral("started")) << int(S::failed) << invalid << 0;
+        QTest::newRow("nothing") << QVariant() << int(S::failed) << invalid << 0;
+    }
+    void launchResultParsing()
+    {
+        QFETCH(QVariant, reply);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        QFETCH(int, code);
+        const DesktopTunHelperLaunchResult result = parseWindowsHelperLaunchResult(reply);
+        QCOMPARE(int(result.status), status);
+        QCOMPARE(result.message, message == "<none>" ? std::nullopt : std::optional<QString>(message));
+        QCOMPARE(result.errorCode, code == 0 ? std::nullopt : std::optional<int>(code));
+    }
+
+    void launchGoesThroughTheChannel()
+    {
+        using S = DesktopTunHelperLaunchStatus;
+        Rig rig;
+        auto adapter = rig.adapter();
+        QCOMPARE(test::await(adapter->launchHelper()),
+                 (DesktopTunHelperLaunchResult{S::missing, "Windows TUN 提权组件缺失，请重新安装应用后重试", std::nullopt}));
+        QVERIFY(rig.channelArguments.isEmpty());
+
+        rig.writeHelper(peImage(0x8664));
+        QCOMPARE(test::await(adapter->launchHelper()).status, S::started);
+        QCOMPARE(rig.channelArguments.size(), 1);
+        QCOMPARE(rig.channelArguments[0].toList(),
+                 (QVariantList{"startTunnelHelper", QVariantMap{{"workingDirectory", rig.work}}}));
+        QCOMPARE(rig.token().size(), 43); // the token exists before the host is asked
+
+        rig.channelReply = {vespral::MethodReply::Kind::Error, {}, "ERROR_ACCESS", "Access denied"};
+        QCOMPARE(test::await(adapter->launchHelper()), (DesktopTunHelperLaunchResult{S::failed, "Access denied", std::nullopt}));
+        rig.channelReply = {vespral::MethodReply::Kind::Error, {}, "ERROR_ACCESS", ""};
+        QCOMPARE(test::await(adapter->launchHelper()), (DesktopTunHelperLaunchResult{S::failed, "ERROR_ACCESS", std::nullopt}));
+        rig.channelReply = vespral::MethodReply::notImplemented();
+        QCOMPARE(test::await(adapter->launchHelper()),
+                 (DesktopTunHelperLaunchResult{S::failed,
+                                               "No implementation found for method startTunnelHelper on channel com.kestro.dovrem/desktop_tun",
+                                               std::nullopt}));
+    }
+
+    void netstatParsing()
+    {
+        const QString sample = fixture("netstat-ano-tcp.txt");
+        QCOMPARE(std::get<QSet<qint64>>(parseWindowsNetstatListenerPids(sample, 18020)), QSet<qint64>{5124});
+        QCOMPARE(std::get<QSet<qint64>>(parseWindowsNetstatListenerPids(sample, 445)), QSet<qint64>{4});
+        QVERIFY(std::get<QSet<qint64>>(parseWindowsNetstatListenerPids(sample, 8020)).isEmpty());
+        QVERIFY(std::get<QSet<qint64>>(parseWindowsNetstatListenerPids("  TCP    127.0.0.1:118020   0.0.0.0:0   LISTENING   77\n", 18020)).isEmpty());
+        const QString both = "  TCP    0.0.0.0:18020     0.0.0.0:0   LISTENING   77\r\n  TCP    127.0.0.1:18020   0.0.0.0:0   LISTENING   77\r\n";
+        QCOMPARE(std::get<QSet<qint64>>(parseWindowsNetstatListenerPids(both, 18020)), QSet<qint64>{77});
+        QCOMPARE(std::get<QString>(parseWindowsNetstatListenerPids("  TCP  127.0.0.1:18020  0.0.0.0:0\n", 18020)),
+                 QStringLiteral("netstat listener malformed"));
+        QCOMPARE(std::get<QString>(parseWindowsNetstatListenerPids(QString("  TCP 127.0.0.1:18020 0.0.0.0:0 LISTENING 77 ") + QChar(0xFFFD), 18020)),
+                 QStringLiteral("netstat listener malformed"));
+        QCOMPARE(std::get<QString>(parseWindowsNetstatListenerPids("  TCP 127.0.0.1:18020 0.0.0.0:0 LISTENING 0\n", 18020)),
+                 QStringLiteral("invalid listener PID"));
+    }
+
+    void portOwnerOnWindows_data()
+    {
+        QTest::addColumn<QString>("netstat");
+        QTest::addColumn<QString>("tasklist");
+        QTest::addColumn<QString>("image"); // "<none>": unreadable
+        QTest::addColumn<int>("owner");
+        QTest::addColumn<int>("tasklistCalls");
+        const QString helperPath = "<helper>";
+        const QString sample = fixture("netstat-ano-tcp.txt");
+        QTest::newRow("the helper") << sample << fixture("tasklist-helper.csv") << helperPath << int(DesktopTunPortOwner::helper) << 1;
+        QTest::newRow("helper path in other letter case") << sample << fixture("tasklist-helper.csv") << "<HELPER>" << int(DesktopTunPortOwner::helper) << 1;
+        QTest::newRow("helper name in upper case") << sample << "\"TAVRELCLI.EXE\",\"5124\",\"Services\",\"0\",\"1 K\"" << helperPath
+                                                   << int(DesktopTunPortOwner::helper) << 1;
+        // The image name alone proves nothing: a copy elsewhere is another program.
+        QTest::newRow("helper name from another folder") << sample << fixture("tasklist-helper.csv") << "C:\\Temp\\TavrelCli.exe"
+                                                         << int(DesktopTunPortOwner::other) << 1;
+        QTest::newRow("helper name, image unreadable") << sample << fixture("tasklist-helper.csv") << "<none>" << int(DesktopTunPortOwner::unknown) << 1;
+        QTest::newRow("another program") << sample << fixture("tasklist-foreign.csv") << "<none>" << int(DesktopTunPortOwner::other) << 1;
+        QTest::newRow("process gone") << sample << fixture("tasklist-none.txt") << "<none>" << int(DesktopTunPortOwner::unknown) << 1;
+        QTest::newRow("other process in the row") << sample << "\"TavrelCli.exe\",\"999\",\"Services\",\"0\",\"1 K\"" << helperPath
+                                                  << int(DesktopTunPortOwner::unknown) << 1;
+        QTest::newRow("two rows") << sample << fixture("tasklist-helper.csv") + "\r\n" + fixture("tasklist-helper.csv") << helperPath
+                                  << int(DesktopTunPortOwner::unknown) << 1;
+        QTest::newRow("no listener") << "  TCP    0.0.0.0:135   0.0.0.0:0   LISTENING   1088\n" << "" << helperPath
+                                     << int(DesktopTunPortOwner::unknown) << 0;
+        QTest::newRow("two listeners") << "  TCP 0.0.0.0:18020 0.0.0.0:0 LISTENING 1\n  TCP 127.0.0.1:18020 0.0.0.0:0 LISTENING 2\n" << ""
+                                       << helperPath << int(DesktopTunPortOwner::unknown) << 0;
+    }
+    void portOwnerOnWindows()
+    {
+        QFETCH(QString, netstat);
+        QFETCH(QString, tasklist);
+        QFETCH(QString, image);
+        QFETCH(int, owner);
+        QFETCH(int, tasklistCalls);
+        Rig rig;
+        auto adapter = rig.adapter();
+        rig.outputs["netstat"] = exited(netstat);
+        rig.outputs["tasklist"] = exited(tasklist);
+        if (image == "<helper>") rig.imagePath = adapter->helperPath();
+        else if (image == "<HELPER>") rig.imagePath = adapter->helperPath().toUpper().replace('/', '\\');
+        else if (image != "<none>") rig.imagePath = image;
+        QCOMPARE(int(test::await(adapter->inspectPortOwner(18020))), owner);
+        QCOMPARE(rig.commands.first(), QStringLiteral("netstat -ano -p tcp [2000ms]"));
+        QCOMPARE(rig.commands.size(), 1 + tasklistCalls);
+        if (tasklistCalls) QCOMPARE(rig.commands[1], QStringLiteral("tasklist /FI PID eq 5124 /FO CSV /NH [2000ms]"));
+    }
+
+    void failedProbesAreUnknown()
+    {
+        test::LogCapture logs;
+        Rig rig;
+        auto adapter = rig.adapter();
+        rig.outputs["netstat"] = exited("", 1);
+        QCOMPARE(test::await(adapter->inspectPortOwner(18020)), DesktopTunPortOwner::unknown);
+        QVERIFY(logs.messages("app").contains("[DesktopTun] owner probe command=netstat completion=exited exitCode=1 outputReadFailed=false"));
+        rig.outputs["netstat"] = {DesktopTunProcessCompletion::timedOut, std::nullopt, {}, {}, false};
+        QCOMPARE(test::await(adapter->inspectPortOwner(18020)), DesktopTunPortOwner::unknown);
+        QVERIFY(logs.messages("app").contains("[DesktopTun] owner probe command=netstat completion=timedOut exitCode=null outputReadFailed=false"));
+        rig.outputs.remove("netstat"); // cannot be started
+        QCOMPARE(test::await(adapter->inspectPortOwner(18020)), DesktopTunPortOwner::unknown);
+        QVERIFY(logs.messages("app").contains("[DesktopTun] port inspection failed: std::runtime_error"));
+    }
+
+    void portOwnerOnLinux()
+    {
+        Rig rig;
+        auto adapter = rig.adapter(DesktopTunPlatform::linuxDesktop);
+        rig.writeHelper("x");
+        QCOMPARE(test::await(adapter->inspectPortOwner(18020)), DesktopTunPortOwner::unknown);
+        rig.listener = 77;
+        QCOMPARE(test::await(adapter->inspectPortOwner(18020)), DesktopTunPortOwner::unknown);
+        rig.imagePath = adapter->helperPath();
+        QCOMPARE(test::await(adapter->inspectPortOwner(18020)), DesktopTunPortOwner::helper);
+        rig.imagePath = "/tmp/TavrelCli";
+        QCOMPARE(test::await(adapter->inspectPortOwner(18020)), DesktopTunPortOwner::other);
+
+        const QString procTcp =
+            "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
+            "   0: 0100007F:4664 0100007F:CB1A 01 00000000:00000000 00:00000000 00000000     0        0 5555 1\n"
+            "   1: 0100007F:4664 00000000:0000 0A 00000000:00000000 00:00000000 00000000     0        0 98765 1\n";
+        QCOMPARE(parseLinuxProcNetTcpListenerInode(procTcp, 18020), std::optional<quint64>(98765));
+        QVERIFY(!parseLinuxProcNetTcpListenerInode(procTcp, 18021));
+    }
+
+    void routeTableReading()
+    {
+        Rig rig;
+        auto adapter = rig.adapter();
+        rig.outputs["route"] = exited(fixture("route-print-plain.txt"));
+        QCOMPARE(test::await(adapter->readRouteTable()), std::optional(fixture("route-print-plain.txt")));
+        QCOMPARE(rig.commands.last(), QStringLiteral("route print -4 [2000ms]"));
+        rig.outputs["route"] = exited("partial", 1);
+        QCOMPARE(test::await(adapter->readRouteTable()), std::nullopt);
+        rig.outputs["route"] = {DesktopTunProcessCompletion::timedOut, std::nullopt, "partial", {}, false};
+        QCOMPARE(test::await(adapter->readRouteTable()), std::nullopt);
+        rig.outputs.remove("route");
+        QCOMPARE(test::await(adapter->readRouteTable()), std::nullopt);
+
+        auto linuxAdapter = rig.adapter(DesktopTunPlatform::linuxDesktop);
+        rig.systemTexts["/proc/net/route"] = "Iface\tDestination\n";
+        QCOMPARE(test::await(linuxAdapter->readRouteTable()), std::optional<QString>("Iface\tDestination\n"));
+    }
+
+    void portProbe()
+    {
+        Rig rig;
+        auto adapter = rig.adapter();
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        QVERIFY(test::await(adapter->isPortOpen(server.serverPort())));
+        const quint16 port = server.serverPort();
+        server.close();
+        QVERIFY(!test::await(adapter->isPortOpen(port)));
+        QCOMPARE(test::await(adapter->readHelperLogTail()), std::nullopt);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDesktopTunAdapter)
+#include "tst_desktop_tun_adapter.moc"

@@ -1,0 +1,348 @@
+#include <QFile>
+#include <QTest>
+
+#include <stdexcept>
+
+#include "app/core/vpn/desktop_tun_service.h"
+#include "tests/support/log_capture.h"
+#include "tests/vpn_tun/fake_tun.h"
+
+using namespace tavrel;
+using namespace tavrel::vpn;
+using Code = DesktopTunFailureCode;
+
+namespace {
+
+QString fixture(const QString& name)
+{
+    QFile file(QStringLiteral(TAVREL_TUN_FIXTURES "/") + name);
+    file.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(file.readAll());
+}
+
+// Platform operations whose answers a test sets; every call is counted. They return copies:
+// QCoro's co_return moves from a named value.
+struct FakeOperations {
+    DesktopTunHelperInspection inspection{DesktopTunHelperInspectionStatus::ready, std::nullopt};
+    int openFromProbe = 1; // the first probe that finds the port open; 0: never
+    std::optional<QString> routeTable;
+    DesktopTunPortOwner owner = DesktopTunPortOwner::helper;
+    bool ownerThrows = false;
+    DesktopTunHelperLaunchResult launch{DesktopTunHelperLaunchStatus::started, std::nullopt, std::nullopt};
+    std::optional<QString> logTail;
+
+    int probes = 0, routeReads = 0, ownerChecks = 0, launches = 0;
+
+    DesktopTunOperations operations()
+    {
+        DesktopTunOperations ops;
+        ops.inspectHelper = [this]() -> QCoro::Task<DesktopTunHelperInspection> { co_return DesktopTunHelperInspection(inspection); };
+        ops.isPortOpen = [this](int port) -> QCoro::Task<bool> {
+            if (port != 18020) throw std::logic_error("wrong port");
+            ++probes;
+            co_return openFromProbe != 0 && probes >= openFromProbe;
+        };
+        ops.readRouteTable = [this]() -> QCoro::Task<std::optional<QString>> {
+            ++routeReads;
+            co_return std::optional<QString>(routeTable);
+        };
+        ops.inspectPortOwner = [this](int) -> QCoro::Task<DesktopTunPortOwner> {
+            ++ownerChecks;
+            if (ownerThrows) throw std::runtime_error("netstat exploded");
+            co_return owner;
+        };
+        ops.launchHelper = [this]() -> QCoro::Task<DesktopTunHelperLaunchResult> {
+            ++launches;
+            co_return DesktopTunHelperLaunchResult(launch);
+        };
+        ops.readHelperLogTail = [this]() -> QCoro::Task<std::optional<QString>> { co_return std::optional<QString>(logTail); };
+        return ops;
+    }
+};
+
+struct FakeEngine final : DesktopTunRuntime {
+    std::optional<QString> startError;
+    std::optional<QString> stopError;
+    QStringList calls;
+    QCoro::Task<std::optional<QString>> start(QString path) override
+    {
+        calls << "start " + path;
+        co_return std::optional<QString>(startError);
+    }
+    QCoro::Task<std::optional<QString>> stop() override
+    {
+        calls << "stop";
+        co_return std::optional<QString>(stopError);
+    }
+};
+
+struct Rig {
+    FakeClock clock;
+    FakeOperations fakes;
+    std::shared_ptr<FakeEngine> engine = std::make_shared<FakeEngine>();
+    std::shared_ptr<DesktopTunService> service;
+    Rig() { rebuild(); }
+    void rebuild()
+    {
+        service = std::make_shared<DesktopTunService>(DesktopTunPlatform::windows, engine, fakes.operations(), clock);
+    }
+    template <class T>
+    T run(QCoro::Task<T> task)
+    {
+        return test::runOnClock(std::move(task), clock);
+    }
+};
+
+DesktopTunHelperLaunchStatus launchStatus(const QString& name)
+{
+    for (auto s : {DesktopTunHelperLaunchStatus::started, DesktopTunHelperLaunchStatus::alreadyRunning,
+                   DesktopTunHelperLaunchStatus::missing, DesktopTunHelperLaunchStatus::cancelled,
+                   DesktopTunHelperLaunchStatus::failed})
+        if (desktopTunHelperLaunchStatusName(s) == name) return s;
+    throw std::logic_error("launch status");
+}
+
+} // namespace
+
+class TestDesktopTunService : public QObject {
+    Q_OBJECT
+private slots:
+    void ensureReady_data()
+    {
+        QTest::addColumn<QString>("inspection");
+        QTest::addColumn<QString>("inspectionMessage");
+        QTest::addColumn<int>("openFromProbe");
+        QTest::addColumn<QString>("routeTable");
+        QTest::addColumn<QString>("owner");
+        QTest::addColumn<QString>("launch");
+        QTest::addColumn<QString>("launchMessage");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QList<int>>("counts"); // probes, route reads, launches, owner checks
+
+        const QString split = fixture("route-print-split-default.txt");
+        const QString plain = fixture("route-print-plain.txt");
+        QTest::newRow("helper already running") << "ready" << "" << 1 << split << "helper" << "started" << "" << "" << ""
+                                                << QList<int>{1, 0, 0, 1};
+        QTest::newRow("port held by another program") << "ready" << "" << 1 << plain << "other" << "started" << "" << "portOccupied"
+                                                      << "端口 18020 已被其他程序占用，请关闭占用程序后重试" << QList<int>{1, 0, 0, 1};
+        QTest::newRow("owner inconclusive") << "ready" << "" << 1 << plain << "unknown" << "started" << "" << "helperVerificationFailed"
+                                            << "无法验证本地连接服务，请重试或提供日志" << QList<int>{1, 0, 0, 1};
+        QTest::newRow("owner probe throws") << "ready" << "" << 1 << plain << "throws" << "started" << "" << "helperVerificationFailed"
+                                            << "无法验证本地连接服务，请重试或提供日志" << QList<int>{1, 0, 0, 1};
+        QTest::newRow("another VPN's split routes") << "ready" << "" << 0 << split << "helper" << "started" << "" << "routeConflict"
+                                                    << "检测到其他 VPN/代理正在占用 TUN 路由，请先关闭后重试" << QList<int>{1, 1, 0, 0};
+        QTest::newRow("unreadable route table") << "ready" << "" << 2 << "<none>" << "helper" << "started" << "" << "" << ""
+                                                << QList<int>{2, 1, 1, 1};
+        QTest::newRow("started, port opens at once") << "ready" << "" << 2 << plain << "helper" << "started" << "" << "" << ""
+                                                     << QList<int>{2, 1, 1, 1};
+        QTest::newRow("alreadyRunning, port opens at the third probe") << "ready" << "" << 4 << plain << "helper" << "alreadyRunning" << ""
+                                                                      << "" << "" << QList<int>{4, 1, 1, 1};
+        QTest::newRow("started but another program got the port") << "ready" << "" << 2 << plain << "other" << "started" << ""
+                                                                  << "portOccupied" << "端口 18020 已被其他程序占用，请关闭占用程序后重试"
+                                                                  << QList<int>{2, 1, 1, 1};
+        QTest::newRow("port never opens") << "ready" << "" << 0 << plain << "helper" << "started" << "" << "helperTimeout"
+                                          << "TUN 提权服务未能启动，请重试" << QList<int>{61, 1, 1, 0};
+        QTest::newRow("elevation declined") << "ready" << "" << 0 << plain << "helper" << "cancelled"
+                                            << "Administrator authorization was cancelled" << "authorizationCancelled"
+                                            << "Administrator authorization was cancelled" << QList<int>{1, 1, 1, 0};
+        QTest::newRow("elevation declined, no message") << "ready" << "" << 0 << plain << "helper" << "cancelled" << ""
+                                                        << "authorizationCancelled" << "未完成管理员授权，无法开启 TUN 模式"
+                                                        << QList<int>{1, 1, 1, 0};
+        QTest::newRow("launch failed") << "ready" << "" << 0 << plain << "helper" << "failed" << "Unable to start Windows TUN helper"
+                                       << "helperLaunchFailed" << "Unable to start Windows TUN helper" << QList<int>{1, 1, 1, 0};
+        QTest::newRow("launch finds no helper") << "ready" << "" << 0 << plain << "helper" << "missing" << "" << "helperMissing"
+                                                << "TUN 提权组件缺失，请重新安装应用后重试" << QList<int>{1, 1, 1, 0};
+        QTest::newRow("helper missing") << "missing" << "TUN 提权组件缺失" << 1 << plain << "helper" << "started" << "" << "helperMissing"
+                                        << "TUN 提权组件缺失" << QList<int>{0, 0, 0, 0};
+        QTest::newRow("helper incompatible") << "incompatible" << "" << 1 << plain << "helper" << "started" << ""
+                                             << "helperIncompatible" << "TUN 提权组件与当前系统架构不兼容" << QList<int>{0, 0, 0, 0};
+    }
+    void ensureReady()
+    {
+        QFETCH(QString, inspection);
+        QFETCH(QString, inspectionMessage);
+        QFETCH(int, openFromProbe);
+        QFETCH(QString, routeTable);
+        QFETCH(QString, owner);
+        QFETCH(QString, launch);
+        QFETCH(QString, launchMessage);
+        QFETCH(QString, code);
+        QFETCH(QString, message);
+        QFETCH(QList<int>, counts);
+
+        Rig rig;
+        auto& f = rig.fakes;
+        f.inspection.status = inspection == "ready"     ? DesktopTunHelperInspectionStatus::ready
+                              : inspection == "missing" ? DesktopTunHelperInspectionStatus::missing
+                                                        : DesktopTunHelperInspectionStatus::incompatible;
+        if (!inspectionMessage.isEmpty()) f.inspection.message = inspectionMessage;
+        f.openFromProbe = openFromProbe;
+        if (routeTable != "<none>") f.routeTable = routeTable;
+        f.ownerThrows = owner == "throws";
+        f.owner = owner == "helper" ? DesktopTunPortOwner::helper
+                  : owner == "other" ? DesktopTunPortOwner::other
+                                     : DesktopTunPortOwner::unknown;
+        f.launch.status = launchStatus(launch);
+        if (!launchMessage.isEmpty()) f.launch.message = launchMessage;
+
+        const DesktopTunOperationResult result = rig.run(rig.service->ensureReady());
+        QCOMPARE(result.failureCode ? desktopTunFailureCodeName(*result.failureCode) : QString(), code);
+        QCOMPARE(result.message.value_or(QString()), message);
+        QCOMPARE((QList<int>{f.probes, f.routeReads, f.launches, f.ownerChecks}), counts);
+        QVERIFY(rig.engine->calls.isEmpty());
+    }
+
+    void probesWaitBetweenAttemptsAndLog()
+    {
+        test::LogCapture logs;
+        Rig rig;
+        rig.fakes.launch.status = DesktopTunHelperLaunchStatus::alreadyRunning;
+        rig.fakes.openFromProbe = 4; // the initial probe, then the third after the launch
+        QVERIFY(rig.run(rig.service->ensureReady()).ok());
+        QCOMPARE(rig.clock.monotonicMs(), 500); // two waits of 250 ms
+        QCOMPARE(logs.messages("app"), (QStringList{"[DesktopTun] helper inspection: ready",
+                                                    "[DesktopTun] helper launch result: alreadyRunning",
+                                                    "[DesktopTun] helper port ready after 3 probe(s)",
+                                                    "[DesktopTun] helper port owner verified"}));
+    }
+
+    void timeoutWaitsFiftyNineTimesAndLogsTheTail()
+    {
+        test::LogCapture logs;
+        Rig rig;
+        rig.fakes.openFromProbe = 0;
+        QCOMPARE(rig.run(rig.service->ensureReady()).failureCode, std::optional(Code::helperTimeout));
+        QCOMPARE(rig.clock.monotonicMs(), 59 * 250);
+        QCOMPARE(logs.messages("app").last(), QStringLiteral("[DesktopTun] helper port readiness timed out"));
+        QCOMPARE(logs.records().back().level, logging::LogLevel::Error);
+
+        logs.clear();
+        rig.fakes.probes = 0;
+        rig.fakes.logTail = QStringLiteral("bind: permission denied");
+        rig.run(rig.service->ensureReady());
+        QCOMPARE(logs.messages("app").last(),
+                 QStringLiteral("[DesktopTun] helper port readiness timed out\nhelper log tail:\nbind: permission denied"));
+    }
+
+    void failuresAreLoggedByKind()
+    {
+        test::LogCapture logs;
+        Rig rig;
+        rig.fakes.ownerThrows = true;
+        rig.run(rig.service->ensureReady());
+        QVERIFY(logs.messages("app").contains("[DesktopTun] owner probe threw: std::runtime_error"));
+        QVERIFY(logs.messages("app").contains("[DesktopTun] helper port owner could not be verified"));
+        QVERIFY(!logs.messages("app").join('\n').contains("exploded")); // the type, not the text
+
+        logs.clear();
+        rig.fakes.ownerThrows = false;
+        rig.fakes.openFromProbe = 0;
+        rig.fakes.routeTable = fixture("route-print-split-default.txt");
+        rig.run(rig.service->ensureReady());
+        QVERIFY(logs.messages("app").contains("[DesktopTun] route conflict detected: 2"));
+    }
+
+    void connectStartsTheEngineOnceReady()
+    {
+        test::LogCapture logs;
+        Rig rig;
+        QVERIFY(rig.run(rig.service->connect("/w/configs/tavrel_runtime.json")).ok());
+        QCOMPARE(rig.engine->calls, QStringList{"start /w/configs/tavrel_runtime.json"});
+        QCOMPARE(logs.messages("app").first(), QStringLiteral("[DesktopTun] runtime connect requested"));
+        QCOMPARE(logs.messages("app").last(), QStringLiteral("[DesktopTun] runtime started"));
+
+        rig.engine->calls.clear();
+        rig.engine->startError = QStringLiteral("start service: listen tcp 127.0.0.1:13334: address already in use");
+        const auto failed = rig.run(rig.service->connect("/w/c.json"));
+        QCOMPARE(failed, DesktopTunOperationResult::failure(Code::coreStartFailed, *rig.engine->startError));
+        QVERIFY(logs.messages("app").contains("[DesktopTun] runtime start failed"));
+
+        // A readiness failure comes back unchanged and the engine is not started.
+        logs.clear();
+        rig.engine->calls.clear();
+        rig.fakes.owner = DesktopTunPortOwner::other;
+        const auto notReady = rig.run(rig.service->connect("/w/c.json"));
+        QCOMPARE(notReady.failureCode, std::optional(Code::portOccupied));
+        QVERIFY(rig.engine->calls.isEmpty());
+        QVERIFY(logs.messages("app").contains(
+            "[DesktopTun] runtime readiness failed: portOccupied 端口 18020 已被其他程序占用，请关闭占用程序后重试"));
+    }
+
+    void disconnect_data()
+    {
+        QTest::addColumn<bool>("portOpen");
+        QTest::addColumn<QString>("owner");
+        QTest::addColumn<QString>("stopError");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("stopped") << true << "helper" << "" << "";
+        QTest::newRow("helper not listening") << false << "helper" << "" << "";
+        QTest::newRow("engine was not started") << true << "helper" << "Engine NOT STARTED" << "";
+        QTest::newRow("engine instance not found") << true << "helper" << "instance not found" << "";
+        QTest::newRow("stop failed") << true << "helper" << "stop: device busy" << "coreStopFailed";
+        // The engine is stopped even when a stranger holds the helper's port.
+        QTest::newRow("port held by another program") << true << "other" << "" << "";
+        QTest::newRow("owner unknown") << true << "unknown" << "" << "";
+    }
+    void disconnect()
+    {
+        QFETCH(bool, portOpen);
+        QFETCH(QString, owner);
+        QFETCH(QString, stopError);
+        QFETCH(QString, code);
+        Rig rig;
+        rig.fakes.openFromProbe = portOpen ? 1 : 0;
+        rig.fakes.owner = owner == "helper" ? DesktopTunPortOwner::helper
+                          : owner == "other" ? DesktopTunPortOwner::other
+                                             : DesktopTunPortOwner::unknown;
+        if (!stopError.isEmpty()) rig.engine->stopError = stopError;
+        const auto result = rig.run(rig.service->disconnect());
+        QCOMPARE(result.failureCode ? desktopTunFailureCodeName(*result.failureCode) : QString(), code);
+        if (!code.isEmpty()) QCOMPARE(result.message, std::optional(stopError));
+        QCOMPARE(rig.engine->calls, QStringList{"stop"});
+        QCOMPARE(rig.fakes.launches, 0);
+    }
+
+    void shutdownKeepsTheHelper()
+    {
+        test::LogCapture logs;
+        Rig rig;
+        QVERIFY(rig.run(rig.service->shutdown()).ok());
+        QCOMPARE(logs.messages("app"), (QStringList{"[DesktopTun] shutdown requested", "[DesktopTun] runtime disconnect requested",
+                                                    "[DesktopTun] helper port owner verified", "[DesktopTun] runtime stopped",
+                                                    "[DesktopTun] persistent helper retained after shutdown"}));
+        rig.engine->stopError = QStringLiteral("busy");
+        logs.clear();
+        QCOMPARE(rig.run(rig.service->shutdown()).failureCode, std::optional(Code::coreStopFailed));
+        QVERIFY(!logs.messages("app").contains("[DesktopTun] persistent helper retained after shutdown"));
+    }
+
+    void userErrorKeys_data()
+    {
+        QTest::addColumn<int>("code"); // -1: none
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("timeout") << int(Code::helperTimeout) << "TUN 提权服务未能启动，请重试" << "desktopTun.helperTimeout";
+        QTest::newRow("stop failed") << int(Code::coreStopFailed) << "busy" << "desktopTun.coreStopFailed";
+        QTest::newRow("no code") << -1 << "" << "desktopTun.unknown";
+        QTest::newRow("macOS unreadable") << int(Code::helperIncompatible) << "desktopTun.helperUnreadable" << "desktopTun.helperUnreadable";
+        QTest::newRow("macOS architecture") << int(Code::helperIncompatible) << "desktopTun.helperArchitectureMismatch"
+                                            << "desktopTun.helperArchitectureMismatch";
+        QTest::newRow("macOS format") << int(Code::helperIncompatible) << "desktopTun.helperInvalidFormat" << "desktopTun.helperInvalidFormat";
+        QTest::newRow("install location") << int(Code::helperLaunchFailed)
+                                          << "请先将Tavrel拖到“应用程序”文件夹并从那里启动后，再开启 TUN 模式" << "desktopTun.installRequired";
+    }
+    void userErrorKeys()
+    {
+        QFETCH(int, code);
+        QFETCH(QString, message);
+        QFETCH(QString, key);
+        DesktopTunOperationResult result;
+        if (code >= 0) result.failureCode = Code(code);
+        if (!message.isEmpty()) result.message = message;
+        QCOMPARE(desktopTunUserError(result), key);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDesktopTunService)
+#include "tst_desktop_tun_service.moc"
