@@ -156,8 +156,9 @@ private slots:
         QVERIFY(logs.messages("FFISingboxService").contains("singbox native libs path: \"" + path + "\""));
 
         QVERIFY(QFile::copy(LIBCORE_PATH, path));
+        // Once the file is there it opens; stopping a stopped engine is the library's failure text.
         const auto stopped = run(service->stop());
-        QVERIFY(stopped.has_value()); // stopping a stopped engine succeeds
+        QCOMPARE(stopped.error(), "instance not started");
         // Before set-up the library answers with a failure text, passed on unchanged.
         const auto started = run(service->start(dir.filePath("none.json"), false));
         QCOMPARE(started.error(), "engine is not set up");
@@ -194,11 +195,11 @@ private slots:
         QCOMPARE(statusTexts(status.events, beforeRestart),
                  (QStringList{"SingboxStatus.stopping()", kStopped, "SingboxStatus.starting()", "SingboxStatus.started()"}));
 
-        // One stop task run twice calls the library twice.
+        // One stop task run twice calls the library twice; the second finds nothing running.
         const size_t beforeStop = status.events.size();
         const EngineTask stop = service->stop();
         QVERIFY(run(stop).has_value());
-        QVERIFY(run(stop).has_value());
+        QCOMPARE(run(stop).error(), "instance not started");
         QVERIFY(QTest::qWaitFor([&] { return status.events.size() >= beforeStop + 3; }, 5000));
         QCOMPARE(statusTexts(status.events, beforeStop), (QStringList{"SingboxStatus.stopping()", kStopped, kStopped}));
 

@@ -20,6 +20,7 @@
 
 #include <unistd.h>
 
+#include "helper_client.h"
 #include "mixed_proxy.h"
 #include "posting_api.h"
 
@@ -70,6 +71,7 @@ struct Engine {
   bool setUp = false;
   long long statusPort = 0;
   std::filesystem::path logFile;
+  std::filesystem::path workingDir;
   bool debug = false;
   std::string failStart;
   int startDelayMs = 0;
@@ -83,6 +85,11 @@ struct Engine {
 
   libcore::TrafficCounters counters;
   std::unique_ptr<MixedProxy> proxy;  // owned under `lifecycle`
+  // The helper that holds the TUN device of this run, owned under `lifecycle`; the port and
+  // token of the start are kept so the stop reaches the same helper.
+  bool tunStarted = false;
+  uint16_t tunPort = 0;
+  std::string tunToken;
 
   // Posting to command clients happens with `reports` held, so that once stopCommandClient
   // returns nothing more reaches the ports it stopped.
@@ -243,12 +250,39 @@ void reportGroupsNow(Engine& e) {
   e.reportsChanged.notify_all();
 }
 
-// Reads what the stand-in needs from a configuration document: the mixed inbound's port and
-// the outbounds with their groups. Throws a message for a document it cannot use.
-uint16_t readConfig(const json& config, std::map<std::string, Outbound>& outbounds, std::vector<Group>& groups) {
+// A selector whose default names no outbound gets that default as an urltest group over the
+// selector's own members, placed first in the selector and selected: the application's
+// document relies on the engine to supply it.
+void completeSelectorDefaults(std::vector<std::string> defaults, std::map<std::string, Outbound>& outbounds,
+                              std::vector<Group>& groups) {
+  for (size_t i = 0; i < groups.size(); ++i) {
+    const std::string tag = defaults[i];
+    if (groups[i].type != "selector" || tag.empty() || outbounds.contains(tag)) continue;
+    Group synthesized{tag, "urltest", groups[i].members.empty() ? "" : groups[i].members.front(), groups[i].members};
+    outbounds[tag] = Outbound{"urltest", "", 0};
+    Group& selector = groups[i];
+    selector.members.insert(selector.members.begin(), tag);
+    selector.selected = tag;
+    groups.insert(groups.begin() + static_cast<std::ptrdiff_t>(i) + 1, std::move(synthesized));
+    // Keeps `defaults` aligned with `groups`: the new group has no default of its own.
+    defaults.insert(defaults.begin() + static_cast<std::ptrdiff_t>(i) + 1, "");
+  }
+}
+
+// Reads what the stand-in needs from a configuration document: the mixed inbound's port, the
+// first TUN inbound (null when none) and the outbounds with their groups. Throws a message for
+// a document it cannot use.
+uint16_t readConfig(const json& config, std::map<std::string, Outbound>& outbounds, std::vector<Group>& groups,
+                    json& tunInbound) {
   if (!config.is_object()) throw std::runtime_error("decode config: not a JSON object");
   uint16_t port = kDefaultMixedPort;
+  tunInbound = nullptr;
   if (config.contains("inbounds")) {
+    for (const json& inbound : config.at("inbounds"))
+      if (inbound.is_object() && inbound.value("type", json()) == "tun") {
+        tunInbound = inbound;
+        break;
+      }
     for (const json& inbound : config.at("inbounds")) {
       if (!inbound.is_object() || inbound.value("type", json()) != "mixed") continue;
       if (inbound.contains("listen_port")) {
@@ -260,6 +294,7 @@ uint16_t readConfig(const json& config, std::map<std::string, Outbound>& outboun
       break;
     }
   }
+  std::vector<std::string> defaults;  // each group's `default`, beside `groups`
   if (config.contains("outbounds")) {
     for (const json& o : config.at("outbounds")) {
       if (!o.is_object() || !o.contains("tag") || !o["tag"].is_string()) continue;
@@ -279,14 +314,51 @@ uint16_t readConfig(const json& config, std::map<std::string, Outbound>& outboun
       else if (!g.members.empty())
         g.selected = g.members.front();
       groups.push_back(std::move(g));
+      defaults.push_back(preferred);
     }
   }
+  completeSelectorDefaults(std::move(defaults), outbounds, groups);
   return port;
+}
+
+// Asks the helper for the TUN device described by `tunInbound`. On success the engine
+// remembers where to send the stop. Called with `lifecycle` held.
+std::string startTun(Engine& e, const json& tunInbound) {
+  std::filesystem::path workingDir;
+  {
+    std::lock_guard lock(e.state);
+    workingDir = e.workingDir;
+  }
+  std::string problem;
+  std::optional<std::string> token = libcore::readHelperToken(workingDir, &problem);
+  if (!token) return "start tun service: " + problem;
+  const uint16_t port = libcore::helperPort();
+  if (std::string error = libcore::helperRequest(port, *token, "tunStart", tunInbound); !error.empty())
+    return "start tun service: " + error;
+  e.tunStarted = true;
+  e.tunPort = port;
+  e.tunToken = std::move(*token);
+  writeLog(e, "INFO", "tun service started by the helper on 127.0.0.1:" + std::to_string(port));
+  return {};
+}
+
+// Releases the helper's TUN device. The engine is stopped whatever the helper answers, so a
+// failure here is logged and does not fail the stop. Called with `lifecycle` held.
+void stopTun(Engine& e) {
+  if (!e.tunStarted) return;
+  const std::string error = libcore::helperRequest(e.tunPort, e.tunToken, "tunStop");
+  e.tunStarted = false;
+  e.tunToken.clear();
+  if (error.empty())
+    writeLog(e, "INFO", "tun service stopped");
+  else
+    writeLog(e, "WARN", "stop tun service: " + error);
 }
 
 std::string doStart(Engine& e, const std::string& path, bool disableMemoryLimit) {
   std::string failStart, nonTextFor;
   int delayMs;
+  bool tunService;
   {
     std::lock_guard lock(e.state);
     if (!e.setUp) return "engine is not set up";
@@ -294,6 +366,8 @@ std::string doStart(Engine& e, const std::string& path, bool disableMemoryLimit)
     failStart = e.failStart;
     delayMs = e.startDelayMs;
     nonTextFor = e.nonTextFor;
+    const auto flag = e.options.find("enable-tun-service");
+    tunService = flag != e.options.end() && flag->is_boolean() && flag->get<bool>();
   }
   if (nonTextFor == "status") {
     long long port;
@@ -319,9 +393,10 @@ std::string doStart(Engine& e, const std::string& path, bool disableMemoryLimit)
   content << file.rdbuf();
   std::map<std::string, Outbound> outbounds;
   std::vector<Group> groups;
+  json tunInbound;
   uint16_t port;
   try {
-    port = readConfig(json::parse(content.str()), outbounds, groups);
+    port = readConfig(json::parse(content.str()), outbounds, groups, tunInbound);
   } catch (const json::exception& ex) {
     return fail("EmptyConfiguration", std::string("decode config: ") + ex.what());
   } catch (const std::runtime_error& ex) {
@@ -330,6 +405,12 @@ std::string doStart(Engine& e, const std::string& path, bool disableMemoryLimit)
 
   auto proxy = std::make_unique<MixedProxy>(e.counters);
   if (std::string error = proxy->start(port); !error.empty()) return fail("StartService", "start service: " + error);
+  if (tunService) {
+    if (std::string error = startTun(e, tunInbound); !error.empty()) {
+      proxy.reset();
+      return fail("StartService", error);
+    }
+  }
   e.proxy = std::move(proxy);
   {
     std::lock_guard lock(e.state);
@@ -354,6 +435,7 @@ std::string doStop(Engine& e) {
   if (wasStarted) {
     postStatus(e, json{{"status", "Stopping"}});
     e.proxy.reset();  // closes the listener and every connection
+    stopTun(e);
     {
       std::lock_guard lock(e.state);
       e.started = false;
@@ -367,7 +449,9 @@ std::string doStop(Engine& e) {
     reportGroupsNow(e);
   }
   postStatus(e, stoppedStatus());
-  return {};
+  // The words the client reads as "already stopped"; the Stopped status still goes out, so a
+  // listener that missed the earlier one learns the state.
+  return wasStarted ? std::string() : "instance not started";
 }
 
 }  // namespace
@@ -394,7 +478,8 @@ LIBCORE_EXPORT char* setup(char* baseDir, char* workingDir, char* tempDir, long 
       e.setUp = true;
       e.statusPort = statusPort;
       e.debug = debug != 0;
-      e.logFile = std::filesystem::path(text(workingDir)) / "box.log";
+      e.workingDir = text(workingDir);
+      e.logFile = e.workingDir / "box.log";
       e.failStart = env("LIBCORE_STANDIN_FAIL_START");
       e.startDelayMs = std::atoi(env("LIBCORE_STANDIN_START_DELAY_MS").c_str());
       e.nonTextFor = env("LIBCORE_STANDIN_NON_TEXT");

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <atomic>
@@ -228,14 +229,63 @@ std::string ipv4Bytes(const char* text) {
   return std::string(reinterpret_cast<const char*>(&a), 4);
 }
 
+// One request line to the TUN helper and its one answer line, parsed (null when none came).
+json helperCall(uint16_t port, const std::string& token, const std::string& command) {
+  int fd = connectLoopback(port);
+  if (fd < 0) return nullptr;
+  sendText(fd, json{{"token", token}, {"command", command}}.dump() + "\n");
+  std::string line = receiveUntil(fd, "\n");
+  ::close(fd);
+  return json::parse(line, nullptr, false);
+}
+
+// The real TUN helper, in the foreground on a test port, ended by its process id.
+class Helper {
+ public:
+  Helper(const QString& folder, const QString& tokenFile, uint16_t port) : port_(port) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TAVREL_HELPER_PORT", QString::number(port));
+    process_.setProcessEnvironment(env);
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_.start(TAVREL_HELPER_PATH, {"-D", folder, "tunnel", "install", "--auth-token-file", tokenFile, "--foreground"});
+  }
+  ~Helper() { stop(); }
+  // True once the helper accepts connections.
+  bool waitReady() {
+    if (!process_.waitForStarted(5000)) return false;
+    return QTest::qWaitFor([&] {
+      int fd = connectLoopback(port_);
+      if (fd >= 0) ::close(fd);
+      return fd >= 0 || process_.state() == QProcess::NotRunning;
+    }, 5000) && process_.state() == QProcess::Running;
+  }
+  void stop() {
+    if (process_.state() == QProcess::NotRunning) return;
+    process_.terminate();  // SIGTERM to this child's id
+    if (!process_.waitForFinished(3000)) {
+      process_.kill();
+      process_.waitForFinished(3000);
+    }
+  }
+
+ private:
+  uint16_t port_;
+  QProcess process_;
+};
+
 constexpr long long kStatusPort = 1000;
+// 43 characters of the base64url alphabet, as the application writes it.
+const std::string kToken = "q8VfR2xK0bLmN4pZs7TtYw1uHc9dJe3aGi6oBk5vXyE";
+const std::string kTunOptions = R"({"enable-tun-service":true,"mixed-port":13334})";
 const std::string kStopped = R"({"status":"Stopped","alert":null,"message":null})";
 
 enum class Tunnel { HttpConnect, Socks5Ipv4, Socks5Domain, HttpForward };
+enum class TunFault { HelperNotRunning, WrongToken, NoTokenFile, EmptyTokenFile };
 
 }  // namespace
 
 Q_DECLARE_METATYPE(Tunnel)
+Q_DECLARE_METATYPE(TunFault)
 
 class TestLibcoreStandin : public QObject {
   Q_OBJECT
@@ -269,6 +319,19 @@ class TestLibcoreStandin : public QObject {
     return file.fileName().toStdString();
   }
   std::string startWith(const std::string& path) { return take(lib.start(Arg(path), 0)); }
+  QString tokenFile() const { return working.filePath("tunnel-auth-token"); }
+  void writeToken(const std::string& token) {
+    QFile file(tokenFile());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(q(token + "\n"));
+  }
+  // The helper's own token file, kept apart from the engine's working folder.
+  QString helperTokenFile() {
+    QFile file(base.filePath("helper-token"));
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(q(kToken));
+    return file.fileName();
+  }
 
  private slots:
   void initTestCase() {
@@ -303,6 +366,9 @@ class TestLibcoreStandin : public QObject {
     take(lib.stop());
     take(lib.stopCommandClient(1));
     take(lib.stopCommandClient(13));
+    take(lib.changeConfigOptions(Arg("{}")));
+    QFile::remove(tokenFile());
+    qunsetenv("TAVREL_HELPER_PORT");
   }
 
   void setupNeedsExistingFolders_data() {
@@ -364,8 +430,9 @@ class TestLibcoreStandin : public QObject {
     QCOMPARE(q(inbox.nextText(kStatusPort)), q(kStopped));
     QCOMPARE(connectLoopback(mixedPort), -1);
 
-    // Stopping a stopped engine succeeds and says so.
-    QCOMPARE(q(take(lib.stop())), QByteArray());
+    // Stopping a stopped engine answers with the words the client reads as "already stopped"
+    // and repeats only the Stopped status.
+    QCOMPARE(q(take(lib.stop())), QByteArray("instance not started"));
     QCOMPARE(q(inbox.nextText(kStatusPort)), q(kStopped));
     QCOMPARE(q(inbox.nextText(kStatusPort, 200)), QByteArray("<none>"));
   }
@@ -506,47 +573,100 @@ class TestLibcoreStandin : public QObject {
     QCOMPARE(q(take(lib.startCommandClient(13, port))), QByteArray());
     QCOMPARE(q(inbox.nextText(port)), QByteArray("[]"));
 
+    // The selector's default "auto" is no outbound of the document: the engine supplies it.
     EchoServer reachable;
     const uint16_t closed = closedPort();
     json outbounds = json::array({
         {{"type", "selector"}, {"tag", "select"}, {"outbounds", {"auto-1", "auto-2"}}, {"default", "auto"}},
         {{"type", "direct"}, {"tag", "direct"}},
-        {{"type", "URLTest"}, {"tag", "fast"}, {"outbounds", {"auto-2", "auto-1", "ghost"}}},
-        {{"type", "vless"}, {"tag", "auto-1"}, {"server", "127.0.0.1"}, {"server_port", reachable.port()}},
-        {{"type", "trojan"}, {"tag", "auto-2"}, {"server", "127.0.0.1"}, {"server_port", closed}},
+        {{"type", "URLTest"}, {"tag", "fast"}, {"outbounds", {"auto-1", "ghost", "auto-2"}}},
+        {{"type", "vless"}, {"tag", "auto-1"}, {"server", "127.0.0.1"}, {"server_port", closed}},
+        {{"type", "trojan"}, {"tag", "auto-2"}, {"server", "127.0.0.1"}, {"server_port", reachable.port()}},
     });
     QCOMPARE(q(startWith(writeConfig(mixedPort, outbounds))), QByteArray());
     inbox.clear(port);
-    auto groups = [](int d1, int d2, const char* fastSelected, int ghost) {
-      return json::array(
-                 {{{"tag", "select"},
-                   {"type", "selector"},
-                   {"selected", "auto-1"},
-                   {"items",
-                    {{{"tag", "auto-1"}, {"type", "vless"}, {"url-test-delay", d1}},
-                     {{"tag", "auto-2"}, {"type", "trojan"}, {"url-test-delay", d2}}}}},
-                  {{"tag", "fast"},
-                   {"type", "urltest"},
-                   {"selected", fastSelected},
-                   {"items",
-                    {{{"tag", "auto-2"}, {"type", "trojan"}, {"url-test-delay", d2}},
-                     {{"tag", "auto-1"}, {"type", "vless"}, {"url-test-delay", d1}},
-                     {{"tag", "ghost"}, {"type", "unknown"}, {"url-test-delay", ghost}}}}}})
+    std::map<std::string, int> delays;
+    auto item = [&](const char* tag, const char* type) { return json{{"tag", tag}, {"type", type}, {"url-test-delay", delays[tag]}}; };
+    auto groups = [&](const char* autoSelected, const char* fastSelected) {
+      return json::array({{{"tag", "select"},
+                           {"type", "selector"},
+                           {"selected", "auto"},
+                           {"items", {item("auto", "urltest"), item("auto-1", "vless"), item("auto-2", "trojan")}}},
+                          {{"tag", "auto"},
+                           {"type", "urltest"},
+                           {"selected", autoSelected},
+                           {"items", {item("auto-1", "vless"), item("auto-2", "trojan")}}},
+                          {{"tag", "fast"},
+                           {"type", "urltest"},
+                           {"selected", fastSelected},
+                           {"items", {item("auto-1", "vless"), item("ghost", "unknown"), item("auto-2", "trojan")}}}})
           .dump();
     };
-    QCOMPARE(q(inbox.nextText(port)), q(groups(0, 0, "auto-2", 0)));
+    QCOMPARE(q(inbox.nextText(port)), q(groups("auto-1", "auto-1")));
+
+    // Testing "auto" measures its members and follows the fastest; "fast" keeps its choice.
+    QCOMPARE(q(take(lib.urlTest(Arg("auto")))), QByteArray());
+    inbox.clear(port);
+    json tested = json::parse(inbox.nextText(port));
+    const int delay = tested[1]["items"][1]["url-test-delay"];
+    QVERIFY2(delay >= 1 && delay <= 65000, std::to_string(delay).c_str());
+    delays = {{"auto-1", 65535}, {"auto-2", delay}};
+    QCOMPARE(q(tested.dump()), q(groups("auto-2", "auto-1")));
 
     QCOMPARE(q(take(lib.urlTest(Arg("fast")))), QByteArray());
     inbox.clear(port);
-    json tested = json::parse(inbox.nextText(port));
-    int delay = tested[0]["items"][0]["url-test-delay"];
-    QVERIFY2(delay >= 1 && delay <= 65000, std::to_string(delay).c_str());
-    QCOMPARE(q(tested.dump()), q(groups(delay, 65535, "auto-1", 65535)));
+    tested = json::parse(inbox.nextText(port));
+    delays = {{"auto-1", 65535}, {"auto-2", tested[2]["items"][2]["url-test-delay"]}, {"ghost", 65535}};
+    QCOMPARE(q(tested.dump()), q(groups("auto-2", "auto-2")));
 
     take(lib.stop());
     inbox.clear(port);
     QCOMPARE(q(inbox.nextText(port)), QByteArray("[]"));
-    QCOMPARE(q(take(lib.urlTest(Arg("fast")))), QByteArray("outbound group not found: fast"));
+    QCOMPARE(q(take(lib.urlTest(Arg("auto")))), QByteArray("outbound group not found: auto"));
+  }
+
+  // Only a default that names no outbound at all is supplied as a group.
+  void selectorDefaults_data() {
+    QTest::addColumn<QByteArray>("outbounds");
+    QTest::addColumn<QByteArray>("expected");  // tag(selected)=members; ...
+    const QByteArray nodes = R"({"type":"vless","tag":"n1"},{"type":"vless","tag":"n2"},{"type":"direct","tag":"direct"})";
+    QTest::newRow("default names no outbound")
+        << R"([{"type":"selector","tag":"select","outbounds":["n1","n2"],"default":"auto"},)" + nodes + "]"
+        << QByteArray("select(auto)=auto,n1,n2; auto(n1)=n1,n2");
+    QTest::newRow("default is a member")
+        << R"([{"type":"selector","tag":"select","outbounds":["n1","n2"],"default":"n2"},)" + nodes + "]"
+        << QByteArray("select(n2)=n1,n2");
+    QTest::newRow("default is an outbound outside the group")
+        << R"([{"type":"selector","tag":"select","outbounds":["n1","n2"],"default":"direct"},)" + nodes + "]"
+        << QByteArray("select(n1)=n1,n2");
+    QTest::newRow("default is a group defined later")
+        << R"([{"type":"selector","tag":"select","outbounds":["auto","n1"],"default":"auto"},)"
+           R"({"type":"urltest","tag":"auto","outbounds":["n1","n2"]},)" + nodes + "]"
+        << QByteArray("select(auto)=auto,n1; auto(n1)=n1,n2");
+    QTest::newRow("no default")
+        << R"([{"type":"selector","tag":"select","outbounds":["n1","n2"]},)" + nodes + "]"
+        << QByteArray("select(n1)=n1,n2");
+    QTest::newRow("an urltest group's missing default is not supplied")
+        << R"([{"type":"urltest","tag":"fast","outbounds":["n1","n2"],"default":"auto"},)" + nodes + "]"
+        << QByteArray("fast(n1)=n1,n2");
+    QTest::newRow("selector without members")
+        << R"([{"type":"selector","tag":"select","outbounds":[],"default":"auto"},)" + nodes + "]"
+        << QByteArray("select(auto)=auto; auto()=");
+  }
+  void selectorDefaults() {
+    QFETCH(QByteArray, outbounds);
+    QFETCH(QByteArray, expected);
+    const long long port = nextPort++;
+    QCOMPARE(q(startWith(writeConfig(mixedPort, json::parse(outbounds.toStdString())))), QByteArray());
+    QCOMPARE(q(take(lib.startCommandClient(13, port))), QByteArray());
+    QStringList seen;
+    for (const json& group : json::parse(inbox.nextText(port))) {
+      QStringList members;
+      for (const json& m : group["items"]) members << QString::fromStdString(m["tag"]);
+      seen << QString::fromStdString(group["tag"].get<std::string>() + "(" + group["selected"].get<std::string>() + ")=") +
+                  members.join(',');
+    }
+    QCOMPARE(seen.join("; "), QString::fromUtf8(expected));
   }
 
   void environmentHooks() {
@@ -574,6 +694,76 @@ class TestLibcoreStandin : public QObject {
     QCOMPARE(q(inbox.nextText(port)), QByteArray("[]"));
 
     QCOMPARE(q(setupNow()), QByteArray());
+    QCOMPARE(q(startWith(writeConfig(mixedPort))), QByteArray());
+  }
+
+  void tunServiceThroughTheHelper() {
+    const uint16_t helperPort = closedPort();
+    qputenv("TAVREL_HELPER_PORT", QByteArray::number(helperPort));
+    Helper helper(base.path(), helperTokenFile(), helperPort);
+    QVERIFY(helper.waitReady());
+    writeToken(kToken);
+    QCOMPARE(q(take(lib.changeConfigOptions(Arg(kTunOptions)))), QByteArray());
+
+    const std::string config = writeConfig(mixedPort);
+    QCOMPARE(q(startWith(config)), QByteArray());
+    QCOMPARE(q(inbox.nextText(kStatusPort)), QByteArray(R"({"status":"Starting"})"));
+    QCOMPARE(q(inbox.nextText(kStatusPort)), QByteArray(R"({"status":"Started"})"));
+    // The helper holds the TUN inbound of the configuration, exactly as written there.
+    json status = helperCall(helperPort, kToken, "status");
+    QCOMPARE(q(status["tun"]["options"].dump()), q(json{{"type", "tun"}, {"tag", "tun-in"}}.dump()));
+
+    QCOMPARE(q(take(lib.restart(Arg(config), 0))), QByteArray());
+    QVERIFY(helperCall(helperPort, kToken, "status")["tun"].is_object());
+    QCOMPARE(q(take(lib.stop())), QByteArray());
+    QVERIFY(helperCall(helperPort, kToken, "status")["tun"].is_null());
+
+    // A helper that has gone away does not keep the engine from stopping.
+    inbox.clear(kStatusPort);
+    QCOMPARE(q(startWith(config)), QByteArray());
+    helper.stop();
+    QCOMPARE(q(take(lib.stop())), QByteArray());
+    inbox.clear(kStatusPort);
+    QCOMPARE(q(take(lib.stop())), QByteArray("instance not started"));
+    QFile log(working.filePath("box.log"));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QByteArray logged = log.readAll();
+    QVERIFY(logged.contains("stop tun service: helper on 127.0.0.1:" + QByteArray::number(helperPort)));
+    QVERIFY(!logged.contains(q(kToken)));
+  }
+
+  void tunServiceFailures_data() {
+    QTest::addColumn<TunFault>("fault");
+    QTest::addColumn<QByteArray>("messagePart");
+    QTest::newRow("helper not running") << TunFault::HelperNotRunning << QByteArray(" is not reachable: connection refused");
+    QTest::newRow("token refused") << TunFault::WrongToken << QByteArray(" refused the token (unauthorized)");
+    QTest::newRow("no token file") << TunFault::NoTokenFile << QByteArray("read helper token: open ");
+    QTest::newRow("empty token file") << TunFault::EmptyTokenFile << QByteArray(" is empty");
+  }
+  void tunServiceFailures() {
+    QFETCH(TunFault, fault);
+    QFETCH(QByteArray, messagePart);
+    const uint16_t helperPort = closedPort();
+    qputenv("TAVREL_HELPER_PORT", QByteArray::number(helperPort));
+    std::optional<Helper> helper;
+    if (fault != TunFault::HelperNotRunning) {
+      helper.emplace(base.path(), helperTokenFile(), helperPort);
+      QVERIFY(helper->waitReady());
+    }
+    if (fault == TunFault::WrongToken) writeToken(std::string(43, 'A'));
+    if (fault == TunFault::EmptyTokenFile) writeToken(" ");
+    if (fault == TunFault::HelperNotRunning) writeToken(kToken);
+    QCOMPARE(q(take(lib.changeConfigOptions(Arg(kTunOptions)))), QByteArray());
+
+    const std::string error = startWith(writeConfig(mixedPort));
+    QVERIFY2(q(error).startsWith("start tun service: ") && q(error).contains(messagePart), error.c_str());
+    QCOMPARE(q(inbox.nextText(kStatusPort)), QByteArray(R"({"status":"Starting"})"));
+    QCOMPARE(q(inbox.nextText(kStatusPort)), q(json{{"status", "Stopped"}, {"alert", "StartService"}, {"message", error}}.dump()));
+    QCOMPARE(connectLoopback(mixedPort), -1);  // no half-started engine is left behind
+    if (helper) QVERIFY(helperCall(helperPort, kToken, "status")["tun"].is_null());
+
+    // Without the TUN service the same configuration starts.
+    QCOMPARE(q(take(lib.changeConfigOptions(Arg(R"({"enable-tun-service":false})")))), QByteArray());
     QCOMPARE(q(startWith(writeConfig(mixedPort))), QByteArray());
   }
 
@@ -606,7 +796,8 @@ class TestLibcoreStandin : public QObject {
     QCOMPARE(nullResults.load(), 0);
 
     // Still coherent afterwards: a clean stop, a clean start and a working tunnel.
-    QCOMPARE(q(take(lib.stop())), QByteArray());
+    const std::string stopped = take(lib.stop());
+    QVERIFY2(stopped.empty() || stopped == "instance not started", stopped.c_str());
     inbox.clear(kStatusPort);
     QCOMPARE(q(startWith(config)), QByteArray());
     QCOMPARE(q(inbox.nextText(kStatusPort)), QByteArray(R"({"status":"Starting"})"));
