@@ -2,6 +2,9 @@
 
 #include "vespral.h"
 
+#include "host/system_tray_plugin.h"
+#include "host/window_manager_plugin.h"
+
 namespace tavrel::host {
 
 namespace {
@@ -26,11 +29,11 @@ const PluginEntry kPlugins[] = {
     {"screen_info", registerPassive},
     {"share", registerPassive},
     {"sqlite_libs", registerPassive},
-    {"system_tray", registerPassive},
+    {"system_tray", &SystemTrayPlugin::registerWith},
     {"VzSingboxPluginCApi", registerPassive},
     {"url_launcher", registerPassive},
     {"runtime_libs", registerPassive},
-    {"window_manager", registerPassive},
+    {"window_manager", &WindowManagerPlugin::registerWith},
 };
 } // namespace
 

@@ -193,7 +193,9 @@ HttpReply Backend::api(int host, const HttpRequest &r)
             return envelope(200, 3, "登录已失效，请重新登录", nullptr);
         try {
             const ApiResult result = route->handler(
-                ApiRequest{method, path, params, queryObject(r.rawQuery), bodyValue(r.body), user, store_});
+                ApiRequest{method, path, params, queryObject(r.rawQuery), bodyValue(r.body), user, store_,
+                           r.header("X-App-Device-Id").trimmed().toStdString(),
+                           auth.startsWith("Bearer ") ? auth.mid(7).trimmed().toStdString() : std::string()});
             if (!result)
                 return envelope(result.error().httpStatus, result.error().errCode, result.error().msg, nullptr);
             return envelope(200, 0, "ok", *result);

@@ -37,6 +37,8 @@ struct ApiRequest {
     json body;                                 ///< the JSON body; null when empty; text when not JSON
     std::optional<qint64> userId;              ///< the signed-in user, when the token is known
     Store &store;
+    std::string deviceId = {};                 ///< the X-App-Device-Id header, empty when absent
+    std::string token = {};                    ///< the bearer token as sent, empty when absent
 };
 
 /// A refusal: the envelope's errCode and msg, and the HTTP status to send them with.

@@ -141,7 +141,7 @@ private slots:
         // About 1.5 s after the network check the splash gives way to the sign-in page.
         QTRY_COMPARE_WITH_TIMEOUT(router->location(), QStringLiteral("/auth"), 4000);
         QCOMPARE(m_frame->releases, 1);
-        QTRY_VERIFY(test::findText(root, QStringLiteral("Auth")));
+        QTRY_VERIFY(test::findText(root, QStringLiteral("欢迎回来")));
         Toast::loading(QStringLiteral("正在处理中..."));
         Toast::error(QStringLiteral("登录已过期，请重新登录"));
         QTest::qWait(700);

@@ -53,6 +53,20 @@ json::Json VipInfo::toJson() const
     return j;
 }
 
+bool UserInfo::hasAnyActiveVip() const
+{
+    for (const auto& v : info)
+        if (v.isActive == 1) return true;
+    return false;
+}
+
+std::optional<VipInfo> UserInfo::vipInfoForGroup(int group) const
+{
+    for (const auto& v : info)
+        if (v.vipGroup == group) return v;
+    return std::nullopt;
+}
+
 UserInfo UserInfo::fromJson(const json::Reader& r)
 {
     UserInfo u;

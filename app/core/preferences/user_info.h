@@ -35,6 +35,11 @@ struct UserInfo {
     bool isGuest = false;
     bool operator==(const UserInfo&) const = default;
 
+    /// True when any entry, of whatever group, is in force.
+    bool hasAnyActiveVip() const;
+    /// The first entry of `group` in list order, active or not.
+    std::optional<VipInfo> vipInfoForGroup(int group) const;
+
     static UserInfo fromJson(const json::Reader& r);
     /// The eight keys in the service's order.
     json::Json toJson() const;

@@ -18,6 +18,17 @@ Rectangle {
         router: shell.router
     }
 
+    // Brand dialogs and the loading card sit over every page, under the toasts.
+    BrandDialogHost {
+        anchors.fill: parent
+        z: 8
+    }
+
+    LoadingHUDLayer {
+        anchors.fill: parent
+        z: 9
+    }
+
     ToastOverlay {
         anchors.fill: parent
         z: 10

@@ -147,9 +147,10 @@ Item {
                     anchors.centerIn: parent
                     spacing: 12
 
-                    ToastSpinner {
+                    BrandLoadingIndicator {
                         anchors.verticalCenter: parent.verticalCenter
-                        running: slot.loading && !slot.leaving
+                        size: 22
+                        logoSize: 15
                     }
                     Text {
                         anchors.verticalCenter: parent.verticalCenter

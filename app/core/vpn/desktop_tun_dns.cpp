@@ -1,25 +1,15 @@
 #include "desktop_tun_dns.h"
 
-#include <QHostAddress>
-#include <QUrl>
+#include "app/core/vpn/desktop/windows_dns_settings.h"
 
 namespace tavrel::vpn {
 
 namespace {
 
-bool isIpLiteral(const QString& text)
-{
-    QString bare = text;
-    if (bare.startsWith(QLatin1Char('[')) && bare.endsWith(QLatin1Char(']'))) bare = bare.mid(1, bare.size() - 2);
-    return !bare.isEmpty() && !QHostAddress(bare).isNull();
-}
-
 // Whether the engine needs another resolver to reach the server: only a host name does.
 bool needsBootstrap(const QString& address)
 {
-    if (address == QLatin1String("local") || isIpLiteral(address)) return false;
-    const QUrl url(address, QUrl::StrictMode);
-    return !(url.isValid() && isIpLiteral(url.host()));
+    return windowsDnsNeedsBootstrap(address);
 }
 
 DnsServerEntry entry(const QString& tag, const QString& address, const QString& resolver, const QString& detour)

@@ -1,11 +1,242 @@
 #include "desktop_controllers.h"
 
+#include "app/core/async/async_value.h"
+#include "app/core/async/timeout.h"
+#include "app/core/platform/system_tray.h"
+#include "app/core/platform/window_manager.h"
+#include "app/feature/desktop/model/desktop_close_behavior.h"
+#include "engine/async/engine_clock.h"
+#include "engine/logging/logger.h"
+#include "app/core/vpn/vpn_connection_notifier.h"
+#include "host/embedding/vespral.h"
+
 namespace tavrel::desktop {
 
+using logging::Logger;
+
+namespace {
+QCoro::Task<> runToEnd(std::function<QCoro::Task<>()> action)
+{
+    try {
+        co_await action();
+    } catch (...) {
+        engine::reportUncaughtError(std::current_exception());
+    }
+}
+
+} // namespace
+
+QList<platform::TrayMenuItem> desktopTrayMenu()
+{
+    QList<platform::TrayMenuItem> items;
+    items << platform::TrayMenuItem::action(QString::fromLatin1(kTrayOpenKey), QStringLiteral("控制台"));
+    items << platform::TrayMenuItem::separator();
+    items << platform::TrayMenuItem::action(QString::fromLatin1(kTrayQuitKey), QStringLiteral("退出"));
+    return items;
+}
+
+void runDesktopAction(std::function<QCoro::Task<>()> action)
+{
+    runToEnd(std::move(action));
+}
+
+const di::Provider<Clock*> desktopClockProvider("desktopClockProvider", [](di::Ref&) { return &Clock::system(); });
+
+const di::Provider<DesktopTunShutdown> desktopTunShutdownProvider(
+    "desktopTunShutdownProvider", [](di::Ref& ref) -> DesktopTunShutdown {
+        QPointer<di::Container> container(&ref.container());
+        return [container]() -> QCoro::Task<> {
+            if (!container) return []() -> QCoro::Task<> { co_return; }();
+            return container->notifier(vpn::vpnConnectionNotifierProvider)->shutdownDesktopTun();
+        };
+    });
+
+// ---------------------------------------------------------------------------------------------
+
+DesktopWindowController::DesktopWindowController(di::Container& container) : m_container(&container) {}
+
+DesktopWindowController::~DesktopWindowController() = default;
+
+QCoro::Task<> DesktopWindowController::init()
+{
+    if (m_initialized || !m_container) co_return;
+    // Set before any wait, so a second call during set-up returns at once.
+    m_initialized = true;
+    QPointer<DesktopWindowController> self(this);
+    const std::shared_ptr<platform::WindowManager> window = m_container->read(platform::windowManagerProvider);
+    co_await window->ensureInitialized();
+    co_await window->setTitle(QString::fromLatin1(kDesktopWindowTitle));
+    co_await window->setMinimumSize(kDesktopWindowSize);
+    co_await window->setMaximumSize(kDesktopWindowSize);
+    co_await window->setSize(kDesktopWindowSize);
+    co_await window->setResizable(false);
+    platform::WindowOptions options;
+    options.size = kDesktopWindowSize;
+    options.center = true;
+    options.transparentBackground = true;
+    options.skipTaskbar = false;
+    options.titleBarStyle = QStringLiteral("normal");
+    co_await window->waitUntilReadyToShow(options);
+    co_await window->show();
+    co_await window->focus();
+    if (self && self->m_container && !self->m_windowWrapper)
+        self->m_windowWrapper = std::make_unique<WindowWrapper>(*self->m_container);
+}
+
+QCoro::Task<> DesktopWindowController::open()
+{
+    if (!m_container) co_return;
+    const std::shared_ptr<platform::WindowManager> window = m_container->read(platform::windowManagerProvider);
+    co_await window->show();
+    co_await window->focus();
+}
+
+QCoro::Task<> DesktopWindowController::close()
+{
+    if (!m_container) co_return;
+    const std::shared_ptr<platform::WindowManager> window = m_container->read(platform::windowManagerProvider);
+    co_await window->hide();
+}
+
+QCoro::Task<> DesktopWindowController::quit()
+{
+    if (m_quitting || !m_container) co_return;
+    m_quitting = true;
+    QPointer<DesktopWindowController> self(this);
+    const Logger& log = Logger::app();
+    log.info("[DesktopWindow] application quit requested");
+
+    // Everything the sequence needs is taken now: the container may go away while it waits.
+    const DesktopTunShutdown shutdown = m_container->read(desktopTunShutdownProvider);
+    Clock* clock = m_container->read(desktopClockProvider);
+    const std::shared_ptr<platform::SystemTray> tray = m_container->read(platform::systemTrayProvider);
+    const std::shared_ptr<platform::WindowManager> window = m_container->read(platform::windowManagerProvider);
+
+    try {
+        co_await withTimeout(shutdown(), kDesktopTunShutdownLimit, *clock);
+    } catch (const TimeoutError&) {
+        log.warning("[DesktopWindow] desktop TUN shutdown timed out after 12s");
+    } catch (...) {
+        log.warning("[DesktopWindow] desktop TUN shutdown failed: "
+                    + QString::fromStdString(describeError(std::current_exception())));
+    }
+    log.info("[DesktopWindow] desktop TUN shutdown completed");
+
+    try {
+        co_await tray->destroy();
+        log.info("[DesktopWindow] system tray destroyed");
+        co_await window->destroy();
+    } catch (...) {
+        if (self) self->m_quitting = false;
+        throw;
+    }
+    if (self) self->m_quitting = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+DesktopSystemTrayController::DesktopSystemTrayController(di::Container& container) : m_container(&container) {}
+
+DesktopSystemTrayController::~DesktopSystemTrayController() = default;
+
+QCoro::Task<> DesktopSystemTrayController::init()
+{
+    if (m_initialized || !m_container) co_return;
+    m_initialized = true;
+    QPointer<DesktopSystemTrayController> self(this);
+    const std::shared_ptr<platform::SystemTray> tray = m_container->read(platform::systemTrayProvider);
+
+    // The menu's actions find the window controller when chosen, not now.
+    QPointer<di::Container> container(m_container);
+    connect(tray.get(), &platform::SystemTray::menuItemChosen, this, [container](const QString& key) {
+        if (!container) return;
+        const auto controller = container->read(desktopWindowControllerProvider);
+        if (key == QLatin1String(kTrayOpenKey)) runDesktopAction([controller] { return controller->open(); });
+        if (key == QLatin1String(kTrayQuitKey)) runDesktopAction([controller] { return controller->quit(); });
+    });
+
+    co_await tray->setIcon(QString::fromLatin1(kTrayIconAsset));
+    co_await tray->setToolTip(QString::fromLatin1(kTrayToolTip));
+    co_await tray->setContextMenu(desktopTrayMenu());
+    if (self && self->m_container && !self->m_trayWrapper)
+        self->m_trayWrapper = std::make_unique<SystemTrayWrapper>(*self->m_container);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+WindowWrapper::WindowWrapper(di::Container& container) : m_container(&container)
+{
+    const auto window = container.read(platform::windowManagerProvider);
+    connect(window.get(), &platform::WindowManager::closeRequested, this, [this] {
+        runDesktopAction([self = QPointer<WindowWrapper>(this)]() -> QCoro::Task<> {
+            if (!self) return []() -> QCoro::Task<> { co_return; }();
+            return self->handleClose();
+        });
+    });
+    // Closing is taken over only once something is on screen, as the window is shown then.
+    auto* engine = vespral::Engine::instance();
+    if (engine && !engine->firstFrameShown())
+        connect(engine, &vespral::Engine::firstFrame, this, &WindowWrapper::onFirstFrame, Qt::SingleShotConnection);
+    else
+        onFirstFrame();
+}
+
+WindowWrapper::~WindowWrapper() = default;
+
+void WindowWrapper::onFirstFrame()
+{
+    if (!m_container) return;
+    const auto window = m_container->read(platform::windowManagerProvider);
+    runDesktopAction([window] { return window->setPreventClose(true); });
+}
+
+QCoro::Task<> WindowWrapper::handleClose()
+{
+    if (!m_container) co_return;
+    const DesktopCloseBehavior behavior = m_container->read(desktopCloseBehaviorProvider);
+    const auto controller = m_container->read(desktopWindowControllerProvider);
+    switch (behavior) {
+    case DesktopCloseBehavior::quitApp:
+        co_await controller->quit();
+        break;
+    case DesktopCloseBehavior::minimizeToTray:
+        co_await controller->close();
+        break;
+    }
+}
+
+SystemTrayWrapper::SystemTrayWrapper(di::Container& container) : m_container(&container)
+{
+    const auto tray = container.read(platform::systemTrayProvider);
+    QPointer<di::Container> guarded(&container);
+    std::weak_ptr<platform::SystemTray> weakTray = tray;
+    connect(tray.get(), &platform::SystemTray::trayEvent, this, [guarded, weakTray](platform::TrayEvent event) {
+        if (!guarded) return;
+        switch (event) {
+        case platform::TrayEvent::leftMouseDown: {
+            const auto controller = guarded->read(desktopWindowControllerProvider);
+            runDesktopAction([controller] { return controller->open(); });
+            break;
+        }
+        case platform::TrayEvent::rightMouseDown:
+            if (auto t = weakTray.lock()) runDesktopAction([t] { return t->popUpContextMenu(); });
+            break;
+        case platform::TrayEvent::other:
+            break;
+        }
+    });
+}
+
+SystemTrayWrapper::~SystemTrayWrapper() = default;
+
+// ---------------------------------------------------------------------------------------------
+
 const di::Provider<std::shared_ptr<DesktopWindowController>> desktopWindowControllerProvider(
-    "desktopWindowControllerProvider", [](di::Ref&) { return std::make_shared<DesktopWindowController>(); });
+    "desktopWindowControllerProvider",
+    [](di::Ref& ref) { return std::make_shared<DesktopWindowController>(ref.container()); });
 
 const di::Provider<std::shared_ptr<DesktopSystemTrayController>> desktopSystemTrayControllerProvider(
-    "desktopSystemTrayControllerProvider", [](di::Ref&) { return std::make_shared<DesktopSystemTrayController>(); });
+    "desktopSystemTrayControllerProvider",
+    [](di::Ref& ref) { return std::make_shared<DesktopSystemTrayController>(ref.container()); });
 
 } // namespace tavrel::desktop

@@ -1,24 +1,120 @@
 #pragma once
 
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+#include <functional>
 #include <memory>
 
 #include <qcoro/qcorotask.h>
 
 #include "app/core/di/container.h"
+#include "app/core/platform/system_tray.h"
+#include "app/core/time/clock.h"
 
 namespace tavrel::desktop {
 
-/// Sets up the main window's size, title and close handling.
-class DesktopWindowController {
+class WindowWrapper;
+class SystemTrayWrapper;
+
+/// The window's fixed geometry and title.
+inline constexpr QSize kDesktopWindowSize{400, 740};
+inline constexpr const char* kDesktopWindowTitle = "Tavrel";
+/// How long quitting waits for the engine to stop before it goes on regardless.
+inline constexpr Millis kDesktopTunShutdownLimit{12000};
+
+/// The tray's icon (relative to the application's assets), tooltip and menu entries.
+inline constexpr const char* kTrayIconAsset = "assets/images/tray_icon.svg";
+inline constexpr const char* kTrayToolTip = "Tavrel";
+inline constexpr const char* kTrayOpenKey = "open";
+inline constexpr const char* kTrayQuitKey = "quit";
+
+/// Stops the engine before the program ends; the helper process keeps running. A failure is
+/// the operation's own to log; it may raise, and quitting goes on regardless.
+using DesktopTunShutdown = std::function<QCoro::Task<>()>;
+/// The engine stop that quitting awaits.
+extern const di::Provider<DesktopTunShutdown> desktopTunShutdownProvider;
+/// The clock that limits the wait; tests use a fake one.
+extern const di::Provider<Clock*> desktopClockProvider;
+
+/// The application's control of its one window: set-up, showing, hiding and the quit sequence.
+class DesktopWindowController : public QObject {
+    Q_OBJECT
 public:
-    QCoro::Task<> init() { co_return; }
+    explicit DesktopWindowController(di::Container& container);
+    ~DesktopWindowController() override;
+
+    /// Sets the window up once: title, fixed size, centred, shown and focused; then takes over
+    /// the close button. A failed set-up is not retried.
+    QCoro::Task<> init();
+    /// Shows the window and gives it focus.
+    QCoro::Task<> open();
+    /// Hides the window; the program keeps running in the tray.
+    QCoro::Task<> close();
+    /// Stops the engine (at most 12 s), removes the tray icon and destroys the window. A second
+    /// request while one runs is ignored.
+    QCoro::Task<> quit();
+
+    bool initialized() const { return m_initialized; }
+    bool quitting() const { return m_quitting; }
+
+private:
+    QPointer<di::Container> m_container;
+    bool m_initialized = false;
+    bool m_quitting = false;
+    std::unique_ptr<WindowWrapper> m_windowWrapper;
 };
 
-/// Puts the application in the system tray.
-class DesktopSystemTrayController {
+/// The application's tray icon: set-up and its menu.
+class DesktopSystemTrayController : public QObject {
+    Q_OBJECT
 public:
-    QCoro::Task<> init() { co_return; }
+    explicit DesktopSystemTrayController(di::Container& container);
+    ~DesktopSystemTrayController() override;
+
+    /// Sets the icon, tooltip and menu ("控制台", separator, "退出") once, then listens to clicks.
+    QCoro::Task<> init();
+    bool initialized() const { return m_initialized; }
+
+private:
+    QPointer<di::Container> m_container;
+    bool m_initialized = false;
+    std::unique_ptr<SystemTrayWrapper> m_trayWrapper;
 };
+
+/// Reacts to the window's close button while it lives: after the first frame it asks the
+/// plug-in to prevent closing, and on each close it hides or quits by the stored behaviour.
+class WindowWrapper : public QObject {
+    Q_OBJECT
+public:
+    explicit WindowWrapper(di::Container& container);
+    ~WindowWrapper() override;
+
+    /// What one press of the close button does now.
+    QCoro::Task<> handleClose();
+
+private:
+    void onFirstFrame();
+    QPointer<di::Container> m_container;
+};
+
+/// Reacts to clicks on the tray icon while it lives: left opens the window, right pops up the
+/// menu; menu choices run their actions.
+class SystemTrayWrapper : public QObject {
+    Q_OBJECT
+public:
+    explicit SystemTrayWrapper(di::Container& container);
+    ~SystemTrayWrapper() override;
+
+private:
+    QPointer<di::Container> m_container;
+};
+
+/// The tray's context menu: "控制台", a separator, "退出".
+QList<platform::TrayMenuItem> desktopTrayMenu();
+
+/// Runs `action` to its end without an awaiting caller; an error is reported, not lost.
+void runDesktopAction(std::function<QCoro::Task<>()> action);
 
 extern const di::Provider<std::shared_ptr<DesktopWindowController>> desktopWindowControllerProvider;
 extern const di::Provider<std::shared_ptr<DesktopSystemTrayController>> desktopSystemTrayControllerProvider;

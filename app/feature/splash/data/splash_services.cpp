@@ -1,5 +1,7 @@
 #include "splash_services.h"
 
+#include "app/feature/device/notifier/device_notifiers.h"
+
 #include "app/core/connectivity/connectivity_gate.h"
 #include "vespral.h"
 
@@ -60,7 +62,12 @@ const di::Provider<std::shared_ptr<SplashGate>> splashGateProvider(
 const di::Provider<std::shared_ptr<FirstFrame>> firstFrameProvider(
     "firstFrameProvider", [](di::Ref&) -> std::shared_ptr<FirstFrame> { return std::make_shared<EngineFirstFrame>(); });
 
-const di::Provider<std::function<void()>> splashDeviceReportProvider("splashDeviceReportProvider",
-                                                                     [](di::Ref&) { return std::function<void()>([] {}); });
+const di::Provider<std::function<void()>> splashDeviceReportProvider(
+    "splashDeviceReportProvider", [](di::Ref& ref) {
+        const QPointer<di::Container> container = &ref.container();
+        return std::function<void()>([container] {
+            if (container) container->notifier(device::deviceReportNotifierProvider)->reportIfNeeded();
+        });
+    });
 
 } // namespace tavrel::splash

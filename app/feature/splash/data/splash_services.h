@@ -43,8 +43,8 @@ public:
 /// The first-frame hold of this process (the UI engine's).
 extern const di::Provider<std::shared_ptr<FirstFrame>> firstFrameProvider;
 
-/// Starts the device report for a signed-in user without waiting for it; the device feature
-/// provides the report, until then nothing is sent.
+/// Starts the device report for a signed-in user without waiting for it (the device
+/// feature's throttled `reportIfNeeded`).
 extern const di::Provider<std::function<void()>> splashDeviceReportProvider;
 
 } // namespace tavrel::splash

@@ -1,0 +1,558 @@
+#include "vpn_connection_notifier.h"
+
+#include <QDebug>
+#include <QRegularExpression>
+#include <QUrl>
+
+#include "app/core/api/dio_http_client.h"
+#include "app/core/api/domain_check_notifier.h"
+#include "app/core/identity/app_info.h"
+#include "app/core/preferences/app_constants.h"
+#include "app/core/settings/build_settings.h"
+#include "app/core/vpn/desktop_tun_platform_adapter.h"
+#include "app/core/vpn/desktop_tun_route_policy.h"
+#include "app/core/vpn/singbox_desktop_tun_runtime.h"
+#include "app/feature/node/data/node_datasource.h"
+#include "app/feature/node/notifier/node_notifier.h"
+#include "engine/connection/connection_notifier.h"
+#include "engine/directories/app_directories.h"
+#include "engine/logging/logger.h"
+#include "engine/options/config_option_repository.h"
+#include "engine/proxy/active_proxy_notifier.h"
+#include "engine/service/singbox_service.h"
+
+namespace tavrel::vpn {
+
+using State = VpnConnectionState;
+
+namespace {
+
+// Debug lines of the connection go to the console only.
+void debugLine(const QString& line)
+{
+    qDebug().noquote() << line;
+}
+
+QString errorText(const std::exception_ptr& e)
+{
+    return QString::fromStdString(describeError(e));
+}
+
+bool isDisconnected(const AsyncValue<engine::ConnectionStatus>& v)
+{
+    const auto s = v.valueOrNull();
+    return s && std::holds_alternative<engine::Disconnected>(s->value);
+}
+
+bool isConnected(const AsyncValue<engine::ConnectionStatus>& v)
+{
+    const auto s = v.valueOrNull();
+    return s && s->isConnected();
+}
+
+// The reports run alongside everything else; they never change the state.
+QCoro::Task<> sendStartReport(std::shared_ptr<node::NodeDetailDatasource> source,
+                              std::shared_ptr<VpnPersistenceService> persistence, qint64 nodeId)
+{
+    try {
+        const auto result = co_await source->startConnect(nodeId);
+        if (result && result->connectId != 0) co_await persistence->saveConnectId(QString::number(result->connectId));
+    } catch (...) {
+    }
+}
+
+QCoro::Task<> sendStopReport(std::shared_ptr<node::NodeDetailDatasource> source,
+                             std::shared_ptr<VpnPersistenceService> persistence, QString connectId)
+{
+    try {
+        co_await source->stopConnect(connectId);
+        co_await persistence->clearConnectId();
+    } catch (...) {
+        // A raised failure keeps the id for the next report.
+    }
+}
+
+QCoro::Task<> runUrlTest(std::shared_ptr<engine::ActiveProxyNotifier> proxy, QString tag)
+{
+    try {
+        co_await proxy->urlTest(tag);
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+VpnConnectionNotifier::VpnConnectionNotifier(di::Container& container)
+    : m_container(&container), m_clock(container.read(vpnClockProvider))
+{
+    // Restored once, here: a later recomputation must not replace what an attempt set.
+    _restoreConnectionState();
+    m_statusSubscription = container.listen(
+        engine::connectionNotifierProvider,
+        [this](const AsyncValue<engine::ConnectionStatus>& next) { _handlePluginUpdate(next); });
+    m_lastStatus = container.read(engine::connectionNotifierProvider);
+    setState(_deriveFromPlugin());
+}
+
+node::Region VpnConnectionNotifier::automaticRegion()
+{
+    node::Region region;
+    region.countryName = QStringLiteral("自动选择");
+    return region;
+}
+
+node::Region VpnConnectionNotifier::storedNameRegion(const QString& countryName)
+{
+    node::Region region = automaticRegion();
+    region.countryName = countryName;
+    return region;
+}
+
+QString VpnConnectionNotifier::_mapConnectFailureMessage(const std::optional<QString>& input)
+{
+    const QString t = input.value_or(QString()).toLower();
+    const auto has = [&t](const char* word) { return t.contains(QLatin1String(word)); };
+    if ((has("add route") || has("route add")) && has("file exists"))
+        return QStringLiteral("检测到其他 VPN/代理正在占用 TUN 路由，请先关闭后重试");
+    if (has("instance not stopped")) return QStringLiteral("连接服务正在启动或未完全停止，请稍后重试");
+    if (has("missingprivilege") || has("missing privilege")) return QStringLiteral("macOS TUN 模式需要管理员权限，请完成授权后重试");
+    if (has("permission") || has("denied") || has("nevpn") || has("not authorized") || has("unauthorized"))
+        return QStringLiteral("VPN 授权被拒绝，请在系统设置中允许后重试");
+    if (has("operation not permitted") || has("tun") || has("route")) return QStringLiteral("系统网络权限不足，请按提示授权后重试");
+    if (has("active_profile") || has("sqflite") || has("sqlite") || has("schema"))
+        return QStringLiteral("本地连接状态异常，请重新连接；如仍失败，请重启应用");
+    if (has("address already in use") || (has("port") && has("in use"))) return QStringLiteral("本地代理端口被占用，请稍后重试或重启应用");
+    return QStringLiteral("连接失败，请重试");
+}
+
+void VpnConnectionNotifier::_setOverride(State state)
+{
+    m_override = state;
+    setState(std::move(state));
+}
+
+void VpnConnectionNotifier::_clearOverride()
+{
+    m_override.reset();
+    setState(_deriveFromPlugin());
+}
+
+AsyncValue<engine::ConnectionStatus> VpnConnectionNotifier::_engineStatus() const
+{
+    return m_container ? m_container->read(engine::connectionNotifierProvider) : m_lastStatus;
+}
+
+bool VpnConnectionNotifier::_engineConnectedOrConnecting() const
+{
+    const auto s = _engineStatus().valueOrNull();
+    return s && (s->isConnected() || std::holds_alternative<engine::Connecting>(s->value));
+}
+
+VpnConnectionState VpnConnectionNotifier::_deriveFromPlugin() const
+{
+    return _statusToState(m_lastStatus);
+}
+
+VpnConnectionState VpnConnectionNotifier::_statusToState(const AsyncValue<engine::ConnectionStatus>& value) const
+{
+    if (value.isLoading()) return State::Initial{};
+    if (const auto* e = value.errorOrNull()) return State::Error{_mapConnectFailureMessage(QString::fromStdString(e->message))};
+    const engine::ConnectionStatus status = *value.valueOrNull();
+    const auto persistence = m_container ? m_container->read(vpnPersistenceServiceProvider) : nullptr;
+    return std::visit(
+        overloaded{
+            [&](const engine::Disconnected& d) -> State {
+                if (!d.connectionFailure) return State::Disconnected{};
+                return State::Error{_mapConnectFailureMessage(d.connectionFailure->toString())};
+            },
+            [&](const engine::Connecting&) -> State {
+                return State::Connecting{m_currentConfigs, m_lastRegion, m_lastNodeId};
+            },
+            [&](const engine::Connected&) -> State {
+                std::optional<node::Region> region = m_lastRegion;
+                if (!region && persistence)
+                    if (const auto name = persistence->getCountryName()) region = storedNameRegion(*name);
+                std::optional<QString> nodeId = m_lastNodeId;
+                if (!nodeId && persistence) nodeId = persistence->getNodeId();
+                std::optional<QDateTime> at = persistence ? persistence->getConnectionTime() : std::nullopt;
+                const QDateTime connectedAt = at ? *at : QDateTime::fromMSecsSinceEpoch(m_clock->epochMs()).toLocalTime();
+                return State::Connected{m_currentConfigs, region, std::nullopt, nodeId, connectedAt};
+            },
+            [&](const engine::Disconnecting&) -> State { return State::Disconnecting{}; },
+        },
+        status.value);
+}
+
+void VpnConnectionNotifier::_restoreConnectionState()
+{
+    const auto persistence = m_container->read(vpnPersistenceServiceProvider);
+    if (const auto name = persistence->getCountryName()) m_lastRegion = storedNameRegion(*name);
+    m_lastNodeId = persistence->getNodeId();
+}
+
+void VpnConnectionNotifier::_handlePluginUpdate(const AsyncValue<engine::ConnectionStatus>& next)
+{
+    const AsyncValue<engine::ConnectionStatus> previous = m_lastStatus;
+    m_lastStatus = next;
+    const auto persistence = m_container ? m_container->read(vpnPersistenceServiceProvider) : nullptr;
+    bool started = false;
+    if (!isConnected(previous) && isConnected(next)) {
+        m_sessionConnected = true;
+        started = true;
+        if (persistence) {
+            const QDateTime now = QDateTime::fromMSecsSinceEpoch(m_clock->epochMs());
+            persistence->saveConnectionTime(now, m_lastRegion ? std::optional(m_lastRegion->countryName) : std::nullopt,
+                                            m_lastNodeId);
+        }
+        _reportStartConnect(m_lastNodeId);
+    } else if (m_sessionConnected && isDisconnected(next)) {
+        // Ends the session however the engine got here, straight or through disconnecting.
+        m_sessionConnected = false;
+        if (persistence) persistence->clearConnectionTime();
+        _reportStopConnect();
+    }
+    if (m_override) {
+        const auto s = next.valueOrNull();
+        const bool ends = s && !std::holds_alternative<engine::Disconnected>(s->value);
+        if (!ends) return;
+        m_override.reset();
+    }
+    setState(_deriveFromPlugin());
+    if (started) _testDelay();
+}
+
+QCoro::Task<> VpnConnectionNotifier::connect()
+{
+    if (state().isBusy() || !m_container) co_return;
+    if (m_container->read(isAutoConnectModeProvider)) {
+        co_await connectAuto();
+        co_return;
+    }
+    const std::optional<node::Region> region = m_container->read(selectedRegionProvider);
+    if (!region) {
+        _setOverride(State::Error{QStringLiteral("请先选择服务器")});
+        co_return;
+    }
+    const QString lineId = m_container->read(selectedLineIdProvider).value_or(QString());
+    co_await _manualConnect(*region, lineId);
+}
+
+QCoro::Task<> VpnConnectionNotifier::_manualConnect(node::Region region, QString lineId)
+{
+    QPointer<VpnConnectionNotifier> self(this);
+    m_lastRegion = region;
+    _setOverride(State::FetchingNodes{region});
+    if (lineId.isEmpty()) {
+        _setOverride(State::Error{QStringLiteral("无效的线路")});
+        co_return;
+    }
+    std::exception_ptr failure;
+    try {
+        const auto nodes = m_container->notifier(node::nodeDetailNotifierProvider);
+        co_await nodes->loadNodeList(lineId);
+        if (!self) co_return;
+        co_await _afterNodes(false, region, lineId);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure && self) self->_setOverride(State::Error{QStringLiteral("连接异常: ") + errorText(failure)});
+}
+
+QCoro::Task<> VpnConnectionNotifier::connectAuto()
+{
+    if (state().isBusy() || !m_container) co_return;
+    QPointer<VpnConnectionNotifier> self(this);
+    const node::Region region = automaticRegion();
+    m_lastRegion = region;
+    _setOverride(State::FetchingNodes{region});
+    std::exception_ptr failure;
+    try {
+        const auto nodes = m_container->notifier(node::nodeDetailNotifierProvider);
+        co_await nodes->loadAutoNodes();
+        if (!self) co_return;
+        co_await _afterNodes(true, region, QStringLiteral("auto"));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure && self) self->_setOverride(State::Error{QStringLiteral("连接异常: ") + errorText(failure)});
+}
+
+QCoro::Task<> VpnConnectionNotifier::_afterNodes(bool automatic, node::Region region, QString lineId)
+{
+    const node::NodeDetailState detail = m_container->read(node::nodeDetailNotifierProvider);
+    if (const auto* success = std::get_if<node::NodeDetailStateSuccess>(detail.get())) {
+        if (success->nodes.empty()) {
+            _setOverride(State::Error{automatic ? QStringLiteral("暂无可用节点") : QStringLiteral("该地区暂无可用节点")});
+            co_return;
+        }
+        const std::vector<node::NodeDetail> nodes = success->nodes;
+        const auto persistence = m_container->read(vpnPersistenceServiceProvider);
+        if (automatic) co_await persistence->saveAutoMode();
+        else co_await persistence->saveSelectedServer(region.countryName, region.isoCode, lineId);
+        if (!m_container) co_return;
+        m_container->notifier(isAutoConnectModeProvider)->set(automatic);
+        co_await _fetchConfigsAndConnect(nodes, automatic ? QStringLiteral("auto") : lineId, region);
+        co_return;
+    }
+    if (const auto* error = std::get_if<node::NodeDetailStateError>(detail.get())) {
+        if (const auto* api = error->failure.asApi(); api && AppConstants::isVipPermissionError(int(api->code))) {
+            _setOverride(State::PermissionError{api->code, api->message});
+            co_return;
+        }
+    }
+    _setOverride(State::Error{QStringLiteral("获取节点失败")});
+}
+
+QCoro::Task<> VpnConnectionNotifier::_fetchConfigsAndConnect(std::vector<node::NodeDetail> nodes, QString prefix,
+                                                            node::Region region)
+{
+    QPointer<VpnConnectionNotifier> self(this);
+    _setOverride(State::FetchingConfigs{nodes, region});
+    std::exception_ptr failure;
+    try {
+        std::vector<NodePair> pairs;
+        for (const node::NodeDetail& n : nodes) {
+            if (n.id == 0 || n.host.isEmpty()) continue;
+            pairs.push_back(NodePair{node::ConnectionConfig{n.cipher, n.wgKey, n.host, n.connPort, 0}, n});
+        }
+        if (pairs.empty()) {
+            _setOverride(State::Error{QStringLiteral("无法获取节点配置")});
+            co_return;
+        }
+        m_currentConfigs.clear();
+        for (const NodePair& p : pairs) m_currentConfigs.push_back(p.config);
+        m_lastNodeId = QString::number(pairs.front().node.id);
+        m_lastRegion = region;
+        const bool ok = co_await _buildConfigAndConnect(std::move(pairs), prefix);
+        if (!self) co_return;
+        if (ok) _clearOverride();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure && self) self->_setOverride(State::Error{QStringLiteral("获取配置失败: ") + errorText(failure)});
+}
+
+QCoro::Task<bool> VpnConnectionNotifier::_buildConfigAndConnect(std::vector<NodePair> pairs, QString prefix)
+{
+    QPointer<VpnConnectionNotifier> self(this);
+    QPointer<di::Container> container = m_container;
+    const BuildSettings settings = container->read(buildSettingsProvider);
+    const WindowsDnsSettings dns = container->read(windowsDnsSettingsProvider);
+    const json::Json document = buildRuntimeDocument(pairs, prefix, dns, settings.controlApiSecret);
+    const OutboundMode mode = container->read(outboundModeNotifierProvider);
+    const QStringList bypassHosts = desktopTunApiBypassHosts(settings.apiHostNames());
+    const QString apiHost = container->read(vpnApiHostProvider);
+    co_await configureRuntimeOptions(*container, dns, mode, bypassHosts, apiHost);
+    if (!self || !container) co_return false;
+    const QByteArray bytes = QByteArray::fromStdString(document.dump());
+    if (container->read(appInfoProvider).isLoading()) {
+        try {
+            co_await container->future(appInfoProvider);
+        } catch (...) {
+            // The file does not depend on it; only its loading is awaited.
+        }
+        if (!self || !container) co_return false;
+    }
+    const engine::Directories directories = co_await container->future(engine::appDirectoriesProvider);
+    if (!self || !container) co_return false;
+    const QString path = engine::ProfilePathResolver(directories.workingDir).file(QLatin1String(kRuntimeConfigName));
+    writeRuntimeConfigFile(path, bytes);
+
+    const auto repository = container->read(engine::configOptionRepositoryProvider);
+    const auto stored = co_await repository->getFullSingboxConfigOption().run();
+    if (!self || !container) co_return false;
+    if (!stored) {
+        const QString text = QString::fromStdString(stored.error().toString());
+        debugLine(QStringLiteral("[VpnConnect][desktop] failed to build options: ") + text);
+        _setOverride(State::Error{_mapConnectFailureMessage(text)});
+        co_return false;
+    }
+    const engine::SingboxConfigOption options = runtimeOptionsCopy(*stored, dns);
+    const auto service = container->read(engine::singboxServiceProvider);
+    if (!m_runtimeReady) {
+        const engine::EngineResult setup = co_await service->setup(directories, false).run();
+        if (!self) co_return false;
+        if (!setup) {
+            debugLine(QStringLiteral("[VpnConnect][desktop] failed to setup runtime: ") + setup.error());
+            _setOverride(State::Error{_mapConnectFailureMessage(setup.error())});
+            co_return false;
+        }
+        m_runtimeReady = true;
+    }
+    const engine::EngineResult applied = co_await service->changeOptions(options).run();
+    if (!self) co_return false;
+    if (!applied) {
+        debugLine(QStringLiteral("[VpnConnect][desktop] failed to apply options: ") + applied.error());
+        _setOverride(State::Error{_mapConnectFailureMessage(applied.error())});
+        co_return false;
+    }
+    debugLine(QStringLiteral("[VpnConnect][desktop] runtime options: ") + options.toString());
+    const auto tun = _desktopTun();
+    m_tunStartInFlight = true;
+    const DesktopTunOperationResult result = co_await tun->connect(path);
+    if (!self) co_return false;
+    m_tunStartInFlight = false;
+    if (result.ok()) _resetBusinessHttpTransport(QStringLiteral("connected"), true);
+    if (m_pendingStartReport) {
+        const std::optional<QString> nodeId = *m_pendingStartReport;
+        m_pendingStartReport.reset();
+        _reportStartConnect(nodeId);
+    }
+    if (result.ok()) co_return true;
+    debugLine(QStringLiteral("[VpnConnect][desktop] failed to start runtime config: ")
+              + desktopTunFailureCodeName(*result.failureCode) + QLatin1Char(' ') + result.message.value_or(QString()));
+    _setOverride(State::Error{desktopTunUserError(result)});
+    co_return false;
+}
+
+QCoro::Task<> VpnConnectionNotifier::disconnect()
+{
+    if (!state().is<State::Connected>() && !_engineConnectedOrConnecting()) co_return;
+    m_override.reset();
+    co_await _disconnectDesktopRuntime();
+}
+
+QCoro::Task<> VpnConnectionNotifier::_disconnectDesktopRuntime()
+{
+    QPointer<VpnConnectionNotifier> self(this);
+    _setOverride(State::Disconnecting{});
+    const auto tun = _desktopTun();
+    m_tunStopInFlight = true;
+    const DesktopTunOperationResult result = co_await tun->disconnect();
+    if (!self) co_return;
+    m_tunStopInFlight = false;
+    if (result.ok()) _resetBusinessHttpTransport(QStringLiteral("disconnected"), false);
+    if (m_pendingStopReport) {
+        m_pendingStopReport = false;
+        _reportStopConnect();
+    }
+    if (result.ok()) {
+        _clearOverride();
+        co_return;
+    }
+    const QString code = desktopTunFailureCodeName(*result.failureCode);
+    debugLine(QStringLiteral("[VpnConnect][desktop] failed to stop runtime: ") + code + QLatin1Char(' ')
+              + result.message.value_or(QString()));
+    _setOverride(State::Error{result.message ? *result.message : _mapConnectFailureMessage(code)});
+}
+
+QCoro::Task<> VpnConnectionNotifier::switchConnection()
+{
+    if (state().isBusy() || !m_container) co_return;
+    QPointer<VpnConnectionNotifier> self(this);
+    if (state().is<State::Connected>() || _engineConnectedOrConnecting()) {
+        m_override.reset();
+        co_await _disconnectDesktopRuntime();
+        if (!self) co_return;
+        co_await _waitUntilDisconnected();
+        if (!self || !m_container) co_return;
+    }
+    if (m_container->read(isAutoConnectModeProvider)) co_await connectAuto();
+    else co_await connect();
+}
+
+QCoro::Task<> VpnConnectionNotifier::_waitUntilDisconnected()
+{
+    QPointer<VpnConnectionNotifier> self(this);
+    Clock* clock = m_clock;
+    for (int check = 0; check < kDisconnectChecks; ++check) {
+        if (!self) co_return;
+        if (isDisconnected(_engineStatus())) co_return;
+        co_await clock->sleep(kDisconnectCheckInterval);
+    }
+}
+
+QCoro::Task<> VpnConnectionNotifier::shutdownDesktopTun()
+{
+    const auto tun = _desktopTun();
+    const DesktopTunOperationResult result = co_await tun->shutdown();
+    if (!result.ok())
+        debugLine(QStringLiteral("[VpnConnect][desktop] shutdown failed: ") + desktopTunFailureCodeName(*result.failureCode)
+                  + QLatin1Char(' ') + result.message.value_or(QString()));
+}
+
+void VpnConnectionNotifier::_reportStartConnect(const std::optional<QString>& nodeId)
+{
+    if (!m_container) return;
+    if (m_tunStartInFlight) {
+        m_pendingStartReport = nodeId;
+        return;
+    }
+    bool ok = false;
+    const QString text = nodeId.value_or(QString());
+    static const QRegularExpression decimal(QStringLiteral("^[+-]?\\d+$"));
+    if (!decimal.match(text).hasMatch()) return;
+    const qint64 id = text.toLongLong(&ok);
+    if (!ok) return;
+    sendStartReport(m_container->read(node::nodeDetailDatasourceProvider), m_container->read(vpnPersistenceServiceProvider), id);
+}
+
+void VpnConnectionNotifier::_reportStopConnect()
+{
+    if (!m_container) return;
+    if (m_tunStopInFlight) {
+        m_pendingStopReport = true;
+        return;
+    }
+    const auto persistence = m_container->read(vpnPersistenceServiceProvider);
+    const auto connectId = persistence->getConnectId();
+    if (!connectId || connectId->isEmpty()) return;
+    sendStopReport(m_container->read(node::nodeDetailDatasourceProvider), persistence, *connectId);
+}
+
+void VpnConnectionNotifier::_testDelay()
+{
+    if (!state().is<State::Connected>() || !m_container) return;
+    const auto proxy = m_container->notifier(engine::activeProxyNotifierProvider);
+    const auto item = proxy->state().valueOrNull();
+    runUrlTest(proxy, item ? item->tag : QStringLiteral("select"));
+}
+
+void VpnConnectionNotifier::_resetBusinessHttpTransport(const QString& reason, bool useLocalProxy)
+{
+    logging::Logger::app().info(QStringLiteral("[DesktopTun] resetting business HTTP transport after ") + reason
+                                + QStringLiteral(" transport=")
+                                + (useLocalProxy ? QStringLiteral("127.0.0.1:13334") : QStringLiteral("direct")));
+    if (m_container) m_container->read(vpnTransportSwitchProvider)(useLocalProxy);
+}
+
+std::shared_ptr<DesktopTunService> VpnConnectionNotifier::_desktopTun()
+{
+    if (!m_desktopTunService && m_container) m_desktopTunService = m_container->read(vpnDesktopTunServiceProvider);
+    return m_desktopTunService;
+}
+
+const di::NotifierProvider<VpnConnectionNotifier> vpnConnectionNotifierProvider(
+    "vpnConnectionNotifierProvider", [](di::Ref& ref) { return std::make_shared<VpnConnectionNotifier>(ref.container()); });
+
+const di::Provider<bool> isVpnConnectedProvider(
+    "isVpnConnectedProvider",
+    [](di::Ref& ref) { return ref.watch(vpnConnectionNotifierProvider).is<VpnConnectionState::Connected>(); },
+    di::Lifetime::AutoDispose);
+
+const di::Provider<std::shared_ptr<DesktopTunService>> vpnDesktopTunServiceProvider(
+    "vpnDesktopTunServiceProvider", [](di::Ref& ref) {
+        const engine::Directories directories = engine::requireDirectories(ref);
+        const auto service = ref.read(engine::singboxServiceProvider);
+        return makeDesktopTunService(std::make_shared<DesktopTunPlatformAdapter>(directories.workingDir),
+                                     std::make_shared<SingboxDesktopTunRuntime>(service));
+    });
+
+const di::Provider<std::function<void(bool)>> vpnTransportSwitchProvider(
+    "vpnTransportSwitchProvider", [](di::Ref& ref) {
+        QPointer<di::Container> container(&ref.container());
+        return std::function<void(bool)>([container](bool useLocalProxy) {
+            if (container) container->read(api::httpClientProvider)->resetDesktopTransport(useLocalProxy);
+        });
+    });
+
+const di::Provider<Clock*> vpnClockProvider("vpnClockProvider", [](di::Ref&) { return &Clock::system(); });
+
+const di::Provider<QString> vpnApiHostProvider("vpnApiHostProvider", [](di::Ref& ref) {
+    const BuildSettings& settings = ref.read(buildSettingsProvider);
+    QString base = settings.apiBaseUrls.isEmpty() ? QString() : settings.apiBaseUrls.first();
+    if (const auto checked = ref.read(api::domainCheckNotifierProvider).valueOrNull(); checked && !checked->isEmpty()) base = *checked;
+    return QUrl(base).host();
+});
+
+} // namespace tavrel::vpn

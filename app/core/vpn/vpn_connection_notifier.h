@@ -1,0 +1,113 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "app/core/di/container.h"
+#include "app/core/di/notifier.h"
+#include "app/core/time/clock.h"
+#include "app/core/vpn/desktop_tun_service.h"
+#include "app/core/vpn/vpn_connection_state.h"
+#include "app/core/vpn/vpn_runtime_config.h"
+#include "engine/connection/connection_status.h"
+
+namespace tavrel::vpn {
+
+/// Drives one connection attempt from the choice of nodes to a running engine, then follows
+/// the engine's connection status. Lives as long as the program.
+class VpnConnectionNotifier final : public di::Notifier<VpnConnectionState> {
+public:
+    explicit VpnConnectionNotifier(di::Container& container);
+
+    /// Connects in the current mode; nothing while busy.
+    QCoro::Task<> connect();
+    /// Connects with automatic nodes; nothing while busy.
+    QCoro::Task<> connectAuto();
+    /// Stops the engine when connected or connecting.
+    QCoro::Task<> disconnect();
+    /// Disconnects when needed, waits for the engine, and connects again in the stored mode.
+    QCoro::Task<> switchConnection();
+    /// Stops the engine before the program exits; the state is left alone.
+    QCoro::Task<> shutdownDesktopTun();
+    /// Drops the override and shows the state derived from the engine.
+    void _clearOverride();
+
+    /// The user's text for an engine or connection failure text.
+    static QString _mapConnectFailureMessage(const std::optional<QString>& text);
+    /// The locally made "自动选择" region.
+    static node::Region automaticRegion();
+    /// The automatic region with a stored country name.
+    static node::Region storedNameRegion(const QString& countryName);
+
+    const std::optional<VpnConnectionState>& overrideState() const { return m_override; }
+    bool runtimeReady() const { return m_runtimeReady; }
+    const std::optional<node::Region>& lastRegion() const { return m_lastRegion; }
+    const std::optional<QString>& lastNodeId() const { return m_lastNodeId; }
+
+    /// Polls while waiting for the engine to stop.
+    static constexpr int kDisconnectChecks = 50;
+    static constexpr Millis kDisconnectCheckInterval{100};
+
+private:
+    void _setOverride(VpnConnectionState state);
+    VpnConnectionState _deriveFromPlugin() const;
+    VpnConnectionState _statusToState(const AsyncValue<engine::ConnectionStatus>& status) const;
+    void _handlePluginUpdate(const AsyncValue<engine::ConnectionStatus>& next);
+    void _restoreConnectionState();
+    QCoro::Task<> _manualConnect(node::Region region, QString lineId);
+    QCoro::Task<> _afterNodes(bool automatic, node::Region region, QString lineId);
+    QCoro::Task<> _fetchConfigsAndConnect(std::vector<node::NodeDetail> nodes, QString prefix, node::Region region);
+    QCoro::Task<bool> _buildConfigAndConnect(std::vector<NodePair> pairs, QString prefix);
+    QCoro::Task<> _disconnectDesktopRuntime();
+    QCoro::Task<> _waitUntilDisconnected();
+    void _reportStartConnect(const std::optional<QString>& nodeId);
+    void _reportStopConnect();
+    void _testDelay();
+    void _resetBusinessHttpTransport(const QString& reason, bool useLocalProxy);
+    std::shared_ptr<DesktopTunService> _desktopTun();
+    AsyncValue<engine::ConnectionStatus> _engineStatus() const;
+    bool _engineConnectedOrConnecting() const;
+
+    QPointer<di::Container> m_container;
+    Clock* m_clock;
+    std::optional<VpnConnectionState> m_override;
+    std::vector<node::ConnectionConfig> m_currentConfigs;
+    std::optional<node::Region> m_lastRegion;
+    std::optional<QString> m_lastNodeId;
+    bool m_runtimeReady = false;
+    std::shared_ptr<DesktopTunService> m_desktopTunService;
+    AsyncValue<engine::ConnectionStatus> m_lastStatus;
+    /// Set when the engine reported connected; the next disconnected status, direct or through
+    /// disconnecting, ends that session (stop report, stored facts cleared).
+    bool m_sessionConnected = false;
+    /// While the TUN start is in flight the API client is about to switch transports, which
+    /// cancels what is in flight: a start report due then waits for the switch.
+    bool m_tunStartInFlight = false;
+    std::optional<std::optional<QString>> m_pendingStartReport;
+    /// The same for the stop report while the TUN stop (and the switch back to direct) runs.
+    bool m_tunStopInFlight = false;
+    bool m_pendingStopReport = false;
+    di::Subscription m_statusSubscription;
+};
+
+/// Kept for the whole run.
+extern const di::NotifierProvider<VpnConnectionNotifier> vpnConnectionNotifierProvider;
+/// True exactly while the connection state is `connected`.
+extern const di::Provider<bool> isVpnConnectedProvider;
+
+/// The desktop TUN service the notifier makes on first use (tests give their own).
+extern const di::Provider<std::shared_ptr<DesktopTunService>> vpnDesktopTunServiceProvider;
+/// Switches the API client between direct transport (false) and the engine's local proxy (true).
+extern const di::Provider<std::function<void(bool)>> vpnTransportSwitchProvider;
+/// The clock of the notifier's waits and of "now".
+extern const di::Provider<Clock*> vpnClockProvider;
+/// The API host in use, for the route-policy log line.
+extern const di::Provider<QString> vpnApiHostProvider;
+
+} // namespace tavrel::vpn

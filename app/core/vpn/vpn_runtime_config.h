@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "app/core/di/container.h"
+#include "app/core/json/json_reader.h"
+#include "app/core/vpn/desktop/windows_dns_settings.h"
+#include "app/core/vpn/vpn_persistence_service.h"
+#include "app/feature/node/model/node_models.h"
+#include "engine/options/singbox_config_option.h"
+
+namespace tavrel::vpn {
+
+/// The ports the document and the options share.
+inline constexpr int kRuntimeMixedPort = 13334;
+inline constexpr int kRuntimeTproxyPort = 13335;
+inline constexpr int kRuntimeLocalDnsPort = 17450;
+/// The file name (without ".json") of the run-time configuration in `configs`.
+inline constexpr auto kRuntimeConfigName = "tavrel_runtime";
+/// The public DNS-over-HTTPS resolver reached directly, and its fixed addresses.
+inline constexpr auto kTrickDnsHost = "cloudflare-dns.com";
+/// The connectivity-check host resolved through the proxy.
+inline constexpr auto kConnectivityCheckHost = "cp.cloudflare.com";
+
+/// A node that cannot become an outbound, or a file that cannot be written; the text is the user's.
+class RuntimeConfigError : public std::runtime_error {
+public:
+    explicit RuntimeConfigError(const QString& message) : std::runtime_error(message.toStdString()) {}
+    QString message() const { return QString::fromStdString(what()); }
+};
+
+/// A usable node and the local copy of its endpoint.
+struct NodePair {
+    node::ConnectionConfig config;
+    node::NodeDetail node;
+};
+
+/// One node's outbound; appends its host and tag. Raises RuntimeConfigError.
+json::Json buildNodeOutbound(const NodePair& pair, const QString& prefix, QStringList& serverHosts, QStringList& tags);
+
+/// The whole run-time document for the node outbounds already built.
+json::Json buildSingboxConfig(const QStringList& serverHosts, const QStringList& tags, const std::vector<json::Json>& nodeOutbounds,
+                              const WindowsDnsSettings& dns, const QString& controlApiSecret);
+
+/// Builds every node outbound (the first failure ends the build), then the document.
+json::Json buildRuntimeDocument(const std::vector<NodePair>& pairs, const QString& prefix, const WindowsDnsSettings& dns,
+                                const QString& controlApiSecret);
+
+/// Writes the document atomically, readable by the owner only (it holds node credentials
+/// and the control secret); creates the folder. Raises RuntimeConfigError.
+void writeRuntimeConfigFile(const QString& path, const QByteArray& bytes);
+
+/// The stored options as the engine gets them for a TUN-service connection.
+engine::SingboxConfigOption runtimeOptionsCopy(engine::SingboxConfigOption stored, const WindowsDnsSettings& dns);
+
+/// Writes the connection's engine options one after another, then logs the route policy.
+QCoro::Task<> configureRuntimeOptions(di::Container& container, WindowsDnsSettings dns, OutboundMode mode,
+                                      QStringList bypassHosts, QString apiHost);
+
+} // namespace tavrel::vpn

@@ -1,0 +1,107 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Tavrel.App
+
+// The card of face B's dialogs: the cat mark, a bold title, a message, optional content and
+// a row of actions. `actions` is a list of { label, onPressed, isPrimary, isDestructive };
+// the card never closes itself: a callback that should close it does so.
+Rectangle {
+    id: dialog
+
+    property string title: ""
+    property string message: ""
+    property var actions: []
+    default property alias content: extra.data
+    readonly property var tokens: BrandDialogTokens.of(Theme.dark)
+
+    width: Math.min(338, parent ? parent.width - 48 : 338)
+    implicitHeight: column.implicitHeight + 40
+    height: implicitHeight
+    color: tokens.surface
+    border.width: 1
+    border.color: tokens.border
+    radius: 18
+
+    // Clicks on the card stay on it (a barrier behind it may dismiss).
+    MouseArea {
+        anchors.fill: parent
+    }
+
+    Column {
+        id: column
+        x: 20
+        y: 20
+        width: dialog.width - 40
+
+        Row {
+            id: heading
+            width: parent.width
+            spacing: 14
+
+            BrandLogoMark {
+                size: 44
+                logoSize: 28
+            }
+            Column {
+                width: heading.width - 44 - 14
+                spacing: 5
+                Text {
+                    width: parent.width
+                    text: dialog.title
+                    wrapMode: Text.Wrap
+                    color: dialog.tokens.textPrimary
+                    font.family: Theme.text.titleMedium.font.family
+                    font.pixelSize: 18
+                    font.weight: Font.Bold
+                    lineHeight: 1.28
+                }
+                Text {
+                    width: parent.width
+                    text: dialog.message
+                    wrapMode: Text.Wrap
+                    color: dialog.tokens.textSecondary
+                    font.family: Theme.text.bodySmall.font.family
+                    font.pixelSize: Theme.text.bodySmall.size
+                    lineHeight: 1.65
+                }
+            }
+        }
+
+        Item {
+            visible: extra.children.length > 0
+            width: 1
+            height: 14
+        }
+        Item {
+            id: extra
+            visible: children.length > 0
+            width: parent.width
+            height: childrenRect.height
+        }
+
+        Item {
+            visible: dialog.actions.length > 0
+            width: 1
+            height: 16
+        }
+        Row {
+            id: actionRow
+            visible: dialog.actions.length > 0
+            width: parent.width
+            spacing: 10
+
+            Repeater {
+                model: dialog.actions
+                delegate: BrandDialogButton {
+                    required property var modelData
+                    width: (actionRow.width - actionRow.spacing * (dialog.actions.length - 1)) / dialog.actions.length
+                    label: modelData.label
+                    isPrimary: !!modelData.isPrimary
+                    isDestructive: !!modelData.isDestructive
+                    hasCallback: typeof modelData.onPressed === "function"
+                    onPressed: modelData.onPressed()
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,59 @@
+import QtQuick
+import Tavrel.App
+
+// The frame of the campaign dialogs: the card (clipped to radius 28), an optional footer and
+// a round close button under it. Without `closeEnabled` the button ignores taps.
+Item {
+    id: frame
+
+    property Component card: null
+    property Component footer: null
+    property color closeButtonColor: "#33000000"
+    property bool closeEnabled: true
+
+    signal close()
+
+    width: Math.min(338, parent ? parent.width - 48 : 338)
+    implicitHeight: column.implicitHeight
+
+    Column {
+        id: column
+        width: parent.width
+
+        Loader {
+            width: parent.width
+            sourceComponent: frame.card
+        }
+        Item {
+            visible: frame.footer !== null
+            width: 1
+            height: 12
+        }
+        Loader {
+            width: parent.width
+            sourceComponent: frame.footer
+        }
+        Item {
+            width: 1
+            height: 14
+        }
+        Rectangle {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 34
+            height: 34
+            radius: 17
+            color: frame.closeButtonColor
+            AppSvgIcon {
+                anchors.centerIn: parent
+                assetName: "assets/icons/close.svg"
+                size: 20
+                color: "white"
+            }
+            MouseArea {
+                anchors.fill: parent
+                enabled: frame.closeEnabled
+                onClicked: frame.close()
+            }
+        }
+    }
+}

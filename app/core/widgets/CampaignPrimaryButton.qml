@@ -1,0 +1,38 @@
+import QtQuick
+import Tavrel.App
+
+// The pill button of the campaign dialogs. Disabled, it is grey and ignores taps whatever
+// gradient it was given.
+Rectangle {
+    id: button
+
+    property string label: ""
+    property bool enabledAction: true
+    property color gradientStart: "#7C3AED"
+    property color gradientEnd: "#3B82F6"
+    property color textColor: "white"
+
+    signal tapped()
+
+    implicitHeight: 46
+    radius: height / 2
+    gradient: Gradient {
+        orientation: Gradient.Horizontal
+        GradientStop { position: 0; color: button.enabledAction ? button.gradientStart : Qt.rgba(0.580, 0.639, 0.722, 0.78) }
+        GradientStop { position: 1; color: button.enabledAction ? button.gradientEnd : Qt.rgba(0.392, 0.455, 0.545, 0.78) }
+    }
+
+    Text {
+        anchors.centerIn: parent
+        text: button.label
+        color: button.textColor
+        font.pixelSize: 15
+        font.weight: Font.ExtraBold
+    }
+
+    MouseArea {
+        anchors.fill: parent
+        enabled: button.enabledAction
+        onClicked: button.tapped()
+    }
+}

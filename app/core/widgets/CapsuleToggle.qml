@@ -1,0 +1,68 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Tavrel.App
+
+// A two-segment pill switch. It holds no state: a tap reports the index (also of the
+// selected segment) through `changed`, and the caller sets `selectedIndex`.
+Rectangle {
+    id: toggle
+
+    property var items: []
+    property int selectedIndex: 0
+    readonly property color highest: Theme.colors.surfaceContainerHighest ? Theme.colors.surfaceContainerHighest : Theme.colors.surface
+
+    signal changed(int index)
+
+    implicitWidth: segments.implicitWidth + 6
+    implicitHeight: 36
+    radius: 18
+    color: Qt.rgba(highest.r, highest.g, highest.b, 0.4)
+
+    Row {
+        id: segments
+        x: 3
+        y: 3
+        height: parent.height - 6
+
+        Repeater {
+            model: toggle.items
+            delegate: Item {
+                id: segment
+                required property var modelData
+                required property int index
+                readonly property bool selected: index === toggle.selectedIndex
+
+                width: text.implicitWidth + 40
+                height: segments.height
+
+                Rectangle {
+                    anchors.fill: parent
+                    radius: 15
+                    opacity: segment.selected ? 1 : 0
+                    Behavior on opacity {
+                        NumberAnimation { duration: 200; easing.type: Easing.OutCubic }
+                    }
+                    gradient: Gradient {
+                        orientation: Gradient.Horizontal
+                        GradientStop { position: 0; color: "#7C3AED" }
+                        GradientStop { position: 1; color: "#3B82F6" }
+                    }
+                }
+                Text {
+                    id: text
+                    anchors.centerIn: parent
+                    text: typeof segment.modelData === "string" ? segment.modelData : segment.modelData.label
+                    font.pixelSize: 13
+                    font.weight: Font.DemiBold
+                    color: segment.selected ? "white"
+                                            : Qt.rgba(Theme.text.bodyMedium.color.r, Theme.text.bodyMedium.color.g,
+                                                      Theme.text.bodyMedium.color.b, 0.5)
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: toggle.changed(segment.index)
+                }
+            }
+        }
+    }
+}

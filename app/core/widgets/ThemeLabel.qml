@@ -1,0 +1,33 @@
+import QtQuick
+import Tavrel.App
+
+// The current theme choice as a small pill: "浅色", "深色" or "跟随系统".
+Rectangle {
+    id: pill
+
+    // 0 light, 1 dark, 2 system.
+    property int mode: 2
+
+    implicitWidth: label.implicitWidth + 18
+    implicitHeight: label.implicitHeight + 10
+    radius: height / 2
+    color: Theme.dark ? Qt.rgba(sheetColors.selected.r, sheetColors.selected.g, sheetColors.selected.b, 0.55) : "#F4F7FB"
+    border.width: 1
+    border.color: Theme.dark ? Qt.rgba(Theme.components.dividerColor.r, Theme.components.dividerColor.g,
+                                       Theme.components.dividerColor.b, 0.45) : "#E2E8F0"
+
+    QtObject {
+        id: sheetColors
+        readonly property color selected: Theme.colors.surfaceContainerHighest ? Theme.colors.surfaceContainerHighest : Theme.colors.surface
+    }
+
+    Text {
+        id: label
+        anchors.centerIn: parent
+        text: pill.mode === 0 ? "浅色" : pill.mode === 1 ? "深色" : "跟随系统"
+        font.pixelSize: 12
+        font.weight: Font.Bold
+        lineHeight: 1.0
+        color: Theme.dark ? (Theme.text.bodySmall.color ? Theme.text.bodySmall.color : "#CBD5E1") : "#64748B"
+    }
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QHash>
+#include <QJSValue>
+#include <QObject>
+#include <QPointer>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+#include <functional>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace tavrel::widgets {
+
+/// The colour roles of the brand dialogs, one set for each theme brightness.
+class BrandDialogTokens : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    /// The light roles (surface, surfaceMuted, textPrimary, … shadow).
+    Q_PROPERTY(QVariantMap light READ light CONSTANT)
+    /// The dark roles.
+    Q_PROPERTY(QVariantMap dark READ dark CONSTANT)
+public:
+    explicit BrandDialogTokens(QObject* parent = nullptr) : QObject(parent) {}
+    static QVariantMap light();
+    static QVariantMap dark();
+    /// The roles for a dark or light theme.
+    Q_INVOKABLE static QVariantMap of(bool isDark) { return isDark ? dark() : light(); }
+};
+
+/// The outcome of a yes/no question: true (confirmed), false (declined) or none (dismissed).
+using ConfirmResult = std::optional<bool>;
+
+/// The yes/no questions of the application. `BrandDialogHost` in the root window draws them;
+/// without a host a question ends at once with no answer.
+class BrandDialogs : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    /// The question on screen (id, title, message, confirmText, cancelText), empty when none.
+    Q_PROPERTY(QVariantMap current READ current NOTIFY currentChanged)
+public:
+    static BrandDialogs& instance();
+    static BrandDialogs* create(QQmlEngine*, QJSEngine*);
+
+    /// Asks; `done` gets the answer once. Questions asked while one is up wait their turn.
+    void ask(const QString& title, const QString& message, const QString& confirmText, const QString& cancelText,
+             std::function<void(ConfirmResult)> done);
+    /// From pages: `callback` gets true, false or undefined.
+    Q_INVOKABLE void confirm(const QString& title, const QString& message, const QString& confirmText,
+                             const QString& cancelText, const QJSValue& callback);
+
+    /// The host's answer to question `id`: true or false from the buttons, undefined when the
+    /// barrier or Escape dismissed it.
+    Q_INVOKABLE void answer(int id, const QVariant& result);
+
+    Q_INVOKABLE void attachHost(QObject* host);
+    Q_INVOKABLE void detachHost(QObject* host);
+
+    QVariantMap current() const;
+
+signals:
+    void currentChanged();
+
+private:
+    BrandDialogs() = default;
+    struct Question {
+        int id;
+        QString title, message, confirmText, cancelText;
+        std::function<void(ConfirmResult)> done;
+    };
+    void finishAll();
+
+    QPointer<QObject> m_host;
+    QList<Question> m_queue;
+    int m_nextId = 1;
+};
+
+/// Asks a yes/no question in the brand dialog: cancel first, then the red confirm button.
+/// Only the confirm button gives true; dismissing gives no value.
+QCoro::Task<ConfirmResult> showBrandConfirmDialog(QString title, QString message, QString confirmText,
+                                                  QString cancelText);
+
+} // namespace tavrel::widgets

@@ -1,0 +1,134 @@
+#include "auth_data_repository.h"
+
+#include "app/core/async/async_value.h"
+#include "app/core/preferences/auth_service.h"
+
+namespace tavrel::auth {
+
+namespace {
+
+// Saves the session when the sign-in succeeded; a failure passes through untouched.
+QCoro::Task<api::Result<LoginResponse>> saveIfOk(QPointer<di::Container> container,
+                                                 QCoro::Task<api::Result<LoginResponse>> call)
+{
+    auto r = co_await std::move(call);
+    if (!r) co_return std::unexpected(r.error());
+    co_return co_await AuthDataRepository::saveLoginResponse(container, std::move(*r));
+}
+
+} // namespace
+
+QCoro::Task<api::Result<LoginResponse>> AuthDataRepository::saveLoginResponse(QPointer<di::Container> container,
+                                                                               LoginResponse response)
+{
+    try {
+        if (!container) throw std::runtime_error("container gone");
+        co_await container->notifier(AuthService::accessToken)->update(response.token);
+        if (response.info) {
+            if (!container) throw std::runtime_error("container gone");
+            co_await container->notifier(AuthService::userId)->update(response.info->uid.value_or(QString()));
+            if (!container) throw std::runtime_error("container gone");
+            co_await container->notifier(AuthService::localUserInfoProvider)
+                ->update(std::optional<UserInfo>(*response.info));
+        }
+    } catch (...) {
+        co_return std::unexpected(api::ResponseFailure::unexpected(QString::fromStdString(describeError(std::current_exception()))));
+    }
+    co_return LoginResponse(response);
+}
+
+QCoro::Task<api::Result<LoginResponse>> AuthDataRepository::userLogin(QString account, QString password)
+{
+    return saveIfOk(m_container, m_datasource->passwordLogin(LoginRequest{account, password}));
+}
+
+QCoro::Task<api::Result<LoginResponse>> AuthDataRepository::smsLogin(QString account, QString code)
+{
+    return saveIfOk(m_container, m_datasource->codeLogin(SmsLoginRequest{account, code}));
+}
+
+QCoro::Task<api::Result<LoginResponse>> AuthDataRepository::userRegister(QString account, QString password,
+                                                                         QString code)
+{
+    return saveIfOk(m_container, m_datasource->registerAccount(account, password, code));
+}
+
+QCoro::Task<api::Result<LoginResponse>> AuthDataRepository::guestLogin()
+{
+    return saveIfOk(m_container, m_datasource->guestLogin());
+}
+
+QCoro::Task<api::Result<Done>> AuthDataRepository::sendSmsCode(QString account)
+{
+    return m_datasource->sendCode(account);
+}
+
+QCoro::Task<api::Result<Done>> AuthDataRepository::forgetPassword(QString account, QString code, QString newPassword)
+{
+    return m_datasource->forgetPassword(account, newPassword, code);
+}
+
+QCoro::Task<api::Result<Done>> AuthDataRepository::resetPassword(QString oldPassword, QString newPassword,
+                                                                 QString again, std::optional<bool> offline)
+{
+    return m_datasource->resetPassword(oldPassword, newPassword, again, offline.value_or(false));
+}
+
+QCoro::Task<api::Result<Done>> AuthDataRepository::logout()
+{
+    auto datasource = m_datasource;
+    QPointer<di::Container> c = m_container;
+    try {
+        auto r = co_await datasource->logout();
+        if (!r) co_return std::unexpected(r.error());
+        try {
+            if (c) co_await c->read(authServiceProvider)->logout();
+        } catch (...) {
+        }
+        co_return Done{};
+    } catch (...) {
+        co_return std::unexpected(
+            api::ResponseFailure::unexpected(QStringLiteral("退出登录失败: ") + QString::fromStdString(describeError(std::current_exception()))));
+    }
+}
+
+QCoro::Task<api::Result<Done>> AuthDataRepository::userBan()
+{
+    auto datasource = m_datasource;
+    QPointer<di::Container> c = m_container;
+    try {
+        auto r = co_await datasource->revokeAccount();
+        if (!r) co_return std::unexpected(r.error());
+        try {
+            if (c) co_await c->read(authServiceProvider)->logout();
+        } catch (...) {
+        }
+        co_return Done{};
+    } catch (...) {
+        co_return std::unexpected(
+            api::ResponseFailure::unexpected(QStringLiteral("用户注销失败: ") + QString::fromStdString(describeError(std::current_exception()))));
+    }
+}
+
+QCoro::Task<api::Result<UserInfo>> AuthDataRepository::loadUserInfo()
+{
+    auto datasource = m_datasource;
+    QPointer<di::Container> c = m_container;
+    auto r = co_await datasource->getUserInfo();
+    if (!r) co_return std::unexpected(r.error());
+    try {
+        if (c) {
+            const QString text = QString::fromStdString(r->toJson().dump());
+            co_await c->read(authServiceProvider)->updateUserInfo(text);
+        }
+    } catch (...) {
+    }
+    co_return UserInfo(*r);
+}
+
+const di::Provider<std::shared_ptr<AuthDataRepository>> authDataRepositoryProvider(
+    "authDataRepositoryProvider",
+    [](di::Ref& ref) { return std::make_shared<AuthDataRepository>(ref.watch(authDatasourceProvider), ref.container()); },
+    di::Lifetime::AutoDispose);
+
+} // namespace tavrel::auth

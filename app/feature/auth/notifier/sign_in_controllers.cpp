@@ -1,0 +1,326 @@
+#include "sign_in_controllers.h"
+
+#include "app/core/async/async_value.h"
+#include "app/core/identity/app_info.h"
+#include "app/core/preferences/auth_service.h"
+#include "app/core/qml/qml_scope.h"
+#include "app/core/router/app_router.h"
+#include "app/core/router/router.h"
+#include "app/core/toast/toast.h"
+#include "app/feature/account/notifier/account_clock.h"
+#include "app/feature/account/notifier/user_info_notifier.h"
+#include "app/feature/auth/data/auth_data_repository.h"
+#include "app/feature/device/notifier/device_notifiers.h"
+
+namespace tavrel::auth {
+
+namespace {
+
+constexpr int kCountdownSeconds = 60;
+constexpr Millis kGoHomeDelay(1500);
+
+QString thrownText()
+{
+    return QString::fromStdString(describeError(std::current_exception()));
+}
+
+} // namespace
+
+QString failureReason(const api::ResponseFailure& failure)
+{
+    return failure.when([](const api::ApiFailure& a) { return a.message; },
+                        [](const api::DioErrorFailure&) { return QStringLiteral("网络请求失败"); },
+                        [](const api::UnexpectedFailure&) { return QStringLiteral("未知错误"); });
+}
+
+// ---------------------------------------------------------------------------------------------
+
+SignInControllerBase::SignInControllerBase(QObject* parent) : QObject(parent) {}
+
+SignInControllerBase::~SignInControllerBase() = default;
+
+void SignInControllerBase::componentComplete()
+{
+    if (!m_container) m_container = qml::containerOf(this);
+    if (!m_container) {
+        qWarning("sign-in page: the QML engine has no container");
+        return;
+    }
+    m_appInfo = m_container->listen(appInfoProvider, [this](const auto&) { updateAppName(); });
+    updateAppName();
+}
+
+void SignInControllerBase::updateAppName()
+{
+    const auto info = m_container ? m_container->read(appInfoProvider).valueOrNull() : std::nullopt;
+    const QString name = info ? info->name : QString();
+    if (name == m_appName) return;
+    m_appName = name;
+    emit appNameChanged();
+}
+
+void SignInControllerBase::setAccount(const QString& value)
+{
+    if (m_account == value) return;
+    m_account = value;
+    emit accountChanged();
+}
+
+void SignInControllerBase::setCode(const QString& value)
+{
+    if (m_code == value) return;
+    m_code = value;
+    emit codeChanged();
+}
+
+QString SignInControllerBase::sendCodeLabel() const
+{
+    return m_canSendCode ? QStringLiteral("获取验证码") : QString::number(m_countdown) + QStringLiteral("秒后");
+}
+
+void SignInControllerBase::setSigningIn(bool value)
+{
+    if (m_signingIn == value) return;
+    m_signingIn = value;
+    emit signingInChanged();
+}
+
+Clock& SignInControllerBase::clock() const
+{
+    return m_container ? *m_container->read(accountClockProvider) : Clock::system();
+}
+
+void SignInControllerBase::sendCode()
+{
+    sendCodeTask();
+}
+
+QCoro::Task<> SignInControllerBase::sendCodeTask()
+{
+    if (m_account.isEmpty()) {
+        Toast::error(emptyAccountMessage());
+        co_return;
+    }
+    QPointer<SignInControllerBase> self(this);
+    if (!m_container) co_return;
+    try {
+        auto repository = m_container->read(authDataRepositoryProvider);
+        const auto r = co_await repository->sendSmsCode(m_account.trimmed());
+        if (!self) co_return;
+        if (!r) {
+            Toast::error(QStringLiteral("发送失败: ") + failureReason(r.error()));
+            co_return;
+        }
+        Toast::success(QStringLiteral("验证码已发送"));
+        self->startCountdown();
+    } catch (...) {
+        if (self) Toast::error(QStringLiteral("发送失败: ") + thrownText());
+    }
+}
+
+void SignInControllerBase::startCountdown()
+{
+    m_canSendCode = false;
+    m_countdown = kCountdownSeconds;
+    m_tick.reset();
+    emit countdownChanged();
+    m_tick = clock().schedule(Millis(1000), [this] { tick(); });
+}
+
+void SignInControllerBase::tick()
+{
+    // Enabled again on the tick after the one that showed 0, so about 61 s in all.
+    if (m_countdown < 1) {
+        m_canSendCode = true;
+        emit countdownChanged();
+        m_tick.reset();
+        return;
+    }
+    --m_countdown;
+    emit countdownChanged();
+    m_tick = clock().schedule(Millis(1000), [this] { tick(); });
+}
+
+void SignInControllerBase::successSteps(di::Container* container, bool fullSuccess)
+{
+    Toast::success(QStringLiteral("登录成功"));
+    if (fullSuccess && container) {
+        container->notifier(userInfoNotifierProvider)->refresh();
+        container->notifier(device::deviceReportNotifierProvider)->reportIfNeeded(true);
+    }
+}
+
+void SignInControllerBase::afterSignIn(QPointer<SignInControllerBase> self, QPointer<di::Container> container,
+                                       bool fullSuccess)
+{
+    if (self) {
+        self->loginSucceeded(fullSuccess);
+        return;
+    }
+    // Saving the session makes the router leave the sign-in page at once, before the answer
+    // reaches this point; a page taken away by its own successful sign-in still greets the
+    // user. A page left for any other reason says nothing.
+    if (container && container->read(loginStateProvider)) successSteps(container, fullSuccess);
+}
+
+void SignInControllerBase::loginSucceeded(bool fullSuccess)
+{
+    successSteps(m_container, fullSuccess);
+    // The timer belongs to this page: when the redirect has already removed it, nothing happens.
+    m_goHome = clock().schedule(kGoHomeDelay, [this] {
+        if (m_container) m_container->read(appRouterProvider)->go(QStringLiteral("/"));
+    });
+}
+
+QCoro::Task<> SignInControllerBase::runCodeLogin(QString emptyMessage, bool fullSuccess)
+{
+    if (m_account.isEmpty() || m_code.isEmpty()) {
+        Toast::error(emptyMessage);
+        co_return;
+    }
+    if (!m_container) co_return;
+    QPointer<SignInControllerBase> self(this);
+    const QPointer<di::Container> container = m_container;
+    setSigningIn(true);
+    try {
+        auto repository = m_container->read(authDataRepositoryProvider);
+        const auto r = co_await repository->smsLogin(m_account.trimmed(), m_code.trimmed());
+        if (!r) {
+            if (self) Toast::error(QStringLiteral("登录失败: ") + failureReason(r.error()));
+        } else {
+            afterSignIn(self, container, fullSuccess);
+        }
+    } catch (...) {
+        if (self) Toast::error(QStringLiteral("登录失败: ") + thrownText());
+    }
+    if (self) self->setSigningIn(false);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void AuthPageController::setPassword(const QString& value)
+{
+    if (m_password == value) return;
+    m_password = value;
+    emit passwordChanged();
+}
+
+void AuthPageController::setAgreed(bool value)
+{
+    if (m_agreed == value) return;
+    m_agreed = value;
+    emit agreedChanged();
+}
+
+bool AuthPageController::checkAgreement()
+{
+    if (m_agreed) return true;
+    Toast::error(QStringLiteral("请先同意服务条款和隐私政策"));
+    return false;
+}
+
+void AuthPageController::handleLogin()
+{
+    if (signingIn()) return;
+    passwordTask();
+}
+
+void AuthPageController::loginWithCode()
+{
+    if (signingIn()) return;
+    if (!checkAgreement()) return;
+    runCodeLogin(QStringLiteral("请输入手机号/邮箱和验证码"), true);
+}
+
+void AuthPageController::handleGuestLogin()
+{
+    if (signingIn() || m_guestSigningIn) return;
+    guestTask();
+}
+
+QCoro::Task<> AuthPageController::passwordTask()
+{
+    if (!checkAgreement()) co_return;
+    if (account().isEmpty() || m_password.isEmpty()) {
+        Toast::error(QStringLiteral("请填写完整信息"));
+        co_return;
+    }
+    if (!m_container) co_return;
+    QPointer<AuthPageController> self(this);
+    const QPointer<di::Container> container = m_container;
+    setSigningIn(true);
+    try {
+        auto repository = m_container->read(authDataRepositoryProvider);
+        const auto r = co_await repository->userLogin(account().trimmed(), m_password.trimmed());
+        if (!r) {
+            if (self) Toast::error(QStringLiteral("登录失败: ") + failureReason(r.error()));
+        } else {
+            afterSignIn(QPointer<SignInControllerBase>(self.data()), container, true);
+        }
+    } catch (...) {
+        if (self) Toast::error(QStringLiteral("登录失败: ") + thrownText());
+    }
+    if (self) self->setSigningIn(false);
+}
+
+QCoro::Task<> AuthPageController::guestTask()
+{
+    if (!checkAgreement()) co_return;
+    if (!m_container) co_return;
+    QPointer<AuthPageController> self(this);
+    const QPointer<di::Container> container = m_container;
+    m_guestSigningIn = true;
+    emit guestSigningInChanged();
+    try {
+        auto repository = m_container->read(authDataRepositoryProvider);
+        const auto r = co_await repository->guestLogin();
+        if (!r) {
+            if (self) Toast::error(QStringLiteral("游客登录失败: ") + failureReason(r.error()));
+        } else {
+            afterSignIn(QPointer<SignInControllerBase>(self.data()), container, true);
+        }
+    } catch (...) {
+        if (self) Toast::error(QStringLiteral("游客登录失败: ") + thrownText());
+    }
+    if (self) {
+        self->m_guestSigningIn = false;
+        emit self->guestSigningInChanged();
+    }
+}
+
+bool AuthPageController::switchLoginMode(int index)
+{
+    if (index == m_mode || m_switching) return false;
+    m_switching = true;
+    emit modeChanged();
+    return true;
+}
+
+void AuthPageController::pageSettled(int index)
+{
+    if (index < 0 || index > 1) return;
+    if (index == m_mode && !m_switching) return;
+    m_mode = index;
+    m_switching = false;
+    emit modeChanged();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void AuthCodePageController::loginWithCode()
+{
+    if (signingIn()) return;
+    runCodeLogin(QStringLiteral("请输入手机号和验证码"), false);
+}
+
+void AuthCodePageController::goBack()
+{
+    if (!m_container) return;
+    auto router = m_container->read(appRouterProvider);
+    if (router->canPop())
+        router->pop();
+    else
+        router->go(QStringLiteral("/auth"));
+}
+
+} // namespace tavrel::auth

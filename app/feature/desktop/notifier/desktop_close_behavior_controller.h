@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+#include "app/core/di/container.h"
+
+namespace tavrel::desktop {
+
+/// What the close-behaviour sheet and label decide: the value they show, and storing a choice
+/// that differs from the value the sheet was opened with.
+class DesktopCloseBehaviorController : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    /// The stored behaviour: 0 quitApp, 1 minimizeToTray.
+    Q_PROPERTY(int behavior READ behavior NOTIFY behaviorChanged)
+    /// The translation key of the stored behaviour's title, for the label.
+    Q_PROPERTY(QString titleKey READ titleKey NOTIFY behaviorChanged)
+    /// The value the sheet was opened with (its selected option).
+    Q_PROPERTY(int current READ current NOTIFY currentChanged)
+public:
+    explicit DesktopCloseBehaviorController(QObject* parent = nullptr);
+
+    int behavior() const;
+    QString titleKey() const;
+    int current() const { return m_current >= 0 ? m_current : behavior(); }
+
+    /// Takes the stored value as the sheet's current one (the sheet is opening).
+    Q_INVOKABLE void refresh();
+    /// The user tapped `value`: stored only when it differs from the sheet's current value.
+    /// Returns whether a write was started.
+    Q_INVOKABLE bool select(int value);
+
+signals:
+    void behaviorChanged();
+    void currentChanged();
+
+private:
+    void watch();
+    int m_current = -1;
+    di::Subscription m_subscription;
+    bool m_watching = false;
+};
+
+} // namespace tavrel::desktop

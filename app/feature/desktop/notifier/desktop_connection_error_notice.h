@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include "app/core/di/container.h"
+#include "app/core/vpn/vpn_connection_state.h"
+
+namespace tavrel::desktop {
+
+/// The error message the notice looks at: the `message` of an `error` state; none for every
+/// other state, a permission error included.
+std::optional<QString> desktopConnectionErrorMessage(const vpn::VpnConnectionState& state);
+/// Reads the VPN connection's error message at the moment of the call (not at build).
+std::function<std::optional<QString>()> currentConnectionErrorReader(di::Container& container);
+
+/// The translation key of the notice's text for the error `message`: the failure's own text for
+/// a known "desktopTun." key (exact match), else the general "desktopConnectionError.unknown".
+QString desktopConnectionErrorTextKey(const QString& message);
+
+/// The translation keys of the notice's title and button.
+inline constexpr const char* kDesktopConnectionErrorTitleKey = "desktopConnectionError.title";
+inline constexpr const char* kDesktopConnectionErrorOkKey = "common.ok";
+
+/// What the notice needs of the page it sits on.
+struct DesktopConnectionErrorNoticeHost {
+    /// Runs the callback once the current frame has been drawn.
+    std::function<void(std::function<void()>)> afterFrame;
+    /// True while the page's route is the topmost one (nothing covers it).
+    std::function<bool()> pageOnTop;
+    /// The error message of the connection's state now (none when it is not an error state).
+    std::function<std::optional<QString>()> readCurrentError;
+    /// Shows the modal dialog; `closed` must run once the dialog has gone, however it went.
+    std::function<void(QString titleKey, QString textKey, std::function<void()> closed)> showDialog;
+};
+
+/// Turns each new error of the VPN connection into one "connection failed" dialog: never two at
+/// once, never for an error that is gone or covered by another page by the time the frame is
+/// drawn, and not again for the same error until the error has cleared.
+class DesktopConnectionErrorNotice : public QObject {
+    Q_OBJECT
+public:
+    explicit DesktopConnectionErrorNotice(DesktopConnectionErrorNoticeHost host, QObject* parent = nullptr);
+
+    /// The page shows a new state whose error message is `errorMessage` (none for any state that
+    /// is not an error, a permission error included).
+    void observe(std::optional<QString> errorMessage);
+
+    /// The last error message seen.
+    const std::optional<QString>& lastMessage() const { return m_lastMessage; }
+    int generation() const { return m_generation; }
+    bool showing() const { return m_showing; }
+
+private:
+    void checkAfterFrame(int generation, QString message);
+
+    DesktopConnectionErrorNoticeHost m_host;
+    std::optional<QString> m_lastMessage;
+    int m_generation = 0;
+    bool m_showing = false;
+};
+
+} // namespace tavrel::desktop

@@ -1,0 +1,58 @@
+#include "desktop_connection_error_notice_controller.h"
+
+#include <QTimer>
+
+#include "app/core/qml/qml_scope.h"
+#include "app/core/vpn/vpn_connection_notifier.h"
+#include "app/feature/desktop/notifier/desktop_connection_error_notice.h"
+
+namespace tavrel::desktop {
+
+DesktopConnectionErrorNoticeController::DesktopConnectionErrorNoticeController(QObject* parent) : QObject(parent) {}
+
+DesktopConnectionErrorNoticeController::~DesktopConnectionErrorNoticeController() = default;
+
+void DesktopConnectionErrorNoticeController::setPageOnTop(bool onTop)
+{
+    if (m_pageOnTop == onTop) return;
+    m_pageOnTop = onTop;
+    emit pageOnTopChanged();
+}
+
+void DesktopConnectionErrorNoticeController::componentComplete()
+{
+    m_container = qml::containerOf(this);
+    if (!m_container) return;
+    QPointer<DesktopConnectionErrorNoticeController> self(this);
+    DesktopConnectionErrorNoticeHost host;
+    // The scene draws the current state on the loop's next turn; the checks run after it.
+    host.afterFrame = [self](std::function<void()> fn) {
+        if (self) QTimer::singleShot(0, self, std::move(fn));
+    };
+    host.pageOnTop = [self] { return self && self->m_pageOnTop; };
+    host.readCurrentError = currentConnectionErrorReader(*m_container);
+    host.showDialog = [self](QString, QString textKey, std::function<void()> closed) {
+        if (!self) return closed();
+        self->m_textKey = textKey;
+        self->m_closed = std::move(closed);
+        emit self->dialogChanged();
+    };
+    m_notice = std::make_unique<DesktopConnectionErrorNotice>(std::move(host));
+    m_subscription = m_container->listen(
+        vpn::vpnConnectionNotifierProvider,
+        [self](const vpn::VpnConnectionState& state) {
+            if (self && self->m_notice) self->m_notice->observe(desktopConnectionErrorMessage(state));
+        },
+        true);
+}
+
+void DesktopConnectionErrorNoticeController::dismiss()
+{
+    if (!m_closed) return;
+    const auto closed = std::move(m_closed);
+    m_closed = nullptr;
+    closed();
+    emit dialogChanged();
+}
+
+} // namespace tavrel::desktop

@@ -1,0 +1,162 @@
+#include "windows_dns_settings_controller.h"
+
+#include <QVariantMap>
+
+#include "app/core/qml/qml_scope.h"
+#include "app/core/vpn/desktop/windows_dns_settings.h"
+#include "app/feature/desktop/notifier/desktop_controllers.h"
+#include "engine/async/engine_clock.h"
+
+namespace tavrel::desktop {
+
+using vpn::WindowsDnsError;
+using vpn::WindowsDnsException;
+
+namespace {
+QString errorKey(WindowsDnsError error)
+{
+    switch (error) {
+    case WindowsDnsError::invalidAddress:
+        return QStringLiteral("settings.dns.invalidAddress");
+    case WindowsDnsError::duplicate:
+        return QStringLiteral("settings.dns.duplicate");
+    case WindowsDnsError::saveFailed:
+        return QStringLiteral("settings.dns.saveFailed");
+    }
+    return QStringLiteral("settings.dns.saveFailed");
+}
+} // namespace
+
+WindowsDnsSettingsController::WindowsDnsSettingsController(QObject* parent) : QObject(parent) {}
+
+void WindowsDnsSettingsController::componentComplete()
+{
+    m_container = qml::containerOf(this);
+    if (!m_container) return;
+    m_subscription = m_container->listen(vpn::windowsDnsSettingsProvider,
+                                         [this](const vpn::WindowsDnsSettings&) { emit settingsChanged(); });
+    emit settingsChanged();
+}
+
+bool WindowsDnsSettingsController::enabled() const
+{
+    return m_container && m_container->read(vpn::windowsDnsEnabledProvider);
+}
+
+QString WindowsDnsSettingsController::statusKey() const
+{
+    return m_status.isEmpty() ? QStringLiteral("settings.dns.applyHint") : m_status;
+}
+
+QString WindowsDnsSettingsController::localDescriptionKey() const
+{
+    const bool mobile = m_container && m_container->read(vpn::windowsDnsSettingsProvider).useMobileBootstrap();
+    return mobile ? QStringLiteral("settings.dns.mobileLocalDescription") : QStringLiteral("settings.dns.localDescription");
+}
+
+QVariantList WindowsDnsSettingsController::rows(bool isLocal) const
+{
+    QVariantList out;
+    if (!m_container) return out;
+    const vpn::WindowsDnsSettings settings = m_container->read(vpn::windowsDnsSettingsProvider);
+    const QString chosen = isLocal ? settings.local() : settings.remote();
+    const QString preset = isLocal ? vpn::kWindowsDnsLocalPresets.first() : vpn::kWindowsDnsRemotePresets.first();
+    for (const QString& address : settings.choices(isLocal)) {
+        out << QVariantMap{{"address", address},
+                           {"selected", address == chosen},
+                           {"isDefault", address == preset},
+                           {"key", (isLocal ? QStringLiteral("local-") : QStringLiteral("remote-")) + address}};
+    }
+    return out;
+}
+
+void WindowsDnsSettingsController::setSaving(bool saving)
+{
+    if (m_saving == saving) return;
+    m_saving = saving;
+    emit savingChanged();
+}
+
+void WindowsDnsSettingsController::setStatus(const QString& key)
+{
+    m_status = key;
+    emit statusChanged();
+}
+
+void WindowsDnsSettingsController::choose(const QString& address, bool isLocal)
+{
+    if (m_saving || !m_container) return;
+    const vpn::WindowsDnsSettings settings = m_container->read(vpn::windowsDnsSettingsProvider);
+    if ((isLocal ? settings.local() : settings.remote()) == address) return;
+    const auto notifier = m_container->notifier(vpn::windowsDnsSettingsProvider);
+    const auto action = [notifier, address, isLocal] { return notifier->select(address, isLocal); };
+    save(this, action);
+}
+
+void WindowsDnsSettingsController::reset()
+{
+    if (m_saving || !m_container) return;
+    const auto notifier = m_container->notifier(vpn::windowsDnsSettingsProvider);
+    const auto action = [notifier] { return notifier->reset(); };
+    save(this, action);
+}
+
+QCoro::Task<> WindowsDnsSettingsController::save(QPointer<WindowsDnsSettingsController> self,
+                                                 std::function<QCoro::Task<>()> action)
+{
+    self->setSaving(true);
+    QString outcome = QStringLiteral("settings.dns.saved");
+    try {
+        co_await action();
+    } catch (...) {
+        // Every failure of a choice or reset reads the same here; the record is unchanged.
+        outcome = QStringLiteral("settings.dns.saveFailed");
+    }
+    if (!self) co_return;
+    self->setStatus(outcome);
+    self->setSaving(false);
+}
+
+void WindowsDnsSettingsController::beginAdd()
+{
+    if (m_addSubmitting) return;
+    m_addErrorKey.clear();
+    emit addChanged();
+}
+
+void WindowsDnsSettingsController::submitAdd(const QString& text, bool isLocal)
+{
+    if (m_addSubmitting || !m_container) return;
+    add(this, text, isLocal);
+}
+
+QCoro::Task<> WindowsDnsSettingsController::add(QPointer<WindowsDnsSettingsController> self, QString text, bool isLocal)
+{
+    self->m_addSubmitting = true;
+    self->m_addErrorKey.clear();
+    emit self->addChanged();
+    const auto notifier = self->m_container->notifier(vpn::windowsDnsSettingsProvider);
+    std::optional<QString> error;
+    std::exception_ptr other;
+    try {
+        co_await notifier->select(text, isLocal, true);
+    } catch (const WindowsDnsException& e) {
+        error = errorKey(e.error());
+    } catch (...) {
+        other = std::current_exception();
+    }
+    if (!self) co_return;
+    self->m_addSubmitting = false;
+    if (error) self->m_addErrorKey = *error;
+    emit self->addChanged();
+    if (other) {
+        engine::reportUncaughtError(other);
+        co_return;
+    }
+    if (!error) {
+        self->setStatus(QStringLiteral("settings.dns.saved"));
+        emit self->addSucceeded();
+    }
+}
+
+} // namespace tavrel::desktop

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "app/core/api/dio_http_client.h"
+#include "app/core/api/response_model.h"
+#include "app/core/di/container.h"
+#include "app/feature/node/model/node_models.h"
+
+namespace tavrel::node {
+
+/// The empty success value of a call whose answer carries nothing.
+struct Done {
+    bool operator==(const Done&) const = default;
+};
+
+/// The service's regions and lines.
+class NodeDatasource {
+public:
+    explicit NodeDatasource(std::shared_ptr<api::DioHttpClient> client) : m_client(std::move(client)) {}
+    virtual ~NodeDatasource() = default;
+    /// GET /api/region_list with the three line groups.
+    virtual QCoro::Task<api::Result<std::vector<Region>>> getRegionList();
+
+private:
+    std::shared_ptr<api::DioHttpClient> m_client;
+};
+
+/// The nodes of a line, the automatic nodes, and the connection reports.
+class NodeDetailDatasource {
+public:
+    explicit NodeDetailDatasource(std::shared_ptr<api::DioHttpClient> client) : m_client(std::move(client)) {}
+    virtual ~NodeDetailDatasource() = default;
+    /// POST /api/node_list for one line.
+    virtual QCoro::Task<api::Result<std::vector<NodeDetail>>> getNodeList(QString lineId);
+    /// GET /api/auto_node_list.
+    virtual QCoro::Task<api::Result<std::vector<NodeDetail>>> getAutoNodeList();
+    /// POST /api/start_connect?id=<nodeId>; no toast; a null answer is a failure.
+    virtual QCoro::Task<api::Result<ConnectionConfig>> startConnect(qint64 nodeId);
+    /// POST /api/stop_connect; no toast.
+    virtual QCoro::Task<api::Result<Done>> stopConnect(QString connectId);
+
+private:
+    std::shared_ptr<api::DioHttpClient> m_client;
+};
+
+/// Passes the data source's results on unchanged.
+class NodeRepository {
+public:
+    explicit NodeRepository(std::shared_ptr<NodeDatasource> source) : m_source(std::move(source)) {}
+    /// The region list.
+    QCoro::Task<api::Result<std::vector<Region>>> getRegionList();
+
+private:
+    std::shared_ptr<NodeDatasource> m_source;
+};
+
+/// Passes the data source's results on unchanged.
+class NodeDetailRepository {
+public:
+    explicit NodeDetailRepository(std::shared_ptr<NodeDetailDatasource> source) : m_source(std::move(source)) {}
+    /// The nodes of a line.
+    QCoro::Task<api::Result<std::vector<NodeDetail>>> getNodeList(QString lineId);
+    /// The automatic nodes.
+    QCoro::Task<api::Result<std::vector<NodeDetail>>> getAutoNodeList();
+
+private:
+    std::shared_ptr<NodeDetailDatasource> m_source;
+};
+
+extern const di::Provider<std::shared_ptr<NodeDatasource>> nodeDatasourceProvider;
+extern const di::Provider<std::shared_ptr<NodeRepository>> nodeRepositoryProvider;
+extern const di::Provider<std::shared_ptr<NodeDetailDatasource>> nodeDetailDatasourceProvider;
+extern const di::Provider<std::shared_ptr<NodeDetailRepository>> nodeDetailRepositoryProvider;
+
+} // namespace tavrel::node

@@ -1,0 +1,98 @@
+#include <QGuiApplication>
+#include <QStyleHints>
+#include <QTest>
+
+#include "app/core/platform/preference_storage.h"
+#include "app/core/preferences/locale_preferences.h"
+#include "app/core/preferences/preference_store.h"
+#include "app/feature/desktop/model/desktop_close_behavior.h"
+#include "tests/preferences/fakes.h"
+#include "tests/shell/qml_fixture.h"
+#include "tests/support/await.h"
+
+using namespace tavrel;
+using namespace tavrel::desktop;
+
+namespace {
+
+QQuickItem* byName(QQuickItem* root, const QString& name)
+{
+    if (!root) return nullptr;
+    if (root->objectName() == name) return root;
+    for (auto* child : root->childItems())
+        if (auto* found = byName(child, name)) return found;
+    return nullptr;
+}
+
+struct Sheet {
+    std::shared_ptr<test::RecordingStore> store = std::make_shared<test::RecordingStore>();
+    std::unique_ptr<di::Container> c;
+    std::unique_ptr<test::QmlFixture> qml;
+
+    explicit Sheet(std::optional<QString> stored = std::nullopt)
+    {
+        if (stored) store->set("desktop_close_behavior", *stored);
+        store->ops.clear();
+        c = std::make_unique<di::Container>(std::vector<di::Override>{
+            preferenceStorageProvider.overrideWithValue(store),
+            localePreferencesProvider.overrideWith([](di::Ref&) { return std::make_shared<LocalePreferences>(AppLocale::zh); }),
+        });
+        test::await(c->future(sharedPreferencesProvider));
+        qml = std::make_unique<test::QmlFixture>(*c);
+    }
+
+    /// Taps the middle of `item` in the window.
+    void tap(QQuickItem* item)
+    {
+        QVERIFY(QTest::qWaitForWindowExposed(&qml->window()));
+        // Apart from any earlier click in time, so it is no double click.
+        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 20);
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(&qml->window(), Qt::LeftButton, {}, centre.toPoint());
+    }
+};
+
+} // namespace
+
+class TestDesktopCloseSheet : public QObject {
+    Q_OBJECT
+
+private slots:
+    void choosingADifferentOptionStoresIt()
+    {
+        test::WarningCapture warnings;
+        Sheet s;
+        QQuickItem* label = s.qml->load("qrc:/Tavrel/App/DesktopCloseBehaviorLabel.qml");
+        QQuickItem* sheet = s.qml->load("qrc:/Tavrel/App/DesktopCloseBehaviorSelectorSheet.qml");
+        QVERIFY(label && sheet);
+        QVERIFY(test::findText(label, "收起到系统托盘"));
+        QMetaObject::invokeMethod(sheet, "show");
+        QVERIFY(sheet->isVisible());
+        QVERIFY(byName(sheet, "close-behavior-1")->property("selected").toBool());
+        QVERIFY(test::findText(sheet, "关闭窗口时"));
+        QVERIFY(test::findText(sheet, "停止连接并彻底退出Tavrel"));
+        s.qml->screenshot("close_behavior_sheet");
+
+        s.tap(byName(sheet, "close-behavior-0"));
+        QVERIFY(!sheet->isVisible());
+        QTRY_COMPARE(s.c->read(desktopCloseBehaviorProvider), DesktopCloseBehavior::quitApp);
+        QCOMPARE(s.store->get("desktop_close_behavior"), std::optional<QVariant>(QStringLiteral("quitApp")));
+        QTRY_VERIFY(test::findText(label, "退出应用"));
+        QVERIFY2(warnings.messages.isEmpty(), qPrintable(warnings.messages.join('\n')));
+    }
+
+    void tappingTheSelectedOptionOnlyCloses()
+    {
+        Sheet s(QStringLiteral("quitApp"));
+        QQuickItem* sheet = s.qml->load("qrc:/Tavrel/App/DesktopCloseBehaviorSelectorSheet.qml");
+        QMetaObject::invokeMethod(sheet, "show");
+        QVERIFY(byName(sheet, "close-behavior-0")->property("selected").toBool());
+        s.tap(byName(sheet, "close-behavior-0"));
+        QVERIFY(!sheet->isVisible());
+        QTest::qWait(20);
+        QVERIFY(s.store->ops.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestDesktopCloseSheet)
+#include "tst_desktop_close_sheet.moc"

@@ -1,0 +1,289 @@
+#include <QTest>
+
+#include "app/core/platform/clipboard.h"
+#include "app/core/platform/preference_storage.h"
+#include "app/core/platform/system_tray.h"
+#include "app/core/platform/window_manager.h"
+#include "app/core/preferences/preference_store.h"
+#include "app/feature/desktop/model/desktop_close_behavior.h"
+#include "app/feature/desktop/notifier/desktop_controllers.h"
+#include "tests/preferences/fakes.h"
+#include "tests/support/await.h"
+#include "tests/support/log_capture.h"
+
+using namespace tavrel;
+using namespace tavrel::desktop;
+using platform::FakeSystemTray;
+using platform::FakeWindowManager;
+using platform::TrayEvent;
+using platform::PlatformError;
+
+namespace {
+
+/// The engine behind the quit sequence: its stop succeeds, fails or never ends.
+class FakeEngine {
+public:
+    enum class Stop { stops, fails, hangs };
+    Stop mode = Stop::stops;
+    int stops = 0;
+    bool stopped = false;
+
+    QCoro::Task<> stop()
+    {
+        ++stops;
+        switch (mode) {
+        case Stop::stops:
+            stopped = true;
+            co_return;
+        case Stop::fails:
+            throw std::runtime_error("engine refused to stop");
+        case Stop::hangs:
+            co_await m_never.wait();
+            co_return;
+        }
+    }
+
+private:
+    Latch m_never;
+};
+
+struct Desktop {
+    std::shared_ptr<FakeWindowManager> window = std::make_shared<FakeWindowManager>();
+    std::shared_ptr<FakeSystemTray> tray = std::make_shared<FakeSystemTray>();
+    std::shared_ptr<test::RecordingStore> store = std::make_shared<test::RecordingStore>();
+    std::shared_ptr<FakeEngine> engine = std::make_shared<FakeEngine>();
+    FakeClock clock;
+    std::unique_ptr<di::Container> c;
+
+    explicit Desktop(std::optional<QString> storedBehavior = std::nullopt)
+    {
+        if (storedBehavior) store->set(QStringLiteral("desktop_close_behavior"), *storedBehavior);
+        const auto engineRef = engine;
+        c = std::make_unique<di::Container>(std::vector<di::Override>{
+            platform::windowManagerProvider.overrideWithValue(window),
+            platform::systemTrayProvider.overrideWithValue(tray),
+            preferenceStorageProvider.overrideWithValue(store),
+            desktopClockProvider.overrideWithValue(&clock),
+            desktopTunShutdownProvider.overrideWithValue(DesktopTunShutdown([engineRef] { return engineRef->stop(); })),
+        });
+        test::await(c->future(sharedPreferencesProvider));
+    }
+
+    std::shared_ptr<DesktopWindowController> windowController() { return c->read(desktopWindowControllerProvider); }
+    std::shared_ptr<DesktopSystemTrayController> trayController() { return c->read(desktopSystemTrayControllerProvider); }
+
+    /// Both start-up steps, as start-up runs them.
+    void start()
+    {
+        test::await(windowController()->init());
+        test::await(trayController()->init());
+        window->calls.clear();
+        tray->calls.clear();
+    }
+
+    /// Lets queued continuations run (detached actions finish within one loop turn here).
+    static void settle() { QCoreApplication::processEvents(); }
+};
+
+QStringList desktopLines(const test::LogCapture& log)
+{
+    QStringList out;
+    for (const auto& m : log.messages())
+        if (m.startsWith("[DesktopWindow]")) out << m;
+    return out;
+}
+
+} // namespace
+
+class TestDesktopWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void windowSetUpIsFixedCentredAndOnce()
+    {
+        Desktop d;
+        const auto controller = d.windowController();
+        test::await(controller->init());
+        QCOMPARE(d.window->calls, (QStringList{"ensureInitialized", "setTitle:Tavrel", "setMinimumSize:400x740",
+                                              "setMaximumSize:400x740", "setSize:400x740", "setResizable:false",
+                                              "waitUntilReadyToShow:400x740:center", "show", "focus",
+                                              "setPreventClose:true"}));
+        QVERIFY(d.window->shownWith.transparentBackground);
+        QVERIFY(!d.window->shownWith.skipTaskbar);
+        QCOMPARE(d.window->shownWith.titleBarStyle, QStringLiteral("normal"));
+        QVERIFY(!d.window->resizable);
+        QCOMPARE(d.window->minimumSize, d.window->maximumSize);
+
+        test::await(controller->init());
+        QCOMPARE(d.window->calls.size(), 10);
+    }
+
+    void failedSetUpReachesTheCallerAndIsNotRetried()
+    {
+        Desktop d;
+        d.window->failing = "setTitle";
+        const auto controller = d.windowController();
+        QVERIFY_THROWS_EXCEPTION(PlatformError, test::await(controller->init()));
+        QVERIFY(controller->initialized());
+        d.window->failing.clear();
+        test::await(controller->init());
+        QCOMPARE(d.window->calls, (QStringList{"ensureInitialized", "setTitle:Tavrel"}));
+    }
+
+    void trayHasIconTooltipAndMenu()
+    {
+        Desktop d;
+        test::await(d.trayController()->init());
+        QCOMPARE(d.tray->calls, (QStringList{"setIcon:assets/images/tray_icon.svg", "setToolTip:Tavrel", "setContextMenu"}));
+        QCOMPARE(d.tray->menu.size(), 3);
+        QCOMPARE(d.tray->menu[0].label, QStringLiteral("控制台"));
+        QCOMPARE(d.tray->menu[1].kind, platform::TrayMenuItem::Kind::separator);
+        QCOMPARE(d.tray->menu[2].label, QStringLiteral("退出"));
+        test::await(d.trayController()->init());
+        QCOMPARE(d.tray->calls.size(), 3);
+    }
+
+    void trayClicksAndConsoleChoice()
+    {
+        Desktop d;
+        d.start();
+        test::await(d.windowController()->close());
+        QVERIFY(!d.window->visible);
+
+        d.tray->click(TrayEvent::leftMouseDown);
+        QTRY_VERIFY(d.window->visible && d.window->focused);
+
+        d.tray->click(TrayEvent::rightMouseDown);
+        QTRY_COMPARE(d.tray->popUps, 1);
+
+        test::await(d.windowController()->close());
+        d.tray->click(TrayEvent::other);
+        Desktop::settle();
+        QVERIFY(!d.window->visible);
+        QCOMPARE(d.tray->popUps, 1);
+
+        d.tray->choose(QStringLiteral("open"));
+        QTRY_VERIFY(d.window->visible && d.window->focused);
+    }
+
+    void quitSequence_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("engineStopped");
+        QTest::newRow("engine stops") << int(FakeEngine::Stop::stops) << true;
+        QTest::newRow("engine fails") << int(FakeEngine::Stop::fails) << false;
+    }
+
+    void quitSequence()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, engineStopped);
+        test::LogCapture log;
+        Desktop d;
+        d.start();
+        d.engine->mode = FakeEngine::Stop(mode);
+        test::await(d.windowController()->quit());
+        QCOMPARE(d.engine->stops, 1);
+        QCOMPARE(d.engine->stopped, engineStopped);
+        QCOMPARE(d.tray->calls, QStringList{"destroy"});
+        QVERIFY(!d.tray->present);
+        QVERIFY(d.window->destroyed);
+        QVERIFY(!d.windowController()->quitting());
+        const QStringList lines = desktopLines(log);
+        QCOMPARE(lines.first(), QStringLiteral("[DesktopWindow] application quit requested"));
+        QVERIFY(lines.contains("[DesktopWindow] desktop TUN shutdown completed"));
+        QCOMPARE(lines.last(), QStringLiteral("[DesktopWindow] system tray destroyed"));
+        QVERIFY(lines.indexOf("[DesktopWindow] desktop TUN shutdown completed")
+                < lines.indexOf("[DesktopWindow] system tray destroyed"));
+    }
+
+    void quitWithAHangingEngineEndsAfterTwelveSeconds()
+    {
+        Desktop d;
+        d.start();
+        d.engine->mode = FakeEngine::Stop::hangs;
+        d.tray->choose(QStringLiteral("quit"));
+        Desktop::settle();
+        QCOMPARE(d.engine->stops, 1);
+        QVERIFY(d.windowController()->quitting());
+
+        // A second request while the first waits (tray menu and close button together).
+        d.tray->choose(QStringLiteral("quit"));
+        test::await(d.windowController()->quit());
+        Desktop::settle();
+        QCOMPARE(d.engine->stops, 1);
+
+        d.clock.advance(Millis(11999));
+        QVERIFY(!d.window->destroyed);
+        QVERIFY(d.tray->present);
+        d.clock.advance(Millis(1));
+        QVERIFY(d.window->destroyed);
+        QVERIFY(!d.tray->present);
+        QCOMPARE(d.window->calls.count("destroy"), 1);
+        QCOMPARE(d.tray->calls.count("destroy"), 1);
+        QVERIFY(!d.windowController()->quitting());
+    }
+
+    void failingTrayRemovalClearsQuittingAndReachesTheCaller()
+    {
+        Desktop d;
+        d.start();
+        d.tray->failing = "destroy";
+        QVERIFY_THROWS_EXCEPTION(PlatformError, test::await(d.windowController()->quit()));
+        QVERIFY(!d.window->destroyed);
+        QVERIFY(!d.windowController()->quitting());
+        d.tray->failing.clear();
+        test::await(d.windowController()->quit());
+        QVERIFY(d.window->destroyed);
+        QCOMPARE(d.engine->stops, 2);
+    }
+
+    void closeButtonFollowsTheStoredBehaviour_data()
+    {
+        QTest::addColumn<std::optional<QString>>("stored");
+        QTest::addColumn<bool>("quits");
+        QTest::newRow("nothing stored") << std::optional<QString>() << false;
+        QTest::newRow("minimizeToTray") << std::optional<QString>("minimizeToTray") << false;
+        QTest::newRow("quitApp") << std::optional<QString>("quitApp") << true;
+        QTest::newRow("other letter case") << std::optional<QString>("QuitApp") << false;
+        QTest::newRow("unknown text") << std::optional<QString>("exit") << false;
+    }
+
+    void closeButtonFollowsTheStoredBehaviour()
+    {
+        QFETCH(std::optional<QString>, stored);
+        QFETCH(bool, quits);
+        Desktop d(stored);
+        d.start();
+        QVERIFY(d.window->preventClose);
+        d.window->pressClose();
+        QTRY_VERIFY(quits ? d.window->destroyed : !d.window->visible);
+        QCOMPARE(d.engine->stops, quits ? 1 : 0);
+        QCOMPARE(d.tray->present, !quits);
+    }
+
+    void choosingQuitAppMakesTheNextCloseQuit()
+    {
+        Desktop d;
+        d.start();
+        const auto behavior = d.c->notifier(desktopCloseBehaviorProvider);
+        QCOMPARE(behavior->state(), DesktopCloseBehavior::minimizeToTray);
+        test::await(behavior->update(DesktopCloseBehavior::quitApp));
+        QCOMPARE(d.store->get("desktop_close_behavior"), std::optional<QVariant>(QStringLiteral("quitApp")));
+        d.window->pressClose();
+        QTRY_VERIFY(d.window->destroyed);
+    }
+
+    void behaviourNamesReadBackExactly()
+    {
+        using B = DesktopCloseBehavior;
+        QCOMPARE(desktopCloseBehaviorFromStorage("quitApp", B::minimizeToTray), B::quitApp);
+        QCOMPARE(desktopCloseBehaviorFromStorage("minimizeToTray", B::quitApp), B::minimizeToTray);
+        QCOMPARE(desktopCloseBehaviorFromStorage("quitapp", B::minimizeToTray), B::minimizeToTray);
+        QCOMPARE(desktopCloseBehaviorFromStorage("", B::quitApp), B::quitApp);
+        QCOMPARE(desktopCloseBehaviorName(B::quitApp), QStringLiteral("quitApp"));
+    }
+};
+
+QTEST_MAIN(TestDesktopWindow)
+#include "tst_desktop_window.moc"

@@ -1,0 +1,353 @@
+// The VPN connection state machine over a fake engine and a TUN service with scripted
+// operations: the road to connected, every failure of an attempt, the reports and stored
+// facts, disconnect and switch, and the error-text mapping.
+#include <QDir>
+#include <QTest>
+
+#include "app/core/vpn/vpn_connection_notifier.h"
+#include "app/feature/node/notifier/node_notifier.h"
+#include "tests/support/await.h"
+#include "tests/vpn/vpn_test_support.h"
+
+using namespace tavrel;
+using namespace tavrel::vpn;
+using State = VpnConnectionState;
+
+namespace {
+
+struct Harness {
+    QTemporaryDir dir;
+    FakeClock clock;
+    std::shared_ptr<test::FakeEngine> engine = std::make_shared<test::FakeEngine>();
+    std::shared_ptr<MemoryPreferenceStore> store = std::make_shared<MemoryPreferenceStore>();
+    std::shared_ptr<test::FakeNodeSource> nodes = std::make_shared<test::FakeNodeSource>();
+    std::shared_ptr<test::ScriptedRuntime> runtime = std::make_shared<test::ScriptedRuntime>();
+    bool helperPresent = true;
+    QList<bool> transports;
+    QStringList states;
+    std::unique_ptr<di::Container> c;
+    di::Subscription keep;
+
+    explicit Harness(std::function<void(Harness&)> before = {})
+    {
+        nodes->nodes = std::vector<node::NodeDetail>{test::sampleNode(101), test::sampleNode(102, "trojan")};
+        // The engine follows its start and stop like the library does.
+        runtime->onStart = [this] {
+            engine->push(engine::SingboxStarting{});
+            engine->push(engine::SingboxStarted{});
+        };
+        runtime->onStop = [this] {
+            engine->push(engine::SingboxStopping{});
+            engine->push(engine::SingboxStopped{});
+        };
+        c = std::make_unique<di::Container>(std::vector<di::Override>{
+            test::engineFoldersAt(dir.path()),
+            preferenceStorageProvider.overrideWithValue(store),
+            engine::singboxServiceProvider.overrideWithValue(engine),
+            engine::profileRepositoryProvider.overrideWithValue(std::make_shared<test::NoProfiles>()),
+            engine::connectionPlatformSourceProvider.overrideWithValue(std::make_shared<test::ElevatedPlatform>()),
+            engine::engineClockProvider.overrideWithValue(&clock),
+            node::nodeDetailDatasourceProvider.overrideWithValue(nodes),
+            vpnDesktopTunServiceProvider.overrideWith([this](di::Ref&) {
+                return std::make_shared<DesktopTunService>(DesktopTunPlatform::linuxDesktop, runtime,
+                                                           test::helperOperations(helperPresent), Clock::system(), 18020, 2,
+                                                           Millis(1));
+            }),
+            vpnTransportSwitchProvider.overrideWithValue([this](bool local) { transports << local; }),
+            vpnClockProvider.overrideWithValue(&clock),
+            vpnApiHostProvider.overrideWithValue(QStringLiteral("api.test")),
+        });
+        test::await(c->future(engine::appDirectoriesProvider));
+        test::await(c->future(sharedPreferencesProvider));
+        test::await(c->future(engine::sharedPreferencesProvider));
+        if (before) before(*this);
+        keep = c->listen(vpnConnectionNotifierProvider, [this](const State& s) { states << name(s); });
+        settle();
+    }
+
+    static QString name(const State& s) { return s.toString().section('(', 0, 0).section('.', 1); }
+    std::shared_ptr<VpnConnectionNotifier> vpn() { return c->notifier(vpnConnectionNotifierProvider); }
+    State state() { return c->read(vpnConnectionNotifierProvider); }
+    void settle()
+    {
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    }
+    void selectLine(QString lineId = QStringLiteral("hk-100"))
+    {
+        test::await(c->read(vpnPersistenceServiceProvider)->saveSelectedServer("香港", "HK", lineId));
+        c->invalidate(vpnPersistenceServiceProvider);
+    }
+    void connectAndSettle()
+    {
+        test::await(vpn()->connect());
+        settle();
+    }
+    QString runtimeFile() const { return dir.filePath("configs/tavrel_runtime.json"); }
+};
+
+/// Runs a task to its end, moving the fake clock while it waits.
+void runOnClock(QCoro::Task<> task, FakeClock& clock, Millis step = Millis(50))
+{
+    bool done = false;
+    const auto run = [&done](QCoro::Task<> t) -> QCoro::Task<> {
+        co_await std::move(t);
+        done = true;
+    };
+    auto running = run(std::move(task));
+    for (int i = 0; !done && i < 10000; ++i) {
+        QCoreApplication::processEvents();
+        if (!done) clock.advance(step);
+    }
+    QVERIFY(done);
+}
+
+QString errorOf(const State& s)
+{
+    if (const auto* e = s.as<State::Error>()) return e->message;
+    if (const auto* p = s.as<State::PermissionError>()) return QStringLiteral("permission %1 %2").arg(p->code).arg(p->message);
+    return s.toString();
+}
+
+} // namespace
+
+class TestVpnConnection : public QObject {
+    Q_OBJECT
+
+private slots:
+    void errorTextsAreMapped_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("route add exists") << "netlink: route add 0.0.0.0/1: file exists" << "检测到其他 VPN/代理正在占用 TUN 路由，请先关闭后重试";
+        QTest::newRow("not stopped") << "instance not stopped" << "连接服务正在启动或未完全停止，请稍后重试";
+        QTest::newRow("missing privilege") << "ConnectionFailure.missingPrivilege()" << "macOS TUN 模式需要管理员权限，请完成授权后重试";
+        QTest::newRow("denied") << "Access DENIED" << "VPN 授权被拒绝，请在系统设置中允许后重试";
+        QTest::newRow("route only") << "cannot set route" << "系统网络权限不足，请按提示授权后重试";
+        QTest::newRow("tun") << "open tun: no device" << "系统网络权限不足，请按提示授权后重试";
+        QTest::newRow("sqlite") << "SQLite busy" << "本地连接状态异常，请重新连接；如仍失败，请重启应用";
+        QTest::newRow("address in use") << "listen: Address Already In Use" << "本地代理端口被占用，请稍后重试或重启应用";
+        QTest::newRow("port in use") << "port 13334 is in use" << "本地代理端口被占用，请稍后重试或重启应用";
+        QTest::newRow("empty") << "" << "连接失败，请重试";
+        QTest::newRow("other") << "boom" << "连接失败，请重试";
+    }
+    void errorTextsAreMapped()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(VpnConnectionNotifier::_mapConnectFailureMessage(text), expected);
+    }
+
+    void statesHaveTheirTextsAndLabels()
+    {
+        QCOMPARE(State(State::Initial{}).toString(), QStringLiteral("VpnConnectionState.initial()"));
+        QCOMPARE(State(State::PermissionError{40043, "m"}).toString(), QStringLiteral("VpnConnectionState.permissionError(code: 40043, message: m)"));
+        QCOMPARE(State(State::Connected{}).buttonLabel(), QStringLiteral("已连"));
+        QCOMPARE(State(State::Disconnecting{}).buttonLabel(), QStringLiteral("断开中"));
+        QVERIFY(State(State::FetchingNodes{}).isBusy());
+        QVERIFY(!State(State::Error{"x"}).isBusy());
+    }
+
+    void aManualConnectReachesConnected()
+    {
+        Harness h;
+        h.selectLine();
+        h.connectAndSettle();
+        QVERIFY2(h.state().is<State::Connected>(), qPrintable(h.state().toString()));
+        QCOMPARE(h.states.mid(h.states.indexOf("fetchingNodes"), 4),
+                 (QStringList{"fetchingNodes", "fetchingConfigs", "connecting", "connected"}));
+        const State state = h.state();
+        const auto& connected = *state.as<State::Connected>();
+        QCOMPARE(connected.nodeId, std::optional<QString>("101"));
+        QCOMPARE(connected.selectedRegion->countryName, QStringLiteral("香港"));
+        QCOMPARE(connected.configs.size(), size_t(2));
+        QCOMPARE(h.engine->calls.mid(0, 2), (QStringList{"setup", "changeOptions:cn"}));
+        QCOMPARE(h.runtime->calls, QStringList{"start:" + h.runtimeFile()});
+        QCOMPARE(h.transports, QList<bool>{true});
+        QCOMPARE(h.nodes->reports, (QStringList{"nodes:hk-100", "start:101"}));
+        QCOMPARE(h.store->get("vpn_connect_id")->toString(), QStringLiteral("4242"));
+        QCOMPARE(h.store->get("vpn_node_id")->toString(), QStringLiteral("101"));
+        QCOMPARE(h.store->get("vpn_country_name")->toString(), QStringLiteral("香港"));
+        QVERIFY(h.store->get("vpn_connected_at"));
+        QVERIFY(h.c->read(isVpnConnectedProvider));
+        // The file holds credentials: owner only.
+        QCOMPARE(QFile::permissions(h.runtimeFile()) & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
+        QVERIFY(h.vpn()->runtimeReady());
+        // A second tap while the engine runs starts a new attempt; set-up is not repeated.
+        h.engine->calls.clear();
+        h.connectAndSettle();
+        QVERIFY(!h.engine->calls.contains("setup"));
+    }
+
+    void anOrdinaryDisconnectEndsTheSession()
+    {
+        Harness h;
+        h.selectLine();
+        h.connectAndSettle();
+        test::await(h.vpn()->disconnect());
+        h.settle();
+        QVERIFY2(h.state().is<State::Disconnected>(), qPrintable(h.state().toString()));
+        QVERIFY(h.states.contains("disconnecting"));
+        // Through disconnecting too: the stop report goes out and the facts are cleared.
+        QCOMPARE(h.nodes->reports.last(), QStringLiteral("stop:4242"));
+        QVERIFY(!h.store->get("vpn_connect_id"));
+        QVERIFY(!h.store->get("vpn_connected_at") && !h.store->get("vpn_node_id") && !h.store->get("vpn_country_name"));
+        QCOMPARE(h.transports, (QList<bool>{true, false}));
+        // Disconnecting again does nothing.
+        test::await(h.vpn()->disconnect());
+        QCOMPARE(h.runtime->calls.count("stop"), 1);
+    }
+
+    void theEngineStoppingByItselfEndsTheSessionToo()
+    {
+        Harness h;
+        h.selectLine();
+        h.connectAndSettle();
+        h.engine->push(engine::SingboxStopped{engine::SingboxAlert::startService, QStringLiteral("tun: device gone")});
+        h.settle();
+        QCOMPARE(errorOf(h.state()), QStringLiteral("系统网络权限不足，请按提示授权后重试"));
+        QCOMPARE(h.nodes->reports.last(), QStringLiteral("stop:4242"));
+        QVERIFY(!h.store->get("vpn_connected_at"));
+    }
+
+    void storedFactsAreRestoredOnceAtCreation()
+    {
+        Harness h([](Harness& h) {
+            h.store->set("vpn_country_name", QStringLiteral("日本"));
+            h.store->set("vpn_node_id", QStringLiteral("55"));
+        });
+        QCOMPARE(h.vpn()->lastRegion()->countryName, QStringLiteral("日本"));
+        QCOMPARE(h.vpn()->lastNodeId(), std::optional<QString>("55"));
+        h.selectLine();
+        h.connectAndSettle();
+        // Status changes during the attempt do not put the stored node back.
+        QVERIFY(h.nodes->reports.contains("start:101"));
+        QVERIFY(!h.nodes->reports.contains("start:55"));
+        QCOMPARE(h.state().as<State::Connected>()->nodeId, std::optional<QString>("101"));
+    }
+
+    void attemptsEndInTheirError_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("no selection") << "manual-none" << "请先选择服务器";
+        QTest::newRow("empty line") << "line-empty" << "无效的线路";
+        QTest::newRow("no nodes") << "nodes-empty" << "该地区暂无可用节点";
+        QTest::newRow("no auto nodes") << "auto-empty" << "暂无可用节点";
+        QTest::newRow("membership") << "vip-40043" << "permission 40043 需要会员";
+        QTest::newRow("other code") << "vip-40046" << "获取节点失败";
+        QTest::newRow("transport") << "dio" << "获取节点失败";
+        QTest::newRow("no usable node") << "unusable" << "无法获取节点配置";
+        QTest::newRow("bad kind") << "bad-kind" << "获取配置失败: 节点 101 node_type_client 不支持: Vless";
+        QTest::newRow("setup fails") << "setup" << "连接服务正在启动或未完全停止，请稍后重试";
+        QTest::newRow("options refused") << "options" << "本地代理端口被占用，请稍后重试或重启应用";
+        QTest::newRow("helper missing") << "helper" << "desktopTun.helperMissing";
+        QTest::newRow("engine start") << "start" << "desktopTun.coreStartFailed";
+    }
+    void attemptsEndInTheirError()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, expected);
+        Harness h;
+        if (setup == "manual-none") test::await(h.c->read(vpnPersistenceServiceProvider)->saveSelectedServer("", "", ""));
+        else if (setup == "line-empty") h.selectLine("");
+        else if (!setup.startsWith("auto")) h.selectLine();
+        if (setup == "manual-none") {
+            h.store->remove("vpn_selected_country_name");
+            h.c->invalidate(vpnPersistenceServiceProvider);
+        }
+        if (setup.endsWith("empty") && setup != "line-empty") h.nodes->nodes = std::vector<node::NodeDetail>{};
+        if (setup == "vip-40043") h.nodes->nodes = std::unexpected(api::ResponseFailure::api(40043, "需要会员"));
+        if (setup == "vip-40046") h.nodes->nodes = std::unexpected(api::ResponseFailure::api(40046, "x"));
+        if (setup == "dio") h.nodes->nodes = std::unexpected(api::ResponseFailure::unexpected("offline"));
+        if (setup == "unusable") h.nodes->nodes = std::vector<node::NodeDetail>{test::sampleNode(0), test::sampleNode(5, "vless", "")};
+        if (setup == "bad-kind") h.nodes->nodes = std::vector<node::NodeDetail>{test::sampleNode(101, "Vless")};
+        if (setup == "setup") h.engine->failures["setup"] = "instance not stopped";
+        if (setup == "options") h.engine->failures["changeOptions"] = "address already in use";
+        if (setup == "helper") h.helperPresent = false;
+        if (setup == "start") {
+            h.runtime->startFailure = QStringLiteral("start service: listen tcp 127.0.0.1:13334: address already in use");
+            h.runtime->onStart = {};
+        }
+        if (setup.startsWith("auto")) test::await(h.vpn()->connectAuto());
+        else test::await(h.vpn()->connect());
+        h.settle();
+        QCOMPARE(errorOf(h.state()), expected);
+        if (setup == "manual-none") QVERIFY(h.nodes->reports.isEmpty());
+        if (setup == "setup") QVERIFY(!h.vpn()->runtimeReady());
+        if (setup == "bad-kind") QVERIFY(!QFile::exists(h.runtimeFile()));
+        // Later engine changes that do not start anything leave the error shown.
+        h.engine->push(engine::SingboxStopped{});
+        h.settle();
+        QCOMPARE(errorOf(h.state()), expected);
+        h.vpn()->_clearOverride();
+        QVERIFY(h.state().is<State::Disconnected>());
+    }
+
+    void autoModeStoresItselfAndUsesTheAutoPrefix()
+    {
+        Harness h;
+        test::await(h.vpn()->connectAuto());
+        h.settle();
+        QVERIFY(h.state().is<State::Connected>());
+        QCOMPARE(h.state().as<State::Connected>()->selectedRegion->countryName, QStringLiteral("自动选择"));
+        QCOMPARE(h.store->get("vpn_is_auto_mode")->toBool(), true);
+        QFile f(h.runtimeFile());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().contains("\"auto-101\""));
+    }
+
+    void aSecondTapWhileBusyIsIgnored()
+    {
+        Harness h;
+        h.selectLine();
+        h.nodes->gate = std::make_shared<Latch>();
+        auto first = h.vpn()->connect();
+        QVERIFY(h.state().is<State::FetchingNodes>());
+        test::await(h.vpn()->connect());
+        test::await(h.vpn()->connectAuto());
+        h.nodes->gate->fire();
+        test::await(std::move(first));
+        QVERIFY(h.state().is<State::Connected>());
+        QCOMPARE(h.nodes->reports.count("nodes:hk-100"), 1);
+    }
+
+    void aFailedStopShowsTheServicesMessage()
+    {
+        Harness h;
+        h.selectLine();
+        h.connectAndSettle();
+        h.runtime->stopFailure = QStringLiteral("stop refused");
+        h.runtime->onStop = {};
+        test::await(h.vpn()->disconnect());
+        QCOMPARE(errorOf(h.state()), QStringLiteral("stop refused"));
+    }
+
+    void switchingReconnects()
+    {
+        Harness h;
+        h.selectLine();
+        h.connectAndSettle();
+        h.nodes->reports.clear();
+        runOnClock(h.vpn()->switchConnection(), h.clock);
+        h.settle();
+        QVERIFY2(h.state().is<State::Connected>(), qPrintable(h.state().toString()));
+        QCOMPARE(h.nodes->reports, (QStringList{"stop:4242", "nodes:hk-100", "start:101"}));
+    }
+
+    void switchingGivesUpWaitingAfterFiveSeconds()
+    {
+        Harness h;
+        h.selectLine();
+        h.connectAndSettle();
+        // The engine keeps stopping.
+        h.runtime->onStop = [&h] { h.engine->push(engine::SingboxStopping{}); };
+        const qint64 before = h.clock.monotonicMs();
+        runOnClock(h.vpn()->switchConnection(), h.clock, Millis(100));
+        QVERIFY(h.clock.monotonicMs() - before <= 5100);
+        QVERIFY(h.state().is<State::Disconnecting>());
+        QCOMPARE(h.nodes->reports.count("nodes:hk-100"), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestVpnConnection)
+#include "tst_vpn_connection.moc"

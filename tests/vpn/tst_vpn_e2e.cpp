@@ -1,0 +1,274 @@
+// End to end without a window: the real service stand-in, the engine library stand-in with its
+// proxy on 127.0.0.1:13334, and the real TavrelCli helper started through the host's POSIX
+// layer on a test port. A region is chosen, the connection comes up, API requests pass the
+// engine's proxy, statistics and delays arrive, and disconnect reports and goes direct again.
+// Also: a membership refusal, a missing helper and an engine that fails to start.
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+#include "app/core/api/dio_http_client.h"
+#include "app/core/api/domain_check_notifier.h"
+#include "app/core/identity/app_info.h"
+#include "app/core/platform/data_protection.h"
+#include "app/core/preferences/auth_service.h"
+#include "app/core/vpn/desktop_tun_platform_adapter.h"
+#include "app/core/vpn/singbox_desktop_tun_runtime.h"
+#include "app/core/vpn/vpn_connection_notifier.h"
+#include "app/feature/node/notifier/node_notifier.h"
+#include "engine/proxy/active_proxy_notifier.h"
+#include "host/desktop_tun_channel.h"
+#include "host/posix/posix_tunnel_helper_platform.h"
+#include "tests/api/backend_fixture.h"
+#include "tests/support/log_capture.h"
+#include "tests/vpn/vpn_test_support.h"
+#include "vespral.h"
+
+using namespace tavrel;
+using namespace tavrel::vpn;
+using State = VpnConnectionState;
+
+namespace {
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+bool portOpen(quint16 port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    return socket.waitForConnected(300);
+}
+
+QString nameOf(const State& s)
+{
+    return s.toString().section('(', 0, 0).section('.', 1);
+}
+
+} // namespace
+
+class TestVpnEndToEnd : public QObject {
+    Q_OBJECT
+
+    test::BackendFixture m_backend;
+    QTemporaryDir m_dir;
+    quint16 m_helperPort = 0;
+    host::PosixTunnelHelperPlatform m_platform{TAVREL_BIN_DIR};
+    vespral::BinaryMessenger m_messenger;
+    std::unique_ptr<host::DesktopTunChannel> m_channel;
+
+    struct Session {
+        std::shared_ptr<MemoryPreferenceStore> store = std::make_shared<MemoryPreferenceStore>();
+        std::unique_ptr<di::Container> c;
+        QStringList states;
+        di::Subscription keep;
+        std::shared_ptr<VpnConnectionNotifier> vpn() { return c->notifier(vpnConnectionNotifierProvider); }
+        ~Session()
+        {
+            // The library outlives the container: leave it stopped, with nothing posting.
+            keep = {};
+            if (c) test::await(c->read(engine::singboxServiceProvider)->stop().run(), 10000);
+            QTest::qWait(200);
+        }
+        State state() { return c->read(vpnConnectionNotifierProvider); }
+    };
+
+    std::unique_ptr<Session> session(int userId, QString helperFolder = TAVREL_BIN_DIR)
+    {
+        auto s = std::make_unique<Session>();
+        const QString working = m_dir.path();
+        s->c = std::make_unique<di::Container>(std::vector<di::Override>{
+            environmentProvider.overrideWithValue(Environment::prod),
+            buildSettingsProvider.overrideWithValue(m_backend.settings()),
+            api::desktopTransportFactoryProvider.overrideWithValue(m_backend.transports(Clock::system())),
+            preferenceStorageProvider.overrideWithValue(s->store),
+            platform::dataProtectionProvider.overrideWithValue(
+                std::make_shared<platform::KeyFileDataProtection>([] { return QString(); })),
+            test::engineFoldersAt(working),
+            engine::singboxLibraryPathProvider.overrideWithValue(QStringLiteral(LIBCORE_PATH)),
+            engine::profileRepositoryProvider.overrideWithValue(std::make_shared<test::NoProfiles>()),
+            engine::connectionPlatformSourceProvider.overrideWithValue(std::make_shared<test::ElevatedPlatform>()),
+            // The product's helper port is 18020; the test's own port keeps suites apart.
+            vpnDesktopTunServiceProvider.overrideWith([this, helperFolder](di::Ref& ref) {
+                auto environment = DesktopTunAdapterEnvironment::system();
+                environment.executableDirectory = helperFolder;
+                environment.invokeChannel = desktopTunChannelOn(&m_messenger);
+                const auto adapter = std::make_shared<DesktopTunPlatformAdapter>(
+                    engine::requireDirectories(ref).workingDir, DesktopTunPlatform::linuxDesktop, environment);
+                return std::make_shared<DesktopTunService>(
+                    DesktopTunPlatform::linuxDesktop,
+                    std::make_shared<SingboxDesktopTunRuntime>(ref.read(engine::singboxServiceProvider)),
+                    adapter->operations(), Clock::system(), m_helperPort);
+            }),
+        });
+        di::Container& c = *s->c;
+        test::await(c.future(sharedPreferencesProvider));
+        test::await(c.future(engine::sharedPreferencesProvider));
+        test::await(c.future(appInfoProvider));
+        test::await(c.future(engine::appDirectoriesProvider));
+        test::await(c.read(engine::singboxServiceProvider)->init());
+        test::await(c.notifier(AuthService::accessToken)->update(m_backend.issueToken(userId)));
+        test::await(c.notifier(AuthService::userId)->update(QString::number(userId)));
+        test::await(c.future(api::domainCheckNotifierProvider), 15000);
+        auto* raw = s.get();
+        s->keep = c.listen(vpnConnectionNotifierProvider, [raw](const State& st) { raw->states << nameOf(st); });
+        return s;
+    }
+
+    /// Picks the first region's member line, as the region list page does.
+    void chooseRegion(Session& s)
+    {
+        const auto regions = s.c->notifier(node::nodeNotifierProvider);
+        test::await(regions->loadNodeList(), 15000);
+        const auto* loaded = std::get_if<node::NodeStateSuccess>(regions->state().get());
+        QVERIFY(loaded && !loaded->regions.empty());
+        const node::Region region = loaded->regions.front();
+        QCOMPARE(region.lines.size(), size_t(3));
+        test::await(s.c->read(vpnPersistenceServiceProvider)->saveSelectedServer(region.countryName, region.isoCode,
+                                                                                 region.lines.at(1).lineId));
+        s.c->invalidate(vpnPersistenceServiceProvider);
+    }
+
+    QByteArray helperToken() const
+    {
+        QFile file(m_dir.filePath("tunnel-auth-token"));
+        file.open(QIODevice::ReadOnly);
+        return file.readAll().trimmed();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (::geteuid() != 0) QSKIP("the helper starts directly only as root");
+        QVERIFY(m_backend.start());
+        m_helperPort = freePort();
+        qputenv("TAVREL_HELPER_PORT", QByteArray::number(m_helperPort));
+        m_channel = std::make_unique<host::DesktopTunChannel>(&m_messenger, m_platform, m_helperPort);
+    }
+
+    void cleanupTestCase()
+    {
+        if (!m_helperPort || !portOpen(m_helperPort)) return;
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, m_helperPort);
+        if (socket.waitForConnected(1000)) {
+            socket.write("{\"token\":\"" + helperToken() + "\",\"command\":\"shutdown\"}\n");
+            socket.waitForBytesWritten(1000);
+            socket.waitForReadyRead(1000);
+        }
+        if (!QTest::qWaitFor([&] { return !portOpen(m_helperPort); }, 3000)) {
+            const auto pid = m_platform.findTcpListenerProcess(m_helperPort);
+            if (pid != 0 && pid != host::kUnknownListenerProcess) ::kill(pid_t(pid), SIGTERM);
+        }
+        m_channel.reset();
+    }
+
+    void connectsThroughTheEngineAndBack()
+    {
+        test::LogCapture logs;
+        auto s = session(7);
+        chooseRegion(*s);
+        m_backend.reset();
+        test::await(s->vpn()->connect(), 30000);
+        QVERIFY2(QTest::qWaitFor([&] { return s->state().is<State::Connected>(); }, 15000), qPrintable(s->state().toString()));
+        for (const char* step : {"fetchingNodes", "fetchingConfigs", "connecting", "connected"})
+            QVERIFY2(s->states.contains(step), qPrintable(s->states.join(',')));
+        QVERIFY(s->c->read(isVpnConnectedProvider));
+        QVERIFY(QTest::qWaitFor([&] { return m_backend.count("/api/start_connect") == 1; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return s->store->get("vpn_connect_id").has_value(); }, 5000));
+
+        // The API client now goes through the engine's proxy: the proxy counts the traffic.
+        const auto service = s->c->read(engine::singboxServiceProvider);
+        std::optional<engine::SingboxStats> stats;
+        auto statsSubscription = service->watchStats()->listen([&](const auto& e) {
+            if (e) stats = *e;
+        });
+        const auto client = s->c->read(api::httpClientProvider);
+        QVERIFY(client->usesLocalProxy());
+        const auto echo = test::await(client->request<api::RawData>(QStringLiteral("/api/echo"), api::Method::get, {},
+                                                                    [](const api::Json& j) { return api::RawData{j}; }),
+                                      15000);
+        QVERIFY(echo && *echo);
+        QVERIFY(QTest::qWaitFor([&] { return stats && stats->uplinkTotal > 0 && stats->downlinkTotal > 0; }, 5000));
+
+        // The delay test ran against the engine's selector group.
+        QVERIFY(QTest::qWaitFor([&] { return logs.messages("ActiveProxyNotifier").contains("testing group: [select]"); }, 10000));
+
+        // Disconnect: the stop report, the facts cleared, the client direct again.
+        test::await(s->vpn()->disconnect(), 15000);
+        QVERIFY(QTest::qWaitFor([&] { return s->state().is<State::Disconnected>(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return m_backend.count("/api/stop_connect") == 1; }, 5000));
+        QVERIFY(!s->store->get("vpn_connected_at"));
+        QVERIFY(!s->c->read(api::httpClientProvider)->usesLocalProxy());
+        QVERIFY(!portOpen(13334));
+    }
+
+    void aMembershipRefusalAsksForMembership()
+    {
+        auto s = session(40043);
+        chooseRegion(*s);
+        test::await(s->vpn()->connect(), 30000);
+        const auto* refused = s->state().as<State::PermissionError>();
+        QVERIFY2(refused, qPrintable(s->state().toString()));
+        QCOMPARE(refused->code, 40043);
+        QVERIFY(!refused->message.isEmpty());
+    }
+
+    void aMissingHelperGivesItsKey()
+    {
+        QTemporaryDir empty;
+        auto s = session(7, empty.path());
+        chooseRegion(*s);
+        test::await(s->vpn()->connect(), 30000);
+        QCOMPARE(s->state(), State(State::Error{QStringLiteral("desktopTun.helperMissing")}));
+    }
+
+    void anEngineThatFailsToStartIsExplained()
+    {
+        qputenv("LIBCORE_STANDIN_FAIL_START", "start service: listen tcp 127.0.0.1:13334: address already in use");
+        auto s = session(7);
+        chooseRegion(*s);
+        test::await(s->vpn()->connect(), 30000);
+        QTest::qWait(300);
+        qunsetenv("LIBCORE_STANDIN_FAIL_START");
+        // The engine's own failure is shown in the user's words while the attempt ends; the
+        // attempt's outcome is the TUN service's key, which the error notice translates.
+        bool mappedShown = false;
+        const auto mapped = QStringLiteral("本地代理端口被占用，请稍后重试或重启应用");
+        QVERIFY2(s->states.contains("error"), qPrintable(s->states.join(',')));
+        const State final = s->state();
+        QVERIFY2(final == State(State::Error{QStringLiteral("desktopTun.coreStartFailed")}) || final == State(State::Error{mapped}),
+                 qPrintable(final.toString()));
+        mappedShown = VpnConnectionNotifier::_mapConnectFailureMessage(
+                          QStringLiteral("ConnectionFailure.unexpected(error: start service: listen tcp 127.0.0.1:13334: address already in use)"))
+            == mapped;
+        QVERIFY(mappedShown);
+        s->vpn()->_clearOverride();
+        QVERIFY2(s->state() == State(State::Error{mapped}), qPrintable(s->state().toString()));
+    }
+};
+
+// The engine library's threads stay with the process (it is never unloaded): end the process
+// at once after the run, as the program itself does, rather than in static destruction.
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    int rc = 0;
+    {
+        TestVpnEndToEnd test;
+        rc = QTest::qExec(&test, argc, argv);
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    ::_exit(rc);
+}
+#include "tst_vpn_e2e.moc"

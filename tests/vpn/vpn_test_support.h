@@ -1,0 +1,168 @@
+#pragma once
+
+// Fakes for the VPN connection's tests: an engine service whose status the test pushes, the
+// engine package's other dependencies, a TUN service over scripted operations, and node data
+// answered from the test.
+
+#include <QTemporaryDir>
+
+#include "app/core/async/latch.h"
+#include "app/core/preferences/preference_store.h"
+#include "app/core/settings/build_settings.h"
+#include "app/core/vpn/desktop_tun_service.h"
+#include "app/core/vpn/vpn_connection_notifier.h"
+#include "app/feature/node/data/node_datasource.h"
+#include "engine/async/engine_clock.h"
+#include "engine/connection/connection_notifier.h"
+#include "engine/connection/connection_repository.h"
+#include "engine/directories/app_directories.h"
+#include "engine/preferences/engine_preferences.h"
+#include "engine/profile/profile_repository.h"
+#include "engine/service/singbox_service.h"
+#include "tests/engine/engine_test_support.h"
+#include "tests/support/await.h"
+
+namespace tavrel::test {
+
+using Groups = std::vector<engine::SingboxOutboundGroup>;
+
+/// An engine service that records its calls; the test pushes its statuses.
+class FakeEngine final : public engine::SingboxService {
+public:
+    std::shared_ptr<engine::StreamController<engine::SingboxStatus>> status =
+        engine::StreamController<engine::SingboxStatus>::latest(engine::SingboxStatus(engine::SingboxStopped{}));
+    QStringList calls;
+    std::map<QString, QString> failures;
+
+    QCoro::Task<> init() override { co_return; }
+    engine::EngineTask setup(engine::Directories, bool) override { return op("setup"); }
+    engine::EngineTask changeOptions(engine::SingboxConfigOption o) override { return op("changeOptions:" + o.region); }
+    engine::EngineTask start(QString path, bool) override { return op("start:" + path); }
+    engine::EngineTask restart(QString path, bool) override { return op("restart:" + path); }
+    engine::EngineTask stop() override { return op("stop"); }
+    engine::EngineTask urlTest(QString tag) override { return op("urlTest:" + tag); }
+    std::shared_ptr<engine::Stream<engine::SingboxStatus>> watchStatus() override { return status; }
+    std::shared_ptr<engine::Stream<engine::SingboxStats>> watchStats() override
+    {
+        return engine::StreamController<engine::SingboxStats>::broadcast();
+    }
+    std::shared_ptr<engine::Stream<Groups>> watchActiveGroups() override { return engine::StreamController<Groups>::broadcast(); }
+    void push(engine::SingboxStatus s) { status->addValue(std::move(s)); }
+
+private:
+    static QCoro::Task<engine::EngineResult> record(FakeEngine* self, QString name)
+    {
+        self->calls << name;
+        if (auto it = self->failures.find(name.section(':', 0, 0)); it != self->failures.end())
+            co_return std::unexpected(it->second);
+        co_return engine::EngineResult{};
+    }
+    engine::EngineTask op(QString name)
+    {
+        return engine::EngineTask([this, name]() { return record(this, name); });
+    }
+};
+
+class NoProfiles final : public engine::ProfileRepository {
+public:
+    std::shared_ptr<engine::StreamController<engine::ActiveProfileEvent>> stream =
+        engine::StreamController<engine::ActiveProfileEvent>::latest(engine::ActiveProfileEvent(std::nullopt));
+    engine::DeferredTask<void, engine::ProfileFailure> init() override
+    {
+        return engine::DeferredTask<void, engine::ProfileFailure>(
+            []() -> QCoro::Task<std::expected<void, engine::ProfileFailure>> { co_return std::expected<void, engine::ProfileFailure>{}; });
+    }
+    std::shared_ptr<engine::Stream<engine::ActiveProfileEvent>> watchActiveProfile() override { return stream; }
+};
+
+class ElevatedPlatform final : public engine::ConnectionPlatformSource {
+public:
+    QCoro::Task<bool> checkPrivilege() override { co_return true; }
+};
+
+/// Node data answered by the test; records the reports.
+class FakeNodeSource final : public node::NodeDetailDatasource {
+public:
+    FakeNodeSource() : node::NodeDetailDatasource(nullptr) {}
+    api::Result<std::vector<node::NodeDetail>> nodes;
+    api::Result<node::ConnectionConfig> started = node::ConnectionConfig{{}, {}, {}, 0, 4242};
+    QStringList reports;
+    /// When set, node lists wait for it.
+    std::shared_ptr<Latch> gate;
+
+    QCoro::Task<api::Result<std::vector<node::NodeDetail>>> getNodeList(QString lineId) override
+    {
+        reports << "nodes:" + lineId;
+        if (const auto g = gate) co_await g->wait();
+        co_return api::Result<std::vector<node::NodeDetail>>(nodes);
+    }
+    QCoro::Task<api::Result<std::vector<node::NodeDetail>>> getAutoNodeList() override
+    {
+        reports << "auto";
+        co_return api::Result<std::vector<node::NodeDetail>>(nodes);
+    }
+    QCoro::Task<api::Result<node::ConnectionConfig>> startConnect(qint64 id) override
+    {
+        reports << "start:" + QString::number(id);
+        co_return api::Result<node::ConnectionConfig>(started);
+    }
+    QCoro::Task<api::Result<node::Done>> stopConnect(QString id) override
+    {
+        reports << "stop:" + id;
+        co_return node::Done{};
+    }
+};
+
+/// The TUN service's engine: each call answers from the test's script.
+class ScriptedRuntime final : public vpn::DesktopTunRuntime {
+public:
+    std::optional<QString> startFailure;
+    std::optional<QString> stopFailure;
+    std::function<void()> onStart;
+    std::function<void()> onStop;
+    QStringList calls;
+    QCoro::Task<std::optional<QString>> start(QString path) override
+    {
+        calls << "start:" + path;
+        if (onStart) onStart();
+        co_return std::optional<QString>(startFailure);
+    }
+    QCoro::Task<std::optional<QString>> stop() override
+    {
+        calls << "stop";
+        if (onStop) onStop();
+        co_return std::optional<QString>(stopFailure);
+    }
+};
+
+/// Helper operations of a helper that is ready, or missing.
+inline vpn::DesktopTunOperations helperOperations(bool present)
+{
+    vpn::DesktopTunOperations ops;
+    ops.inspectHelper = [present]() -> QCoro::Task<vpn::DesktopTunHelperInspection> {
+        co_return vpn::DesktopTunHelperInspection{present ? vpn::DesktopTunHelperInspectionStatus::ready
+                                                          : vpn::DesktopTunHelperInspectionStatus::missing,
+                                                  std::nullopt};
+    };
+    ops.readRouteTable = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+    ops.isPortOpen = [](int) -> QCoro::Task<bool> { co_return true; };
+    ops.inspectPortOwner = [](int) -> QCoro::Task<vpn::DesktopTunPortOwner> { co_return vpn::DesktopTunPortOwner::helper; };
+    ops.launchHelper = []() -> QCoro::Task<vpn::DesktopTunHelperLaunchResult> {
+        co_return vpn::DesktopTunHelperLaunchResult{vpn::DesktopTunHelperLaunchStatus::alreadyRunning, std::nullopt, std::nullopt};
+    };
+    ops.readHelperLogTail = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+    return ops;
+}
+
+inline node::NodeDetail sampleNode(qint64 id, QString kind = QStringLiteral("vless"), QString host = QStringLiteral("127.0.0.1"))
+{
+    node::NodeDetail n;
+    n.id = id;
+    n.host = host;
+    n.connPort = 20800 + int(id % 100);
+    n.wgKey = QStringLiteral("key-%1").arg(id);
+    n.nodeTypeClient = kind;
+    return n;
+}
+
+} // namespace tavrel::test

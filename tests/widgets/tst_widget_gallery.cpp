@@ -1,0 +1,335 @@
+#include <QTest>
+
+#include "app/core/platform/url_launcher.h"
+#include "app/core/preferences/locale_preferences.h"
+#include "app/core/preferences/preference_store.h"
+#include "app/core/preferences/theme_preferences.h"
+#include "app/core/widgets/brand_dialogs.h"
+#include "app/core/widgets/loading_hud.h"
+#include "tests/shell/qml_fixture.h"
+#include "tests/support/await.h"
+
+using namespace tavrel;
+
+namespace {
+
+/// A launcher that records what it was asked and answers as told.
+class FakeLauncher final : public platform::UrlLauncher {
+public:
+    QCoro::Task<bool> launch(QUrl url) override
+    {
+        launched << url.toString();
+        co_return answer;
+    }
+    QStringList launched;
+    bool answer = true;
+};
+
+// Every shared element on one page, for the eye and for the warning check.
+const char* kGallery = R"(
+import QtQuick
+import Tavrel.App
+
+Rectangle {
+    color: Theme.pageBackground
+    Flickable {
+        id: list
+        anchors.fill: parent
+        contentHeight: column.height + 40
+        Column {
+            id: column
+            x: 16; y: 16
+            width: parent.width - 32
+            spacing: 12
+            Row {
+                spacing: 12
+                BrandLoadingIndicator {}
+                BrandLoadingIndicator { size: 24; logoSize: 16 }
+                BrandLoadingIndicator { size: 15; logoSize: 10; strokeWidth: 1.4 }
+                BrandLogoMark {}
+                BrandLogoMark { size: 76; logoSize: 46 }
+                CampaignLogoBadge {}
+                ShimmerSkeleton {}
+            }
+            Row {
+                spacing: 8
+                CountryFlag { isoCode: "jp" }
+                CountryFlag { isoCode: "USA" }
+                CountryFlag { isoCode: "DE" }
+                CountryFlag { isoCode: "" }
+                AppSvgIcon { preset: AppIcons.lock(16) }
+                AppSvgIcon { preset: AppIcons.shieldSolid() }
+                AppSvgIcon { preset: AppIcons.mobileAlt(16) }
+                AppSvgIcon { preset: AppIcons.faInfoCircle() }
+                AppSvgIcon { preset: AppIcons.faClock() }
+                AppSvgIcon { assetName: "assets/icons/crown.svg"; size: 18; color: "#F59E0B" }
+                Rectangle {
+                    width: 90; height: 20; color: "#7C3AED"
+                    Row {
+                        anchors.centerIn: parent
+                        spacing: 4
+                        AppSvgIcon { preset: AppIcons.faHeadset() }
+                        AppSvgIcon { preset: AppIcons.faBolt() }
+                        AppSvgIcon { preset: AppIcons.faGlobe() }
+                    }
+                }
+            }
+            Row {
+                spacing: 8
+                CapsuleToggle { items: ["智能分流", "全局代理"]; selectedIndex: 0 }
+                ThemeLabel { mode: 0 }
+                ThemeLabel { mode: 2 }
+                CampaignTag { label: "限时" }
+            }
+            NoticeBanner { width: parent.width; text: "系统维护通知" }
+            NoticeBanner { width: parent.width; text: "这是一条很长很长的公告标题，它放不下一行，所以会横向滚动显示给用户看" }
+            BrandDialog {
+                title: "退出登录"
+                message: "确定要退出当前账号吗？退出后需要重新登录。"
+                actions: [{ label: "取消", onPressed: function() {} },
+                          { label: "退出", isPrimary: true, isDestructive: true, onPressed: function() {} }]
+            }
+            BrandDialog {
+                title: "设备管理"
+                message: "没有操作按钮的对话框"
+                BrandInfoBox {
+                    width: parent.width
+                    title: "提示"
+                    Text { text: "信息框内容"; color: "#667085" }
+                }
+            }
+            CampaignPrimaryButton { width: parent.width; label: "立即领取" }
+            CampaignPrimaryButton { width: parent.width; label: "领取中"; enabledAction: false }
+            Row {
+                spacing: 12
+                BrandLoadingSwitcher {
+                    width: 80; height: 40
+                    isLoading: true
+                    content: Component { Text { text: "内容" } }
+                }
+                BrandLoadingSwitcher {
+                    width: 80; height: 40
+                    isLoading: false
+                    content: Component { Text { text: "内容"; color: Theme.colors.onSurface } }
+                }
+                CampaignDot { size: 10; color: "#F59E0B" }
+                CampaignDialogFrame {
+                    width: 200
+                    closeButtonColor: "#66000000"
+                    card: Component { Rectangle { height: 60; radius: 28; color: "#7C3AED" } }
+                }
+            }
+            AnimatedVisibility {
+                width: parent.width
+                shown: true
+                Text { text: "AnimatedVisibility"; color: Theme.colors.onSurface }
+            }
+        }
+    }
+}
+)";
+
+} // namespace
+
+class TestWidgetGallery : public QObject {
+    Q_OBJECT
+    std::shared_ptr<FakeLauncher> m_launcher;
+
+    std::unique_ptr<di::Container> container(AppThemeMode mode)
+    {
+        m_launcher = std::make_shared<FakeLauncher>();
+        std::shared_ptr<platform::UrlLauncher> launcher = m_launcher;
+        return std::make_unique<di::Container>(std::vector<di::Override>{
+            themePreferencesProvider.overrideWith(
+                [mode](di::Ref& ref) { return std::make_shared<ThemePreferences>(mode, &ref.container()); }),
+            localePreferencesProvider.overrideWith([](di::Ref&) { return std::make_shared<LocalePreferences>(AppLocale::zh); }),
+            platform::urlLauncherProvider.overrideWithValue(launcher),
+            sharedPreferencesProvider.overrideWithFuture([](di::Ref) -> QCoro::Task<std::shared_ptr<PreferenceStore>> {
+                co_return std::make_shared<MemoryPreferenceStore>();
+            }),
+        });
+    }
+
+    static QQuickItem* loadInline(test::QmlFixture& qml, const QByteArray& source)
+    {
+        QQmlComponent component(&qml.engine());
+        component.setData(source, QUrl(QStringLiteral("qrc:/Tavrel/App/TestInline.qml")));
+        if (!component.isReady()) {
+            qWarning("%s", qPrintable(component.errorString()));
+            return nullptr;
+        }
+        auto* item = qobject_cast<QQuickItem*>(component.create());
+        if (!item) return nullptr;
+        item->setParentItem(qml.window().contentItem());
+        item->setSize(QSizeF(qml.window().width(), qml.window().height()));
+        return item;
+    }
+
+    /// Clicks the centre of the text item `text` under `root`.
+    static bool clickText(test::QmlFixture& qml, QQuickItem* root, const QString& text)
+    {
+        QQuickItem* item = test::findText(root, text);
+        if (!item || !item->isVisible()) return false;
+        const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(&qml.window(), Qt::LeftButton, {}, at.toPoint());
+        return true;
+    }
+
+private slots:
+    void gallery_data()
+    {
+        QTest::addColumn<AppThemeMode>("mode");
+        QTest::newRow("light") << AppThemeMode::light;
+        QTest::newRow("dark") << AppThemeMode::dark;
+    }
+    void gallery()
+    {
+        QFETCH(AppThemeMode, mode);
+        auto c = container(mode);
+        test::QmlFixture qml(*c);
+        test::WarningCapture warnings;
+        std::unique_ptr<QQuickItem> page(loadInline(qml, kGallery));
+        QVERIFY(page);
+        QVERIFY(QTest::qWaitForWindowExposed(&qml.window()));
+        QTest::qWait(300);
+        qml.screenshot(QStringLiteral("widgets-gallery-%1").arg(mode == AppThemeMode::dark ? "dark" : "light"));
+        QVERIFY2(warnings.messages.isEmpty(), qPrintable(warnings.messages.join('\n')));
+    }
+
+    void overlays_data() { gallery_data(); }
+    void overlays()
+    {
+        QFETCH(AppThemeMode, mode);
+        const QString theme = mode == AppThemeMode::dark ? "dark" : "light";
+        auto c = container(mode);
+        test::QmlFixture qml(*c);
+        test::WarningCapture warnings;
+        std::unique_ptr<QQuickItem> root(loadInline(qml, R"(
+import QtQuick
+import Tavrel.App
+Rectangle {
+    color: Theme.pageBackground
+    property alias notice: notice
+    property alias themeSheet: themeSheet
+    Text { y: 80; x: 20; text: "页面内容"; color: Theme.colors.onSurface }
+    NoticeDetailSheet { id: notice }
+    ThemeSelectorSheet { id: themeSheet }
+    BrandDialogHost { anchors.fill: parent }
+    LoadingHUDLayer { anchors.fill: parent }
+}
+)"));
+        QVERIFY(root);
+        QVERIFY(QTest::qWaitForWindowExposed(&qml.window()));
+
+        // The confirm dialog: the red button answers true, cancel false.
+        auto yes = widgets::showBrandConfirmDialog("退出登录", "确定要退出当前账号吗？", "退出", "取消");
+        QTest::qWait(50);
+        qml.screenshot("widgets-confirm-" + theme);
+        QVERIFY(clickText(qml, root.get(), "退出"));
+        QCOMPARE(test::await(std::move(yes)), widgets::ConfirmResult(true));
+        auto no = widgets::showBrandConfirmDialog("退出登录", "确定要退出当前账号吗？", "退出", "取消");
+        QTest::qWait(20);
+        QVERIFY(clickText(qml, root.get(), "取消"));
+        QCOMPARE(test::await(std::move(no)), widgets::ConfirmResult(false));
+        auto none = widgets::showBrandConfirmDialog("t", "m", "是", "否");
+        QTest::qWait(20);
+        QTest::mouseClick(&qml.window(), Qt::LeftButton, {}, QPoint(5, 5)); // the barrier
+        QCOMPARE(test::await(std::move(none)), widgets::ConfirmResult());
+
+        // The HUD over everything.
+        widgets::LoadingHud::instance().show("正在加载数据...");
+        QTest::qWait(400);
+        qml.screenshot("widgets-hud-" + theme);
+        QTest::mouseClick(&qml.window(), Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(widgets::LoadingHud::instance().showing()); // not dismissible
+        widgets::LoadingHud::instance().hide();
+
+        // The notice sheet: without an address only "关闭"; with one, "查看详情" opens the page.
+        auto* notice = root->property("notice").value<QQuickItem*>();
+        QMetaObject::invokeMethod(notice, "show", Q_ARG(QVariant, "<h3>维护</h3><p>今晚 <b>22:00</b> 维护。</p>"
+                                                                   "<ul><li>一</li><li>二</li></ul><a href=\"https://x.example\">链接</a>"),
+                                  Q_ARG(QVariant, QString()), Q_ARG(QVariant, "系统维护通知"));
+        QTest::qWait(50);
+        QVERIFY(!test::findText(notice, "查看详情")->isVisible());
+        QMetaObject::invokeMethod(notice, "show", Q_ARG(QVariant, "<p>内容</p>"), Q_ARG(QVariant, "example.com/notice"),
+                                  Q_ARG(QVariant, "系统维护通知"));
+        QTest::qWait(50);
+        qml.screenshot("widgets-notice-" + theme);
+        QVERIFY(clickText(qml, root.get(), "查看详情"));
+        QTest::qWait(50);
+        QVERIFY(!notice->isVisible());
+        qml.screenshot("widgets-webpage-" + theme);
+        QVERIFY(m_launcher->launched.isEmpty()); // never by itself
+        m_launcher->answer = false;
+        QVERIFY(clickText(qml, root.get(), "打开页面"));
+        QTRY_COMPARE(m_launcher->launched, QStringList{"https://example.com/notice"});
+        QTRY_VERIFY(test::findText(root.get(), "无法打开页面") && test::findText(root.get(), "无法打开页面")->isVisible());
+
+        // Back removes the page again.
+        QTest::mouseClick(&qml.window(), Qt::LeftButton, {}, QPoint(32, 28));
+        QTRY_VERIFY(!test::findText(root.get(), "请在浏览器中打开页面"));
+
+        // The theme sheet: choosing the current mode writes nothing; another switches.
+        auto* themeSheet = root->property("themeSheet").value<QQuickItem*>();
+        QMetaObject::invokeMethod(themeSheet, "show");
+        QTest::qWait(50);
+        qml.screenshot("widgets-theme-sheet-" + theme);
+        QVERIFY(clickText(qml, themeSheet, mode == AppThemeMode::dark ? "深色模式" : "浅色模式"));
+        QVERIFY(!themeSheet->isVisible());
+        QTest::qWait(50);
+        QCOMPARE(c->read(themePreferencesProvider), mode);
+        QMetaObject::invokeMethod(themeSheet, "show");
+        QTest::qWait(20);
+        const QString other = mode == AppThemeMode::dark ? "浅色模式" : "深色模式";
+        QVERIFY(clickText(qml, themeSheet, other));
+        QVERIFY(!themeSheet->isVisible());
+        QTRY_COMPARE(c->read(themePreferencesProvider), mode == AppThemeMode::dark ? AppThemeMode::light : AppThemeMode::dark);
+        QVERIFY2(warnings.messages.isEmpty(), qPrintable(warnings.messages.join('\n')));
+    }
+
+    void pullToRefreshOnAList()
+    {
+        auto c = container(AppThemeMode::light);
+        test::QmlFixture qml(*c);
+        test::WarningCapture warnings;
+        std::unique_ptr<QQuickItem> root(loadInline(qml, R"(
+import QtQuick
+import Tavrel.App
+CustomRefreshIndicator {
+    id: refresher
+    property int refreshes: 0
+    flickable: list
+    onRefresh: refreshes++
+    ListView {
+        id: list
+        anchors.fill: parent
+        model: 40
+        delegate: Text { required property int index; text: "行 " + index; height: 30 }
+    }
+}
+)"));
+        QVERIFY(root);
+        QVERIFY(QTest::qWaitForWindowExposed(&qml.window()));
+        // A pull of more than a quarter of the list's height, released.
+        QPoint at(200, 100);
+        QTest::mousePress(&qml.window(), Qt::LeftButton, {}, at);
+        for (int i = 0; i < 60; ++i) { // the list follows a pull past its top with resistance
+            at.ry() += 10;
+            QTest::mouseMove(&qml.window(), at, 16);
+        }
+        QTest::qWait(50);
+        qml.screenshot("widgets-refresh-armed");
+        QTest::mouseRelease(&qml.window(), Qt::LeftButton, {}, at);
+        QTRY_COMPARE(root->property("refreshes").toInt(), 1);
+        QVERIFY(test::findText(root.get(), "正在刷新..."));
+        QMetaObject::invokeMethod(root.get(), "finishRefresh");
+        QTRY_VERIFY(test::findText(root.get(), "刷新完成"));
+        // Qt's own note when the list's rebound and the indicator's animations stop in the same
+        // frame offscreen; it says nothing about the elements.
+        warnings.messages.removeAll(QStringLiteral("QUnifiedTimer::stopAnimationDriver: driver is not running"));
+        QVERIFY2(warnings.messages.isEmpty(), qPrintable(warnings.messages.join('\n')));
+    }
+};
+
+QTEST_MAIN(TestWidgetGallery)
+#include "tst_widget_gallery.moc"

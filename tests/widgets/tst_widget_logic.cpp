@@ -1,0 +1,456 @@
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/core/widgets/brand_dialogs.h"
+#include "app/core/widgets/brand_image_item.h"
+#include "app/core/widgets/country_flags.h"
+#include "app/core/widgets/loading_hud.h"
+#include "app/core/widgets/loading_switcher.h"
+#include "app/core/widgets/marquee_model.h"
+#include "app/core/widgets/notice_style.h"
+#include "app/core/widgets/refresh_indicator_model.h"
+#include "app/core/widgets/web_view_page_controller.h"
+#include "tests/support/await.h"
+
+using namespace tavrel;
+using namespace tavrel::widgets;
+using Mode = RefreshIndicatorModel::Mode;
+
+class TestWidgetLogic : public QObject {
+    Q_OBJECT
+
+    /// A pull on a 400-high list: starts at the top and drags down `pixels` in steps of 10.
+    static void pull(RefreshIndicatorModel& m, double pixels, double start = 0)
+    {
+        m.scrollStarted(true, true, start, 54);
+        for (double done = 0; done < pixels; done += 10) m.scrollUpdated(true, start - done - 10, 10, 400);
+    }
+
+private slots:
+    // ---- BrandLoadingSwitcher's minimum of one second ----
+    void switcherShortLoadStaysOneSecond()
+    {
+        FakeClock clock;
+        LoadingSwitcherModel m;
+        m.setClock(&clock);
+        m.setIsLoading(false);
+        QVERIFY(!m.showLoading()); // created with false: content at once
+        m.setIsLoading(true);
+        QVERIFY(m.showLoading());
+        clock.advance(Millis(300));
+        m.setIsLoading(false);
+        QVERIFY(m.showLoading());
+        clock.advance(Millis(699));
+        QVERIFY(m.showLoading());
+        clock.advance(Millis(1));
+        QVERIFY(!m.showLoading());
+    }
+    void switcherLongLoadHidesAtOnce()
+    {
+        FakeClock clock;
+        LoadingSwitcherModel m;
+        m.setClock(&clock);
+        m.setIsLoading(true); // created loading: shown from the start
+        QVERIFY(m.showLoading());
+        clock.advance(Millis(1500));
+        m.setIsLoading(false);
+        QVERIFY(!m.showLoading());
+        QCOMPARE(clock.pending(), 0);
+    }
+    void switcherFlickerKeepsFirstStart()
+    {
+        FakeClock clock;
+        LoadingSwitcherModel m;
+        m.setClock(&clock);
+        m.setIsLoading(false);
+        m.setIsLoading(true);
+        clock.advance(Millis(200));
+        m.setIsLoading(false);
+        clock.advance(Millis(300));
+        m.setIsLoading(true); // back before the second is over: the pending switch is cancelled
+        QCOMPARE(clock.pending(), 0);
+        clock.advance(Millis(2000));
+        QVERIFY(m.showLoading());
+        m.setIsLoading(false); // well past the first appearance: at once
+        QVERIFY(!m.showLoading());
+    }
+    void switcherTimerDiesWithIt()
+    {
+        FakeClock clock;
+        {
+            LoadingSwitcherModel m;
+            m.setClock(&clock);
+            m.setIsLoading(true);
+            m.setIsLoading(false);
+            QCOMPARE(clock.pending(), 1);
+        }
+        QCOMPARE(clock.pending(), 0);
+        clock.advance(Millis(2000)); // nothing to reach
+    }
+
+    // ---- pull to refresh ----
+    void refreshPullStartRules_data()
+    {
+        QTest::addColumn<bool>("byDrag");
+        QTest::addColumn<bool>("verticalDown");
+        QTest::addColumn<double>("pastTop");
+        QTest::addColumn<double>("boxHeight");
+        QTest::addColumn<bool>("starts");
+        QTest::newRow("at the top") << true << true << 0.0 << 54.0 << true;
+        QTest::newRow("5 below the top") << true << true << 5.0 << 54.0 << true;
+        QTest::newRow("6 below the top") << true << true << 6.0 << 54.0 << false;
+        QTest::newRow("horizontal list") << true << false << 0.0 << 54.0 << false;
+        QTest::newRow("fling, not a drag") << false << true << 0.0 << 54.0 << false;
+        QTest::newRow("not laid out") << true << true << 0.0 << 0.0 << false;
+    }
+    void refreshPullStartRules()
+    {
+        QFETCH(bool, byDrag);
+        QFETCH(bool, verticalDown);
+        QFETCH(double, pastTop);
+        QFETCH(double, boxHeight);
+        QFETCH(bool, starts);
+        RefreshIndicatorModel m;
+        m.scrollStarted(byDrag, verticalDown, pastTop, boxHeight);
+        QCOMPARE(m.mode() == Mode::Drag, starts);
+    }
+
+    void refreshShortPullRetractsWithoutRefresh()
+    {
+        FakeClock clock;
+        RefreshIndicatorModel m;
+        m.setClock(&clock);
+        QSignalSpy refreshes(&m, &RefreshIndicatorModel::refreshRequested);
+        pull(m, 60); // a quarter of 400 is 100
+        QCOMPARE(m.mode(), Mode::Drag);
+        QCOMPARE(m.position(), 0.6);
+        QCOMPARE(m.statusText(), QStringLiteral("下拉刷新"));
+        m.scrollEnded();
+        QCOMPARE(m.position(), 0.0);
+        QVERIFY(m.positionAnimated());
+        QCOMPARE(m.statusText(), QStringLiteral("下拉刷新"));
+        clock.advance(Millis(200));
+        QCOMPARE(m.mode(), Mode::None);
+        QCOMPARE(refreshes.count(), 0);
+    }
+
+    void refreshArmsAndDisarms()
+    {
+        FakeClock clock;
+        RefreshIndicatorModel m;
+        m.setClock(&clock);
+        QSignalSpy refreshes(&m, &RefreshIndicatorModel::refreshRequested);
+        pull(m, 120);
+        QCOMPARE(m.mode(), Mode::Armed);
+        QCOMPARE(m.position(), 1.0);
+        QCOMPARE(m.statusText(), QStringLiteral("松开刷新"));
+        m.scrollUpdated(true, -90, -30, 400); // back below the quarter
+        QCOMPARE(m.mode(), Mode::Drag);
+        QCOMPARE(m.statusText(), QStringLiteral("下拉刷新"));
+        m.scrollEnded();
+        clock.advance(Millis(200));
+        QCOMPARE(m.mode(), Mode::None);
+        QCOMPARE(refreshes.count(), 0);
+    }
+
+    void refreshRunsOnceAndEndsDone()
+    {
+        FakeClock clock;
+        RefreshIndicatorModel m;
+        m.setClock(&clock);
+        QSignalSpy refreshes(&m, &RefreshIndicatorModel::refreshRequested);
+        pull(m, 110);
+        m.scrollEnded();
+        QCOMPARE(m.mode(), Mode::Refresh);
+        QCOMPARE(m.statusText(), QStringLiteral("正在刷新..."));
+        QCOMPARE(refreshes.count(), 1);
+        // Pulls while refreshing start nothing; a second release does not refresh again.
+        pull(m, 150);
+        m.scrollEnded();
+        QCOMPARE(refreshes.count(), 1);
+        QCOMPARE(m.mode(), Mode::Refresh);
+        m.finishRefresh();
+        QCOMPARE(m.mode(), Mode::Done);
+        QCOMPARE(m.statusText(), QStringLiteral("刷新完成"));
+        pull(m, 150); // nor during the done phase
+        m.scrollEnded();
+        QCOMPARE(refreshes.count(), 1);
+        clock.advance(Millis(200)); // a release in done retracts at once
+        QCOMPARE(m.mode(), Mode::None);
+        QCOMPARE(clock.pending(), 0);
+    }
+
+    void refreshDoneHoldsHalfASecond()
+    {
+        FakeClock clock;
+        RefreshIndicatorModel m;
+        m.setClock(&clock);
+        pull(m, 110);
+        m.scrollEnded();
+        m.finishRefresh();
+        clock.advance(Millis(499));
+        QCOMPARE(m.mode(), Mode::Done);
+        clock.advance(Millis(1));
+        QCOMPARE(m.position(), 0.0); // retracting
+        clock.advance(Millis(200));
+        QCOMPARE(m.mode(), Mode::None);
+    }
+
+    void refreshFailureEndsLikeSuccess()
+    {
+        FakeClock clock;
+        RefreshIndicatorModel m;
+        m.setClock(&clock);
+        int calls = 0;
+        m.setOnRefresh([&calls]() -> QCoro::Task<> {
+            ++calls;
+            throw std::runtime_error("offline");
+            co_return;
+        });
+        pull(m, 110);
+        m.scrollEnded();
+        QCOMPARE(calls, 1);
+        QCOMPARE(m.mode(), Mode::Done);
+    }
+
+    void refreshDismissRules()
+    {
+        FakeClock clock;
+        RefreshIndicatorModel m;
+        m.setClock(&clock);
+        pull(m, 40);
+        m.scrollUpdated(false, -30, 0, 400); // a settle dismisses a drag
+        QCOMPARE(m.position(), 0.0);
+        clock.advance(Millis(200));
+        QCOMPARE(m.mode(), Mode::None);
+
+        pull(m, 120);
+        m.scrollUpdated(false, -100, 0, 400); // but leaves an armed pull alone
+        QCOMPARE(m.mode(), Mode::Armed);
+        m.overscrolled(3, -100, 400); // past the far end
+        QCOMPARE(m.position(), 0.0);
+        clock.advance(Millis(200));
+        QCOMPARE(m.mode(), Mode::None);
+
+        pull(m, 30);
+        m.overscrolled(-80, 0, 400); // overscroll at the top adds to the pull
+        QCOMPARE(m.mode(), Mode::Armed);
+        m.scrollUpdated(true, 20, 0, 400); // scrolled down into the list
+        clock.advance(Millis(200));
+        QCOMPARE(m.mode(), Mode::None);
+    }
+
+    // ---- LoadingHUD ----
+    void hudFirstMessageWins()
+    {
+        auto& hud = LoadingHud::instance();
+        hud.show(QStringLiteral("正在加载数据..."));
+        QVERIFY(!hud.showing()); // no host yet: nothing
+        QObject host;
+        hud.attachHost(&host);
+        hud.show(QStringLiteral("正在加载数据..."));
+        hud.show(QStringLiteral("点击背景关闭"), true);
+        QVERIFY(hud.showing());
+        QCOMPARE(hud.message(), QStringLiteral("正在加载数据..."));
+        hud.barrierTapped(); // not dismissible
+        QVERIFY(hud.showing());
+        hud.hide();
+        QVERIFY(!hud.showing());
+        hud.hide(); // harmless
+        hud.show(QStringLiteral("点击背景关闭"), true);
+        hud.barrierTapped();
+        QVERIFY(!hud.showing());
+        hud.show(QStringLiteral("x"));
+        hud.detachHost(&host); // the window goes: so does the card
+        QVERIFY(!hud.showing());
+    }
+
+    // ---- the banner's marquee ----
+    void marqueeTiming()
+    {
+        MarqueeModel m;
+        m.setAvailableWidth(200);
+        m.setTextWidth(200);
+        QVERIFY(!m.scrolls()); // fits: stands still
+        QCOMPARE(m.offsetAt(500), 0.0);
+        m.setTextWidth(304); // a pass of 360 px: 10 s at 36 px/s, plus the ramps
+        QVERIFY(m.scrolls());
+        QCOMPARE(m.passDistance(), 360.0);
+        QCOMPARE(m.passMs(), 10300);
+        QCOMPARE(m.cycleMs(), 11500);
+        QCOMPARE(m.offsetAt(0), 0.0);
+        QCOMPARE(m.offsetAt(300), 5.4);                      // end of the speed-up
+        QCOMPARE(m.offsetAt(1300), 5.4 + 36.0);              // one second at full speed
+        QVERIFY(qAbs(m.offsetAt(10299) - 360.0) < 0.01);     // the repetition ends where the text was
+        QCOMPARE(m.offsetAt(10800), 0.0);                    // pausing
+        QCOMPARE(m.offsetAt(11500 + 1300), 5.4 + 36.0);      // the next pass
+        // Never backwards within a pass.
+        double last = 0;
+        for (int t = 0; t < 10300; t += 50) {
+            QVERIFY(m.offsetAt(t) >= last);
+            last = m.offsetAt(t);
+        }
+    }
+
+    // ---- the external page's address rule ----
+    void externalPageAddress_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("opened"); // empty: invalid
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("https") << "https://example.com/a?b=1" << "https://example.com/a?b=1";
+        QTest::newRow("http") << "http://example.com" << "http://example.com";
+        QTest::newRow("capital scheme kept") << "HTTPS://Example.com/X" << "HTTPS://Example.com/X";
+        QTest::newRow("other scheme") << "ftp://example.com" << "";
+        QTest::newRow("javascript scheme") << "javascript://alert(1)" << "";
+        QTest::newRow("file scheme") << "file:///etc/passwd" << "";
+        QTest::newRow("host with a dot") << "example.com/news" << "https://example.com/news";
+        QTest::newRow("digits only") << "12345" << "";
+        QTest::newRow("single word") << "localhost" << "";
+        QTest::newRow("unparsable") << "https://exa mple.com" << "";
+    }
+    void externalPageAddress()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, opened);
+        QCOMPARE(validateAndFormatUrl(url).value_or(QString()), opened);
+        WebViewPageController page;
+        page.setUrl(url);
+        QCOMPARE(page.valid(), !opened.isEmpty());
+        QCOMPARE(page.displayAddress(), opened.isEmpty() ? url : opened);
+    }
+
+    // ---- showBrandConfirmDialog ----
+    void confirmResults_data()
+    {
+        QTest::addColumn<QVariant>("answer");
+        QTest::addColumn<int>("expected"); // 1 true, 0 false, -1 none
+        QTest::newRow("confirm") << QVariant(true) << 1;
+        QTest::newRow("cancel") << QVariant(false) << 0;
+        QTest::newRow("barrier or Escape") << QVariant() << -1;
+        QTest::newRow("not a boolean") << QVariant(QStringLiteral("true")) << -1;
+    }
+    void confirmResults()
+    {
+        QFETCH(QVariant, answer);
+        QFETCH(int, expected);
+        auto& dialogs = BrandDialogs::instance();
+        QObject host;
+        dialogs.attachHost(&host);
+        auto task = showBrandConfirmDialog(QStringLiteral("退出登录"), QStringLiteral("确定要退出吗？"),
+                                           QStringLiteral("退出"), QStringLiteral("取消"));
+        const QVariantMap q = dialogs.current();
+        QCOMPARE(q.value("title").toString(), QStringLiteral("退出登录"));
+        QCOMPARE(q.value("confirmText").toString(), QStringLiteral("退出"));
+        dialogs.answer(q.value("id").toInt() + 100, true); // a stale id changes nothing
+        QVERIFY(!dialogs.current().isEmpty());
+        dialogs.answer(q.value("id").toInt(), answer);
+        const ConfirmResult result = test::await(std::move(task));
+        QCOMPARE(result.has_value() ? int(*result) : -1, expected);
+        QVERIFY(dialogs.current().isEmpty());
+        dialogs.detachHost(&host);
+    }
+    void confirmWithoutWindowOrAfterItIsNone()
+    {
+        auto& dialogs = BrandDialogs::instance();
+        QCOMPARE(test::await(showBrandConfirmDialog("a", "b", "c", "d")), ConfirmResult());
+        QObject host;
+        dialogs.attachHost(&host);
+        auto first = showBrandConfirmDialog("1", "b", "c", "d");
+        auto second = showBrandConfirmDialog("2", "b", "c", "d"); // waits its turn
+        QCOMPARE(dialogs.current().value("title").toString(), QStringLiteral("1"));
+        dialogs.detachHost(&host);
+        QCOMPARE(test::await(std::move(first)), ConfirmResult());
+        QCOMPARE(test::await(std::move(second)), ConfirmResult());
+    }
+
+    // ---- flags ----
+    void flagCodes_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("alpha2");
+        QTest::newRow("alpha-2") << "JP" << "jp";
+        QTest::newRow("alpha-2 lower") << "us" << "us";
+        QTest::newRow("alpha-3") << "DEU" << "de";
+        QTest::newRow("alpha-3 lower") << "gbr" << "gb";
+        QTest::newRow("unknown") << "ZZ" << "";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("path") << "../x" << "";
+    }
+    void flagCodes()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, alpha2);
+        CountryFlags flags;
+        QCOMPARE(flags.alpha2(code), alpha2);
+        const QString source = flags.source(code);
+        QCOMPARE(source.isEmpty(), alpha2.isEmpty());
+        if (!source.isEmpty()) QVERIFY(source.endsWith(u'/' + alpha2 + QStringLiteral(".svg")));
+    }
+    void flagTableMissingOrBroken()
+    {
+        QTemporaryDir dir;
+        CountryFlags missing(dir.path(), dir.filePath("none.json"));
+        QCOMPARE(missing.source("DEU"), QString());
+        QFile broken(dir.filePath("broken.json"));
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("{\"3166-1\": [1, {\"alpha_2\": 5}");
+        broken.close();
+        CountryFlags bad(dir.path(), broken.fileName());
+        QCOMPARE(bad.alpha2("DEU"), QString());
+    }
+
+    // ---- notice HTML ----
+    void noticeHtmlFetchesNothing()
+    {
+        const QString html = QStringLiteral(
+            "<p>维护 <b>通知</b></p><img src=\"http://198.51.100.1/x.png\"><script>alert(1)</script>"
+            "<p style=\"background-image:url(http://198.51.100.1/y.png)\">x</p>"
+            "<table background=\"http://198.51.100.1/z.png\"><tr><td>t</td></tr></table>"
+            "<a href=\"https://example.com\">链接</a><STYLE>p{}</STYLE>");
+        const QString safe = sanitizeNoticeHtml(html);
+        QVERIFY(!safe.contains(QStringLiteral("198.51.100.1")));
+        QVERIFY(!safe.contains(QStringLiteral("alert")));
+        QVERIFY(!safe.contains(QStringLiteral("<img"), Qt::CaseInsensitive));
+        QVERIFY(safe.contains(QStringLiteral("<b>通知</b>")));
+        QVERIFY(safe.contains(QStringLiteral("链接")));
+        // Words in the text are not attributes.
+        QCOMPARE(sanitizeNoticeHtml(QStringLiteral("<p>the background src=1 data</p>")),
+                 QStringLiteral("<p>the background src=1 data</p>"));
+    }
+    void noticeAccentColours()
+    {
+        // #DC2626 towards #B45309 at 0.22, then towards white at 0.18 in the dark theme
+        // (channels truncated, like every blend of the theme).
+        QCOMPARE(noticeAccent(false).name(), QStringLiteral("#d32f1f"));
+        QCOMPARE(noticeAccent(true).name(), QStringLiteral("#da5447"));
+    }
+
+    // ---- icons ----
+    void tintKeepsShape()
+    {
+        QImage image(4, 1, QImage::Format_ARGB32);
+        image.setPixel(0, 0, qRgba(10, 200, 30, 255));
+        image.setPixel(1, 0, qRgba(0, 0, 0, 0));
+        image.setPixel(2, 0, qRgba(255, 255, 255, 128));
+        image.setPixel(3, 0, qRgba(1, 2, 3, 255));
+        const QImage tinted = tintImage(image, QColor("#DC2626")).convertToFormat(QImage::Format_ARGB32);
+        for (int x = 0; x < 4; ++x) QCOMPARE(qAlpha(tinted.pixel(x, 0)), qAlpha(image.pixel(x, 0)));
+        QCOMPARE(QColor(tinted.pixel(0, 0)).name(), QStringLiteral("#dc2626"));
+        QCOMPARE(QColor(tinted.pixel(3, 0)).name(), QStringLiteral("#dc2626"));
+        const QImage soft = softenLogo(image);
+        QCOMPARE(qAlpha(soft.pixel(0, 0)), 217); // 0.85 of 255
+        QCOMPARE(qGreen(soft.pixel(0, 0)), 192);
+    }
+    void ownAssetsLoad()
+    {
+        for (const char* name : {"assets/images/cat.svg", "assets/images/cat_idle.svg", "assets/icons/paw.svg",
+                                 "assets/icons/lock.svg", "assets/icons/crown.svg", "assets/icons/fa-box-open.svg"})
+            QVERIFY2(!loadImage(QStringLiteral("qrc:/") + QLatin1String(name), QSize(24, 24)).isNull(), name);
+        QVERIFY(loadImage(QStringLiteral("qrc:/assets/images/cat.png"), QSize(24, 24)).isNull());
+    }
+};
+
+QTEST_MAIN(TestWidgetLogic)
+#include "tst_widget_logic.moc"
