@@ -74,12 +74,15 @@ QCoro::Task<api::Result<Done>> AuthDataRepository::resetPassword(QString oldPass
     return m_datasource->resetPassword(oldPassword, newPassword, again, offline.value_or(false));
 }
 
-QCoro::Task<api::Result<Done>> AuthDataRepository::logout()
+namespace {
+/// Runs an account call that ends the session and, when the service agreed, signs out here.
+/// A local sign-out failure does not undo what the service already did.
+/// `keepAlive` holds the data source for as long as its call runs.
+QCoro::Task<api::Result<Done>> endSessionAfter(std::shared_ptr<void> keepAlive, QCoro::Task<api::Result<Done>> call,
+                                               QPointer<di::Container> c, QString failurePrefix)
 {
-    auto datasource = m_datasource;
-    QPointer<di::Container> c = m_container;
     try {
-        auto r = co_await datasource->logout();
+        auto r = co_await std::move(call);
         if (!r) co_return std::unexpected(r.error());
         try {
             if (c) co_await c->read(authServiceProvider)->logout();
@@ -87,27 +90,20 @@ QCoro::Task<api::Result<Done>> AuthDataRepository::logout()
         }
         co_return Done{};
     } catch (...) {
-        co_return std::unexpected(
-            api::ResponseFailure::unexpected(QStringLiteral("退出登录失败: ") + QString::fromStdString(describeError(std::current_exception()))));
+        co_return std::unexpected(api::ResponseFailure::unexpected(
+            failurePrefix + QString::fromStdString(describeError(std::current_exception()))));
     }
+}
+} // namespace
+
+QCoro::Task<api::Result<Done>> AuthDataRepository::logout()
+{
+    return endSessionAfter(m_datasource, m_datasource->logout(), m_container, QStringLiteral("退出登录失败: "));
 }
 
 QCoro::Task<api::Result<Done>> AuthDataRepository::userBan()
 {
-    auto datasource = m_datasource;
-    QPointer<di::Container> c = m_container;
-    try {
-        auto r = co_await datasource->revokeAccount();
-        if (!r) co_return std::unexpected(r.error());
-        try {
-            if (c) co_await c->read(authServiceProvider)->logout();
-        } catch (...) {
-        }
-        co_return Done{};
-    } catch (...) {
-        co_return std::unexpected(
-            api::ResponseFailure::unexpected(QStringLiteral("用户注销失败: ") + QString::fromStdString(describeError(std::current_exception()))));
-    }
+    return endSessionAfter(m_datasource, m_datasource->revokeAccount(), m_container, QStringLiteral("用户注销失败: "));
 }
 
 QCoro::Task<api::Result<UserInfo>> AuthDataRepository::loadUserInfo()
