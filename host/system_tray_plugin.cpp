@@ -11,14 +11,6 @@ namespace {
 constexpr const char* kChannel = "system_tray";
 constexpr const char* kEventsChannel = "system_tray/events";
 
-vespral::MethodReply failure(const QString& code, const QString& message)
-{
-    vespral::MethodReply reply;
-    reply.kind = vespral::MethodReply::Kind::Error;
-    reply.errorCode = code;
-    reply.errorMessage = message;
-    return reply;
-}
 } // namespace
 
 void SystemTrayPlugin::registerWith(vespral::PluginRegistrar* registrar)
@@ -34,7 +26,7 @@ SystemTrayPlugin::SystemTrayPlugin(vespral::BinaryMessenger* messenger, QString 
     QPointer<SystemTrayPlugin> self(this);
     m_messenger->setMethodCallHandler(QLatin1String(kChannel), [self](const QString& method, const QVariant& arguments,
                                                                        std::function<void(vespral::MethodReply)> reply) {
-        if (!self) return reply(failure("unavailable", "the tray is gone"));
+        if (!self) return reply(vespral::MethodReply::error("unavailable", "the tray is gone"));
         self->handle(method, arguments, std::move(reply));
     });
 }
@@ -72,10 +64,10 @@ void SystemTrayPlugin::handle(const QString& method, const QVariant& arguments,
         // The asset path stays inside the assets folder.
         const QString path = QDir::cleanPath(QDir(m_assetsPath).filePath(relative));
         if (relative.isEmpty() || QDir::isAbsolutePath(relative) || !path.startsWith(QDir::cleanPath(m_assetsPath) + "/"))
-            return reply(failure("invalidPath", "the icon must be an application asset"));
-        if (!QFileInfo(path).isFile()) return reply(failure("notFound", "no icon at " + relative));
+            return reply(vespral::MethodReply::error("invalidPath", "the icon must be an application asset"));
+        if (!QFileInfo(path).isFile()) return reply(vespral::MethodReply::error("notFound", "no icon at " + relative));
         const QIcon icon(path);
-        if (icon.isNull()) return reply(failure("unreadable", "the icon cannot be read: " + relative));
+        if (icon.isNull()) return reply(vespral::MethodReply::error("unreadable", "the icon cannot be read: " + relative));
         ensureIcon()->setIcon(icon);
         m_icon->show();
     } else if (method == QLatin1String("setToolTip")) {
@@ -95,7 +87,7 @@ void SystemTrayPlugin::handle(const QString& method, const QVariant& arguments,
         }
         m_menu = std::move(menu);
     } else if (method == QLatin1String("popUpContextMenu")) {
-        if (!m_menu) return reply(failure("noMenu", "no context menu was set"));
+        if (!m_menu) return reply(vespral::MethodReply::error("noMenu", "no context menu was set"));
         m_menu->popup(QCursor::pos());
     } else if (method == QLatin1String("destroy")) {
         if (m_icon) m_icon->hide();

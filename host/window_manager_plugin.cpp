@@ -16,14 +16,6 @@ namespace {
 constexpr const char* kChannel = "window_manager";
 constexpr const char* kEventsChannel = "window_manager/events";
 
-vespral::MethodReply failure(const QString& code, const QString& message)
-{
-    vespral::MethodReply reply;
-    reply.kind = vespral::MethodReply::Kind::Error;
-    reply.errorCode = code;
-    reply.errorMessage = message;
-    return reply;
-}
 
 QSize sizeOf(const QVariantMap& map)
 {
@@ -46,7 +38,7 @@ WindowManagerPlugin::WindowManagerPlugin(vespral::BinaryMessenger* messenger, QQ
     QPointer<WindowManagerPlugin> self(this);
     m_messenger->setMethodCallHandler(QLatin1String(kChannel), [self](const QString& method, const QVariant& arguments,
                                                                        std::function<void(vespral::MethodReply)> reply) {
-        if (!self) return reply(failure("unavailable", "the window is gone"));
+        if (!self) return reply(vespral::MethodReply::error("unavailable", "the window is gone"));
         self->handle(method, arguments, std::move(reply));
     });
 }
@@ -62,7 +54,7 @@ void WindowManagerPlugin::handle(const QString& method, const QVariant& argument
 {
     const QVariantMap args = arguments.toMap();
     if (method == QLatin1String("ensureInitialized")) return reply(vespral::MethodReply::success({}));
-    if (!m_window) return reply(failure("unavailable", "no window"));
+    if (!m_window) return reply(vespral::MethodReply::error("unavailable", "no window"));
     QQuickWindow* window = m_window;
     if (method == QLatin1String("setTitle")) {
         window->setTitle(args.value("title").toString());

@@ -51,6 +51,7 @@ struct MethodReply {
     QString errorMessage;
     static MethodReply success(QVariant v) { return {Kind::Success, std::move(v), {}, {}}; }
     static MethodReply notImplemented() { return {}; }
+    static MethodReply error(QString code, QString message) { return {Kind::Error, {}, std::move(code), std::move(message)}; }
 };
 using MethodHandler = std::function<void(const QString& method, const QVariant& arguments,
                                           std::function<void(MethodReply)> reply)>;
