@@ -2,6 +2,9 @@
 
 #include "app/core/router/app_router.h"
 
+#include <QJSEngine>
+#include <QQmlEngine>
+
 namespace tavrel {
 
 void Navigator::setRouter(Router* router)
@@ -28,6 +31,20 @@ void Navigator::go(const QString& location, const QVariant& extra)
 void Navigator::push(const QString& location, const QVariant& extra)
 {
     if (auto* r = target()) r->push(location, extra);
+}
+
+void Navigator::pushPage(const QString& page, const QVariantMap& properties, const QJSValue& onResult)
+{
+    auto* r = target();
+    if (!r) return;
+    std::function<void(QVariant)> callback;
+    if (onResult.isCallable()) {
+        QPointer<QJSEngine> engine = qjsEngine(this);
+        callback = [onResult, engine](const QVariant& result) mutable {
+            if (engine) onResult.call({engine->toScriptValue(result)});
+        };
+    }
+    r->pushPage(page, properties, std::move(callback));
 }
 
 void Navigator::replace(const QString& location, const QVariant& extra)

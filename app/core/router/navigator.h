@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QJSValue>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
@@ -36,6 +37,9 @@ public:
     Q_INVOKABLE void go(const QString& location, const QVariant& extra = {});
     /// Adds `location` on top.
     Q_INVOKABLE void push(const QString& location, const QVariant& extra = {});
+    /// Adds the page `page` (a QML file name, e.g. "ServerListPage") on top as a plain page
+    /// route; `onResult`, when a function, gets what the page is popped with.
+    Q_INVOKABLE void pushPage(const QString& page, const QVariantMap& properties = {}, const QJSValue& onResult = {});
     /// Replaces the top page with `location`.
     Q_INVOKABLE void replace(const QString& location, const QVariant& extra = {});
     /// Removes the top page.

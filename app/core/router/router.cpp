@@ -90,7 +90,7 @@ RouteResolution Router::resolve(const QString& location, const QVariant& extra) 
 
 PageEntry Router::makeEntry(const QString& location, const QVariant& extra, std::function<void(QVariant)> onResult)
 {
-    return PageEntry{++m_nextKey, resolve(location, extra), std::move(onResult)};
+    return PageEntry{++m_nextKey, resolve(location, extra), std::nullopt, std::move(onResult)};
 }
 
 void Router::finish(PageEntry& entry, const QVariant& result)
@@ -121,6 +121,14 @@ void Router::push(const QString& location, const QVariant& extra, std::function<
         go(location, extra);
         return;
     }
+    m_stack.push_back(std::move(entry));
+    emit pushed(describe(m_stack.back()));
+    emit stackChanged();
+}
+
+void Router::pushPage(const QString& page, const QVariantMap& properties, std::function<void(QVariant)> onResult)
+{
+    PageEntry entry{++m_nextKey, m_stack.back().resolution, PlainPage{page, properties}, std::move(onResult)};
     m_stack.push_back(std::move(entry));
     emit pushed(describe(m_stack.back()));
     emit stackChanged();
@@ -180,6 +188,17 @@ QVariantMap Router::describe(const PageEntry& entry) const
 {
     const auto& r = entry.resolution;
     QVariantMap page{{"key", entry.key}, {"location", r.location}};
+    if (entry.plain) {
+        const bool exists = pageExists(entry.plain->page);
+        page["url"] = pageUrl(exists ? entry.plain->page : QStringLiteral("PlaceholderPage"));
+        page["name"] = entry.plain->page;
+        page["properties"] = exists ? entry.plain->properties
+                                    : QVariantMap{{"routeName", entry.plain->page}, {"location", r.location}};
+        page["transition"] = transitionName(std::nullopt);
+        page["forwardMs"] = kStandardMs;
+        page["reverseMs"] = kStandardMs;
+        return page;
+    }
     if (!r.route) {
         page["url"] = pageUrl(QStringLiteral("RouteErrorPage"));
         page["name"] = QStringLiteral("Error");

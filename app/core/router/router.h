@@ -70,10 +70,19 @@ struct RouteResolution {
     QVariantMap arguments;
 };
 
+/// A page pushed by its QML file name rather than by a location (a plain page route): it
+/// leaves the location where it was and is not matched against the table.
+struct PlainPage {
+    QString page;
+    QVariantMap properties;
+};
+
 /// One page on the stack.
 struct PageEntry {
     quint64 key = 0;
     RouteResolution resolution;
+    /// Set for a plain page route.
+    std::optional<PlainPage> plain;
     /// Called once with the pop result, or an empty value when the page goes another way.
     std::function<void(QVariant)> onResult;
 };
@@ -109,6 +118,9 @@ public:
     Q_INVOKABLE void push(const QString& location, const QVariant& extra = {});
     /// Adds `location` on top; `onResult` gets what the page is popped with.
     void push(const QString& location, const QVariant& extra, std::function<void(QVariant)> onResult);
+    /// Adds the page `page` (its QML file name) with `properties` on top, as a plain page route;
+    /// `onResult` gets what the page is popped with.
+    void pushPage(const QString& page, const QVariantMap& properties, std::function<void(QVariant)> onResult = {});
     /// Replaces the top page with `location`.
     Q_INVOKABLE void replace(const QString& location, const QVariant& extra = {});
     /// Removes the top page, handing `result` to whoever pushed it.
