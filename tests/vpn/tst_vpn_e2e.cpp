@@ -20,6 +20,8 @@
 #include "app/core/vpn/desktop_tun_platform_adapter.h"
 #include "app/core/vpn/singbox_desktop_tun_runtime.h"
 #include "app/core/vpn/vpn_connection_notifier.h"
+#include "app/feature/desktop/notifier/desktop_connection_error_notice.h"
+#include "app/core/i18n/translations.h"
 #include "app/feature/node/notifier/node_notifier.h"
 #include "engine/proxy/active_proxy_notifier.h"
 #include "host/desktop_tun_channel.h"
@@ -217,8 +219,9 @@ private slots:
         auto s = session(40043);
         chooseRegion(*s);
         test::await(s->vpn()->connect(), 30000);
-        const auto* refused = s->state().as<State::PermissionError>();
-        QVERIFY2(refused, qPrintable(s->state().toString()));
+        const State outcome = s->state();
+        const auto* refused = outcome.as<State::PermissionError>();
+        QVERIFY2(refused, qPrintable(outcome.toString()));
         QCOMPARE(refused->code, 40043);
         QVERIFY(!refused->message.isEmpty());
     }
@@ -238,22 +241,17 @@ private slots:
         auto s = session(7);
         chooseRegion(*s);
         test::await(s->vpn()->connect(), 30000);
-        QTest::qWait(300);
         qunsetenv("LIBCORE_STANDIN_FAIL_START");
-        // The engine's own failure is shown in the user's words while the attempt ends; the
-        // attempt's outcome is the TUN service's key, which the error notice translates.
-        bool mappedShown = false;
-        const auto mapped = QStringLiteral("本地代理端口被占用，请稍后重试或重启应用");
-        QVERIFY2(s->states.contains("error"), qPrintable(s->states.join(',')));
-        const State final = s->state();
-        QVERIFY2(final == State(State::Error{QStringLiteral("desktopTun.coreStartFailed")}) || final == State(State::Error{mapped}),
-                 qPrintable(final.toString()));
-        mappedShown = VpnConnectionNotifier::_mapConnectFailureMessage(
-                          QStringLiteral("ConnectionFailure.unexpected(error: start service: listen tcp 127.0.0.1:13334: address already in use)"))
-            == mapped;
-        QVERIFY(mappedShown);
-        s->vpn()->_clearOverride();
-        QVERIFY2(s->state() == State(State::Error{mapped}), qPrintable(s->state().toString()));
+        // The engine starts inside the TUN service, so the attempt ends in that service's key,
+        // which the connection-error notice turns into the user's words.
+        const State outcome = s->state();
+        QCOMPARE(outcome, State(State::Error{QStringLiteral("desktopTun.coreStartFailed")}));
+        const auto message = desktop::desktopConnectionErrorMessage(outcome);
+        QVERIFY(message);
+        const QString key = desktop::desktopConnectionErrorTextKey(*message);
+        QCOMPARE(key, QStringLiteral("desktopConnectionError.coreStartFailed"));
+        QCOMPARE(Translations().text(key), QStringLiteral("网络核心启动失败，请重试；若仍失败，请将 app.log 发给客服。"));
+        QVERIFY(!portOpen(13334));
     }
 };
 

@@ -291,7 +291,9 @@ QCoro::Task<> VpnConnectionNotifier::_afterNodes(bool automatic, node::Region re
         else co_await persistence->saveSelectedServer(region.countryName, region.isoCode, lineId);
         if (!m_container) co_return;
         m_container->notifier(isAutoConnectModeProvider)->set(automatic);
-        co_await _fetchConfigsAndConnect(nodes, automatic ? QStringLiteral("auto") : lineId, region);
+        // Named, not a ?: temporary inside the co_await: g++ 12 destroys such a temporary twice.
+        const QString prefix = automatic ? QStringLiteral("auto") : lineId;
+        co_await _fetchConfigsAndConnect(nodes, prefix, region);
         co_return;
     }
     if (const auto* error = std::get_if<node::NodeDetailStateError>(detail.get())) {
