@@ -121,6 +121,9 @@ HttpReply Backend::control(const HttpRequest &r)
             }
             return done();
         }
+        for (const ControlRoute &route : ControlTable::all())
+            if (r.path == QString::fromStdString(route.path))
+                return done(route.handler(body, store_));
     } catch (const std::exception &e) {
         return refused(400, e.what());
     }

@@ -83,4 +83,28 @@ private:
     static std::vector<Route> &routes();
 };
 
+/// A control path a routes file adds for its own sample data: `POST /control/<path>` with a
+/// JSON object body. The handler answers extra fields for the reply, or throws
+/// std::invalid_argument for a bad body (400 with its text).
+struct ControlRoute {
+    std::string path; ///< e.g. "/control/support/update"
+    std::function<json(const json &body, Store &store)> handler;
+};
+
+class ControlTable
+{
+public:
+    static const std::vector<ControlRoute> &all() { return routes(); }
+    struct Add {
+        Add(std::initializer_list<ControlRoute> list) { routes().insert(routes().end(), list); }
+    };
+
+private:
+    static std::vector<ControlRoute> &routes()
+    {
+        static std::vector<ControlRoute> table;
+        return table;
+    }
+};
+
 } // namespace tavrel::backend

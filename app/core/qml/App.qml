@@ -26,6 +26,7 @@ Rectangle {
         anchors.fill: parent
         z: 8
     }
+    VersionUpdateDialogHost { anchors.fill: parent; z: 8 }
 
     LoadingHUDLayer {
         anchors.fill: parent

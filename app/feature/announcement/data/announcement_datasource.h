@@ -1,0 +1,32 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "app/core/api/dio_http_client.h"
+#include "app/core/di/container.h"
+#include "app/feature/announcement/model/home_notice.h"
+
+namespace tavrel::announcement {
+
+/// The service's announcement calls used by the main screen.
+class AnnouncementDatasource {
+public:
+    explicit AnnouncementDatasource(std::shared_ptr<api::DioHttpClient> client) : m_client(std::move(client)) {}
+
+    /// GET /api/bulletin_unread_count: "unread_count" as a JSON integer; missing or null data
+    /// or key give 0.
+    QCoro::Task<api::Result<int>> getUnreadCount();
+    /// GET /api/home_notice with the error toast off; missing or null data give none.
+    QCoro::Task<api::Result<std::optional<HomeNotice>>> getHomeNotice();
+
+private:
+    std::shared_ptr<api::DioHttpClient> m_client;
+};
+
+/// Rebuilt with the API client.
+extern const di::Provider<std::shared_ptr<AnnouncementDatasource>> announcementDatasourceProvider;
+
+} // namespace tavrel::announcement

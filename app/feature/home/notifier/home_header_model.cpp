@@ -1,0 +1,82 @@
+#include "home_header_model.h"
+
+#include "app/core/identity/app_info.h"
+#include "app/core/qml/qml_scope.h"
+#include "app/core/vpn/vpn_persistence_service.h"
+#include "app/feature/home/model/home_texts.h"
+#include "engine/logging/logger.h"
+
+namespace tavrel::home {
+
+void HomeHeaderModel::componentComplete()
+{
+    m_container = qml::containerOf(this);
+    if (!m_container) return;
+    QPointer<HomeHeaderModel> self(this);
+    const auto refresh = [self](const auto&) {
+        if (self) self->update();
+    };
+    try {
+        auto& c = *m_container;
+        m_subscriptions.push_back(c.listen(appInfoProvider, std::function<void(const AsyncValue<AppInfoEntity>&)>(refresh)));
+        m_subscriptions.push_back(c.listen(vpn::isAutoConnectModeProvider, std::function<void(const bool&)>(refresh)));
+        m_subscriptions.push_back(
+            c.listen(vpn::selectedRegionProvider, std::function<void(const std::optional<node::Region>&)>(refresh)));
+        m_subscriptions.push_back(
+            c.listen(vpn::selectedLineIdProvider, std::function<void(const std::optional<QString>&)>(refresh)));
+        m_subscriptions.push_back(c.listen(vpn::outboundModeNotifierProvider, std::function<void(const vpn::OutboundMode&)>(refresh)));
+    } catch (...) {
+        logging::Logger::app().error(QStringLiteral("home header: selection unavailable"), describeError(std::current_exception()));
+    }
+    update();
+}
+
+void HomeHeaderModel::update()
+{
+    if (!m_container) return;
+    auto& c = *m_container;
+    QString name, region, mode = m_modeText;
+    try {
+        const auto info = c.read(appInfoProvider).valueOrNull();
+        name = info ? info->name : QString();
+        region = buildRegionText(c.read(vpn::isAutoConnectModeProvider), c.read(vpn::selectedLineIdProvider),
+                                 c.read(vpn::selectedRegionProvider));
+        mode = outboundModeText(c.read(vpn::outboundModeNotifierProvider));
+    } catch (...) {
+        logging::Logger::app().error(QStringLiteral("home header: selection unavailable"), describeError(std::current_exception()));
+    }
+    if (name == m_appName && region == m_regionText && mode == m_modeText) return;
+    m_appName = name;
+    m_regionText = region;
+    m_modeText = mode;
+    emit changed();
+}
+
+void OutboundModeModel::componentComplete()
+{
+    m_container = qml::containerOf(this);
+    if (!m_container) return;
+    QPointer<OutboundModeModel> self(this);
+    try {
+        m_subscription = m_container->listen(
+            vpn::outboundModeNotifierProvider,
+            [self](const vpn::OutboundMode& mode) {
+                const int index = mode == vpn::OutboundMode::rule ? 0 : 1;
+                if (!self || self->m_index == index) return;
+                self->m_index = index;
+                emit self->changed();
+            },
+            true);
+    } catch (...) {
+        logging::Logger::app().error(QStringLiteral("outbound mode unavailable"), describeError(std::current_exception()));
+    }
+}
+
+void OutboundModeModel::choose(int index)
+{
+    if (!m_container) return;
+    const auto mode = m_container->notifier(vpn::outboundModeNotifierProvider);
+    auto running = index == 1 ? mode->setGlobalMode() : mode->setRuleMode();
+}
+
+} // namespace tavrel::home

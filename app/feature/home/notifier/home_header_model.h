@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QtQml/qqmlregistration.h>
+#include <vector>
+
+#include "app/core/di/container.h"
+
+namespace tavrel::home {
+
+/// The home header's texts: the application name, the region line and the mode line, kept
+/// up to date from the stored selection, the outbound mode and the application information.
+class HomeHeaderModel : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
+    /// The application's name; empty while it loads or when that failed.
+    Q_PROPERTY(QString appName READ appName NOTIFY changed)
+    /// "智能选择", "未选择地区", or the country name with its line.
+    Q_PROPERTY(QString regionText READ regionText NOTIFY changed)
+    /// "全局代理" or "智能分流".
+    Q_PROPERTY(QString modeText READ modeText NOTIFY changed)
+public:
+    explicit HomeHeaderModel(QObject* parent = nullptr) : QObject(parent) {}
+
+    QString appName() const { return m_appName; }
+    QString regionText() const { return m_regionText; }
+    QString modeText() const { return m_modeText; }
+
+    void classBegin() override {}
+    void componentComplete() override;
+
+signals:
+    void changed();
+
+private:
+    void update();
+
+    QPointer<di::Container> m_container;
+    std::vector<di::Subscription> m_subscriptions;
+    QString m_appName;
+    QString m_regionText;
+    QString m_modeText = QStringLiteral("智能分流");
+};
+
+/// The two-way switch between smart routing and the global proxy.
+class OutboundModeModel : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
+    /// 0 for "智能分流" (rule), 1 for "全局代理" (anything but rule).
+    Q_PROPERTY(int selectedIndex READ selectedIndex NOTIFY changed)
+public:
+    explicit OutboundModeModel(QObject* parent = nullptr) : QObject(parent) {}
+
+    int selectedIndex() const { return m_index; }
+    /// The user chose item `index`: 0 sets the rule mode, 1 the global mode.
+    Q_INVOKABLE void choose(int index);
+
+    void classBegin() override {}
+    void componentComplete() override;
+
+signals:
+    void changed();
+
+private:
+    QPointer<di::Container> m_container;
+    di::Subscription m_subscription;
+    int m_index = 0;
+};
+
+} // namespace tavrel::home

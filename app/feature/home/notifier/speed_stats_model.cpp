@@ -1,0 +1,64 @@
+#include "speed_stats_model.h"
+
+#include "app/core/qml/qml_scope.h"
+#include "engine/logging/logger.h"
+#include "engine/proxy/active_proxy_notifier.h"
+#include "engine/service/singbox_service.h"
+
+namespace tavrel::home {
+
+void SpeedStatsModel::setRates(qint64 downlink, qint64 uplink)
+{
+    if (downlink == m_downlink && uplink == m_uplink) return;
+    m_downlink = downlink;
+    m_uplink = uplink;
+    emit changed();
+}
+
+void SpeedStatsModel::componentComplete()
+{
+    di::Container* c = qml::containerOf(this);
+    if (!c) return;
+    QPointer<SpeedStatsModel> self(this);
+    try {
+        const auto stream = c->read(engine::singboxServiceProvider)->watchStats();
+        // An error event leaves the last good sample on screen.
+        m_stats = stream->listen([self](const engine::Stream<engine::SingboxStats>::Event& event) {
+            if (self && event) self->setRates(event->downlink, event->uplink);
+        });
+    } catch (...) {
+        logging::Logger::app().error(QStringLiteral("speed figures: statistics unavailable"), describeError(std::current_exception()));
+    }
+}
+
+void DelayTileModel::componentComplete()
+{
+    m_container = qml::containerOf(this);
+    if (!m_container) return;
+    QPointer<DelayTileModel> self(this);
+    try {
+        m_subscription = m_container->listen(
+            engine::activeProxyNotifierProvider,
+            [self](const AsyncValue<engine::ProxyItemEntity>& active) {
+                if (self) self->setView(delayView(active));
+            },
+            true);
+    } catch (...) {
+        logging::Logger::app().error(QStringLiteral("delay tile: active proxy unavailable"), describeError(std::current_exception()));
+    }
+}
+
+void DelayTileModel::setView(DelayView view)
+{
+    if (view == m_view) return;
+    m_view = std::move(view);
+    emit changed();
+}
+
+void DelayTileModel::test()
+{
+    if (!m_container || m_view.kind == DelayView::Kind::hidden) return;
+    auto running = m_container->notifier(engine::activeProxyNotifierProvider)->urlTest(m_view.tag);
+}
+
+} // namespace tavrel::home

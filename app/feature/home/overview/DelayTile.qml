@@ -1,0 +1,71 @@
+import QtQuick
+import Tavrel.App
+
+// The active node's delay: a placeholder while untested, "超时" in red, or the figure in
+// green; hidden while there is no active node. A tap starts a new delay test.
+AnimatedVisibility {
+    id: tile
+
+    shown: model.shown
+
+    DelayTileModel {
+        id: model
+    }
+
+    Rectangle {
+        width: tile.width
+        height: 40
+        radius: 20
+        color: Qt.rgba(0.06, 0.73, 0.51, Theme.dark ? 0.12 : 0.08)
+
+        Accessible.role: Accessible.Button
+        Accessible.name: model.accessibleLabel
+
+        Row {
+            anchors.centerIn: parent
+            spacing: 6
+
+            Rectangle {
+                anchors.verticalCenter: parent.verticalCenter
+                width: 18
+                height: 18
+                radius: 9
+                color: model.kind === "timeout" ? "#EF4444" : "#10B981"
+                AppSvgIcon {
+                    anchors.centerIn: parent
+                    assetName: "assets/icons/speed.svg"
+                    size: 12
+                    color: "white"
+                }
+            }
+            ShimmerSkeleton {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: model.kind === "testing"
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: model.kind === "timeout"
+                text: model.text
+                color: "#EF4444"
+                font.family: Theme.text.labelLarge.font.family
+                font.pixelSize: 13
+                font.weight: Font.DemiBold
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: model.kind === "value"
+                text: model.text + " ms"
+                color: "#10B981"
+                font.family: Theme.text.labelLarge.font.family
+                font.pixelSize: 13
+                font.weight: Font.DemiBold
+            }
+        }
+
+        MouseArea {
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: model.test()
+        }
+    }
+}

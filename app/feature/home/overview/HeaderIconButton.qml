@@ -1,0 +1,42 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Tavrel.App
+
+// A 38 × 38 header button: a 20-pixel icon on a softly tinted rounded square, with a tooltip.
+Rectangle {
+    id: iconButton
+
+    property string icon: ""
+    property string tooltip: ""
+
+    signal clicked()
+
+    width: 38
+    height: 38
+    radius: 12
+    color: Qt.rgba(Theme.colors.primary.r, Theme.colors.primary.g, Theme.colors.primary.b, area.pressed ? 0.16 : (Theme.dark ? 0.10 : 0.07))
+    border.width: 1
+    border.color: Qt.rgba(Theme.colors.primary.r, Theme.colors.primary.g, Theme.colors.primary.b, 0.10)
+
+    Accessible.role: Accessible.Button
+    Accessible.name: tooltip
+
+    AppSvgIcon {
+        anchors.centerIn: parent
+        assetName: iconButton.icon
+        size: 20
+        color: Theme.colors.onSurface
+    }
+
+    MouseArea {
+        id: area
+        anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
+        onClicked: iconButton.clicked()
+    }
+
+    ToolTip.visible: area.containsMouse && tooltip.length > 0
+    ToolTip.text: tooltip
+    ToolTip.delay: 500
+}

@@ -1,0 +1,61 @@
+#include "version_updates_qml.h"
+
+#include <QJSValue>
+#include <QQmlEngine>
+
+#include "app/core/qml/qml_scope.h"
+#include "app/feature/version_update/notifier/version_check_status.h"
+#include "app/feature/version_update/notifier/version_update_service.h"
+
+namespace tavrel::version_update {
+
+namespace {
+
+QCoro::Task<> silentThen(std::shared_ptr<VersionUpdateService> service, QPointer<QObject> context, QJSValue onDone)
+{
+    co_await service->silentCheckForUpdate(context);
+    if (onDone.isCallable()) onDone.call();
+}
+
+} // namespace
+
+VersionUpdates::VersionUpdates(di::Container& container, QObject* parent) : QObject(parent), m_container(&container)
+{
+    m_status = container.listen(versionCheckStatusProvider, [this](const auto&) { emit statusChanged(); });
+    m_visible = container.listen(versionUpdateDialogVisibleProvider, [this](const auto&) { emit dialogVisibleChanged(); });
+}
+
+VersionUpdates* VersionUpdates::create(QQmlEngine* qml, QJSEngine*)
+{
+    auto* container = qml::containerOf(qml);
+    if (!container) {
+        qWarning("VersionUpdates: the QML engine has no container");
+        return nullptr;
+    }
+    return new VersionUpdates(*container);
+}
+
+QString VersionUpdates::status() const
+{
+    return m_container ? statusName(m_container->read(versionCheckStatusProvider)) : QStringLiteral("idle");
+}
+
+bool VersionUpdates::dialogVisible() const
+{
+    return m_container && m_container->read(versionUpdateDialogVisibleProvider);
+}
+
+void VersionUpdates::manualCheck(QObject* contextItem)
+{
+    if (!m_container) return;
+    if (m_container->read(versionCheckStatusProvider) == VersionCheckStatus::checking || dialogVisible()) return;
+    m_container->read(versionUpdateServiceProvider)->manualCheckForUpdate(QPointer<QObject>(contextItem));
+}
+
+void VersionUpdates::silentCheck(QObject* contextItem, const QJSValue& onDone)
+{
+    if (!m_container) return;
+    silentThen(m_container->read(versionUpdateServiceProvider), QPointer<QObject>(contextItem), onDone);
+}
+
+} // namespace tavrel::version_update

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QJSValue>
+#include <QObject>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+#include "app/core/di/container.h"
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace tavrel::version_update {
+
+/// The version checks for pages: `VersionUpdates.status`, `VersionUpdates.dialogVisible`,
+/// `VersionUpdates.manualCheck(drawerItem)`.
+class VersionUpdates : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    /// The manual check's status: "idle", "checking", "latest", "available" or "error".
+    Q_PROPERTY(QString status READ status NOTIFY statusChanged)
+    /// True while the update dialog is open.
+    Q_PROPERTY(bool dialogVisible READ dialogVisible NOTIFY dialogVisibleChanged)
+public:
+    explicit VersionUpdates(di::Container& container, QObject* parent = nullptr);
+    static VersionUpdates* create(QQmlEngine* qml, QJSEngine* js);
+
+    QString status() const;
+    bool dialogVisible() const;
+
+    /// Starts the manual check for `contextItem` (the drawer); refused while a check runs or
+    /// the dialog is open, as the version chip is then disabled.
+    Q_INVOKABLE void manualCheck(QObject* contextItem);
+    /// Starts the home page's silent check for `contextItem`; `onDone`, when a function, is
+    /// called once the check and any dialog it opened are over.
+    Q_INVOKABLE void silentCheck(QObject* contextItem, const QJSValue& onDone = {});
+
+signals:
+    void statusChanged();
+    void dialogVisibleChanged();
+
+private:
+    QPointer<di::Container> m_container;
+    di::Subscription m_status;
+    di::Subscription m_visible;
+};
+
+} // namespace tavrel::version_update

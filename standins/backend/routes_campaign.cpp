@@ -1,0 +1,67 @@
+// Campaign paths: the free-membership offer and claim, the invitation and the product
+// configuration. Every signed-in user may claim the 30-minute gift once; a second claim is
+// refused with "claimed": false, and the status then says there is nothing to claim.
+#include "route.h"
+
+#include <QDateTime>
+
+namespace tavrel::backend {
+namespace {
+
+constexpr int kGiftMinutes = 30;
+
+json& campaignData(Store& store)
+{
+    json& d = store.data["campaign"];
+    if (!d.is_object()) d = json{{"claimed", json::object()}};
+    return d;
+}
+
+bool hasClaimed(Store& store, qint64 uid)
+{
+    return campaignData(store)["claimed"].contains(std::to_string(uid));
+}
+
+ApiResult claimStatus(const ApiRequest& r)
+{
+    const bool claimed = hasClaimed(r.store, *r.userId);
+    return json{{"can_claim", !claimed}, {"duration_minutes", claimed ? 0 : kGiftMinutes}};
+}
+
+ApiResult claim(const ApiRequest& r)
+{
+    if (hasClaimed(r.store, *r.userId)) return json{{"claimed", false}, {"duration_minutes", 0}, {"expire_at", 0}};
+    const qint64 expireAt = QDateTime::currentSecsSinceEpoch() + kGiftMinutes * 60;
+    campaignData(r.store)["claimed"][std::to_string(*r.userId)] = expireAt;
+    return json{{"claimed", true}, {"duration_minutes", kGiftMinutes}, {"expire_at", expireAt}};
+}
+
+ApiResult inviteInfo(const ApiRequest& r)
+{
+    const std::string code = "INV" + std::to_string(*r.userId);
+    const std::string url = "https://www.tavrel.test/invite?code=" + code;
+    return json{{"url", url},
+                {"rule", "好友通过链接绑定后，双方各得 3 天会员"},
+                {"max_num_forever", 10},
+                {"invite_code", code},
+                {"bind_code", ""},
+                {"invite_total", 0},
+                {"share_text", "我在用 Tavrel，邀请你一起体验，绑定邀请码 " + code + " 双方都有会员奖励"}};
+}
+
+ApiResult productConfig(const ApiRequest&)
+{
+    return json{{"customer_email", "support@tavrel.test"},
+                {"company_email", "business@tavrel.test"},
+                {"official_address", "https://www.tavrel.test/"}};
+}
+
+const RouteTable::Add routes{{
+    {"GET", "/api/free_member_claim_status", Access::User, claimStatus},
+    {"POST", "/api/free_member_claim", Access::User, claim},
+    {"GET", "/api/invite_info", Access::User, inviteInfo},
+    {"GET", "/api/product_config", Access::Signed, productConfig},
+}};
+
+} // namespace
+} // namespace tavrel::backend

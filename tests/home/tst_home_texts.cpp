@@ -1,0 +1,158 @@
+// The home page's texts and figures: region and line names, mode, rates, the delay tile's
+// cases, the refusal-code mapping, card styles and card taps.
+#include <QTest>
+
+#include "app/core/widgets/connect_button_model.h"
+#include "app/feature/home/model/home_texts.h"
+
+using namespace tavrel;
+using namespace tavrel::home;
+
+namespace {
+
+node::Region region(QString name, std::vector<std::pair<QString, QString>> lines)
+{
+    node::Region r;
+    r.countryName = std::move(name);
+    for (auto& [id, lineName] : lines) r.lines.push_back(node::Line{id, {}, 0, lineName});
+    return r;
+}
+
+AsyncValue<engine::ProxyItemEntity> item(qint64 delay)
+{
+    engine::ProxyItemEntity e;
+    e.tag = QStringLiteral("auto");
+    e.urlTestDelay = delay;
+    return AsyncValue<engine::ProxyItemEntity>::data(e);
+}
+
+} // namespace
+
+class TestHomeTexts : public QObject {
+    Q_OBJECT
+
+private slots:
+    void regionText_data()
+    {
+        QTest::addColumn<bool>("isAuto");
+        QTest::addColumn<QString>("lineId"); // "<none>" for no id
+        QTest::addColumn<int>("regionKind"); // 0 none, 1 with lines, 2 without lines
+        QTest::addColumn<QString>("text");
+        QTest::newRow("auto wins over a stored region") << true << "l2" << 1 << "智能选择";
+        QTest::newRow("no region") << false << "<none>" << 0 << "未选择地区";
+        QTest::newRow("matching line") << false << "l2" << 1 << "日本 · 东京 2";
+        QTest::newRow("unknown line: the first") << false << "zz" << 1 << "日本 · 东京 1";
+        QTest::newRow("empty line id: the first") << false << "" << 1 << "日本 · 东京 1";
+        QTest::newRow("no line id: the first") << false << "<none>" << 1 << "日本 · 东京 1";
+        QTest::newRow("region without lines") << false << "l2" << 2 << "日本";
+    }
+    void regionText()
+    {
+        QFETCH(bool, isAuto);
+        QFETCH(QString, lineId);
+        QFETCH(int, regionKind);
+        QFETCH(QString, text);
+        std::optional<node::Region> r;
+        if (regionKind == 1) r = region("日本", {{"l1", "东京 1"}, {"l2", "东京 2"}});
+        if (regionKind == 2) r = region("日本", {});
+        const auto id = lineId == "<none>" ? std::nullopt : std::optional<QString>(lineId);
+        QCOMPARE(buildRegionText(isAuto, id, r), text);
+    }
+
+    void modeText()
+    {
+        QCOMPARE(outboundModeText(vpn::OutboundMode::global), QStringLiteral("全局代理"));
+        QCOMPARE(outboundModeText(vpn::OutboundMode::rule), QStringLiteral("智能分流"));
+    }
+
+    void speed_data()
+    {
+        QTest::addColumn<qint64>("rate");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("0") << qint64(0) << "0 B/s";
+        QTest::newRow("1023") << qint64(1023) << "1023 B/s";
+        QTest::newRow("1024") << qint64(1024) << "1.0 KB/s";
+        QTest::newRow("1536") << qint64(1536) << "1.5 KB/s";
+        QTest::newRow("1048575") << qint64(1048575) << "1024.0 KB/s";
+        QTest::newRow("1048576") << qint64(1048576) << "1.0 MB/s";
+        QTest::newRow("large") << qint64(5LL * 1073741824) << "5120.0 MB/s";
+    }
+    void speed()
+    {
+        QFETCH(qint64, rate);
+        QFETCH(QString, text);
+        QCOMPARE(formatSpeed(rate), text);
+    }
+
+    void delay_data()
+    {
+        QTest::addColumn<int>("delay"); // -1: loading, -2: error
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("loading") << -1 << "hidden" << "" << "";
+        QTest::newRow("error") << -2 << "hidden" << "" << "";
+        QTest::newRow("untested") << 0 << "testing" << "" << "正在延迟测试";
+        QTest::newRow("1") << 1 << "value" << "1" << "延迟1毫秒";
+        QTest::newRow("65000") << 65000 << "value" << "65000" << "延迟65000毫秒";
+        QTest::newRow("65001") << 65001 << "timeout" << "超时" << "延迟测试超时";
+    }
+    void delay()
+    {
+        QFETCH(int, delay);
+        QFETCH(QString, kind);
+        QFETCH(QString, text);
+        QFETCH(QString, label);
+        AsyncValue<engine::ProxyItemEntity> active;
+        if (delay == -2) active = AsyncValue<engine::ProxyItemEntity>::error(std::make_exception_ptr(std::runtime_error("not running")));
+        else if (delay >= 0) active = item(delay);
+        const DelayView view = delayView(active);
+        QCOMPARE(delayKindName(view.kind), kind);
+        QCOMPARE(view.text, text);
+        QCOMPARE(view.accessibleLabel, label);
+        QCOMPARE(view.tag, delay >= 0 ? QStringLiteral("auto") : QString());
+    }
+
+    void cardStyles()
+    {
+        QCOMPARE(VipCardStyle::forGroup(50).name, QStringLiteral("bronze"));
+        QCOMPARE(VipCardStyle::forGroup(100).name, QStringLiteral("gold"));
+        QCOMPARE(VipCardStyle::forGroup(200).name, QStringLiteral("platinum"));
+        for (int other : {0, 7, 150, 300}) QCOMPARE(VipCardStyle::forGroup(other), VipCardStyle::gold());
+        QCOMPARE(VipCardStyle::bronze().gradientStart, QColor::fromRgba(0xFFB7774D));
+        QCOMPARE(VipCardStyle::gold().pillText, QColor::fromRgba(0xFF4A2F06));
+        QCOMPARE(VipCardStyle::platinum().highlightOpacity, 0.42);
+        QCOMPARE(VipCardStyle::platinum().toVariantMap().value("gradientEnd").toString(), QStringLiteral("#ffb9c6d8"));
+    }
+
+    void cardTaps_data()
+    {
+        QTest::addColumn<int>("group");
+        QTest::addColumn<bool>("invite");
+        QTest::addColumn<int>("vipGroup"); // 0: none
+        QTest::newRow("bronze invites") << 50 << true << 0;
+        QTest::newRow("gold") << 100 << false << 100;
+        QTest::newRow("platinum") << 200 << false << 200;
+        QTest::newRow("other") << 7 << false << 0;
+    }
+    void cardTaps()
+    {
+        QFETCH(int, group);
+        QFETCH(bool, invite);
+        QFETCH(int, vipGroup);
+        const VipCardTapTarget target = vipCardTapTarget(group);
+        QCOMPARE(target.openInvite, invite);
+        QCOMPARE(target.vipGroup.value_or(0), vipGroup);
+    }
+
+    void syncBanner()
+    {
+        QVERIFY(userSyncBannerShown(false, true, false));
+        QVERIFY(userSyncBannerShown(true, false, true)); // reloading after an error
+        QVERIFY(!userSyncBannerShown(false, false, true)); // a first load
+        QVERIFY(!userSyncBannerShown(true, false, false)); // reloaded fine
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHomeTexts)
+#include "tst_home_texts.moc"
