@@ -1,0 +1,243 @@
+#include "app_drawer_controller.h"
+
+#include "app/core/identity/app_info.h"
+#include "app/core/qml/qml_scope.h"
+#include "app/core/router/app_router.h"
+#include "app/core/share/share_service.h"
+#include "app/core/toast/toast.h"
+#include "app/core/widgets/brand_dialogs.h"
+#include "app/feature/account/notifier/user_display_info.h"
+#include "app/feature/announcement/notifier/announcement_notifiers.h"
+#include "app/feature/customer_service/notifier/customer_service_notifier.h"
+#include "app/feature/invite_binding/notifier/share_link_notifier.h"
+#include "app/feature/version_update/notifier/version_update_service.h"
+
+namespace tavrel::face_b {
+
+using version_update::VersionCheckStatus;
+
+VersionChipModel versionChipModel(VersionCheckStatus status, bool dialogVisible, const QString& version)
+{
+    VersionChipModel out;
+    switch (status) {
+    case VersionCheckStatus::idle:
+        out = {QStringLiteral("refresh"), QStringLiteral("版本 ") + version, QStringLiteral("idle"), true};
+        break;
+    case VersionCheckStatus::checking:
+        out = {QStringLiteral("loading"), QStringLiteral("正在检查更新..."), QStringLiteral("busy"), true};
+        break;
+    case VersionCheckStatus::latest:
+        out = {QStringLiteral("check"), QStringLiteral("已是最新版本"), QStringLiteral("busy"), true};
+        break;
+    case VersionCheckStatus::available:
+        out = {QStringLiteral("update"), QStringLiteral("发现新版本"), QStringLiteral("busy"), true};
+        break;
+    case VersionCheckStatus::error:
+        out = {QStringLiteral("error"), QStringLiteral("检查失败，点此重试"), QStringLiteral("error"), true};
+        break;
+    }
+    out.enabled = status != VersionCheckStatus::checking && !dialogVisible;
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void AppDrawerController::setContainer(di::Container* container)
+{
+    m_container = container;
+    attach();
+}
+
+void AppDrawerController::componentComplete()
+{
+    if (!m_container) m_container = qml::containerOf(this);
+    attach();
+}
+
+void AppDrawerController::attach()
+{
+    m_subscriptions.clear();
+    if (!m_container) return;
+    auto& c = *m_container;
+    m_subscriptions.push_back(c.listen(userDisplayInfoProvider,
+                                       std::function<void(const UserDisplayData&)>([this](const auto&) { updateHeader(); })));
+    m_subscriptions.push_back(c.listen(appInfoProvider, std::function<void(const AsyncValue<AppInfoEntity>&)>(
+                                                            [this](const auto&) { updateVersion(); })));
+    m_subscriptions.push_back(c.listen(version_update::versionCheckStatusProvider,
+                                       std::function<void(const VersionCheckStatus&)>([this](const auto&) { updateVersion(); })));
+    m_subscriptions.push_back(c.listen(version_update::versionUpdateDialogVisibleProvider,
+                                       std::function<void(const bool&)>([this](const auto&) { updateVersion(); })));
+    // Watched only while the drawer shows, so each opening asks for the count afresh.
+    m_subscriptions.push_back(c.listen(announcement::unreadBulletinCountNotifierProvider,
+                                       std::function<void(const AsyncValue<int>&)>([this](const auto&) { updateBadge(); })));
+    updateHeader();
+    updateVersion();
+    updateBadge();
+}
+
+void AppDrawerController::updateHeader()
+{
+    if (!m_container) return;
+    const UserDisplayData data = m_container->read(userDisplayInfoProvider);
+    m_header = drawerHeaderLines(data);
+    m_memberships = data.activeMemberships;
+    emit headerChanged();
+}
+
+void AppDrawerController::updateBadge()
+{
+    if (!m_container) return;
+    const auto next = unreadBadgeText(m_container->read(announcement::unreadBulletinCountNotifierProvider));
+    if (next == m_badge) return;
+    m_badge = next;
+    emit badgeChanged();
+}
+
+void AppDrawerController::updateVersion()
+{
+    if (!m_container) return;
+    const auto info = m_container->read(appInfoProvider).valueOrNull();
+    m_version = info ? std::optional<QString>(info->presentVersion()) : std::nullopt;
+    m_chip = versionChipModel(m_container->read(version_update::versionCheckStatusProvider),
+                              m_container->read(version_update::versionUpdateDialogVisibleProvider),
+                              m_version.value_or(QString()));
+    emit versionChanged();
+}
+
+QVariantList AppDrawerController::memberships() const
+{
+    QVariantList out;
+    for (const auto& m : m_memberships) out << m.toVariantMap();
+    return out;
+}
+
+void AppDrawerController::setSharing(bool sharing)
+{
+    if (m_isSharing == sharing) return;
+    m_isSharing = sharing;
+    emit isSharingChanged();
+}
+
+void AppDrawerController::logout()
+{
+    LogoutConfirm confirm = [] {
+        return widgets::showBrandConfirmDialog(QStringLiteral("确认退出登录"),
+                                               QStringLiteral("退出后将清理当前设备的登录状态，已购买权益不会受到影响。"),
+                                               QStringLiteral("确认退出"), QStringLiteral("再想想"));
+    };
+    QPointer<AppDrawerController> self(this);
+    runLogout(QPointer<QObject>(this), m_container, std::move(confirm), [self] {
+        if (self) emit self->closeRequested();
+    });
+}
+
+void AppDrawerController::share()
+{
+    shareTask();
+}
+
+QCoro::Task<> AppDrawerController::shareTask()
+{
+    if (m_isSharing || !m_container) co_return;
+    QPointer<AppDrawerController> self(this);
+    QPointer<di::Container> container = m_container;
+    setSharing(true);
+    try {
+        const auto notifier = container->notifier(shareLinkNotifierProvider);
+        const std::optional<InviteInfoData> info = co_await notifier->getShareInfo();
+        if (self) {
+            if (!info) {
+                Toast::error(QStringLiteral("获取分享信息失败，请稍后重试"));
+            } else {
+                // Named first: g++ 12 mishandles temporaries in a statement that awaits.
+                auto sharing = ShareService::shareToFriends(QPointer<QObject>(self.data()), info->shareText, info->url);
+                co_await std::move(sharing);
+            }
+        }
+    } catch (...) {
+    }
+    if (!self) co_return;
+    self->setSharing(false);
+    // Unlike the other entries this one closes the drawer only when it is done.
+    emit self->closeRequested();
+}
+
+void AppDrawerController::openCustomerService()
+{
+    customerServiceTask();
+}
+
+QCoro::Task<> AppDrawerController::customerServiceTask()
+{
+    if (!m_container) co_return;
+    QPointer<di::Container> container = m_container;
+    emit closeRequested();
+    // From here on the drawer may be gone: only the container is used. A failure reaches the
+    // user through CustomerServiceToastListener.
+    const auto notifier = container->notifier(customer_service::customerServiceNotifierProvider);
+    const std::optional<QString> url = co_await notifier->prepareCustomerServiceUrl();
+    if (!url || !container) co_return;
+    const auto router = container->read(appRouterProvider);
+    if (router) router->pushPage(QStringLiteral("CustomerServiceWebViewPage"), {{QStringLiteral("url"), *url}});
+}
+
+void AppDrawerController::checkVersion()
+{
+    checkVersionTask();
+}
+
+QCoro::Task<> AppDrawerController::checkVersionTask()
+{
+    if (!m_container) co_return;
+    // Read again: the chip may not have redrawn since the last change.
+    const VersionCheckStatus status = m_container->read(version_update::versionCheckStatusProvider);
+    const bool dialogVisible = m_container->read(version_update::versionUpdateDialogVisibleProvider);
+    if (status == VersionCheckStatus::checking || dialogVisible) co_return;
+    const auto service = m_container->read(version_update::versionUpdateServiceProvider);
+    auto check = service->manualCheckForUpdate(QPointer<QObject>(this));
+    co_await std::move(check);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void CustomerServiceToastListener::setContainer(di::Container* container)
+{
+    m_container = container;
+    attach();
+}
+
+void CustomerServiceToastListener::componentComplete()
+{
+    if (!m_container) m_container = qml::containerOf(this);
+    attach();
+}
+
+void CustomerServiceToastListener::attach()
+{
+    m_subscription = {};
+    if (!m_container) return;
+    using namespace customer_service;
+    m_subscription = m_container->listen(
+        customerServiceNotifierProvider, std::function<void(const CustomerServiceState&)>([this](const CustomerServiceState& s) {
+            std::visit(overloaded{[this](const CustomerServiceFailed& failed) {
+                                      Toast::hide();
+                                      Toast::error(failed.message);
+                                      QPointer<CustomerServiceToastListener> self(this);
+                                      QMetaObject::invokeMethod(
+                                          this,
+                                          [self] {
+                                              if (!self || !self->m_container) return;
+                                              self->m_ownReset = true;
+                                              self->m_container->notifier(customerServiceNotifierProvider)->resetToIdle();
+                                              self->m_ownReset = false;
+                                          },
+                                          Qt::QueuedConnection);
+                                  },
+                                  [this](const CustomerServiceIdle&) {
+                                      if (!m_ownReset) Toast::hide();
+                                  }},
+                       s);
+        }));
+}
+
+} // namespace tavrel::face_b

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "app/core/api/response_model.h"
+#include "app/core/async/async_value.h"
+#include "app/core/di/container.h"
+#include "app/core/time/clock.h"
+#include "app/feature/account/model/user_display_data.h"
+
+namespace tavrel::face_b {
+
+/// The clock of the drawer's copy resets; tests use a fake one.
+extern const di::Provider<Clock*> faceBClockProvider;
+
+/// How long a copy view reads "已复制".
+inline constexpr Millis kCopiedMs{2000};
+
+/// The lines of the drawer's header; an empty text means the line is absent.
+struct DrawerHeaderLines {
+    QString name;
+    /// "ID: " and the id, copyable.
+    QString userId;
+    /// The bare invitation code, copyable.
+    QString inviteCode;
+    /// "手机：" and the masked phone.
+    QString phone;
+    /// "邮箱：" and the address.
+    QString email;
+    bool operator==(const DrawerHeaderLines&) const = default;
+};
+DrawerHeaderLines drawerHeaderLines(const UserDisplayData& data);
+
+/// The badge of "系统公告": the count when it is known and at least 1, else none.
+std::optional<QString> unreadBadgeText(const AsyncValue<int>& count);
+
+/// What the clipboard gets for the id line: the text with its first "ID: " removed.
+QString bareUserId(const QString& displayed);
+
+/// What the user is told about the service's side of a logout: none for success, else
+/// "退出异常", "网络异常" or the service's message.
+std::optional<QString> logoutFailureText(const api::ResponseFailure& failure);
+
+/// The confirmation the logout asks for; tests answer it themselves.
+using LogoutConfirm = std::function<QCoro::Task<std::optional<bool>>()>;
+
+/// The logout sequence after the button: confirm, close the drawer (`closeDrawer`, only while
+/// `drawer` exists), then the service call, the local session, the user record, the login
+/// state and the final toast. Everything after the close goes through the container only, so it
+/// runs to its end after the drawer is gone.
+QCoro::Task<> runLogout(QPointer<QObject> drawer, QPointer<di::Container> container, LogoutConfirm confirm,
+                        std::function<void()> closeDrawer);
+
+/// The label, leading mark, tone and enabling of the drawer's version chip.
+struct VersionChipModel {
+    /// "refresh", "loading", "check", "update" or "error".
+    QString mark;
+    QString label;
+    /// "idle" (text at 0.56), "busy" (text at 0.7) or "error" (error colour at 0.78).
+    QString tone;
+    bool enabled = true;
+    bool operator==(const VersionChipModel&) const = default;
+};
+
+} // namespace tavrel::face_b

@@ -1,0 +1,245 @@
+#include "server_list_controller.h"
+
+#include <algorithm>
+#include <set>
+
+#include "app/core/async/async_value.h"
+#include "app/core/qml/qml_scope.h"
+#include "app/core/vpn/vpn_connection_notifier.h"
+#include "app/core/vpn/vpn_persistence_service.h"
+#include "app/feature/node/notifier/node_notifier.h"
+
+namespace tavrel::node {
+
+std::vector<ServerSection> groupServerSections(const std::vector<Region>& regions)
+{
+    std::set<qint64> groups;
+    for (const auto& region : regions)
+        for (const auto& line : region.lines) groups.insert(line.group);
+
+    std::vector<ServerSection> out;
+    out.reserve(groups.size());
+    for (const qint64 group : groups) {
+        ServerSection section;
+        section.group = group;
+        bool titled = false;
+        for (const auto& region : regions) {
+            SectionRegion entry{region, {}};
+            for (const auto& line : region.lines) {
+                if (line.group != group) continue;
+                if (!titled) {
+                    section.title = line.name;
+                    titled = true;
+                }
+                entry.lines.push_back(line);
+            }
+            if (!entry.lines.empty()) section.regions.push_back(std::move(entry));
+        }
+        out.push_back(std::move(section));
+    }
+    return out;
+}
+
+QColor lineGroupColor(qint64 group)
+{
+    if (group == 50) return QColor(0xFF06B6D4);
+    if (group == 200) return QColor(0xFFF59E0B);
+    return QColor(0xFF7C3AED);
+}
+
+QColor commercialAccent(bool dark)
+{
+    return dark ? QColor(0xFFCBD5E1) : QColor(0xFF526277);
+}
+
+bool isLineSelected(bool isAuto, const std::optional<QString>& selectedLineId, const QString& lineId)
+{
+    return !isAuto && selectedLineId && *selectedLineId == lineId;
+}
+
+QString regionSubtitle(const SectionRegion& entry)
+{
+    if (entry.lines.size() == 1) return entry.lines.front().name;
+    return QString::number(entry.lines.size()) + QStringLiteral(" 条线路可选");
+}
+
+QCoro::Task<> _applySelection(QPointer<di::Container> container, ServerChoice choice)
+{
+    if (!container) co_return;
+    const auto service = container->read(vpn::vpnPersistenceServiceProvider);
+    if (choice.isAuto) {
+        container->notifier(vpn::isAutoConnectModeProvider)->set(true);
+        container->notifier(vpn::selectedRegionProvider)->set(std::nullopt);
+        container->notifier(vpn::selectedLineIdProvider)->set(std::nullopt);
+        co_await service->saveAutoMode();
+        co_return;
+    }
+    container->notifier(vpn::isAutoConnectModeProvider)->set(false);
+    container->notifier(vpn::selectedRegionProvider)->set(choice.region);
+    container->notifier(vpn::selectedLineIdProvider)->set(choice.lineId);
+    // Named first: g++ 12 mishandles temporaries in a statement that awaits.
+    const QString countryName = choice.region ? choice.region->countryName : QString();
+    const QString isoCode = choice.region ? choice.region->isoCode : QString();
+    const QString lineId = choice.lineId.value_or(QString());
+    auto save = service->saveSelectedServer(countryName, isoCode, lineId);
+    co_await std::move(save);
+}
+
+QCoro::Task<> _applyAndMaybeSwitch(QPointer<QObject> page, QPointer<di::Container> container, ServerChoice choice,
+                                   std::function<void(ServerSelectResult)> close)
+{
+    if (!container) co_return;
+    const bool wasConnected =
+        container->read(vpn::vpnConnectionNotifierProvider).is<vpn::VpnConnectionState::Connected>();
+    // Both read before anything is written: the write below makes every choice look unchanged.
+    const bool autoNow = container->read(vpn::isAutoConnectModeProvider);
+    const std::optional<QString> lineNow = container->read(vpn::selectedLineIdProvider);
+    const bool unchanged = choice.isAuto ? autoNow : (!autoNow && lineNow == choice.lineId);
+
+    auto apply = _applySelection(container, choice);
+    co_await std::move(apply);
+    if (!page || !container) co_return;
+    if (close) close(ServerSelectResult{});
+    if (wasConnected && !unchanged && container) {
+        // Not awaited: the page is gone and the home page shows how the switch goes.
+        container->notifier(vpn::vpnConnectionNotifierProvider)->switchConnection();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+ServerListController::ServerListController(QObject* parent) : QObject(parent) {}
+
+void ServerListController::setContainer(di::Container* container)
+{
+    m_container = container;
+    attach();
+}
+
+void ServerListController::classBegin()
+{
+    if (!m_container) m_container = qml::containerOf(this);
+    attach();
+}
+
+void ServerListController::attach()
+{
+    if (!m_container) return;
+    const auto refresh = [this](const auto&) { update(); };
+    m_nodes = m_container->listen(nodeNotifierProvider, std::function<void(const NodeState&)>(refresh));
+    m_auto = m_container->listen(vpn::isAutoConnectModeProvider, std::function<void(const bool&)>(refresh));
+    m_line = m_container->listen(vpn::selectedLineIdProvider,
+                                 std::function<void(const std::optional<QString>&)>(refresh));
+    update();
+}
+
+void ServerListController::update()
+{
+    if (!m_container) return;
+    const NodeState state = m_container->read(nodeNotifierProvider);
+    m_isAuto = m_container->read(vpn::isAutoConnectModeProvider);
+    m_selectedLineId = m_container->read(vpn::selectedLineIdProvider);
+    m_view = std::visit(overloaded{[](const NodeStateInitial&) { return QStringLiteral("loading"); },
+                                   [](const NodeStateLoading&) { return QStringLiteral("loading"); },
+                                   [](const NodeStateSuccess& s) {
+                                       return s.regions.empty() ? QStringLiteral("empty") : QStringLiteral("list");
+                                   },
+                                   [](const NodeStateError&) { return QStringLiteral("error"); }},
+                        *state);
+    if (const auto* success = std::get_if<NodeStateSuccess>(state.get()))
+        m_sections = groupServerSections(success->regions);
+    else
+        m_sections.clear();
+    emit listChanged();
+}
+
+QString ServerListController::view() const
+{
+    return m_view;
+}
+
+bool ServerListController::loading() const
+{
+    return m_view == QStringLiteral("loading");
+}
+
+QVariantList ServerListController::sections() const
+{
+    QVariantList out;
+    for (size_t s = 0; s < m_sections.size(); ++s) {
+        const auto& section = m_sections[s];
+        QVariantList regions;
+        for (size_t r = 0; r < section.regions.size(); ++r) {
+            const auto& entry = section.regions[r];
+            QVariantList lines;
+            bool anySelected = false;
+            for (const auto& line : entry.lines) {
+                const bool selected = isLineSelected(m_isAuto, m_selectedLineId, line.lineId);
+                anySelected = anySelected || selected;
+                lines << QVariantMap{{"lineId", line.lineId},
+                                     {"name", line.name},
+                                     {"color", lineGroupColor(line.group)},
+                                     {"selected", selected}};
+            }
+            regions << QVariantMap{{"key", QStringLiteral("%1/%2").arg(s).arg(r)},
+                                   {"countryName", entry.region.countryName},
+                                   {"isoCode", entry.region.isoCode},
+                                   {"compact", entry.lines.size() == 1},
+                                   {"subtitle", regionSubtitle(entry)},
+                                   {"selected", anySelected},
+                                   {"lines", lines}};
+        }
+        out << QVariantMap{{"group", section.group}, {"title", section.title}, {"regions", regions}};
+    }
+    return out;
+}
+
+void ServerListController::setDark(bool dark)
+{
+    if (m_dark == dark) return;
+    m_dark = dark;
+    emit darkChanged();
+}
+
+void ServerListController::refresh()
+{
+    if (m_container) m_container->notifier(nodeNotifierProvider)->loadNodeList();
+}
+
+void ServerListController::firstFrame()
+{
+    if (m_firstFrameDone || !m_container) return;
+    m_firstFrameDone = true;
+    // A list loaded earlier (home page start-up, an earlier visit) shows at once, not reloaded.
+    if (std::holds_alternative<NodeStateInitial>(*m_container->read(nodeNotifierProvider))) refresh();
+}
+
+void ServerListController::chooseAuto()
+{
+    QPointer<ServerListController> self(this);
+    _applyAndMaybeSwitch(m_presence.get(), m_container, ServerChoice{true, std::nullopt, std::nullopt},
+                         [self](ServerSelectResult result) {
+                             if (self) emit self->closeRequested(QVariant::fromValue(result));
+                         });
+}
+
+void ServerListController::chooseLine(const QString& regionKey, const QString& lineId)
+{
+    const int s = regionKey.section(u'/', 0, 0).toInt();
+    const int r = regionKey.section(u'/', 1, 1).toInt();
+    if (s < 0 || size_t(s) >= m_sections.size() || r < 0 || size_t(r) >= m_sections[s].regions.size()) return;
+    const SectionRegion& entry = m_sections[s].regions[r];
+    if (std::none_of(entry.lines.begin(), entry.lines.end(), [&](const Line& l) { return l.lineId == lineId; })) return;
+    QPointer<ServerListController> self(this);
+    _applyAndMaybeSwitch(m_presence.get(), m_container, ServerChoice{false, lineId, entry.region},
+                         [self](ServerSelectResult result) {
+                             if (self) emit self->closeRequested(QVariant::fromValue(result));
+                         });
+}
+
+void ServerListController::detach()
+{
+    m_presence.reset();
+}
+
+} // namespace tavrel::node

@@ -1,0 +1,145 @@
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "app/core/di/container.h"
+#include "app/feature/node/model/node_models.h"
+
+namespace tavrel::node {
+
+/// What the region list page closes with after a choice; it carries nothing.
+struct ServerSelectResult {
+    bool operator==(const ServerSelectResult&) const = default;
+};
+
+/// One region as a section lists it: the region as loaded and its lines of that section's group.
+struct SectionRegion {
+    Region region;
+    std::vector<Line> lines;
+    bool operator==(const SectionRegion&) const = default;
+};
+
+/// One line group of the region list.
+struct ServerSection {
+    qint64 group = 0;
+    /// The name of the first line of the group, scanning regions and lines in order.
+    QString title;
+    /// Every region with at least one line of the group, in list order.
+    std::vector<SectionRegion> regions;
+    bool operator==(const ServerSection&) const = default;
+};
+
+/// The list grouped by line group: groups ascending as numbers, a region once per group it has
+/// lines in, with only that group's lines.
+std::vector<ServerSection> groupServerSections(const std::vector<Region>& regions);
+
+/// The dot colour of a line of `group`: cyan for 50, amber for 200, violet for any other.
+QColor lineGroupColor(qint64 group);
+/// The colour that marks what is selected on the page.
+QColor commercialAccent(bool dark);
+/// A line is selected when automatic mode is off and its id is the selected one; only the id
+/// counts, so one id appearing in several places marks them all.
+bool isLineSelected(bool isAuto, const std::optional<QString>& selectedLineId, const QString& lineId);
+/// " 条线路可选" after the count for an open card, the line's name for a compact one.
+QString regionSubtitle(const SectionRegion& entry);
+
+/// A choice on the page: automatic selection, or one line of one region.
+struct ServerChoice {
+    bool isAuto = true;
+    std::optional<QString> lineId;
+    std::optional<Region> region;
+};
+
+/// Writes the choice into the selection providers and the preferences.
+QCoro::Task<> _applySelection(QPointer<di::Container> container, ServerChoice choice);
+
+/// The one entry for a choice: reads whether the VPN is connected and whether the choice is
+/// unchanged, applies it, and (while `page` still exists) closes the page through `close` and
+/// then switches a running connection when the choice changed. The switch is not awaited.
+QCoro::Task<> _applyAndMaybeSwitch(QPointer<QObject> page, QPointer<di::Container> container, ServerChoice choice,
+                                   std::function<void(ServerSelectResult)> close);
+
+/// What the region list page decides: which view shows, the grouped list with its selection
+/// marks and colours, the first load, and the choices.
+class ServerListController : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
+    /// "loading", "empty", "list" or "error".
+    Q_PROPERTY(QString view READ view NOTIFY listChanged)
+    /// True while the region list is initial or loading.
+    Q_PROPERTY(bool loading READ loading NOTIFY listChanged)
+    /// Sections: {group, title, regions: [{key, countryName, isoCode, compact, subtitle, selected,
+    /// lines: [{lineId, name, color, selected}]}]}.
+    Q_PROPERTY(QVariantList sections READ sections NOTIFY listChanged)
+    /// The automatic-selection card is selected.
+    Q_PROPERTY(bool autoSelected READ autoSelected NOTIFY listChanged)
+    /// Set by the page from the theme; picks the accent.
+    Q_PROPERTY(bool dark READ dark WRITE setDark NOTIFY darkChanged)
+    /// The colour that marks what is selected.
+    Q_PROPERTY(QColor accent READ accent NOTIFY darkChanged)
+public:
+    explicit ServerListController(QObject* parent = nullptr);
+
+    QString view() const;
+    bool loading() const;
+    QVariantList sections() const;
+    bool autoSelected() const { return m_isAuto; }
+    bool dark() const { return m_dark; }
+    void setDark(bool dark);
+    QColor accent() const { return commercialAccent(m_dark); }
+
+    /// Loads the list again (refresh action, retry button).
+    Q_INVOKABLE void refresh();
+    /// After the page's first frame: loads only when nothing was ever loaded.
+    Q_INVOKABLE void firstFrame();
+    /// The automatic card was tapped.
+    Q_INVOKABLE void chooseAuto();
+    /// A line was tapped in region `regionKey` ("section/region" as given in `sections`).
+    Q_INVOKABLE void chooseLine(const QString& regionKey, const QString& lineId);
+    /// The page is leaving the screen: a choice that completes later closes nothing.
+    Q_INVOKABLE void detach();
+
+    /// Uses `container` instead of the QML engine's (tests without a page).
+    void setContainer(di::Container* container);
+    /// Reads the state at once, so the first frame shows a list that is already loaded.
+    void classBegin() override;
+    void componentComplete() override {}
+
+signals:
+    void listChanged();
+    void darkChanged();
+    /// The page closes itself with `result` (a ServerSelectResult).
+    void closeRequested(const QVariant& result);
+
+private:
+    void attach();
+    void update();
+
+    QPointer<di::Container> m_container;
+    di::Subscription m_nodes;
+    di::Subscription m_auto;
+    di::Subscription m_line;
+    std::vector<ServerSection> m_sections;
+    QString m_view = QStringLiteral("loading");
+    bool m_isAuto = true;
+    std::optional<QString> m_selectedLineId;
+    bool m_dark = false;
+    bool m_firstFrameDone = false;
+    /// Stands for the page being on screen; cleared by detach().
+    std::unique_ptr<QObject> m_presence = std::make_unique<QObject>();
+};
+
+} // namespace tavrel::node
+
+Q_DECLARE_METATYPE(tavrel::node::ServerSelectResult)

@@ -1,0 +1,583 @@
+// The main screen's drawer: header lines, badge, version chip and copy views without a server;
+// the logout sequence, the share action, the customer-service toast and the manual version
+// check against the service stand-in on loopback (TLS verified through its CA); and an
+// offscreen run of the main screen with its drawer open.
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "app/core/api/domain_check_notifier.h"
+#include "app/core/api/http_transport.h"
+#include "app/core/connectivity/connectivity_plugin.h"
+#include "app/core/identity/app_info.h"
+#include "app/core/platform/data_protection.h"
+#include "app/core/preferences/auth_service.h"
+#include "app/core/preferences/preference_store.h"
+#include "app/core/router/app_router.h"
+#include "app/core/router/navigator.h"
+#include "app/core/settings/build_settings.h"
+#include "app/core/share/share_service.h"
+#include "app/core/toast/toast.h"
+#include "app/core/widgets/brand_dialogs.h"
+#include "app/feature/account/notifier/account_clock.h"
+#include "app/feature/account/notifier/user_info_notifier.h"
+#include "app/feature/auth/data/auth_data_repository.h"
+#include "app/feature/customer_service/notifier/customer_service_notifier.h"
+#include "app/feature/device/notifier/device_notifiers.h"
+#include "app/feature/face_b/notifier/app_drawer_controller.h"
+#include "app/feature/face_b/notifier/app_drawer_logic.h"
+#include "app/feature/face_b/notifier/copyable_text_controller.h"
+#include "app/feature/node/notifier/server_list_controller.h"
+#include "app/feature/version_update/notifier/version_check_status.h"
+#include "tests/api/backend_fixture.h"
+#include "tests/shell/qml_fixture.h"
+#include "tests/support/await.h"
+
+using namespace tavrel;
+using namespace tavrel::face_b;
+using version_update::VersionCheckStatus;
+
+namespace {
+
+/// Every toast shown and removed while it lives: "+error: …", "+success: …", "+loading: …",
+/// "-<message>" for a removal.
+class ToastLog {
+public:
+    ToastLog() : m_p(std::make_shared<P>()) { ToastService::instance().setPresenter(m_p); }
+    ~ToastLog()
+    {
+        Toast::hide();
+        ToastService::instance().setPresenter(nullptr);
+    }
+    QStringList events() const { return m_p->events; }
+    QString lastShown() const
+    {
+        for (auto it = m_p->events.crbegin(); it != m_p->events.crend(); ++it)
+            if (it->startsWith(u'+')) return it->mid(1);
+        return {};
+    }
+    void clear() { m_p->events.clear(); }
+
+private:
+    struct P : ToastPresenter {
+        QStringList events;
+        std::map<int, QString> live;
+        void show(int handle, const ToastSpec& s) override
+        {
+            const QString kind = s.kind == ToastKind::Error     ? QStringLiteral("error")
+                                 : s.kind == ToastKind::Success ? QStringLiteral("success")
+                                 : s.kind == ToastKind::Loading ? QStringLiteral("loading")
+                                                                : QStringLiteral("other");
+            live[handle] = s.message;
+            events << u'+' + kind + QStringLiteral(": ") + s.message;
+        }
+        void dismiss(int handle) override { events << u'-' + live[handle]; }
+    };
+    std::shared_ptr<P> m_p;
+};
+
+/// Remembers what was written; can be told to fail.
+class FakeClipboard final : public platform::Clipboard {
+public:
+    QStringList texts;
+    bool fail = false;
+    QCoro::Task<> setText(QString text) override
+    {
+        if (fail) throw platform::PlatformError(QStringLiteral("x"), QStringLiteral("no clipboard"));
+        texts << text;
+        co_return;
+    }
+};
+
+/// An answer to the logout's question.
+LogoutConfirm answer(std::optional<bool> value)
+{
+    return [value]() -> QCoro::Task<std::optional<bool>> { co_return std::optional<bool>(value); };
+}
+
+UserInfo user(QString uid, QString tel, std::optional<QString> email = {}, std::optional<QString> invite = {})
+{
+    UserInfo u;
+    u.uid = uid;
+    u.tel = tel;
+    u.email = email;
+    u.inviteCode = invite;
+    return u;
+}
+
+/// The first item under `root` that shows `text` and is visible, or null.
+QQuickItem* shownText(QQuickItem* root, const QString& text)
+{
+    if (!root || !root->isVisible()) return nullptr;
+    if (root->inherits("QQuickText") && root->property("text").toString() == text) return root;
+    for (auto* child : root->childItems())
+        if (auto* found = shownText(child, text)) return found;
+    return nullptr;
+}
+
+/// The first item under `root` named `name`, or null.
+QQuickItem* namedItem(QQuickItem* root, const QString& name)
+{
+    if (!root) return nullptr;
+    if (root->objectName() == name) return root;
+    for (auto* child : root->childItems())
+        if (auto* found = namedItem(child, name)) return found;
+    return nullptr;
+}
+
+} // namespace
+
+class TestFaceBDrawer : public QObject {
+    Q_OBJECT
+
+    test::BackendFixture m_backend;
+    FakeClock m_clock;
+    std::shared_ptr<FakeClipboard> m_clipboard = std::make_shared<FakeClipboard>();
+
+    /// An application container over the stand-in, signed out.
+    std::unique_ptr<di::Container> makeContainer()
+    {
+        std::vector<di::Override> overrides{
+            environmentProvider.overrideWithValue(Environment::prod),
+            buildSettingsProvider.overrideWithValue(m_backend.settings()),
+            api::desktopTransportFactoryProvider.overrideWithValue(m_backend.transports(Clock::system())),
+            preferenceStorageProvider.overrideWithValue(std::make_shared<MemoryPreferenceStore>()),
+            platform::dataProtectionProvider.overrideWithValue(
+                std::make_shared<platform::KeyFileDataProtection>([] { return QString(); })),
+            accountClockProvider.overrideWithValue(&m_clock),
+            faceBClockProvider.overrideWithValue(&m_clock),
+            connectivity::connectivityPluginProvider.overrideWithValue(std::shared_ptr<connectivity::ConnectivityPlugin>(
+                std::make_shared<connectivity::FakeConnectivityPlugin>(
+                    connectivity::ConnectionKinds{connectivity::ConnectionKind::wifi}))),
+            device::deviceFactsProvider.overrideWithValue(std::function<device::DeviceFacts()>([] {
+                return device::DeviceFacts{QStringLiteral("Test PC"), QStringLiteral("10.0"), QSize(800, 600),
+                                           QStringLiteral("zh-CN"), QStringLiteral("Asia/Shanghai")};
+            })),
+        };
+        auto c = std::make_unique<di::Container>(std::move(overrides));
+        c->notifier(deviceIdProvider)->set(QString(64, QLatin1Char('d')));
+        test::await(c->future(sharedPreferencesProvider));
+        test::await(c->future(appInfoProvider));
+        test::await(c->future(api::domainCheckNotifierProvider), 15000);
+        return c;
+    }
+    /// The same, signed in with the stand-in's sample account.
+    std::unique_ptr<di::Container> signedIn()
+    {
+        auto c = makeContainer();
+        const auto result = test::await(c->read(auth::authDataRepositoryProvider)
+                                            ->userLogin(QStringLiteral("13800138000"), QStringLiteral("123456")),
+                                        15000);
+        if (!result) qWarning("sign-in failed");
+        return c;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_backend.start());
+        ShareService::setClipboard(m_clipboard);
+    }
+    void init()
+    {
+        m_backend.reset();
+        m_clipboard->texts.clear();
+        m_clipboard->fail = false;
+    }
+
+    void headerLinesFollowTheUser_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QStringList>("lines");
+        // kind: 0 loading, 1 failed, 2 no user, 3 phone and all, 4 no phone
+        QTest::newRow("loading") << 0 << QStringList{"加载中...", "", "", "", ""};
+        QTest::newRow("failed") << 1 << QStringList{"加载失败", "", "", "", ""};
+        QTest::newRow("signed out") << 2 << QStringList{"未登录", "", "", "", ""};
+        QTest::newRow("everything") << 3
+                                    << QStringList{"138****8000", "ID: 42", "INV42", "手机：138****8000", "邮箱：a@b.c"};
+        QTest::newRow("no phone") << 4 << QStringList{"ID: 42", "ID: 42", "", "", ""};
+    }
+    void headerLinesFollowTheUser()
+    {
+        QFETCH(int, kind);
+        QFETCH(QStringList, lines);
+        using S = AsyncValue<std::optional<UserInfo>>;
+        const S state = kind == 0   ? S::loading()
+                        : kind == 1 ? S::error(std::make_exception_ptr(std::runtime_error("x")))
+                        : kind == 2 ? S::data(std::nullopt)
+                        : kind == 3 ? S::data(user("42", "13800138000", QStringLiteral("a@b.c"), QStringLiteral("INV42")))
+                                    : S::data(user("42", ""));
+        const DrawerHeaderLines h = drawerHeaderLines(UserDisplayData::fromState(state));
+        QCOMPARE((QStringList{h.name, h.userId, h.inviteCode, h.phone, h.email}), lines);
+    }
+
+    void badgeShowsOnlyAKnownPositiveCount_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("badge");
+        QTest::newRow("loading") << 0 << 0 << "";
+        QTest::newRow("failed") << 1 << 0 << "";
+        QTest::newRow("zero") << 2 << 0 << "";
+        QTest::newRow("one") << 2 << 1 << "1";
+        QTest::newRow("twelve") << 2 << 12 << "12";
+    }
+    void badgeShowsOnlyAKnownPositiveCount()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, count);
+        QFETCH(QString, badge);
+        const auto v = kind == 0   ? AsyncValue<int>::loading()
+                       : kind == 1 ? AsyncValue<int>::error(std::make_exception_ptr(std::runtime_error("x")))
+                                   : AsyncValue<int>::data(count);
+        QCOMPARE(unreadBadgeText(v).value_or(QString()), badge);
+    }
+
+    void logoutFailuresAreWorded()
+    {
+        QCOMPARE(logoutFailureText(api::ResponseFailure::api(500, QStringLiteral("服务器忙"))), std::optional<QString>("服务器忙"));
+        QCOMPARE(logoutFailureText(api::ResponseFailure::dioError(api::HttpFailure{})), std::optional<QString>("网络异常"));
+        QCOMPARE(logoutFailureText(api::ResponseFailure::unexpected(QStringLiteral("boom"))), std::optional<QString>("退出异常"));
+    }
+
+    void versionChipFollowsStatusAndDialog_data()
+    {
+        QTest::addColumn<VersionCheckStatus>("status");
+        QTest::addColumn<bool>("dialog");
+        QTest::addColumn<QString>("mark");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("tone");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("idle") << VersionCheckStatus::idle << false << "refresh" << "版本 1.2.3 dev" << "idle" << true;
+        QTest::newRow("checking") << VersionCheckStatus::checking << false << "loading" << "正在检查更新..." << "busy" << false;
+        QTest::newRow("latest") << VersionCheckStatus::latest << false << "check" << "已是最新版本" << "busy" << true;
+        QTest::newRow("available, dialog up") << VersionCheckStatus::available << true << "update" << "发现新版本" << "busy" << false;
+        QTest::newRow("error") << VersionCheckStatus::error << false << "error" << "检查失败，点此重试" << "error" << true;
+        QTest::newRow("idle, dialog up") << VersionCheckStatus::idle << true << "refresh" << "版本 1.2.3 dev" << "idle" << false;
+    }
+    void versionChipFollowsStatusAndDialog()
+    {
+        QFETCH(VersionCheckStatus, status);
+        QFETCH(bool, dialog);
+        QFETCH(QString, mark);
+        QFETCH(QString, label);
+        QFETCH(QString, tone);
+        QFETCH(bool, enabled);
+        const VersionChipModel chip = versionChipModel(status, dialog, QStringLiteral("1.2.3 dev"));
+        QCOMPARE(chip, (VersionChipModel{mark, label, tone, enabled}));
+    }
+
+    // The id line copies the bare id; "已复制" lasts 2 s from each tap, and the first tap's
+    // reset still comes first. A failing clipboard is not reported.
+    void copyShowsCopiedForTwoSecondsPerTap()
+    {
+        FakeClock clock;
+        di::Container c({faceBClockProvider.overrideWithValue(&clock)});
+        CopyableTextController id;
+        id.setContainer(&c);
+        id.setText(QStringLiteral("ID: 42"));
+        id.setUserId(true);
+        QCOMPARE(id.hint(), QStringLiteral("点击复制"));
+        id.copy();
+        QCOMPARE(m_clipboard->texts, QStringList{"42"});
+        QVERIFY(id.copied());
+        QCOMPARE(id.hint(), QStringLiteral("已复制"));
+        clock.advance(Millis(1000));
+        id.copy();
+        QCOMPARE(m_clipboard->texts.size(), 2);
+        clock.advance(Millis(1000));
+        QVERIFY(!id.copied());
+        id.copy();
+        QVERIFY(id.copied());
+        clock.advance(Millis(1000));
+        QVERIFY(!id.copied());
+        clock.advance(Millis(2000));
+        QVERIFY(!id.copied());
+
+        CopyableTextController invite;
+        invite.setContainer(&c);
+        invite.setText(QStringLiteral("INV42"));
+        m_clipboard->fail = true;
+        invite.copy();
+        QVERIFY(invite.copied());
+        QCOMPARE(bareUserId(QStringLiteral("ID: ID: 7")), QStringLiteral("ID: 7"));
+        QCOMPARE(invite.clipboardText(), QStringLiteral("INV42"));
+    }
+
+    // The whole sequence by the service's answer: the session ends in every case, and the last
+    // toast tells whether the service was reached. It runs to its end after the drawer went.
+    void logoutEndsTheSessionInEveryCase_data()
+    {
+        QTest::addColumn<QString>("service");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("reached") << "ok" << "+success: 已退出登录";
+        QTest::newRow("refused") << "refused" << "+error: 已退出登录（离线）：服务器忙";
+        QTest::newRow("unreachable") << "down" << "+error: 已退出登录（离线）：网络异常";
+    }
+    void logoutEndsTheSessionInEveryCase()
+    {
+        QFETCH(QString, service);
+        QFETCH(QString, toast);
+        auto c = signedIn();
+        QVERIFY(c->read(loginStateProvider));
+        const auto keepUser = c->listen(userInfoNotifierProvider, [](const auto&) {});
+        QVERIFY(QTest::qWaitFor([&] { return c->read(userInfoNotifierProvider).valueOrNull().has_value(); }, 15000));
+        if (service == "refused")
+            m_backend.failNext({{"path", "/api/login_out"},
+                                {"status", 200},
+                                {"body", {{"errCode", 500}, {"msg", "服务器忙"}, {"data", nullptr}}}});
+        if (service == "down") m_backend.failNext({{"path", "/api/login_out"}, {"drop", true}, {"times", 20}});
+
+        ToastLog toasts;
+        auto drawer = std::make_unique<QObject>();
+        QStringList steps;
+        bool done = false;
+        auto run = [&]() -> QCoro::Task<> {
+            co_await runLogout(drawer.get(), c.get(), answer(true), [&] {
+                steps << QStringLiteral("close");
+                // The drawer goes at once, long before the service answers.
+                drawer.reset();
+            });
+            done = true;
+        };
+        auto task = run();
+        QVERIFY(QTest::qWaitFor([&] { return done; }, 60000));
+        QCOMPARE(steps, QStringList{"close"});
+        QCOMPARE(toasts.events().first(), QStringLiteral("+loading: 正在退出..."));
+        QVERIFY(toasts.events().contains(QStringLiteral("-正在退出...")));
+        QCOMPARE(toasts.events().last(), toast);
+        QVERIFY(!c->read(AuthService::accessToken));
+        QVERIFY(!c->read(AuthService::userId));
+        QVERIFY(!c->read(AuthService::localUserInfoProvider));
+        QVERIFY(!c->read(loginStateProvider));
+        QVERIFY(QTest::qWaitFor([&] {
+            const auto v = c->read(userInfoNotifierProvider).valueOrNull();
+            return v && !v->has_value();
+        }, 5000));
+    }
+
+    // Cancelled or dismissed: nothing changes and the drawer stays.
+    void aLogoutNotConfirmedChangesNothing_data()
+    {
+        QTest::addColumn<int>("reply");
+        QTest::newRow("再想想") << 0;
+        QTest::newRow("dismissed") << -1;
+    }
+    void aLogoutNotConfirmedChangesNothing()
+    {
+        QFETCH(int, reply);
+        auto c = signedIn();
+        ToastLog toasts;
+        QObject drawer;
+        bool closed = false;
+        test::await(runLogout(&drawer, c.get(), answer(reply < 0 ? std::nullopt : std::optional<bool>(false)),
+                              [&] { closed = true; }));
+        QVERIFY(!closed);
+        QVERIFY(toasts.events().isEmpty());
+        QVERIFY(c->read(loginStateProvider));
+        QCOMPARE(m_backend.count("/api/login_out"), 0);
+    }
+
+    // The controller asks the brand dialog with the logout's texts.
+    void theControllerAsksTheBrandQuestion()
+    {
+        auto c = signedIn();
+        QObject host;
+        widgets::BrandDialogs::instance().attachHost(&host);
+        AppDrawerController controller;
+        controller.setContainer(c.get());
+        QSignalSpy close(&controller, &AppDrawerController::closeRequested);
+        controller.logout();
+        const QVariantMap q = widgets::BrandDialogs::instance().current();
+        QCOMPARE(q["title"].toString(), QStringLiteral("确认退出登录"));
+        QCOMPARE(q["message"].toString(), QStringLiteral("退出后将清理当前设备的登录状态，已购买权益不会受到影响。"));
+        QCOMPARE(q["confirmText"].toString(), QStringLiteral("确认退出"));
+        QCOMPARE(q["cancelText"].toString(), QStringLiteral("再想想"));
+        ToastLog toasts;
+        widgets::BrandDialogs::instance().answer(q["id"].toInt(), true);
+        QVERIFY(QTest::qWaitFor([&] { return !c->read(loginStateProvider); }, 15000));
+        QCOMPARE(close.count(), 1);
+        QVERIFY(QTest::qWaitFor([&] { return toasts.lastShown() == "success: 已退出登录"; }, 15000));
+        widgets::BrandDialogs::instance().detachHost(&host);
+    }
+
+    // Share: a loading entry that ignores taps, the payload on the clipboard, the drawer closed
+    // at the end; nothing to share gives its own toast and still closes.
+    void shareCopiesTheInvitationAndClosesAtTheEnd()
+    {
+        auto c = signedIn();
+        AppDrawerController controller;
+        controller.setContainer(c.get());
+        QSignalSpy close(&controller, &AppDrawerController::closeRequested);
+        ToastLog toasts;
+        controller.share();
+        QVERIFY(controller.isSharing());
+        controller.share();
+        QVERIFY(QTest::qWaitFor([&] { return !controller.isSharing(); }, 15000));
+        QCOMPARE(m_backend.count("/api/invite_info"), 1);
+        QCOMPARE(close.count(), 1);
+        QCOMPARE(m_clipboard->texts.size(), 1);
+        QVERIFY(m_clipboard->texts.first().contains(QStringLiteral("https://www.tavrel.test/invite?code=INV")));
+        QCOMPARE(toasts.lastShown(), QStringLiteral("success: 分享内容已复制到剪贴板"));
+
+        m_backend.failNext({{"path", "/api/invite_info"},
+                            {"status", 200},
+                            {"body", {{"errCode", 0}, {"msg", "ok"}, {"data", {{"share_text", ""}, {"url", ""}}}}}});
+        test::await(controller.shareTask(), 15000);
+        QCOMPARE(toasts.lastShown(), QStringLiteral("error: 获取分享信息失败，请稍后重试"));
+        QCOMPARE(close.count(), 2);
+        QVERIFY(!controller.isSharing());
+    }
+
+    // A drawer that went while the invitation loads shares nothing and says nothing.
+    void shareAfterTheDrawerWentDoesNothing()
+    {
+        auto c = signedIn();
+        auto controller = std::make_unique<AppDrawerController>();
+        controller->setContainer(c.get());
+        ToastLog toasts;
+        controller->share();
+        controller.reset();
+        QVERIFY(m_backend.waitForCount("/api/invite_info", 1));
+        QTest::qWait(300);
+        QVERIFY(m_clipboard->texts.isEmpty());
+        QVERIFY(toasts.events().isEmpty());
+    }
+
+    // Without a user id the drawer closes, "请先登录" shows and stays although the state goes
+    // back to idle, and the next tap says it again.
+    void customerServiceFailureToastSurvivesTheReset()
+    {
+        auto c = makeContainer();
+        CustomerServiceToastListener listener;
+        listener.setContainer(c.get());
+        AppDrawerController controller;
+        controller.setContainer(c.get());
+        QSignalSpy close(&controller, &AppDrawerController::closeRequested);
+        ToastLog toasts;
+        for (int round = 1; round <= 2; ++round) {
+            test::await(controller.customerServiceTask(), 15000);
+            QCOMPARE(close.count(), round);
+            QVERIFY(QTest::qWaitFor([&] {
+                return std::holds_alternative<customer_service::CustomerServiceIdle>(
+                    c->read(customer_service::customerServiceNotifierProvider));
+            }, 2000));
+            QTest::qWait(20);
+            QCOMPARE(toasts.events().last(), QStringLiteral("+error: 请先登录"));
+        }
+        const auto router = c->read(appRouterProvider);
+        QCOMPARE(router->stack().size(), size_t(1));
+    }
+
+    // A tap while checking or while the update dialog shows starts nothing; otherwise the
+    // check starts.
+    void versionTapChecksOnlyWhenIdle()
+    {
+        auto c = makeContainer();
+        AppDrawerController controller;
+        controller.setContainer(c.get());
+        QVERIFY(controller.versionVisible());
+        QCOMPARE(controller.versionLabel(), QStringLiteral("版本 ") + c->read(appInfoProvider).valueOrNull()->presentVersion());
+        const auto status = c->notifier(version_update::versionCheckStatusProvider);
+        const auto dialog = c->notifier(version_update::versionUpdateDialogVisibleProvider);
+
+        status->set(VersionCheckStatus::checking);
+        QVERIFY(!controller.versionEnabled());
+        QStringList seen;
+        auto keep = c->listen(version_update::versionCheckStatusProvider,
+                              [&](const VersionCheckStatus& s) { seen << version_update::statusName(s); });
+        test::await(controller.checkVersionTask(), 5000);
+        QTest::qWait(300);
+        QVERIFY2(seen.isEmpty(), qPrintable(seen.join(',')));
+
+        keep.reset();
+        status->set(VersionCheckStatus::idle);
+        dialog->set(true);
+        QVERIFY(!controller.versionEnabled());
+        keep = c->listen(version_update::versionCheckStatusProvider,
+                         [&](const VersionCheckStatus& s) { seen << version_update::statusName(s); });
+        test::await(controller.checkVersionTask(), 5000);
+        QTest::qWait(300);
+        QVERIFY2(seen.isEmpty(), qPrintable(seen.join(',')));
+
+        dialog->set(false);
+        QVERIFY(controller.versionEnabled());
+        controller.checkVersion();
+        QVERIFY(QTest::qWaitFor([&] { return !seen.isEmpty(); }, 15000));
+        QCOMPARE(seen.first(), QStringLiteral("checking"));
+        QVERIFY(!controller.versionEnabled());
+        QCOMPARE(controller.versionLabel(), QStringLiteral("正在检查更新..."));
+    }
+
+    // The main screen offscreen with its drawer open, signed in: every entry, the header, the
+    // logout button, the badge; no QML warning.
+    void mainScreenLoadsWithItsDrawer()
+    {
+        m_backend.control(QStringLiteral("/control/support/unread"), {{"count", 12}});
+        auto c = signedIn();
+        test::WarningCapture warnings;
+        {
+            test::QmlFixture qml(*c);
+            QQuickItem* screen = qml.load(QStringLiteral("qrc:/Tavrel/App/FaceBMainScreen.qml"));
+            QVERIFY(screen);
+            auto* drawer = screen->findChild<QObject*>(QStringLiteral("app-drawer"));
+            QVERIFY(drawer);
+            QMetaObject::invokeMethod(drawer, "open");
+            QQuickItem* root = qml.window().contentItem();
+            QVERIFY(QTest::qWaitFor([&] { return shownText(root, QStringLiteral("退出登录")); }, 5000));
+            for (const char* text : {"会员中心", "地区列表", "邀请绑定", "在线客服", "系统公告", "问题反馈", "分享给好友"})
+                QVERIFY2(shownText(root, QString::fromUtf8(text)), text);
+            // The user record arrives after the drawer opened.
+            QVERIFY(QTest::qWaitFor([&] { return shownText(root, QStringLiteral("138****8000")); }, 15000));
+            QVERIFY(shownText(root, QStringLiteral("点击复制")));
+            QVERIFY(QTest::qWaitFor([&] { return shownText(root, QStringLiteral("12")); }, 15000));
+            QVERIFY(QTest::qWaitFor([&] { return drawer->property("position").toReal() >= 1.0; }, 3000));
+            qml.screenshot(QStringLiteral("face_b_drawer"));
+            QMetaObject::invokeMethod(drawer, "close");
+            QTest::qWait(400);
+        }
+        QVERIFY2(warnings.messages.isEmpty(), qPrintable(warnings.messages.join('\n')));
+    }
+
+    // The region entry closes the drawer and pushes the region list as a plain page over "/".
+    void theRegionEntryPushesThePlainPage()
+    {
+        auto c = signedIn();
+        RouterConfig config;
+        config.initialLocation = QStringLiteral("/");
+        config.routes = {RouteDef{QStringLiteral("/"), QStringLiteral("Main"), QStringLiteral("FaceBMainScreen"),
+                                  TransitionType::fadeIn, false, {}}};
+        Router router(config);
+        test::WarningCapture warnings;
+        {
+            test::QmlFixture qml(*c);
+            auto* navigator = qml.engine().singletonInstance<Navigator*>(qmlTypeId("Tavrel.App", 1, 0, "Navigator"));
+            QVERIFY(navigator);
+            navigator->setRouter(&router);
+            QQuickItem* screen = qml.load(QStringLiteral("qrc:/Tavrel/App/FaceBMainScreen.qml"));
+            QVERIFY(screen);
+            auto* drawer = screen->findChild<QObject*>(QStringLiteral("app-drawer"));
+            QMetaObject::invokeMethod(drawer, "open");
+            QObject* tile = nullptr;
+            QVERIFY(QTest::qWaitFor([&] {
+                tile = namedItem(qml.window().contentItem(), QStringLiteral("menu-regions"));
+                return tile != nullptr;
+            }, 5000));
+            QMetaObject::invokeMethod(tile, "activated");
+            QCOMPARE(router.stack().size(), size_t(2));
+            QCOMPARE(router.stack().back().plain->page, QStringLiteral("ServerListPage"));
+            QCOMPARE(router.location(), QStringLiteral("/"));
+            // The drawer closes, and its contents go with it.
+            QVERIFY(QTest::qWaitFor([&] { return !drawer->property("visible").toBool(); }, 3000));
+            QVERIFY(QTest::qWaitFor([&] {
+                return !namedItem(qml.window().contentItem(), QStringLiteral("menu-regions"));
+            }, 3000));
+            router.pop(QVariant::fromValue(node::ServerSelectResult{}));
+            navigator->setRouter(nullptr);
+        }
+        QVERIFY2(warnings.messages.isEmpty(), qPrintable(warnings.messages.join('\n')));
+    }
+};
+
+QTEST_MAIN(TestFaceBDrawer)
+#include "tst_face_b_drawer.moc"

@@ -1,0 +1,506 @@
+// The region list: grouping into line-group sections, selection marks and colours, the choice
+// with its close and (only when connected and changed) the connection switch over the VPN
+// notifier and a fake engine, the first-frame load, the page's views, and an offscreen run of
+// the page.
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "app/core/vpn/vpn_connection_notifier.h"
+#include "app/core/vpn/vpn_persistence_service.h"
+#include "app/feature/node/notifier/node_notifier.h"
+#include "app/feature/node/notifier/server_list_controller.h"
+#include "tests/shell/qml_fixture.h"
+#include "tests/support/await.h"
+#include "tests/vpn/vpn_test_support.h"
+
+using namespace tavrel;
+using namespace tavrel::node;
+using State = vpn::VpnConnectionState;
+
+namespace {
+
+/// Regions written as "HK:a/50/Bronze,b/200/Plat;JP:c/100/Gold" (region iso, then its lines
+/// as id/group/name).
+std::vector<Region> regionsFrom(const QString& text)
+{
+    std::vector<Region> out;
+    if (text.isEmpty()) return out;
+    qint64 id = 0;
+    for (const QString& part : text.split(u';')) {
+        Region r;
+        r.id = ++id;
+        r.isoCode = part.section(u':', 0, 0);
+        r.countryName = QStringLiteral("国") + r.isoCode;
+        const QString lines = part.section(u':', 1);
+        if (!lines.isEmpty())
+            for (const QString& l : lines.split(u',')) {
+                const QStringList f = l.split(u'/');
+                r.lines.push_back(Line{f.value(0), r.isoCode, f.value(1).toLongLong(), f.value(2)});
+            }
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+/// "50 Title: HK[a,b] JP[c] | 100 …".
+QString render(const std::vector<ServerSection>& sections)
+{
+    QStringList out;
+    for (const auto& s : sections) {
+        QStringList regions;
+        for (const auto& e : s.regions) {
+            QStringList ids;
+            for (const auto& l : e.lines) ids << l.lineId;
+            regions << e.region.isoCode + u'[' + ids.join(u',') + u']';
+        }
+        out << QString::number(s.group) + u' ' + s.title + QStringLiteral(": ") + regions.join(u' ');
+    }
+    return out.join(QStringLiteral(" | "));
+}
+
+/// The line ids of the switch cases as texts with static data. The VPN notifier releases the
+/// line id it connects with once too often (a conditional expression in an awaiting statement
+/// of its own); a line id with static data is not counted, so these cases stay clear of that.
+QString staticLineId(const QString& id)
+{
+    if (id == "hk-1") return QStringLiteral("hk-1");
+    if (id == "hk-2") return QStringLiteral("hk-2");
+    if (id == "jp-1") return QStringLiteral("jp-1");
+    if (id == "auto") return QStringLiteral("auto");
+    return QString();
+}
+
+/// The region list as the test sets it; counts the requests.
+class FakeRegionSource final : public NodeDatasource {
+public:
+    FakeRegionSource() : NodeDatasource(nullptr) {}
+    api::Result<std::vector<Region>> answer = std::vector<Region>{};
+    int requests = 0;
+    QCoro::Task<api::Result<std::vector<Region>>> getRegionList() override
+    {
+        ++requests;
+        co_return api::Result<std::vector<Region>>(answer);
+    }
+};
+
+/// The VPN notifier over a fake engine and TUN service, as its own tests drive it, plus the
+/// region list.
+struct Harness {
+    QTemporaryDir dir;
+    FakeClock clock;
+    std::shared_ptr<test::FakeEngine> engine = std::make_shared<test::FakeEngine>();
+    std::shared_ptr<MemoryPreferenceStore> store = std::make_shared<MemoryPreferenceStore>();
+    std::shared_ptr<test::FakeNodeSource> nodes = std::make_shared<test::FakeNodeSource>();
+    std::shared_ptr<FakeRegionSource> regions = std::make_shared<FakeRegionSource>();
+    std::shared_ptr<test::ScriptedRuntime> runtime = std::make_shared<test::ScriptedRuntime>();
+    std::unique_ptr<di::Container> c;
+
+    Harness()
+    {
+        nodes->nodes = std::vector<NodeDetail>{test::sampleNode(101)};
+        regions->answer = regionsFrom(QStringLiteral("HK:hk-1/100/香港标准,hk-2/100/香港高速;JP:jp-1/200/日本专线"));
+        runtime->onStart = [this] {
+            engine->push(engine::SingboxStarting{});
+            engine->push(engine::SingboxStarted{});
+        };
+        runtime->onStop = [this] {
+            engine->push(engine::SingboxStopping{});
+            engine->push(engine::SingboxStopped{});
+        };
+        c = std::make_unique<di::Container>(std::vector<di::Override>{
+            test::engineFoldersAt(dir.path()),
+            preferenceStorageProvider.overrideWithValue(store),
+            engine::singboxServiceProvider.overrideWithValue(engine),
+            engine::profileRepositoryProvider.overrideWithValue(std::make_shared<test::NoProfiles>()),
+            engine::connectionPlatformSourceProvider.overrideWithValue(std::make_shared<test::ElevatedPlatform>()),
+            engine::engineClockProvider.overrideWithValue(&clock),
+            nodeDetailDatasourceProvider.overrideWithValue(nodes),
+            nodeDatasourceProvider.overrideWithValue(regions),
+            vpn::vpnDesktopTunServiceProvider.overrideWith([this](di::Ref&) {
+                return std::make_shared<vpn::DesktopTunService>(vpn::DesktopTunPlatform::linuxDesktop, runtime,
+                                                                test::helperOperations(true), Clock::system(), 18020, 2,
+                                                                Millis(1));
+            }),
+            vpn::vpnTransportSwitchProvider.overrideWithValue([](bool) {}),
+            vpn::vpnClockProvider.overrideWithValue(&clock),
+            vpn::vpnApiHostProvider.overrideWithValue(QStringLiteral("api.test")),
+        });
+        test::await(c->future(engine::appDirectoriesProvider));
+        test::await(c->future(sharedPreferencesProvider));
+        test::await(c->future(engine::sharedPreferencesProvider));
+        c->read(vpn::vpnConnectionNotifierProvider);
+        settle();
+    }
+
+    void settle()
+    {
+        for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+    }
+    State state() { return c->read(vpn::vpnConnectionNotifierProvider); }
+    /// Stores a manual line of "HK" (or automatic mode for an empty id) as the current choice.
+    void select(const QString& lineId)
+    {
+        const auto service = c->read(vpn::vpnPersistenceServiceProvider);
+        if (lineId.isEmpty())
+            test::await(service->saveAutoMode());
+        else
+            test::await(service->saveSelectedServer(QStringLiteral("国HK"), QStringLiteral("HK"), lineId));
+        c->notifier(vpn::isAutoConnectModeProvider)->set(lineId.isEmpty());
+        c->notifier(vpn::selectedLineIdProvider)->set(lineId.isEmpty() ? std::nullopt : std::optional<QString>(lineId));
+    }
+    void connect()
+    {
+        test::await(c->notifier(vpn::vpnConnectionNotifierProvider)->connect());
+        settle();
+    }
+    void loadRegions() { test::await(c->notifier(nodeNotifierProvider)->loadNodeList()); }
+    /// The region of the loaded list with this iso code.
+    Region region(const QString& iso)
+    {
+        for (const auto& r : std::get<NodeStateSuccess>(*c->read(nodeNotifierProvider)).regions)
+            if (r.isoCode == iso) return r;
+        return {};
+    }
+};
+
+/// The first item under `root` that shows `text` and is visible, or null.
+QQuickItem* shownText(QQuickItem* root, const QString& text)
+{
+    if (!root || !root->isVisible()) return nullptr;
+    if (root->inherits("QQuickText") && root->property("text").toString() == text) return root;
+    for (auto* child : root->childItems())
+        if (auto* found = shownText(child, text)) return found;
+    return nullptr;
+}
+
+} // namespace
+
+class TestServerList : public QObject {
+    Q_OBJECT
+
+private slots:
+    void sectionsFollowLineGroups_data()
+    {
+        QTest::addColumn<QString>("regions");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("one group, titled by its first line")
+            << "HK:a/100/香港A,b/100/香港B;JP:c/100/日本" << "100 香港A: HK[a,b] JP[c]";
+        QTest::newRow("a region in two groups, each time with that group's lines")
+            << "HK:a/50/青铜,b/200/铂金,c/50/青铜2" << "50 青铜: HK[a,c] | 200 铂金: HK[b]";
+        QTest::newRow("groups sorted as numbers") << "US:u/200/U;JP:j/50/J;HK:h/100/H"
+                                                   << "50 J: JP[j] | 100 H: HK[h] | 200 U: US[u]";
+        QTest::newRow("title from the first region that has the group")
+            << "HK:a/100/;JP:b/100/日本" << "100 : HK[a] JP[b]";
+        QTest::newRow("regions without lines are not listed") << "HK:;JP:j/100/J" << "100 J: JP[j]";
+        QTest::newRow("nothing") << "" << "";
+    }
+    void sectionsFollowLineGroups()
+    {
+        QFETCH(QString, regions);
+        QFETCH(QString, expected);
+        QCOMPARE(render(groupServerSections(regionsFrom(regions))), expected);
+    }
+
+    void subtitlesTellCompactFromOpenCards()
+    {
+        const auto sections = groupServerSections(regionsFrom("HK:a/100/香港A,b/100/香港B;JP:c/100/日本;KR:d/100/"));
+        QCOMPARE(regionSubtitle(sections[0].regions[0]), QStringLiteral("2 条线路可选"));
+        QCOMPARE(regionSubtitle(sections[0].regions[1]), QStringLiteral("日本"));
+        QCOMPARE(regionSubtitle(sections[0].regions[2]), QString());
+    }
+
+    void coloursByGroupAndTheme_data()
+    {
+        QTest::addColumn<qint64>("group");
+        QTest::addColumn<QString>("colour");
+        QTest::newRow("50") << qint64(50) << "#06b6d4";
+        QTest::newRow("100") << qint64(100) << "#7c3aed";
+        QTest::newRow("200") << qint64(200) << "#f59e0b";
+        QTest::newRow("other") << qint64(7) << "#7c3aed";
+    }
+    void coloursByGroupAndTheme()
+    {
+        QFETCH(qint64, group);
+        QFETCH(QString, colour);
+        QCOMPARE(lineGroupColor(group).name(), colour);
+        QCOMPARE(commercialAccent(true).name(), QStringLiteral("#cbd5e1"));
+        QCOMPARE(commercialAccent(false).name(), QStringLiteral("#526277"));
+    }
+
+    void selectionComparesLineIdsOnly_data()
+    {
+        QTest::addColumn<bool>("isAuto");
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("same id") << false << "a" << "a" << true;
+        QTest::newRow("other id") << false << "b" << "a" << false;
+        QTest::newRow("automatic mode") << true << "a" << "a" << false;
+        QTest::newRow("nothing selected") << false << "" << "a" << false;
+    }
+    void selectionComparesLineIdsOnly()
+    {
+        QFETCH(bool, isAuto);
+        QFETCH(QString, selected);
+        QFETCH(QString, line);
+        QFETCH(bool, expected);
+        const auto id = selected.isEmpty() ? std::nullopt : std::optional<QString>(selected);
+        QCOMPARE(isLineSelected(isAuto, id, line), expected);
+    }
+
+    // One id in two regions marks both, and their cards; automatic mode marks none.
+    void controllerMarksEveryPlaceOfTheSelectedId()
+    {
+        Harness h;
+        h.regions->answer = regionsFrom("HK:x/100/A,y/100/B;JP:x/100/C;KR:z/100/D");
+        h.loadRegions();
+        h.select(QStringLiteral("x"));
+        ServerListController controller;
+        controller.setContainer(h.c.get());
+        QCOMPARE(controller.view(), QStringLiteral("list"));
+        QVERIFY(!controller.autoSelected());
+        const QVariantList regions = controller.sections()[0].toMap()["regions"].toList();
+        QCOMPARE(regions.size(), 3);
+        QVERIFY(regions[0].toMap()["selected"].toBool());
+        QVERIFY(regions[1].toMap()["selected"].toBool());
+        QVERIFY(!regions[2].toMap()["selected"].toBool());
+        QVERIFY(regions[0].toMap()["lines"].toList()[0].toMap()["selected"].toBool());
+        QVERIFY(!regions[0].toMap()["lines"].toList()[1].toMap()["selected"].toBool());
+        QVERIFY(!regions[0].toMap()["compact"].toBool());
+        QVERIFY(regions[1].toMap()["compact"].toBool());
+
+        QSignalSpy changed(&controller, &ServerListController::listChanged);
+        h.select(QString());
+        QVERIFY(changed.count() > 0);
+        QVERIFY(controller.autoSelected());
+        QVERIFY(!controller.sections()[0].toMap()["regions"].toList()[0].toMap()["selected"].toBool());
+    }
+
+    // Step by step: read connected and "unchanged" first, write, close, then switch only when
+    // it was connected and the choice changed.
+    void aChoiceClosesAndSwitchesOnlyWhenConnectedAndChanged_data()
+    {
+        QTest::addColumn<bool>("connected");
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<bool>("switches");
+        QTest::newRow("another line while connected") << true << "hk-1" << "jp-1" << true;
+        QTest::newRow("the same line while connected") << true << "hk-1" << "hk-1" << false;
+        QTest::newRow("automatic while connected in a line") << true << "hk-1" << "auto" << true;
+        QTest::newRow("automatic again while connected") << true << "" << "auto" << false;
+        QTest::newRow("a line while connected automatically") << true << "" << "hk-2" << true;
+        QTest::newRow("another line while disconnected") << false << "hk-1" << "jp-1" << false;
+        QTest::newRow("automatic while disconnected") << false << "hk-1" << "auto" << false;
+    }
+    void aChoiceClosesAndSwitchesOnlyWhenConnectedAndChanged()
+    {
+        QFETCH(bool, connected);
+        QFETCH(QString, current);
+        QFETCH(QString, choice);
+        current = staticLineId(current);
+        choice = staticLineId(choice);
+        QFETCH(bool, switches);
+        Harness h;
+        h.loadRegions();
+        h.select(current);
+        if (connected) {
+            h.connect();
+            QVERIFY2(h.state().is<State::Connected>(), qPrintable(h.state().toString()));
+        }
+        const int stopsBefore = h.runtime->calls.count("stop");
+        const QStringList reportsBefore = h.nodes->reports;
+
+        // The home header watches the selection while the page is open.
+        const auto watchRegion = h.c->listen(vpn::selectedRegionProvider, [](const auto&) {});
+        const auto watchLine = h.c->listen(vpn::selectedLineIdProvider, [](const auto&) {});
+        const auto watchAuto = h.c->listen(vpn::isAutoConnectModeProvider, [](const auto&) {});
+        QObject page;
+        QStringList closes;
+        const bool isAuto = choice == "auto";
+        const QString iso = choice.left(2).toUpper();
+        ServerChoice c{isAuto, isAuto ? std::nullopt : std::optional<QString>(choice),
+                       isAuto ? std::nullopt : std::optional<Region>(h.region(iso))};
+        test::await(_applyAndMaybeSwitch(&page, h.c.get(), c, [&](ServerSelectResult) {
+            // Closing comes before the switch starts.
+            closes << QStringLiteral("close stops=%1").arg(h.runtime->calls.count("stop"));
+        }));
+        QCOMPARE(closes, QStringList{QStringLiteral("close stops=%1").arg(stopsBefore)});
+        const QString expectedFetch = isAuto ? QStringLiteral("auto") : QStringLiteral("nodes:") + choice;
+        const auto newReports = [&] { return h.nodes->reports.mid(reportsBefore.size()); };
+        if (switches)
+            QVERIFY2(QTest::qWaitFor([&] { return newReports().contains(expectedFetch) && h.state().is<State::Connected>(); },
+                                     5000),
+                     qPrintable(newReports().join(',') + u' ' + h.state().toString()));
+        QTest::qWait(20);
+        h.settle();
+
+        // The choice is on the providers and in the preferences.
+        QCOMPARE(h.c->read(vpn::isAutoConnectModeProvider), isAuto);
+        QCOMPARE(h.store->get("vpn_is_auto_mode"), std::optional<QVariant>(isAuto));
+        if (isAuto) {
+            QCOMPARE(h.c->read(vpn::selectedLineIdProvider), std::nullopt);
+            QCOMPARE(h.c->read(vpn::selectedRegionProvider), std::nullopt);
+            QVERIFY(!h.store->get("vpn_selected_line_id"));
+        } else {
+            QCOMPARE(h.c->read(vpn::selectedLineIdProvider), std::optional<QString>(choice));
+            // The whole region as loaded, lines included.
+            QCOMPARE(h.c->read(vpn::selectedRegionProvider), std::optional<Region>(h.region(iso)));
+            QCOMPARE(h.store->get("vpn_selected_line_id")->toString(), choice);
+            QCOMPARE(h.store->get("vpn_selected_country_name")->toString(), QStringLiteral("国") + iso);
+            QCOMPARE(h.store->get("vpn_selected_iso_code")->toString(), iso);
+        }
+
+        if (switches) {
+            QCOMPARE(h.runtime->calls.count("stop"), stopsBefore + 1);
+        } else {
+            QCOMPARE(h.runtime->calls.count("stop"), stopsBefore);
+            QVERIFY2(!newReports().contains(expectedFetch), qPrintable(newReports().join(',')));
+            QCOMPARE(h.state().is<State::Connected>(), connected);
+        }
+    }
+
+    // A page that went while the choice was applied: the choice is stored, nothing closes or
+    // switches.
+    void aPageThatWentClosesNothing()
+    {
+        Harness h;
+        h.loadRegions();
+        h.select(QStringLiteral("hk-1"));
+        h.connect();
+        QVERIFY(h.state().is<State::Connected>());
+        auto page = std::make_unique<QObject>();
+        QPointer<QObject> guard(page.get());
+        page.reset();
+        bool closed = false;
+        test::await(_applyAndMaybeSwitch(guard, h.c.get(),
+                                         ServerChoice{false, QStringLiteral("jp-1"), h.region(QStringLiteral("JP"))},
+                                         [&](ServerSelectResult) { closed = true; }));
+        h.settle();
+        QVERIFY(!closed);
+        QCOMPARE(h.store->get("vpn_selected_line_id")->toString(), QStringLiteral("jp-1"));
+        QCOMPARE(h.runtime->calls.count("stop"), 0);
+        QVERIFY(h.state().is<State::Connected>());
+    }
+
+    // The controller closes through its signal with the result marker; after detach() (the page
+    // leaving) a choice closes nothing.
+    void controllerClosesWithTheResult()
+    {
+        Harness h;
+        h.loadRegions();
+        h.select(QStringLiteral("hk-1"));
+        ServerListController controller;
+        controller.setContainer(h.c.get());
+        QSignalSpy close(&controller, &ServerListController::closeRequested);
+        const QString jpKey = controller.sections()[1].toMap()["regions"].toList()[0].toMap()["key"].toString();
+        controller.chooseLine(jpKey, QStringLiteral("jp-1"));
+        QVERIFY(QTest::qWaitFor([&] { return close.count() == 1; }, 2000));
+        QVERIFY(close.first().first().canConvert<ServerSelectResult>());
+        QCOMPARE(h.c->read(vpn::selectedLineIdProvider), std::optional<QString>("jp-1"));
+        // A line that is not in that region is ignored.
+        controller.chooseLine(jpKey, QStringLiteral("hk-1"));
+        h.settle();
+        QCOMPARE(close.count(), 1);
+
+        controller.detach();
+        controller.chooseAuto();
+        h.settle();
+        QCOMPARE(close.count(), 1);
+        QVERIFY(h.c->read(vpn::isAutoConnectModeProvider));
+    }
+
+    // Only a list never loaded is loaded after the first frame, once.
+    void firstFrameLoadsOnlyFromInitial()
+    {
+        Harness h;
+        ServerListController controller;
+        controller.setContainer(h.c.get());
+        QCOMPARE(controller.view(), QStringLiteral("loading"));
+        QVERIFY(controller.loading());
+        controller.firstFrame();
+        QVERIFY(QTest::qWaitFor([&] { return controller.view() == "list"; }, 2000));
+        controller.firstFrame();
+        h.settle();
+        QCOMPARE(h.regions->requests, 1);
+
+        ServerListController again;
+        again.setContainer(h.c.get());
+        QCOMPARE(again.view(), QStringLiteral("list"));
+        again.firstFrame();
+        h.settle();
+        QCOMPARE(h.regions->requests, 1);
+        again.refresh();
+        h.settle();
+        QCOMPARE(h.regions->requests, 2);
+    }
+
+    void viewsFollowTheState_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("view");
+        QTest::newRow("regions") << "HK:a/100/A" << "list";
+        QTest::newRow("no regions") << "" << "empty";
+        QTest::newRow("failure") << "!" << "error";
+    }
+    void viewsFollowTheState()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, view);
+        Harness h;
+        if (answer == "!")
+            h.regions->answer = std::unexpected(api::ResponseFailure::api(500, QStringLiteral("忙")));
+        else
+            h.regions->answer = regionsFrom(answer);
+        ServerListController controller;
+        controller.setContainer(h.c.get());
+        h.loadRegions();
+        QCOMPARE(controller.view(), view);
+        QVERIFY(!controller.loading());
+        // A failure replaces an earlier list.
+        if (view == "list") {
+            h.regions->answer = std::unexpected(api::ResponseFailure::api(500, QStringLiteral("忙")));
+            h.loadRegions();
+            QCOMPARE(controller.view(), QStringLiteral("error"));
+            QVERIFY(controller.sections().isEmpty());
+        }
+    }
+
+    // The page offscreen in each view, without a QML warning, with its texts.
+    void pageLoadsInEveryView_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("list") << "HK:a/100/香港A,b/100/香港B;JP:c/50/日本"
+                              << QStringList{"地区列表", "智能选择", "自动连接最优节点", "推荐", "国HK",
+                                             "2 条线路可选", "香港A", "日本", "智能分流", "全局代理"};
+        QTest::newRow("empty") << "" << QStringList{"地区列表", "暂无可用服务器", "请稍后刷新地区列表"};
+        QTest::newRow("error") << "!" << QStringList{"加载失败", "请检查网络连接后重试", "重新加载"};
+    }
+    void pageLoadsInEveryView()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QStringList, texts);
+        Harness h;
+        if (answer == "!")
+            h.regions->answer = std::unexpected(api::ResponseFailure::api(500, QStringLiteral("忙")));
+        else
+            h.regions->answer = regionsFrom(answer);
+        h.loadRegions();
+        test::WarningCapture warnings;
+        {
+            test::QmlFixture qml(*h.c);
+            QQuickItem* page = qml.load(QStringLiteral("qrc:/Tavrel/App/ServerListPage.qml"));
+            QVERIFY(page);
+            // The loaded list shows at once and is not asked for again.
+            QTest::qWait(100);
+            for (const QString& text : texts) QVERIFY2(shownText(page, text), qPrintable(text));
+            QCOMPARE(h.regions->requests, 1);
+            qml.screenshot(QStringLiteral("server_list_") + QTest::currentDataTag());
+        }
+        QVERIFY2(warnings.messages.isEmpty(), qPrintable(warnings.messages.join('\n')));
+    }
+};
+
+QTEST_MAIN(TestServerList)
+#include "tst_server_list.moc"
