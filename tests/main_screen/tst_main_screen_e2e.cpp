@@ -17,7 +17,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
+#include <functional>
 #include <cstdio>
 #include <unistd.h>
 
@@ -126,6 +128,22 @@ class TestMainScreenEndToEnd : public QObject {
         return true;
     }
 
+    /// Whether a toast is on screen, fading in or out included (its card takes the taps where
+    /// it lies).
+    bool toastShown() const
+    {
+        std::function<bool(QQuickItem*)> walk = [&](QQuickItem* i) {
+            if (QString::fromLatin1(i->metaObject()->className()).startsWith("ToastOverlay")) {
+                const auto cards = i->childItems();
+                return std::any_of(cards.begin(), cards.end(),
+                                   [](QQuickItem* card) { return !card->inherits("QQuickRepeater") && card->isVisible(); });
+            }
+            const auto children = i->childItems();
+            return std::any_of(children.begin(), children.end(), walk);
+        };
+        return root() && walk(root());
+    }
+
     /// Clicks the centre of the first shown item with `text`, once it has come to rest inside
     /// the window with nothing over it.
     bool click(const QString& text, bool partial = false)
@@ -139,7 +157,8 @@ class TestMainScreenEndToEnd : public QObject {
             centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
             const bool still = centre == last;
             last = centre;
-            return still && opaque(item) && QRectF(QPointF(0, 0), window()->size()).contains(centre) && reachable(item);
+            const bool inside = QRectF(QPointF(0, 0), window()->size()).contains(centre);
+            return still && inside && opaque(item) && !toastShown() && reachable(item);
         }, 10000);
         if (!ready || !item) {
             qWarning() << "not clickable:" << text << item << centre;
@@ -153,14 +172,15 @@ class TestMainScreenEndToEnd : public QObject {
         return true;
     }
 
-    /// Claims the free-membership gift when its dialog comes up, so that nothing covers the page.
-    void takeTheGiftIfOffered()
+    /// The start-up checks offer a new user the free-membership gift; taking it clears the page.
+    void takeTheGift()
     {
-        if (!waitForText(QStringLiteral("立即领取"), 4000)) return;
+        QVERIFY(m_backend.waitForCount("/api/free_member_claim_status", 1, 30000));
+        QVERIFY2(waitForText(QStringLiteral("立即领取"), 10000), qPrintable(allTexts(root())));
         QVERIFY(click(QStringLiteral("立即领取")));
         QVERIFY(QTest::qWaitFor([&] { return itemsWithText(root(), QStringLiteral("立即领取")).isEmpty(); }, 10000));
-        // Its success toast sits over the header (where the menu button is) for its duration.
-        QTest::qWait(3500);
+        // Its success toast follows; the next clicks wait until it has gone.
+        QVERIFY(QTest::qWaitFor([&] { return toastShown(); }, 5000));
     }
 
     QString helperToken() const
@@ -224,7 +244,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(window()));
         // Signed in: the home page with its connect button.
         QVERIFY2(waitForText(QStringLiteral("连接"), 30000), qPrintable(allTexts(root())));
-        takeTheGiftIfOffered();
+        takeTheGift();
         QVERIFY2(waitForText(QStringLiteral("地区："), 5000, true), qPrintable(allTexts(root())));
 
         // The drawer, then the region list.
