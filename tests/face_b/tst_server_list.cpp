@@ -100,14 +100,7 @@ struct Harness {
     {
         nodes->nodes = std::vector<NodeDetail>{test::sampleNode(101)};
         regions->answer = regionsFrom(QStringLiteral("HK:hk-1/100/香港标准,hk-2/100/香港高速;JP:jp-1/200/日本专线"));
-        runtime->onStart = [this] {
-            engine->push(engine::SingboxStarting{});
-            engine->push(engine::SingboxStarted{});
-        };
-        runtime->onStop = [this] {
-            engine->push(engine::SingboxStopping{});
-            engine->push(engine::SingboxStopped{});
-        };
+        runtime->drive(engine);
         c = std::make_unique<di::Container>(std::vector<di::Override>{
             test::engineFoldersAt(dir.path()),
             preferenceStorageProvider.overrideWithValue(store),

@@ -31,15 +31,7 @@ struct Harness {
     explicit Harness(std::function<void(Harness&)> before = {})
     {
         nodes->nodes = std::vector<node::NodeDetail>{test::sampleNode(101), test::sampleNode(102, "trojan")};
-        // The engine follows its start and stop like the library does.
-        runtime->onStart = [this] {
-            engine->push(engine::SingboxStarting{});
-            engine->push(engine::SingboxStarted{});
-        };
-        runtime->onStop = [this] {
-            engine->push(engine::SingboxStopping{});
-            engine->push(engine::SingboxStopped{});
-        };
+        runtime->drive(engine);
         c = std::make_unique<di::Container>(std::vector<di::Override>{
             test::engineFoldersAt(dir.path()),
             preferenceStorageProvider.overrideWithValue(store),

@@ -133,6 +133,19 @@ public:
         if (onStop) onStop();
         co_return std::optional<QString>(stopFailure);
     }
+
+    /// The engine's status follows each start and stop, as the library's does.
+    void drive(const std::shared_ptr<FakeEngine>& engine)
+    {
+        onStart = [engine] {
+            engine->push(engine::SingboxStarting{});
+            engine->push(engine::SingboxStarted{});
+        };
+        onStop = [engine] {
+            engine->push(engine::SingboxStopping{});
+            engine->push(engine::SingboxStopped{});
+        };
+    }
 };
 
 /// Helper operations of a helper that is ready, or missing.
