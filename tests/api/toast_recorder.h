@@ -21,6 +21,16 @@ public:
             if (t.kind == ToastKind::Error) out << t.message;
         return out;
     }
+    /// Every toast shown so far, as "error: …", "success: …" or "other: …".
+    QStringList all() const
+    {
+        QStringList out;
+        for (const auto& t : m_presenter->shown) {
+            const char* kind = t.kind == ToastKind::Error ? "error: " : t.kind == ToastKind::Success ? "success: " : "other: ";
+            out << QString::fromLatin1(kind) + t.message;
+        }
+        return out;
+    }
     void clear() { m_presenter->shown.clear(); }
 
 private:

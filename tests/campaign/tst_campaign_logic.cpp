@@ -3,6 +3,7 @@
 // actions, the invitation address and its opening, and the campaign page arguments.
 #include <QTest>
 
+#include "tests/api/toast_recorder.h"
 #include "app/core/api/domain_check_notifier.h"
 #include "app/core/identity/app_info.h"
 #include "app/core/platform/url_launcher.h"
@@ -28,24 +29,7 @@ Q_DECLARE_METATYPE(nlohmann::ordered_json)
 
 namespace {
 
-/// Every toast shown while it lives, as "error: …" / "success: …".
-class Toasts {
-public:
-    Toasts() : m_p(std::make_shared<P>()) { ToastService::instance().setPresenter(m_p); }
-    ~Toasts() { ToastService::instance().setPresenter(nullptr); }
-    QStringList all() const { return m_p->shown; }
-
-private:
-    struct P : ToastPresenter {
-        QStringList shown;
-        void show(int, const ToastSpec& s) override
-        {
-            shown << (s.kind == ToastKind::Error ? QStringLiteral("error: ") : s.kind == ToastKind::Success ? QStringLiteral("success: ") : QStringLiteral("other: ")) + s.message;
-        }
-        void dismiss(int) override {}
-    };
-    std::shared_ptr<P> m_p;
-};
+using Toasts = test::ToastRecorder;
 
 /// A launcher that records what it was asked and answers as told (or throws).
 class FakeLauncher final : public platform::UrlLauncher {

@@ -5,6 +5,7 @@
 #include <QQuickItem>
 #include <QTest>
 
+#include "tests/api/toast_recorder.h"
 #include "app/core/api/dio_http_client.h"
 #include "app/core/api/domain_check_notifier.h"
 #include "app/core/api/http_transport.h"
@@ -30,24 +31,7 @@ namespace {
 
 const QString kDevice = QString(64, QLatin1Char('c'));
 
-/// Every toast shown while it lives, as "error: …" / "success: …".
-class Toasts {
-public:
-    Toasts() : m_p(std::make_shared<P>()) { ToastService::instance().setPresenter(m_p); }
-    ~Toasts() { ToastService::instance().setPresenter(nullptr); }
-    QStringList all() const { return m_p->shown; }
-
-private:
-    struct P : ToastPresenter {
-        QStringList shown;
-        void show(int, const ToastSpec& s) override
-        {
-            shown << (s.kind == ToastKind::Error ? QStringLiteral("error: ") : s.kind == ToastKind::Success ? QStringLiteral("success: ") : QStringLiteral("other: ")) + s.message;
-        }
-        void dismiss(int) override {}
-    };
-    std::shared_ptr<P> m_p;
-};
+using Toasts = test::ToastRecorder;
 
 /// The first item under `root` (popups included, through the window's overlay) named `name`.
 QQuickItem* findItem(QQuickItem* root, const QString& name)
