@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
 #include <QQuickItem>
@@ -144,19 +145,32 @@ class TestMainScreenEndToEnd : public QObject {
         return root() && walk(root());
     }
 
+    /// Whether a page transition runs (the page stack ignores input meanwhile).
+    bool pagesMoving() const
+    {
+        std::function<bool(QQuickItem*)> walk = [&](QQuickItem* i) {
+            if (i->inherits("QQuickStackView") && i->property("busy").toBool()) return true;
+            const auto children = i->childItems();
+            return std::any_of(children.begin(), children.end(), walk);
+        };
+        return root() && walk(root());
+    }
+
     /// Clicks the centre of the first shown item with `text`, once it has come to rest inside
     /// the window with nothing over it.
     bool click(const QString& text, bool partial = false)
     {
         QPointer<QQuickItem> item;
         QPointF centre, last(-1e9, -1e9);
+        QElapsedTimer restingFor;
         const bool ready = QTest::qWaitFor([&] {
             const auto items = itemsWithText(root(), text, partial);
             if (items.isEmpty()) return false;
             item = items.first();
             centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-            const bool still = centre == last;
+            if (centre != last || pagesMoving()) restingFor.start();
             last = centre;
+            const bool still = restingFor.isValid() && restingFor.elapsed() >= 250;
             const bool inside = QRectF(QPointF(0, 0), window()->size()).contains(centre);
             return still && inside && opaque(item) && !toastShown() && reachable(item);
         }, 10000);
