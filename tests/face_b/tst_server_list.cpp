@@ -86,39 +86,17 @@ public:
 
 /// The VPN notifier over a fake engine and TUN service, as its own tests drive it, plus the
 /// region list.
-struct Harness {
-    QTemporaryDir dir;
-    FakeClock clock;
-    std::shared_ptr<test::FakeEngine> engine = std::make_shared<test::FakeEngine>();
-    std::shared_ptr<MemoryPreferenceStore> store = std::make_shared<MemoryPreferenceStore>();
-    std::shared_ptr<test::FakeNodeSource> nodes = std::make_shared<test::FakeNodeSource>();
+struct Harness : test::FakeVpn {
     std::shared_ptr<FakeRegionSource> regions = std::make_shared<FakeRegionSource>();
-    std::shared_ptr<test::ScriptedRuntime> runtime = std::make_shared<test::ScriptedRuntime>();
     std::unique_ptr<di::Container> c;
 
     Harness()
     {
         nodes->nodes = std::vector<NodeDetail>{test::sampleNode(101)};
         regions->answer = regionsFrom(QStringLiteral("HK:hk-1/100/香港标准,hk-2/100/香港高速;JP:jp-1/200/日本专线"));
-        runtime->drive(engine);
-        c = std::make_unique<di::Container>(std::vector<di::Override>{
-            test::engineFoldersAt(dir.path()),
-            preferenceStorageProvider.overrideWithValue(store),
-            engine::singboxServiceProvider.overrideWithValue(engine),
-            engine::profileRepositoryProvider.overrideWithValue(std::make_shared<test::NoProfiles>()),
-            engine::connectionPlatformSourceProvider.overrideWithValue(std::make_shared<test::ElevatedPlatform>()),
-            engine::engineClockProvider.overrideWithValue(&clock),
-            nodeDetailDatasourceProvider.overrideWithValue(nodes),
-            nodeDatasourceProvider.overrideWithValue(regions),
-            vpn::vpnDesktopTunServiceProvider.overrideWith([this](di::Ref&) {
-                return std::make_shared<vpn::DesktopTunService>(vpn::DesktopTunPlatform::linuxDesktop, runtime,
-                                                                test::helperOperations(true), Clock::system(), 18020, 2,
-                                                                Millis(1));
-            }),
-            vpn::vpnTransportSwitchProvider.overrideWithValue([](bool) {}),
-            vpn::vpnClockProvider.overrideWithValue(&clock),
-            vpn::vpnApiHostProvider.overrideWithValue(QStringLiteral("api.test")),
-        });
+        auto replaced = overrides();
+        replaced.push_back(nodeDatasourceProvider.overrideWithValue(regions));
+        c = std::make_unique<di::Container>(std::move(replaced));
         test::await(c->future(engine::appDirectoriesProvider));
         test::await(c->future(sharedPreferencesProvider));
         test::await(c->future(engine::sharedPreferencesProvider));

@@ -15,14 +15,7 @@ using State = VpnConnectionState;
 
 namespace {
 
-struct Harness {
-    QTemporaryDir dir;
-    FakeClock clock;
-    std::shared_ptr<test::FakeEngine> engine = std::make_shared<test::FakeEngine>();
-    std::shared_ptr<MemoryPreferenceStore> store = std::make_shared<MemoryPreferenceStore>();
-    std::shared_ptr<test::FakeNodeSource> nodes = std::make_shared<test::FakeNodeSource>();
-    std::shared_ptr<test::ScriptedRuntime> runtime = std::make_shared<test::ScriptedRuntime>();
-    bool helperPresent = true;
+struct Harness : test::FakeVpn {
     QList<bool> transports;
     QStringList states;
     std::unique_ptr<di::Container> c;
@@ -31,24 +24,7 @@ struct Harness {
     explicit Harness(std::function<void(Harness&)> before = {})
     {
         nodes->nodes = std::vector<node::NodeDetail>{test::sampleNode(101), test::sampleNode(102, "trojan")};
-        runtime->drive(engine);
-        c = std::make_unique<di::Container>(std::vector<di::Override>{
-            test::engineFoldersAt(dir.path()),
-            preferenceStorageProvider.overrideWithValue(store),
-            engine::singboxServiceProvider.overrideWithValue(engine),
-            engine::profileRepositoryProvider.overrideWithValue(std::make_shared<test::NoProfiles>()),
-            engine::connectionPlatformSourceProvider.overrideWithValue(std::make_shared<test::ElevatedPlatform>()),
-            engine::engineClockProvider.overrideWithValue(&clock),
-            node::nodeDetailDatasourceProvider.overrideWithValue(nodes),
-            vpnDesktopTunServiceProvider.overrideWith([this](di::Ref&) {
-                return std::make_shared<DesktopTunService>(DesktopTunPlatform::linuxDesktop, runtime,
-                                                           test::helperOperations(helperPresent), Clock::system(), 18020, 2,
-                                                           Millis(1));
-            }),
-            vpnTransportSwitchProvider.overrideWithValue([this](bool local) { transports << local; }),
-            vpnClockProvider.overrideWithValue(&clock),
-            vpnApiHostProvider.overrideWithValue(QStringLiteral("api.test")),
-        });
+        c = std::make_unique<di::Container>(overrides([this](bool local) { transports << local; }));
         test::await(c->future(engine::appDirectoriesProvider));
         test::await(c->future(sharedPreferencesProvider));
         test::await(c->future(engine::sharedPreferencesProvider));

@@ -178,4 +178,41 @@ inline node::NodeDetail sampleNode(qint64 id, QString kind = QStringLiteral("vle
     return n;
 }
 
+/// The VPN notifier's surroundings as the tests fake them: a folder, a fake clock, an engine
+/// whose status follows the scripted TUN runtime, a memory store and node data from the test.
+struct FakeVpn {
+    QTemporaryDir dir;
+    FakeClock clock;
+    std::shared_ptr<FakeEngine> engine = std::make_shared<FakeEngine>();
+    std::shared_ptr<MemoryPreferenceStore> store = std::make_shared<MemoryPreferenceStore>();
+    std::shared_ptr<FakeNodeSource> nodes = std::make_shared<FakeNodeSource>();
+    std::shared_ptr<ScriptedRuntime> runtime = std::make_shared<ScriptedRuntime>();
+    /// Read when the TUN service is made.
+    bool helperPresent = true;
+
+    FakeVpn() { runtime->drive(engine); }
+
+    /// The container's overrides; `transport` sees each switch of the API client's transport.
+    std::vector<di::Override> overrides(std::function<void(bool)> transport = [](bool) {})
+    {
+        return {
+            engineFoldersAt(dir.path()),
+            preferenceStorageProvider.overrideWithValue(store),
+            engine::singboxServiceProvider.overrideWithValue(engine),
+            engine::profileRepositoryProvider.overrideWithValue(std::make_shared<NoProfiles>()),
+            engine::connectionPlatformSourceProvider.overrideWithValue(std::make_shared<ElevatedPlatform>()),
+            engine::engineClockProvider.overrideWithValue(&clock),
+            node::nodeDetailDatasourceProvider.overrideWithValue(nodes),
+            vpn::vpnDesktopTunServiceProvider.overrideWith([this](di::Ref&) {
+                return std::make_shared<vpn::DesktopTunService>(vpn::DesktopTunPlatform::linuxDesktop, runtime,
+                                                                helperOperations(helperPresent), Clock::system(),
+                                                                18020, 2, Millis(1));
+            }),
+            vpn::vpnTransportSwitchProvider.overrideWithValue(std::move(transport)),
+            vpn::vpnClockProvider.overrideWithValue(&clock),
+            vpn::vpnApiHostProvider.overrideWithValue(QStringLiteral("api.test")),
+        };
+    }
+};
+
 } // namespace tavrel::test
