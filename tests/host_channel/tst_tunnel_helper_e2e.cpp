@@ -46,6 +46,11 @@ struct NoEngine final : DesktopTunRuntime {
         calls << "stop";
         co_return std::nullopt;
     }
+    QCoro::Task<std::optional<QString>> stopWithoutHelper() override
+    {
+        calls << "stopWithoutHelper";
+        co_return std::nullopt;
+    }
 };
 
 // One request line to the helper, one answer line back.
@@ -179,9 +184,9 @@ private slots:
         const DesktopTunOperationResult result = test::await(service->ensureReady());
         QCOMPARE(result.failureCode, std::optional(DesktopTunFailureCode::portOccupied));
         QVERIFY(logs.messages("app").contains("[DesktopTun] helper port is owned by another process"));
-        // Disconnecting still stops the engine.
-        QVERIFY(test::await(service->disconnect()).ok());
-        QCOMPARE(engine->calls, QStringList{"stop"});
+        // Disconnecting still stops the engine, locally: the stranger is not the helper.
+        QCOMPARE(test::await(service->disconnect()).failureCode, std::optional(DesktopTunFailureCode::portOccupied));
+        QCOMPARE(engine->calls, QStringList{"stopWithoutHelper"});
     }
 
     void theServiceReadiesTheHelperThroughTheHost()

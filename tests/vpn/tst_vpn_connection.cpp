@@ -140,7 +140,7 @@ private slots:
         // The file holds credentials: owner only.
         QCOMPARE(QFile::permissions(h.runtimeFile()) & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
         QVERIFY(h.vpn()->runtimeReady());
-        // A second tap while the engine runs starts a new attempt; set-up is not repeated.
+        // A second tap while the engine runs stops it and starts a new attempt; set-up is not repeated.
         h.engine->calls.clear();
         h.connectAndSettle();
         QVERIFY(!h.engine->calls.contains("setup"));
@@ -288,6 +288,164 @@ private slots:
         h.runtime->onStop = {};
         test::await(h.vpn()->disconnect());
         QCOMPARE(errorOf(h.state()), QStringLiteral("stop refused"));
+    }
+
+    // The API client goes through the engine's local proxy only while the engine runs: however
+    // the engine stops, the transport is direct again (rebuilt clients start where it is).
+    void theTransportFollowsTheEngine_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QList<bool>>("transports");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("engine stops by itself") << "self-stop" << QList<bool>{true, false} << "系统网络权限不足，请按提示授权后重试";
+        QTest::newRow("engine stops through stopping") << "self-stopping" << QList<bool>{true, false} << "disconnected";
+        QTest::newRow("stop fails after the engine stopped") << "stop-fails-stopped" << QList<bool>{true, false} << "stop refused";
+        QTest::newRow("stop fails, engine still runs") << "stop-fails-running" << QList<bool>{true} << "stop refused";
+        QTest::newRow("engine reports after the start returned") << "late-status" << QList<bool>{true} << "connected";
+    }
+    void theTransportFollowsTheEngine()
+    {
+        QFETCH(QString, road);
+        QFETCH(QList<bool>, transports);
+        QFETCH(QString, shown);
+        Harness h;
+        h.selectLine();
+        if (road == "late-status") {
+            h.runtime->onStart = {};
+            h.connectAndSettle();
+            // Started, but the engine has not said so yet: no proxy to lean on.
+            QVERIFY(h.transports.isEmpty());
+            h.engine->push(engine::SingboxStarting{});
+            h.engine->push(engine::SingboxStarted{});
+        } else {
+            h.connectAndSettle();
+        }
+        h.settle();
+        QCOMPARE(h.transports, QList<bool>{true});
+        if (road == "self-stop") h.engine->push(engine::SingboxStopped{engine::SingboxAlert::startService, QStringLiteral("tun: device gone")});
+        if (road == "self-stopping") {
+            h.engine->push(engine::SingboxStopping{});
+            h.engine->push(engine::SingboxStopped{});
+        }
+        if (road.startsWith("stop-fails")) {
+            h.runtime->stopFailure = QStringLiteral("stop refused");
+            if (road == "stop-fails-running") h.runtime->onStop = {};
+            test::await(h.vpn()->disconnect());
+        }
+        h.settle();
+        QCOMPARE(h.transports, transports);
+        const State state = h.state();
+        QCOMPARE(state.is<State::Error>() ? errorOf(state) : Harness::name(state), shown);
+    }
+
+    // A raising TUN service never strands a busy state or a report: the phase settles, the
+    // error shows, and the next command works.
+    void aRaisingTunServiceLeavesNothingInFlight_data()
+    {
+        QTest::addColumn<QString>("raises");
+        QTest::newRow("start, engine never came up") << "start";
+        QTest::newRow("start, after the engine came up") << "start-after-up";
+        QTest::newRow("stop") << "stop";
+    }
+    void aRaisingTunServiceLeavesNothingInFlight()
+    {
+        QFETCH(QString, raises);
+        Harness h;
+        h.selectLine();
+        const auto boom = [] { throw std::runtime_error("helper channel broke"); };
+        if (raises == "start") h.runtime->onStart = boom;
+        if (raises == "start-after-up")
+            h.runtime->onStart = [&h, boom] {
+                h.engine->push(engine::SingboxStarting{});
+                h.engine->push(engine::SingboxStarted{});
+                boom();
+            };
+        h.connectAndSettle();
+        if (raises == "stop") {
+            QVERIFY(h.state().is<State::Connected>());
+            h.runtime->onStop = boom;
+            test::await(h.vpn()->disconnect());
+            h.settle();
+            QCOMPARE(errorOf(h.state()), QStringLiteral("helper channel broke"));
+            // The engine still runs: its session and the proxy stay.
+            QVERIFY(std::holds_alternative<phase::Session>(h.vpn()->phase()));
+            QCOMPARE(h.transports, QList<bool>{true});
+        } else {
+            QCOMPARE(errorOf(h.state()), QStringLiteral("获取配置失败: helper channel broke"));
+            if (raises == "start") {
+                QVERIFY(std::holds_alternative<phase::Idle>(h.vpn()->phase()));
+                QVERIFY(h.transports.isEmpty());
+            } else {
+                // The engine did come up: its session is reported and its proxy used.
+                QVERIFY(std::holds_alternative<phase::Session>(h.vpn()->phase()));
+                QVERIFY(h.nodes->reports.contains("start:101"));
+                QCOMPARE(h.transports, QList<bool>{true});
+            }
+        }
+        QVERIFY(!h.state().isBusy());
+        h.runtime->drive(h.engine);
+        h.vpn()->_clearOverride();
+        if (h.state().is<State::Connected>()) {
+            test::await(h.vpn()->disconnect());
+            h.settle();
+            QVERIFY2(h.state().is<State::Disconnected>(), qPrintable(h.state().toString()));
+            QCOMPARE(h.transports.last(), false);
+        }
+        h.connectAndSettle();
+        QVERIFY2(h.state().is<State::Connected>(), qPrintable(h.state().toString()));
+        QVERIFY(std::holds_alternative<phase::Session>(h.vpn()->phase()));
+    }
+
+    // A connect while the engine runs stops it first, as a switch does; when it will not stop
+    // the attempt is refused, and what is recorded still describes what runs.
+    void connectingWhileConnectedStopsFirst_data()
+    {
+        QTest::addColumn<bool>("automatic");
+        QTest::addColumn<bool>("stops");
+        QTest::newRow("manual") << false << true;
+        QTest::newRow("automatic") << true << true;
+        QTest::newRow("manual, engine will not stop") << false << false;
+        QTest::newRow("automatic, engine will not stop") << true << false;
+    }
+    void connectingWhileConnectedStopsFirst()
+    {
+        QFETCH(bool, automatic);
+        QFETCH(bool, stops);
+        Harness h;
+        h.selectLine();
+        h.connectAndSettle();
+        QVERIFY(h.state().is<State::Connected>());
+        test::await(h.c->read(vpnPersistenceServiceProvider)->saveSelectedServer("日本", "JP", "jp-200"));
+        h.c->invalidate(vpnPersistenceServiceProvider);
+        h.nodes->nodes = std::vector<node::NodeDetail>{test::sampleNode(201)};
+        h.nodes->reports.clear();
+        h.runtime->calls.clear();
+        h.engine->calls.clear();
+        if (!stops) {
+            h.runtime->stopFailure = QStringLiteral("stop refused");
+            h.runtime->onStop = {};
+        }
+        runOnClock(automatic ? h.vpn()->connectAuto() : h.vpn()->connect(), h.clock);
+        h.settle();
+        if (stops) {
+            QCOMPARE(h.runtime->calls, (QStringList{"stop", "start:" + h.runtimeFile()}));
+            QCOMPARE(h.nodes->reports, (QStringList{"stop:4242", automatic ? "auto" : "nodes:jp-200", "start:201"}));
+            QVERIFY2(h.state().is<State::Connected>(), qPrintable(h.state().toString()));
+            QCOMPARE(h.state().as<State::Connected>()->selectedRegion->countryName,
+                     automatic ? QStringLiteral("自动选择") : QStringLiteral("日本"));
+            QCOMPARE(h.state().as<State::Connected>()->nodeId, std::optional<QString>("201"));
+            return;
+        }
+        QCOMPARE(errorOf(h.state()), QStringLiteral("stop refused"));
+        QCOMPARE(h.runtime->calls, QStringList{"stop"});
+        QVERIFY(h.nodes->reports.isEmpty());
+        QVERIFY(!h.engine->calls.contains("changeOptions:cn"));
+        h.vpn()->_clearOverride();
+        const State running = h.state();
+        QVERIFY(running.is<State::Connected>());
+        QCOMPARE(running.as<State::Connected>()->selectedRegion->countryName, QStringLiteral("香港"));
+        QCOMPARE(running.as<State::Connected>()->nodeId, std::optional<QString>("101"));
+        QCOMPARE(running.as<State::Connected>()->configs.size(), size_t(2));
     }
 
     void switchingReconnects()

@@ -23,6 +23,7 @@
 #include "app/feature/desktop/notifier/desktop_connection_error_notice.h"
 #include "app/core/i18n/translations.h"
 #include "app/feature/node/notifier/node_notifier.h"
+#include "engine/options/config_option_repository.h"
 #include "engine/proxy/active_proxy_notifier.h"
 #include "host/desktop_tun_channel.h"
 #include "host/posix/posix_tunnel_helper_platform.h"
@@ -108,7 +109,8 @@ class TestVpnEndToEnd : public QObject {
                     engine::requireDirectories(ref).workingDir, DesktopTunPlatform::linuxDesktop, environment);
                 return std::make_shared<DesktopTunService>(
                     DesktopTunPlatform::linuxDesktop,
-                    std::make_shared<SingboxDesktopTunRuntime>(ref.read(engine::singboxServiceProvider)),
+                    std::make_shared<SingboxDesktopTunRuntime>(ref.read(engine::singboxServiceProvider),
+                                                               ref.read(engine::configOptionRepositoryProvider)),
                     adapter->operations(), Clock::system(), m_helperPort);
             }),
         });
@@ -157,7 +159,9 @@ private slots:
         m_channel = std::make_unique<host::DesktopTunChannel>(&m_messenger, m_platform, m_helperPort);
     }
 
-    void cleanupTestCase()
+private:
+    /// Ends the helper with its own shutdown command, so its port is free again.
+    void stopHelper()
     {
         if (!m_helperPort || !portOpen(m_helperPort)) return;
         QTcpSocket socket;
@@ -171,6 +175,23 @@ private slots:
             const auto pid = m_platform.findTcpListenerProcess(m_helperPort);
             if (pid != 0 && pid != host::kUnknownListenerProcess) ::kill(pid_t(pid), SIGTERM);
         }
+    }
+
+    /// A request through the session's current API client; true when the service answered.
+    static bool serviceAnswers(Session& s)
+    {
+        const auto client = s.c->read(api::httpClientProvider);
+        const auto echo = test::await(client->request<api::RawData>(QStringLiteral("/api/echo"), api::Method::get, {},
+                                                                    [](const api::Json& j) { return api::RawData{j}; }),
+                                      30000);
+        return echo && *echo;
+    }
+
+private slots:
+
+    void cleanupTestCase()
+    {
+        stopHelper();
         m_channel.reset();
     }
 
@@ -212,6 +233,73 @@ private slots:
         QVERIFY(!s->store->get("vpn_connected_at"));
         QVERIFY(!s->c->read(api::httpClientProvider)->usesLocalProxy());
         QVERIFY(!portOpen(13334));
+    }
+
+    void anEngineThatStopsByItselfLeavesTheClientDirect()
+    {
+        auto s = session(7);
+        chooseRegion(*s);
+        test::await(s->vpn()->connect(), 30000);
+        QVERIFY2(QTest::qWaitFor([&] { return s->state().is<State::Connected>(); }, 15000), qPrintable(s->state().toString()));
+        QVERIFY(s->c->read(api::httpClientProvider)->usesLocalProxy());
+
+        // The engine stops without the notifier asking: its proxy is gone.
+        test::await(s->c->read(engine::singboxServiceProvider)->stop().run(), 15000);
+        QVERIFY(QTest::qWaitFor([&] { return !s->state().is<State::Connected>(); }, 10000));
+        QVERIFY(!portOpen(13334));
+        QVERIFY(!s->c->read(api::httpClientProvider)->usesLocalProxy());
+        QVERIFY(serviceAnswers(*s));
+        // A client rebuilt for a new token starts direct too, and the next attempt fetches its nodes.
+        test::await(s->c->notifier(AuthService::accessToken)->update(m_backend.issueToken(7)));
+        QVERIFY(!s->c->read(api::httpClientProvider)->usesLocalProxy());
+        QVERIFY(serviceAnswers(*s));
+        m_backend.reset();
+        test::await(s->vpn()->connect(), 30000);
+        QVERIFY2(QTest::qWaitFor([&] { return s->state().is<State::Connected>(); }, 15000), qPrintable(s->state().toString()));
+        QVERIFY(s->c->read(api::httpClientProvider)->usesLocalProxy());
+    }
+
+    // Whoever listens on the helper's port without being the helper hears nothing from the
+    // client or its engine (least of all the helper's token): not at disconnect, connect or quit.
+    void aForeignListenerOnTheHelperPortHearsNothing()
+    {
+        QTcpServer stranger;
+        QByteArray heard;
+        QList<QTcpSocket*> callers;
+        QObject::connect(&stranger, &QTcpServer::newConnection, &stranger, [&] {
+            while (QTcpSocket* caller = stranger.nextPendingConnection()) {
+                callers << caller;
+                QObject::connect(caller, &QTcpSocket::readyRead, caller, [&heard, caller] { heard += caller->readAll(); });
+            }
+        });
+        const QString occupied = QStringLiteral("端口 18020 已被其他程序占用，请关闭占用程序后重试");
+        {
+            auto s = session(7);
+            chooseRegion(*s);
+            test::await(s->vpn()->connect(), 30000);
+            QVERIFY2(QTest::qWaitFor([&] { return s->state().is<State::Connected>(); }, 15000), qPrintable(s->state().toString()));
+
+            // The helper goes away and a stranger takes its port.
+            stopHelper();
+            QVERIFY(QTest::qWaitFor([&] { return !portOpen(m_helperPort); }, 3000));
+            QVERIFY(stranger.listen(QHostAddress::LocalHost, m_helperPort));
+
+            test::await(s->vpn()->disconnect(), 30000);
+            QCOMPARE(s->state(), State(State::Error{occupied}));
+            // The engine stopped all the same, and the API client is direct again.
+            QVERIFY(!portOpen(13334));
+            QVERIFY(!s->c->read(api::httpClientProvider)->usesLocalProxy());
+
+            s->vpn()->_clearOverride();
+            test::await(s->vpn()->connect(), 30000);
+            QCOMPARE(s->state(), State(State::Error{QStringLiteral("desktopTun.portOccupied")}));
+            QVERIFY(!portOpen(13334));
+
+            test::await(s->vpn()->shutdownDesktopTun(), 30000);
+        }
+        QTest::qWait(300);
+        QVERIFY2(heard.isEmpty(), heard.constData());
+        stranger.close();
     }
 
     void aMembershipRefusalAsksForMembership()

@@ -133,6 +133,12 @@ public:
         if (onStop) onStop();
         co_return std::optional<QString>(stopFailure);
     }
+    QCoro::Task<std::optional<QString>> stopWithoutHelper() override
+    {
+        calls << "stopWithoutHelper";
+        if (onStop) onStop();
+        co_return std::optional<QString>(stopFailure);
+    }
 
     /// The engine's status follows each start and stop, as the library's does.
     void drive(const std::shared_ptr<FakeEngine>& engine)

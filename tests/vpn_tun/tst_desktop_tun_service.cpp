@@ -74,6 +74,11 @@ struct FakeEngine final : DesktopTunRuntime {
         calls << "stop";
         co_return std::optional<QString>(stopError);
     }
+    QCoro::Task<std::optional<QString>> stopWithoutHelper() override
+    {
+        calls << "stopWithoutHelper";
+        co_return std::optional<QString>(stopError);
+    }
 };
 
 struct Rig {
@@ -275,14 +280,19 @@ private slots:
         QTest::addColumn<QString>("owner");
         QTest::addColumn<QString>("stopError");
         QTest::addColumn<QString>("code");
-        QTest::newRow("stopped") << true << "helper" << "" << "";
-        QTest::newRow("helper not listening") << false << "helper" << "" << "";
-        QTest::newRow("engine was not started") << true << "helper" << "Engine NOT STARTED" << "";
-        QTest::newRow("engine instance not found") << true << "helper" << "instance not found" << "";
-        QTest::newRow("stop failed") << true << "helper" << "stop: device busy" << "coreStopFailed";
-        // The engine is stopped even when a stranger holds the helper's port.
-        QTest::newRow("port held by another program") << true << "other" << "" << "";
-        QTest::newRow("owner unknown") << true << "unknown" << "" << "";
+        QTest::addColumn<QString>("engineCall");
+        QTest::newRow("stopped") << true << "helper" << "" << "" << "stop";
+        QTest::newRow("engine was not started") << true << "helper" << "Engine NOT STARTED" << "" << "stop";
+        QTest::newRow("engine instance not found") << true << "helper" << "instance not found" << "" << "stop";
+        QTest::newRow("stop failed") << true << "helper" << "stop: device busy" << "coreStopFailed" << "stop";
+        // Only a verified helper may hear from the engine; otherwise it stops locally.
+        QTest::newRow("helper not listening") << false << "helper" << "" << "" << "stopWithoutHelper";
+        QTest::newRow("local stop failed") << false << "helper" << "kept running" << "coreStopFailed" << "stopWithoutHelper";
+        // The stranger is reported even though the engine stopped.
+        QTest::newRow("port held by another program") << true << "other" << "" << "portOccupied" << "stopWithoutHelper";
+        QTest::newRow("owner unknown") << true << "unknown" << "" << "helperVerificationFailed" << "stopWithoutHelper";
+        QTest::newRow("owner probe throws") << true << "throws" << "" << "helperVerificationFailed" << "stopWithoutHelper";
+        QTest::newRow("stranger and failed stop") << true << "other" << "kept running" << "portOccupied" << "stopWithoutHelper";
     }
     void disconnect()
     {
@@ -290,16 +300,18 @@ private slots:
         QFETCH(QString, owner);
         QFETCH(QString, stopError);
         QFETCH(QString, code);
+        QFETCH(QString, engineCall);
         Rig rig;
         rig.fakes.openFromProbe = portOpen ? 1 : 0;
         rig.fakes.owner = owner == "helper" ? DesktopTunPortOwner::helper
                           : owner == "other" ? DesktopTunPortOwner::other
                                              : DesktopTunPortOwner::unknown;
+        rig.fakes.ownerThrows = owner == "throws";
         if (!stopError.isEmpty()) rig.engine->stopError = stopError;
         const auto result = rig.run(rig.service->disconnect());
         QCOMPARE(result.failureCode ? desktopTunFailureCodeName(*result.failureCode) : QString(), code);
-        if (!code.isEmpty()) QCOMPARE(result.message, std::optional(stopError));
-        QCOMPARE(rig.engine->calls, QStringList{"stop"});
+        if (code == "coreStopFailed") QCOMPARE(result.message, std::optional(stopError));
+        QCOMPARE(rig.engine->calls, QStringList{engineCall});
         QCOMPARE(rig.fakes.launches, 0);
     }
 

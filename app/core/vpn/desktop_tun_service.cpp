@@ -173,20 +173,27 @@ QCoro::Task<DesktopTunOperationResult> DesktopTunService::disconnect()
 {
     const auto keepAlive = weak_from_this().lock();
     log().info(QStringLiteral("[DesktopTun] runtime disconnect requested"));
-    // The owner is still looked at (and a stranger logged), but the engine is stopped
-    // whatever it finds: a disconnect that left the engine running would keep the tunnel up.
+    // The engine's own stop hands the helper's token to whoever listens on the helper's port:
+    // it may do so only for a listener verified as the helper. In every other case (a stranger,
+    // an owner that cannot be established, nobody listening) the engine stops locally, so a
+    // disconnect never leaves the tunnel up and never leaks the token.
+    std::optional<DesktopTunOperationResult> ownerFailure;
+    bool helperVerified = false;
     if (co_await m_operations.isPortOpen(m_helperPort)) {
         const DesktopTunOperationResult owner = co_await _verifyPortOwner();
-        if (!owner.ok())
-            log().warning("[DesktopTun] stopping the engine although the helper port check failed: "
-                          + desktopTunFailureCodeName(*owner.failureCode));
+        if (owner.ok()) helperVerified = true;
+        else ownerFailure = owner;
     }
-    const std::optional<QString> error = co_await m_runtime->stop();
-    if (error && !error->isEmpty() && !_isAlreadyStopped(*error)) {
-        log().error(QStringLiteral("[DesktopTun] runtime stop failed"));
-        co_return DesktopTunOperationResult::failure(DesktopTunFailureCode::coreStopFailed, *error);
-    }
-    log().info(QStringLiteral("[DesktopTun] runtime stopped"));
+    if (!helperVerified) log().info(QStringLiteral("[DesktopTun] stopping the engine without contacting the helper port"));
+    std::optional<QString> error;
+    if (helperVerified) error = co_await m_runtime->stop();
+    else error = co_await m_runtime->stopWithoutHelper();
+    const bool stopFailed = error && !error->isEmpty() && !_isAlreadyStopped(*error);
+    if (stopFailed) log().error(QStringLiteral("[DesktopTun] runtime stop failed"));
+    else log().info(QStringLiteral("[DesktopTun] runtime stopped"));
+    // The stranger on the port is what the user must hear about, whether or not the engine stopped.
+    if (ownerFailure) co_return *ownerFailure;
+    if (stopFailed) co_return DesktopTunOperationResult::failure(DesktopTunFailureCode::coreStopFailed, *error);
     co_return DesktopTunOperationResult::success();
 }
 

@@ -18,8 +18,13 @@ public:
     virtual ~DesktopTunRuntime() = default;
     /// Starts the engine with the configuration file; an error text, or nothing on success.
     virtual QCoro::Task<std::optional<QString>> start(QString configPath) = 0;
-    /// Stops the engine; an error text, or nothing on success.
+    /// Stops the engine; an error text, or nothing on success. The engine may release its TUN
+    /// device through the helper's port, sending the helper's token there.
     virtual QCoro::Task<std::optional<QString>> stop() = 0;
+    /// Stops the engine without it contacting the helper: for when nobody vouches for whoever
+    /// listens on the helper's port. When that cannot be guaranteed the engine is not stopped
+    /// and the error text says so.
+    virtual QCoro::Task<std::optional<QString>> stopWithoutHelper() = 0;
 };
 
 /// The platform work the service depends on (normally a DesktopTunPlatformAdapter's).
@@ -46,7 +51,9 @@ public:
     QCoro::Task<DesktopTunOperationResult> ensureReady();
     /// Makes the helper ready, then starts the engine with the configuration file.
     QCoro::Task<DesktopTunOperationResult> connect(QString configPath);
-    /// Stops the engine; the helper keeps running.
+    /// Stops the engine; the helper keeps running. The engine talks to the helper's port only
+    /// when its listener was verified as the helper; otherwise it stops locally and an
+    /// unverified listener is still reported as the failure.
     QCoro::Task<DesktopTunOperationResult> disconnect();
     /// The disconnect made while the application quits.
     QCoro::Task<DesktopTunOperationResult> shutdown();

@@ -190,31 +190,87 @@ void VpnConnectionNotifier::_restoreConnectionState()
     m_lastNodeId = persistence->getNodeId();
 }
 
+bool VpnConnectionNotifier::_sessionOpen() const
+{
+    return std::visit(overloaded{
+                          [](const phase::Idle&) { return false; },
+                          [](const phase::Session&) { return true; },
+                          [](const phase::Starting& p) { return p.opened.has_value(); },
+                          [](const phase::Stopping& p) { return p.session == phase::Stopping::SessionAt::open; },
+                      },
+                      m_phase);
+}
+
+void VpnConnectionNotifier::_followEngine(const QString& reason)
+{
+    // A running stop decides at its end, so a failed stop does not flip the transport twice.
+    if (std::holds_alternative<phase::Stopping>(m_phase)) return;
+    // The local proxy exists only while the engine runs; anything else (stopped by itself,
+    // stopping, a status failure) goes direct, and rebuilt clients start where this leaves off.
+    const bool local = std::holds_alternative<phase::Session>(m_phase) && isConnected(m_lastStatus);
+    if (local == m_transportLocal) return;
+    m_transportLocal = local;
+    _resetBusinessHttpTransport(reason, local);
+}
+
 void VpnConnectionNotifier::_handlePluginUpdate(const AsyncValue<engine::ConnectionStatus>& next)
 {
     const AsyncValue<engine::ConnectionStatus> previous = m_lastStatus;
     m_lastStatus = next;
     const auto persistence = m_container ? m_container->read(vpnPersistenceServiceProvider) : nullptr;
-    bool started = false;
-    if (!isConnected(previous) && isConnected(next)) {
-        m_sessionConnected = true;
-        started = true;
+    const bool started = !isConnected(previous) && isConnected(next);
+    // Ends the session however the engine got here, straight or through disconnecting.
+    const bool ended = !started && _sessionOpen() && isDisconnected(next);
+    bool reportStart = false;
+    bool reportStop = false;
+    if (started) {
         if (persistence) {
             const QDateTime now = QDateTime::fromMSecsSinceEpoch(m_clock->epochMs());
             persistence->saveConnectionTime(now, m_lastRegion ? std::optional(m_lastRegion->countryName) : std::nullopt,
                                             m_lastNodeId);
         }
-        _reportStartConnect(m_lastNodeId);
-    } else if (m_sessionConnected && isDisconnected(next)) {
-        // Ends the session however the engine got here, straight or through disconnecting.
-        m_sessionConnected = false;
+        m_phase = std::visit(overloaded{
+                                 [&](const phase::Starting&) -> ConnectionPhase {
+                                     return phase::Starting{phase::OpenedDuringStart{m_lastNodeId}};
+                                 },
+                                 [&](const phase::Stopping&) -> ConnectionPhase {
+                                     reportStart = true;
+                                     return phase::Stopping{phase::Stopping::SessionAt::open};
+                                 },
+                                 [&](const phase::Idle&) -> ConnectionPhase {
+                                     reportStart = true;
+                                     return phase::Session{};
+                                 },
+                                 [&](const phase::Session&) -> ConnectionPhase {
+                                     reportStart = true;
+                                     return phase::Session{};
+                                 },
+                             },
+                             m_phase);
+    } else if (ended) {
         if (persistence) persistence->clearConnectionTime();
-        _reportStopConnect();
+        m_phase = std::visit(overloaded{
+                                 // Its start was never reported: there is nothing to report stopped.
+                                 [](const phase::Starting&) -> ConnectionPhase { return phase::Starting{}; },
+                                 [](const phase::Stopping&) -> ConnectionPhase {
+                                     return phase::Stopping{phase::Stopping::SessionAt::ended};
+                                 },
+                                 [&](const phase::Idle&) -> ConnectionPhase { return phase::Idle{}; },
+                                 [&](const phase::Session&) -> ConnectionPhase {
+                                     reportStop = true;
+                                     return phase::Idle{};
+                                 },
+                             },
+                             m_phase);
     }
+    // The transport first: a report sent before a switch would be cancelled by it.
+    _followEngine(started ? QStringLiteral("connected") : QStringLiteral("engine stopped"));
+    if (reportStart) _reportStartConnect(m_lastNodeId);
+    if (reportStop) _reportStopConnect();
     if (m_override) {
         const auto s = next.valueOrNull();
-        const bool ends = s && !std::holds_alternative<engine::Disconnected>(s->value);
-        if (!ends) return;
+        const bool endsOverride = s && !std::holds_alternative<engine::Disconnected>(s->value);
+        if (!endsOverride) return;
         m_override.reset();
     }
     setState(_deriveFromPlugin());
@@ -224,8 +280,16 @@ void VpnConnectionNotifier::_handlePluginUpdate(const AsyncValue<engine::Connect
 QCoro::Task<> VpnConnectionNotifier::connect()
 {
     if (state().isBusy() || !m_container) co_return;
+    QPointer<VpnConnectionNotifier> self(this);
+    if (!co_await _stopBeforeAttempt() || !self) co_return;
+    co_await _connectInMode();
+}
+
+QCoro::Task<> VpnConnectionNotifier::_connectInMode()
+{
+    if (state().isBusy() || !m_container) co_return;
     if (m_container->read(isAutoConnectModeProvider)) {
-        co_await connectAuto();
+        co_await _connectAutoNow();
         co_return;
     }
     const std::optional<node::Region> region = m_container->read(selectedRegionProvider);
@@ -235,6 +299,21 @@ QCoro::Task<> VpnConnectionNotifier::connect()
     }
     const QString lineId = m_container->read(selectedLineIdProvider).value_or(QString());
     co_await _manualConnect(*region, lineId);
+}
+
+QCoro::Task<bool> VpnConnectionNotifier::_stopBeforeAttempt()
+{
+    // A new attempt rewrites the engine's options and records its own nodes and region: with
+    // the engine still running, both would describe something other than what runs. So it is
+    // stopped first, and when it will not stop the attempt is refused.
+    if (!state().is<State::Connected>() && !_engineConnectedOrConnecting()) co_return true;
+    QPointer<VpnConnectionNotifier> self(this);
+    m_override.reset();
+    co_await _disconnectDesktopRuntime();
+    if (!self) co_return false;
+    co_await _waitUntilDisconnected();
+    if (!self || !m_container) co_return false;
+    co_return isDisconnected(_engineStatus());
 }
 
 QCoro::Task<> VpnConnectionNotifier::_manualConnect(node::Region region, QString lineId)
@@ -259,6 +338,14 @@ QCoro::Task<> VpnConnectionNotifier::_manualConnect(node::Region region, QString
 }
 
 QCoro::Task<> VpnConnectionNotifier::connectAuto()
+{
+    if (state().isBusy() || !m_container) co_return;
+    QPointer<VpnConnectionNotifier> self(this);
+    if (!co_await _stopBeforeAttempt() || !self) co_return;
+    co_await _connectAutoNow();
+}
+
+QCoro::Task<> VpnConnectionNotifier::_connectAutoNow()
 {
     if (state().isBusy() || !m_container) co_return;
     QPointer<VpnConnectionNotifier> self(this);
@@ -390,16 +477,25 @@ QCoro::Task<bool> VpnConnectionNotifier::_buildConfigAndConnect(std::vector<Node
     }
     debugLine(QStringLiteral("[VpnConnect][desktop] runtime options: ") + options.toString());
     const auto tun = _desktopTun();
-    m_tunStartInFlight = true;
-    const DesktopTunOperationResult result = co_await tun->connect(path);
-    if (!self) co_return false;
-    m_tunStartInFlight = false;
-    if (result.ok()) _resetBusinessHttpTransport(QStringLiteral("connected"), true);
-    if (m_pendingStartReport) {
-        const std::optional<QString> nodeId = *m_pendingStartReport;
-        m_pendingStartReport.reset();
-        _reportStartConnect(nodeId);
+    m_phase = phase::Starting{};
+    DesktopTunOperationResult result;
+    std::exception_ptr raised;
+    try {
+        result = co_await tun->connect(path);
+    } catch (...) {
+        // Settled below like any other outcome, then raised on to the attempt's own handler.
+        raised = std::current_exception();
     }
+    if (!self) co_return false;
+    const auto* starting = std::get_if<phase::Starting>(&m_phase);
+    // A disconnect that came while the start ran has taken over: its end decides.
+    if (!starting) co_return false;
+    const std::optional<phase::OpenedDuringStart> opened = starting->opened;
+    if (opened) m_phase = phase::Session{};
+    else m_phase = phase::Idle{};
+    _followEngine(QStringLiteral("connected"));
+    if (opened) _reportStartConnect(opened->nodeId);
+    if (raised) std::rethrow_exception(raised);
     if (result.ok()) co_return true;
     debugLine(QStringLiteral("[VpnConnect][desktop] failed to start runtime config: ")
               + desktopTunFailureCodeName(*result.failureCode) + QLatin1Char(' ') + result.message.value_or(QString()));
@@ -419,15 +515,26 @@ QCoro::Task<> VpnConnectionNotifier::_disconnectDesktopRuntime()
     QPointer<VpnConnectionNotifier> self(this);
     _setOverride(State::Disconnecting{});
     const auto tun = _desktopTun();
-    m_tunStopInFlight = true;
-    const DesktopTunOperationResult result = co_await tun->disconnect();
-    if (!self) co_return;
-    m_tunStopInFlight = false;
-    if (result.ok()) _resetBusinessHttpTransport(QStringLiteral("disconnected"), false);
-    if (m_pendingStopReport) {
-        m_pendingStopReport = false;
-        _reportStopConnect();
+    // A start report still waiting for a start this stop overtakes goes out now.
+    std::optional<phase::OpenedDuringStart> overtaken;
+    if (const auto* starting = std::get_if<phase::Starting>(&m_phase)) overtaken = starting->opened;
+    m_phase = phase::Stopping{_sessionOpen() || overtaken ? phase::Stopping::SessionAt::open : phase::Stopping::SessionAt::none};
+    if (overtaken) _reportStartConnect(overtaken->nodeId);
+    DesktopTunOperationResult result;
+    try {
+        result = co_await tun->disconnect();
+    } catch (...) {
+        // Never left in the busy disconnecting state: the phase is settled and the error shown.
+        result = DesktopTunOperationResult::failure(DesktopTunFailureCode::coreStopFailed, errorText(std::current_exception()));
     }
+    if (!self) co_return;
+    const auto* stopping = std::get_if<phase::Stopping>(&m_phase);
+    const auto session = stopping ? stopping->session : phase::Stopping::SessionAt::none;
+    if (session == phase::Stopping::SessionAt::open) m_phase = phase::Session{};
+    else m_phase = phase::Idle{};
+    // Direct unless the engine still runs (a stop that failed with the engine up).
+    _followEngine(QStringLiteral("disconnected"));
+    if (session == phase::Stopping::SessionAt::ended) _reportStopConnect();
     if (result.ok()) {
         _clearOverride();
         co_return;
@@ -442,15 +549,8 @@ QCoro::Task<> VpnConnectionNotifier::switchConnection()
 {
     if (state().isBusy() || !m_container) co_return;
     QPointer<VpnConnectionNotifier> self(this);
-    if (state().is<State::Connected>() || _engineConnectedOrConnecting()) {
-        m_override.reset();
-        co_await _disconnectDesktopRuntime();
-        if (!self) co_return;
-        co_await _waitUntilDisconnected();
-        if (!self || !m_container) co_return;
-    }
-    if (m_container->read(isAutoConnectModeProvider)) co_await connectAuto();
-    else co_await connect();
+    if (!co_await _stopBeforeAttempt() || !self) co_return;
+    co_await _connectInMode();
 }
 
 QCoro::Task<> VpnConnectionNotifier::_waitUntilDisconnected()
@@ -467,7 +567,12 @@ QCoro::Task<> VpnConnectionNotifier::_waitUntilDisconnected()
 QCoro::Task<> VpnConnectionNotifier::shutdownDesktopTun()
 {
     const auto tun = _desktopTun();
-    const DesktopTunOperationResult result = co_await tun->shutdown();
+    DesktopTunOperationResult result;
+    try {
+        result = co_await tun->shutdown();
+    } catch (...) {
+        result = DesktopTunOperationResult::failure(DesktopTunFailureCode::coreStopFailed, errorText(std::current_exception()));
+    }
     if (!result.ok())
         debugLine(QStringLiteral("[VpnConnect][desktop] shutdown failed: ") + desktopTunFailureCodeName(*result.failureCode)
                   + QLatin1Char(' ') + result.message.value_or(QString()));
@@ -476,10 +581,6 @@ QCoro::Task<> VpnConnectionNotifier::shutdownDesktopTun()
 void VpnConnectionNotifier::_reportStartConnect(const std::optional<QString>& nodeId)
 {
     if (!m_container) return;
-    if (m_tunStartInFlight) {
-        m_pendingStartReport = nodeId;
-        return;
-    }
     bool ok = false;
     const QString text = nodeId.value_or(QString());
     static const QRegularExpression decimal(QStringLiteral("^[+-]?\\d+$"));
@@ -492,10 +593,6 @@ void VpnConnectionNotifier::_reportStartConnect(const std::optional<QString>& no
 void VpnConnectionNotifier::_reportStopConnect()
 {
     if (!m_container) return;
-    if (m_tunStopInFlight) {
-        m_pendingStopReport = true;
-        return;
-    }
     const auto persistence = m_container->read(vpnPersistenceServiceProvider);
     const auto connectId = persistence->getConnectId();
     if (!connectId || connectId->isEmpty()) return;
@@ -536,8 +633,9 @@ const di::Provider<std::shared_ptr<DesktopTunService>> vpnDesktopTunServiceProvi
     "vpnDesktopTunServiceProvider", [](di::Ref& ref) {
         const engine::Directories directories = engine::requireDirectories(ref);
         const auto service = ref.read(engine::singboxServiceProvider);
-        return makeDesktopTunService(std::make_shared<DesktopTunPlatformAdapter>(directories.workingDir),
-                                     std::make_shared<SingboxDesktopTunRuntime>(service));
+        return makeDesktopTunService(
+            std::make_shared<DesktopTunPlatformAdapter>(directories.workingDir),
+            std::make_shared<SingboxDesktopTunRuntime>(service, ref.read(engine::configOptionRepositoryProvider)));
     });
 
 const di::Provider<std::function<void(bool)>> vpnTransportSwitchProvider(

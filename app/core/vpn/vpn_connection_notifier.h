@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <variant>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
@@ -18,6 +19,31 @@
 #include "engine/connection/connection_status.h"
 
 namespace tavrel::vpn {
+
+/// Where the notifier stands with the engine run it drives: the TUN call in flight, whether the
+/// engine's session is open and which reports wait. One value, so these cannot contradict.
+namespace phase {
+/// No TUN call in flight and no session open.
+struct Idle {};
+/// The engine reported connected and has not stopped since.
+struct Session {};
+/// The engine connected while the TUN start ran; its start report waits for the start's end,
+/// whose transport switch would cancel it.
+struct OpenedDuringStart {
+    std::optional<QString> nodeId;
+    bool operator==(const OpenedDuringStart&) const = default;
+};
+/// The TUN start runs.
+struct Starting {
+    std::optional<OpenedDuringStart> opened;
+};
+/// The TUN stop runs; a session that ends meanwhile has its stop report wait for the stop's end.
+struct Stopping {
+    enum class SessionAt { none, open, ended };
+    SessionAt session = SessionAt::none;
+};
+} // namespace phase
+using ConnectionPhase = std::variant<phase::Idle, phase::Session, phase::Starting, phase::Stopping>;
 
 /// Drives one connection attempt from the choice of nodes to a running engine, then follows
 /// the engine's connection status. Lives as long as the program.
@@ -50,6 +76,9 @@ public:
     const std::optional<node::Region>& lastRegion() const { return m_lastRegion; }
     const std::optional<QString>& lastNodeId() const { return m_lastNodeId; }
 
+    /// The phase of the engine run; tests read it to see nothing stays in flight.
+    const ConnectionPhase& phase() const { return m_phase; }
+
     /// Polls while waiting for the engine to stop.
     static constexpr int kDisconnectChecks = 50;
     static constexpr Millis kDisconnectCheckInterval{100};
@@ -64,8 +93,13 @@ private:
     QCoro::Task<> _afterNodes(bool automatic, node::Region region, QString lineId);
     QCoro::Task<> _fetchConfigsAndConnect(std::vector<node::NodeDetail> nodes, QString prefix, node::Region region);
     QCoro::Task<bool> _buildConfigAndConnect(std::vector<NodePair> pairs, QString prefix);
+    QCoro::Task<> _connectInMode();
+    QCoro::Task<> _connectAutoNow();
+    QCoro::Task<bool> _stopBeforeAttempt();
     QCoro::Task<> _disconnectDesktopRuntime();
     QCoro::Task<> _waitUntilDisconnected();
+    bool _sessionOpen() const;
+    void _followEngine(const QString& reason);
     void _reportStartConnect(const std::optional<QString>& nodeId);
     void _reportStopConnect();
     void _testDelay();
@@ -83,16 +117,9 @@ private:
     bool m_runtimeReady = false;
     std::shared_ptr<DesktopTunService> m_desktopTunService;
     AsyncValue<engine::ConnectionStatus> m_lastStatus;
-    /// Set when the engine reported connected; the next disconnected status, direct or through
-    /// disconnecting, ends that session (stop report, stored facts cleared).
-    bool m_sessionConnected = false;
-    /// While the TUN start is in flight the API client is about to switch transports, which
-    /// cancels what is in flight: a start report due then waits for the switch.
-    bool m_tunStartInFlight = false;
-    std::optional<std::optional<QString>> m_pendingStartReport;
-    /// The same for the stop report while the TUN stop (and the switch back to direct) runs.
-    bool m_tunStopInFlight = false;
-    bool m_pendingStopReport = false;
+    ConnectionPhase m_phase = phase::Idle{};
+    /// The transport last handed to the API client: the local proxy only while the engine runs.
+    bool m_transportLocal = false;
     di::Subscription m_statusSubscription;
 };
 

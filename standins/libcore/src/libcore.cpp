@@ -343,9 +343,24 @@ std::string startTun(Engine& e, const json& tunInbound) {
 }
 
 // Releases the helper's TUN device. The engine is stopped whatever the helper answers, so a
-// failure here is logged and does not fail the stop. Called with `lifecycle` held.
+// failure here is logged and does not fail the stop. Options given since the start that turn
+// the TUN service off make the stop local: the application does that when it cannot vouch for
+// whoever now listens on the helper's port, and the token must not go there. Called with
+// `lifecycle` held.
 void stopTun(Engine& e) {
   if (!e.tunStarted) return;
+  bool tunService;
+  {
+    std::lock_guard lock(e.state);
+    const auto flag = e.options.find("enable-tun-service");
+    tunService = flag != e.options.end() && flag->is_boolean() && flag->get<bool>();
+  }
+  if (!tunService) {
+    e.tunStarted = false;
+    e.tunToken.clear();
+    writeLog(e, "WARN", "tun service released locally, the helper was not contacted");
+    return;
+  }
   const std::string error = libcore::helperRequest(e.tunPort, e.tunToken, "tunStop");
   e.tunStarted = false;
   e.tunToken.clear();

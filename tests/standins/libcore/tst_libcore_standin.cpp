@@ -718,6 +718,15 @@ class TestLibcoreStandin : public QObject {
     QCOMPARE(q(take(lib.stop())), QByteArray());
     QVERIFY(helperCall(helperPort, kToken, "status")["tun"].is_null());
 
+    // Options that turn the TUN service off since the start keep the stop away from the helper.
+    inbox.clear(kStatusPort);
+    QCOMPARE(q(startWith(config)), QByteArray());
+    QCOMPARE(q(take(lib.changeConfigOptions(Arg(R"({"enable-tun-service":false})")))), QByteArray());
+    QCOMPARE(q(take(lib.stop())), QByteArray());
+    QCOMPARE(connectLoopback(mixedPort), -1);
+    QVERIFY(helperCall(helperPort, kToken, "status")["tun"].is_object());
+    QCOMPARE(q(take(lib.changeConfigOptions(Arg(kTunOptions)))), QByteArray());
+
     // A helper that has gone away does not keep the engine from stopping.
     inbox.clear(kStatusPort);
     QCOMPARE(q(startWith(config)), QByteArray());
