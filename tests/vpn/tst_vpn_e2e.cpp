@@ -285,6 +285,8 @@ private slots:
             QVERIFY(stranger.listen(QHostAddress::LocalHost, m_helperPort));
 
             test::await(s->vpn()->disconnect(), 30000);
+            QTest::qWait(200);
+            QVERIFY2(heard.isEmpty(), qPrintable(QStringLiteral("%1 bytes reached the stranger").arg(heard.size())));
             QCOMPARE(s->state(), State(State::Error{occupied}));
             // The engine stopped all the same, and the API client is direct again.
             QVERIFY(!portOpen(13334));
@@ -298,7 +300,7 @@ private slots:
             test::await(s->vpn()->shutdownDesktopTun(), 30000);
         }
         QTest::qWait(300);
-        QVERIFY2(heard.isEmpty(), heard.constData());
+        QVERIFY2(heard.isEmpty(), qPrintable(QStringLiteral("%1 bytes reached the stranger").arg(heard.size())));
         stranger.close();
     }
 
