@@ -115,15 +115,6 @@ QQuickItem* shownText(QQuickItem* root, const QString& text)
     return nullptr;
 }
 
-/// The first item under `root` named `name`, or null.
-QQuickItem* namedItem(QQuickItem* root, const QString& name)
-{
-    if (!root) return nullptr;
-    if (root->objectName() == name) return root;
-    for (auto* child : root->childItems())
-        if (auto* found = namedItem(child, name)) return found;
-    return nullptr;
-}
 
 } // namespace
 
@@ -579,7 +570,7 @@ Item {
 
             QMetaObject::invokeMethod(drawer, "open");
             QVERIFY(QTest::qWaitFor([&] { return drawer->property("position").toReal() >= 1.0; }, 3000));
-            clickAt(namedItem(root, QStringLiteral("version-chip")));
+            clickAt(test::findNamed(root, QStringLiteral("version-chip")));
             QVERIFY(QTest::qWaitFor([&] { return shownText(root, QStringLiteral("稍后更新")); }, 15000));
             qml.screenshot(QStringLiteral("face_b_drawer_update"));
             clickAt(shownText(root, QStringLiteral("稍后更新")));
@@ -637,7 +628,7 @@ Item {
             QMetaObject::invokeMethod(drawer, "open");
             QObject* tile = nullptr;
             QVERIFY(QTest::qWaitFor([&] {
-                tile = namedItem(qml.window().contentItem(), QStringLiteral("menu-regions"));
+                tile = test::findNamed(qml.window().contentItem(), QStringLiteral("menu-regions"));
                 return tile != nullptr;
             }, 5000));
             QMetaObject::invokeMethod(tile, "activated");
@@ -647,7 +638,7 @@ Item {
             // The drawer closes, and its contents go with it.
             QVERIFY(QTest::qWaitFor([&] { return !drawer->property("visible").toBool(); }, 3000));
             QVERIFY(QTest::qWaitFor([&] {
-                return !namedItem(qml.window().contentItem(), QStringLiteral("menu-regions"));
+                return !test::findNamed(qml.window().contentItem(), QStringLiteral("menu-regions"));
             }, 3000));
             router.pop(QVariant::fromValue(node::ServerSelectResult{}));
             navigator->setRouter(nullptr);

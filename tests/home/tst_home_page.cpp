@@ -424,7 +424,7 @@ private slots:
         QVERIFY(page);
         QVERIFY(QTest::qWaitForWindowExposed(&qml.window()));
         QQuickItem* ball = nullptr;
-        QTRY_VERIFY((ball = page->findChild<QQuickItem*>(QStringLiteral("floatBall"))) && ball->isVisible());
+        QTRY_VERIFY((ball = test::findNamed(page, QStringLiteral("floatBall"))) && ball->isVisible());
         settle();
 
         const auto vpn = m_c->notifier(vpn::vpnConnectionNotifierProvider);
@@ -440,8 +440,9 @@ private slots:
         settle(300);
         QCOMPARE(m_router->location(), QStringLiteral("/"));
         QCOMPARE(m_router->stack().size(), size_t(1));
-        // The barrier took the tap: the sheet or dialog closed.
-        QVERIFY(!anyShown(page, covering));
+        // The dialogs' barriers took the tap and closed them; the sheet's card lies over the
+        // ball's place and keeps the sheet open.
+        QCOMPARE(anyShown(page, covering), cover == "sheet");
         qml.clear();
     }
 };

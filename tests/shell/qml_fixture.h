@@ -118,4 +118,14 @@ inline QQuickItem* findText(QQuickItem* root, const QString& text)
     return nullptr;
 }
 
+/// The first item under `root` (in the drawn tree) named `name`, or null.
+inline QQuickItem* findNamed(QQuickItem* root, const QString& name)
+{
+    if (!root) return nullptr;
+    if (root->objectName() == name) return root;
+    for (auto* child : root->childItems())
+        if (auto* found = findNamed(child, name)) return found;
+    return nullptr;
+}
+
 } // namespace tavrel::test

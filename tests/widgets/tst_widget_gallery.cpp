@@ -5,6 +5,7 @@
 #include "app/core/preferences/preference_store.h"
 #include "app/core/preferences/theme_preferences.h"
 #include "app/core/widgets/brand_dialogs.h"
+#include "app/core/toast/toast.h"
 #include "app/core/widgets/loading_hud.h"
 #include "tests/shell/qml_fixture.h"
 #include "tests/support/await.h"
@@ -397,6 +398,53 @@ Item {
         QTRY_COMPARE(box->implicitHeight(), 0.0);
         box->setProperty("shown", true);
         QTRY_COMPARE(box->implicitHeight(), 60.0);
+        QVERIFY2(warnings.messages.isEmpty(), qPrintable(warnings.messages.join('\n')));
+    }
+
+    // A toast lies above a dialog's barrier, also when the dialog is a popup (the
+    // free-membership gift): it looks the same with the dialog open as without.
+    void toastsLieAboveDialogBarriers()
+    {
+        auto c = container(AppThemeMode::light);
+        test::QmlFixture qml(*c);
+        test::WarningCapture warnings;
+        QQuickItem* root = qml.loadSource(R"(
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Templates as T
+import Tavrel.App
+Rectangle {
+    color: Theme.pageBackground
+    property alias dialog: dialog
+    Popup {
+        id: dialog
+        parent: T.Overlay.overlay
+        anchors.centerIn: parent
+        width: 200
+        height: 200
+        modal: true
+        T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.6) }
+    }
+    WindowLayers { anchors.fill: parent }
+}
+)");
+        QVERIFY(root);
+        QVERIFY(QTest::qWaitForWindowExposed(&qml.window()));
+        Toast::error(QStringLiteral("今日名额已满"));
+        QQuickItem* text = nullptr;
+        QTRY_VERIFY((text = test::findText(qml.window().contentItem(), QStringLiteral("今日名额已满"))));
+        QTest::qWait(700); // the toast's entry
+        // A point on the card beside the (short, left-aligned) message.
+        const QPoint at = text->mapToScene(QPointF(text->width() - 6, text->height() / 2)).toPoint();
+        const QColor alone = qml.window().grabWindow().pixelColor(at);
+
+        QMetaObject::invokeMethod(root->property("dialog").value<QObject*>(), "open");
+        QTest::qWait(300);
+        qml.screenshot(QStringLiteral("widgets-toast-over-dialog"));
+        const QColor overDialog = qml.window().grabWindow().pixelColor(at);
+        QVERIFY2(qAbs(alone.lightness() - overDialog.lightness()) <= 8,
+                 qPrintable(alone.name() + " / " + overDialog.name()));
+        Toast::hide();
         QVERIFY2(warnings.messages.isEmpty(), qPrintable(warnings.messages.join('\n')));
     }
 };

@@ -13,7 +13,7 @@ Item {
     property string h5Url: ""
     property bool opened: false
     // The page "查看详情" opened over the window, while it is there: it covers the page too.
-    property Item detailsPage: null
+    property QtObject detailsPage: null
     readonly property bool pageOpen: detailsPage !== null
     readonly property color accent: NoticeStyle.accent(Theme.dark)
     readonly property color lineColor: Qt.rgba(Theme.components.dividerColor.r, Theme.components.dividerColor.g,
@@ -34,7 +34,10 @@ Item {
 
     Component {
         id: pageComponent
-        WebViewPage {}
+        WebViewPage {
+            // Going back removes the page: it covers nothing any more.
+            onBack: sheet.detailsPage = null
+        }
     }
 
     Rectangle {
@@ -254,10 +257,8 @@ Item {
                             const url = sheet.h5Url
                             const heading = sheet.title
                             sheet.close()
-                            const details = pageComponent.createObject(sheet.parent, {
+                            sheet.detailsPage = pageComponent.createObject(sheet.parent, {
                                 url: url, title: heading, closeByDestroying: true, width: sheet.width, height: sheet.height })
-                            details.back.connect(() => sheet.detailsPage = null)
-                            sheet.detailsPage = details
                         }
                     }
                 }

@@ -228,6 +228,8 @@ void HomePageController::componentComplete()
             if (!top.plain && RouteLocation::parse(top.resolution.location).path == QStringLiteral("/")) m_entryKey = top.key;
         }
         if (router) m_routerConnection = QObject::connect(router.get(), &Router::stackChanged, this, &HomePageController::onTopChanged);
+        // Bindings read `onTop` before the container was known, when it could only say false.
+        emit onTopChanged();
     } catch (...) {
         reportFailure("router unavailable");
     }
