@@ -541,8 +541,10 @@ private slots:
                             {"body", {{"errCode", 500}, {"msg", "busy"}, {"data", nullptr}}},
                             {"times", 20}});
         m_backend.control(QStringLiteral("/control/support/update"), {{"preset", "available"}});
+        // The check sends the running version.
+        const QString version = QCoreApplication::applicationVersion();
+        QCoreApplication::setApplicationVersion(QStringLiteral("1.0.2"));
         auto c = signedIn();
-        ToastLog toasts;
         test::WarningCapture warnings;
         {
             test::QmlFixture qml(*c);
@@ -556,6 +558,8 @@ Item {
 }
 )");
             QVERIFY(screen);
+            // After the window's own toast layer, which takes the toasts while it lives.
+            ToastLog toasts;
             QVERIFY(QTest::qWaitForWindowExposed(&qml.window()));
             QQuickItem* root = qml.window().contentItem();
             auto* drawer = screen->findChild<QObject*>(QStringLiteral("app-drawer"));
@@ -567,6 +571,11 @@ Item {
                 QTest::mouseClick(&qml.window(), Qt::LeftButton, {}, at.toPoint());
             };
             const auto drawerOpen = [&] { return drawer->property("visible").toBool(); };
+
+            // The home page's own check offers the update first; it is put off.
+            QVERIFY(QTest::qWaitFor([&] { return shownText(root, QStringLiteral("稍后更新")); }, 15000));
+            clickAt(shownText(root, QStringLiteral("稍后更新")));
+            QVERIFY(QTest::qWaitFor([&] { return !shownText(root, QStringLiteral("稍后更新")); }, 3000));
 
             QMetaObject::invokeMethod(drawer, "open");
             QVERIFY(QTest::qWaitFor([&] { return drawer->property("position").toReal() >= 1.0; }, 3000));
@@ -585,6 +594,7 @@ Item {
             QVERIFY(QTest::qWaitFor([&] { return toasts.lastShown() == "success: 已退出登录"; }, 15000));
             QVERIFY(QTest::qWaitFor([&] { return !drawerOpen(); }, 3000));
         }
+        QCoreApplication::setApplicationVersion(version);
         QVERIFY2(warnings.messages.isEmpty(), qPrintable(warnings.messages.join('\n')));
     }
 
