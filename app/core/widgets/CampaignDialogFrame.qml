@@ -37,9 +37,12 @@ Item {
             width: parent.width
             sourceComponent: frame.card
             layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software && GraphicsInfo.api !== GraphicsInfo.Unknown
+            // The effect is a component of its own; the mask belongs to this frame.
+            // qmllint disable unqualified
             layer.effect: OpacityMask {
                 maskSource: cardMask
             }
+            // qmllint enable unqualified
         }
         Item {
             visible: frame.footer !== null

@@ -35,8 +35,11 @@ Item {
     Component {
         id: pageComponent
         WebViewPage {
-            // Going back removes the page: it covers nothing any more.
+            // Going back removes the page: it covers nothing any more. (The sheet outlives
+            // the page it made.)
+            // qmllint disable unqualified
             onBack: sheet.detailsPage = null
+            // qmllint enable unqualified
         }
     }
 
