@@ -104,10 +104,11 @@ private slots:
         Desktop d;
         const auto controller = d.windowController();
         test::await(controller->init());
-        QCOMPARE(d.window->calls, (QStringList{"ensureInitialized", "setTitle:Tavrel", "setMinimumSize:400x740",
-                                              "setMaximumSize:400x740", "setSize:400x740", "setResizable:false",
-                                              "waitUntilReadyToShow:400x740:center", "show", "focus",
-                                              "setPreventClose:true"}));
+        // Without a UI engine the first frame counts as drawn: the close button is taken over first.
+        QCOMPARE(d.window->calls, (QStringList{"setPreventClose:true", "ensureInitialized", "setTitle:Tavrel",
+                                              "setMinimumSize:400x740", "setMaximumSize:400x740", "setSize:400x740",
+                                              "setResizable:false", "waitUntilReadyToShow:400x740:center", "show",
+                                              "focus"}));
         QVERIFY(d.window->shownWith.transparentBackground);
         QVERIFY(!d.window->shownWith.skipTaskbar);
         QCOMPARE(d.window->shownWith.titleBarStyle, QStringLiteral("normal"));
@@ -118,16 +119,57 @@ private slots:
         QCOMPARE(d.window->calls.size(), 10);
     }
 
-    void failedSetUpReachesTheCallerAndIsNotRetried()
+    // A failed step reaches the caller and is not retried, but the close button and the tray
+    // clicks work all the same: they do not depend on the rest of the set-up.
+    void failedSetUpKeepsCloseAndTrayWorking_data()
     {
-        Desktop d;
-        d.window->failing = "setTitle";
-        const auto controller = d.windowController();
-        QVERIFY_THROWS_EXCEPTION(PlatformError, test::await(controller->init()));
-        QVERIFY(controller->initialized());
+        QTest::addColumn<QString>("windowStep");
+        QTest::addColumn<QString>("trayStep");
+        QTest::newRow("window not ready") << "ensureInitialized" << "";
+        QTest::newRow("title refused") << "setTitle" << "";
+        QTest::newRow("show refused") << "show" << "";
+        QTest::newRow("tray icon refused") << "" << "setIcon";
+        QTest::newRow("both fail") << "setTitle" << "setContextMenu";
+    }
+    void failedSetUpKeepsCloseAndTrayWorking()
+    {
+        QFETCH(QString, windowStep);
+        QFETCH(QString, trayStep);
+        Desktop d(QStringLiteral("quitApp"));
+        d.window->failing = windowStep;
+        d.tray->failing = trayStep;
+        const auto window = d.windowController();
+        const auto tray = d.trayController();
+        if (windowStep.isEmpty())
+            test::await(window->init());
+        else
+            QVERIFY_THROWS_EXCEPTION(PlatformError, test::await(window->init()));
+        if (trayStep.isEmpty())
+            test::await(tray->init());
+        else
+            QVERIFY_THROWS_EXCEPTION(PlatformError, test::await(tray->init()));
+        QVERIFY(window->initialized());
+        QVERIFY(tray->initialized());
         d.window->failing.clear();
-        test::await(controller->init());
-        QCOMPARE(d.window->calls, (QStringList{"ensureInitialized", "setTitle:Tavrel"}));
+        d.tray->failing.clear();
+
+        // Not retried.
+        const QStringList before = d.window->calls;
+        test::await(window->init());
+        QCOMPARE(d.window->calls, before);
+
+        // The tray's left click shows the window, its right click pops the menu up.
+        test::await(window->close());
+        d.tray->click(TrayEvent::leftMouseDown);
+        QTRY_VERIFY(d.window->visible && d.window->focused);
+        d.tray->click(TrayEvent::rightMouseDown);
+        QTRY_COMPARE(d.tray->popUps, 1);
+
+        // The close button runs the quit sequence instead of closing the window by itself.
+        QVERIFY(d.window->preventClose);
+        d.window->pressClose();
+        QTRY_VERIFY(d.window->destroyed);
+        QCOMPARE(d.engine->stops, 1);
     }
 
     void trayHasIconTooltipAndMenu()

@@ -115,15 +115,6 @@ QQuickItem* shownText(QQuickItem* root, const QString& text)
     return nullptr;
 }
 
-/// The first item under `root` named `name`, or null.
-QQuickItem* namedItem(QQuickItem* root, const QString& name)
-{
-    if (!root) return nullptr;
-    if (root->objectName() == name) return root;
-    for (auto* child : root->childItems())
-        if (auto* found = namedItem(child, name)) return found;
-    return nullptr;
-}
 
 } // namespace
 
@@ -539,6 +530,93 @@ private slots:
         QVERIFY2(warnings.messages.isEmpty(), qPrintable(warnings.messages.join('\n')));
     }
 
+    // By clicks over the open drawer, as the window holds it: the update dialog of the version
+    // chip and the logout question show above the drawer and take the clicks; "稍后更新" leaves
+    // the drawer open, "确认退出" signs out.
+    void dialogsFromTheDrawerShowAboveIt()
+    {
+        // No free-membership offer gets in the way.
+        m_backend.failNext({{"path", "/api/free_member_claim_status"},
+                            {"status", 200},
+                            {"body", {{"errCode", 500}, {"msg", "busy"}, {"data", nullptr}}},
+                            {"times", 20}});
+        m_backend.control(QStringLiteral("/control/support/update"), {{"preset", "available"}});
+        // The check sends the running version.
+        const QString version = QCoreApplication::applicationVersion();
+        QCoreApplication::setApplicationVersion(QStringLiteral("1.0.2"));
+        auto c = signedIn();
+        test::WarningCapture warnings;
+        {
+            test::QmlFixture qml(*c);
+            QQuickItem* screen = qml.loadSource(R"(
+import QtQuick
+import Tavrel.App
+Item {
+    FaceBMainScreen { anchors.fill: parent }
+    WindowLayers { anchors.fill: parent }
+    VersionUpdateDialogHost { anchors.fill: parent }
+}
+)");
+            QVERIFY(screen);
+            // After the window's own toast layer, which takes the toasts while it lives.
+            ToastLog toasts;
+            QVERIFY(QTest::qWaitForWindowExposed(&qml.window()));
+            QQuickItem* root = qml.window().contentItem();
+            auto* drawer = screen->findChild<QObject*>(QStringLiteral("app-drawer"));
+            QVERIFY(drawer);
+            const auto clickAt = [&](QQuickItem* item) {
+                QVERIFY(item);
+                QTest::qWait(400); // the dialog's or drawer's entry
+                const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+                QTest::mouseClick(&qml.window(), Qt::LeftButton, {}, at.toPoint());
+            };
+            const auto drawerOpen = [&] { return drawer->property("visible").toBool(); };
+
+            // The home page's own check offers the update first; it is put off.
+            QVERIFY(QTest::qWaitFor([&] { return shownText(root, QStringLiteral("稍后更新")); }, 15000));
+            clickAt(shownText(root, QStringLiteral("稍后更新")));
+            QVERIFY(QTest::qWaitFor([&] { return !shownText(root, QStringLiteral("稍后更新")); }, 3000));
+
+            QMetaObject::invokeMethod(drawer, "open");
+            QVERIFY(QTest::qWaitFor([&] { return drawer->property("position").toReal() >= 1.0; }, 3000));
+            clickAt(test::findNamed(root, QStringLiteral("version-chip")));
+            QVERIFY(QTest::qWaitFor([&] { return shownText(root, QStringLiteral("稍后更新")); }, 15000));
+            qml.screenshot(QStringLiteral("face_b_drawer_update"));
+            clickAt(shownText(root, QStringLiteral("稍后更新")));
+            QVERIFY(QTest::qWaitFor([&] { return !shownText(root, QStringLiteral("稍后更新")); }, 3000));
+            QVERIFY(drawerOpen());
+
+            clickAt(shownText(root, QStringLiteral("退出登录")));
+            QVERIFY(QTest::qWaitFor([&] { return shownText(root, QStringLiteral("确认退出")); }, 3000));
+            qml.screenshot(QStringLiteral("face_b_drawer_logout"));
+            clickAt(shownText(root, QStringLiteral("确认退出")));
+            QVERIFY(QTest::qWaitFor([&] { return !c->read(loginStateProvider); }, 15000));
+            QVERIFY(QTest::qWaitFor([&] { return toasts.lastShown() == "success: 已退出登录"; }, 15000));
+            QVERIFY(QTest::qWaitFor([&] { return !drawerOpen(); }, 3000));
+        }
+        QCoreApplication::setApplicationVersion(version);
+        QVERIFY2(warnings.messages.isEmpty(), qPrintable(warnings.messages.join('\n')));
+    }
+
+    // A drawer that went while its logout question showed (a tap beside it, Escape): the
+    // confirmed logout still runs to its end, with nothing left to close.
+    void aConfirmedLogoutOutlivesTheDrawer()
+    {
+        auto c = signedIn();
+        ToastLog toasts;
+        auto drawer = std::make_unique<QObject>();
+        bool closed = false;
+        auto confirm = [&drawer]() -> QCoro::Task<std::optional<bool>> {
+            drawer.reset();
+            co_return true;
+        };
+        test::await(runLogout(drawer.get(), c.get(), confirm, [&] { closed = true; }), 15000);
+        QVERIFY(!closed);
+        QVERIFY(!c->read(loginStateProvider));
+        QCOMPARE(m_backend.count("/api/login_out"), 1);
+        QCOMPARE(toasts.lastShown(), QStringLiteral("success: 已退出登录"));
+    }
+
     // The region entry closes the drawer and pushes the region list as a plain page over "/".
     void theRegionEntryPushesThePlainPage()
     {
@@ -560,7 +638,7 @@ private slots:
             QMetaObject::invokeMethod(drawer, "open");
             QObject* tile = nullptr;
             QVERIFY(QTest::qWaitFor([&] {
-                tile = namedItem(qml.window().contentItem(), QStringLiteral("menu-regions"));
+                tile = test::findNamed(qml.window().contentItem(), QStringLiteral("menu-regions"));
                 return tile != nullptr;
             }, 5000));
             QMetaObject::invokeMethod(tile, "activated");
@@ -570,7 +648,7 @@ private slots:
             // The drawer closes, and its contents go with it.
             QVERIFY(QTest::qWaitFor([&] { return !drawer->property("visible").toBool(); }, 3000));
             QVERIFY(QTest::qWaitFor([&] {
-                return !namedItem(qml.window().contentItem(), QStringLiteral("menu-regions"));
+                return !test::findNamed(qml.window().contentItem(), QStringLiteral("menu-regions"));
             }, 3000));
             router.pop(QVariant::fromValue(node::ServerSelectResult{}));
             navigator->setRouter(nullptr);

@@ -10,7 +10,11 @@
 #include "app/core/router/app_router.h"
 #include "app/feature/account/notifier/user_display_info.h"
 #include "app/feature/announcement/notifier/announcement_notifiers.h"
+#include "app/core/qml/page_cover.h"
+#include "app/core/widgets/brand_dialogs.h"
 #include "app/feature/home/notifier/vip_card_actions.h"
+#include "app/feature/version_update/notifier/version_update_dialog.h"
+#include "tests/float_ball/float_ball_support.h"
 #include "tests/shell/qml_fixture.h"
 #include "tests/vpn/vpn_test_support.h"
 
@@ -91,9 +95,9 @@ class TestHomePage : public QObject {
     // The main screen's router without redirects, showing "/".
     std::shared_ptr<Router> m_router = std::make_shared<Router>(RouterConfig{QStringLiteral("/"), appRoutes(), {}, 5, true});
 
-    std::unique_ptr<di::Container> container()
+    std::unique_ptr<di::Container> container(std::vector<di::Override> extra = {})
     {
-        auto c = std::make_unique<di::Container>(std::vector<di::Override>{
+        std::vector<di::Override> overrides{
             test::engineFoldersAt(m_dir.path()),
             closedService(),
             preferenceStorageProvider.overrideWithValue(std::make_shared<MemoryPreferenceStore>()),
@@ -112,11 +116,48 @@ class TestHomePage : public QObject {
             vpn::vpnApiHostProvider.overrideWithValue(QStringLiteral("api.test")),
             appRouterProvider.overrideWithValue(m_router),
             announcement::homeNoticeNotifierProvider.overrideWith([](di::Ref& ref) { return std::make_shared<FixedNotice>(ref); }),
-        });
+        };
+        for (auto& o : extra) overrides.push_back(std::move(o));
+        auto c = std::make_unique<di::Container>(std::move(overrides));
         test::await(c->future(engine::appDirectoriesProvider));
         test::await(c->future(sharedPreferencesProvider));
         test::await(c->future(engine::sharedPreferencesProvider));
         return c;
+    }
+
+    /// The home page as the main screen holds it: under a drawer, with a header tooltip, and
+    /// under the window-wide dialogs.
+    static constexpr const char* kCoveredHome = R"(
+import QtQuick
+import QtQuick.Controls.Basic
+import Tavrel.App
+Item {
+    property alias home: home
+    property alias drawer: drawer
+    property alias tip: tip
+    HomePage { id: home; anchors.fill: parent; drawerOpen: drawer.visible }
+    Drawer { id: drawer; width: 300; height: parent.height }
+    ToolTip { id: tip; x: 20; y: 40; text: "菜单" }
+    WindowLayers { anchors.fill: parent }
+    VersionUpdateDialogHost { anchors.fill: parent }
+}
+)";
+
+    static QObject* pageController(QQuickItem* page)
+    {
+        for (QObject* o : page->findChildren<QObject*>())
+            if (o->inherits("tavrel::home::HomePageController")) return o;
+        return nullptr;
+    }
+
+    /// Clicks the centre of the first drawn text `text` under `root`.
+    static bool clickText(test::QmlFixture& qml, QQuickItem* root, const QString& text)
+    {
+        QQuickItem* item = test::findText(root, text);
+        if (!shown(item)) return false;
+        const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(&qml.window(), Qt::LeftButton, {}, at.toPoint());
+        return true;
     }
 
 private slots:
@@ -288,6 +329,120 @@ private slots:
         QVERIFY(modeSwitch);
         QCOMPARE(modeSwitch->property("selectedIndex").toInt(), 0);
         QCOMPARE(warnings.messages, QStringList{});
+        qml.clear();
+    }
+
+    // One rule says whether anything covers the home page, for the connection-error notice as
+    // for the page's own prompts: the drawer, the window-wide dialogs, the notice sheet and the
+    // page it opens count; a header tooltip does not.
+    void anythingCoveringThePageHoldsTheErrorNotice_data()
+    {
+        QTest::addColumn<QString>("cover");
+        QTest::addColumn<bool>("covered");
+        QTest::newRow("nothing") << "" << false;
+        QTest::newRow("tooltip") << "tooltip" << false;
+        QTest::newRow("drawer") << "drawer" << true;
+        QTest::newRow("brand question") << "question" << true;
+        QTest::newRow("update dialog") << "update" << true;
+        QTest::newRow("notice sheet") << "sheet" << true;
+        QTest::newRow("notice details page") << "details" << true;
+    }
+    void anythingCoveringThePageHoldsTheErrorNotice()
+    {
+        QFETCH(QString, cover);
+        QFETCH(bool, covered);
+        m_c = container();
+        test::QmlFixture qml(*m_c);
+        test::WarningCapture warnings;
+        QQuickItem* root = qml.loadSource(kCoveredHome);
+        QVERIFY(root);
+        QVERIFY(QTest::qWaitForWindowExposed(&qml.window()));
+        auto* home = root->property("home").value<QQuickItem*>();
+        QObject* controller = pageController(home);
+        QVERIFY(controller);
+        QQuickItem* window = qml.window().contentItem();
+        settle();
+
+        std::optional<QCoro::Task<widgets::ConfirmResult>> question;
+        std::optional<QCoro::Task<>> update;
+        if (cover == "tooltip") QMetaObject::invokeMethod(root->property("tip").value<QObject*>(), "open");
+        if (cover == "drawer") QMetaObject::invokeMethod(root->property("drawer").value<QObject*>(), "open");
+        if (cover == "question") question = widgets::showBrandConfirmDialog("t", "m", "是", "否");
+        if (cover == "update") {
+            version_update::VersionUpdateInfo info;
+            info.hasUpdate = true;
+            info.latestVersion = QStringLiteral("9.9.9");
+            update = version_update::VersionUpdateDialog::show(m_c.get(), home, info, {});
+        }
+        if (cover == "sheet" || cover == "details") {
+            QVERIFY(clickText(qml, home, QStringLiteral("系统维护通知")));
+            QTRY_VERIFY(anyShown(home, QStringLiteral("关闭")));
+        }
+        if (cover == "details") {
+            QQuickItem* sheet = nullptr;
+            for (QQuickItem* i : home->findChildren<QQuickItem*>())
+                if (QString::fromLatin1(i->metaObject()->className()).startsWith("NoticeDetailSheet")) sheet = i;
+            QVERIFY(sheet);
+            // The notice with a page address: "查看详情" closes the sheet and opens the page.
+            QMetaObject::invokeMethod(sheet, "show", Q_ARG(QVariant, "<p>今晚维护</p>"), Q_ARG(QVariant, "example.com/notice"),
+                                      Q_ARG(QVariant, "系统维护通知"));
+            settle();
+            QVERIFY(clickText(qml, home, QStringLiteral("查看详情")));
+            QTRY_VERIFY(anyShown(home, QStringLiteral("请在浏览器中打开页面")));
+            QVERIFY(!sheet->isVisible());
+        }
+        settle(400);
+        QCOMPARE(qml::pageCovered(home, controller->property("onTop").toBool(), controller->property("dialogOpen").toBool()),
+                 covered);
+
+        m_c->notifier(vpn::vpnConnectionNotifierProvider)->setState(State(State::Error{QStringLiteral("连接超时")}));
+        settle(300);
+        QCOMPARE(anyShown(window, QStringLiteral("连接失败")), !covered);
+        if (question) widgets::BrandDialogs::instance().answer(widgets::BrandDialogs::instance().current()["id"].toInt(), false);
+        qml.clear();
+        QVERIFY2(warnings.messages.isEmpty(), qPrintable(warnings.messages.join('\n')));
+    }
+
+    // The promotion ball lies under every sheet and dialog of the page: a tap where it is goes
+    // to what covers it and opens no campaign page.
+    void theBallStaysUnderSheetsAndDialogs_data()
+    {
+        QTest::addColumn<QString>("cover");
+        QTest::newRow("notice sheet") << "sheet";
+        QTest::newRow("membership dialog") << "membership";
+        QTest::newRow("connection error") << "error";
+    }
+    void theBallStaysUnderSheetsAndDialogs()
+    {
+        QFETCH(QString, cover);
+        auto source = std::make_shared<test::FakeFloatBallSource>();
+        source->answer = test::sampleBall();
+        m_c = container({float_ball::floatBallDatasourceProvider.overrideWithValue(
+            std::shared_ptr<float_ball::FloatBallDatasource>(source))});
+        test::QmlFixture qml(*m_c);
+        QQuickItem* page = qml.load(QStringLiteral("qrc:/Tavrel/App/HomePage.qml"));
+        QVERIFY(page);
+        QVERIFY(QTest::qWaitForWindowExposed(&qml.window()));
+        QQuickItem* ball = nullptr;
+        QTRY_VERIFY((ball = test::findNamed(page, QStringLiteral("floatBall"))) && ball->isVisible());
+        settle();
+
+        const auto vpn = m_c->notifier(vpn::vpnConnectionNotifierProvider);
+        if (cover == "sheet") QVERIFY(clickText(qml, page, QStringLiteral("系统维护通知")));
+        if (cover == "membership") vpn->setState(State(State::PermissionError{40043, QStringLiteral("需要铂金会员")}));
+        if (cover == "error") vpn->setState(State(State::Error{QStringLiteral("连接超时")}));
+        settle(400);
+        const QString covering = cover == "sheet" ? "关闭" : cover == "membership" ? "开通 VIP / SVIP" : "连接失败";
+        QVERIFY(anyShown(page, covering));
+
+        const QPointF at = ball->mapToScene(QPointF(ball->width() / 2, ball->height() / 2));
+        QTest::mouseClick(&qml.window(), Qt::LeftButton, {}, at.toPoint());
+        settle(300);
+        QCOMPARE(m_router->location(), QStringLiteral("/"));
+        QCOMPARE(m_router->stack().size(), size_t(1));
+        // The dialogs' barriers took the tap and closed them; the sheet's card lies over the
+        // ball's place and keeps the sheet open.
+        QCOMPARE(anyShown(page, covering), cover == "sheet");
         qml.clear();
     }
 };

@@ -122,9 +122,11 @@ class TestMainScreenEndToEnd : public QObject {
         if (!overlay) return true;
         for (QQuickItem* i = item; i; i = i->parentItem())
             if (i == overlay) return true;
+        // The toasts' layer lies there too, over the popups, and takes no press itself.
         for (QQuickItem* child : overlay->childItems())
             if (child->isVisible() && child->opacity() > 0 && child->width() >= window()->width()
-                && child->height() >= window()->height())
+                && child->height() >= window()->height()
+                && !QString::fromLatin1(child->metaObject()->className()).startsWith("ToastOverlay"))
                 return false;
         return true;
     }

@@ -431,6 +431,8 @@ private slots:
         QQuickItem* root = qml.load(QStringLiteral("qrc:/Tavrel/App/VersionUpdateDialogHost.qml"));
         QVERIFY(root);
         QVERIFY(!root->isVisible());
+        // The dialog lies in the window's overlay, over any popup.
+        QQuickItem* shown = qml.window().contentItem();
         QObject page;
         VersionUpdateInfo info;
         info.hasUpdate = true;
@@ -439,11 +441,11 @@ private slots:
         bool later = false;
         auto task = VersionUpdateDialog::show(c.get(), &page, info, [&later] { later = true; });
         QVERIFY(QTest::qWaitFor([&] { return root->isVisible(); }, 2000));
-        QVERIFY(test::findText(root, QStringLiteral("版本更新")));
-        QVERIFY(test::findText(root, QStringLiteral("v未知版本")));
-        QVERIFY(test::findText(root, QStringLiteral("更新内容")));
-        QVERIFY(test::findText(root, QStringLiteral("修复已知问题，提升用户体验")));
-        QQuickItem* laterText = test::findText(root, QStringLiteral("稍后更新"));
+        QVERIFY(test::findText(shown, QStringLiteral("版本更新")));
+        QVERIFY(test::findText(shown, QStringLiteral("v未知版本")));
+        QVERIFY(test::findText(shown, QStringLiteral("更新内容")));
+        QVERIFY(test::findText(shown, QStringLiteral("修复已知问题，提升用户体验")));
+        QQuickItem* laterText = test::findText(shown, QStringLiteral("稍后更新"));
         QVERIFY(laterText && laterText->isVisible());
         QTest::qWait(450); // the entry animation
         qml.screenshot(QStringLiteral("version_update_dialog"));
@@ -457,9 +459,9 @@ private slots:
         info.latestVersion = QStringLiteral("4.0.0");
         auto forced = VersionUpdateDialog::show(c.get(), &page, info, {});
         QVERIFY(QTest::qWaitFor([&] { return root->isVisible(); }, 2000));
-        QVERIFY(test::findText(root, QStringLiteral("强制更新")));
-        QVERIFY(test::findText(root, QStringLiteral("此版本为强制更新，必须更新后才能继续使用")));
-        QVERIFY(!test::findText(root, QStringLiteral("稍后更新"))->isVisible());
+        QVERIFY(test::findText(shown, QStringLiteral("强制更新")));
+        QVERIFY(test::findText(shown, QStringLiteral("此版本为强制更新，必须更新后才能继续使用")));
+        QVERIFY(!test::findText(shown, QStringLiteral("稍后更新"))->isVisible());
         QTest::keyClick(&qml.window(), Qt::Key_Escape);
         QTest::mouseClick(&qml.window(), Qt::LeftButton, {}, QPoint(5, 5));
         QTest::qWait(20);

@@ -68,6 +68,24 @@ public:
         return item;
     }
 
+    /// Creates the QML `source` (a file of the application's module) as the window's content;
+    /// null (with a failure) when it cannot be created.
+    QQuickItem* loadSource(const QByteArray& source)
+    {
+        QQmlComponent component(&m_engine);
+        component.setData(source, QUrl(QStringLiteral("qrc:/Tavrel/App/TestSource.qml")));
+        if (!component.isReady()) {
+            qWarning("%s", qPrintable(component.errorString()));
+            return nullptr;
+        }
+        auto* item = qobject_cast<QQuickItem*>(component.create());
+        if (!item) return nullptr;
+        m_items.emplace_back(item);
+        item->setParentItem(m_window.contentItem());
+        item->setSize(QSizeF(m_window.width(), m_window.height()));
+        return item;
+    }
+
     /// Saves what the window shows as `<TAVREL_SCREENSHOT_DIR>/<name>.png` when that variable is
     /// set (for a person to look at; nothing checks the picture).
     void screenshot(const QString& name)
@@ -97,6 +115,16 @@ inline QQuickItem* findText(QQuickItem* root, const QString& text)
     if (root->property("text").toString() == text && root->inherits("QQuickText")) return root;
     for (auto* child : root->childItems())
         if (auto* found = findText(child, text)) return found;
+    return nullptr;
+}
+
+/// The first item under `root` (in the drawn tree) named `name`, or null.
+inline QQuickItem* findNamed(QQuickItem* root, const QString& name)
+{
+    if (!root) return nullptr;
+    if (root->objectName() == name) return root;
+    for (auto* child : root->childItems())
+        if (auto* found = findNamed(child, name)) return found;
     return nullptr;
 }
 

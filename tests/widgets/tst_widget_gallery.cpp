@@ -5,6 +5,7 @@
 #include "app/core/preferences/preference_store.h"
 #include "app/core/preferences/theme_preferences.h"
 #include "app/core/widgets/brand_dialogs.h"
+#include "app/core/toast/toast.h"
 #include "app/core/widgets/loading_hud.h"
 #include "tests/shell/qml_fixture.h"
 #include "tests/support/await.h"
@@ -168,7 +169,9 @@ class TestWidgetGallery : public QObject {
     /// Clicks the centre of the text item `text` under `root`.
     static bool clickText(test::QmlFixture& qml, QQuickItem* root, const QString& text)
     {
+        // The window-wide dialogs lie in the window's overlay, outside the loaded item.
         QQuickItem* item = test::findText(root, text);
+        if (!item) item = test::findText(qml.window().contentItem(), text);
         if (!item || !item->isVisible()) return false;
         const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QTest::mouseClick(&qml.window(), Qt::LeftButton, {}, at.toPoint());
@@ -327,6 +330,121 @@ CustomRefreshIndicator {
         // Qt's own note when the list's rebound and the indicator's animations stop in the same
         // frame offscreen; it says nothing about the elements.
         warnings.messages.removeAll(QStringLiteral("QUnifiedTimer::stopAnimationDriver: driver is not running"));
+        QVERIFY2(warnings.messages.isEmpty(), qPrintable(warnings.messages.join('\n')));
+    }
+
+    // While the loading card shows it holds the keyboard: keys reach neither the page below
+    // nor a popup under it.
+    void hudHoldsTheKeyboard()
+    {
+        auto c = container(AppThemeMode::light);
+        test::QmlFixture qml(*c);
+        test::WarningCapture warnings;
+        QQuickItem* root = qml.loadSource(R"(
+import QtQuick
+import Tavrel.App
+Item {
+    property int keys: 0
+    Item { id: field; objectName: "field"; anchors.fill: parent; focus: true; Keys.onPressed: parent.keys++ }
+    WindowLayers { anchors.fill: parent }
+}
+)");
+        QVERIFY(root);
+        QVERIFY(QTest::qWaitForWindowExposed(&qml.window()));
+        qml.window().requestActivate();
+        QQuickItem* field = root->findChild<QQuickItem*>(QStringLiteral("field"));
+        field->forceActiveFocus();
+        QTest::keyClick(&qml.window(), Qt::Key_A);
+        QCOMPARE(root->property("keys").toInt(), 1);
+
+        widgets::LoadingHud::instance().show("正在加载数据...");
+        QTest::qWait(50);
+        QTest::keyClick(&qml.window(), Qt::Key_A);
+        QTest::keyClick(&qml.window(), Qt::Key_Return);
+        QCOMPARE(root->property("keys").toInt(), 1);
+        widgets::LoadingHud::instance().hide();
+        QTest::qWait(50);
+        QVERIFY2(warnings.messages.isEmpty(), qPrintable(warnings.messages.join('\n')));
+    }
+
+    // A change of `shown` moves over 200 ms; a shown child's own height change applies at once.
+    void animatedVisibilityAnimatesOnlyItsOwnChange()
+    {
+        auto c = container(AppThemeMode::light);
+        test::QmlFixture qml(*c);
+        test::WarningCapture warnings;
+        QQuickItem* root = qml.loadSource(R"(
+import QtQuick
+import Tavrel.App
+Item {
+    property alias box: box
+    property alias child: child
+    AnimatedVisibility { id: box; width: 200; Rectangle { id: child; width: 200; height: 20 } }
+}
+)");
+        QVERIFY(root);
+        auto* box = root->property("box").value<QQuickItem*>();
+        auto* child = root->property("child").value<QQuickItem*>();
+        QTest::qWait(50);
+        QCOMPARE(box->implicitHeight(), 20.0);
+
+        child->setHeight(60);
+        QCOMPARE(box->implicitHeight(), 60.0);
+
+        box->setProperty("shown", false);
+        QTest::qWait(60);
+        const qreal midway = box->implicitHeight();
+        QVERIFY2(midway > 0 && midway < 60, qPrintable(QString::number(midway)));
+        QTRY_COMPARE(box->implicitHeight(), 0.0);
+        box->setProperty("shown", true);
+        QTRY_COMPARE(box->implicitHeight(), 60.0);
+        QVERIFY2(warnings.messages.isEmpty(), qPrintable(warnings.messages.join('\n')));
+    }
+
+    // A toast lies above a dialog's barrier, also when the dialog is a popup (the
+    // free-membership gift): it looks the same with the dialog open as without.
+    void toastsLieAboveDialogBarriers()
+    {
+        auto c = container(AppThemeMode::light);
+        test::QmlFixture qml(*c);
+        test::WarningCapture warnings;
+        QQuickItem* root = qml.loadSource(R"(
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Templates as T
+import Tavrel.App
+Rectangle {
+    color: Theme.pageBackground
+    property alias dialog: dialog
+    Popup {
+        id: dialog
+        parent: T.Overlay.overlay
+        anchors.centerIn: parent
+        width: 200
+        height: 200
+        modal: true
+        T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.6) }
+    }
+    WindowLayers { anchors.fill: parent }
+}
+)");
+        QVERIFY(root);
+        QVERIFY(QTest::qWaitForWindowExposed(&qml.window()));
+        Toast::error(QStringLiteral("今日名额已满"));
+        QQuickItem* text = nullptr;
+        QTRY_VERIFY((text = test::findText(qml.window().contentItem(), QStringLiteral("今日名额已满"))));
+        QTest::qWait(700); // the toast's entry
+        // A point on the card beside the (short, left-aligned) message.
+        const QPoint at = text->mapToScene(QPointF(text->width() - 6, text->height() / 2)).toPoint();
+        const QColor alone = qml.window().grabWindow().pixelColor(at);
+
+        QMetaObject::invokeMethod(root->property("dialog").value<QObject*>(), "open");
+        QTest::qWait(300);
+        qml.screenshot(QStringLiteral("widgets-toast-over-dialog"));
+        const QColor overDialog = qml.window().grabWindow().pixelColor(at);
+        QVERIFY2(qAbs(alone.lightness() - overDialog.lightness()) <= 8,
+                 qPrintable(alone.name() + " / " + overDialog.name()));
+        Toast::hide();
         QVERIFY2(warnings.messages.isEmpty(), qPrintable(warnings.messages.join('\n')));
     }
 };

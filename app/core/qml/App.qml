@@ -21,20 +21,8 @@ Rectangle {
         router: shell.router
     }
 
-    // Brand dialogs and the loading card sit over every page, under the toasts.
-    BrandDialogHost {
-        anchors.fill: parent
-        z: 8
-    }
-    VersionUpdateDialogHost { anchors.fill: parent; z: 8 }
-
-    LoadingHUDLayer {
-        anchors.fill: parent
-        z: 9
-    }
-
-    ToastOverlay {
-        anchors.fill: parent
-        z: 10
-    }
+    // The window-wide dialogs, the loading card and the toasts, over every page and popup.
+    WindowLayers {}
+    // The update dialog, likewise over every page and popup (a check from the drawer).
+    VersionUpdateDialogHost {}
 }

@@ -18,19 +18,6 @@ Rectangle {
         router: shell.router
     }
 
-    // Brand dialogs and the loading card sit over every page, under the toasts.
-    BrandDialogHost {
-        anchors.fill: parent
-        z: 8
-    }
-
-    LoadingHUDLayer {
-        anchors.fill: parent
-        z: 9
-    }
-
-    ToastOverlay {
-        anchors.fill: parent
-        z: 10
-    }
+    // The window-wide dialogs, the loading card and the toasts, over every page and popup.
+    WindowLayers {}
 }

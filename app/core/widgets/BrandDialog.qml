@@ -22,6 +22,14 @@ Rectangle {
     border.color: tokens.border
     radius: 18
 
+    // The card's shadow: the tokens' shadow colour, offset (0, 24), blur 80.
+    SoftShadow {
+        target: dialog
+        color: dialog.tokens.shadow
+        offsetY: 24
+        blur: 80
+    }
+
     // Clicks on the card stay on it (a barrier behind it may dismiss).
     MouseArea {
         anchors.fill: parent

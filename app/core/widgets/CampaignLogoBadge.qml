@@ -7,6 +7,7 @@ Rectangle {
 
     property color backgroundColor: "white"
     property color borderColor: "#E5E7EB"
+    property color shadowColor: Qt.rgba(0.06, 0.09, 0.16, 0.12)
 
     width: 48
     height: 48
@@ -14,6 +15,14 @@ Rectangle {
     color: backgroundColor
     border.width: 1
     border.color: borderColor
+
+    // Offset (0, 8), blur 18.
+    SoftShadow {
+        target: badge
+        color: badge.shadowColor
+        offsetY: 8
+        blur: 18
+    }
 
     BrandImage {
         anchors.centerIn: parent

@@ -16,6 +16,14 @@ Rectangle {
 
     implicitHeight: 46
     radius: height / 2
+
+    // Black at 0.16, offset (0, 8), blur 18.
+    SoftShadow {
+        target: button
+        color: Qt.rgba(0, 0, 0, 0.16)
+        offsetY: 8
+        blur: 18
+    }
     gradient: Gradient {
         orientation: Gradient.Horizontal
         GradientStop { position: 0; color: button.enabledAction ? button.gradientStart : Qt.rgba(0.580, 0.639, 0.722, 0.78) }

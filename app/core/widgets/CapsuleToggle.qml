@@ -35,7 +35,16 @@ Rectangle {
                 width: text.implicitWidth + 40
                 height: segments.height
 
+                // #7C3AED at 0.3, offset (0, 2), blur 8; it comes and goes with the fill.
+                SoftShadow {
+                    target: fill
+                    color: Qt.rgba(0.486, 0.227, 0.929, 0.3)
+                    offsetY: 2
+                    blur: 8
+                    opacity: fill.opacity
+                }
                 Rectangle {
+                    id: fill
                     anchors.fill: parent
                     radius: 15
                     opacity: segment.selected ? 1 : 0

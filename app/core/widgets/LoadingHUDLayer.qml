@@ -1,59 +1,84 @@
 import QtQuick
 import Tavrel.App
 
-// Draws the global waiting card (LoadingHUD.show / LoadingHUD.hide) over the whole window.
-// The root window holds one, above its pages; until it exists LoadingHUD.show does nothing.
+// Draws the global waiting card (LoadingHUD.show / LoadingHUD.hide) over the whole window,
+// above any open popup, and holds the keyboard while it shows. The root window holds one;
+// until it exists LoadingHUD.show does nothing.
 Item {
     id: layer
 
     visible: LoadingHUD.showing
-    z: 1000
 
     Component.onCompleted: LoadingHUD.attachHost(layer)
     Component.onDestruction: LoadingHUD.detachHost(layer)
 
     onVisibleChanged: if (visible) entry.restart()
 
-    Rectangle {
-        anchors.fill: parent
-        color: Qt.rgba(0, 0, 0, 0.6)
-    }
+    WindowLayer {
+        shown: LoadingHUD.showing
+        z: 1000
 
-    // Takes every pointer event, so the pages below cannot be used.
-    MouseArea {
-        anchors.fill: parent
-        hoverEnabled: true
-        acceptedButtons: Qt.AllButtons
-        onClicked: LoadingHUD.barrierTapped()
-        onWheel: wheel => wheel.accepted = true
-    }
+        // Keys go nowhere while the card shows: the pages below cannot be used.
+        Item {
+            objectName: "hud-keys"
+            anchors.fill: parent
+            focus: true
+            Keys.onPressed: event => event.accepted = true
 
-    Rectangle {
-        id: card
-        anchors.centerIn: parent
-        width: column.implicitWidth + 44
-        height: column.implicitHeight + 40
-        radius: 14
-        color: "#F0111827"
-
-        Column {
-            id: column
-            anchors.centerIn: parent
-            spacing: 10
-
-            BrandLoadingIndicator {
-                anchors.horizontalCenter: parent.horizontalCenter
-                size: 34
-                logoSize: 23
-                strokeWidth: 2
+            Rectangle {
+                anchors.fill: parent
+                color: Qt.rgba(0, 0, 0, 0.6)
             }
-            Text {
-                anchors.horizontalCenter: parent.horizontalCenter
-                horizontalAlignment: Text.AlignHCenter
-                text: LoadingHUD.message
-                color: "#E5E7EB"
-                font.pixelSize: 14
-                font.weight: Font.Medium
+
+            // Takes every pointer event, so the pages below cannot be used.
+            MouseArea {
+                anchors.fill: parent
+                hoverEnabled: true
+                acceptedButtons: Qt.AllButtons
+                onClicked: LoadingHUD.barrierTapped()
+                onWheel: wheel => wheel.accepted = true
+            }
+
+            Item {
+                id: card
+                anchors.centerIn: parent
+                width: column.implicitWidth + 44
+                height: column.implicitHeight + 40
+
+                // Black at 0.22, offset (0, 8), blur 18.
+                SoftShadow {
+                    target: cardFace
+                    color: Qt.rgba(0, 0, 0, 0.22)
+                    offsetY: 8
+                    blur: 18
+                }
+                Rectangle {
+                    id: cardFace
+                    anchors.fill: parent
+                    radius: 14
+                    color: "#F0111827"
+                }
+
+                Column {
+                    id: column
+                    anchors.centerIn: parent
+                    spacing: 10
+
+                    BrandLoadingIndicator {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        size: 34
+                        logoSize: 23
+                        strokeWidth: 2
+                    }
+                    Text {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        horizontalAlignment: Text.AlignHCenter
+                        text: LoadingHUD.message
+                        color: "#E5E7EB"
+                        font.pixelSize: 14
+                        font.weight: Font.Medium
+                    }
+                }
             }
         }
     }

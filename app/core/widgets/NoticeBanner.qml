@@ -18,6 +18,14 @@ Rectangle {
     border.width: 1
     border.color: Qt.rgba(accent.r, accent.g, accent.b, Theme.dark ? 0.22 : 0.18)
 
+    // The accent at 0.10 (dark) or 0.07 (light), offset (0, 4), blur 12.
+    SoftShadow {
+        target: banner
+        color: Qt.rgba(banner.accent.r, banner.accent.g, banner.accent.b, Theme.dark ? 0.10 : 0.07)
+        offsetY: 4
+        blur: 12
+    }
+
     Rectangle {
         id: iconBox
         x: 12

@@ -12,6 +12,9 @@ Item {
     property string contentHtml: ""
     property string h5Url: ""
     property bool opened: false
+    // The page "查看详情" opened over the window, while it is there: it covers the page too.
+    property QtObject detailsPage: null
+    readonly property bool pageOpen: detailsPage !== null
     readonly property color accent: NoticeStyle.accent(Theme.dark)
     readonly property color lineColor: Qt.rgba(Theme.components.dividerColor.r, Theme.components.dividerColor.g,
                                                Theme.components.dividerColor.b, Theme.dark ? 0.34 : 0.46)
@@ -31,7 +34,13 @@ Item {
 
     Component {
         id: pageComponent
-        WebViewPage {}
+        WebViewPage {
+            // Going back removes the page: it covers nothing any more. (The sheet outlives
+            // the page it made.)
+            // qmllint disable unqualified
+            onBack: sheet.detailsPage = null
+            // qmllint enable unqualified
+        }
     }
 
     Rectangle {
@@ -53,6 +62,14 @@ Item {
         color: Theme.components.card.color
         border.width: 1
         border.color: sheet.lineColor
+
+        // Black at 0.24 (dark) or 0.10 (light), offset (0, -6), blur 24.
+        SoftShadow {
+            target: card
+            color: Qt.rgba(0, 0, 0, Theme.dark ? 0.24 : 0.10)
+            offsetY: -6
+            blur: 24
+        }
 
         MouseArea {
             id: drag
@@ -206,11 +223,20 @@ Item {
                     }
                 }
                 Rectangle {
+                    id: detailsButton
                     visible: buttons.withDetails
                     width: buttons.share
                     height: 48
                     radius: 14
                     color: sheet.accent
+
+                    // The accent at 0.14 (dark) or 0.22 (light), offset (0, 3), blur 10.
+                    SoftShadow {
+                        target: detailsButton
+                        color: Qt.rgba(sheet.accent.r, sheet.accent.g, sheet.accent.b, Theme.dark ? 0.14 : 0.22)
+                        offsetY: 3
+                        blur: 10
+                    }
                     Row {
                         anchors.centerIn: parent
                         spacing: 5
@@ -234,8 +260,8 @@ Item {
                             const url = sheet.h5Url
                             const heading = sheet.title
                             sheet.close()
-                            pageComponent.createObject(sheet.parent, { url: url, title: heading, closeByDestroying: true,
-                                                                        width: sheet.width, height: sheet.height })
+                            sheet.detailsPage = pageComponent.createObject(sheet.parent, {
+                                url: url, title: heading, closeByDestroying: true, width: sheet.width, height: sheet.height })
                         }
                     }
                 }

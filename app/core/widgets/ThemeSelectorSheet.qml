@@ -21,6 +21,7 @@ Item {
     readonly property color titleText: dark ? Theme.text.titleLarge.color : "#111827"
     readonly property color secondaryText: dark ? Theme.text.bodySmall.color : "#64748B"
     readonly property color iconColor: dark ? "#CBD5E1" : "#94A3B8"
+    readonly property color selectedShadow: dark ? Qt.rgba(0, 0, 0, 0.2) : Qt.rgba(0.059, 0.090, 0.165, 0x12 / 255)
 
     function show() {
         controller.refresh()
@@ -52,6 +53,14 @@ Item {
         y: parent.height - height + Math.max(0, drag.dragY)
         color: sheet.sheetFill
         radius: 24
+
+        // Black at 0.28 (dark) or 0.10 (light), offset (0, -10), blur 30.
+        SoftShadow {
+            target: card
+            color: Qt.rgba(0, 0, 0, Theme.dark ? 0.28 : 0.10)
+            offsetY: -10
+            blur: 30
+        }
 
         // Square bottom corners.
         Rectangle {
@@ -133,6 +142,18 @@ Item {
                         border.color: selected ? sheet.strongBorder : sheet.borderColor
                         Behavior on border.color {
                             ColorAnimation { duration: 180 }
+                        }
+
+                        // Only the selected option: offset (0, 8), blur 18, fading in 180 ms.
+                        SoftShadow {
+                            target: option
+                            color: sheet.selectedShadow
+                            offsetY: 8
+                            blur: 18
+                            opacity: option.selected ? 1 : 0
+                            Behavior on opacity {
+                                NumberAnimation { duration: 180 }
+                            }
                         }
 
                         Rectangle {

@@ -2,6 +2,7 @@
 
 #include <QTimer>
 
+#include "app/core/qml/page_cover.h"
 #include "app/core/qml/qml_scope.h"
 #include "app/core/vpn/vpn_connection_notifier.h"
 #include "app/feature/desktop/notifier/desktop_connection_error_notice.h"
@@ -12,11 +13,9 @@ DesktopConnectionErrorNoticeController::DesktopConnectionErrorNoticeController(Q
 
 DesktopConnectionErrorNoticeController::~DesktopConnectionErrorNoticeController() = default;
 
-void DesktopConnectionErrorNoticeController::setPageOnTop(bool onTop)
+bool DesktopConnectionErrorNoticeController::pageOnTop() const
 {
-    if (m_pageOnTop == onTop) return;
-    m_pageOnTop = onTop;
-    emit pageOnTopChanged();
+    return !qml::pageCovered(m_page, m_routeOnTop, m_ownLayersOpen);
 }
 
 void DesktopConnectionErrorNoticeController::componentComplete()
@@ -29,7 +28,7 @@ void DesktopConnectionErrorNoticeController::componentComplete()
     host.afterFrame = [self](std::function<void()> fn) {
         if (self) QTimer::singleShot(0, self, std::move(fn));
     };
-    host.pageOnTop = [self] { return self && self->m_pageOnTop; };
+    host.pageOnTop = [self] { return self && self->pageOnTop(); };
     host.readCurrentError = currentConnectionErrorReader(*m_container);
     host.showDialog = [self](QString, QString textKey, std::function<void()> closed) {
         if (!self) return closed();

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
+#include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
 #include <memory>
@@ -14,13 +15,18 @@ namespace tavrel::desktop {
 class DesktopConnectionErrorNotice;
 
 /// The home page's connection-error notice: follows the VPN connection's state and says when
-/// its dialog shows and with which text. The page reports whether it is the topmost route.
+/// its dialog shows and with which text. Whether anything covers the page it is judged when a
+/// new error is about to show, by the one rule of `qml::pageCovered`.
 class DesktopConnectionErrorNoticeController : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
-    /// Set by the page: true while nothing covers it.
-    Q_PROPERTY(bool pageOnTop READ pageOnTop WRITE setPageOnTop NOTIFY pageOnTopChanged)
+    /// The page the notice sits on.
+    Q_PROPERTY(QQuickItem* page MEMBER m_page NOTIFY pageChanged)
+    /// Set by the page: its route is the router's top entry.
+    Q_PROPERTY(bool routeOnTop MEMBER m_routeOnTop NOTIFY pageChanged)
+    /// Set by the page: one of its own dialogs or sheets, or a page it opened over itself, is up.
+    Q_PROPERTY(bool ownLayersOpen MEMBER m_ownLayersOpen NOTIFY pageChanged)
     /// True while the dialog shows.
     Q_PROPERTY(bool showing READ showing NOTIFY dialogChanged)
     /// The translation key of the dialog's text.
@@ -29,8 +35,8 @@ public:
     explicit DesktopConnectionErrorNoticeController(QObject* parent = nullptr);
     ~DesktopConnectionErrorNoticeController() override;
 
-    bool pageOnTop() const { return m_pageOnTop; }
-    void setPageOnTop(bool onTop);
+    /// Nothing covers the page now.
+    bool pageOnTop() const;
     bool showing() const { return bool(m_closed); }
     QString textKey() const { return m_textKey; }
 
@@ -41,14 +47,16 @@ public:
     void componentComplete() override;
 
 signals:
-    void pageOnTopChanged();
+    void pageChanged();
     void dialogChanged();
 
 private:
     QPointer<di::Container> m_container;
     std::unique_ptr<DesktopConnectionErrorNotice> m_notice;
     di::Subscription m_subscription;
-    bool m_pageOnTop = true;
+    QPointer<QQuickItem> m_page;
+    bool m_routeOnTop = true;
+    bool m_ownLayersOpen = false;
     QString m_textKey;
     std::function<void()> m_closed;
 };

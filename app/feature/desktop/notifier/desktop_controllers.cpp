@@ -62,7 +62,9 @@ QCoro::Task<> DesktopWindowController::init()
     if (m_initialized || !m_container) co_return;
     // Set before any wait, so a second call during set-up returns at once.
     m_initialized = true;
-    QPointer<DesktopWindowController> self(this);
+    // The close button is taken over whatever becomes of the steps below: a window whose
+    // set-up failed must still quit through the quit sequence.
+    if (!m_windowWrapper) m_windowWrapper = std::make_unique<WindowWrapper>(*m_container);
     const std::shared_ptr<platform::WindowManager> window = m_container->read(platform::windowManagerProvider);
     co_await window->ensureInitialized();
     co_await window->setTitle(QString::fromLatin1(kDesktopWindowTitle));
@@ -79,8 +81,6 @@ QCoro::Task<> DesktopWindowController::init()
     co_await window->waitUntilReadyToShow(options);
     co_await window->show();
     co_await window->focus();
-    if (self && self->m_container && !self->m_windowWrapper)
-        self->m_windowWrapper = std::make_unique<WindowWrapper>(*self->m_container);
 }
 
 QCoro::Task<> DesktopWindowController::open()
@@ -143,8 +143,10 @@ QCoro::Task<> DesktopSystemTrayController::init()
 {
     if (m_initialized || !m_container) co_return;
     m_initialized = true;
-    QPointer<DesktopSystemTrayController> self(this);
     const std::shared_ptr<platform::SystemTray> tray = m_container->read(platform::systemTrayProvider);
+
+    // Clicks and menu choices are listened to whatever becomes of the icon's set-up below.
+    if (!m_trayWrapper) m_trayWrapper = std::make_unique<SystemTrayWrapper>(*m_container);
 
     // The menu's actions find the window controller when chosen, not now.
     QPointer<di::Container> container(m_container);
@@ -158,8 +160,6 @@ QCoro::Task<> DesktopSystemTrayController::init()
     co_await tray->setIcon(QString::fromLatin1(kTrayIconAsset));
     co_await tray->setToolTip(QString::fromLatin1(kTrayToolTip));
     co_await tray->setContextMenu(desktopTrayMenu());
-    if (self && self->m_container && !self->m_trayWrapper)
-        self->m_trayWrapper = std::make_unique<SystemTrayWrapper>(*self->m_container);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -44,8 +44,8 @@ public:
     explicit DesktopWindowController(di::Container& container);
     ~DesktopWindowController() override;
 
-    /// Sets the window up once: title, fixed size, centred, shown and focused; then takes over
-    /// the close button. A failed set-up is not retried.
+    /// Takes over the close button, then sets the window up once: title, fixed size, centred,
+    /// shown and focused. A failed set-up is not retried; the close button stays taken over.
     QCoro::Task<> init();
     /// Shows the window and gives it focus.
     QCoro::Task<> open();
@@ -72,7 +72,8 @@ public:
     explicit DesktopSystemTrayController(di::Container& container);
     ~DesktopSystemTrayController() override;
 
-    /// Sets the icon, tooltip and menu ("控制台", separator, "退出") once, then listens to clicks.
+    /// Listens to clicks and menu choices, then sets the icon, tooltip and menu ("控制台",
+    /// separator, "退出") once. A failed set-up leaves the listeners in place.
     QCoro::Task<> init();
     bool initialized() const { return m_initialized; }
 

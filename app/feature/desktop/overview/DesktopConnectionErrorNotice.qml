@@ -2,12 +2,16 @@ import QtQuick
 import Tavrel.App
 
 // One layer of the home page: the "connection failed" dialog for a new connection error.
-// DesktopConnectionErrorNoticeController decides when it shows and with which text; the
-// page sets pageOnTop while nothing covers it.
+// DesktopConnectionErrorNoticeController decides when it shows and with which text, and
+// whether anything covers the page: the page names itself, says whether its route is on top
+// and whether one of its own layers is up.
 Item {
     id: notice
 
-    property alias pageOnTop: controller.pageOnTop
+    property alias page: controller.page
+    property alias routeOnTop: controller.routeOnTop
+    property alias ownLayersOpen: controller.ownLayersOpen
+    readonly property bool showing: controller.showing
 
     anchors.fill: parent
     visible: controller.showing

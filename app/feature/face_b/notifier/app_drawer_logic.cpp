@@ -48,8 +48,10 @@ QCoro::Task<> runLogout(QPointer<QObject> drawer, QPointer<di::Container> contai
 {
     const std::optional<bool> answer = co_await confirm();
     if (!answer || !*answer) co_return;
-    if (!drawer || !container) co_return;
-    if (closeDrawer) closeDrawer();
+    if (!container) co_return;
+    // The question outlives the drawer (a tap beside it, Escape): a confirmed logout goes on
+    // without it, there is just nothing left to close.
+    if (drawer && closeDrawer) closeDrawer();
     Toast::loading(QStringLiteral("正在退出..."));
 
     // From here on only the container is used: the drawer is normally gone before the answer.

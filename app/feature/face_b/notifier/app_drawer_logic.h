@@ -52,8 +52,8 @@ using LogoutConfirm = std::function<QCoro::Task<std::optional<bool>>()>;
 
 /// The logout sequence after the button: confirm, close the drawer (`closeDrawer`, only while
 /// `drawer` exists), then the service call, the local session, the user record, the login
-/// state and the final toast. Everything after the close goes through the container only, so it
-/// runs to its end after the drawer is gone.
+/// state and the final toast. Everything after the close goes through the container only, so a
+/// confirmed logout runs to its end also when the drawer went while the question showed.
 QCoro::Task<> runLogout(QPointer<QObject> drawer, QPointer<di::Container> container, LogoutConfirm confirm,
                         std::function<void()> closeDrawer);
 

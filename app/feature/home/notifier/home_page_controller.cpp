@@ -4,12 +4,12 @@
 #include <QTimer>
 
 #include "app/core/preferences/preference_store.h"
+#include "app/core/qml/page_cover.h"
 #include "app/core/qml/qml_scope.h"
 #include "app/core/router/app_router.h"
 #include "app/core/toast/toast.h"
 #include "app/core/vpn/vpn_connection_notifier.h"
 #include "app/core/vpn/vpn_persistence_service.h"
-#include "app/core/widgets/brand_dialogs.h"
 #include "app/feature/account/notifier/user_display_info.h"
 #include "app/feature/account/notifier/user_info_notifier.h"
 #include "app/feature/activity_webview/activity_launcher.h"
@@ -112,22 +112,6 @@ bool HomePageController::onTop() const
     }
 }
 
-bool HomePageController::anyPopupOpen() const
-{
-    QQuickWindow* window = m_page ? m_page->window() : nullptr;
-    if (!window) return false;
-    // Popups live in the window's overlay while they are open.
-    for (QQuickItem* root : {window->contentItem(), window->contentItem()->parentItem()}) {
-        if (!root) continue;
-        for (QQuickItem* child : root->childItems()) {
-            if (!child->inherits("QQuickOverlay")) continue;
-            for (QQuickItem* popup : child->childItems())
-                if (popup->isVisible()) return true;
-        }
-    }
-    return false;
-}
-
 void HomePageController::afterFrame(std::function<void()> fn)
 {
     QPointer<HomePageController> self(this);
@@ -163,10 +147,7 @@ HomeDeps HomePageController::makeDeps()
     d.nextTurn = [self](std::function<void()> fn) {
         if (self) QTimer::singleShot(0, self, std::move(fn));
     };
-    d.routeCurrent = [self] {
-        return self && self->onTop() && !self->m_dialogOpen && widgets::BrandDialogs::instance().current().isEmpty() &&
-               !self->anyPopupOpen();
-    };
+    d.routeCurrent = [self] { return self && !qml::pageCovered(self->m_page, self->onTop(), self->m_dialogOpen); };
     d.drawerOpen = [self] { return self && self->m_drawerOpen; };
 
     d.isAutoMode = [c] { return c && c->read(vpn::isAutoConnectModeProvider); };
@@ -247,6 +228,8 @@ void HomePageController::componentComplete()
             if (!top.plain && RouteLocation::parse(top.resolution.location).path == QStringLiteral("/")) m_entryKey = top.key;
         }
         if (router) m_routerConnection = QObject::connect(router.get(), &Router::stackChanged, this, &HomePageController::onTopChanged);
+        // Bindings read `onTop` before the container was known, when it could only say false.
+        emit onTopChanged();
     } catch (...) {
         reportFailure("router unavailable");
     }

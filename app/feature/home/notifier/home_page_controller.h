@@ -26,7 +26,7 @@ class HomePageController : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QQuickItem* page READ page WRITE setPage NOTIFY pageChanged)
     /// The main screen's drawer is open.
     Q_PROPERTY(bool drawerOpen READ drawerOpen WRITE setDrawerOpen NOTIFY drawerOpenChanged)
-    /// One of the page's own dialogs or sheets is up.
+    /// One of the page's own dialogs or sheets, or a page it opened over itself, is up.
     Q_PROPERTY(bool dialogOpen READ dialogOpen WRITE setDialogOpen NOTIFY dialogOpenChanged)
     /// The page's route is the router's top entry.
     Q_PROPERTY(bool onTop READ onTop NOTIFY onTopChanged)
@@ -96,7 +96,6 @@ signals:
 private:
     HomeDeps makeDeps();
     void afterFrame(std::function<void()> fn);
-    bool anyPopupOpen() const;
     void setConnectionState(const vpn::VpnConnectionState& state);
 
     QPointer<di::Container> m_container;

@@ -20,7 +20,10 @@ Rectangle {
         id: controller
         page: page
         drawerOpen: page.drawerOpen
-        dialogOpen: permissionDialog.opened || noticeSheet.opened || claimDialog.opened || inviteDialog.opened
+        // The page's own layers; popups of the window (the drawer, the window-wide dialogs)
+        // count by the same rule in C++, tooltips do not.
+        dialogOpen: permissionDialog.opened || noticeSheet.opened || noticeSheet.pageOpen || claimDialog.opened
+                    || inviteDialog.opened || errorNotice.showing
 
         onPermissionDialogRequested: (code, message, group) => permissionDialog.show(message, group)
         onFreeMemberClaimRequested: minutes => {
@@ -126,9 +129,11 @@ Rectangle {
         }
     }
 
-    // The drawer belongs to this route; only another page or a dialog covers it.
     DesktopConnectionErrorNotice {
-        pageOnTop: controller.onTop && !controller.dialogOpen
+        id: errorNotice
+        page: page
+        routeOnTop: controller.onTop
+        ownLayersOpen: controller.dialogOpen
     }
 
     MembershipRequiredDialog {
@@ -154,8 +159,9 @@ Rectangle {
         }
     }
 
-    // The promotion ball lies over everything on the page.
+    // The promotion ball lies over the page's content but under every sheet, dialog and page
+    // opened over it (those start at z 800), so it never takes their taps.
     FloatBallWidget {
-        z: 1000
+        z: 700
     }
 }

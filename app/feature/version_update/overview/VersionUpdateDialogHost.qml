@@ -1,43 +1,52 @@
 import QtQuick
 import Tavrel.App
 
-// Draws the update dialogs of the version checks over the whole window. The root window
-// holds one, beside the brand dialogs. A forced update cannot be dismissed: the barrier and
-// Escape only close a dialog that is not forced (the controller decides).
+// Draws the update dialogs of the version checks over the whole window, above any open popup
+// (a check started from the drawer shows over it). The root window holds one, beside the
+// brand dialogs. A forced update cannot be dismissed: the barrier and Escape only close a
+// dialog that is not forced (the controller decides).
 Item {
     id: host
 
-    readonly property bool open: controller.open
+    readonly property bool showing: controller.open
 
-    visible: open
-    z: 905
+    visible: showing
 
     VersionUpdateDialogController {
         id: controller
     }
 
-    onOpenChanged: if (open) {
-        forceActiveFocus()
+    onShowingChanged: if (showing) {
         card.scale = 0.7
         card.opacity = 0
         enter.restart()
     }
-    Keys.onEscapePressed: controller.act("back")
-    Keys.onBackPressed: controller.act("back")
 
-    Rectangle {
-        anchors.fill: parent
-        color: Qt.rgba(0, 0, 0, 0.6)
-    }
-    MouseArea {
-        anchors.fill: parent
-        onClicked: controller.act("barrier")
-    }
+    WindowLayer {
+        shown: host.showing
+        z: 905
 
-    VersionUpdateDialogCard {
-        id: card
-        anchors.centerIn: parent
-        controller: controller
+        Item {
+            anchors.fill: parent
+            focus: true
+            Keys.onEscapePressed: controller.act("back")
+            Keys.onBackPressed: controller.act("back")
+
+            Rectangle {
+                anchors.fill: parent
+                color: Qt.rgba(0, 0, 0, 0.6)
+            }
+            MouseArea {
+                anchors.fill: parent
+                onClicked: controller.act("barrier")
+            }
+
+            VersionUpdateDialogCard {
+                id: card
+                anchors.centerIn: parent
+                controller: controller
+            }
+        }
     }
 
     ParallelAnimation {

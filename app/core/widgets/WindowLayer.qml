@@ -1,0 +1,27 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Templates as T
+import Tavrel.App
+
+// A layer over the whole window that also lies above every popup that is open (the drawer, a
+// campaign dialog, a menu): it is a popup itself, open while `shown`, filling the window's
+// overlay. Presses and keys stay with it, so a popup beneath neither takes them nor closes on
+// them. The contents draw their own barrier; `z` orders the layers among themselves.
+Popup {
+    id: layer
+
+    property bool shown: false
+
+    parent: T.Overlay.overlay
+    x: 0
+    y: 0
+    width: parent ? parent.width : 0
+    height: parent ? parent.height : 0
+    padding: 0
+    modal: true
+    dim: false
+    focus: true
+    closePolicy: Popup.NoAutoClose
+    background: null
+    visible: shown
+}
