@@ -73,7 +73,7 @@ ConfigOptions::Entry<QString> text(const char* key, QString fallback, std::funct
 
 std::vector<SingboxRule> rulesFromText(const QString& stored)
 {
-    const Json value = Json::parse(stored.toStdString());
+    const Json value = json::parseText(stored.toStdString());
     if (!value.is_array()) throw json::JsonError(std::string("expected a list of rules, got ") + value.type_name());
     std::vector<SingboxRule> rules;
     for (size_t i = 0; i < value.size(); ++i)

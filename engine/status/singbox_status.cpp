@@ -194,7 +194,7 @@ std::expected<SingboxStatus, std::string> parseSingboxStatus(std::string_view te
 {
     Json value;
     try {
-        value = Json::parse(text);
+        value = json::parseText(text);
     } catch (const std::exception& e) {
         return std::unexpected(std::string(e.what()));
     }
@@ -225,7 +225,7 @@ std::expected<SingboxStatus, std::string> parseSingboxStatus(std::string_view te
 std::expected<SingboxStats, std::string> parseSingboxStats(std::string_view text)
 {
     try {
-        const Json value = Json::parse(text);
+        const Json value = json::parseText(text);
         const Reader r(value);
         return SingboxStats{requiredNumber(r, "connections-in"), requiredNumber(r, "connections-out"),
                             requiredNumber(r, "uplink"),         requiredNumber(r, "downlink"),
@@ -238,7 +238,7 @@ std::expected<SingboxStats, std::string> parseSingboxStats(std::string_view text
 std::expected<std::vector<SingboxOutboundGroup>, std::string> parseSingboxOutboundGroups(std::string_view text)
 {
     try {
-        const Json value = Json::parse(text);
+        const Json value = json::parseText(text);
         if (!value.is_array()) throw JsonError(std::string("value: expected list, got ") + value.type_name());
         std::vector<SingboxOutboundGroup> groups;
         for (size_t i = 0; i < value.size(); ++i)

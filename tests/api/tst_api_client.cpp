@@ -11,8 +11,10 @@
 #include "app/core/preferences/preference_store.h"
 #include "app/core/settings/build_settings.h"
 #include "app/feature/account/notifier/user_info_notifier.h"
+#include "app/feature/announcement/notifier/announcement_notifiers.h"
 #include "backend_fixture.h"
 #include "connect_proxy.h"
+#include "scripted_server.h"
 #include "test_clock.h"
 #include "tests/support/await.h"
 #include "tests/support/log_capture.h"
@@ -60,6 +62,15 @@ T drive(test::TestClock& clock, QCoro::Task<T> task, int timeoutMs = 20000)
     return std::move(*out);
 }
 
+const QByteArray kOkEnvelope = R"({"errCode":0,"msg":"ok","data":null})";
+
+// Starts `task` and lets it run on its own; `out` is set when it ends.
+template <class T>
+QCoro::Task<> runInto(QCoro::Task<T> task, std::optional<T>& out)
+{
+    out = co_await std::move(task);
+}
+
 QCoro::Task<> countSignOut(std::shared_ptr<int> count)
 {
     ++*count;
@@ -93,6 +104,15 @@ class TestApiClient : public QObject {
                                           DioHttpClient::SignOut signOut = {}, quint16 proxyPort = kLocalProxyPort)
     {
         return std::make_shared<DioHttpClient>(settings, m_backend.transports(clock, proxyPort), nullptr, std::move(signOut));
+    }
+
+    /// A client of our own scripted server (plain HTTP, answers not encrypted unless `crypto`).
+    std::shared_ptr<DioHttpClient> scriptedClient(Clock& clock, const test::ScriptedServer& server, bool crypto = false)
+    {
+        ClientSettings s = identity(m_token);
+        s.baseUrl = server.baseUrl();
+        s.isCrypto = crypto;
+        return client(clock, s);
     }
 
 private slots:
@@ -300,6 +320,13 @@ private slots:
         QTest::newRow("order GET once only") << Json{{"path", "/api/pay_client"}, {"status", 503}, {"times", 4}}
                                              << int(Method::get) << "/api/pay_client" << 1 << std::vector<qint64>{}
                                              << "dioError(badResponse)";
+        // The node list of every connect only reads, though it is a POST.
+        QTest::newRow("node list POST retried") << Json{{"path", "/api/node_list"}, {"status", 503}, {"times", 4}}
+                                                << int(Method::post) << "/api/node_list" << 4
+                                                << std::vector<qint64>{1000, 2000, 3000} << "dioError(badResponse)";
+        QTest::newRow("feedback POST once only") << Json{{"path", "/api/feedback_commit"}, {"status", 503}, {"times", 4}}
+                                                 << int(Method::post) << "/api/feedback_commit" << 1
+                                                 << std::vector<qint64>{} << "dioError(badResponse)";
     }
     void retries()
     {
@@ -363,6 +390,169 @@ private slots:
         // A POST that may have reached the service is not repeated after a time-out.
         QCOMPARE(shape(*out), QStringLiteral("dioError(receiveTimeout)"));
         QCOMPARE(m_backend.count("/api/echo"), 1);
+    }
+
+    // A kept-alive connection that the server closed while idle fails the next request before
+    // any answer: that request goes once more, at once, on a fresh connection, even one that
+    // must not be sent twice (it cannot have been carried out).
+    void aStaleKeptConnectionIsReplacedOnce_data()
+    {
+        QTest::addColumn<int>("method");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("feedback") << int(Method::post) << "/api/feedback_commit";
+        QTest::newRow("order") << int(Method::get) << "/api/pay_client";
+        QTest::newRow("node list") << int(Method::post) << "/api/node_list";
+    }
+    void aStaleKeptConnectionIsReplacedOnce()
+    {
+        QFETCH(int, method);
+        QFETCH(QString, path);
+        test::ScriptedServer server([](const test::ScriptedServer::Request& r) {
+            test::ScriptedServer::Answer a;
+            a.body = kOkEnvelope;
+            a.drop = r.onConnection == 1;
+            return a;
+        });
+        test::TestClock clock;
+        auto c = scriptedClient(clock, server);
+        QCOMPARE(shape(drive(clock, c->request(QStringLiteral("/api/region_list"), Method::get))), QStringLiteral("ok"));
+        RequestOptions options;
+        if (Method(method) == Method::post) options.data = Json{{"content", "hello"}};
+        QCOMPARE(shape(drive(clock, c->request(path, Method(method), options))), QStringLiteral("ok"));
+        const auto& seen = server.requests();
+        QCOMPARE(seen.size(), 3);
+        QCOMPARE(QString::fromLatin1(seen[1].path), path);
+        QCOMPARE(seen[1].connection, seen[0].connection);
+        QCOMPARE(QString::fromLatin1(seen[2].path), path);
+        QVERIFY(seen[2].connection != seen[1].connection);
+        QCOMPARE(seen[2].onConnection, 0);
+        QVERIFY(clock.delaysUpTo(Millis(3000)).empty());
+    }
+
+    // What went out on a fresh connection may have been carried out: a one-shot request whose
+    // connection drops is not sent again, and neither is one whose answer was cut short.
+    void aOneShotRequestThatWentOutIsNotRepeated_data()
+    {
+        QTest::addColumn<bool>("cutShort");
+        QTest::newRow("dropped on a fresh connection") << false;
+        QTest::newRow("answer cut short on a kept connection") << true;
+    }
+    void aOneShotRequestThatWentOutIsNotRepeated()
+    {
+        QFETCH(bool, cutShort);
+        test::ScriptedServer server([cutShort](const test::ScriptedServer::Request& r) {
+            test::ScriptedServer::Answer a;
+            a.body = kOkEnvelope;
+            if (r.path == "/api/feedback_commit") {
+                a.drop = !cutShort;
+                a.declaredLength = a.body.size() + 100;
+            }
+            return a;
+        });
+        test::LogCapture log;
+        test::TestClock clock;
+        auto c = scriptedClient(clock, server);
+        if (cutShort) QCOMPARE(shape(drive(clock, c->request(QStringLiteral("/api/region_list"), Method::get))), QStringLiteral("ok"));
+        const auto r = drive(clock, c->request(QStringLiteral("/api/feedback_commit"), Method::post, {Json{{"content", "x"}}}));
+        QCOMPARE(shape(r), cutShort ? QStringLiteral("dioError(unknown)") : QStringLiteral("dioError(connectionError)"));
+        int feedbacks = 0;
+        for (const auto& seen : server.requests()) feedbacks += seen.path == "/api/feedback_commit";
+        QCOMPARE(feedbacks, 1);
+        // A short body is a failure, never "completed 200".
+        const QStringList lines = log.messages("app").filter("/api/feedback_commit");
+        QVERIFY2(lines.filter("request completed").isEmpty(), qPrintable(lines.join('\n')));
+        QCOMPARE(lines.filter("request failed").size(), 1);
+        if (cutShort)
+            QVERIFY2(lines.filter("type=unknown status=- ").size() == 1
+                         && lines.filter("cause=Connection closed while receiving data (status 200)").size() == 1,
+                     qPrintable(lines.join('\n')));
+    }
+
+    // A body over the limit is refused while it arrives, whether its length is declared or it
+    // never ends, and the request is not repeated (the same answer would come again).
+    void aBodyOverTheLimitIsRefused_data()
+    {
+        QTest::addColumn<bool>("declared");
+        QTest::newRow("declared length") << true;
+        QTest::newRow("endless") << false;
+    }
+    void aBodyOverTheLimitIsRefused()
+    {
+        QFETCH(bool, declared);
+        static constexpr qint64 offered = 256 * 1024 * 1024;
+        test::ScriptedServer server([declared](const test::ScriptedServer::Request&) {
+            test::ScriptedServer::Answer a;
+            if (declared) a.declaredLength = offered;
+            else a.endlessBytes = offered;
+            return a;
+        });
+        test::TestClock clock;
+        auto c = scriptedClient(clock, server);
+        const auto r = drive(clock, c->request(QStringLiteral("/api/region_list"), Method::get));
+        QCOMPARE(shape(r), QStringLiteral("dioError(unknown)"));
+        QCOMPARE(int(r.error().asDioError()->error.cause.type), int(FailureCause::Type::tooLarge));
+        QCOMPARE(server.requests().size(), 1);
+        // What the client let in stays near the limit: it stopped reading, it did not buffer on.
+        QVERIFY2(server.bodyBytesSent() < kApiBodyLimit + 32 * 1024 * 1024, qPrintable(QString::number(server.bodyBytesSent())));
+    }
+
+    // An answer that trickles in keeps the receive limit from ever passing; the overall limit
+    // ends it, and it is not repeated.
+    void aTricklingAnswerEndsAtTheOverallLimit()
+    {
+        test::ScriptedServer server([](const test::ScriptedServer::Request&) {
+            test::ScriptedServer::Answer a;
+            a.body = QByteArray(100000, ' ') + kOkEnvelope;
+            a.trickleMs = 5;
+            return a;
+        });
+        test::TestClock clock;
+        auto c = scriptedClient(clock, server);
+        std::optional<Result<std::optional<RawData>>> out;
+        auto running = runInto(c->request(QStringLiteral("/api/region_list"), Method::get), out);
+        QVERIFY(QTest::qWaitFor([&] { return server.bodyBytesSent() >= 3; }, 5000));
+        const qint64 start = clock.monotonicMs();
+        // A second at a time, with bytes arriving in between: far more than the receive limit.
+        while (!out && clock.monotonicMs() - start < 30000) {
+            QTest::qWait(15);
+            clock.advance(Millis(1000));
+        }
+        QVERIFY(QTest::qWaitFor([&] { return out.has_value(); }, 2000));
+        QCOMPARE(shape(*out), QStringLiteral("dioError(receiveTimeout)"));
+        QCOMPARE(int(out->error().asDioError()->error.cause.type), int(FailureCause::Type::deadline));
+        QCOMPARE(server.requests().size(), 1);
+    }
+
+    // Thousands of nested lists, as the whole body or inside the encrypted data, end in a clear
+    // failure instead of overflowing the stack.
+    void deepNestingIsAFailureNotACrash_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("expected");
+        const QByteArray deep(20000, '[');
+        QTest::newRow("the whole body")
+            << deep << "api(-1, 数据处理异常: FormatException: JSON nested deeper than 256 levels)";
+        const QByteArray data = aes128CbcEncrypt(deep, BuildSettings::defaults().responseKey.toUtf8()).toBase64();
+        QTest::newRow("the encrypted data")
+            << QByteArray(R"({"errCode":0,"msg":"ok","data":")") + data + "\"}"
+            << "api(-1, 数据处理异常: data: expected object, got string)";
+    }
+    void deepNestingIsAFailureNotACrash()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, expected);
+        test::ScriptedServer server([body](const test::ScriptedServer::Request&) {
+            test::ScriptedServer::Answer a;
+            a.body = body;
+            return a;
+        });
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^AES decrypt failed: FormatException: ")));
+        test::TestClock clock;
+        auto c = scriptedClient(clock, server, true);
+        const std::function<int(const Json&)> map = [](const Json& data) { return json::Reader(data, "data").get<int>("id"); };
+        RequestOptions quiet;
+        quiet.showErrorToast = false;
+        QCOMPARE(shape(drive(clock, c->request<int>(QStringLiteral("/api/region_list"), Method::get, quiet, map))), expected);
     }
 
     // errCode 3 signs out once per client within 5 s, without a toast.
@@ -530,6 +720,39 @@ private slots:
         QVERIFY(third->isClosed());
         QVERIFY(toasts.errors().isEmpty());
         m_token = m_backend.issueToken(7);
+    }
+
+    // A token found expired at start: the sign-out resets three keys and invalidates the
+    // sign-in state, yet the client is rebuilt once, and the notice that reloads with it is
+    // asked for once more (not once per pass, each cancelled by the next).
+    void anExpiredTokenRebuildsTheClientOnce()
+    {
+        auto store = std::make_shared<MemoryPreferenceStore>();
+        di::Container c({
+            environmentProvider.overrideWithValue(Environment::prod),
+            buildSettingsProvider.overrideWithValue(m_backend.settings()),
+            desktopTransportFactoryProvider.overrideWithValue(m_backend.transports(Clock::system())),
+            preferenceStorageProvider.overrideWithValue(store),
+            platform::dataProtectionProvider.overrideWithValue(
+                std::make_shared<platform::KeyFileDataProtection>([] { return QString(); })),
+        });
+        test::await(c.future(sharedPreferencesProvider));
+        test::await(c.future(appInfoProvider));
+        test::await(c.future(domainCheckNotifierProvider), 15000);
+        test::await(c.notifier(AuthService::accessToken)->update(QStringLiteral("expired-token")));
+        test::await(c.notifier(AuthService::userId)->update(QStringLiteral("7")));
+        m_backend.reset();
+
+        int clients = 0;
+        auto counting = c.listen(httpClientProvider, [&clients](const auto&) { ++clients; });
+        auto notice = c.listen(announcement::homeNoticeNotifierProvider, [](const auto&) {});
+        QVERIFY(QTest::qWaitFor([&] { return !c.read(loginStateProvider); }, 5000));
+        // Long enough for a storm of rebuilds to show.
+        QTest::qWait(1000);
+        QCOMPARE(clients, 1);
+        QVERIFY(c.read(httpClientProvider)->settings().token.isEmpty());
+        // With the expired token, then once without it (that answer's sign-out changes nothing).
+        QCOMPARE(m_backend.count("/api/home_notice"), 2);
     }
 };
 

@@ -7,6 +7,7 @@
 #include "app/core/api/response_model.h"
 #include "test_clock.h"
 #include "tests/support/await.h"
+#include "tests/support/log_capture.h"
 
 using namespace tavrel;
 using namespace tavrel::api;
@@ -48,7 +49,7 @@ class TestInterceptors : public QObject {
 
 private slots:
     // The retry decision: which failures are repeated, after which wait, and never a request
-    // that may already have changed something on the service.
+    // that may already have done once what it must do only once.
     void retryRule_data()
     {
         QTest::addColumn<HttpFailureKind>("kind");
@@ -58,33 +59,61 @@ private slots:
         QTest::addColumn<bool>("neverSent");
         QTest::addColumn<int>("retriesSoFar");
         QTest::addColumn<int>("wait"); // -1: no retry
+        QTest::addColumn<int>("cause");
+        QTest::addColumn<bool>("stale");
+        QTest::addColumn<bool>("staleRetried");
         using K = HttpFailureKind;
-        QTest::newRow("GET 502, first") << K::badResponse << 502 << QByteArray("GET") << "/api/x" << false << 0 << 1000;
-        QTest::newRow("GET 502, second") << K::badResponse << 502 << QByteArray("GET") << "/api/x" << false << 1 << 2000;
-        QTest::newRow("GET 502, third") << K::badResponse << 502 << QByteArray("GET") << "/api/x" << false << 2 << 3000;
-        QTest::newRow("GET 502, fourth") << K::badResponse << 502 << QByteArray("GET") << "/api/x" << false << 3 << -1;
-        QTest::newRow("GET 408") << K::badResponse << 408 << QByteArray("GET") << "/api/x" << false << 0 << 1000;
-        QTest::newRow("GET 599") << K::badResponse << 599 << QByteArray("GET") << "/api/x" << false << 0 << 1000;
-        QTest::newRow("GET 404") << K::badResponse << 404 << QByteArray("GET") << "/api/x" << false << 0 << -1;
-        QTest::newRow("GET 501") << K::badResponse << 501 << QByteArray("GET") << "/api/x" << false << 0 << -1;
-        QTest::newRow("GET no status") << K::badResponse << -1 << QByteArray("GET") << "/api/x" << false << 0 << 1000;
-        QTest::newRow("GET time-out") << K::receiveTimeout << -1 << QByteArray("GET") << "/api/x" << false << 0 << 1000;
-        QTest::newRow("GET refused") << K::connectionError << -1 << QByteArray("GET") << "/api/x" << true << 0 << 1000;
-        QTest::newRow("GET certificate") << K::badCertificate << -1 << QByteArray("GET") << "/api/x" << true << 0 << 1000;
-        QTest::newRow("GET cancelled") << K::cancel << -1 << QByteArray("GET") << "/api/x" << false << 0 << -1;
-        QTest::newRow("POST 502") << K::badResponse << 502 << QByteArray("POST") << "/api/x" << false << 0 << -1;
-        QTest::newRow("POST time-out") << K::receiveTimeout << -1 << QByteArray("POST") << "/api/x" << false << 0 << -1;
-        QTest::newRow("POST connection reset") << K::connectionError << -1 << QByteArray("POST") << "/api/x" << false << 0
-                                               << -1;
-        QTest::newRow("POST refused") << K::connectionError << -1 << QByteArray("POST") << "/api/x" << true << 0 << 1000;
-        QTest::newRow("POST refused, fourth") << K::connectionError << -1 << QByteArray("POST") << "/api/x" << true << 3
-                                              << -1;
-        QTest::newRow("PUT TLS failure") << K::badCertificate << -1 << QByteArray("PUT") << "/api/x" << true << 1 << 2000;
-        QTest::newRow("DELETE 503") << K::badResponse << 503 << QByteArray("DELETE") << "/api/x" << false << 0 << -1;
-        QTest::newRow("order GET 503") << K::badResponse << 503 << QByteArray("GET") << "/api/pay_client" << false << 0
-                                       << -1;
-        QTest::newRow("order GET refused") << K::connectionError << -1 << QByteArray("GET") << "/api/pay_client" << true
-                                           << 0 << 1000;
+        using T = FailureCause::Type;
+        const auto row = [](const char* name, K kind, int status, const char* method, const char* path, bool neverSent,
+                            int retriesSoFar, int wait, T cause = T::none, bool stale = false, bool staleRetried = false) {
+            QTest::newRow(name) << kind << status << QByteArray(method) << QString::fromLatin1(path) << neverSent
+                                << retriesSoFar << wait << int(cause) << stale << staleRetried;
+        };
+        row("GET 502, first", K::badResponse, 502, "GET", "/api/x", false, 0, 1000);
+        row("GET 502, second", K::badResponse, 502, "GET", "/api/x", false, 1, 2000);
+        row("GET 502, third", K::badResponse, 502, "GET", "/api/x", false, 2, 3000);
+        row("GET 502, fourth", K::badResponse, 502, "GET", "/api/x", false, 3, -1);
+        row("GET 408", K::badResponse, 408, "GET", "/api/x", false, 0, 1000);
+        row("GET 599", K::badResponse, 599, "GET", "/api/x", false, 0, 1000);
+        row("GET 404", K::badResponse, 404, "GET", "/api/x", false, 0, -1);
+        row("GET 501", K::badResponse, 501, "GET", "/api/x", false, 0, -1);
+        row("GET no status", K::badResponse, -1, "GET", "/api/x", false, 0, 1000);
+        row("GET time-out", K::receiveTimeout, -1, "GET", "/api/x", false, 0, 1000);
+        row("GET refused", K::connectionError, -1, "GET", "/api/x", true, 0, 1000);
+        row("GET certificate", K::badCertificate, -1, "GET", "/api/x", true, 0, 1000);
+        row("GET cancelled", K::cancel, -1, "GET", "/api/x", false, 0, -1);
+        row("GET body cut short", K::unknown, -1, "GET", "/api/x", false, 0, 1000, T::http);
+        row("GET body too large", K::unknown, -1, "GET", "/api/x", false, 0, -1, T::tooLarge);
+        row("GET past the deadline", K::receiveTimeout, -1, "GET", "/api/x", false, 0, -1, T::deadline);
+        row("POST 502", K::badResponse, 502, "POST", "/api/x", false, 0, -1);
+        row("POST time-out", K::receiveTimeout, -1, "POST", "/api/x", false, 0, -1);
+        row("POST connection reset", K::connectionError, -1, "POST", "/api/x", false, 0, -1, T::socket);
+        row("POST refused", K::connectionError, -1, "POST", "/api/x", true, 0, 1000, T::socket);
+        row("POST refused, fourth", K::connectionError, -1, "POST", "/api/x", true, 3, -1, T::socket);
+        row("PUT TLS failure", K::badCertificate, -1, "PUT", "/api/x", true, 1, 2000, T::tls);
+        row("DELETE 503", K::badResponse, 503, "DELETE", "/api/x", false, 0, -1);
+        // By what the request does, not by its method.
+        row("node list POST 503", K::badResponse, 503, "POST", "/api/node_list", false, 0, 1000);
+        row("node list POST 503, third", K::badResponse, 503, "POST", "/api/node_list", false, 2, 3000);
+        row("node list POST time-out", K::receiveTimeout, -1, "POST", "/api/node_list", false, 0, 1000);
+        row("version check POST 502", K::badResponse, 502, "POST", "/api/update_version", false, 0, 1000);
+        row("order GET 503", K::badResponse, 503, "GET", "/api/pay_client", false, 0, -1);
+        row("order GET refused", K::connectionError, -1, "GET", "/api/pay_client", true, 0, 1000, T::socket);
+        row("guest account GET 503", K::badResponse, 503, "GET", "/api/yk_login", false, 0, -1);
+        row("feedback POST 503", K::badResponse, 503, "POST", "/api/feedback_commit", false, 0, -1);
+        row("registration POST time-out", K::receiveTimeout, -1, "POST", "/api/register_code", false, 0, -1);
+        row("connection report POST 502", K::badResponse, 502, "POST", "/api/start_connect", false, 0, -1);
+        row("SMS code POST 503", K::badResponse, 503, "POST", "/api/send_code", false, 0, -1);
+        row("account closing GET 503", K::badResponse, 503, "GET", "/api/revoke_account", false, 0, -1);
+        row("sign-in POST 503", K::badResponse, 503, "POST", "/api/login_pwd", false, 0, 1000);
+        // A kept-alive connection that had closed: once more at once, whatever the request does.
+        row("feedback on a stale connection", K::connectionError, -1, "POST", "/api/feedback_commit", false, 0, 0,
+            T::socket, true);
+        row("feedback stale again", K::connectionError, -1, "POST", "/api/feedback_commit", false, 0, -1, T::socket, true,
+            true);
+        row("GET on a stale connection, third", K::connectionError, -1, "GET", "/api/x", false, 3, 0, T::socket, true);
+        row("GET stale again", K::connectionError, -1, "GET", "/api/x", false, 1, 2000, T::socket, true, true);
+        row("cancelled on a stale connection", K::cancel, -1, "POST", "/api/x", false, 0, -1, T::none, true);
     }
     void retryRule()
     {
@@ -95,7 +124,13 @@ private slots:
         QFETCH(bool, neverSent);
         QFETCH(int, retriesSoFar);
         QFETCH(int, wait);
-        const auto delay = retryDelay(failureOf(kind, status, method, path, neverSent), retriesSoFar);
+        QFETCH(int, cause);
+        QFETCH(bool, stale);
+        QFETCH(bool, staleRetried);
+        HttpFailure f = failureOf(kind, status, method, path, neverSent, FailureCause::Type(cause));
+        f.staleConnection = stale;
+        f.request.staleConnectionRetried = staleRetried;
+        const auto delay = retryDelay(f, retriesSoFar);
         QCOMPARE(delay ? int(delay->count()) : -1, wait);
     }
 
@@ -187,14 +222,23 @@ private slots:
             << QString::fromStdString(Json(QByteArray("0123456789abcdef").toBase64().toStdString()).dump());
         QTest::newRow("not a block") << envelopeWithData(QByteArray("abc").toBase64().toStdString()) << false
                                      << QString::fromStdString(Json(QByteArray("abc").toBase64().toStdString()).dump());
+        // Nesting that would overflow the stack once copied or printed is not taken in.
+        const QString deep = encrypted(QByteArray(20000, '['));
+        QTest::newRow("plaintext nested too deep")
+            << envelopeWithData(deep.toStdString()) << false << QString::fromStdString(Json(deep.toStdString()).dump());
+        const QByteArray limit = QByteArray(json::kMaxDepth, '[') + QByteArray(json::kMaxDepth, ']');
+        QTest::newRow("plaintext at the nesting limit")
+            << envelopeWithData(encrypted(limit).toStdString()) << true << QString::fromLatin1(limit);
     }
     void decryption()
     {
         QFETCH(ResponseBody, body);
         QFETCH(bool, decrypts);
         QFETCH(QString, data);
-        const auto out = decryptResponseBody(body, kKey);
+        ResponseBody direct = body;
+        const auto out = decryptResponseBody(direct, kKey);
         QCOMPARE(out.has_value(), decrypts);
+        if (!decrypts) QCOMPARE(direct, body);
         // Through the step: the answer goes on, decrypted or untouched.
         HttpResponse response{200, {}, body};
         if (!decrypts) QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^AES decrypt failed: ")));
@@ -291,6 +335,24 @@ private slots:
         request.url = QUrl(QStringLiteral("https://api.example.test/api/x?a=1"));
         QCOMPARE(requestCompletedLine(request, 204, std::nullopt),
                  QStringLiteral("[Network] request completed: POST https://api.example.test/api/x status=204 elapsedMs=null"));
+    }
+
+    // A request its caller gave up (a replaced client, a host check already decided) is no
+    // failure: one debug line, never the error line.
+    void cancelledRequestsAreNotFailures()
+    {
+        test::LogCapture log;
+        FakeClock clock;
+        LoggingInterceptor step(clock);
+        HttpFailure f = failureOf(HttpFailureKind::cancel, -1, "GET", QStringLiteral("/api/ping?probe=1"), false);
+        step.onRequest(f.request);
+        clock.advance(Millis(40));
+        QVERIFY(!test::await(step.onError(f)));
+        QCOMPARE(log.records().size(), size_t(2));
+        const logging::LogRecord& line = log.records().back();
+        QCOMPARE(int(line.level), int(logging::LogLevel::Debug));
+        QCOMPARE(QString::fromStdString(line.message),
+                 QStringLiteral("[Network] request cancelled: GET https://api.example.test/api/ping elapsedMs=40"));
     }
 
     void failureLines_data()

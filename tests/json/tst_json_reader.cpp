@@ -69,6 +69,42 @@ private slots:
         QVERIFY(!parse("{\"name\":", &Line::fromJson).has_value());
         QVERIFY(!parse("", &Line::fromJson).has_value());
     }
+
+    // Nesting is refused past the limit (a value thousands of levels deep overflows the stack
+    // when copied); brackets inside texts are not nesting.
+    void nestingIsLimited_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("accepted");
+        const auto nested = [](int depth, char open, char close, const QByteArray& inner = {}) {
+            return QByteArray(depth, open) + inner + QByteArray(depth, close);
+        };
+        QTest::newRow("lists at the limit") << nested(kMaxDepth, '[', ']') << true;
+        QTest::newRow("lists one past") << nested(kMaxDepth + 1, '[', ']') << false;
+        QTest::newRow("twenty thousand, unclosed") << QByteArray(20000, '[') << false;
+        QByteArray objects;
+        for (int i = 0; i < kMaxDepth + 1; ++i) objects += "{\"a\":";
+        QTest::newRow("objects one past") << objects + "1" + QByteArray(kMaxDepth + 1, '}') << false;
+        QTest::newRow("brackets in a text")
+            << QByteArray("{\"name\":\"") + QByteArray(20000, '[') + "\\\"{\"}" << true;
+        QTest::newRow("siblings are not depth")
+            << QByteArray("[") + QByteArray(kMaxDepth, '[').replace("[", "[],") + "1]" << true;
+    }
+    void nestingIsLimited()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, accepted);
+        const std::string_view view(text.constData(), size_t(text.size()));
+        QCOMPARE(tryParseText(view).has_value(), accepted);
+        if (accepted) {
+            QVERIFY(parseText(view).dump().size() > 0);
+            return;
+        }
+        QVERIFY_THROWS_EXCEPTION(JsonTooDeep, parseText(view));
+        const auto record = parse(view, &Line::fromJson);
+        QVERIFY(!record);
+        QCOMPARE(QString::fromStdString(record.error()), QStringLiteral("JSON nested deeper than 256 levels"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestJsonReader)

@@ -58,7 +58,7 @@ QCoro::Task<HttpOutcome> fetch(std::shared_ptr<State> s, HttpRequest request)
         for (const auto& step : s->chain) step->onResponse(request, *out);
         co_return out;
     }
-    const HttpFailure failure = out.error();
+    const HttpFailure failure = std::move(out.error());
     for (const auto& step : s->chain) {
         if (auto resolved = co_await step->onError(failure)) co_return std::move(*resolved);
     }
@@ -192,7 +192,7 @@ QCoro::Task<Result<HttpResponse>> DioHttpClient::send(QByteArray method, QString
         request.method = method;
         request.url = urlFor(m_settings.baseUrl, path, query);
         request.headers = defaultHeaders();
-        request.resendable = !isNonIdempotent(request.method, request.url.path());
+        request.resendable = requestEffect(request.method, request.url.path()) == RequestEffect::repeatable;
         if (data && !data->is_null()) {
             if (data->is_string()) {
                 request.body = QByteArray::fromStdString(data->get<std::string>());
@@ -210,11 +210,11 @@ QCoro::Task<Result<HttpResponse>> DioHttpClient::send(QByteArray method, QString
     co_return std::move(*out);
 }
 
-Result<Json> DioHttpClient::envelopeOf(const ResponseBody& body)
+Result<Json> DioHttpClient::envelopeOf(ResponseBody body)
 {
     if (std::holds_alternative<QString>(body)) {
         try {
-            Json decoded = bodyAsJson(body);
+            Json decoded = bodyAsJson(std::move(body));
             if (!decoded.is_object())
                 throw json::JsonError(std::string("envelope: expected object, got ") + decoded.type_name());
             return decoded;
@@ -222,15 +222,15 @@ Result<Json> DioHttpClient::envelopeOf(const ResponseBody& body)
             return std::unexpected(readingFailure(e));
         }
     }
-    if (const auto* j = std::get_if<Json>(&body); j && j->is_object()) return *j;
+    if (auto* j = std::get_if<Json>(&body); j && j->is_object()) return std::move(*j);
     return std::unexpected(ResponseFailure::api(-1, QStringLiteral("响应数据格式不正确: ") + bodyTypeName(body)));
 }
 
-Result<Json> DioHttpClient::rawEnvelopeOf(const ResponseBody& body)
+Result<Json> DioHttpClient::rawEnvelopeOf(ResponseBody body)
 {
     Json decoded;
     try {
-        decoded = bodyAsJson(body);
+        decoded = bodyAsJson(std::move(body));
     } catch (const std::exception& e) {
         return std::unexpected(readingFailure(e));
     }
@@ -282,7 +282,7 @@ QCoro::Task<Result<std::optional<RawData>>> DioHttpClient::requestJson(std::shar
         auto response = co_await self->send(methodName(method), path, std::move(options.data),
                                             std::move(options.queryParameters), options.showErrorToast);
         if (!response) co_return std::unexpected(response.error());
-        auto envelope = envelopeOf(response->body);
+        auto envelope = envelopeOf(std::move(response->body));
         if (!envelope) co_return std::unexpected(envelope.error());
         EnvelopeHead head;
         try {
@@ -296,7 +296,7 @@ QCoro::Task<Result<std::optional<RawData>>> DioHttpClient::requestJson(std::shar
         }
         const auto data = envelope->find("data");
         if (!mapData || data == envelope->end() || data->is_null()) co_return std::optional<RawData>();
-        co_return std::optional<RawData>(RawData{*data});
+        co_return std::optional<RawData>(RawData{std::move(*data)});
     } catch (...) {
         co_return std::unexpected(ResponseFailure::unexpected(std::current_exception()));
     }
@@ -314,7 +314,7 @@ QCoro::Task<Result<RawData>> DioHttpClient::requestRaw(QString path, QString met
         auto response = co_await self->send(method.toUpper().toLatin1(), path, std::move(data), std::move(queryParameters),
                                             false);
         if (!response) co_return std::unexpected(response.error());
-        auto envelope = rawEnvelopeOf(response->body);
+        auto envelope = rawEnvelopeOf(std::move(response->body));
         if (!envelope) co_return std::unexpected(envelope.error());
         EnvelopeHead head;
         try {
@@ -324,7 +324,8 @@ QCoro::Task<Result<RawData>> DioHttpClient::requestRaw(QString path, QString met
         }
         if (head.errCode != 0) co_return std::unexpected(ResponseFailure::api(head.errCode, head.msg));
         const auto value = envelope->find("data");
-        co_return RawData{value == envelope->end() ? Json(nullptr) : *value};
+        if (value == envelope->end()) co_return RawData{Json(nullptr)};
+        co_return RawData{std::move(*value)};
     } catch (...) {
         co_return std::unexpected(ResponseFailure::unexpected(std::current_exception()));
     }

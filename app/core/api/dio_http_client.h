@@ -100,10 +100,10 @@ public:
 
     /// The envelope object of a 2xx answer's body, for `request`: a text is decoded and must
     /// be an object; any other body is "响应数据格式不正确".
-    static Result<Json> envelopeOf(const ResponseBody& body);
+    static Result<Json> envelopeOf(ResponseBody body);
     /// The same for `requestRaw`: text is decoded first, then anything but an object is
     /// "响应数据格式不正确" with the decoded value's type.
-    static Result<Json> rawEnvelopeOf(const ResponseBody& body);
+    static Result<Json> rawEnvelopeOf(ResponseBody body);
     /// A transport failure as the caller sees it: a failure status with an envelope body is an
     /// api failure (with its toast unless `showErrorToast` is false or the code is 3), anything
     /// else a dioError.
@@ -141,7 +141,7 @@ QCoro::Task<Result<std::optional<T>>> DioHttpClient::request(QString path, Metho
 }
 
 /// The running API client, rebuilt (the old one closed) whenever the chosen host, the token,
-/// the application information or the device identifier changes.
+/// the application information or the device identifier really changes.
 extern const di::Provider<std::shared_ptr<DioHttpClient>> httpClientProvider;
 
 extern const di::Provider<std::shared_ptr<DesktopTransportMode>> desktopTransportModeProvider;

@@ -4,6 +4,7 @@
 
 #include "app/core/api/dio_http_client.h"
 #include "app/core/api/domain_check_notifier.h"
+#include "app/core/di/distinct_provider.h"
 #include "app/core/identity/app_info.h"
 #include "app/core/platform/package_info.h"
 #include "app/core/preferences/auth_service.h"
@@ -43,7 +44,8 @@ QCoro::Task<> signOutAfterExpiry(QPointer<di::Container> c)
 const di::Provider<std::shared_ptr<DesktopTransportMode>> desktopTransportModeProvider(
     "desktopTransportModeProvider", [](di::Ref&) { return std::make_shared<DesktopTransportMode>(); });
 
-const di::Provider<std::shared_ptr<DioHttpClient>> httpClientProvider("httpClientProvider", [](di::Ref& ref) {
+// What the client is made with; it changes only when one of these values really changes.
+const di::DistinctProvider<ClientSettings> httpClientSettingsProvider("httpClientSettingsProvider", [](di::Ref& ref) {
     const BuildSettings& settings = ref.watch(buildSettingsProvider);
     const auto info = ref.watch(appInfoProvider).valueOrNull();
 
@@ -60,6 +62,13 @@ const di::Provider<std::shared_ptr<DioHttpClient>> httpClientProvider("httpClien
         client.version = info->version;
         client.adChannel = info->adChannel;
     }
+    return client;
+});
+
+// Watches the settings above rather than their sources: a sign-out passes several times
+// through the token's sources, and each new client would cancel what the last one had sent.
+const di::Provider<std::shared_ptr<DioHttpClient>> httpClientProvider("httpClientProvider", [](di::Ref& ref) {
+    const ClientSettings client = ref.watch(httpClientSettingsProvider);
 
     QPointer<di::Container> container(&ref.container());
     auto made = std::make_shared<DioHttpClient>(client, ref.read(desktopTransportFactoryProvider),

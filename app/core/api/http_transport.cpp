@@ -20,11 +20,26 @@ namespace tavrel::api {
 /// What happened to one reply while it was in flight.
 struct QtHttpTransport::Flight {
     std::optional<HttpFailureKind> abortedAs; ///< a limit passed or the transport closed
+    FailureCause abortCause;                  ///< which limit, when one did
     bool sawCertificateErrors = false;
-    std::optional<HttpResponse> head; ///< captured for head-only requests
+    /// A new connection was opened for this request. A request that fails before any is
+    /// opened went on a kept one: the manager gives up a broken kept connection (when it may
+    /// not send the body again) before it connects anew.
+    bool connecting = false;
+    bool answerStarted = false; ///< some of an answer arrived
+    std::optional<HttpResponse> head;  ///< captured for head-only requests
     std::unique_ptr<TimerHandle> connectTimer;
     std::unique_ptr<TimerHandle> receiveTimer;
     std::unique_ptr<TimerHandle> headTimer;
+    std::unique_ptr<TimerHandle> totalTimer;
+
+    void stopTimers()
+    {
+        connectTimer.reset();
+        receiveTimer.reset();
+        headTimer.reset();
+        totalTimer.reset();
+    }
 };
 
 namespace {
@@ -39,14 +54,38 @@ ResponseBody decodeBody(const QByteArray& bytes, const QByteArray& contentType)
 {
     if (bytes.isEmpty()) return std::monostate{};
     if (declaresJson(contentType)) {
-        Json parsed = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
-        if (!parsed.is_discarded()) {
-            if (parsed.is_string()) return QString::fromStdString(parsed.get<std::string>());
-            return parsed;
+        if (auto parsed = json::tryParseText(std::string_view(bytes.constData(), size_t(bytes.size())))) {
+            if (parsed->is_string()) return QString::fromStdString(parsed->get_ref<const std::string&>());
+            return std::move(*parsed);
         }
-        // A body that only claims to be JSON reaches the steps as text; they report it.
+        // A body that only claims to be JSON (or nests too deep) reaches the steps as text;
+        // they report it.
     }
     return QString::fromUtf8(bytes);
+}
+
+// The errors QNetworkAccessManager derives from an answer's status. Any other error on an
+// answer whose head arrived means the exchange broke while its body was coming.
+bool fromStatus(QNetworkReply::NetworkError error)
+{
+    using E = QNetworkReply::NetworkError;
+    switch (error) {
+    case E::NoError:
+    case E::ContentAccessDenied:
+    case E::ContentOperationNotPermittedError:
+    case E::ContentNotFoundError:
+    case E::AuthenticationRequiredError:
+    case E::ContentConflictError:
+    case E::ContentGoneError:
+    case E::UnknownContentError:
+    case E::ProtocolInvalidOperationError:
+    case E::InternalServerError:
+    case E::OperationNotImplementedError:
+    case E::ServiceUnavailableError:
+    case E::UnknownServerError:
+    case E::ProxyAuthenticationRequiredError: return true;
+    default: return false;
+    }
 }
 
 // A body that can be read once. QNetworkAccessManager sends a request again by itself when
@@ -95,7 +134,7 @@ QString withoutQuery(QString text, const QUrl& url)
 }
 
 HttpFailure failureOf(const HttpRequest& request, QNetworkReply::NetworkError error, const QString& errorText,
-                      bool certificateErrors)
+                      bool certificateErrors, bool onKeptConnection)
 {
     HttpFailure f;
     f.request = request;
@@ -114,6 +153,9 @@ HttpFailure failureOf(const HttpRequest& request, QNetworkReply::NetworkError er
     case E::ProxyNotFoundError: socket(true); break;
     case E::RemoteHostClosedError:
     case E::ContentReSendError: // the connection closed and the body was not sent again
+        socket(false);
+        f.staleConnection = onKeptConnection;
+        break;
     case E::TemporaryNetworkFailureError:
     case E::NetworkSessionFailedError:
     case E::BackgroundRequestNotAllowedError:
@@ -145,14 +187,22 @@ HttpFailure failureOf(const HttpRequest& request, QNetworkReply::NetworkError er
     return f;
 }
 
-HttpFailure limitFailure(const HttpRequest& request, HttpFailureKind kind)
+HttpFailure limitFailure(const HttpRequest& request, HttpFailureKind kind, const FailureCause& cause = {})
 {
     HttpFailure f;
     f.kind = kind;
     f.request = request;
-    f.message = kind == HttpFailureKind::cancel ? QStringLiteral("The request was cancelled")
-                                                : QStringLiteral("The request passed its time limit");
+    f.cause = cause;
+    if (!cause.message.isEmpty()) f.message = cause.message;
+    else if (kind == HttpFailureKind::cancel) f.message = QStringLiteral("The request was cancelled");
+    else f.message = QStringLiteral("The request passed its time limit");
     return f;
+}
+
+FailureCause tooLarge(qint64 limit)
+{
+    return {FailureCause::Type::tooLarge, QStringLiteral("The answer is larger than %1 bytes").arg(limit), std::nullopt,
+            {}, std::nullopt};
 }
 
 } // namespace
@@ -216,10 +266,14 @@ QCoro::Task<HttpOutcome> QtHttpTransport::send(HttpRequest request)
     QPointer<QNetworkReply> guard(reply);
     Clock* clock = m_clock;
     const RequestLimits limits = request.limits;
+    // Past the limit the reply is aborted (below); should that come late, the reply stops
+    // reading from the connection at twice the limit, so an endless answer cannot fill memory.
+    if (!request.headOnly) reply->setReadBufferSize(2 * limits.maxBodyBytes);
 
-    const auto abortAs = [guard, flight](HttpFailureKind kind) {
+    const auto abortAs = [guard, flight](HttpFailureKind kind, FailureCause cause = {}) {
         if (flight->abortedAs || !guard) return;
         flight->abortedAs = kind;
+        flight->abortCause = std::move(cause);
         guard->abort();
     };
     const auto armReceive = [=]() {
@@ -230,6 +284,12 @@ QCoro::Task<HttpOutcome> QtHttpTransport::send(HttpRequest request)
         flight->connectTimer = clock->schedule(*limits.connect, [=] { abortAs(HttpFailureKind::connectionTimeout); });
     if (limits.head)
         flight->headTimer = clock->schedule(*limits.head, [=] { abortAs(HttpFailureKind::receiveTimeout); });
+    if (limits.total) {
+        const FailureCause deadline{FailureCause::Type::deadline,
+                                    QStringLiteral("No complete answer within %1 ms").arg(limits.total->count()),
+                                    std::nullopt, {}, std::nullopt};
+        flight->totalTimer = clock->schedule(*limits.total, [=] { abortAs(HttpFailureKind::receiveTimeout, deadline); });
+    }
 
     // Once connected, the receive limit runs; every piece sent or received restarts it. (Not
     // every request reports requestSent, so the handshake and upload progress count too.)
@@ -237,13 +297,16 @@ QCoro::Task<HttpOutcome> QtHttpTransport::send(HttpRequest request)
         flight->connectTimer.reset();
         armReceive();
     };
+    QObject::connect(reply, &QNetworkReply::socketStartedConnecting, reply, [flight] { flight->connecting = true; });
     QObject::connect(reply, &QNetworkReply::encrypted, reply, connected);
     QObject::connect(reply, &QNetworkReply::requestSent, reply, connected);
     QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [connected](qint64 sent, qint64) {
         if (sent > 0) connected();
     });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [flight, armReceive](qint64, qint64) {
-        if (flight->receiveTimer) armReceive();
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [=](qint64 received, qint64) {
+        if (received > 0) flight->answerStarted = true;
+        if (received > limits.maxBodyBytes) abortAs(HttpFailureKind::unknown, tooLarge(limits.maxBodyBytes));
+        else if (flight->receiveTimer) armReceive();
     });
     QObject::connect(reply, &QNetworkReply::sslErrors, reply, [flight](const QList<QSslError>&) {
         // Never ignored: the handshake fails and the reply reports it.
@@ -255,36 +318,51 @@ QCoro::Task<HttpOutcome> QtHttpTransport::send(HttpRequest request)
             const QVariant status = guard->attribute(QNetworkRequest::HttpStatusCodeAttribute);
             if (!status.isValid()) return;
             flight->head = HttpResponse{status.toInt(), headersOf(guard), std::monostate{}};
-            flight->connectTimer.reset();
-            flight->receiveTimer.reset();
-            flight->headTimer.reset();
+            flight->stopTimers();
             // The body is not wanted: dropping the connection is cheaper than reading it.
             guard->abort();
         });
     } else {
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [flight, armReceive] {
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [=] {
             flight->connectTimer.reset();
-            if (flight->receiveTimer) armReceive();
+            if (!guard) return;
+            if (guard->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) flight->answerStarted = true;
+            // A declared length over the limit is refused before any of the body is read.
+            bool declared = false;
+            const qint64 length = guard->header(QNetworkRequest::ContentLengthHeader).toLongLong(&declared);
+            if (declared && length > limits.maxBodyBytes) abortAs(HttpFailureKind::unknown, tooLarge(limits.maxBodyBytes));
+            else if (flight->receiveTimer) armReceive();
         });
     }
 
     co_await reply;
 
-    flight->connectTimer.reset();
-    flight->receiveTimer.reset();
-    flight->headTimer.reset();
+    flight->stopTimers();
     m_inFlight.erase(reply);
     reply->deleteLater();
 
     if (flight->head) co_return *flight->head;
-    if (flight->abortedAs) co_return std::unexpected(limitFailure(request, *flight->abortedAs));
+    if (flight->abortedAs) co_return std::unexpected(limitFailure(request, *flight->abortedAs, flight->abortCause));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid() && status.toInt() > 0) {
+        if (!fromStatus(reply->error())) {
+            // The head came, then the connection broke: what arrived is not the whole answer.
+            HttpFailure f = failureOf(request, reply->error(), reply->errorString(), false, false);
+            f.kind = HttpFailureKind::unknown;
+            f.cause = {FailureCause::Type::http,
+                       QStringLiteral("Connection closed while receiving data (status %1)").arg(status.toInt()),
+                       std::nullopt, {}, std::nullopt};
+            f.staleConnection = false;
+            co_return std::unexpected(std::move(f));
+        }
         const QByteArray bytes = reply->readAll();
+        if (bytes.size() > limits.maxBodyBytes)
+            co_return std::unexpected(limitFailure(request, HttpFailureKind::unknown, tooLarge(limits.maxBodyBytes)));
         co_return HttpResponse{status.toInt(), headersOf(reply),
                                decodeBody(bytes, reply->header(QNetworkRequest::ContentTypeHeader).toByteArray())};
     }
-    co_return std::unexpected(failureOf(request, reply->error(), reply->errorString(), flight->sawCertificateErrors));
+    co_return std::unexpected(failureOf(request, reply->error(), reply->errorString(), flight->sawCertificateErrors,
+                                        !flight->connecting && !flight->answerStarted));
 }
 
 QSslConfiguration verifiedTlsConfiguration(const QString& extraCaFile)

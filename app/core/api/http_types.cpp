@@ -46,21 +46,17 @@ QString bodyTypeName(const ResponseBody& body)
                       body);
 }
 
-Json bodyAsJson(const ResponseBody& body)
+Json bodyAsJson(ResponseBody body)
 {
-    return std::visit(overloaded{
-                          [](std::monostate) { return Json(nullptr); },
-                          [](const QString& text) {
-                              const QByteArray utf8 = text.toUtf8();
-                              try {
-                                  return Json::parse(utf8.constData(), utf8.constData() + utf8.size());
-                              } catch (const std::exception& e) {
-                                  throw json::JsonError(std::string("FormatException: ") + e.what());
-                              }
-                          },
-                          [](const Json& j) { return j; },
-                      },
-                      body);
+    if (auto* decoded = std::get_if<Json>(&body)) return std::move(*decoded);
+    const auto* text = std::get_if<QString>(&body);
+    if (!text) return Json(nullptr);
+    const QByteArray utf8 = text->toUtf8();
+    try {
+        return json::parseText(std::string_view(utf8.constData(), size_t(utf8.size())));
+    } catch (const std::exception& e) {
+        throw json::JsonError(std::string("FormatException: ") + e.what());
+    }
 }
 
 QByteArray HttpRequest::header(QByteArrayView name) const
@@ -115,6 +111,8 @@ QString HttpFailure::causeTypeName() const
     case FailureCause::Type::tls: return QStringLiteral("HandshakeException");
     case FailureCause::Type::http: return QStringLiteral("HttpException");
     case FailureCause::Type::format: return QStringLiteral("FormatException");
+    case FailureCause::Type::tooLarge: return QStringLiteral("ResponseTooLargeException");
+    case FailureCause::Type::deadline: return QStringLiteral("DeadlineExceededException");
     case FailureCause::Type::other: return QStringLiteral("Exception");
     case FailureCause::Type::none: break;
     }

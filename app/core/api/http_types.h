@@ -30,11 +30,16 @@ using ResponseBody = std::variant<std::monostate, QString, Json>;
 
 /// The name of the body's kind as error texts print it ("String", "int", "List<dynamic>", …).
 QString bodyTypeName(const ResponseBody& body);
-/// The JSON content of a body: decoded JSON as is, text parsed. Throws json::JsonError
-/// (a format error) when the text is not JSON; an absent body is null.
-Json bodyAsJson(const ResponseBody& body);
+/// The JSON content of a body: decoded JSON as is (moved out when the caller gives it up),
+/// text parsed. Throws json::JsonError (a format error) when the text is not JSON or nests too
+/// deep; an absent body is null.
+Json bodyAsJson(ResponseBody body);
 
-/// The time limits of one request. Empty means no limit.
+/// The most an API answer's body may hold: the largest real one (a line's nodes) is well
+/// below a megabyte.
+inline constexpr qint64 kApiBodyLimit = 8 * 1024 * 1024;
+
+/// The limits of one request. An empty time means no limit.
 struct RequestLimits {
     /// From the start until the connection is up (TLS included).
     std::optional<Millis> connect = Millis(15000);
@@ -42,6 +47,10 @@ struct RequestLimits {
     std::optional<Millis> receive = Millis(15000);
     /// From the start until the answer's head: the whole exchange, for head-only requests.
     std::optional<Millis> head;
+    /// From the start until the whole answer is in, however steadily it trickles.
+    std::optional<Millis> total = Millis(30000);
+    /// The most bytes an answer's body may have; a larger one is refused as it arrives.
+    qint64 maxBodyBytes = kApiBodyLimit;
     bool operator==(const RequestLimits&) const = default;
 };
 
@@ -56,13 +65,15 @@ struct HttpRequest {
     bool followRedirects = true;
     /// The transport completes as soon as the answer's head is in and drops the body.
     bool headOnly = false;
-    /// False for requests that may change something on the service: the transport then never
-    /// sends them a second time by itself (a dropped connection fails instead).
+    /// False for one-shot requests (see `RequestEffect`): the transport then never sends them
+    /// a second time by itself (a dropped connection fails instead; the retry step decides).
     bool resendable = true;
     /// When the logging step saw the request leave, in ms since the epoch.
     std::optional<qint64> startedAt;
     /// How many retries went before this attempt.
     int retryAttempt = 0;
+    /// This attempt repeats one that went out on a stale kept-alive connection.
+    bool staleConnectionRetried = false;
 
     QByteArray header(QByteArrayView name) const;
     void setHeader(const QByteArray& name, const QByteArray& value);
@@ -98,12 +109,14 @@ QString failureKindName(HttpFailureKind kind);
 /// What caused a transport failure, for the log and for the retry rule.
 struct FailureCause {
     enum class Type {
-        none,   ///< no cause beyond the kind (time-outs, bad status, cancellation)
-        socket, ///< a socket could not connect or was reset
-        tls,    ///< the TLS handshake failed
-        http,   ///< the answer broke the HTTP protocol
-        format, ///< an answer could not be parsed
-        other,  ///< anything else
+        none,     ///< no cause beyond the kind (time-outs, bad status, cancellation)
+        socket,   ///< a socket could not connect or was reset
+        tls,      ///< the TLS handshake failed
+        http,     ///< the answer broke the HTTP protocol (a body cut short among others)
+        format,   ///< an answer could not be parsed
+        tooLarge, ///< the answer's body passed the request's size limit
+        deadline, ///< the whole answer was not in within the request's overall limit
+        other,    ///< anything else
     };
     Type type = Type::none;
     QString message;          ///< the platform's text, never with the request's query
@@ -123,6 +136,10 @@ struct HttpFailure {
     /// True only when the request cannot have reached the service: the connection was
     /// refused, the host not found, or the TLS handshake failed.
     bool neverSent = false;
+    /// The request went out on a connection kept from an earlier exchange, and that
+    /// connection closed before any of an answer came: what a kept-alive connection that the
+    /// server dropped while idle does.
+    bool staleConnection = false;
 
     /// The run-time type name of the cause, as redirect failures print it.
     QString causeTypeName() const;

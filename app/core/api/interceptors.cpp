@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QHash>
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <array>
@@ -36,22 +37,53 @@ bool isRetryable(const HttpFailure& failure)
     case HttpFailureKind::receiveTimeout:
     case HttpFailureKind::badCertificate:
     case HttpFailureKind::connectionError:
-    case HttpFailureKind::unknown: return failure.cause.type != FailureCause::Type::format;
+    case HttpFailureKind::unknown: break;
     }
-    return false;
+    switch (failure.cause.type) {
+    // The same answer would come again: too big, or trickling past the overall limit (a
+    // repeat would only hold the caller for minutes).
+    case FailureCause::Type::format:
+    case FailureCause::Type::tooLarge:
+    case FailureCause::Type::deadline: return false;
+    case FailureCause::Type::none:
+    case FailureCause::Type::socket:
+    case FailureCause::Type::tls:
+    case FailureCause::Type::http:
+    case FailureCause::Type::other: return true;
+    }
+    return true;
 }
 
-bool isNonIdempotent(const QByteArray& method, const QString& path)
+RequestEffect requestEffect(const QByteArray& method, const QString& path)
 {
-    if (method == "POST" || method == "PUT" || method == "DELETE" || method == "PATCH") return true;
-    // Creates an order although it is a GET.
-    return method == "GET" && path == u"/api/pay_client";
+    using enum RequestEffect;
+    // Every path of the service whose effect its method does not tell, or tells wrongly.
+    static const QHash<QString, RequestEffect> kKnown{
+        {QStringLiteral("/api/node_list"), repeatable},       // POST, reads a line's nodes
+        {QStringLiteral("/api/update_version"), repeatable},  // POST, reads the latest version
+        {QStringLiteral("/api/login_pwd"), repeatable},       // a second sign-in only signs in again
+        {QStringLiteral("/api/bulletin_read"), repeatable},
+        {QStringLiteral("/api/pay_client"), oneShot},         // GET, creates an order
+        {QStringLiteral("/api/yk_login"), oneShot},           // GET, creates a guest account
+        {QStringLiteral("/api/revoke_account"), oneShot},     // GET, closes the account
+    };
+    if (const auto it = kKnown.constFind(path); it != kKnown.cend()) return *it;
+    return method == "GET" || method == "HEAD" ? repeatable : oneShot;
+}
+
+bool isStaleConnectionRetry(const HttpFailure& failure)
+{
+    return failure.kind != HttpFailureKind::cancel && failure.staleConnection && !failure.request.staleConnectionRetried;
 }
 
 std::optional<Millis> retryDelay(const HttpFailure& failure, int retriesSoFar)
 {
+    // Nothing was received on a connection the server had already given up: whatever the
+    // request does, it did not happen yet.
+    if (isStaleConnectionRetry(failure)) return Millis(0);
     if (retriesSoFar >= kMaxRetries || !isRetryable(failure)) return std::nullopt;
-    if (isNonIdempotent(failure.request.method, failure.request.url.path()) && !failure.neverSent) return std::nullopt;
+    if (requestEffect(failure.request.method, failure.request.url.path()) == RequestEffect::oneShot && !failure.neverSent)
+        return std::nullopt;
     return Millis(1000 * (retriesSoFar + 1));
 }
 
@@ -60,10 +92,11 @@ QCoro::Task<std::optional<HttpOutcome>> RetryInterceptor::onError(const HttpFail
     const auto delay = retryDelay(failure, failure.request.retryAttempt);
     if (!delay) co_return std::nullopt;
     HttpRequest again = failure.request;
-    again.retryAttempt += 1;
+    if (isStaleConnectionRetry(failure)) again.staleConnectionRetried = true;
+    else again.retryAttempt += 1;
     // Copies: the client may be gone by the time the wait ends.
     Refetch refetch = m_refetch;
-    if (!co_await m_pause(*delay)) {
+    if (delay->count() > 0 && !co_await m_pause(*delay)) {
         HttpFailure cancelled = failure;
         cancelled.kind = HttpFailureKind::cancel;
         cancelled.response.reset();
@@ -140,46 +173,52 @@ QByteArray aes128CbcEncrypt(const QByteArray& plain, const QByteArray& key)
     return cipher;
 }
 
-std::expected<ResponseBody, QString> decryptResponseBody(const ResponseBody& body, const QByteArray& key)
+std::expected<void, QString> decryptResponseBody(ResponseBody& body, const QByteArray& key)
 {
-    Json object;
-    if (std::holds_alternative<QString>(body)) {
+    // A decoded body is changed where it lies; a text one is parsed aside and replaces the text
+    // only once everything worked. Nothing is copied: answers may be megabytes.
+    Json parsed;
+    Json* object = std::get_if<Json>(&body);
+    if (const auto* text = std::get_if<QString>(&body)) {
         try {
-            object = bodyAsJson(body);
+            parsed = bodyAsJson(*text);
         } catch (const std::exception& e) {
             return std::unexpected(QString::fromStdString(e.what()));
         }
-        if (!object.is_object()) return std::unexpected(QStringLiteral("FormatException: the body is not a JSON object"));
-    } else if (const auto* decoded = std::get_if<Json>(&body); decoded && decoded->is_object()) {
-        object = *decoded;
-    } else {
-        return body;
+        if (!parsed.is_object()) return std::unexpected(QStringLiteral("FormatException: the body is not a JSON object"));
+        object = &parsed;
+    } else if (!object || !object->is_object()) {
+        return {};
     }
-    const auto data = object.find("data");
-    if (data == object.end() || !data->is_string()) return body;
+    const auto data = object->find("data");
+    if (data == object->end() || !data->is_string()) return {};
 
-    const QByteArray base64 = QByteArray::fromStdString(data->get<std::string>());
+    const QByteArray base64 = QByteArray::fromStdString(data->get_ref<const std::string&>());
     const auto decoded = QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded) return std::unexpected(QStringLiteral("FormatException: Invalid Base64 text"));
     const auto plain = aes128CbcDecrypt(*decoded, key);
     if (!plain) return std::unexpected(plain.error());
     // Malformed UTF-8 becomes the replacement character, as a lenient decoder would give it.
     const QByteArray utf8 = QString::fromUtf8(*plain).toUtf8();
-    Json value = Json::parse(utf8.constData(), utf8.constData() + utf8.size(), nullptr, false);
-    *data = value.is_discarded() ? Json(utf8.toStdString()) : std::move(value);
-    return ResponseBody(std::move(object));
+    const std::string_view text(utf8.constData(), size_t(utf8.size()));
+    try {
+        *data = json::parseText(text);
+    } catch (const json::JsonTooDeep& e) {
+        return std::unexpected(QStringLiteral("FormatException: ") + QString::fromStdString(e.what()));
+    } catch (const json::JsonError&) {
+        *data = Json(std::string(text));
+    }
+    if (object == &parsed) body = std::move(parsed);
+    return {};
 }
 
 void DecryptionInterceptor::onResponse(const HttpRequest&, HttpResponse& response)
 {
     if (response.status != 200) return;
-    auto decrypted = decryptResponseBody(response.body, m_key);
-    if (!decrypted) {
+    if (const auto done = decryptResponseBody(response.body, m_key); !done) {
         // A developer's note, not an application log line; the answer goes on as it came.
-        qCWarning(lcApiCrypto).noquote() << "AES decrypt failed: " + decrypted.error();
-        return;
+        qCWarning(lcApiCrypto).noquote() << "AES decrypt failed: " + done.error();
     }
-    response.body = std::move(*decrypted);
 }
 
 // ---- Token expiry ---------------------------------------------------------------------
@@ -201,7 +240,7 @@ QCoro::Task<> TokenExpiryGuard::checkNow(ResponseBody body)
     auto self = shared_from_this();
     qint64 code = 0;
     try {
-        const Json envelope = bodyAsJson(body);
+        const Json envelope = bodyAsJson(std::move(body));
         if (!envelope.is_object()) co_return;
         code = EnvelopeHead::read(envelope).errCode;
     } catch (...) {
@@ -222,7 +261,18 @@ QCoro::Task<> TokenExpiryGuard::checkNow(ResponseBody body)
 
 void TokenExpiryInterceptor::onResponse(const HttpRequest&, HttpResponse& response)
 {
-    m_guard->check(response.body);
+    // The check runs later, when the caller may hold the body: it keeps only what it reads. A
+    // text is shared, not copied; of a decoded envelope only "errCode" and "msg" are kept.
+    const auto* decoded = std::get_if<Json>(&response.body);
+    if (!decoded) {
+        m_guard->check(response.body);
+        return;
+    }
+    if (!decoded->is_object()) return;
+    Json head = Json::object();
+    for (const char* key : {"errCode", "msg"})
+        if (const auto it = decoded->find(key); it != decoded->end()) head[key] = *it;
+    m_guard->check(ResponseBody(std::move(head)));
 }
 
 // ---- Logging --------------------------------------------------------------------------
@@ -254,6 +304,12 @@ QString requestCompletedLine(const HttpRequest& request, int status, std::option
            + elapsedText(elapsedMs);
 }
 
+QString requestCancelledLine(const HttpRequest& request, std::optional<qint64> elapsedMs)
+{
+    return QStringLiteral("[Network] request cancelled: ") + QString::fromLatin1(request.method) + u' '
+           + targetOf(request.url) + QStringLiteral(" elapsedMs=") + elapsedText(elapsedMs);
+}
+
 QString failureCauseText(const HttpFailure& f)
 {
     const FailureCause& c = f.cause;
@@ -267,6 +323,8 @@ QString failureCauseText(const HttpFailure& f)
     case FailureCause::Type::tls:
     case FailureCause::Type::http: return collapsed(c.message);
     case FailureCause::Type::format:
+    case FailureCause::Type::tooLarge:
+    case FailureCause::Type::deadline:
     case FailureCause::Type::other: return f.causeTypeName();
     }
     return QStringLiteral("none");
@@ -299,7 +357,12 @@ void LoggingInterceptor::onResponse(const HttpRequest& request, HttpResponse& re
 
 QCoro::Task<std::optional<HttpOutcome>> LoggingInterceptor::onError(const HttpFailure& failure)
 {
-    logging::Logger::app().error(requestFailedLine(failure, elapsed(failure.request)));
+    // A cancelled request was given up by its caller (a client replaced or closed, a host
+    // check already decided): nothing failed.
+    if (failure.kind == HttpFailureKind::cancel)
+        logging::Logger::app().debug(requestCancelledLine(failure.request, elapsed(failure.request)));
+    else
+        logging::Logger::app().error(requestFailedLine(failure, elapsed(failure.request)));
     co_return std::nullopt;
 }
 

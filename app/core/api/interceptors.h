@@ -21,11 +21,25 @@ inline constexpr int kMaxRetries = 3;
 bool isRetryableStatus(int status);
 /// Whether a failure may be retried at all (status, kind and cause).
 bool isRetryable(const HttpFailure& failure);
-/// Whether repeating `method` on `path` could do twice what the service may already have done.
-bool isNonIdempotent(const QByteArray& method, const QString& path);
+
+/// What sending a request twice would do on the service: decided by what the request does,
+/// not by its method.
+enum class RequestEffect {
+    /// Reads, or sets what a repeat sets again (sign-in, a notice marked read): repeating is harmless.
+    repeatable,
+    /// Creates, charges or uses up something (an order, a claim, feedback, an account, a
+    /// connection report, an SMS code): a repeat could do it twice.
+    oneShot,
+};
+/// The effect of `method` on `path`; a path not known here is judged by its method (only GET reads).
+RequestEffect requestEffect(const QByteArray& method, const QString& path);
+
+/// Whether the failure is one of a request sent on a stale kept-alive connection that has not
+/// been repeated yet: whatever its effect, it is sent once more at once, on a fresh connection.
+bool isStaleConnectionRetry(const HttpFailure& failure);
 /// The wait before the next attempt, or none when the failure ends the request. `retriesSoFar`
-/// counts the retries already made. A request that changes something on the service is
-/// repeated only when it cannot have reached it.
+/// counts the retries already made. A one-shot request is repeated only when it cannot have
+/// reached the service.
 std::optional<Millis> retryDelay(const HttpFailure& failure, int retriesSoFar);
 
 // ---- Signing and decryption -----------------------------------------------------------
@@ -47,16 +61,19 @@ std::expected<QByteArray, QString> aes128CbcDecrypt(const QByteArray& cipher, co
 /// The same cipher the other way (the benchmark and tests build service answers with it).
 QByteArray aes128CbcEncrypt(const QByteArray& plain, const QByteArray& key);
 
-/// The body of a 200 answer with its "data" decrypted: a text "data" is Base64, then
-/// AES-128-CBC; the plaintext becomes JSON when it is JSON and text otherwise. Gives the body
-/// unchanged when there is nothing to decrypt, and the reason when decryption fails.
-std::expected<ResponseBody, QString> decryptResponseBody(const ResponseBody& body, const QByteArray& key);
+/// Decrypts "data" of a 200 answer's body in place: a text "data" is Base64, then
+/// AES-128-CBC; the plaintext becomes JSON when it is JSON and text otherwise. A body with
+/// nothing to decrypt stays as it is. When decryption fails (so also for a plaintext nested
+/// too deep to be read safely) the body is left untouched and the reason given.
+std::expected<void, QString> decryptResponseBody(ResponseBody& body, const QByteArray& key);
 
 // ---- Log lines ------------------------------------------------------------------------
 
 QString requestStartedLine(const HttpRequest& request);
 QString requestCompletedLine(const HttpRequest& request, int status, std::optional<qint64> elapsedMs);
 QString requestFailedLine(const HttpFailure& failure, std::optional<qint64> elapsedMs);
+/// The debug line of a request its caller gave up: not a failure.
+QString requestCancelledLine(const HttpRequest& request, std::optional<qint64> elapsedMs);
 /// The "cause=" part of a failure line.
 QString failureCauseText(const HttpFailure& failure);
 

@@ -7,7 +7,48 @@ namespace {
 {
     throw JsonError((path.empty() ? std::string("value") : path) + ": expected " + expected + ", got " + v.type_name());
 }
+
+// The depth is measured on the text before parsing: the parser itself does not recurse, but
+// everything done with its value afterwards does.
+bool withinDepth(std::string_view text)
+{
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxDepth) return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
 } // namespace
+
+Json parseText(std::string_view text)
+{
+    if (!withinDepth(text)) throw JsonTooDeep("JSON nested deeper than " + std::to_string(kMaxDepth) + " levels");
+    try {
+        return Json::parse(text);
+    } catch (const Json::exception& e) {
+        throw JsonError(e.what());
+    }
+}
+
+std::optional<Json> tryParseText(std::string_view text)
+{
+    if (!withinDepth(text)) return std::nullopt;
+    Json value = Json::parse(text, nullptr, false);
+    if (value.is_discarded()) return std::nullopt;
+    return value;
+}
 
 Reader::Reader(const Json& value, std::string path) : m_value(&value), m_path(std::move(path))
 {

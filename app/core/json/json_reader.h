@@ -22,6 +22,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+/// Text whose arrays and objects nest deeper than `kMaxDepth`.
+class JsonTooDeep : public JsonError {
+public:
+    using JsonError::JsonError;
+};
+
 /// The one way records read JSON: a missing or null member gives the default, a member of
 /// the wrong type fails the whole value.
 class Reader {
@@ -95,12 +101,24 @@ QStringList Reader::convert<QStringList>(const Json& v, const std::string& path)
 template <>
 Json Reader::convert<Json>(const Json& v, const std::string& path);
 
+/// Deeper nesting is refused. Nothing the client reads comes near it, and copying, printing
+/// or comparing a value recurses once per level: a hostile answer of thousands of levels would
+/// overflow the stack.
+inline constexpr int kMaxDepth = 256;
+
+/// Parses JSON text: the one way external text (answers, files, messages) becomes a value.
+/// Bad text throws a JsonError, arrays and objects nested deeper than `kMaxDepth` a
+/// JsonTooDeep; the text says what was wrong.
+Json parseText(std::string_view text);
+/// The same without throwing: nothing when `parseText` would throw.
+std::optional<Json> tryParseText(std::string_view text);
+
 /// Parses text and reads a record from it; the error text says what was wrong.
 template <class T>
 std::expected<T, std::string> parse(std::string_view text, T (*fromJson)(const Reader&))
 {
     try {
-        return fromJson(Reader(Json::parse(text)));
+        return fromJson(Reader(parseText(text)));
     } catch (const std::exception& e) {
         return std::unexpected(std::string(e.what()));
     }

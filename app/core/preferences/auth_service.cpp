@@ -41,8 +41,8 @@ UserInfo parseUser(const QString& text)
 {
     json::Json doc;
     try {
-        doc = json::Json::parse(text.toStdString());
-    } catch (const json::Json::exception&) {
+        doc = json::parseText(text.toStdString());
+    } catch (const json::JsonError&) {
         throw json::JsonError("user record is not valid JSON");
     }
     return UserInfo::fromJson(json::Reader(doc));

@@ -151,10 +151,10 @@ BuildSettings loadBuildSettings(const QString& dataDir, const QString& envFile, 
             source.problem = QStringLiteral("cannot read: ") + file.errorString();
         } else {
             const QByteArray bytes = file.readAll();
-            const auto parsed = json::Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
-            if (parsed.is_discarded()) {
+            const auto parsed = json::tryParseText(std::string_view(bytes.constData(), size_t(bytes.size())));
+            if (!parsed) {
                 source.problem = QStringLiteral("not valid JSON");
-            } else if (auto next = BuildSettings::overlay(settings, parsed, QFileInfo(path).absolutePath())) {
+            } else if (auto next = BuildSettings::overlay(settings, *parsed, QFileInfo(path).absolutePath())) {
                 settings = std::move(*next);
                 source.applied = true;
             } else {

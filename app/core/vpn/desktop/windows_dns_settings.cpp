@@ -191,7 +191,7 @@ WindowsDnsSettings WindowsDnsSettings::decode(const std::optional<QString>& text
 {
     if (!text) return {};
     try {
-        const json::Json j = json::Json::parse(text->toStdString());
+        const json::Json j = json::parseText(text->toStdString());
         if (!j.is_object()) return {};
         WindowsDnsSettings record;
         for (const bool isLocal : {true, false}) {

@@ -23,9 +23,9 @@ ActivityQuery parseExtra(const QString& text)
 {
     ActivityQuery out;
     if (text.isEmpty()) return out;
-    const json::Json parsed = json::Json::parse(text.toStdString(), nullptr, false);
-    if (!parsed.is_object()) return out;
-    for (const auto& [key, value] : parsed.items()) out.append({QString::fromStdString(key), jsonText(value)});
+    const auto parsed = json::tryParseText(text.toStdString());
+    if (!parsed || !parsed->is_object()) return out;
+    for (const auto& [key, value] : parsed->items()) out.append({QString::fromStdString(key), jsonText(value)});
     return out;
 }
 
