@@ -36,11 +36,13 @@ struct DioHttpClient::Flight {
 
 namespace {
 
-bool proxyUnusable(QNetworkReply::NetworkError error)
+/// Whether a request through the local proxy failed to reach the proxy at all. Qt reports a
+/// refused HTTP proxy as a refused connection: through a proxy, that is the only peer.
+bool proxyUnreachable(QNetworkReply::NetworkError error)
 {
     using E = QNetworkReply::NetworkError;
-    return error == E::ProxyConnectionRefusedError || error == E::ProxyNotFoundError || error == E::ProxyTimeoutError
-        || error == E::ProxyConnectionClosedError;
+    return error == E::ConnectionRefusedError || error == E::HostNotFoundError || error == E::ProxyConnectionRefusedError
+        || error == E::ProxyNotFoundError || error == E::ProxyTimeoutError;
 }
 
 HttpClientFailure failureOf(QNetworkReply::NetworkError error, const QString& text)
@@ -196,14 +198,16 @@ QCoro::Task<DioHttpClient::Sent> DioHttpClient::sendOnce(QNetworkAccessManager* 
     flight->limit.reset();
     reply->deleteLater();
     if (flight->abortedAs)
-        co_return Sent{std::unexpected(HttpClientFailure{*flight->abortedAs, std::nullopt, limitText(*flight->abortedAs)})};
+        co_return Sent{std::unexpected(HttpClientFailure{*flight->abortedAs, std::nullopt, limitText(*flight->abortedAs)}),
+                       manager == m_proxied && *flight->abortedAs == Kind::connectionTimeout};
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid() && status.toInt() > 0) {
         const int code = status.toInt();
         if (code >= 200 && code < 300) co_return Sent{HttpAnswer{code, reply->readAll()}};
         co_return Sent{std::unexpected(HttpClientFailure{Kind::badResponse, code, QStringLiteral("HTTP ") + QString::number(code)})};
     }
-    co_return Sent{std::unexpected(failureOf(reply->error(), reply->errorString())), proxyUnusable(reply->error())};
+    co_return Sent{std::unexpected(failureOf(reply->error(), reply->errorString())),
+                   manager == m_proxied && proxyUnreachable(reply->error())};
 }
 
 const di::Provider<std::shared_ptr<DioHttpClient>> httpClientProvider(

@@ -185,9 +185,14 @@ private slots:
         FakeClock clock;
         auto overrides = test::engineStartOverrides(dir.path(), std::make_shared<MemoryPreferenceStore>());
         overrides.push_back(engineClockProvider.overrideWithValue(&clock));
+        {
+            // Without application information there is no client, and the proxy repository,
+            // which sends nothing through it, is made all the same.
+            di::Container bare({test::engineFoldersAt(dir.path()), engineClockProvider.overrideWithValue(&clock)});
+            QVERIFY_THROWS_EXCEPTION(di::ProviderError, bare.read(httpClientProvider));
+            QVERIFY(bare.read(proxyRepositoryProvider));
+        }
         di::Container c(std::move(overrides));
-        QVERIFY_THROWS_EXCEPTION(di::ProviderError, c.read(httpClientProvider)); // nothing loaded yet
-        QVERIFY(c.read(proxyRepositoryProvider)); // which sends nothing through it, so does not wait for it
         test::loadEngineStart(c);
         const AppInfoEntity info = *c.read(appInfoProvider).valueOrNull();
 
