@@ -199,7 +199,7 @@ const di::Provider<std::shared_ptr<ProxyRepository>> proxyRepositoryProvider(
         try {
             ref.watch(httpClientProvider);
         } catch (const std::exception& e) {
-            logging::Logger::named("ProxyRepositoryImpl").debug(QStringLiteral("no HTTP client to follow: ") + e.what());
+            logging::Logger::named("DioHttpClient").debug(QStringLiteral("no client for the proxy repository: ") + e.what());
         }
         return std::make_shared<ProxyRepositoryImpl>(ref.watch(singboxServiceProvider));
     });
