@@ -84,12 +84,18 @@ struct Running {
     }
 };
 
-/// Lets the network work, then moves the clock on a second at a time until `done`.
+/// Moves the clock on a second at a time until `done`, letting the client take in each answer
+/// (and start its wait) before the clock moves again.
 template <class Done>
-void runClock(FakeClock& clock, Done done, int maxSeconds = 30)
+void runClock(FakeClock& clock, const ScriptedServer& server, Done done, int maxSeconds = 30)
 {
+    qsizetype seen = 0;
     for (int s = 0; s < maxSeconds && !done(); ++s) {
-        QTest::qWait(30);
+        (void)QTest::qWaitFor([&] { return done() || server.heads.size() > seen; }, 500);
+        if (server.heads.size() > seen) {
+            seen = server.heads.size();
+            QTest::qWait(300);
+        }
         if (!done()) clock.advance(Millis(1000));
     }
 }
@@ -119,7 +125,7 @@ private slots:
         ScriptedServer server(script, "done", &clock);
         auto client = std::make_shared<DioHttpClient>("CorlixNext/1.0.2 (windows) like ClashMeta v2ray sing-box", clock);
         Running running(client, server.url());
-        runClock(clock, [&] { return running.result.has_value(); });
+        runClock(clock, server, [&] { return running.result.has_value(); });
         QVERIFY(running.result);
         QCOMPARE(server.arrivals, arrivals);
         for (const QByteArray& head : server.heads)
@@ -142,7 +148,7 @@ private slots:
         Running running(client, server.url());
         for (int attempt = 1; attempt <= 4; ++attempt) {
             QVERIFY(QTest::qWaitFor([&] { return server.heads.size() == attempt; }, 5000));
-            QTest::qWait(50);
+            QTest::qWait(300); // the client learns that its request went out
             clock.advance(DioHttpClient::kReceiveTimeout - Millis(1));
             QTest::qWait(20);
             QVERIFY2(!running.result && server.heads.size() == attempt, "gave up before the limit");
