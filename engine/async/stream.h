@@ -64,7 +64,8 @@ public:
 };
 
 /// The producing side: a broadcast stream, optionally remembering its latest event.
-/// `onListen` runs when the first listener arrives, `onCancel` when the last one leaves.
+/// `onListen` runs when the first listener arrives, `onCancel` when the last one leaves; a
+/// latest-value stream hands a new listener its latest event before `onListen` runs.
 template <class T>
 class StreamController final : public Stream<T>, public std::enable_shared_from_this<StreamController<T>> {
 public:
@@ -93,8 +94,16 @@ public:
         m_listeners.push_back({id, std::move(listener)});
         // A subscription keeps its stream alive, so a listener can drop the stream object.
         StreamSubscription subscription([self = this->shared_from_this(), id]() { self->remove(id); });
-        if (m_listeners.size() == 1 && m_hooks.onListen) m_hooks.onListen();
-        if (m_keepsLatest && m_latest && contains(id)) find(id)(*m_latest);
+        // The remembered event goes first: what the first listener's arrival sets loose (a
+        // port's queued messages) is newer, and reaches every listener once, after it.
+        if (m_keepsLatest && m_latest) {
+            const Event latest = *m_latest;
+            if (Listener fn = find(id)) fn(latest);
+        }
+        if (!m_active && !m_listeners.empty()) {
+            m_active = true;
+            if (m_hooks.onListen) m_hooks.onListen();
+        }
         return subscription;
     }
 
@@ -134,16 +143,19 @@ private:
     {
         const auto before = m_listeners.size();
         std::erase_if(m_listeners, [id](const auto& l) { return l.first == id; });
-        if (before != m_listeners.size() && m_listeners.empty() && m_hooks.onCancel) {
+        if (before != m_listeners.size() && m_listeners.empty() && m_active) {
+            m_active = false;
             // Keep ourselves alive: the hook may drop the last owner of this stream.
             auto self = this->shared_from_this();
-            m_hooks.onCancel();
+            if (m_hooks.onCancel) m_hooks.onCancel();
         }
     }
 
     Hooks m_hooks;
     std::optional<Event> m_latest;
     bool m_keepsLatest;
+    /// Between onListen and onCancel: each runs once per stretch with listeners.
+    bool m_active = false;
     std::vector<std::pair<quint64, Listener>> m_listeners;
     quint64 m_nextId = 0;
 };

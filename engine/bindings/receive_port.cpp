@@ -105,6 +105,7 @@ void ReceivePort::receive(const PortMessage& message)
     if (m_closed) return;
     if (!m_handler) {
         m_waiting.push_back(message);
+        if (m_waiting.size() > kMaxWaiting) m_waiting.pop_front();
         return;
     }
     auto fn = m_handler;

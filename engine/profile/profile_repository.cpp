@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "app/core/async/latch.h"
+#include "engine/http/dio_http_client.h"
 #include "engine/service/singbox_service.h"
 
 namespace tavrel::engine {
@@ -80,8 +81,9 @@ const di::FutureProvider<std::shared_ptr<ProfileRepository>> profileRepositoryPr
     "profileRepositoryProvider", [](di::Ref ref) -> QCoro::Task<std::shared_ptr<ProfileRepository>> {
         auto dataSource = ref.watch(profileDataSourceProvider);
         auto paths = ref.watch(profilePathResolverProvider);
-        // Made here so it exists from now on; the repository does not use it.
+        // Made here so they exist from now on; the repository uses neither.
         ref.watch(singboxServiceProvider);
+        ref.watch(httpClientProvider);
         auto repository = std::make_shared<ProfileRepositoryImpl>(dataSource, paths);
         const auto result = co_await repository->init().run();
         if (!result) throw FailureError<ProfileFailure>(result.error());

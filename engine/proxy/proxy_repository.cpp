@@ -4,6 +4,7 @@
 #include <map>
 
 #include "app/core/async/async_value.h"
+#include "engine/http/dio_http_client.h"
 
 namespace tavrel::engine {
 
@@ -192,6 +193,14 @@ DeferredTask<void, ProxyFailure> ProxyRepositoryImpl::urlTest(QString groupTag)
 
 const di::Provider<std::shared_ptr<ProxyRepository>> proxyRepositoryProvider(
     "proxyRepositoryProvider", [](di::Ref& ref) -> std::shared_ptr<ProxyRepository> {
+        // A new client makes a new repository. The repository sends nothing through it, so
+        // a client that cannot be made yet (no application information) holds nothing up:
+        // the active proxy and URL tests must keep working.
+        try {
+            ref.watch(httpClientProvider);
+        } catch (const std::exception& e) {
+            logging::Logger::named("DioHttpClient").debug(QStringLiteral("no client for the proxy repository: ") + e.what());
+        }
         return std::make_shared<ProxyRepositoryImpl>(ref.watch(singboxServiceProvider));
     });
 

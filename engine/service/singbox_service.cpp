@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <cstdlib>
+#include <utility>
 
 #include "engine/bindings/receive_port.h"
 #include "engine/bindings/singbox_native_library.h"
@@ -98,6 +99,57 @@ Stream<std::vector<SingboxOutboundGroup>>::Event groupsEvent(const PortMessage& 
     return *groups;
 }
 
+/// One engine command client behind one stream. It is stopped once: when the stream's last
+/// listener leaves, or when the stream goes without any. A stream whose client stopped stays
+/// finished, so listening to it again and leaving stops nobody else's client.
+class CommandClient {
+public:
+    explicit CommandClient(std::function<void()> stop) : m_stop(std::move(stop)) {}
+    CommandClient(const CommandClient&) = delete;
+    CommandClient& operator=(const CommandClient&) = delete;
+    ~CommandClient() { stop(); }
+
+    /// Runs the stop steps the first time; later calls do nothing.
+    void stop()
+    {
+        if (auto fn = std::exchange(m_stop, nullptr)) fn();
+    }
+    /// For a client that never started: nothing to stop.
+    void forget() { m_stop = nullptr; }
+    bool running() const { return bool(m_stop); }
+
+private:
+    std::function<void()> m_stop;
+};
+
+/// Asks the library to stop command client `command`; its answer, or the error raised on the way.
+QString stopNow(const std::shared_ptr<SingboxBindings>& bindings, int command)
+{
+    try {
+        return callNow(bindings, [command](SingboxNativeLibrary& lib) { return lib.stopCommandClient(command); });
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+}
+
+/// The stream of one command client: it follows `port` from its first listener on and stops
+/// `client` when its last listener leaves (or when it goes unlistened).
+template <class T>
+std::shared_ptr<StreamController<T>> commandStream(std::shared_ptr<ReceivePort> port, std::shared_ptr<CommandClient> client,
+                                                   std::function<typename Stream<T>::Event(const PortMessage&)> toEvent)
+{
+    auto stream = StreamController<T>::broadcast();
+    std::weak_ptr<StreamController<T>> weak = stream;
+    stream->setHooks({[port, client, weak, toEvent]() {
+                          if (!client->running()) return;
+                          port->listen([weak, toEvent](const PortMessage& message) {
+                              if (auto s = weak.lock()) s->add(toEvent(message));
+                          });
+                      },
+                      [client]() { client->stop(); }});
+    return stream;
+}
+
 class FFISingboxService final : public SingboxService,
                                 public std::enable_shared_from_this<FFISingboxService>,
                                 private logging::InfraLogger {
@@ -187,46 +239,25 @@ public:
 
     std::shared_ptr<Stream<SingboxStats>> watchStats() override
     {
-        if (m_stats) return m_stats;
-        auto port = std::make_shared<ReceivePort>(QStringLiteral("stats"));
-        auto stream = StreamController<SingboxStats>::broadcast();
-        std::weak_ptr<StreamController<SingboxStats>> weakStream = stream;
-        std::weak_ptr<FFISingboxService> weakSelf = weak_from_this();
+        auto cached = m_stats.lock();
+        if (const auto client = m_statsClient.lock(); cached && client && client->running()) return cached;
         const Logger* log = &loggy();
-        stream->setHooks({[port, weakStream, log]() {
-                              port->listen([weakStream, log](const PortMessage& message) {
-                                  if (auto s = weakStream.lock()) s->add(statsEvent(message, *log));
-                              });
-                          },
-                          [port, weakSelf, bindings = m_bindings, log]() {
-                              log->debug("stopping stats command client");
-                              // The client stops before its port closes.
-                              try {
-                                  const QString result = callNow(bindings, [](SingboxNativeLibrary& lib) {
-                                      return lib.stopCommandClient(kStatsCommand);
-                                  });
-                                  if (!result.isEmpty()) log->error("error stopping stats client", result.toStdString());
-                              } catch (const std::exception& e) {
-                                  log->error("error stopping stats client", e.what());
-                              }
-                              port->close();
-                              if (auto self = weakSelf.lock()) self->m_stats.reset();
-                          }});
-        QString result;
-        try {
-            result = callNow(m_bindings, [n = port->number()](SingboxNativeLibrary& lib) {
-                return lib.startCommandClient(kStatsCommand, n);
-            });
-        } catch (...) {
+        auto port = std::make_shared<ReceivePort>(QStringLiteral("stats"));
+        auto client = std::make_shared<CommandClient>([port, bindings = m_bindings, log]() {
+            log->debug("stopping stats command client");
+            // The client stops before its port closes.
+            const QString result = stopNow(bindings, kStatsCommand);
+            if (!result.isEmpty()) log->error("error stopping stats client", result.toStdString());
             port->close();
-            throw;
-        }
+        });
+        auto stream = commandStream<SingboxStats>(port, client, [log](const PortMessage& m) { return statsEvent(m, *log); });
+        const QString result = startNow(kStatsCommand, *port, *client);
         if (!result.isEmpty()) {
             loggy().error("error starting status command: " + result);
-            port->close();
             throw SingboxServiceError(result.toStdString());
         }
         m_stats = stream;
+        m_statsClient = client;
         return stream;
     }
 
@@ -234,38 +265,18 @@ public:
     {
         const Logger* log = &Logger::named("FFISingboxService.[ActiveGroupsClient]");
         auto port = std::make_shared<ReceivePort>(QStringLiteral("active groups"));
-        auto stream = StreamController<std::vector<SingboxOutboundGroup>>::broadcast();
-        std::weak_ptr<StreamController<std::vector<SingboxOutboundGroup>>> weakStream = stream;
-        stream->setHooks({[port, weakStream, log]() {
-                              port->listen([weakStream, log](const PortMessage& message) {
-                                  if (auto s = weakStream.lock()) s->add(groupsEvent(message, *log));
-                              });
-                          },
-                          [port, bindings = m_bindings, log]() {
-                              log->debug("stopping");
-                              // The port closes before the client stops.
-                              port->close();
-                              try {
-                                  const QString result = callNow(bindings, [](SingboxNativeLibrary& lib) {
-                                      return lib.stopCommandClient(kActiveGroupsCommand);
-                                  });
-                                  if (!result.isEmpty()) log->error("failed stopping: " + result);
-                              } catch (const std::exception& e) {
-                                  log->error(QStringLiteral("failed stopping: ") + e.what());
-                              }
-                          }});
-        QString result;
-        try {
-            result = callNow(m_bindings, [n = port->number()](SingboxNativeLibrary& lib) {
-                return lib.startCommandClient(kActiveGroupsCommand, n);
-            });
-        } catch (...) {
+        auto client = std::make_shared<CommandClient>([port, bindings = m_bindings, log]() {
+            log->debug("stopping");
+            // The port closes before the client stops.
             port->close();
-            throw;
-        }
+            const QString result = stopNow(bindings, kActiveGroupsCommand);
+            if (!result.isEmpty()) log->error("failed stopping: " + result);
+        });
+        auto stream = commandStream<std::vector<SingboxOutboundGroup>>(
+            port, client, [log](const PortMessage& m) { return groupsEvent(m, *log); });
+        const QString result = startNow(kActiveGroupsCommand, *port, *client);
         if (!result.isEmpty()) {
             log->error("error starting: " + result);
-            port->close();
             throw SingboxServiceError(result.toStdString());
         }
         return stream;
@@ -275,7 +286,30 @@ private:
     std::shared_ptr<SingboxBindings> m_bindings;
     std::unique_ptr<ReceivePort> m_statusReceiver;
     std::shared_ptr<StreamController<SingboxStatus>> m_status;
-    std::shared_ptr<StreamController<SingboxStats>> m_stats;
+    /// The shared statistics stream while its client runs; nobody holding it lets it go.
+    std::weak_ptr<StreamController<SingboxStats>> m_stats;
+    std::weak_ptr<CommandClient> m_statsClient;
+
+    /// Starts `command` on `port`, on this thread. A client that does not start closes its
+    /// port and is not stopped; a raised error does the same and passes on.
+    QString startNow(int command, ReceivePort& port, CommandClient& client)
+    {
+        QString result;
+        try {
+            result = callNow(m_bindings, [command, n = port.number()](SingboxNativeLibrary& lib) {
+                return lib.startCommandClient(command, n);
+            });
+        } catch (...) {
+            client.forget();
+            port.close();
+            throw;
+        }
+        if (!result.isEmpty()) {
+            client.forget();
+            port.close();
+        }
+        return result;
+    }
 };
 
 } // namespace

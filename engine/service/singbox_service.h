@@ -57,10 +57,13 @@ public:
     /// error first (the stopped status before the engine reports anything).
     virtual std::shared_ptr<Stream<SingboxStatus>> watchStatus() = 0;
     /// The shared statistics stream; the first call starts the engine's statistics client and
-    /// the last listener leaving stops it. Raises SingboxServiceError when the client does not start.
+    /// the last listener leaving (or the stream going without one) stops it. A stream whose
+    /// client stopped stays finished: listening to it again delivers nothing and stops nothing;
+    /// the next call makes a new one. Raises SingboxServiceError when the client does not start.
     virtual std::shared_ptr<Stream<SingboxStats>> watchStats() = 0;
     /// A new active-groups stream with its own engine client, stopped when its last listener
-    /// leaves. Raises SingboxServiceError when the client does not start.
+    /// leaves or the stream goes without one; finished from then on, as for statistics.
+    /// Raises SingboxServiceError when the client does not start.
     virtual std::shared_ptr<Stream<std::vector<SingboxOutboundGroup>>> watchActiveGroups() = 0;
 };
 

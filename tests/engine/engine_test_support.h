@@ -6,11 +6,17 @@
 #include <QDir>
 #include <QString>
 #include <QtGlobal>
+#include <vector>
 
 #include "app/core/di/container.h"
 #include "app/core/platform/app_folders.h"
+#include "app/core/preferences/preference_store.h"
+#include "engine/directories/app_directories.h"
+#include "engine/identity/app_info.h"
+#include "engine/preferences/engine_preferences.h"
 #include "engine/options/singbox_config_option.h"
 #include "engine/status/singbox_status.h"
+#include "tests/support/await.h"
 
 namespace tavrel::engine {
 
@@ -67,6 +73,21 @@ private:
 inline di::Override engineFoldersAt(const QString& support)
 {
     return platform::applicationFoldersProvider.overrideWithValue(std::make_shared<EngineFolders>(support));
+}
+
+/// What the engine package's start-up has loaded when it reaches its profile repository:
+/// folders under `support`, the application information and the preferences (`store`).
+inline std::vector<di::Override> engineStartOverrides(const QString& support, std::shared_ptr<PreferenceStore> store)
+{
+    return {engineFoldersAt(support), engine::environmentProvider.overrideWithValue(Environment::prod),
+            preferenceStorageProvider.overrideWithValue(std::move(store))};
+}
+/// Loads what engineStartOverrides provides, in the start-up's order.
+inline void loadEngineStart(di::Container& c)
+{
+    await(c.future(engine::appDirectoriesProvider));
+    await(c.future(engine::appInfoProvider));
+    await(c.future(engine::sharedPreferencesProvider));
 }
 
 } // namespace tavrel::test

@@ -260,8 +260,8 @@ private slots:
     void activeProfileFollowsTheDatabase()
     {
         QTemporaryDir dir;
-        di::Container c({test::engineFoldersAt(dir.path())});
-        test::await(c.future(appDirectoriesProvider));
+        di::Container c(test::engineStartOverrides(dir.path(), std::make_shared<MemoryPreferenceStore>()));
+        test::loadEngineStart(c);
         test::await(c.future(profileRepositoryProvider));
         QVERIFY(QDir(dir.filePath("configs")).exists());
         QCOMPARE(test::await(c.future(activeProfileProvider)), std::nullopt);
@@ -289,8 +289,8 @@ private slots:
     {
         QTemporaryDir dir;
         runSql(dir.path(), {kV2Profiles, "PRAGMA user_version = -4"});
-        di::Container c({test::engineFoldersAt(dir.path())});
-        test::await(c.future(appDirectoriesProvider));
+        di::Container c(test::engineStartOverrides(dir.path(), std::make_shared<MemoryPreferenceStore>()));
+        test::loadEngineStart(c);
         test::await(c.future(profileRepositoryProvider));
         test::LogCapture logs;
         QVERIFY_THROWS_EXCEPTION(FailureError<ProfileFailure>, test::await(c.future(activeProfileProvider)));

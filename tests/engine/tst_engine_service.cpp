@@ -1,6 +1,7 @@
 // The bindings and the engine service against the real stand-in library, loaded by path:
 // the library's place, a failed open that succeeds once the file is there, the status
 // sequence, statistics with traffic that really crossed the proxy, active groups and URL tests.
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTcpServer>
@@ -8,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "engine/bindings/receive_port.h"
 #include "engine/bindings/singbox_native_library.h"
 #include "engine/service/singbox_service.h"
 #include "tests/engine/engine_test_support.h"
@@ -111,6 +113,14 @@ std::shared_ptr<SingboxService> serviceAt(const QString& path)
 EngineResult run(const EngineTask& task)
 {
     return test::await(task.run(), 10000);
+}
+
+/// A service over the stand-in library, initialised and set up for `r`; null when set-up failed.
+std::shared_ptr<SingboxService> setUpFor(const Run& r)
+{
+    auto service = serviceAt(LIBCORE_PATH);
+    test::await(service->init());
+    return run(service->setup(r.directories(), false)) ? service : nullptr;
 }
 
 bool isStatus(const Stream<SingboxStatus>::Event& e, const QString& text)
@@ -229,9 +239,8 @@ private slots:
     void statisticsCountTheTrafficThroughTheProxy()
     {
         Run r;
-        auto service = serviceAt(LIBCORE_PATH);
-        test::await(service->init());
-        QVERIFY(run(service->setup(r.directories(), false)).has_value());
+        auto service = setUpFor(r);
+        QVERIFY(service);
         QVERIFY(run(service->start(r.config, false)).has_value());
 
         auto stats = service->watchStats();
@@ -269,9 +278,8 @@ private slots:
     void activeGroupsAndUrlTests()
     {
         Run r;
-        auto service = serviceAt(LIBCORE_PATH);
-        test::await(service->init());
-        QVERIFY(run(service->setup(r.directories(), false)).has_value());
+        auto service = setUpFor(r);
+        QVERIFY(service);
         QVERIFY(run(service->start(r.config, false)).has_value());
 
         Collector<std::vector<SingboxOutboundGroup>> groups(service->watchActiveGroups());
@@ -314,6 +322,104 @@ private slots:
         QVERIFY(logs.messages("FFISingboxService").contains("[service status client] unexpected type, msg: <message that is not a text>"));
         samples.subscription.cancel();
         QVERIFY(run(service->setup(r.directories(), false)).has_value()); // hooks off again
+    }
+
+    void aCommandClientBeforeSetUpIsRefused()
+    {
+        // A copy of its own: in this process the shared library has long been set up.
+        QTemporaryDir dir;
+        const QString path = dir.filePath("libcore.so");
+        QVERIFY(QFile::copy(LIBCORE_PATH, path));
+        Run r;
+        auto service = serviceAt(path);
+        test::await(service->init());
+        test::LogCapture logs;
+        QVERIFY_THROWS_EXCEPTION(SingboxServiceError, service->watchStats());
+        QVERIFY(logs.messages("FFISingboxService").contains("error starting status command: command client: setupOnce has not been called"));
+        QVERIFY_THROWS_EXCEPTION(SingboxServiceError, service->watchActiveGroups());
+
+        // Nothing was cached: once set up, the next call starts a client that reports.
+        QVERIFY(run(service->setup(r.directories(), false)).has_value());
+        Collector<SingboxStats> samples(service->watchStats());
+        QVERIFY(samples.waitFor([](auto& e) { return e.has_value(); }) >= 0);
+    }
+
+    void theFirstStatusListenerGetsTheSeedThenEachQueuedEventOnce()
+    {
+        Run r;
+        auto service = setUpFor(r);
+        QVERIFY(service);
+        // The engine reports while nobody listens: its messages wait in the port.
+        QVERIFY(run(service->start(r.config, false)).has_value());
+        QCoreApplication::processEvents();
+
+        Collector<SingboxStatus> first(service->watchStatus());
+        QCOMPARE(statusTexts(first.events), (QStringList{kStopped, "SingboxStatus.starting()", "SingboxStatus.started()"}));
+        Collector<SingboxStatus> second(service->watchStatus());
+        QCOMPARE(statusTexts(second.events), QStringList{"SingboxStatus.started()"});
+        QVERIFY(run(service->stop()).has_value());
+        QVERIFY(second.waitFor([](auto& e) { return isStatus(e, kStopped); }) > 0);
+        QCOMPARE(statusTexts(first.events, 3), (QStringList{"SingboxStatus.stopping()", kStopped}));
+    }
+
+    void aStaleStatisticsStreamLeavesTheLiveClientAlone()
+    {
+        Run r;
+        auto service = setUpFor(r);
+        QVERIFY(service);
+
+        auto stale = service->watchStats();
+        Collector<SingboxStats> once(stale);
+        QVERIFY(once.waitFor([](auto& e) { return e.has_value(); }) >= 0);
+        once.subscription.cancel(); // its client stops; `stale` is finished
+
+        auto live = service->watchStats();
+        QVERIFY(live != stale);
+        Collector<SingboxStats> samples(live);
+        QVERIFY(samples.waitFor([](auto& e) { return e.has_value(); }) >= 0);
+
+        // Listening to the finished stream again and leaving touches neither the live client
+        // nor the cache.
+        test::LogCapture logs;
+        Collector<SingboxStats> again(stale);
+        again.subscription.cancel();
+        QVERIFY(!logs.messages("FFISingboxService").contains("stopping stats command client"));
+        QVERIFY(service->watchStats() == live);
+        const size_t seen = samples.events.size();
+        QVERIFY2(samples.waitFor([](auto& e) { return e.has_value(); }, seen, 4000) >= 0, "the live client was stopped");
+        QVERIFY(again.events.empty());
+    }
+
+    void aStreamNobodyListensToStopsItsClientWhenDropped()
+    {
+        Run r;
+        auto service = setUpFor(r);
+        QVERIFY(service);
+        test::LogCapture logs;
+        auto stats = service->watchStats();
+        auto groups = service->watchActiveGroups();
+        QVERIFY(!logs.messages("FFISingboxService").contains("stopping stats command client"));
+        stats.reset();
+        groups.reset();
+        QVERIFY(logs.messages("FFISingboxService").contains("stopping stats command client"));
+        QVERIFY(logs.messages("FFISingboxService.[ActiveGroupsClient]").contains("stopping"));
+    }
+
+    void aPortKeepsOnlyTheNewestMessagesUntilSomeoneListens()
+    {
+        ReceivePort port(QStringLiteral("stats"));
+        const int posted = int(ReceivePort::kMaxWaiting) + 10;
+        for (int i = 0; i < posted; ++i) {
+            const std::string text = std::to_string(i);
+            QCOMPARE(ReceivePort::postingApi()->post(nullptr, port.number(), text.data(), text.size()), 1);
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(port.waiting(), ReceivePort::kMaxWaiting);
+        std::vector<std::string> received;
+        port.listen([&](const PortMessage& m) { received.push_back(m.text); });
+        QCOMPARE(received.size(), ReceivePort::kMaxWaiting);
+        QCOMPARE(received.front(), std::to_string(posted - int(ReceivePort::kMaxWaiting)));
+        QCOMPARE(received.back(), std::to_string(posted - 1));
     }
 };
 

@@ -21,9 +21,7 @@ Q_LOGGING_CATEGORY(lcApiCrypto, "tavrel.api.crypto")
 
 bool isRetryableStatus(int status)
 {
-    static constexpr std::array kStatuses{408, 429, 440, 460, 499, 500, 502, 503, 504,
-                                          520, 521, 522, 523, 524, 525, 527, 598, 599};
-    return std::find(kStatuses.begin(), kStatuses.end(), status) != kStatuses.end();
+    return engine::http::isRetryableStatus(status);
 }
 
 bool isRetryable(const HttpFailure& failure)
@@ -84,7 +82,7 @@ std::optional<Millis> retryDelay(const HttpFailure& failure, int retriesSoFar)
     if (retriesSoFar >= kMaxRetries || !isRetryable(failure)) return std::nullopt;
     if (requestEffect(failure.request.method, failure.request.url.path()) == RequestEffect::oneShot && !failure.neverSent)
         return std::nullopt;
-    return Millis(1000 * (retriesSoFar + 1));
+    return engine::http::retryWait(retriesSoFar);
 }
 
 QCoro::Task<std::optional<HttpOutcome>> RetryInterceptor::onError(const HttpFailure& failure)

@@ -9,14 +9,15 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/core/api/http_types.h"
+#include "engine/http/retry_rule.h"
 #include "app/core/time/clock.h"
 
 namespace tavrel::api {
 
 // ---- The retry rule -------------------------------------------------------------------
 
-/// At most this many retries follow the first attempt.
-inline constexpr int kMaxRetries = 3;
+/// At most this many retries follow the first attempt (the engine package's client shares the rule).
+inline constexpr int kMaxRetries = engine::http::kMaxRetries;
 /// Failure statuses worth another attempt.
 bool isRetryableStatus(int status);
 /// Whether a failure may be retried at all (status, kind and cause).

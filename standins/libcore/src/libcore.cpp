@@ -557,6 +557,9 @@ LIBCORE_EXPORT char* startCommandClient(int command, long long port) {
     bool nonText;
     {
       std::lock_guard lock(e.state);
+      // Without the posting interface every report would be lost: refuse rather than run a
+      // client that can never deliver.
+      if (!e.api.post) return "command client: setupOnce has not been called";
       nonText = e.nonTextFor == std::to_string(command);
     }
     std::lock_guard lock(e.reports);

@@ -352,6 +352,9 @@ class TestLibcoreStandin : public QObject {
     QVERIFY(resolve(lib.urlTest, "urlTest"));
 
     QVERIFY(base.isValid() && working.isValid() && temp.isValid());
+    // Before setupOnce a command client could post nothing: it is refused, not silently dropped.
+    for (int command : {1, 13})
+      QCOMPARE(q(take(lib.startCommandClient(command, nextPort++))), QByteArray("command client: setupOnce has not been called"));
     lib.setupOnce(&api);
     QCOMPARE(q(setupNow()), QByteArray());
     QVERIFY(QFile(working.filePath("box.log")).size() > 0);
