@@ -31,13 +31,6 @@ public:
     static HostPlatform& current();
 };
 
-/// Origin and size scaled from 96-dpi units to the monitor's pixels, truncated toward zero.
-struct ScaledGeometry {
-    int x, y, width, height;
-    bool operator==(const ScaledGeometry&) const = default;
-};
-ScaledGeometry scaleToDpi(QPoint origin, QPoint size, int dpi);
-
 /// Dark title bar when the user's theme value is 0; nothing when it cannot be read.
 void applyWindowTheme(HostPlatform& platform, QWindow* window);
 

@@ -29,6 +29,11 @@ struct Store {
     void revoke(const std::string &token) { tokens.erase(token); }
 };
 
+/// Grants `userId` membership of `group` (50, 100, 200) for `seconds` more: from the end of a
+/// grant of that group still running, else from `now`. What the service's own events give (a
+/// free-membership claim, a paid order); the user record lists it. Returns the new end.
+qint64 grantMembership(Store &store, qint64 userId, int group, qint64 seconds, qint64 now);
+
 struct ApiRequest {
     std::string method;                        ///< "GET", "POST", …
     std::string path;                          ///< without query

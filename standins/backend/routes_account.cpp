@@ -6,6 +6,9 @@
 // device id header (ids from 5001 on).
 #include "route.h"
 
+#include <QDateTime>
+#include <algorithm>
+
 namespace tavrel::backend {
 namespace {
 
@@ -52,6 +55,41 @@ json vip(int group, const char* level, qint64 expireAt, int permanent, int activ
                 {"is_forever", permanent}, {"is_active", active}, {"expire_at_text", expireText}};
 }
 
+const char* groupName(int group)
+{
+    return group == 50 ? "青铜会员" : group == 200 ? "铂金会员" : group == 100 ? "黄金会员" : "普通用户";
+}
+
+// The grants of one user, keyed by group: {"<group>": end in seconds}.
+json& grantsOf(Store& store, qint64 uid)
+{
+    json& all = store.data["memberships"];
+    if (!all.is_object()) all = json::object();
+    json& mine = all[std::to_string(uid)];
+    if (!mine.is_object()) mine = json::object();
+    return mine;
+}
+
+// The user's memberships: the sample ones and the granted ones. A grant stands in for a sample
+// entry of its group unless that one is permanent or ends later.
+json memberships(Store& store, qint64 uid, json sample)
+{
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    json out = std::move(sample);
+    for (const auto& [group, end] : grantsOf(store, uid).items()) {
+        const int g = std::stoi(group);
+        const qint64 expireAt = end.get<qint64>();
+        const std::string text = QDateTime::fromSecsSinceEpoch(expireAt).toString("yyyy-MM-dd HH:mm").toStdString();
+        json granted = vip(g, groupName(g), expireAt, 0, expireAt > now ? 1 : 0, text.c_str());
+        auto same = std::find_if(out.begin(), out.end(), [g](const json& e) { return e["vip_group"] == g; });
+        if (same == out.end())
+            out.push_back(std::move(granted));
+        else if ((*same)["is_forever"] != 1 && (*same)["expire_at"].get<qint64>() < expireAt)
+            *same = std::move(granted);
+    }
+    return out;
+}
+
 json userRecord(Store& store, qint64 uid)
 {
     for (const auto& a : kAccounts) {
@@ -62,14 +100,14 @@ json userRecord(Store& store, qint64 uid)
             info.push_back(vip(100, "黄金会员", 1893456000, 0, 1, "2030-01-01 00:00"));
             info.push_back(vip(50, "", 1700000000, 0, 0, "2023-11-14 22:13"));
         }
+        info = memberships(store, uid, std::move(info));
         return json{{"uid", std::to_string(uid)}, {"invite_code", "INV" + std::to_string(uid)}, {"tel", a.tel},
                     {"email", a.email},          {"total_recharge", uid == 1001 ? "128.00" : "0"},
                     {"info", info},              {"today_checkin_bonus", 0},
                     {"is_guest", false}};
     }
-    (void)store;
     return json{{"uid", std::to_string(uid)}, {"invite_code", "G" + std::to_string(uid)}, {"tel", ""}, {"email", ""},
-                {"total_recharge", "0"},      {"info", json::array()},                    {"today_checkin_bonus", 0},
+                {"total_recharge", "0"},      {"info", memberships(store, uid, json::array())},                    {"today_checkin_bonus", 0},
                 {"is_guest", true}};
 }
 
@@ -195,4 +233,14 @@ const RouteTable::Add routes{{
 }};
 
 } // namespace
+
+qint64 grantMembership(Store& store, qint64 userId, int group, qint64 seconds, qint64 now)
+{
+    json& grants = grantsOf(store, userId);
+    const std::string key = std::to_string(group);
+    const qint64 from = grants.contains(key) ? std::max(grants[key].get<qint64>(), now) : now;
+    grants[key] = from + seconds;
+    return from + seconds;
+}
+
 } // namespace tavrel::backend

@@ -1,6 +1,7 @@
 // Campaign paths: the free-membership offer and claim, the invitation and the product
 // configuration. Every signed-in user may claim the 30-minute gift once; a second claim is
-// refused with "claimed": false, and the status then says there is nothing to claim.
+// refused with "claimed": false, and the status then says there is nothing to claim. A claim
+// grants the user 30 minutes of gold membership, which the user record then lists.
 #include "route.h"
 
 #include <QDateTime>
@@ -9,6 +10,7 @@ namespace tavrel::backend {
 namespace {
 
 constexpr int kGiftMinutes = 30;
+constexpr int kGiftGroup = 100;
 
 json& campaignData(Store& store)
 {
@@ -31,7 +33,8 @@ ApiResult claimStatus(const ApiRequest& r)
 ApiResult claim(const ApiRequest& r)
 {
     if (hasClaimed(r.store, *r.userId)) return json{{"claimed", false}, {"duration_minutes", 0}, {"expire_at", 0}};
-    const qint64 expireAt = QDateTime::currentSecsSinceEpoch() + kGiftMinutes * 60;
+    const qint64 expireAt =
+        grantMembership(r.store, *r.userId, kGiftGroup, kGiftMinutes * 60, QDateTime::currentSecsSinceEpoch());
     campaignData(r.store)["claimed"][std::to_string(*r.userId)] = expireAt;
     return json{{"claimed", true}, {"duration_minutes", kGiftMinutes}, {"expire_at", expireAt}};
 }

@@ -2,6 +2,7 @@
 // the three sign-in ways and their session saving, the current user with its cache fallback,
 // the device report's throttle, the device list and revoke, logout, and both sign-in pages,
 // their controllers' checks and an offscreen run of each page.
+#include <QPointer>
 #include <QQuickItem>
 #include <QTest>
 
@@ -454,6 +455,62 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return !page.guestSigningIn(); }, 15000));
         QCOMPARE(toasts.last(), QStringLiteral("error: 游客登录失败: 未知错误"));
         QVERIFY(!c->read(loginStateProvider));
+    }
+
+    // An answer that arrives after its page went: a page the user left says nothing and starts
+    // nothing (the session is still saved); a page that its own saved session took away (the
+    // router's redirect) still greets and runs the success steps.
+    void signInAnswerAfterThePageWent_data()
+    {
+        QTest::addColumn<QString>("flow");
+        QTest::addColumn<bool>("leftByUser");
+        QTest::newRow("password, left before the answer") << "password" << true;
+        QTest::newRow("guest, left before the answer") << "guest" << true;
+        QTest::newRow("code page, left before the answer") << "codePage" << true;
+        QTest::newRow("password, taken away by its redirect") << "password" << false;
+        QTest::newRow("code page, taken away by its redirect") << "codePage" << false;
+    }
+    void signInAnswerAfterThePageWent()
+    {
+        QFETCH(QString, flow);
+        QFETCH(bool, leftByUser);
+        auto c = makeContainer();
+        Toasts toasts;
+        QPointer<SignInControllerBase> page;
+        if (flow == QStringLiteral("codePage")) {
+            QVERIFY(test::await(repo(*c)->sendSmsCode(QStringLiteral("13800138000")), 15000));
+            auto* p = new AuthCodePageController;
+            p->setContainer(c.get());
+            p->setAccount(QStringLiteral("13800138000"));
+            p->setCode(QStringLiteral("123456"));
+            page = p;
+        } else {
+            auto* p = new AuthPageController;
+            p->setContainer(c.get());
+            p->setAccount(QStringLiteral("13800138000"));
+            p->setPassword(QStringLiteral("123456"));
+            page = p;
+        }
+        // The redirect: the page goes the moment the saved session signs the user in.
+        auto redirect = c->listen(loginStateProvider, [&](bool signedIn) {
+            if (signedIn && !leftByUser) delete page.data();
+        });
+        if (auto* p = qobject_cast<AuthPageController*>(page.data()))
+            flow == QStringLiteral("guest") ? p->handleGuestLogin() : p->handleLogin();
+        else
+            qobject_cast<AuthCodePageController*>(page.data())->loginWithCode();
+        if (leftByUser) delete page.data();
+
+        QVERIFY(QTest::qWaitFor([&] { return c->read(loginStateProvider); }, 15000));
+        QVERIFY(!page);
+        const bool greets = !leftByUser;
+        // The full success steps (the forced device report) belong to the sign-in page only.
+        const bool reports = greets && flow != QStringLiteral("codePage");
+        if (greets) QVERIFY(QTest::qWaitFor([&] { return toasts.all().contains(QStringLiteral("success: 登录成功")); }, 5000));
+        if (reports) QVERIFY(m_backend.waitForCount("/api/report_device", 1));
+        QTest::qWait(300);
+        QCOMPARE(toasts.all().contains(QStringLiteral("success: 登录成功")), greets);
+        QCOMPARE(m_backend.count("/api/report_device") > 0, reports);
     }
 
     // The password page offscreen: fill the fields, tap "登录", the router ends on "/".

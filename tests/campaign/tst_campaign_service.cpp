@@ -15,6 +15,7 @@
 #include "app/core/preferences/preference_store.h"
 #include "app/core/settings/build_settings.h"
 #include "app/core/toast/toast.h"
+#include "app/feature/account/notifier/user_info_notifier.h"
 #include "app/feature/free_member/notifier/free_member_notifier.h"
 #include "app/feature/invite_binding/notifier/share_link_notifier.h"
 #include "app/feature/vip/notifier/product_config.h"
@@ -247,6 +248,7 @@ private slots:
     {
         auto c = session();
         auto keep = c->listen(freeMemberNotifierProvider, [](const auto&) {});
+        auto keepUser = c->listen(userInfoNotifierProvider, [](const auto&) {});
         QStringList seen;
         auto watch = c->listen(freeMemberNotifierProvider, [&](const FreeMemberState& s) { seen << free_member::toString(s); });
         auto n = c->notifier(freeMemberNotifierProvider);
@@ -261,6 +263,15 @@ private slots:
                  qPrintable(stateOf(*c)));
         QCOMPARE(m_backend.count("/api/free_member_claim"), 1);
         QVERIFY(m_backend.count("/api/get_userinfo") > userLoads);
+        // The user record that was loaded again holds the gift: gold, active, ending when the
+        // claim said.
+        const auto user = c->read(userInfoNotifierProvider).valueOrNull();
+        QVERIFY(user && *user);
+        const auto& gold = (*user)->info;
+        QCOMPARE(gold.size(), std::size_t(1));
+        QCOMPARE(gold[0].vipGroup, 100);
+        QCOMPARE(gold[0].isActive, 1);
+        QVERIFY(stateOf(*c).contains(QStringLiteral("expireAt: %1)").arg(gold[0].expireAt)));
         QCOMPARE(settle(n->claim()), false);
         QCOMPARE(m_backend.count("/api/free_member_claim"), 1);
         QCOMPARE(seen.mid(0, 3), (QStringList{"FreeMemberState.checking()", "FreeMemberState.eligible(durationMinutes: 30)",

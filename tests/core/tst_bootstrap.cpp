@@ -5,6 +5,7 @@
 #include "app/core/api/domain_check_notifier.h"
 #include "app/core/bootstrap/ab_switch.h"
 #include "app/core/bootstrap/app_bootstrap.h"
+#include "app/core/bootstrap/title_bar_args.h"
 #include "app/core/preferences/preference_store.h"
 #include "tests/support/fake_folders.h"
 #include "tests/support/stdout_capture.h"
@@ -104,6 +105,41 @@ QStringList appStepStarts(const QStringList& msgs)
 class TestBootstrap : public QObject {
     Q_OBJECT
 private slots:
+    // The re-launch that draws a web-view window's title bar: the mode word, then the window id
+    // as an integer; a third value that is missing or not a number counts as 0. Anything else
+    // is a normal start.
+    void titleBarArguments_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("titleBar");
+        QTest::addColumn<qint64>("windowId");
+        QTest::addColumn<qint64>("extra");
+        QTest::newRow("id only") << QStringList{"web_view_title_bar", "7"} << true << qint64(7) << qint64(0);
+        QTest::newRow("id and value") << QStringList{"web_view_title_bar", "7", "42"} << true << qint64(7) << qint64(42);
+        QTest::newRow("value not a number") << QStringList{"web_view_title_bar", "7", "x"} << true << qint64(7) << qint64(0);
+        QTest::newRow("blanks, sign, hex") << QStringList{"web_view_title_bar", " -0x1F ", "+3"} << true << qint64(-31) << qint64(3);
+        QTest::newRow("further values ignored") << QStringList{"web_view_title_bar", "1", "2", "3"} << true << qint64(1) << qint64(2);
+        QTest::newRow("id not a number") << QStringList{"web_view_title_bar", "seven"} << false << qint64(0) << qint64(0);
+        QTest::newRow("id with trailing text") << QStringList{"web_view_title_bar", "7a"} << false << qint64(0) << qint64(0);
+        QTest::newRow("non-ASCII digits") << QStringList{"web_view_title_bar", QStringLiteral("٧")} << false << qint64(0) << qint64(0);
+        QTest::newRow("id out of range") << QStringList{"web_view_title_bar", "99999999999999999999"} << false << qint64(0) << qint64(0);
+        QTest::newRow("sign alone") << QStringList{"web_view_title_bar", "-"} << false << qint64(0) << qint64(0);
+        QTest::newRow("no id") << QStringList{"web_view_title_bar"} << false << qint64(0) << qint64(0);
+        QTest::newRow("other first word") << QStringList{"--title-bar", "7"} << false << qint64(0) << qint64(0);
+        QTest::newRow("mode word not first") << QStringList{"x", "web_view_title_bar", "7"} << false << qint64(0) << qint64(0);
+        QTest::newRow("nothing") << QStringList{} << false << qint64(0) << qint64(0);
+    }
+    void titleBarArguments()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(bool, titleBar);
+        QFETCH(qint64, windowId);
+        QFETCH(qint64, extra);
+        const auto parsed = parseTitleBarArguments(args);
+        QCOMPARE(parsed.has_value(), titleBar);
+        if (parsed) QCOMPARE(*parsed, (TitleBarArguments{windowId, extra}));
+    }
+
     void normalStartRunsEveryStepInOrderAndShowsFaceB()
     {
         QTemporaryDir dir;

@@ -20,6 +20,7 @@
 #include "app/core/toast/toast.h"
 #include "app/core/widgets/brand_dialogs.h"
 #include "app/feature/account/notifier/account_clock.h"
+#include "app/feature/account/notifier/user_display_info.h"
 #include "app/feature/account/notifier/user_info_notifier.h"
 #include "app/feature/auth/data/auth_data_repository.h"
 #include "app/feature/customer_service/notifier/customer_service_notifier.h"
@@ -498,6 +499,33 @@ private slots:
         QCOMPARE(seen.first(), QStringLiteral("checking"));
         QVERIFY(!controller.versionEnabled());
         QCOMPARE(controller.versionLabel(), QStringLiteral("正在检查更新..."));
+    }
+
+    // A notification that brings the same user, status or count publishes nothing, so the
+    // membership carousel keeps the card it shows; a real change goes out once.
+    void theDrawerPublishesOnlyRealChanges()
+    {
+        auto c = signedIn();
+        AppDrawerController controller;
+        controller.setContainer(c.get());
+        QVERIFY(QTest::qWaitFor([&] { return controller.memberships().size() == 2; }, 15000));
+        QTest::qWait(100);
+        const QMetaObject* meta = controller.metaObject();
+        const QMetaMethod notify = meta->property(meta->indexOfProperty("memberships")).notifySignal();
+        QSignalSpy memberships(&controller, QByteArray("2") + notify.methodSignature());
+        QSignalSpy header(&controller, &AppDrawerController::headerChanged);
+        QSignalSpy version(&controller, &AppDrawerController::versionChanged);
+        c->invalidate(userDisplayInfoProvider);
+        c->invalidate(version_update::versionCheckStatusProvider);
+        QTest::qWait(100);
+        QCOMPARE(memberships.count(), 0);
+        QCOMPARE(header.count(), 0);
+        QCOMPARE(version.count(), 0);
+
+        c->notifier(version_update::versionUpdateDialogVisibleProvider)->set(true);
+        QCOMPARE(version.count(), 1);
+        QVERIFY(!controller.versionEnabled());
+        QCOMPARE(memberships.count(), 0);
     }
 
     // The main screen offscreen with its drawer open, signed in: every entry, the header, the

@@ -4,6 +4,9 @@
 // the page.
 #include <QQuickItem>
 #include <QSignalSpy>
+#include <QPointer>
+#include <QFont>
+#include <functional>
 #include <QTest>
 
 #include "app/core/vpn/vpn_connection_notifier.h"
@@ -220,7 +223,9 @@ private slots:
         QCOMPARE(isLineSelected(isAuto, id, line), expected);
     }
 
-    // One id in two regions marks both, and their cards; automatic mode marks none.
+    // One id in two regions marks both, and their cards; automatic mode marks none. A choice
+    // republishes the marks once and leaves the list itself (the page's rows) in place; only a
+    // list that really changed goes out again.
     void controllerMarksEveryPlaceOfTheSelectedId()
     {
         Harness h;
@@ -233,19 +238,37 @@ private slots:
         QVERIFY(!controller.autoSelected());
         const QVariantList regions = controller.sections()[0].toMap()["regions"].toList();
         QCOMPARE(regions.size(), 3);
-        QVERIFY(regions[0].toMap()["selected"].toBool());
-        QVERIFY(regions[1].toMap()["selected"].toBool());
-        QVERIFY(!regions[2].toMap()["selected"].toBool());
-        QVERIFY(regions[0].toMap()["lines"].toList()[0].toMap()["selected"].toBool());
-        QVERIFY(!regions[0].toMap()["lines"].toList()[1].toMap()["selected"].toBool());
+        const auto key = [&](int i) { return regions[i].toMap()["key"].toString(); };
+        QCOMPARE(controller.selectedRegions(), (QVariantMap{{key(0), true}, {key(1), true}}));
+        QCOMPARE(controller.selectedLines(), (QVariantMap{{QStringLiteral("x"), true}}));
         QVERIFY(!regions[0].toMap()["compact"].toBool());
         QVERIFY(regions[1].toMap()["compact"].toBool());
 
-        QSignalSpy changed(&controller, &ServerListController::listChanged);
+        QSignalSpy sections(&controller, &ServerListController::sectionsChanged);
+        QSignalSpy selection(&controller, &ServerListController::selectionChanged);
+        QSignalSpy view(&controller, &ServerListController::viewChanged);
+        h.select(QStringLiteral("z"));
+        h.settle();
+        QCOMPARE(selection.count(), 1);
+        QCOMPARE(controller.selectedRegions(), (QVariantMap{{key(2), true}}));
         h.select(QString());
-        QVERIFY(changed.count() > 0);
+        h.settle();
+        QCOMPARE(selection.count(), 2);
         QVERIFY(controller.autoSelected());
-        QVERIFY(!controller.sections()[0].toMap()["regions"].toList()[0].toMap()["selected"].toBool());
+        QVERIFY(controller.selectedRegions().isEmpty());
+        QVERIFY(controller.selectedLines().isEmpty());
+        // The same list loaded again, and the same choice stored again: nothing to publish.
+        h.loadRegions();
+        h.select(QString());
+        h.settle();
+        QCOMPARE(sections.count(), 0);
+        QCOMPARE(selection.count(), 2);
+        // A list that changed does go out.
+        h.regions->answer = regionsFrom("HK:x/100/A");
+        h.loadRegions();
+        h.settle();
+        QCOMPARE(sections.count(), 1);
+        QCOMPARE(controller.sections()[0].toMap()["regions"].toList().size(), 1);
     }
 
     // Step by step: read connected and "unchanged" first, write, close, then switch only when
@@ -435,6 +458,45 @@ private slots:
             QCOMPARE(controller.view(), QStringLiteral("error"));
             QVERIFY(controller.sections().isEmpty());
         }
+    }
+
+    // A choice changes the marks on the rows that are there: the rows are not made anew.
+    void pageKeepsItsRowsWhenTheChoiceChanges()
+    {
+        Harness h;
+        h.regions->answer = regionsFrom("HK:a/100/香港A,b/100/香港B;JP:c/50/日本");
+        h.loadRegions();
+        h.select(QStringLiteral("a"));
+        test::WarningCapture warnings;
+        {
+            test::QmlFixture qml(*h.c);
+            QQuickItem* page = qml.load(QStringLiteral("qrc:/Tavrel/App/ServerListPage.qml"));
+            QVERIFY(page);
+            QTest::qWait(100);
+            // The name on a line row (the page names the chosen line elsewhere too).
+            const auto rowName = [&](const QString& name) -> QQuickItem* {
+                std::function<QQuickItem*(QQuickItem*)> walk = [&](QQuickItem* i) -> QQuickItem* {
+                    if (i->inherits("QQuickText") && i->property("text").toString() == name && i->parentItem()
+                        && i->parentItem()->property("selected").isValid())
+                        return i;
+                    for (QQuickItem* child : i->childItems())
+                        if (QQuickItem* found = walk(child)) return found;
+                    return nullptr;
+                };
+                return walk(page);
+            };
+            QPointer<QQuickItem> lineA = rowName(QStringLiteral("香港A"));
+            QPointer<QQuickItem> lineB = rowName(QStringLiteral("香港B"));
+            QVERIFY(lineA && lineB);
+            QVERIFY(lineA->property("font").value<QFont>().bold());
+            QVERIFY(!lineB->property("font").value<QFont>().bold());
+            h.select(QStringLiteral("b"));
+            h.settle();
+            QVERIFY(lineA && lineB);
+            QVERIFY(!lineA->property("font").value<QFont>().bold());
+            QVERIFY(lineB->property("font").value<QFont>().bold());
+        }
+        QVERIFY2(warnings.messages.isEmpty(), qPrintable(warnings.messages.join('\n')));
     }
 
     // The page offscreen in each view, without a QML warning, with its texts.

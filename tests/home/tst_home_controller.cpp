@@ -315,12 +315,17 @@ private slots:
         QVERIFY(!page.calls.contains("openInvite"));
     }
 
-    void neverPromptWriteFailureIsSwallowed()
+    // A wish that could not be stored is reported (the dialog stays open), not thrown.
+    void neverPromptReportsAFailedWrite()
     {
         Page page;
         page.guideWriteFails = true;
-        page.logic->inviteDialogNeverPrompt();
+        QVERIFY(!page.logic->inviteDialogNeverPrompt());
         QCOMPARE(page.calls, QStringList{"hideGuide"});
+        QVERIFY(!page.guideHidden);
+        page.guideWriteFails = false;
+        QVERIFY(page.logic->inviteDialogNeverPrompt());
+        QVERIFY(page.guideHidden);
     }
 
     // Steps: "E<minutes>" eligible, "C" checking, "N" not eligible, "F" a frame, "covered",

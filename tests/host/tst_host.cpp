@@ -56,22 +56,6 @@ private slots:
         QCOMPARE(collectCommandLineArguments(5, argv), (QStringList{"web_view_title_bar", "7", "", QStringLiteral("中")}));
     }
 
-    void windowGeometryFollowsTheMonitorDpi_data()
-    {
-        QTest::addColumn<int>("dpi");
-        QTest::addColumn<QRect>("rect");
-        QTest::newRow("96") << 96 << QRect(10, 10, 400, 740);
-        QTest::newRow("120") << 120 << QRect(12, 12, 500, 925);
-        QTest::newRow("144") << 144 << QRect(15, 15, 600, 1110);
-    }
-    void windowGeometryFollowsTheMonitorDpi()
-    {
-        QFETCH(int, dpi);
-        QFETCH(QRect, rect);
-        const auto g = scaleToDpi(QPoint(10, 10), QPoint(400, 740), dpi);
-        QCOMPARE(QRect(g.x, g.y, g.width, g.height), rect);
-    }
-
     void titleBarThemeFollowsTheUsersSetting()
     {
         FakePlatform p;

@@ -1,6 +1,7 @@
 // The real program, end to end and offscreen: the host window with the UI engine and the
 // application library from bin/data, against the service stand-in, the engine library stand-in
-// and the real TavrelCli helper. From a signed-in session the user opens the region list from
+// and the real TavrelCli helper. A new user takes the offered free membership and sees it on the
+// home page and in the drawer. From that signed-in session the user opens the region list from
 // the drawer, picks a line (the page closes itself), taps connect, sees the live figures, taps
 // again and is disconnected. Everything is done by clicks on what the screen shows.
 //
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <csignal>
 #include <functional>
+#include <memory>
 #include <cstdio>
 #include <unistd.h>
 
@@ -96,6 +98,24 @@ class TestMainScreenEndToEnd : public QObject {
 
     tavrel::test::BackendFixture m_backend;
     QTemporaryDir m_home;
+    // One run of the program serves every scenario, in order.
+    std::unique_ptr<tavrel::host::VespralWindow> m_host;
+    bool m_giftTaken = false;
+
+    /// Opens the program once and waits for the signed-in home page with its connect button.
+    bool openProgram()
+    {
+        if (m_host) return true;
+        using namespace tavrel::host;
+        vespral::Project project(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data")));
+        m_host = std::make_unique<VespralWindow>(HostPlatform::current(), project);
+        if (!m_host->CreateTopLevel("Tavrel", QPoint(10, 10), QPoint(400, 740))) return false;
+        if (!QTest::qWaitFor([&] { return window() != nullptr; }, 10000)) return false;
+        if (!QTest::qWaitForWindowExposed(window())) return false;
+        const bool home = waitForText(QStringLiteral("连接"), 30000);
+        if (!home) qWarning() << "no home page:" << allTexts(root());
+        return home;
+    }
 
     QQuickWindow* window() const
     {
@@ -191,6 +211,8 @@ class TestMainScreenEndToEnd : public QObject {
     /// The start-up checks offer a new user the free-membership gift; taking it clears the page.
     void takeTheGift()
     {
+        if (m_giftTaken) return;
+        m_giftTaken = true;
         QVERIFY(m_backend.waitForCount("/api/free_member_claim_status", 1, 30000));
         QVERIFY2(waitForText(QStringLiteral("立即领取"), 10000), qPrintable(allTexts(root())));
         QVERIFY(click(QStringLiteral("立即领取")));
@@ -238,6 +260,7 @@ private slots:
 
     void cleanupTestCase()
     {
+        m_host.reset();
         if (!portOpen(kHelperPort)) return;
         QTcpSocket socket;
         socket.connectToHost(QHostAddress::LocalHost, kHelperPort);
@@ -249,16 +272,30 @@ private slots:
         QTest::qWaitFor([&] { return !portOpen(kHelperPort); }, 3000);
     }
 
+    // The new user takes the offered gift: the membership shows at once on the home page, in
+    // place of the offer to buy one, and in the drawer.
+    void theClaimedGiftShowsAsMembership()
+    {
+        QVERIFY(openProgram());
+        QVERIFY2(waitForText(QStringLiteral("开通会员")), qPrintable(allTexts(root())));
+        QVERIFY(itemsWithText(root(), QStringLiteral("黄金会员")).isEmpty());
+        takeTheGift();
+        QVERIFY2(waitForText(QStringLiteral("黄金会员")), qPrintable(allTexts(root())));
+        QVERIFY(!itemsWithText(root(), QStringLiteral("生效中")).isEmpty());
+        QVERIFY(itemsWithText(root(), QStringLiteral("开通会员")).isEmpty());
+
+        QVERIFY(click(QStringLiteral("菜单")));
+        QVERIFY2(waitForText(QStringLiteral("退出登录")), qPrintable(allTexts(root())));
+        QVERIFY2(QTest::qWaitFor([&] { return itemsWithText(root(), QStringLiteral("黄金会员")).size() == 2; }, 5000),
+                 qPrintable(allTexts(root())));
+        QTest::keyClick(window(), Qt::Key_Escape);
+        QVERIFY(QTest::qWaitFor([&] { return itemsWithText(root(), QStringLiteral("退出登录")).isEmpty(); }, 5000));
+    }
+
     void picksALineConnectsAndDisconnects()
     {
-        using namespace tavrel::host;
-        vespral::Project project(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data")));
-        VespralWindow host(HostPlatform::current(), project);
-        QVERIFY(host.CreateTopLevel("Tavrel", QPoint(10, 10), QPoint(400, 740)));
-
-        QVERIFY(QTest::qWaitFor([&] { return window() != nullptr; }, 10000));
-        QVERIFY(QTest::qWaitForWindowExposed(window()));
         // Signed in: the home page with its connect button.
+        QVERIFY(openProgram());
         QVERIFY2(waitForText(QStringLiteral("连接"), 30000), qPrintable(allTexts(root())));
         takeTheGift();
         QVERIFY2(waitForText(QStringLiteral("地区："), 5000, true), qPrintable(allTexts(root())));

@@ -30,6 +30,7 @@
 #include "tests/preferences/fakes.h"
 #include "tests/shell/qml_fixture.h"
 #include "tests/support/await.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/stdout_capture.h"
 
 using namespace tavrel;
@@ -401,6 +402,43 @@ private slots:
         QCOMPARE(m_launcher->opened, opened ? QStringList{url} : QStringList());
         QCOMPARE(toasts.errors(), !opened && !url.isEmpty() ? QStringList{platform::refusedUrlMessage()} : QStringList());
         QVERIFY(!c->read(versionUpdateDialogVisibleProvider));
+    }
+
+    // A forced update stays until the program ends, except when its address is not http or
+    // https: nothing could be fetched, so it is logged, refused and the dialog closes.
+    void forcedUpdateWithoutAWebAddressCloses_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("https stays") << "https://d.example/setup.exe" << false;
+        QTest::newRow("empty stays") << "" << false;
+        QTest::newRow("file closes") << "file:///C:/Windows/System32/calc.exe" << true;
+        QTest::newRow("custom scheme closes") << "ms-settings:windowsupdate" << true;
+    }
+    void forcedUpdateWithoutAWebAddressCloses()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, closes);
+        auto c = makeContainer();
+        test::ToastRecorder toasts;
+        test::LogCapture logs;
+        auto host = std::make_unique<FakeHost>(c->read(versionUpdateDialogPresenterProvider), QStringLiteral("update"));
+        QObject page;
+        VersionUpdateInfo info;
+        info.hasUpdate = true;
+        info.forceUpdate = true;
+        info.latestVersion = QStringLiteral("3.0.0");
+        info.downloadUrl = url;
+        auto shown = VersionUpdateDialog::show(c.get(), &page, info, {});
+        QTest::qWait(50);
+        QCOMPARE(!c->read(versionUpdateDialogVisibleProvider), closes);
+        QCOMPARE(shown.isReady(), closes);
+        QCOMPARE(m_launcher->opened, url.startsWith(QLatin1String("https")) ? QStringList{url} : QStringList());
+        QCOMPARE(toasts.errors(), closes ? QStringList{platform::refusedUrlMessage()} : QStringList());
+        const bool logged = logs.messages().filter(QStringLiteral("forced update")).size() == 1;
+        QCOMPARE(logged, closes);
+        host.reset();
+        QVERIFY(QTest::qWaitFor([&] { return shown.isReady(); }, 2000));
     }
 
     // Without a window to draw it, or without a mounted page, the dialog does not open and

@@ -1,3 +1,5 @@
+#include <functional>
+#include <QQuickItem>
 #include <QTest>
 
 #include "app/core/identity/app_info.h"
@@ -120,6 +122,35 @@ private slots:
         m_gate->set(splash::GateState::ok);
         QVERIFY(!title->isVisible());
         QVERIFY2(warnings.messages.isEmpty(), qPrintable(warnings.messages.join('\n')));
+    }
+
+    // The splash tile and the drawer header draw the same brand mark.
+    void splashAndDrawerShowTheOneLogo()
+    {
+        auto c = container(AppThemeMode::light, AppLocale::zh);
+        const auto logoSources = [&](const QString& page, bool openDrawer) {
+            QStringList sources;
+            test::QmlFixture qml(*c);
+            QQuickItem* root = qml.load(page);
+            if (!root) return sources;
+            if (openDrawer) {
+                QMetaObject::invokeMethod(root->findChild<QObject*>(QStringLiteral("app-drawer")), "open");
+                QTest::qWait(400);
+            }
+            std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+                if (!item->isVisible()) return;
+                if (item->objectName() == QStringLiteral("app-logo")) sources << item->property("source").toUrl().toString();
+                for (QQuickItem* child : item->childItems()) walk(child);
+            };
+            walk(qml.window().contentItem());
+            return sources;
+        };
+        const QStringList splash = logoSources(QStringLiteral("qrc:/Tavrel/App/SplashPage.qml"), false);
+        const QStringList drawer = logoSources(QStringLiteral("qrc:/Tavrel/App/FaceBMainScreen.qml"), true);
+        QCOMPARE(splash.size(), 1);
+        QCOMPARE(drawer.size(), 1);
+        QVERIFY(!splash.first().isEmpty());
+        QCOMPARE(drawer.first(), splash.first());
     }
 
     void faceBRootRunsFromSplashToSignIn()

@@ -79,6 +79,33 @@ private slots:
         QCOMPARE(config.connectId, 12);
     }
 
+    // Placeholders inside the service's texts are printed as they are, never filled.
+    void textFormsKeepPlaceholdersInServiceTexts()
+    {
+        node::Line line;
+        line.lineId = QStringLiteral("%2");
+        line.isoCode = QStringLiteral("%3");
+        line.group = 100;
+        line.name = QStringLiteral("线路 %1");
+        QCOMPARE(line.toString(), QStringLiteral("Line(lineId: %2, isoCode: %3, group: 100, name: 线路 %1)"));
+
+        node::NodeDetail n;
+        n.id = 1;
+        n.host = QStringLiteral("h%1");
+        n.cipher = QStringLiteral("%9");
+        n.connPort = 443;
+        n.wgKey = QStringLiteral("secret");
+        n.isoCode = QStringLiteral("JP");
+        n.sni = QStringLiteral("%1.example");
+        n.nodeTypeClient = QStringLiteral("vless");
+        const QString text = n.toString();
+        QVERIFY2(text.startsWith(QStringLiteral("NodeDetail(id: 1, host: h%1, cipher: %9, isCn: 0, connPort: 443, wgKey: ")),
+                 qPrintable(text));
+        QVERIFY2(text.endsWith(QStringLiteral(", isoCode: JP, remNum: 0, sni: %1.example, nodeTypeClient: vless)")),
+                 qPrintable(text));
+        QVERIFY(!text.contains(QStringLiteral("secret")));
+    }
+
     void dnsAddressesNormalise_data()
     {
         QTest::addColumn<QString>("input");

@@ -37,7 +37,13 @@ QString failureReason(const api::ResponseFailure& failure)
 
 SignInControllerBase::SignInControllerBase(QObject* parent) : QObject(parent) {}
 
-SignInControllerBase::~SignInControllerBase() = default;
+SignInControllerBase::~SignInControllerBase()
+{
+    // A sign-in page exists only while signed out (the router sends a signed-in user away), so
+    // being signed in now means one of this page's sign-ins saved its session and the redirect
+    // is taking the page away.
+    if (m_container && m_container->read(loginStateProvider)) *m_removedSignedIn = true;
+}
 
 void SignInControllerBase::componentComplete()
 {
@@ -151,7 +157,7 @@ void SignInControllerBase::successSteps(di::Container* container, bool fullSucce
 }
 
 void SignInControllerBase::afterSignIn(QPointer<SignInControllerBase> self, QPointer<di::Container> container,
-                                       bool fullSuccess)
+                                       std::shared_ptr<const bool> removedSignedIn, bool fullSuccess)
 {
     if (self) {
         self->loginSucceeded(fullSuccess);
@@ -159,8 +165,8 @@ void SignInControllerBase::afterSignIn(QPointer<SignInControllerBase> self, QPoi
     }
     // Saving the session makes the router leave the sign-in page at once, before the answer
     // reaches this point; a page taken away by its own successful sign-in still greets the
-    // user. A page left for any other reason says nothing.
-    if (container && container->read(loginStateProvider)) successSteps(container, fullSuccess);
+    // user. A page the user left before the answer says nothing and starts nothing.
+    if (container && removedSignedIn && *removedSignedIn) successSteps(container, fullSuccess);
 }
 
 void SignInControllerBase::loginSucceeded(bool fullSuccess)
@@ -181,6 +187,7 @@ QCoro::Task<> SignInControllerBase::runCodeLogin(QString emptyMessage, bool full
     if (!m_container) co_return;
     QPointer<SignInControllerBase> self(this);
     const QPointer<di::Container> container = m_container;
+    const std::shared_ptr<const bool> removedSignedIn = removedSignedInFlag();
     setSigningIn(true);
     try {
         auto repository = m_container->read(authDataRepositoryProvider);
@@ -188,7 +195,7 @@ QCoro::Task<> SignInControllerBase::runCodeLogin(QString emptyMessage, bool full
         if (!r) {
             if (self) Toast::error(QStringLiteral("登录失败: ") + failureReason(r.error()));
         } else {
-            afterSignIn(self, container, fullSuccess);
+            afterSignIn(self, container, removedSignedIn, fullSuccess);
         }
     } catch (...) {
         if (self) Toast::error(QStringLiteral("登录失败: ") + thrownText());
@@ -248,6 +255,7 @@ QCoro::Task<> AuthPageController::passwordTask()
     if (!m_container) co_return;
     QPointer<AuthPageController> self(this);
     const QPointer<di::Container> container = m_container;
+    const std::shared_ptr<const bool> removedSignedIn = removedSignedInFlag();
     setSigningIn(true);
     try {
         auto repository = m_container->read(authDataRepositoryProvider);
@@ -255,7 +263,7 @@ QCoro::Task<> AuthPageController::passwordTask()
         if (!r) {
             if (self) Toast::error(QStringLiteral("登录失败: ") + failureReason(r.error()));
         } else {
-            afterSignIn(QPointer<SignInControllerBase>(self.data()), container, true);
+            afterSignIn(QPointer<SignInControllerBase>(self.data()), container, removedSignedIn, true);
         }
     } catch (...) {
         if (self) Toast::error(QStringLiteral("登录失败: ") + thrownText());
@@ -269,6 +277,7 @@ QCoro::Task<> AuthPageController::guestTask()
     if (!m_container) co_return;
     QPointer<AuthPageController> self(this);
     const QPointer<di::Container> container = m_container;
+    const std::shared_ptr<const bool> removedSignedIn = removedSignedInFlag();
     m_guestSigningIn = true;
     emit guestSigningInChanged();
     try {
@@ -277,7 +286,7 @@ QCoro::Task<> AuthPageController::guestTask()
         if (!r) {
             if (self) Toast::error(QStringLiteral("游客登录失败: ") + failureReason(r.error()));
         } else {
-            afterSignIn(QPointer<SignInControllerBase>(self.data()), container, true);
+            afterSignIn(QPointer<SignInControllerBase>(self.data()), container, removedSignedIn, true);
         }
     } catch (...) {
         if (self) Toast::error(QStringLiteral("游客登录失败: ") + thrownText());

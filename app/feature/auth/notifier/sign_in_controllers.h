@@ -76,8 +76,14 @@ protected:
     /// The toast, the optional refresh and report, and "/" after 1500 ms.
     void loginSucceeded(bool fullSuccess);
     /// The success steps for a page that may have been taken away by the redirect its own
-    /// sign-in caused.
-    static void afterSignIn(QPointer<SignInControllerBase> self, QPointer<di::Container> container, bool fullSuccess);
+    /// sign-in caused; `removedSignedIn` is the page's flag from `removedSignedInFlag()`.
+    static void afterSignIn(QPointer<SignInControllerBase> self, QPointer<di::Container> container,
+                            std::shared_ptr<const bool> removedSignedIn, bool fullSuccess);
+    /// Set when the page goes while the user is signed in: only the session that a sign-in of
+    /// this page saved can have taken it away then, so its answer arrived while it was shown.
+    /// A sign-in holds a copy across its request; a page left while still signed out leaves
+    /// it false, and that answer stays silent.
+    std::shared_ptr<const bool> removedSignedInFlag() const { return m_removedSignedIn; }
     /// The toast and, when `fullSuccess`, the user refresh and the forced device report.
     static void successSteps(di::Container* container, bool fullSuccess);
     void setSigningIn(bool value);
@@ -101,6 +107,7 @@ private:
     int m_countdown = 60;
     std::unique_ptr<TimerHandle> m_tick;
     std::unique_ptr<TimerHandle> m_goHome;
+    std::shared_ptr<bool> m_removedSignedIn = std::make_shared<bool>(false);
 };
 
 /// The sign-in page on "/auth": password and code tabs, guest sign-in, the agreement box.

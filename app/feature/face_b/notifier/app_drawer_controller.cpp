@@ -79,9 +79,15 @@ void AppDrawerController::updateHeader()
 {
     if (!m_container) return;
     const UserDisplayData data = m_container->read(userDisplayInfoProvider);
-    m_header = drawerHeaderLines(data);
-    m_memberships = data.activeMemberships;
-    emit headerChanged();
+    const DrawerHeaderLines header = drawerHeaderLines(data);
+    if (header != m_header) {
+        m_header = header;
+        emit headerChanged();
+    }
+    if (data.activeMemberships != m_memberships) {
+        m_memberships = data.activeMemberships;
+        emit membershipsChanged();
+    }
 }
 
 void AppDrawerController::updateBadge()
@@ -97,10 +103,13 @@ void AppDrawerController::updateVersion()
 {
     if (!m_container) return;
     const auto info = m_container->read(appInfoProvider).valueOrNull();
-    m_version = info ? std::optional<QString>(info->presentVersion()) : std::nullopt;
-    m_chip = versionChipModel(m_container->read(version_update::versionCheckStatusProvider),
-                              m_container->read(version_update::versionUpdateDialogVisibleProvider),
-                              m_version.value_or(QString()));
+    const auto version = info ? std::optional<QString>(info->presentVersion()) : std::nullopt;
+    const VersionChipModel chip = versionChipModel(m_container->read(version_update::versionCheckStatusProvider),
+                                                   m_container->read(version_update::versionUpdateDialogVisibleProvider),
+                                                   version.value_or(QString()));
+    if (version == m_version && chip == m_chip) return;
+    m_version = version;
+    m_chip = chip;
     emit versionChanged();
 }
 

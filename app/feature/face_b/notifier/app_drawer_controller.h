@@ -37,7 +37,9 @@ class AppDrawerController : public QObject, public QQmlParserStatus {
     /// "邮箱：" and the address.
     Q_PROPERTY(QString headerEmail READ headerEmail NOTIFY headerChanged)
     /// The active memberships as maps (isActive, isPermanent, groupId, displayText, expiryText).
-    Q_PROPERTY(QVariantList memberships READ memberships NOTIFY headerChanged)
+    /// Published only when the set changes, so the carousel keeps its page while other
+    /// providers notify.
+    Q_PROPERTY(QVariantList memberships READ memberships NOTIFY membershipsChanged)
     /// The badge of "系统公告"; empty for none.
     Q_PROPERTY(QString announcementBadge READ announcementBadge NOTIFY badgeChanged)
     /// True while the share action runs.
@@ -91,6 +93,7 @@ public:
 
 signals:
     void headerChanged();
+    void membershipsChanged();
     void badgeChanged();
     void isSharingChanged();
     void versionChanged();

@@ -231,10 +231,18 @@ Item {
                         anchors.fill: parent
                         onClicked: contents.closeThen(() => Navigator.push("/my-account"))
                     }
-                    BrandLogoMark {
+                    Rectangle {
                         id: logo
-                        size: 48
-                        logoSize: 32
+                        width: 48
+                        height: 48
+                        radius: 12
+                        color: screen.cardFill
+                        border.width: 1
+                        border.color: screen.divider
+                        AppLogo {
+                            anchors.centerIn: parent
+                            size: 36
+                        }
                     }
                     Column {
                         id: headerText

@@ -135,13 +135,15 @@ void HomeController::inviteDialogInvite()
     });
 }
 
-void HomeController::inviteDialogNeverPrompt()
+bool HomeController::inviteDialogNeverPrompt()
 {
     try {
         m_deps->hideInviteGuide();
+        return true;
     } catch (...) {
         log().warning(QStringLiteral("home: could not store invite_member_guide_hidden: ") +
                       QString::fromStdString(describeError(std::current_exception())));
+        return false;
     }
 }
 

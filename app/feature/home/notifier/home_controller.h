@@ -132,8 +132,9 @@ public:
 
     /// The invitation dialog's "invite": the campaign opens on the next loop turn.
     void inviteDialogInvite();
-    /// The invitation dialog's "never prompt": the guide stays hidden from now on.
-    void inviteDialogNeverPrompt();
+    /// The invitation dialog's "never prompt": the guide stays hidden from now on. False when
+    /// the wish could not be stored (logged); the dialog then stays open.
+    bool inviteDialogNeverPrompt();
     /// The invitation dialog closed.
     void inviteDialogClosed();
     /// Whether the invitation dialog is open (and the guide waits for it).

@@ -343,9 +343,9 @@ void HomePageController::inviteChosen()
     if (m_logic) m_logic->inviteDialogInvite();
 }
 
-void HomePageController::neverPromptChosen()
+bool HomePageController::neverPromptChosen()
 {
-    if (m_logic) m_logic->inviteDialogNeverPrompt();
+    return m_logic && m_logic->inviteDialogNeverPrompt();
 }
 
 void HomePageController::inviteClosed()

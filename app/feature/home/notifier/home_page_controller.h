@@ -66,8 +66,8 @@ public:
     Q_INVOKABLE void upgrade(const QVariant& group);
     /// The invitation dialog's "立即邀请".
     Q_INVOKABLE void inviteChosen();
-    /// The invitation dialog's "不再提示".
-    Q_INVOKABLE void neverPromptChosen();
+    /// The invitation dialog's "不再提示": true once the wish is stored.
+    Q_INVOKABLE bool neverPromptChosen();
     /// The invitation dialog closed.
     Q_INVOKABLE void inviteClosed();
 

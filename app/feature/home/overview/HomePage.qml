@@ -155,7 +155,11 @@ Rectangle {
         // Assigned here: a property named "on…" cannot be bound in a declaration.
         Component.onCompleted: {
             inviteDialog.onInvite = function() { controller.inviteChosen() }
-            inviteDialog.onNeverPrompt = function() { controller.neverPromptChosen() }
+            // A wish that could not be stored fails the action, which leaves the dialog open.
+            inviteDialog.onNeverPrompt = function() {
+                if (!controller.neverPromptChosen())
+                    throw new Error("invite_member_guide_hidden not stored")
+            }
         }
     }
 

@@ -44,7 +44,9 @@ json::Json Line::toJson() const
 
 QString Line::toString() const
 {
-    return QStringLiteral("Line(lineId: %1, isoCode: %2, group: %3, name: %4)").arg(lineId, isoCode).arg(group).arg(name);
+    // One pass over the pattern: a "%1" inside the service's texts stays as it is.
+    return QStringLiteral("Line(lineId: %1, isoCode: %2, group: %3, name: %4)")
+        .arg(lineId, isoCode, QString::number(group), name);
 }
 
 Region Region::fromJson(const json::Reader& r)
@@ -126,11 +128,13 @@ json::Json NodeDetail::toJson() const
 
 QString NodeDetail::toString() const
 {
-    return QStringLiteral("NodeDetail(id: %1, host: %2, cipher: %3, isCn: %4, connPort: %5, wgKey: %6, isoCode: %7, "
-                          "remNum: %8, sni: %9, nodeTypeClient: %10)")
-        .arg(QString::number(id), host, cipher, QString::number(isCn), QString::number(connPort), masked(wgKey), isoCode,
-             QString::number(remNum), sni)
-        .arg(nodeTypeClient);
+    // Ten fields are more than one pass of arg() takes, and a second pass would read a "%1"
+    // inside the service's texts as its own: the text is joined instead.
+    return QStringLiteral("NodeDetail(id: ") + QString::number(id) + QStringLiteral(", host: ") + host +
+           QStringLiteral(", cipher: ") + cipher + QStringLiteral(", isCn: ") + QString::number(isCn) +
+           QStringLiteral(", connPort: ") + QString::number(connPort) + QStringLiteral(", wgKey: ") + masked(wgKey) +
+           QStringLiteral(", isoCode: ") + isoCode + QStringLiteral(", remNum: ") + QString::number(remNum) +
+           QStringLiteral(", sni: ") + sni + QStringLiteral(", nodeTypeClient: ") + nodeTypeClient + u')';
 }
 
 ConnectionConfig ConnectionConfig::fromJson(const json::Reader& r)

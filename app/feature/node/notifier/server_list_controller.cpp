@@ -137,20 +137,41 @@ void ServerListController::update()
 {
     if (!m_container) return;
     const NodeState state = m_container->read(nodeNotifierProvider);
-    m_isAuto = m_container->read(vpn::isAutoConnectModeProvider);
-    m_selectedLineId = m_container->read(vpn::selectedLineIdProvider);
-    m_view = std::visit(overloaded{[](const NodeStateInitial&) { return QStringLiteral("loading"); },
-                                   [](const NodeStateLoading&) { return QStringLiteral("loading"); },
-                                   [](const NodeStateSuccess& s) {
-                                       return s.regions.empty() ? QStringLiteral("empty") : QStringLiteral("list");
-                                   },
-                                   [](const NodeStateError&) { return QStringLiteral("error"); }},
-                        *state);
+    const bool isAuto = m_container->read(vpn::isAutoConnectModeProvider);
+    const std::optional<QString> selectedLineId = m_container->read(vpn::selectedLineIdProvider);
+    const QString view = std::visit(overloaded{[](const NodeStateInitial&) { return QStringLiteral("loading"); },
+                                               [](const NodeStateLoading&) { return QStringLiteral("loading"); },
+                                               [](const NodeStateSuccess& s) {
+                                                   return s.regions.empty() ? QStringLiteral("empty")
+                                                                            : QStringLiteral("list");
+                                               },
+                                               [](const NodeStateError&) { return QStringLiteral("error"); }},
+                                    *state);
+    // A reload keeps the rows it had (hidden behind the loading view), so the same list coming
+    // back changes nothing.
+    std::vector<ServerSection> sections;
     if (const auto* success = std::get_if<NodeStateSuccess>(state.get()))
-        m_sections = groupServerSections(success->regions);
-    else
-        m_sections.clear();
-    emit listChanged();
+        sections = groupServerSections(success->regions);
+    else if (std::holds_alternative<NodeStateLoading>(*state))
+        sections = m_sections;
+    // One choice notifies up to three providers; each part goes out once, and only when it
+    // really changed, so the page does not rebuild its rows for nothing.
+    if (sections != m_sections) {
+        m_sections = std::move(sections);
+        emit sectionsChanged();
+    }
+    if (view != m_view) {
+        m_view = view;
+        emit viewChanged();
+    }
+    // In automatic mode the stored line marks nothing, so it is not a change of its own.
+    const auto marked = [](bool automatic, const std::optional<QString>& id) {
+        return automatic ? std::optional<QString>() : id;
+    };
+    const bool selectionMoved = isAuto != m_isAuto || marked(isAuto, selectedLineId) != marked(m_isAuto, m_selectedLineId);
+    m_isAuto = isAuto;
+    m_selectedLineId = selectedLineId;
+    if (selectionMoved) emit selectionChanged();
 }
 
 QString ServerListController::view() const
@@ -172,25 +193,38 @@ QVariantList ServerListController::sections() const
         for (size_t r = 0; r < section.regions.size(); ++r) {
             const auto& entry = section.regions[r];
             QVariantList lines;
-            bool anySelected = false;
-            for (const auto& line : entry.lines) {
-                const bool selected = isLineSelected(m_isAuto, m_selectedLineId, line.lineId);
-                anySelected = anySelected || selected;
-                lines << QVariantMap{{"lineId", line.lineId},
-                                     {"name", line.name},
-                                     {"color", lineGroupColor(line.group)},
-                                     {"selected", selected}};
-            }
-            regions << QVariantMap{{"key", QStringLiteral("%1/%2").arg(s).arg(r)},
+            for (const auto& line : entry.lines)
+                lines << QVariantMap{{"lineId", line.lineId}, {"name", line.name}, {"color", lineGroupColor(line.group)}};
+            regions << QVariantMap{{"key", QString::number(s) + u'/' + QString::number(r)},
                                    {"countryName", entry.region.countryName},
                                    {"isoCode", entry.region.isoCode},
                                    {"compact", entry.lines.size() == 1},
                                    {"subtitle", regionSubtitle(entry)},
-                                   {"selected", anySelected},
                                    {"lines", lines}};
         }
         out << QVariantMap{{"group", section.group}, {"title", section.title}, {"regions", regions}};
     }
+    return out;
+}
+
+QVariantMap ServerListController::selectedRegions() const
+{
+    QVariantMap out;
+    for (size_t s = 0; s < m_sections.size(); ++s)
+        for (size_t r = 0; r < m_sections[s].regions.size(); ++r)
+            for (const auto& line : m_sections[s].regions[r].lines)
+                if (isLineSelected(m_isAuto, m_selectedLineId, line.lineId))
+                    out.insert(QString::number(s) + u'/' + QString::number(r), true);
+    return out;
+}
+
+QVariantMap ServerListController::selectedLines() const
+{
+    QVariantMap out;
+    for (const auto& section : m_sections)
+        for (const auto& entry : section.regions)
+            for (const auto& line : entry.lines)
+                if (isLineSelected(m_isAuto, m_selectedLineId, line.lineId)) out.insert(line.lineId, true);
     return out;
 }
 

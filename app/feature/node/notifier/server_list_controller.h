@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QQmlParserStatus>
 #include <QVariantList>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
 #include <optional>
@@ -76,14 +77,19 @@ class ServerListController : public QObject, public QQmlParserStatus {
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
     /// "loading", "empty", "list" or "error".
-    Q_PROPERTY(QString view READ view NOTIFY listChanged)
+    Q_PROPERTY(QString view READ view NOTIFY viewChanged)
     /// True while the region list is initial or loading.
-    Q_PROPERTY(bool loading READ loading NOTIFY listChanged)
-    /// Sections: {group, title, regions: [{key, countryName, isoCode, compact, subtitle, selected,
-    /// lines: [{lineId, name, color, selected}]}]}.
-    Q_PROPERTY(QVariantList sections READ sections NOTIFY listChanged)
+    Q_PROPERTY(bool loading READ loading NOTIFY viewChanged)
+    /// Sections: {group, title, regions: [{key, countryName, isoCode, compact, subtitle,
+    /// lines: [{lineId, name, color}]}]}. Published only when the list itself changes, so a
+    /// choice or an unrelated notification leaves the page's rows in place.
+    Q_PROPERTY(QVariantList sections READ sections NOTIFY sectionsChanged)
     /// The automatic-selection card is selected.
-    Q_PROPERTY(bool autoSelected READ autoSelected NOTIFY listChanged)
+    Q_PROPERTY(bool autoSelected READ autoSelected NOTIFY selectionChanged)
+    /// The region keys (as in `sections`) whose card is marked selected, each mapped to true.
+    Q_PROPERTY(QVariantMap selectedRegions READ selectedRegions NOTIFY selectionChanged)
+    /// The line ids marked selected, each mapped to true.
+    Q_PROPERTY(QVariantMap selectedLines READ selectedLines NOTIFY selectionChanged)
     /// Set by the page from the theme; picks the accent.
     Q_PROPERTY(bool dark READ dark WRITE setDark NOTIFY darkChanged)
     /// The colour that marks what is selected.
@@ -95,6 +101,8 @@ public:
     bool loading() const;
     QVariantList sections() const;
     bool autoSelected() const { return m_isAuto; }
+    QVariantMap selectedRegions() const;
+    QVariantMap selectedLines() const;
     bool dark() const { return m_dark; }
     void setDark(bool dark);
     QColor accent() const { return commercialAccent(m_dark); }
@@ -117,7 +125,9 @@ public:
     void componentComplete() override {}
 
 signals:
-    void listChanged();
+    void viewChanged();
+    void sectionsChanged();
+    void selectionChanged();
     void darkChanged();
     /// The page closes itself with `result` (a ServerSelectResult).
     void closeRequested(const QVariant& result);

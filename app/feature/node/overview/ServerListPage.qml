@@ -310,7 +310,7 @@ Rectangle {
                                     id: card
                                     required property var modelData
                                     readonly property bool compact: modelData.compact
-                                    readonly property bool selected: modelData.selected
+                                    readonly property bool selected: controller.selectedRegions[modelData.key] === true
                                     width: section.width
                                     height: cardColumn.implicitHeight
                                     radius: 16
@@ -392,9 +392,10 @@ Rectangle {
                                             delegate: Rectangle {
                                                 id: lineRow
                                                 required property var modelData
+                                                readonly property bool selected: controller.selectedLines[modelData.lineId] === true
                                                 width: cardColumn.width
                                                 height: 44
-                                                color: modelData.selected
+                                                color: selected
                                                        ? Qt.rgba(page.accent.r, page.accent.g, page.accent.b, 0.08)
                                                        : "transparent"
                                                 Rectangle {
@@ -423,7 +424,7 @@ Rectangle {
                                                     maximumLineCount: 1
                                                     text: lineRow.modelData.name
                                                     font.pixelSize: 14
-                                                    font.weight: lineRow.modelData.selected ? Font.Bold : Font.Normal
+                                                    font.weight: lineRow.selected ? Font.Bold : Font.Normal
                                                     color: page.textColor
                                                 }
                                                 SelectionMark {
@@ -434,7 +435,7 @@ Rectangle {
                                                     implicitWidth: 17
                                                     implicitHeight: 17
                                                     checkSize: 12
-                                                    on: lineRow.modelData.selected
+                                                    on: lineRow.selected
                                                     accent: page.accent
                                                     offColor: page.divider
                                                 }

@@ -93,10 +93,9 @@ Rectangle {
                 border.width: 1
                 border.color: "#33FFFFFF"
 
-                LogoMark {
+                AppLogo {
                     anchors.centerIn: parent
-                    width: 80
-                    height: 80
+                    size: 80
                     scale: page.logoScale
                 }
             }

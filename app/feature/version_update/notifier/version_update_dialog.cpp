@@ -8,6 +8,7 @@
 #include "app/core/platform/url_launcher.h"
 #include "app/core/qml/qml_scope.h"
 #include "app/core/toast/toast.h"
+#include "engine/logging/logger.h"
 #include "app/feature/version_update/notifier/version_check_status.h"
 #include "app/feature/version_update/notifier/version_update_notifier.h"
 
@@ -112,8 +113,16 @@ void VersionUpdateDialogPresenter::act(int id, const QString& action)
     if (m_queue.empty() || m_queue.front().id != id) return;
     const VersionUpdateInfo info = m_queue.front().info;
     if (action == QLatin1String("update")) {
+        const bool refused = !info.downloadUrl.isEmpty() && !platform::isWebUrl(QUrl(info.downloadUrl));
+        if (refused && info.forceUpdate)
+            // Nothing could ever be fetched from it: holding the user in a dialog with no way out
+            // helps nobody, so it closes as an offered update does.
+            logging::Logger::app().warning(
+                QStringLiteral("version update: forced update with an address that is not http or https (scheme \"%1\"); "
+                               "closing the dialog")
+                    .arg(QUrl(info.downloadUrl).scheme()));
         // Closing comes first, so the browser opens over the window, not under the dialog.
-        if (!info.forceUpdate) close(DialogClose::updateNow);
+        if (!info.forceUpdate || refused) close(DialogClose::updateNow);
         if (!info.downloadUrl.isEmpty()) openDownload(info.downloadUrl);
         return;
     }

@@ -76,7 +76,8 @@ public:
     bool hasHost() const { return bool(m_host); }
 
     /// The host's input for dialog `id`: "later", "close", "barrier", "back" or "update".
-    /// A forced dialog ignores everything but "update", and "update" leaves it open.
+    /// A forced dialog ignores everything but "update", and "update" leaves it open, unless its
+    /// address is not http or https: then it is logged and the dialog closes.
     void act(int id, const QString& action);
 
     void attachHost(QObject* host);
