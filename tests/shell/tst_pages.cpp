@@ -182,6 +182,74 @@ private slots:
         qml.clear();
     }
 
+    // The view shows the router's stack page for page after the router re-checks it on a
+    // sign-in change, and after a redirected push goes back to a page already shown.
+    void routerViewMirrorsARecheckedStack()
+    {
+        auto c = container(AppThemeMode::light, AppLocale::zh);
+        test::QmlFixture qml(*c);
+        test::WarningCapture warnings;
+        bool signedIn = true;
+        std::vector<RouteDef> routes;
+        for (const char* path : {"/", "/a", "/legal", "/auth"})
+            routes.push_back({path, path, "NotBuiltPage", TransitionType::slideFromRight, false, {}});
+        Router router({"/", routes,
+                       [&signedIn](const RouteLocation& l) -> std::optional<QString> {
+                           if (!signedIn && l.path != "/auth" && l.path != "/legal") return QStringLiteral("/auth");
+                           if (signedIn && l.path == "/auth") return QStringLiteral("/");
+                           return std::nullopt;
+                       },
+                       5, true});
+        // Pages under the top one may be made only when revealed: read them loaded.
+        QQmlComponent component(&qml.engine());
+        component.setData("import QtQuick\nimport QtQuick.Controls.Basic\nimport Tavrel.App\n"
+                          "RouterView { function locationAt(i) { return get(i, StackView.ForceLoad).location } }",
+                          QUrl(QStringLiteral("qrc:/Tavrel/App/TestRouterView.qml")));
+        std::unique_ptr<QQuickItem> view(
+            qobject_cast<QQuickItem*>(component.createWithInitialProperties({{"router", QVariant::fromValue(&router)}})));
+        QVERIFY2(view, qPrintable(component.errorString()));
+        view->setParentItem(qml.window().contentItem());
+        view->setSize(QSizeF(qml.window().width(), qml.window().height()));
+        const auto shown = [&view] {
+            QStringList out;
+            for (int i = 0; i < view->property("depth").toInt(); ++i) {
+                QVariant location;
+                QMetaObject::invokeMethod(view.get(), "locationAt", Q_RETURN_ARG(QVariant, location), Q_ARG(QVariant, i));
+                out << location.toString();
+            }
+            return out;
+        };
+        const auto settle = [&view] { return QTest::qWaitFor([&view] { return !view->property("busy").toBool(); }); };
+        router.push("/a");
+        router.push("/legal");
+        QTRY_COMPARE(shown(), (QStringList{"/", "/a", "/legal"}));
+        QVERIFY(settle());
+
+        signedIn = false; // whole stack replaced under the legal page
+        router.refresh();
+        QTRY_COMPARE(shown(), (QStringList{"/auth", "/legal"}));
+        QVERIFY(settle());
+        signedIn = true;
+        router.refresh();
+        QTRY_COMPARE(shown(), (QStringList{"/", "/legal"}));
+        QVERIFY(settle());
+
+        router.push("/a");
+        router.push("/auth"); // sent to "/", which is already shown: back to it
+        QTRY_COMPARE(shown(), (QStringList{"/"}));
+        QVERIFY(settle());
+
+        router.go("/legal"); // only the page above the legal one changes
+        router.push("/a");
+        QVERIFY(settle());
+        signedIn = false;
+        router.refresh();
+        QTRY_COMPARE(shown(), (QStringList{"/legal", "/auth"}));
+        QVERIFY(settle());
+        QVERIFY2(warnings.messages.isEmpty(), qPrintable(warnings.messages.join('\n')));
+        qml.clear();
+    }
+
     void faceARootStarts()
     {
         auto c = container(AppThemeMode::light, AppLocale::zh);

@@ -1,4 +1,5 @@
 #include <QSignalSpy>
+#include <algorithm>
 #include <QTest>
 
 #include "app/core/preferences/auth_service.h"
@@ -24,6 +25,37 @@ std::unique_ptr<di::Container> makeContainer()
 {
     return std::make_unique<di::Container>(
         std::vector<di::Override>{loginStateProvider.overrideWith([](di::Ref& ref) { return ref.watch(fakeLoginProvider); })});
+}
+
+/// Face B's redirect over flags a test sets by name: "splash", "in" or "out".
+struct Flags {
+    bool splash = false;
+    bool loggedIn = false;
+    void set(const QString& state)
+    {
+        splash = state == "splash";
+        loggedIn = state == "in";
+    }
+};
+
+RouterConfig faceBOver(const Flags& flags)
+{
+    return {"/", appRoutes(),
+            [&flags](const RouteLocation& l) { return appRedirect(flags.splash, flags.loggedIn, l.path); }, 5, true};
+}
+
+QStringList locations(const Router& router)
+{
+    QStringList out;
+    for (const auto& entry : router.stack()) out << entry.resolution.location;
+    return out;
+}
+
+/// A router showing `stack` (bottom first), built while the flags allow it.
+void build(Router& router, const QStringList& stack)
+{
+    router.go(stack.first());
+    for (const auto& location : stack.sliced(1)) router.push(location);
 }
 
 QStringList paths(const std::vector<RouteDef>& routes)
@@ -327,6 +359,118 @@ private slots:
         router->go("/settings");
         c->notifier(fakeLoginProvider)->set(false);
         QCOMPARE(router->location(), QStringLiteral("/auth"));
+    }
+
+    // A change of the flags re-checks every page on the stack, not just the top one.
+    void refreshRechecksTheWholeStack_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QStringList>("stack");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<int>("keep"); // pages the view keeps; -1: nothing to tell it
+        QTest::newRow("sign-out: legal page stays over the sign-in page")
+            << "in" << QStringList{"/", "/settings", "/privacy"} << "out" << QStringList{"/auth", "/privacy"} << 0;
+        QTest::newRow("sign-out: only private pages")
+            << "in" << QStringList{"/", "/vip?group=100", "/settings"} << "out" << QStringList{"/auth"} << 0;
+        QTest::newRow("sign-out: a private page over a legal one lands on the sign-in page")
+            << "in" << QStringList{"/", "/terms", "/settings"} << "out" << QStringList{"/auth"} << 0;
+        QTest::newRow("sign-out: a public bottom stays")
+            << "in" << QStringList{"/terms", "/settings"} << "out" << QStringList{"/terms", "/auth"} << 1;
+        QTest::newRow("sign-in: terms over the sign-in page")
+            << "out" << QStringList{"/auth", "/terms"} << "in" << QStringList{"/", "/terms"} << 0;
+        QTest::newRow("sign-in: auth pages collapse into the main screen")
+            << "out" << QStringList{"/auth", "/terms", "/register", "/auth/code"} << "in" << QStringList{"/"} << 0;
+        QTest::newRow("no change: nothing moves")
+            << "out" << QStringList{"/auth", "/terms"} << "out" << QStringList{"/auth", "/terms"} << -1;
+        QTest::newRow("splash hidden, signed out") << "splash" << QStringList{"/splash"} << "out" << QStringList{"/auth"} << 0;
+        QTest::newRow("splash hidden, signed in") << "splash" << QStringList{"/splash"} << "in" << QStringList{"/"} << 0;
+    }
+    void refreshRechecksTheWholeStack()
+    {
+        QFETCH(QString, before);
+        QFETCH(QStringList, stack);
+        QFETCH(QString, after);
+        QFETCH(QStringList, expected);
+        QFETCH(int, keep);
+        Flags flags;
+        flags.set(before);
+        Router router(faceBOver(flags));
+        // The top page's pusher waits for its result.
+        QVariantList answers;
+        router.go(stack.first());
+        for (qsizetype i = 1; i < stack.size(); ++i)
+            router.push(stack[i], {}, i + 1 < stack.size() ? std::function<void(QVariant)>{} : [&answers](QVariant r) { answers << r; });
+        QCOMPARE(locations(router), stack);
+        QHash<QString, quint64> keys;
+        for (const auto& entry : router.stack()) keys.insert(entry.resolution.location, entry.key);
+        const quint64 topKey = router.stack().back().key;
+        QSignalSpy restacked(&router, &Router::restacked);
+
+        flags.set(after);
+        router.refresh();
+        QCOMPARE(locations(router), expected);
+        for (const auto& entry : router.stack()) // a page that stays is the same page
+            if (keys.contains(entry.resolution.location)) QCOMPARE(entry.key, keys.value(entry.resolution.location));
+        QCOMPARE(restacked.size(), keep < 0 ? 0 : 1);
+        if (keep >= 0) {
+            QCOMPARE(restacked[0][0].toInt(), keep);
+            QCOMPARE(restacked[0][1].toList().size(), expected.size() - keep);
+        }
+        const bool topGone = std::none_of(router.stack().cbegin(), router.stack().cend(),
+                                          [topKey](const PageEntry& e) { return e.key == topKey; });
+        QCOMPARE(answers, stack.size() > 1 && topGone ? QVariantList{QVariant()} : QVariantList{});
+    }
+
+    // A push (or replace) that the redirect sends to a page already on the stack goes back to
+    // that page instead of showing it a second time.
+    void redirectedNavigationLandsOnTheExistingPage_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QStringList>("stack");
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("splash again: no second main screen") << "in" << QStringList{"/"} << "push" << "/splash" << QStringList{"/"};
+        QTest::newRow("splash again from a page above") << "in" << QStringList{"/", "/vip"} << "push" << "/splash" << QStringList{"/"};
+        QTest::newRow("auth while signed in") << "in" << QStringList{"/", "/settings"} << "push" << "/auth?x=1" << QStringList{"/"};
+        QTest::newRow("private page while signed out") << "out" << QStringList{"/auth", "/terms"} << "push" << "/settings"
+                                                       << QStringList{"/auth"};
+        QTest::newRow("redirect target not on the stack is pushed") << "out" << QStringList{"/terms"} << "push" << "/settings"
+                                                                    << QStringList{"/terms", "/auth"};
+        QTest::newRow("not redirected: pushed even when shown") << "in" << QStringList{"/", "/vip"} << "push" << "/vip"
+                                                                << QStringList{"/", "/vip", "/vip"};
+        QTest::newRow("public page while signed out") << "out" << QStringList{"/auth", "/terms"} << "push" << "/privacy"
+                                                      << QStringList{"/auth", "/terms", "/privacy"};
+        QTest::newRow("replace by a redirected page below") << "in" << QStringList{"/", "/vip", "/settings"} << "replace"
+                                                            << "/auth" << QStringList{"/"};
+        QTest::newRow("replace without a redirect") << "in" << QStringList{"/", "/vip"} << "replace" << "/settings"
+                                                    << QStringList{"/", "/settings"};
+    }
+    void redirectedNavigationLandsOnTheExistingPage()
+    {
+        QFETCH(QString, state);
+        QFETCH(QStringList, stack);
+        QFETCH(QString, op);
+        QFETCH(QString, location);
+        QFETCH(QStringList, expected);
+        Flags flags;
+        flags.set(state);
+        Router router(faceBOver(flags));
+        build(router, stack);
+        const quint64 bottomKey = router.stack().front().key;
+        QSignalSpy pushed(&router, &Router::pushed);
+        QVariantList answers;
+        if (op == "push") router.push(location, {}, [&answers](QVariant r) { answers << r; });
+        else router.replace(location);
+        QCOMPARE(locations(router), expected);
+        QCOMPARE(router.stack().front().key, bottomKey); // the page landed on is the one that was there
+        if (op == "push") {
+            const bool added = expected.size() > stack.size();
+            QCOMPARE(pushed.size(), added ? 1 : 0);
+            // A push that adds no page answers its caller at once, with nothing.
+            QCOMPARE(answers, added ? QVariantList{} : QVariantList{QVariant()});
+        }
     }
 
     void faceAFollowsItsSplash()

@@ -1,3 +1,7 @@
+#include <QMutex>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QQmlNetworkAccessManagerFactory>
 #include <QTest>
 
 #include "app/core/platform/url_launcher.h"
@@ -129,6 +133,40 @@ Rectangle {
     }
 }
 )";
+
+/// Every request the QML engine's loaders make (they run on their own threads), each answered
+/// at once with an error instead of reaching out.
+class RecordingNetwork final : public QQmlNetworkAccessManagerFactory {
+public:
+    QNetworkAccessManager* create(QObject* parent) override { return new Manager(*this, parent); }
+    QStringList requests() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_requests;
+    }
+
+private:
+    class Manager final : public QNetworkAccessManager {
+    public:
+        Manager(RecordingNetwork& log, QObject* parent) : QNetworkAccessManager(parent), m_log(log) {}
+
+    protected:
+        QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* data) override
+        {
+            {
+                QMutexLocker lock(&m_log.m_mutex);
+                m_log.m_requests << request.url().toString();
+            }
+            return QNetworkAccessManager::createRequest(op, QNetworkRequest(QUrl(QStringLiteral("blocked:"))), data);
+        }
+
+    private:
+        RecordingNetwork& m_log;
+    };
+
+    mutable QMutex m_mutex;
+    QStringList m_requests;
+};
 
 } // namespace
 
@@ -288,6 +326,50 @@ Rectangle {
         QVERIFY(!themeSheet->isVisible());
         QTRY_COMPARE(c->read(themePreferencesProvider), mode == AppThemeMode::dark ? AppThemeMode::light : AppThemeMode::dark);
         QVERIFY2(warnings.messages.isEmpty(), qPrintable(warnings.messages.join('\n')));
+    }
+
+    // Hostile notice bodies drawn by the sheet's own rich text: nothing is fetched. The same body
+    // given raw to a rich text element does fetch, so each case really is one.
+    void noticeSheetFetchesNothing_data()
+    {
+        QTest::addColumn<QString>("html");
+        const QString far = QStringLiteral("http://198.51.100.1/x.png");
+        QTest::newRow("quoted > then background") << "<table><tr><td title=\">\" background=\"" + far + "\">t</td></tr></table>";
+        QTest::newRow("quoted > then style url") << "<p title=\">\" style=\"background-image:url(" + far + ")\">t</p>";
+        QTest::newRow("entity in url(") << "<p style=\"background-image:u&#114;l(" + far + ")\">t</p>";
+        QTest::newRow("single-quoted > then bare background") << "<table><tr><td title='a>b' background=" + far + ">t</td></tr></table>";
+        QTest::newRow("encoded scheme in background") << "<table background=\"&#104;ttp://198.51.100.1/x.png\"><tr><td>t</td></tr></table>";
+        QTest::newRow("img behind a quoted >") << "<p title=\">\"><img src=\"" + far + "\"></p>";
+    }
+    void noticeSheetFetchesNothing()
+    {
+        QFETCH(QString, html);
+        RecordingNetwork network;
+        auto c = container(AppThemeMode::light);
+        test::QmlFixture qml(*c);
+        qml.engine().setNetworkAccessManagerFactory(&network);
+        std::unique_ptr<QQuickItem> root(loadInline(qml, R"(
+import QtQuick
+import Tavrel.App
+Item {
+    property alias notice: notice
+    property alias raw: raw
+    Text { id: raw; width: 300; textFormat: Text.RichText }
+    NoticeDetailSheet { id: notice }
+}
+)"));
+        QVERIFY(root);
+        QVERIFY(QTest::qWaitForWindowExposed(&qml.window()));
+        auto* notice = root->property("notice").value<QQuickItem*>();
+        QMetaObject::invokeMethod(notice, "show", Q_ARG(QVariant, html), Q_ARG(QVariant, QString()),
+                                  Q_ARG(QVariant, "通知"));
+        QTRY_VERIFY(notice->isVisible());
+        QTest::qWait(400);
+        QCOMPARE(network.requests(), QStringList());
+
+        root->property("raw").value<QQuickItem*>()->setProperty("text", html);
+        QTRY_VERIFY(!network.requests().isEmpty());
+        QVERIFY2(network.requests().constFirst().startsWith("http://198.51.100.1/"), qPrintable(network.requests().join(' ')));
     }
 
     void pullToRefreshOnAList()

@@ -419,6 +419,63 @@ private slots:
         QCOMPARE(sanitizeNoticeHtml(QStringLiteral("<p>the background src=1 data</p>")),
                  QStringLiteral("<p>the background src=1 data</p>"));
     }
+    // The body is rebuilt from a parse: the exact output shows what survives.
+    void noticeHtmlRebuilt_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("safe");
+        const QString far = QStringLiteral("http://198.51.100.1/x.png");
+        // A ">" inside a quoted value does not end the tag: what follows is still an attribute.
+        QTest::newRow("quoted > then background") << "<table><tr><td title=\">\" background=\"" + far + "\">t</td></tr></table>"
+                                                  << "<table><tr><td>t</td></tr></table>";
+        QTest::newRow("quoted > then style url") << "<p title=\">\" style=\"background-image:url(" + far + ")\">t</p>"
+                                                 << "<p>t</p>";
+        QTest::newRow("single-quoted > then bare background") << "<td title='a>b' background=" + far + ">t</td>"
+                                                               << "<td>t</td>";
+        // Entities and CSS tricks are undone before the check.
+        QTest::newRow("entity in url(") << "<p style=\"background-image:u&#114;l(" + far + ")\">t</p>" << "<p>t</p>";
+        QTest::newRow("hex entity, no semicolon") << "<p style=\"background:u&#x72l(" + far + ")\">t</p>" << "<p>t</p>";
+        QTest::newRow("named entity for (") << "<p style=\"background:url&lpar;" + far + ")\">t</p>" << "<p>t</p>";
+        QTest::newRow("css escape") << "<p style=\"background-image:u\\72l(" + far + ")\">t</p>" << "<p>t</p>";
+        QTest::newRow("css comment") << "<p style=\"background-image:ur/**/l(" + far + ")\">t</p>" << "<p>t</p>";
+        QTest::newRow("encoded scheme in background") << "<table background=\"&#104;ttp://198.51.100.1/x.png\"><tr><td>t</td></tr></table>"
+                                                      << "<table><tr><td>t</td></tr></table>";
+        QTest::newRow("body background") << "<body background=\"" + far + "\">t</body>" << "t";
+        QTest::newRow("first of a repeated name counts") << "<p style=\"background:url(" + far + ")\" style=\"color:red\">t</p>"
+                                                         << "<p>t</p>";
+        // Fetching and active elements go, with their content where it is code or a document.
+        QTest::newRow("img, bare src") << "a<IMG SRC=" + far + ">b" << "ab";
+        QTest::newRow("link stylesheet") << "<link rel=stylesheet href=\"" + far + "\">t" << "t";
+        QTest::newRow("style block with import") << "<style>@import url(" + far + ");</style>t" << "t";
+        QTest::newRow("script with > inside") << "<script>if (a > b) x = '</p>';</script >t" << "t";
+        QTest::newRow("script never closed") << "t<script>document.write(1)" << "t";
+        QTest::newRow("svg image") << "<svg><image href=\"" + far + "\"/></svg>t" << "t";
+        QTest::newRow("comment hides a tag") << "<!-- <img src=" + far + "> -->t<!-- open" << "t";
+        QTest::newRow("tag cut off by the end") << "t<p title=\"x" << "t";
+        QTest::newRow("end tag with a quoted >") << "<p>t</p title=\">\">u" << "<p>t</p>u";
+        // Links stay inert and readable; only web and mail addresses are kept.
+        QTest::newRow("javascript link") << "<a href=\"javascript:alert(1)\">x</a>" << "<a>x</a>";
+        QTest::newRow("link with an encoded quote") << "<a href=\"https://x.example/&quot; onclick=&quot;y\">x</a>"
+                                                    << "<a href=\"https://x.example/&quot; onclick=&quot;y\">x</a>";
+        QTest::newRow("link query kept") << "<A HREF='HTTPS://x.example/?a=1&amp;b=2'>x</A>"
+                                         << "<a href=\"HTTPS://x.example/?a=1&amp;b=2\">x</a>";
+        // Formatting survives, written out canonically.
+        QTest::newRow("plain styles kept") << "<p style=\"COLOR: #DC2626; font-weight:bold; background-image:url(x)\">t</p>"
+                                           << "<p style=\"color:#DC2626;font-weight:bold\">t</p>";
+        QTest::newRow("rgb colour") << "<span style=\"color:rgb(1, 2, 3)\">t</span>" << "<span style=\"color:rgb(1, 2, 3)\">t</span>";
+        QTest::newRow("table attributes") << "<table border=1 onclick=x><tr><td colspan=\"2\" align=\"CENTER\" width=9>t</td></tr></table>"
+                                          << "<table border=\"1\"><tr><td colspan=\"2\" align=\"center\">t</td></tr></table>";
+        QTest::newRow("void tags") << "a<br/>b<hr>c</br>" << "a<br>b<hr>c";
+        QTest::newRow("text stays text") << "1 < 2 &amp; 3 > 2 &lt;img src=x&gt; &bogus; &#0;"
+                                         << "1 &lt; 2 &amp; 3 &gt; 2 &lt;img src=x&gt; &amp;bogus; \uFFFD";
+        QTest::newRow("named entities") << "a&nbsp;b&mdash;c" << "a\u00A0b\u2014c";
+    }
+    void noticeHtmlRebuilt()
+    {
+        QFETCH(QString, html);
+        QFETCH(QString, safe);
+        QCOMPARE(sanitizeNoticeHtml(html), safe);
+    }
     void noticeAccentColours()
     {
         // #DC2626 towards #B45309 at 0.22, then towards white at 0.18 in the dark theme

@@ -74,6 +74,27 @@ StackView {
             view.replaceEnter = view.enterFor(page)
             view.replace(null, page.url, page.properties)
         }
+        function onRestacked(keep, pages, leaving) {
+            if (pages.length === 0) {
+                view.reverseMs = leaving.reverseMs
+                view.popExit = view.exitFor(leaving)
+                view.pop(view.get(keep - 1))
+                return
+            }
+            const top = pages[pages.length - 1]
+            const items = []
+            for (let i = 0; i < pages.length; ++i)
+                items.push(pages[i].url, pages[i].properties)
+            view.forwardMs = top.forwardMs
+            if (keep === 0) {
+                view.replaceEnter = view.enterFor(top)
+                view.replace(null, items)
+                return
+            }
+            view.pop(view.get(keep - 1), StackView.Immediate)
+            view.pushEnter = view.enterFor(top)
+            view.push(items)
+        }
     }
 
     pushExit: stayStill

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QUrl>
+#include <algorithm>
 
 namespace tavrel {
 
@@ -17,6 +18,14 @@ QString pageUrl(const QString& page)
 bool pageExists(const QString& page)
 {
     return !page.isEmpty() && QFile::exists(kModulePath + page + QStringLiteral(".qml"));
+}
+
+/// The routed page of `stack` that shows `location`: the page a redirect to it lands on.
+std::vector<PageEntry>::const_iterator findRouted(const std::vector<PageEntry>& stack, const QString& location)
+{
+    return std::find_if(stack.begin(), stack.end(), [&location](const PageEntry& entry) {
+        return !entry.plain && entry.resolution.route && entry.resolution.location == location;
+    });
 }
 
 } // namespace
@@ -116,6 +125,10 @@ void Router::push(const QString& location, const QVariant& extra)
 void Router::push(const QString& location, const QVariant& extra, std::function<void(QVariant)> onResult)
 {
     auto entry = makeEntry(location, extra, std::move(onResult));
+    if (landOnExisting(location, entry.resolution)) {
+        finish(entry, {});
+        return;
+    }
     // A failed navigation shows the error page in place of every page.
     if (!entry.resolution.error.isEmpty()) {
         go(location, extra);
@@ -137,6 +150,7 @@ void Router::pushPage(const QString& page, const QVariantMap& properties, std::f
 void Router::replace(const QString& location, const QVariant& extra)
 {
     auto entry = makeEntry(location, extra);
+    if (landOnExisting(location, entry.resolution)) return;
     if (!entry.resolution.error.isEmpty()) {
         go(location, extra);
         return;
@@ -157,12 +171,48 @@ void Router::pop(const QVariant& result)
     finish(leaving, result);
 }
 
+bool Router::landOnExisting(const QString& asked, const RouteResolution& resolution)
+{
+    if (resolution.location == asked || !resolution.route) return false;
+    const auto existing = findRouted(m_stack, resolution.location);
+    if (existing == m_stack.end()) return false;
+    restack(std::vector<PageEntry>(m_stack.cbegin(), existing + 1));
+    return true;
+}
+
 void Router::refresh()
 {
-    const QString current = location();
-    const RouteResolution again = resolve(current);
-    if (again.location == current && again.error == m_stack.back().resolution.error) return;
-    go(current);
+    std::vector<PageEntry> next;
+    for (const PageEntry& entry : m_stack) {
+        const QString at = entry.resolution.location;
+        RouteResolution again = resolve(at);
+        if (again.location == at && again.error == entry.resolution.error) {
+            next.push_back(entry);
+            continue;
+        }
+        if (const auto below = findRouted(next, again.location); below != next.end()) {
+            next.erase(below + 1, next.cend());
+            continue;
+        }
+        next.push_back(PageEntry{++m_nextKey, std::move(again), std::nullopt, {}});
+    }
+    restack(std::move(next));
+}
+
+void Router::restack(std::vector<PageEntry> next)
+{
+    std::vector<PageEntry> old = std::exchange(m_stack, std::move(next));
+    size_t keep = 0;
+    while (keep < old.size() && keep < m_stack.size() && old[keep].key == m_stack[keep].key) ++keep;
+    if (keep == old.size() && keep == m_stack.size()) return;
+    QVariantList pages;
+    for (size_t i = keep; i < m_stack.size(); ++i) pages << describe(m_stack[i]);
+    emit restacked(int(keep), pages, describe(old.back()));
+    emit stackChanged();
+    // Pages that went hand their pusher nothing, once the stack is settled.
+    for (auto& gone : old)
+        if (std::none_of(m_stack.cbegin(), m_stack.cend(), [&gone](const PageEntry& e) { return e.key == gone.key; }))
+            finish(gone, {});
 }
 
 QString Router::location() const

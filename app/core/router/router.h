@@ -114,20 +114,24 @@ public:
 
     /// Replaces the whole stack with `location`.
     Q_INVOKABLE void go(const QString& location, const QVariant& extra = {});
-    /// Adds `location` on top.
+    /// Adds `location` on top. When the redirect sends it to a location already on the stack,
+    /// the stack goes back to that page instead of showing it twice.
     Q_INVOKABLE void push(const QString& location, const QVariant& extra = {});
-    /// Adds `location` on top; `onResult` gets what the page is popped with.
+    /// Adds `location` on top; `onResult` gets what the page is popped with (nothing when the
+    /// push lands on a page already on the stack).
     void push(const QString& location, const QVariant& extra, std::function<void(QVariant)> onResult);
     /// Adds the page `page` (its QML file name) with `properties` on top, as a plain page route;
     /// `onResult` gets what the page is popped with.
     void pushPage(const QString& page, const QVariantMap& properties, std::function<void(QVariant)> onResult = {});
-    /// Replaces the top page with `location`.
+    /// Replaces the top page with `location`; a redirect to a page already below goes back to it.
     Q_INVOKABLE void replace(const QString& location, const QVariant& extra = {});
     /// Removes the top page, handing `result` to whoever pushed it.
     Q_INVOKABLE void pop(const QVariant& result = {});
     bool canPop() const { return m_stack.size() > 1; }
 
-    /// Runs the redirect again for the current location; a different target replaces the stack.
+    /// Runs the redirect again for every page on the stack, bottom first: a page sent elsewhere
+    /// is replaced by its target, or goes when that target is already below it (with everything
+    /// between), so going back never shows a page the redirect now refuses.
     void refresh();
 
     QString location() const;
@@ -151,12 +155,20 @@ signals:
     void replaced(const QVariantMap& page);
     /// The view drops every page and shows `page` alone.
     void reset(const QVariantMap& page);
+    /// The view keeps its bottom `keep` pages and lays `pages` (bottom first) over them; with no
+    /// `pages` it goes back to its page `keep` - 1, `leaving` (the old top) running in reverse.
+    void restacked(int keep, const QVariantList& pages, const QVariantMap& leaving);
     void stackChanged();
     void viewChanged();
 
 private:
     PageEntry makeEntry(const QString& location, const QVariant& extra, std::function<void(QVariant)> onResult = {});
     static void finish(PageEntry& entry, const QVariant& result);
+    /// Whether `resolution` came from a redirect to a page already on the stack; if so the
+    /// stack goes back to that page.
+    bool landOnExisting(const QString& asked, const RouteResolution& resolution);
+    /// Makes `next` the stack and tells the view the least it must change.
+    void restack(std::vector<PageEntry> next);
 
     RouterConfig m_config;
     std::vector<PageEntry> m_stack;

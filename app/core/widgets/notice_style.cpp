@@ -1,7 +1,5 @@
 #include "app/core/widgets/notice_style.h"
 
-#include <QRegularExpression>
-
 #include "app/core/theme/app_theme.h"
 #include <cmath>
 
@@ -21,35 +19,6 @@ QColor noticeAccent(bool dark)
 QColor NoticeStyle::over(const QColor& color, double opacity, const QColor& under)
 {
     return mixColor(under, color, opacity);
-}
-
-QString sanitizeNoticeHtml(const QString& html)
-{
-    using RE = QRegularExpression;
-    constexpr auto ci = RE::CaseInsensitiveOption | RE::DotMatchesEverythingOption;
-    static const RE blocks(QStringLiteral("<(script|style|iframe|object|embed|noscript|template)\\b.*?(</\\1\\s*>|$)"), ci);
-    static const RE singles(QStringLiteral("<(img|link|meta|base|input|source|video|audio|iframe|embed)\\b[^>]*>"), ci);
-    static const RE tag(QStringLiteral("<[a-zA-Z][^>]*>"));
-    // Inside a tag: attributes that make the renderer fetch something, and CSS url(...).
-    static const RE fetchers(QStringLiteral("\\s(src|srcset|background|poster|data)\\s*=\\s*(\"[^\"]*\"|'[^']*'|[^\\s>]+)"),
-                             RE::CaseInsensitiveOption);
-    static const RE cssUrl(QStringLiteral("url\\s*\\([^)]*\\)?"), RE::CaseInsensitiveOption);
-    QString out = html;
-    out.remove(blocks);
-    out.remove(singles);
-    QString result;
-    qsizetype last = 0;
-    for (auto it = tag.globalMatch(out); it.hasNext();) {
-        const auto m = it.next();
-        result += QStringView(out).mid(last, m.capturedStart() - last);
-        QString cleaned = m.captured();
-        cleaned.remove(fetchers);
-        cleaned.replace(cssUrl, QStringLiteral("none"));
-        result += cleaned;
-        last = m.capturedEnd();
-    }
-    result += QStringView(out).mid(last);
-    return result;
 }
 
 QString styledNoticeHtml(const QString& html, const NoticeHtmlColors& c)

@@ -16,8 +16,9 @@ QColor noticeAccent(bool dark);
 /// `a` mixed with `b` at `t`, per channel (the theme's own blend).
 QColor mixColor(const QColor& a, const QColor& b, double t);
 
-/// Notice HTML made safe to draw: scripts, styles, frames and embedded objects go, and no
-/// image or other remote resource is left for the renderer to fetch.
+/// Notice HTML made safe to draw: parsed and written out again with only formatting tags and
+/// harmless attributes, so scripts, styles, frames, images, backgrounds and CSS url(...) are gone
+/// and the renderer has nothing to fetch (notice_html.cpp).
 QString sanitizeNoticeHtml(const QString& html);
 
 /// The colours of a notice's body for the style sheet.
