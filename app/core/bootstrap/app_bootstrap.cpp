@@ -35,9 +35,10 @@ AppBootstrap::AppBootstrap(RootPresenter present, std::vector<di::Override> over
 
 AppBootstrap::~AppBootstrap()
 {
-    m_instance.reset();
     m_scope.reset();
     m_container.reset();
+    // Last: a later start may take the folder only once nothing here writes to it any more.
+    m_instance.reset();
 }
 
 QCoro::Task<> AppBootstrap::lazyBootstrap()
