@@ -2,6 +2,10 @@
 
 #include "vespral.h"
 
+#include <QObject>
+#include <mutex>
+#include <thread>
+
 namespace tavrel::host {
 
 namespace {
@@ -32,8 +36,30 @@ void DispatchDesktopTunCall(const QString& method, const QVariant& arguments,
         result(vespral::MethodReply::notImplemented());
         return;
     }
-    const TunnelHelperReply reply = HandleStartTunnelHelper(workingDirectoryArgument(arguments), platform, port);
-    result(vespral::MethodReply::success(toVariantMap(BuildTunnelHelperReply(reply))));
+    const WorkingDirectoryArgument argument = workingDirectoryArgument(arguments);
+    if (!platform.startWaitsForLauncher()) {
+        // Windows: the elevation prompt is modal to this thread, as the channel expects.
+        const TunnelHelperReply reply = HandleStartTunnelHelper(argument, platform, port);
+        result(vespral::MethodReply::success(toVariantMap(BuildTunnelHelperReply(reply))));
+        return;
+    }
+    // The launcher may take minutes to report (an authentication dialog): wait on a thread of
+    // its own and answer on the window thread. The relay lives there; the worker only posts
+    // to it. Calls still run one at a time, in the order they take the lock.
+    auto* relay = new QObject;
+    std::thread([relay, argument, result, &platform, port]() {
+        static std::mutex oneAtATime;
+        TunnelHelperReply reply;
+        {
+            const std::lock_guard lock(oneAtATime);
+            reply = HandleStartTunnelHelper(argument, platform, port);
+        }
+        const QVariantMap map = toVariantMap(BuildTunnelHelperReply(reply));
+        QMetaObject::invokeMethod(relay, [relay, result, map]() {
+            result(vespral::MethodReply::success(map));
+            relay->deleteLater();
+        }, Qt::QueuedConnection);
+    }).detach();
 }
 
 WorkingDirectoryArgument workingDirectoryArgument(const QVariant& arguments)

@@ -112,6 +112,9 @@ public:
     virtual bool isProcessImage(std::uint32_t processId, const std::u16string& path) = 0;
     /// Starts the helper with administrator rights, without waiting for it.
     virtual LaunchOutcome startElevated(const HelperLaunch& launch) = 0;
+    /// Whether startElevated() waits for the launcher to report (POSIX: up to two minutes).
+    /// Calls are then handled off the window thread, which keeps drawing meanwhile.
+    virtual bool startWaitsForLauncher() const { return false; }
 
     /// The implementation for this build.
     static TunnelHelperPlatform& current();

@@ -13,6 +13,9 @@ int main(int argc, char** argv)
     using namespace tavrel::host;
     HostPlatform& platform = HostPlatform::current();
     platform.attachOrCreateConsole();
+    // Read first: the toolkit takes its own options (-platform, -style, -reverse, ...) out of
+    // argv, and the application is handed the command line as the user gave it.
+    const QStringList arguments = collectCommandLineArguments(argc, argv);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName("Tavrel");
@@ -24,7 +27,7 @@ int main(int argc, char** argv)
     platform.initializeCom();
 
     vespral::Project project(QDir(platform.executableDirectory()).filePath("data"));
-    project.entrypointArguments = collectCommandLineArguments(argc, argv);
+    project.entrypointArguments = arguments;
 
     VespralWindow window(platform, project);
     if (!window.CreateTopLevel("Tavrel", QPoint(10, 10), QPoint(400, 740))) return 1;

@@ -1,6 +1,7 @@
 #include "app_database.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <stdexcept>
 
+#include "app/core/platform/stored_files.h"
 #include "engine/directories/app_directories.h"
 
 namespace tavrel::engine {
@@ -33,13 +35,31 @@ const std::vector<std::pair<QString, GeoAssetType>> kDefaultGeoAssets{};
 
 class SqlError : public std::runtime_error {
 public:
+    explicit SqlError(const std::string& what, QString nativeCode = {})
+        : std::runtime_error(what), nativeCode(std::move(nativeCode))
+    {
+    }
+    /// SQLite's result code, when the error came from SQLite.
+    QString nativeCode;
+};
+
+/// A file SQLite does not take for a database, or one whose pages are damaged: no later start
+/// could read it either. (Busy, locked, full or unwritable files are not the file's fault.)
+class UnreadableFile : public std::runtime_error {
+public:
     using std::runtime_error::runtime_error;
 };
+
+bool isDamagedFile(const QString& nativeCode)
+{
+    return nativeCode == QLatin1String("26") /* SQLITE_NOTADB */ || nativeCode == QLatin1String("11") /* SQLITE_CORRUPT */;
+}
 
 void exec(QSqlDatabase& db, const QString& sql)
 {
     QSqlQuery q(db);
-    if (!q.exec(sql)) throw SqlError(q.lastError().text().toStdString() + " (" + sql.toStdString() + ")");
+    if (!q.exec(sql))
+        throw SqlError(q.lastError().text().toStdString() + " (" + sql.toStdString() + ")", q.lastError().nativeErrorCode());
 }
 
 /// Runs `body` in one transaction: all of it lands, or none of it.
@@ -63,7 +83,8 @@ void inTransaction(QSqlDatabase& db, F&& body)
 int userVersion(QSqlDatabase& db)
 {
     QSqlQuery q(db);
-    if (!q.exec("PRAGMA user_version") || !q.next()) throw SqlError("cannot read the schema version: " + q.lastError().text().toStdString());
+    if (!q.exec("PRAGMA user_version") || !q.next())
+        throw SqlError("cannot read the schema version: " + q.lastError().text().toStdString(), q.lastError().nativeErrorCode());
     return q.value(0).toInt();
 }
 
@@ -282,15 +303,34 @@ void AppDatabase::open(const QString& folder)
     if (folder.isEmpty()) throw std::runtime_error("no folder for the database");
     QSqlDatabase db = QSqlDatabase::contains(m_connectionName) ? QSqlDatabase::database(m_connectionName, false)
                                                               : QSqlDatabase::addDatabase("QSQLITE", m_connectionName);
-    db.setDatabaseName(QDir(folder).filePath("db.sqlite"));
+    const QString file = QDir(folder).filePath("db.sqlite");
+    db.setDatabaseName(file);
+    try {
+        openAndMigrate(db);
+    } catch (const UnreadableFile& e) {
+        // Failing at every start helps nobody: keep the file aside and start a fresh database.
+        const auto aside = platform::keepUnreadableAside(file, platform::kKeptAsideCopies,
+                                                         {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")});
+        if (!aside) throw std::runtime_error(std::string(e.what()) + "; it cannot be moved aside");
+        loggy().log(logging::LogLevel::Warning, "unreadable database kept as " + QFileInfo(*aside).fileName() + ", starting a new one", std::string(e.what()));
+        openAndMigrate(db);
+    }
+    m_ready = true;
+}
+
+void AppDatabase::openAndMigrate(QSqlDatabase& db)
+{
     if (!db.open()) throw SqlError("cannot open " + db.databaseName().toStdString() + ": " + db.lastError().text().toStdString());
     try {
         migrate();
+    } catch (const SqlError& e) {
+        db.close();
+        if (isDamagedFile(e.nativeCode)) throw UnreadableFile(e.what());
+        throw;
     } catch (...) {
         db.close();
         throw;
     }
-    m_ready = true;
 }
 
 void AppDatabase::migrate()

@@ -75,6 +75,7 @@ signals:
 
 private:
     void open(const QString& folder);
+    void openAndMigrate(QSqlDatabase& db);
     void migrate();
     void createAll();
     void upgradeStep(int from);

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "app/core/platform/app_folders.h"
+#include "app/core/platform/stored_files.h"
 
 namespace tavrel::engine {
 
@@ -20,7 +21,8 @@ QCoro::Task<Directories> AppDirectories::build()
     Directories dirs{support, temp, support};
     loggy().debug("dirs: " + dirs.toString());
     for (const QString& dir : {dirs.baseDir, dirs.workingDir}) {
-        if (dir.isEmpty() || !QDir().mkpath(dir))
+        // The account, the token's key and the logs live here: nobody but the user may look in.
+        if (dir.isEmpty() || !platform::makeOwnerOnlyFolder(dir))
             throw std::runtime_error("cannot create folder \"" + dir.toStdString() + "\"");
     }
     co_return dirs;

@@ -32,6 +32,11 @@ void FileLogPrinter::onLog(const LogRecord& record)
         // Truncate once, then append: when the log files are emptied later in start-up,
         // the next line lands at the new end instead of after a hole.
         const QByteArray path = QFile::encodeName(m_path);
+        // The previous run's log is what a user sends after a crash: keep it as "<file>.1".
+        if (QFileInfo(m_path).size() > 0) {
+            QFile::remove(m_path + QStringLiteral(".1"));
+            QFile::rename(m_path, m_path + QStringLiteral(".1"));
+        }
         if (std::FILE* f = std::fopen(path.constData(), "w")) std::fclose(f);
         m_file = std::fopen(path.constData(), "a");
         m_openFailed = !m_file;

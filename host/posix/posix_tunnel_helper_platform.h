@@ -26,6 +26,7 @@ public:
     std::uint32_t findTcpListenerProcess(std::uint16_t port) override;
     bool isProcessImage(std::uint32_t processId, const std::u16string& path) override;
     LaunchOutcome startElevated(const HelperLaunch& launch) override;
+    bool startWaitsForLauncher() const override { return true; }
 
 private:
     std::string m_executableDirectory;

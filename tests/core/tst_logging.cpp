@@ -94,6 +94,25 @@ private slots:
         LoggerController::preInit();
     }
 
+    void aNewRunKeepsThePreviousRunsLogAsDotOne()
+    {
+        QTemporaryDir dir;
+        const QString appLog = dir.filePath("app.log");
+        const auto write = [](const QString& path, const QByteArray& bytes) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        };
+        write(appLog + ".1", "two runs ago\n");
+        write(appLog, "the run that crashed\n");
+        LoggerController::init(appLog);
+        Logger::bootstrap().info("this run");
+        QCOMPARE(readAll(appLog + ".1"), QStringLiteral("the run that crashed\n"));
+        QVERIFY(readAll(appLog).endsWith(" - [I] bootstrap: this run\n"));
+        QVERIFY(!readAll(appLog).contains("crashed"));
+        LoggerController::preInit();
+    }
+
     void oneLoggerPerNameAndTheErrorHooks()
     {
         QCOMPARE(&Logger::named("app"), &Logger::app());

@@ -1,6 +1,7 @@
 // The profile database: creation, migrations from older files, the active-profile watch, the
 // date-time rule, and profiles with the active-profile notifier on top.
 #include <QDir>
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -283,6 +284,38 @@ private slots:
         QVERIFY(failure);
         QVERIFY(QString::fromStdString(failure->toString()).startsWith("ProfileFailure.unexpected(error: remote profile"));
         QVERIFY(logs.messages("ProfileRepositoryImpl").contains("error watching active profile"));
+    }
+
+    void aFileThatIsNoDatabaseIsKeptAsideAndANewOneStarts()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("db.sqlite");
+        const QByteArray garbage(4096, 'x');
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(garbage);
+        }
+        test::LogCapture logs;
+        auto db = databaseIn(dir.path());
+        Recorder r;
+        r.follow(ProfileDao(db).watchActiveProfile());
+        QVERIFY(QTest::qWaitFor([&] { return !r.events.isEmpty(); }, 2000));
+        QCOMPARE(r.events, QStringList{"none"});
+        QVERIFY(logs.messages("AppDatabase").contains("unreadable database kept as db.sqlite.corrupt.1, starting a new one"));
+        QFile aside(file + ".corrupt.1");
+        QVERIFY(aside.open(QIODevice::ReadOnly));
+        QCOMPARE(aside.readAll(), garbage);
+        db.reset();
+        QCOMPARE(rows(dir.path(), "PRAGMA user_version"), QStringList{"3"});
+
+        // The next start opens the new file as it is.
+        Recorder again;
+        auto reopened = databaseIn(dir.path());
+        again.follow(ProfileDao(reopened).watchActiveProfile());
+        QVERIFY(QTest::qWaitFor([&] { return !again.events.isEmpty(); }, 2000));
+        QCOMPARE(again.events, QStringList{"none"});
+        QVERIFY(!QFile::exists(file + ".corrupt.2"));
     }
 
     void aDatabaseThatCannotOpenIsAProfileFailure()

@@ -15,6 +15,12 @@ QProcessEnvironment environmentFor(const QString& dataHome)
     return env;
 }
 
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 } // namespace
 
 class TestProgramStart : public QObject {
@@ -53,6 +59,82 @@ private slots:
         QCOMPARE(seen, appSteps);
         QVERIFY(text.indexOf("initializing [ab_switch]") < text.indexOf("[bootstrap] bootstrap took ["));
         QVERIFY(QFile::exists(home.filePath("com.kestro.dovrem/Tavrel/app.log")));
+    }
+
+    void aSecondStartHandsOverToTheFirstAndEnds()
+    {
+        QTemporaryDir home;
+        const QString folder = home.filePath("com.kestro.dovrem/Tavrel");
+        QProcess first;
+        first.setProcessEnvironment(environmentFor(home.path()));
+        first.setProcessChannelMode(QProcess::MergedChannels);
+        first.start(TAVREL_PROGRAM, {});
+        QVERIFY(first.waitForStarted());
+        QByteArray firstOutput;
+        QVERIFY(QTest::qWaitFor([&] {
+            firstOutput += first.readAll();
+            return firstOutput.contains("] bootstrap took [");
+        }, 30000));
+        const QByteArray logBefore = readFile(folder + "/app.log");
+        QVERIFY(logBefore.contains("bootstrap took ["));
+
+        QProcess second;
+        second.setProcessEnvironment(environmentFor(home.path()));
+        second.setProcessChannelMode(QProcess::MergedChannels);
+        second.start(TAVREL_PROGRAM, {});
+        QVERIFY(second.waitForFinished(15000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QVERIFY(second.readAll().contains("another instance runs on this data folder and shows its window"));
+        // The running one was asked to show itself, and its files are its own.
+        QVERIFY(QTest::qWaitFor([&] {
+            firstOutput += first.readAll();
+            return firstOutput.contains("[SingleInstance] another start handed over: showing the window");
+        }, 5000));
+        QCOMPARE(first.state(), QProcess::Running);
+        QVERIFY(readFile(folder + "/app.log").startsWith(logBefore));
+        QVERIFY(!QFile::exists(folder + "/app.log.1"));
+
+        // Only its user can reach it: the folder is the owner's alone.
+        constexpr auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        QCOMPARE(QFile::permissions(folder) & others, QFileDevice::Permissions());
+
+        first.terminate();
+        QVERIFY(first.waitForFinished(10000));
+        // With the first gone the next start runs on its own, keeping the last run's log.
+        QProcess third;
+        third.setProcessEnvironment(environmentFor(home.path()));
+        third.setProcessChannelMode(QProcess::MergedChannels);
+        third.start(TAVREL_PROGRAM, {});
+        QByteArray thirdOutput;
+        QVERIFY(QTest::qWaitFor([&] {
+            thirdOutput += third.readAll();
+            return thirdOutput.contains("] bootstrap took [");
+        }, 30000));
+        third.terminate();
+        third.waitForFinished(10000);
+        QVERIFY(readFile(folder + "/app.log.1").startsWith(logBefore));
+    }
+
+    void theApplicationGetsTheOptionsTheToolkitTakes()
+    {
+        // "-reverse" is one of the toolkit's own options; the application still sees it first,
+        // so this is no title-bar start and the start-up runs.
+        QTemporaryDir home;
+        QProcess program;
+        program.setProcessEnvironment(environmentFor(home.path()));
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(TAVREL_PROGRAM, {"-reverse", "web_view_title_bar", "7"});
+        QVERIFY(program.waitForStarted());
+        QByteArray output;
+        const bool started = QTest::qWaitFor([&] {
+            output += program.readAll();
+            return output.contains("initializing [sb plugin bootstrap]");
+        }, 30000);
+        program.terminate();
+        program.waitForFinished(5000);
+        QVERIFY(started);
     }
 
     void withoutItsDataFolderTheProgramEndsWithOne()

@@ -1,7 +1,12 @@
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 
 #include <fstream>
+#include <functional>
+#include <future>
+#include <thread>
 #include <sys/socket.h>
 #include <netinet/in.h>
 #include <unistd.h>
@@ -60,8 +65,12 @@ struct FakePlatform final : TunnelHelperPlatform {
     {
         calls.push_back("start");
         launched = launch;
+        if (duringStart) duringStart();
         return outcome;
     }
+    bool startWaitsForLauncher() const override { return waitsForLauncher; }
+    bool waitsForLauncher = false;
+    std::function<void()> duringStart;
 };
 
 QVariantMap dispatch(const QString& method, const QVariant& arguments, FakePlatform& platform, bool* notImplemented = nullptr)
@@ -152,6 +161,40 @@ private slots:
         QStringList made;
         for (const auto& c : platform.calls) made << QString::fromStdString(c);
         QCOMPARE(made.join(' '), calls);
+    }
+
+    void aLauncherThatWaitsDoesNotHoldTheWindowThread()
+    {
+        FakePlatform platform;
+        platform.style = PathStyle::posix;
+        platform.directory = u"/opt/tavrel";
+        platform.waitsForLauncher = true;
+        std::promise<void> release;
+        const std::shared_future<void> released = release.get_future().share();
+        std::thread::id startedOn;
+        // Stands in for an authentication dialog the user has not answered yet.
+        platform.duringStart = [&]() {
+            startedOn = std::this_thread::get_id();
+            released.wait_for(std::chrono::seconds(5));
+        };
+        std::optional<vespral::MethodReply> reply;
+        std::thread::id repliedOn;
+        QElapsedTimer clock;
+        clock.start();
+        DispatchDesktopTunCall("startTunnelHelper", wd("/tmp/work"), [&](vespral::MethodReply r) {
+            reply = std::move(r);
+            repliedOn = std::this_thread::get_id();
+        }, platform);
+        QVERIFY(clock.elapsed() < 1000);
+        bool ticked = false;
+        QTimer::singleShot(20, [&]() { ticked = true; });
+        QTRY_VERIFY(ticked); // the window thread's loop runs meanwhile
+        QVERIFY(!reply);
+        release.set_value();
+        QTRY_VERIFY(reply.has_value());
+        QCOMPARE(repliedOn, std::this_thread::get_id());
+        QVERIFY(startedOn != std::this_thread::get_id());
+        QCOMPARE(reply->value.toMap().value("status").toString(), QStringLiteral("started"));
     }
 
     void otherMethodNamesAreNotImplemented()

@@ -142,6 +142,7 @@ private slots:
         QFETCH(QByteArray, content);
         QTemporaryDir dir;
         writeFile(filePath(dir), content);
+        // A copy set aside by an earlier start stays where it is.
         writeFile(filePath(dir) + ".corrupt", "an older copy");
         test::LogCapture logs;
         di::Container c({test::foldersAt(dir.path())});
@@ -150,11 +151,38 @@ private slots:
         const QStringList lines = logs.messages("preferences");
         QCOMPARE(lines.first(), QStringLiteral("initializing preferences"));
         QVERIFY(lines.contains("error initializing preferences"));
-        // Nothing was destroyed: the unreadable file is the one copy kept beside the store.
+        QVERIFY(lines.contains("unreadable preferences file kept as preferences.json.corrupt.1"));
+        QVERIFY(lines.contains("preferences reset to their defaults; the signed-in account is signed out"));
         QVERIFY(!QFile::exists(filePath(dir)));
-        QCOMPARE(readFile(filePath(dir) + ".corrupt"), content);
+        QCOMPARE(readFile(filePath(dir) + ".corrupt"), QByteArray("an older copy"));
+        QCOMPARE(readFile(filePath(dir) + ".corrupt.1"), content);
         QVERIFY(store->set("k", true));
-        QCOMPARE(readFile(filePath(dir) + ".corrupt"), content);
+        QCOMPARE(readFile(filePath(dir) + ".corrupt.1"), content);
+    }
+
+    void eachUnreadableFileIsKeptUnderItsOwnNameTheOldestDropped()
+    {
+        QTemporaryDir dir;
+        for (int start = 1; start <= 4; ++start) {
+            writeFile(filePath(dir), "broken start " + QByteArray::number(start));
+            di::Container c({test::foldersAt(dir.path())});
+            QVERIFY(test::await(c.future(sharedPreferencesProvider))->keys().isEmpty());
+        }
+        QVERIFY(!QFile::exists(filePath(dir) + ".corrupt.1"));
+        for (int start = 2; start <= 4; ++start)
+            QCOMPARE(readFile(filePath(dir) + ".corrupt." + QString::number(start)), "broken start " + QByteArray::number(start));
+    }
+
+    void theFileAndItsFolderAreTheOwnersOnly()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("support/Tavrel");
+        di::Container c({test::foldersAt(folder)});
+        QVERIFY(test::await(c.future(sharedPreferencesProvider))->set("user_id", QStringLiteral("42")));
+        constexpr auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        QCOMPARE(QFile::permissions(folder) & others, QFileDevice::Permissions());
+        QCOMPARE(QFile::permissions(folder + "/" + FilePreferenceStore::kFileName) & others, QFileDevice::Permissions());
     }
 
     void aValidFileOpensWithoutAnErrorLine()

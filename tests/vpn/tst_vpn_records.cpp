@@ -9,6 +9,7 @@
 #include "engine/options/config_options.h"
 #include "engine/preferences/engine_preferences.h"
 #include "tests/support/await.h"
+#include "tests/support/log_capture.h"
 
 using namespace tavrel;
 using namespace tavrel::vpn;
@@ -143,6 +144,13 @@ private slots:
         QTest::newRow("other scheme") << "quic://1.1.1.1" << false << "";
         QTest::newRow("inner space") << "1.1. 1.1" << true << "";
         QTest::newRow("empty") << "  " << true << "";
+        // Stored decoded, these would not read back at the next start.
+        QTest::newRow("escaped query") << "https://dns.example.com/dns-query%3Fname=x" << false << "";
+        QTest::newRow("escaped fragment") << "https://dns.example.com/dns%23x" << false << "";
+        QTest::newRow("escaped space") << "https://dns.example.com/dns%20query" << false << "";
+        QTest::newRow("ipv6 zone") << "fe80::1%eth0" << true << "";
+        QTest::newRow("ipv6 zone in url") << "tls://[fe80::1%25eth0]" << false << "";
+        QTest::newRow("ipv6 in tls") << "tls://[2001:db8::1]:8853" << false << "tls://[2001:db8::1]:8853";
     }
     void dnsAddressesNormalise()
     {
@@ -158,6 +166,12 @@ private slots:
             }
         } else {
             QCOMPARE(normalizeWindowsDnsAddress(input, isLocal), expected);
+            // What is stored must read back as itself, or the next start drops every entry.
+            QCOMPARE(normalizeWindowsDnsAddress(expected, isLocal), expected);
+            if (expected != QLatin1String("local") && !WindowsDnsSettings().choices(isLocal).contains(expected)) {
+                const WindowsDnsSettings added = WindowsDnsSettings().select(input, isLocal, true);
+                QVERIFY(WindowsDnsSettings::tryDecode(added.encode()) == added);
+            }
         }
     }
 
@@ -273,6 +287,35 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(WindowsDnsException, test::await(n.select("127.0.0.1", true, true)));
         test::await(n.reset());
         QVERIFY(n.state() == WindowsDnsSettings());
+    }
+
+    void anUnreadableStoredRecordIsKeptAside()
+    {
+        // Written by a build that stored an escaped path decoded.
+        const QString stored = QString::fromLatin1(
+            "{\"schemaVersion\":2,\"useMobileBootstrap\":false,\"local\":\"1.1.1.1\","
+            "\"remote\":\"https://dns.example.com/q?name=x\",\"customLocal\":[],"
+            "\"customRemote\":[\"https://dns.example.com/q?name=x\"]}");
+        auto store = std::make_shared<RefusingStore>();
+        store->inner.set(kWindowsDnsSettingsKey, stored);
+        store->inner.set(kWindowsDnsUnreadableKey, QStringList{"an older one"});
+        test::LogCapture logs;
+        WindowsDnsSettingsNotifier n(store);
+        QVERIFY(n.state() == WindowsDnsSettings());
+        QCOMPARE(store->get(kWindowsDnsUnreadableKey)->toStringList(), (QStringList{"an older one", stored}));
+        QVERIFY(logs.messages("app").join('\n').contains("[WindowsDns] stored windows_dns_settings_v1 unreadable"));
+        QVERIFY(!logs.messages("app").join('\n').contains("name=x"));
+
+        // The next choice replaces the stored record; what was kept aside stays.
+        test::await(n.select("223.5.5.5", true));
+        QCOMPARE(store->get(kWindowsDnsUnreadableKey)->toStringList(), (QStringList{"an older one", stored}));
+        // Reading the same unreadable text again does not keep a second copy.
+        store->inner.set(kWindowsDnsSettingsKey, stored);
+        WindowsDnsSettingsNotifier again(store);
+        QCOMPARE(store->get(kWindowsDnsUnreadableKey)->toStringList().size(), 2);
+        // Nothing stored and a readable record are not unreadable.
+        QVERIFY(WindowsDnsSettings::tryDecode(std::nullopt).has_value());
+        QVERIFY(!WindowsDnsSettings::tryDecode(stored).has_value());
     }
 
     void persistenceKeys()

@@ -54,6 +54,7 @@ struct Rig {
     std::optional<QString> imagePath;
     std::optional<qint64> listener;
     QMap<QString, QString> systemTexts;
+    QString systemDirectory = "C:\\Windows\\System32\\";
 
     std::shared_ptr<DesktopTunPlatformAdapter> last;
 
@@ -64,11 +65,15 @@ struct Rig {
         QDir().mkpath(bin);
         DesktopTunAdapterEnvironment environment;
         environment.executableDirectory = bin;
+        environment.systemDirectory = systemDirectory;
         environment.processRunner = [this](QString program, QStringList arguments,
                                            Millis limit) -> QCoro::Task<DesktopTunProcessResult> {
             commands << (QStringList{program} + arguments).join(' ') + QStringLiteral(" [%1ms]").arg(limit.count());
-            if (!outputs.contains(program)) throw std::runtime_error("cannot start " + program.toStdString());
-            co_return outputs.value(program);
+            // Outputs are scripted by command name; the program itself is recorded as started.
+            QString name = program.mid(program.lastIndexOf(QRegularExpression("[\\\\/]")) + 1);
+            if (name.endsWith(".exe")) name.chop(4);
+            if (!outputs.contains(name)) throw std::runtime_error("cannot start " + program.toStdString());
+            co_return outputs.value(name);
         };
         environment.invokeChannel = [this](QString method, QVariant arguments) -> QCoro::Task<vespral::MethodReply> {
             channelArguments.append(QVariant(QVariantList{method, arguments}));
@@ -340,9 +345,10 @@ private slots:
         else if (image == "<HELPER>") rig.imagePath = adapter->helperPath().toUpper().replace('/', '\\');
         else if (image != "<none>") rig.imagePath = image;
         QCOMPARE(int(test::await(adapter->inspectPortOwner(18020))), owner);
-        QCOMPARE(rig.commands.first(), QStringLiteral("netstat -ano -p tcp [2000ms]"));
+        QCOMPARE(rig.commands.first(), QStringLiteral("C:\\Windows\\System32\\netstat.exe -ano -p tcp [2000ms]"));
         QCOMPARE(rig.commands.size(), 1 + tasklistCalls);
-        if (tasklistCalls) QCOMPARE(rig.commands[1], QStringLiteral("tasklist /FI PID eq 5124 /FO CSV /NH [2000ms]"));
+        if (tasklistCalls)
+            QCOMPARE(rig.commands[1], QStringLiteral("C:\\Windows\\System32\\tasklist.exe /FI PID eq 5124 /FO CSV /NH [2000ms]"));
     }
 
     void failedProbesAreUnknown()
@@ -359,6 +365,21 @@ private slots:
         rig.outputs.remove("netstat"); // cannot be started
         QCOMPARE(test::await(adapter->inspectPortOwner(18020)), DesktopTunPortOwner::unknown);
         QVERIFY(logs.messages("app").contains("[DesktopTun] port inspection failed: std::runtime_error"));
+    }
+
+    void withoutTheSystemFolderNoWindowsCommandIsStarted()
+    {
+        // A bare name would be searched for in the program's and the current folder first.
+        test::LogCapture logs;
+        Rig rig;
+        rig.systemDirectory.clear();
+        auto adapter = rig.adapter();
+        rig.outputs["netstat"] = exited(fixture("netstat-ano-tcp.txt"));
+        rig.outputs["route"] = exited("table");
+        QCOMPARE(test::await(adapter->inspectPortOwner(18020)), DesktopTunPortOwner::unknown);
+        QCOMPARE(test::await(adapter->readRouteTable()), std::nullopt);
+        QVERIFY(rig.commands.isEmpty());
+        QVERIFY(logs.messages("app").contains("[DesktopTun] owner probe inconclusive: system folder unknown"));
     }
 
     void portOwnerOnLinux()
@@ -388,7 +409,7 @@ private slots:
         auto adapter = rig.adapter();
         rig.outputs["route"] = exited(fixture("route-print-plain.txt"));
         QCOMPARE(test::await(adapter->readRouteTable()), std::optional(fixture("route-print-plain.txt")));
-        QCOMPARE(rig.commands.last(), QStringLiteral("route print -4 [2000ms]"));
+        QCOMPARE(rig.commands.last(), QStringLiteral("C:\\Windows\\System32\\route.exe print -4 [2000ms]"));
         rig.outputs["route"] = exited("partial", 1);
         QCOMPARE(test::await(adapter->readRouteTable()), std::nullopt);
         rig.outputs["route"] = {DesktopTunProcessCompletion::timedOut, std::nullopt, "partial", {}, false};

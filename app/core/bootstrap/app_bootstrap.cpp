@@ -6,6 +6,8 @@
 #include "app/core/bootstrap/step_runner.h"
 #include "app/core/identity/app_info.h"
 #include "app/core/logging/error_hooks.h"
+#include "app/core/platform/app_folders.h"
+#include "app/core/platform/single_instance.h"
 #include "app/core/preferences/preference_store.h"
 #include "app/feature/desktop/notifier/desktop_controllers.h"
 #include "engine/bootstrap/engine_bootstrap.h"
@@ -35,6 +37,8 @@ AppBootstrap::~AppBootstrap()
 {
     m_scope.reset();
     m_container.reset();
+    // Last: a later start may take the folder only once nothing here writes to it any more.
+    m_instance.reset();
 }
 
 QCoro::Task<> AppBootstrap::lazyBootstrap()
@@ -48,6 +52,26 @@ QCoro::Task<> AppBootstrap::lazyBootstrap()
     overrides.insert(overrides.end(), m_overrides.begin(), m_overrides.end());
     m_container = std::make_unique<di::Container>(std::move(overrides));
     di::Container& c = *m_container;
+
+    // Before anything reads or writes the data folder: a second process there would lose
+    // preference writes and overwrite the logs and the run-time configuration of the first.
+    const QString dataFolder = co_await c.read(platform::applicationFoldersProvider)->applicationSupportDirectory();
+    m_instance = std::make_unique<platform::SingleInstance>(dataFolder, *m_clock);
+    const platform::SingleInstance::Claim claim = co_await m_instance->claim();
+    if (claim != platform::SingleInstance::Claim::primary) {
+        const bool shown = claim == platform::SingleInstance::Claim::handedOver;
+        Logger::bootstrap().info(shown ? QStringLiteral("another instance runs on this data folder and shows its window")
+                                       : QStringLiteral("another instance holds this data folder but did not answer"));
+        m_instance.reset();
+        m_exitCode = shown ? 0 : 1;
+        co_return;
+    }
+    QObject::connect(m_instance.get(), &platform::SingleInstance::activationRequested, m_instance.get(), [this]() {
+        // Until start-up has shown the window itself there is nothing to bring forward.
+        if (!m_scope) return;
+        Logger::app().info(QStringLiteral("[SingleInstance] another start handed over: showing the window"));
+        m_container->read(desktop::desktopWindowControllerProvider)->open();
+    });
     StepRunner steps(*m_clock);
 
     // The engine package first: it sets up the folders and the log files both packages write to.

@@ -2,12 +2,17 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
 
 #include "app/core/di/container.h"
 #include "app/core/time/clock.h"
+
+namespace tavrel::platform {
+class SingleInstance;
+}
 
 namespace tavrel {
 
@@ -28,6 +33,9 @@ public:
     di::Container* container() const { return m_container.get(); }
     /// The scope the root runs in, once presented.
     di::Container* scope() const { return m_scope.get(); }
+    /// Set when another instance runs on the same data folder: start-up stopped before its
+    /// first step, and the process ends with this code (0: that instance shows its window).
+    std::optional<int> exitCode() const { return m_exitCode; }
 
 private:
     RootPresenter m_present;
@@ -35,6 +43,8 @@ private:
     Clock* m_clock;
     std::unique_ptr<di::Container> m_container;
     std::unique_ptr<di::Container> m_scope;
+    std::unique_ptr<platform::SingleInstance> m_instance;
+    std::optional<int> m_exitCode;
 };
 
 } // namespace tavrel

@@ -43,6 +43,8 @@ QCoro::Task<> run(vespral::Engine* engine)
 {
     try {
         co_await g_bootstrap->lazyBootstrap();
+        // Another instance has this data folder: it shows its window, this process ends.
+        if (const auto code = g_bootstrap->exitCode()) QCoreApplication::exit(*code);
     } catch (...) {
         // A required step failed: no root, the first frame stays held back.
         engine->reportPlatformError(std::current_exception());

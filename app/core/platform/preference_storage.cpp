@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "app/core/json/json_reader.h"
+#include "app/core/platform/stored_files.h"
 #include "engine/logging/logger.h"
 
 namespace tavrel::platform {
@@ -115,14 +116,13 @@ QCoro::Task<bool> FilePreferenceStore::setAsideUnreadable()
     co_await locate();
     const QString path = filePath();
     if (!QFileInfo::exists(path)) co_return false;
-    const QString aside = path + QString::fromLatin1(kSetAsideSuffix);
-    // One copy is kept: a newer unreadable file replaces an older one.
-    if (QFileInfo::exists(aside)) QFile::remove(aside);
-    if (!QFile::rename(path, aside)) {
+    // Each unreadable file keeps its own name: a second one must not replace the first.
+    const auto aside = keepUnreadableAside(path);
+    if (!aside) {
         log().error("cannot move the unreadable preferences file aside");
         co_return false;
     }
-    log().warning("unreadable preferences file kept as " + QFileInfo(aside).fileName());
+    log().warning("unreadable preferences file kept as " + QFileInfo(*aside).fileName());
     co_return true;
 }
 
@@ -175,12 +175,14 @@ bool FilePreferenceStore::save(const std::map<QString, QVariant>& values)
     json::Json doc = json::Json::object();
     for (const auto& [k, v] : values) doc[json::utf8(k)] = toJson(v);
     const std::string text = doc.dump(2);
-    if (!QDir().mkpath(m_folder)) {
+    if (!makeOwnerOnlyFolder(m_folder)) {
         log().error("error saving preferences", "cannot create " + m_folder.toStdString());
         return false;
     }
     QSaveFile file(filePath());
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), qint64(text.size())) != qint64(text.size())
+    // The account's e-mail or phone is in here: for the owner only.
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || file.write(text.data(), qint64(text.size())) != qint64(text.size())
         || !file.commit()) {
         log().error("error saving preferences", file.errorString().toStdString());
         return false;

@@ -16,8 +16,6 @@ class FilePreferenceStore final : public PreferenceStore {
 public:
     /// The file's name inside the application-support folder.
     static constexpr const char* kFileName = "preferences.json";
-    /// Suffix of the one copy kept of a file that could not be read.
-    static constexpr const char* kSetAsideSuffix = ".corrupt";
 
     explicit FilePreferenceStore(std::shared_ptr<ApplicationFolders> folders) : m_folders(std::move(folders)) {}
 

@@ -75,6 +75,8 @@ QCoro::Task<std::shared_ptr<PreferenceStore>> openPreferenceStore(std::shared_pt
     // The unreadable file is kept aside rather than deleted, so nothing is lost without a trace.
     co_await store->setAsideUnreadable();
     co_await store->open();
+    // Every setting is back to its default and the account is signed out: say so.
+    log.warning("preferences reset to their defaults; the signed-in account is signed out");
     co_return store;
 }
 

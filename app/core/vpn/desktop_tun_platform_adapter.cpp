@@ -152,6 +152,11 @@ DesktopTunAdapterEnvironment DesktopTunAdapterEnvironment::system()
     const QString program = QCoreApplication::instance() ? QCoreApplication::applicationFilePath()
                                                          : QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
     environment.executableDirectory = QFileInfo(canonicalOr(program)).path();
+#ifdef Q_OS_WIN
+    wchar_t systemFolder[MAX_PATH + 1] = {};
+    const UINT length = ::GetSystemDirectoryW(systemFolder, MAX_PATH + 1);
+    if (length > 0 && length <= MAX_PATH) environment.systemDirectory = QString::fromWCharArray(systemFolder, int(length));
+#endif
     environment.processRunner = [](QString program, QStringList arguments, Millis limit) {
         return runDesktopTunProcess(std::move(program), std::move(arguments), limit,
                                     DesktopTunOutputEncoding::systemCodePage, Clock::system());
@@ -343,10 +348,12 @@ QCoro::Task<std::optional<QString>> DesktopTunPlatformAdapter::readRouteTable()
     const bool mac = m_platform == DesktopTunPlatform::macos;
     try {
         // The runner ends a command that passes its limit, so none is left behind.
-        const QString program = mac ? QStringLiteral("/usr/sbin/netstat") : QStringLiteral("route");
+        const std::optional<QString> program = mac ? std::optional(QStringLiteral("/usr/sbin/netstat"))
+                                                   : _windowsSystemCommand(QStringLiteral("route"));
+        if (!program) co_return std::nullopt;
         const QStringList arguments = mac ? QStringList{QStringLiteral("-rn"), QStringLiteral("-f"), QStringLiteral("inet")}
                                           : QStringList{QStringLiteral("print"), QStringLiteral("-4")};
-        const DesktopTunProcessResult result = co_await m_environment.processRunner(program, arguments, commandTimeLimit);
+        const DesktopTunProcessResult result = co_await m_environment.processRunner(*program, arguments, commandTimeLimit);
         if (result.completion == DesktopTunProcessCompletion::exited && result.exitCode == 0) co_return result.standardOutput;
     } catch (const std::exception&) {
     }
@@ -386,6 +393,14 @@ bool DesktopTunPlatformAdapter::_probeSucceeded(const QString& command, const De
     return false;
 }
 
+std::optional<QString> DesktopTunPlatformAdapter::_windowsSystemCommand(const QString& name) const
+{
+    QString folder = m_environment.systemDirectory;
+    while (folder.endsWith(QLatin1Char('\\')) || folder.endsWith(QLatin1Char('/'))) folder.chop(1);
+    if (folder.isEmpty()) return std::nullopt;
+    return folder + QLatin1Char('\\') + name + QStringLiteral(".exe");
+}
+
 DesktopTunPortOwner DesktopTunPlatformAdapter::_unknownOwner(const QString& reason) const
 {
     log().error("[DesktopTun] owner probe inconclusive: " + reason);
@@ -405,9 +420,12 @@ DesktopTunPortOwner DesktopTunPlatformAdapter::_verifyImagePath(qint64 pid)
 QCoro::Task<DesktopTunPortOwner> DesktopTunPlatformAdapter::_isWindowsHelperPortOwner(int port)
 {
     const auto keepAlive = weak_from_this().lock();
+    const std::optional<QString> netstatProgram = _windowsSystemCommand(QStringLiteral("netstat"));
+    const std::optional<QString> tasklistProgram = _windowsSystemCommand(QStringLiteral("tasklist"));
+    if (!netstatProgram || !tasklistProgram) co_return _unknownOwner(QStringLiteral("system folder unknown"));
     const QStringList netstatArguments{QStringLiteral("-ano"), QStringLiteral("-p"), QStringLiteral("tcp")};
     const DesktopTunProcessResult netstat =
-        co_await m_environment.processRunner(QStringLiteral("netstat"), netstatArguments, commandTimeLimit);
+        co_await m_environment.processRunner(*netstatProgram, netstatArguments, commandTimeLimit);
     if (!_probeSucceeded(QStringLiteral("netstat"), netstat)) co_return DesktopTunPortOwner::unknown;
     const auto parsed = parseWindowsNetstatListenerPids(netstat.standardOutput, port);
     if (const auto* reason = std::get_if<QString>(&parsed)) co_return _unknownOwner(*reason);
@@ -418,7 +436,7 @@ QCoro::Task<DesktopTunPortOwner> DesktopTunPlatformAdapter::_isWindowsHelperPort
     const QStringList tasklistArguments{QStringLiteral("/FI"), QStringLiteral("PID eq %1").arg(pid), QStringLiteral("/FO"),
                                         QStringLiteral("CSV"), QStringLiteral("/NH")};
     const DesktopTunProcessResult tasklist =
-        co_await m_environment.processRunner(QStringLiteral("tasklist"), tasklistArguments, commandTimeLimit);
+        co_await m_environment.processRunner(*tasklistProgram, tasklistArguments, commandTimeLimit);
     if (!_probeSucceeded(QStringLiteral("tasklist"), tasklist)) co_return DesktopTunPortOwner::unknown;
     const QString row = tasklist.standardOutput.trimmed();
     if (!isWellFormedWindowsTaskListRow(row, pid))

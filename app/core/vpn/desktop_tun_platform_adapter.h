@@ -37,6 +37,9 @@ DesktopTunChannelCall desktopTunChannelOn(QPointer<vespral::BinaryMessenger> mes
 struct DesktopTunAdapterEnvironment {
     /// The directory of the running program's executable (resolved).
     QString executableDirectory;
+    /// The Windows system folder (GetSystemDirectoryW), where route, netstat and tasklist are
+    /// started from by full path; empty where there is none, and then they are not started.
+    QString systemDirectory;
     /// Child processes, decoded in the system's code page, with their time limits.
     DesktopTunProcessRunner processRunner;
     /// The desktop_tun channel to the host.
@@ -101,6 +104,9 @@ public:
     QString _joinDesktopTunPath(const QString& folder, const QString& name) const;
     bool _probeSucceeded(const QString& command, const DesktopTunProcessResult& result) const;
     DesktopTunPortOwner _unknownOwner(const QString& reason) const;
+    /// The full path of a Windows command in the system folder (C:\Windows\System32\netstat.exe).
+    /// A bare name would be looked up in the program's and the current folder first.
+    std::optional<QString> _windowsSystemCommand(const QString& name) const;
 
 private:
     DesktopTunHelperInspection _inspectWindowsHelper(const QString& file);

@@ -6,6 +6,7 @@
 
 #include "app/core/async/latch.h"
 #include "app/core/json/json_reader.h"
+#include "engine/logging/logger.h"
 
 namespace tavrel::vpn {
 
@@ -51,6 +52,8 @@ std::optional<QHostAddress> ipLiteral(const QString& text)
 
 bool isUsableIp(const QHostAddress& address)
 {
+    // A zone names an interface of this machine, and its text does not read back as an address.
+    if (!address.scopeId().isEmpty()) return false;
     if (address.isLoopback() || address.isMulticast()) return false;
     if (address == QHostAddress(QStringLiteral("0.0.0.0")) || address == QHostAddress(QStringLiteral("::"))) return false;
     return true;
@@ -117,6 +120,8 @@ QString normalizeWindowsDnsAddress(const QString& input, bool isLocal)
     const QString path = url.path();
     if (scheme == QLatin1String("https")) {
         if (path.isEmpty() || path == QLatin1String("/")) invalid();
+        // An escape ("%3F", "%20") would be stored decoded ("?", " ") and not read back.
+        if (url.path(QUrl::FullyEncoded).contains(QLatin1Char('%'))) invalid();
     } else if (!path.isEmpty()) {
         invalid();
     }
@@ -189,16 +194,22 @@ QString WindowsDnsSettings::encode() const
 
 WindowsDnsSettings WindowsDnsSettings::decode(const std::optional<QString>& text)
 {
-    if (!text) return {};
+    return tryDecode(text).value_or(WindowsDnsSettings());
+}
+
+std::expected<WindowsDnsSettings, QString> WindowsDnsSettings::tryDecode(const std::optional<QString>& text)
+{
+    if (!text) return WindowsDnsSettings();
+    const auto unusable = [](const char* why) { return std::unexpected(QString::fromLatin1(why)); };
     try {
         const json::Json j = json::parseText(text->toStdString());
-        if (!j.is_object()) return {};
+        if (!j.is_object()) return unusable("not a JSON object");
         WindowsDnsSettings record;
         for (const bool isLocal : {true, false}) {
             const auto& list = j.at(isLocal ? "customLocal" : "customRemote");
-            if (!list.is_array()) return {};
+            if (!list.is_array()) return unusable("a custom list is not a list");
             for (const auto& entry : list) {
-                if (!entry.is_string()) return {};
+                if (!entry.is_string()) return unusable("a custom entry is not a text");
                 const QString address = forSide(normalizeWindowsDnsAddress(QString::fromStdString(entry.get<std::string>()), isLocal), isLocal);
                 if (!record.choices(isLocal).contains(address)) {
                     // Adding chooses too; the stored choice is applied afterwards.
@@ -212,7 +223,7 @@ WindowsDnsSettings WindowsDnsSettings::decode(const std::optional<QString>& text
         }
         const auto& local = j.at("local");
         const auto& remote = j.at("remote");
-        if (!local.is_string() || !remote.is_string()) return {};
+        if (!local.is_string() || !remote.is_string()) return unusable("a chosen address is not a text");
         record = record.select(QString::fromStdString(local.get<std::string>()), true);
         record = record.select(QString::fromStdString(remote.get<std::string>()), false);
         const auto version = j.find("schemaVersion");
@@ -220,13 +231,15 @@ WindowsDnsSettings WindowsDnsSettings::decode(const std::optional<QString>& text
         bool flag = false;
         if (v2) {
             const auto& stored = j.at("useMobileBootstrap");
-            if (!stored.is_boolean()) return {};
+            if (!stored.is_boolean()) return unusable("useMobileBootstrap is not a boolean");
             flag = stored.get<bool>();
         }
         record.m_useMobileBootstrap = flag;
         return record;
-    } catch (...) {
-        return {};
+    } catch (const WindowsDnsException&) {
+        return unusable("an address is invalid or not among its side's choices");
+    } catch (const std::exception& e) {
+        return std::unexpected(QString::fromUtf8(e.what()));
     }
 }
 
@@ -245,7 +258,30 @@ WindowsDnsSettingsNotifier::WindowsDnsSettingsNotifier(std::shared_ptr<Preferenc
         }
     } catch (...) {
     }
-    setState(WindowsDnsSettings::decode(text));
+    const auto decoded = WindowsDnsSettings::tryDecode(text);
+    if (!decoded) keepUnreadableAside(*text, decoded.error());
+    setState(decoded.value_or(WindowsDnsSettings()));
+}
+
+void WindowsDnsSettingsNotifier::keepUnreadableAside(const QString& text, const QString& reason)
+{
+    // The next choice overwrites the stored text: keep the user's entries where they can be found.
+    QStringList kept;
+    if (const auto earlier = m_store->get(QLatin1String(kWindowsDnsUnreadableKey));
+        earlier && earlier->typeId() == QMetaType::QStringList)
+        kept = earlier->toStringList();
+    const QString key = QLatin1String(kWindowsDnsSettingsKey);
+    if (!kept.contains(text)) {
+        kept.append(text);
+        while (kept.size() > kWindowsDnsUnreadableKept) kept.removeFirst();
+        if (!m_store->set(QLatin1String(kWindowsDnsUnreadableKey), kept)) {
+            logging::Logger::app().warning("[WindowsDns] stored " + key + " unreadable (" + reason
+                                           + "); defaults in use, and it could not be kept aside");
+            return;
+        }
+    }
+    logging::Logger::app().warning("[WindowsDns] stored " + key + " unreadable (" + reason + "); defaults in use, kept as "
+                                   + QLatin1String(kWindowsDnsUnreadableKey));
 }
 
 QCoro::Task<> WindowsDnsSettingsNotifier::select(QString value, bool isLocal, bool add)

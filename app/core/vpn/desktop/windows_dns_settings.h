@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <expected>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -31,6 +32,10 @@ private:
 
 /// The preference key of the stored record.
 inline constexpr auto kWindowsDnsSettingsKey = "windows_dns_settings_v1";
+/// Where stored records that could not be read are kept (a list of texts, newest last).
+inline constexpr auto kWindowsDnsUnreadableKey = "windows_dns_settings_v1_unreadable";
+/// How many unreadable records are kept there.
+inline constexpr int kWindowsDnsUnreadableKept = 3;
 
 /// The local presets, the first being the default.
 extern const QStringList kWindowsDnsLocalPresets;
@@ -65,6 +70,8 @@ public:
     QString encode() const;
     /// The record of stored text; the default record for anything unusable.
     static WindowsDnsSettings decode(const std::optional<QString>& text);
+    /// The record of stored text (the default record when there is none), or why it is unusable.
+    static std::expected<WindowsDnsSettings, QString> tryDecode(const std::optional<QString>& text);
 
     bool operator==(const WindowsDnsSettings&) const = default;
 
@@ -87,6 +94,7 @@ public:
     QCoro::Task<> reset();
 
 private:
+    void keepUnreadableAside(const QString& text, const QString& reason);
     QCoro::Task<> enqueue(std::function<WindowsDnsSettings(const WindowsDnsSettings&)> next);
     QCoro::Task<> run(std::function<WindowsDnsSettings(const WindowsDnsSettings&)> next);
     std::shared_ptr<PreferenceStore> m_store;

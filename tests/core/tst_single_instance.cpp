@@ -1,0 +1,112 @@
+// One instance per data folder: the lock, the hand-over over the owner-only local socket, and
+// what a start does when the holder cannot be reached.
+#include <QFile>
+#include <QElapsedTimer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/core/platform/single_instance.h"
+#include "tests/support/await.h"
+
+using namespace tavrel;
+using platform::SingleInstance;
+using Claim = SingleInstance::Claim;
+
+class TestSingleInstance : public QObject {
+    Q_OBJECT
+private slots:
+    void aLaterStartHandsOverAndTheFolderIsFreedAtTheEnd()
+    {
+        QTemporaryDir home;
+        const QString folder = home.filePath("data/Tavrel");
+        auto first = std::make_unique<SingleInstance>(folder);
+        QCOMPARE(test::await(first->claim()), Claim::primary);
+        QSignalSpy activations(first.get(), &SingleInstance::activationRequested);
+
+        SingleInstance second(folder);
+        QCOMPARE(test::await(second.claim()), Claim::handedOver);
+        QCOMPARE(activations.size(), 1);
+
+        // The socket is its owner's only, like the folder around it.
+        constexpr auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        QCOMPARE(QFile::permissions(folder) & others, QFileDevice::Permissions());
+
+        first.reset();
+        SingleInstance third(folder);
+        QCOMPARE(test::await(third.claim()), Claim::primary);
+    }
+
+    void onlyTheExactRequestShowsTheWindow_data()
+    {
+        QTest::addColumn<QByteArray>("message");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("the request") << QByteArray(SingleInstance::kActivate) << true;
+        QTest::newRow("something else") << QByteArray("activate!\n") << false;
+        QTest::newRow("a prefix only") << QByteArray("activ") << false;
+    }
+    void onlyTheExactRequestShowsTheWindow()
+    {
+        QFETCH(QByteArray, message);
+        QFETCH(bool, shown);
+        QTemporaryDir home;
+        SingleInstance running(home.path());
+        QCOMPARE(test::await(running.claim()), Claim::primary);
+        QSignalSpy activations(&running, &SingleInstance::activationRequested);
+        QLocalSocket client;
+        client.connectToServer(running.serverName());
+        QVERIFY(client.waitForConnected(2000));
+        client.write(message);
+        client.flush();
+        QTest::qWait(200);
+        QCOMPARE(activations.size(), shown ? 1 : 0);
+        QCOMPARE(client.readAll(), shown ? QByteArray(SingleInstance::kShown) : QByteArray());
+    }
+
+    void aHolderThatDoesNotAnswerStillKeepsTheFolder()
+    {
+        // A lock whose holder never listens (hung, or between lock and socket for too long).
+        QTemporaryDir home;
+        QLockFile held(home.filePath(SingleInstance::kLockFileName));
+        QVERIFY(held.tryLock(0));
+        SingleInstance later(home.path());
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(test::await(later.claim(Millis(600))), Claim::notAnswered);
+        QVERIFY(clock.elapsed() < 3000);
+    }
+
+    void aLockLeftByACrashedRunIsTakenOver()
+    {
+        QTemporaryDir home;
+        // What a crashed run leaves: a lock naming a process that is gone, and its socket file.
+        const QString lockPath = home.filePath(SingleInstance::kLockFileName);
+        QByteArray content;
+        {
+            QLockFile taken(lockPath);
+            QVERIFY(taken.tryLock(0));
+            QFile written(lockPath);
+            QVERIFY(written.open(QIODevice::ReadOnly));
+            content = written.readAll();
+        }
+        // The same lock, held by a process that no longer exists.
+        content = "999999999" + content.mid(content.indexOf('\n'));
+        QFile lock(lockPath);
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.write(content);
+        lock.close();
+        QFile socket(home.filePath(SingleInstance::kSocketFileName));
+        QVERIFY(socket.open(QIODevice::WriteOnly));
+        socket.close();
+        SingleInstance next(home.path());
+        QCOMPARE(test::await(next.claim()), Claim::primary);
+        SingleInstance after(home.path());
+        QCOMPARE(test::await(after.claim()), Claim::handedOver);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSingleInstance)
+#include "tst_single_instance.moc"
