@@ -22,7 +22,7 @@ const logging::Logger& log()
 /// Reads the file's values; raises on anything that is not an object of storable values.
 std::map<QString, QVariant> parseFile(const QByteArray& bytes)
 {
-    const json::Json doc = json::Json::parse(bytes.constBegin(), bytes.constEnd());
+    const json::Json doc = json::parseText(std::string_view(bytes.constData(), size_t(bytes.size())));
     if (!doc.is_object()) throw std::runtime_error(std::string("preferences file holds ") + doc.type_name() + ", not an object");
     std::map<QString, QVariant> out;
     for (const auto& [k, v] : doc.items()) {
