@@ -208,8 +208,10 @@ private slots:
         settle(300);
         QCOMPARE(requested.count(), 1);
         QCOMPARE(requested.at(0).at(2).toInt(), 200);
-        QVERIFY(shown(test::findText(page, QStringLiteral("开通 VIP / SVIP"))));
-        QVERIFY(shown(test::findText(page, QStringLiteral("需要铂金会员"))));
+        // The dialog lies over the whole window, outside the page's own items.
+        QQuickItem* const window = qml.window().contentItem();
+        QVERIFY(shown(test::findText(window, QStringLiteral("开通 VIP / SVIP"))));
+        QVERIFY(shown(test::findText(window, QStringLiteral("需要铂金会员"))));
         QVERIFY(anyShown(page, QStringLiteral("重试"))); // the button asks for a retry
         QVERIFY(!shown(test::findText(page, QStringLiteral("0 B/s"))));
         qml.screenshot(QStringLiteral("home_permission"));
@@ -433,7 +435,9 @@ private slots:
         if (cover == "error") vpn->setState(State(State::Error{QStringLiteral("连接超时")}));
         settle(400);
         const QString covering = cover == "sheet" ? "关闭" : cover == "membership" ? "开通 VIP / SVIP" : "连接失败";
-        QVERIFY(anyShown(page, covering));
+        // The membership dialog lies over the whole window, outside the page's own items.
+        QQuickItem* const scope = cover == "membership" ? qml.window().contentItem() : page;
+        QVERIFY(anyShown(scope, covering));
 
         const QPointF at = ball->mapToScene(QPointF(ball->width() / 2, ball->height() / 2));
         QTest::mouseClick(&qml.window(), Qt::LeftButton, {}, at.toPoint());
@@ -442,7 +446,30 @@ private slots:
         QCOMPARE(m_router->stack().size(), size_t(1));
         // The dialogs' barriers took the tap and closed them; the sheet's card lies over the
         // ball's place and keeps the sheet open.
-        QCOMPARE(anyShown(page, covering), cover == "sheet");
+        QCOMPARE(anyShown(scope, covering), cover == "sheet");
+        qml.clear();
+    }
+
+    // A refusal that arrives while the drawer is open shows over the drawer and takes the
+    // press; the drawer stays as it was.
+    void theMembershipDialogShowsOverAnOpenDrawer()
+    {
+        m_c = container();
+        test::QmlFixture qml(*m_c);
+        QQuickItem* root = qml.loadSource(kCoveredHome);
+        QVERIFY(root);
+        QVERIFY(QTest::qWaitForWindowExposed(&qml.window()));
+        QObject* drawer = root->property("drawer").value<QObject*>();
+        QMetaObject::invokeMethod(drawer, "open");
+        QTRY_VERIFY(drawer->property("opened").toBool());
+
+        m_c->notifier(vpn::vpnConnectionNotifierProvider)->setState(State(State::PermissionError{40043, QStringLiteral("需要铂金会员")}));
+        settle(400);
+        QQuickItem* window = qml.window().contentItem();
+        QVERIFY(anyShown(window, QStringLiteral("开通 VIP / SVIP")));
+        QVERIFY(clickText(qml, window, QStringLiteral("稍后再说")));
+        QTRY_VERIFY(!anyShown(window, QStringLiteral("开通 VIP / SVIP")));
+        QVERIFY(drawer->property("opened").toBool());
         qml.clear();
     }
 };

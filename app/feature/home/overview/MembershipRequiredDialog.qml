@@ -26,38 +26,49 @@ Item {
     visible: opened
     z: 850
 
-    Rectangle {
-        anchors.fill: parent
-        color: Qt.rgba(0, 0, 0, 0.54)
-    }
-    MouseArea {
-        anchors.fill: parent
-        onClicked: dialog.close()
-    }
+    // Over the whole window and any popup open there: a refusal that arrives while the drawer
+    // is open still shows, and takes the presses.
+    WindowLayer {
+        shown: dialog.opened
+        z: 850
 
-    BrandDialog {
-        anchors.centerIn: parent
-        title: "开通 VIP / SVIP"
-        message: "开通会员后即可继续使用当前功能。"
-        actions: [
-            { label: "稍后再说", onPressed: function() { dialog.close() } },
-            { label: "立即开通", isPrimary: true, onPressed: function() {
-                const target = dialog.group
-                dialog.close()
-                dialog.upgradeRequested(target)
-            } }
-        ]
+        Item {
+            anchors.fill: parent
 
-        BrandInfoBox {
-            width: parent ? parent.width : 0
-            title: "温馨提示"
-            Text {
-                width: parent ? parent.width : 0
-                text: dialog.message
-                wrapMode: Text.Wrap
-                color: dialog.tokens.textSecondary
-                font.family: Theme.text.bodySmall.font.family
-                font.pixelSize: 13
+            Rectangle {
+                anchors.fill: parent
+                color: Qt.rgba(0, 0, 0, 0.54)
+            }
+            MouseArea {
+                anchors.fill: parent
+                onClicked: dialog.close()
+            }
+
+            BrandDialog {
+                anchors.centerIn: parent
+                title: "开通 VIP / SVIP"
+                message: "开通会员后即可继续使用当前功能。"
+                actions: [
+                    { label: "稍后再说", onPressed: function() { dialog.close() } },
+                    { label: "立即开通", isPrimary: true, onPressed: function() {
+                        const target = dialog.group
+                        dialog.close()
+                        dialog.upgradeRequested(target)
+                    } }
+                ]
+
+                BrandInfoBox {
+                    width: parent ? parent.width : 0
+                    title: "温馨提示"
+                    Text {
+                        width: parent ? parent.width : 0
+                        text: dialog.message
+                        wrapMode: Text.Wrap
+                        color: dialog.tokens.textSecondary
+                        font.family: Theme.text.bodySmall.font.family
+                        font.pixelSize: 13
+                    }
+                }
             }
         }
     }
