@@ -10,7 +10,7 @@
 #include <atomic>
 #include <stdexcept>
 
-#include "app/core/platform/stored_files.h"
+#include "engine/directories/stored_files.h"
 #include "engine/directories/app_directories.h"
 
 namespace tavrel::engine {
@@ -309,7 +309,7 @@ void AppDatabase::open(const QString& folder)
         openAndMigrate(db);
     } catch (const UnreadableFile& e) {
         // Failing at every start helps nobody: keep the file aside and start a fresh database.
-        const auto aside = platform::keepUnreadableAside(file, platform::kKeptAsideCopies,
+        const auto aside = engine::keepUnreadableAside(file, engine::kKeptAsideCopies,
                                                          {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")});
         if (!aside) throw std::runtime_error(std::string(e.what()) + "; it cannot be moved aside");
         loggy().log(logging::LogLevel::Warning, "unreadable database kept as " + QFileInfo(*aside).fileName() + ", starting a new one", std::string(e.what()));

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "app/core/platform/app_folders.h"
-#include "app/core/platform/stored_files.h"
+#include "engine/directories/stored_files.h"
 
 namespace tavrel::engine {
 
@@ -22,7 +22,7 @@ QCoro::Task<Directories> AppDirectories::build()
     loggy().debug("dirs: " + dirs.toString());
     for (const QString& dir : {dirs.baseDir, dirs.workingDir}) {
         // The account, the token's key and the logs live here: nobody but the user may look in.
-        if (dir.isEmpty() || !platform::makeOwnerOnlyFolder(dir))
+        if (dir.isEmpty() || !engine::makeOwnerOnlyFolder(dir))
             throw std::runtime_error("cannot create folder \"" + dir.toStdString() + "\"");
     }
     co_return dirs;

@@ -1,5 +1,7 @@
 #include "dio_http_client.h"
 
+#include "app/core/time/clock.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
+#include <chrono>
 #include <expected>
 #include <memory>
 #include <optional>
@@ -11,10 +12,13 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/core/di/container.h"
-#include "app/core/time/clock.h"
 #include "engine/logging/logger.h"
 
 class QNetworkAccessManager;
+
+namespace tavrel {
+class Clock;
+}
 
 namespace tavrel::engine {
 
@@ -42,9 +46,9 @@ using HttpClientResult = std::expected<HttpAnswer, HttpClientFailure>;
 /// client. Once given the engine's mixed port it goes through "PROXY localhost:<port>; DIRECT".
 class DioHttpClient final : public std::enable_shared_from_this<DioHttpClient>, private logging::InfraLogger {
 public:
-    static constexpr Millis kConnectTimeout{15000};
-    static constexpr Millis kSendTimeout{15000};
-    static constexpr Millis kReceiveTimeout{15000};
+    static constexpr std::chrono::milliseconds kConnectTimeout{15000};
+    static constexpr std::chrono::milliseconds kSendTimeout{15000};
+    static constexpr std::chrono::milliseconds kReceiveTimeout{15000};
 
     DioHttpClient(QString userAgent, Clock& clock);
     ~DioHttpClient();

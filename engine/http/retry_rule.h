@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/time/clock.h"
+#include <chrono>
 
 namespace tavrel::engine::http {
 
@@ -12,9 +12,9 @@ inline constexpr int kMaxRetries = 3;
 bool isRetryableStatus(int status);
 
 /// The wait before the next attempt when `retriesSoFar` retries were made already.
-inline Millis retryWait(int retriesSoFar)
+inline std::chrono::milliseconds retryWait(int retriesSoFar)
 {
-    return Millis(1000 * (retriesSoFar + 1));
+    return std::chrono::milliseconds(1000 * (retriesSoFar + 1));
 }
 
 } // namespace tavrel::engine::http

@@ -8,7 +8,7 @@
 #include <openssl/rand.h>
 #include <stdexcept>
 
-#include "app/core/platform/stored_files.h"
+#include "engine/directories/stored_files.h"
 #include "app/core/preferences/preference_store.h"
 #include "engine/logging/logger.h"
 
@@ -65,12 +65,12 @@ QByteArray KeyFileDataProtection::key(bool create)
         }
         if (!create) return {};
         // A damaged key unseals nothing; keep it aside and start a new one.
-        if (const auto aside = keepUnreadableAside(path))
+        if (const auto aside = engine::keepUnreadableAside(path))
             logging::Logger::named("preferences").warning("unusable sealing key kept as " + QFileInfo(*aside).fileName());
     }
     if (!create) return {};
     const QByteArray fresh = randomBytes(kKeySize);
-    if (!makeOwnerOnlyFolder(QFileInfo(path).absolutePath())) throw std::runtime_error("cannot create the sealing key's folder");
+    if (!engine::makeOwnerOnlyFolder(QFileInfo(path).absolutePath())) throw std::runtime_error("cannot create the sealing key's folder");
     QSaveFile file(path);
     // Owner-only before a single key byte is written.
     if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(kOwnerOnly) || file.write(fresh) != fresh.size()

@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "app/core/json/json_reader.h"
-#include "app/core/platform/stored_files.h"
+#include "engine/directories/stored_files.h"
 #include "engine/logging/logger.h"
 
 namespace tavrel::platform {
@@ -117,7 +117,7 @@ QCoro::Task<bool> FilePreferenceStore::setAsideUnreadable()
     const QString path = filePath();
     if (!QFileInfo::exists(path)) co_return false;
     // Each unreadable file keeps its own name: a second one must not replace the first.
-    const auto aside = keepUnreadableAside(path);
+    const auto aside = engine::keepUnreadableAside(path);
     if (!aside) {
         log().error("cannot move the unreadable preferences file aside");
         co_return false;
@@ -175,7 +175,7 @@ bool FilePreferenceStore::save(const std::map<QString, QVariant>& values)
     json::Json doc = json::Json::object();
     for (const auto& [k, v] : values) doc[json::utf8(k)] = toJson(v);
     const std::string text = doc.dump(2);
-    if (!makeOwnerOnlyFolder(m_folder)) {
+    if (!engine::makeOwnerOnlyFolder(m_folder)) {
         log().error("error saving preferences", "cannot create " + m_folder.toStdString());
         return false;
     }

@@ -11,7 +11,7 @@
 
 #include <qcoro/qcorolocalsocket.h>
 
-#include "app/core/platform/stored_files.h"
+#include "engine/directories/stored_files.h"
 #include "engine/logging/logger.h"
 
 #if defined(Q_OS_LINUX)
@@ -77,7 +77,7 @@ QString SingleInstance::serverName() const
 
 QCoro::Task<SingleInstance::Claim> SingleInstance::claim(Millis limit)
 {
-    if (!makeOwnerOnlyFolder(m_folder)) {
+    if (!engine::makeOwnerOnlyFolder(m_folder)) {
         log().warning("the data folder cannot be made; running without the one-instance lock");
         co_return Claim::primary;
     }

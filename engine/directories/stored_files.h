@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <optional>
 
-namespace tavrel::platform {
+namespace tavrel::engine {
 
 /// How many unreadable copies of one file are kept aside; the oldest goes first.
 inline constexpr int kKeptAsideCopies = 3;

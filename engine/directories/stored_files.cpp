@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <map>
 
-namespace tavrel::platform {
+namespace tavrel::engine {
 
 namespace {
 
@@ -74,4 +74,4 @@ bool makeOwnerOnlyFolder(const QString& folder)
     return true;
 }
 
-} // namespace tavrel::platform
+} // namespace tavrel::engine
