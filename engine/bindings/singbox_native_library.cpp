@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "engine/logging/logger.h"
+#include "base/logging/logger.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -10,7 +10,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/core/async/latch.h"
+#include "base/async/latch.h"
 
 namespace tavrel::engine {
 

@@ -1,6 +1,6 @@
 #include "connection_notifier.h"
 
-#include "app/core/async/latch.h"
+#include "base/async/latch.h"
 #include "engine/preferences/engine_preferences.h"
 
 namespace tavrel::engine {

@@ -4,10 +4,10 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/core/di/container.h"
-#include "engine/async/stream.h"
+#include "base/di/container.h"
+#include "base/async/stream.h"
 #include "engine/connection/connection_repository.h"
-#include "engine/logging/logger.h"
+#include "base/logging/logger.h"
 #include "engine/profile/profile_repository.h"
 
 namespace tavrel::engine {

@@ -7,12 +7,12 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/core/di/container.h"
-#include "engine/async/deferred_task.h"
-#include "engine/async/stream.h"
+#include "base/di/container.h"
+#include "base/async/deferred_task.h"
+#include "base/async/stream.h"
 #include "engine/connection/connection_status.h"
 #include "engine/directories/app_directories.h"
-#include "engine/logging/logger.h"
+#include "base/logging/logger.h"
 #include "engine/options/config_option_repository.h"
 #include "engine/service/singbox_service.h"
 

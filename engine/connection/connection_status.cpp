@@ -1,6 +1,6 @@
 #include "connection_status.h"
 
-#include "app/core/async/async_value.h"
+#include "base/async/async_value.h"
 
 namespace tavrel::engine {
 

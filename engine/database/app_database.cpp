@@ -10,7 +10,7 @@
 #include <atomic>
 #include <stdexcept>
 
-#include "engine/directories/stored_files.h"
+#include "base/files/stored_files.h"
 #include "engine/directories/app_directories.h"
 
 namespace tavrel::engine {

@@ -10,10 +10,10 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/core/di/container.h"
-#include "app/core/json/json_reader.h"
-#include "engine/async/stream.h"
-#include "engine/logging/logger.h"
+#include "base/di/container.h"
+#include "base/json/json_reader.h"
+#include "base/async/stream.h"
+#include "base/logging/logger.h"
 
 namespace tavrel::engine {
 

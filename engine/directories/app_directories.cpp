@@ -3,8 +3,8 @@
 #include <QDir>
 #include <stdexcept>
 
-#include "app/core/platform/app_folders.h"
-#include "engine/directories/stored_files.h"
+#include "base/platform/app_folders.h"
+#include "base/files/stored_files.h"
 
 namespace tavrel::engine {
 

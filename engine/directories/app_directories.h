@@ -2,8 +2,8 @@
 
 #include <QString>
 
-#include "app/core/di/container.h"
-#include "engine/logging/logger.h"
+#include "base/di/container.h"
+#include "base/logging/logger.h"
 
 namespace tavrel::engine {
 

@@ -1,6 +1,6 @@
 #include "dio_http_client.h"
 
-#include "app/core/time/clock.h"
+#include "base/time/clock.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -11,7 +11,8 @@
 
 #include <qcoro/qcoronetworkreply.h>
 
-#include "engine/async/engine_clock.h"
+#include "base/logging/error_hooks.h"
+#include "base/time/clock.h"
 #include "engine/http/retry_rule.h"
 #include "engine/identity/app_info.h"
 #include "engine/options/config_options.h"
@@ -217,7 +218,7 @@ const di::Provider<std::shared_ptr<DioHttpClient>> httpClientProvider(
         const AsyncValue<AppInfoEntity> info = ref.watch(appInfoProvider);
         const std::optional<AppInfoEntity> loaded = info.valueOrNull();
         if (!loaded) throw di::ProviderError("appInfoProvider is not loaded");
-        auto client = std::make_shared<DioHttpClient>(loaded->userAgent(), *ref.read(engineClockProvider));
+        auto client = std::make_shared<DioHttpClient>(loaded->userAgent(), *ref.read(clockProvider));
         const std::weak_ptr<DioHttpClient> weak = client;
         // Follows the port without making a new client: at once, then after every change.
         auto port = std::make_shared<di::Subscription>(ref.container().listen(

@@ -11,8 +11,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/core/di/container.h"
-#include "engine/logging/logger.h"
+#include "base/di/container.h"
+#include "base/logging/logger.h"
 
 class QNetworkAccessManager;
 

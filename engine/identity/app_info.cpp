@@ -1,7 +1,7 @@
 #include "app_info.h"
 
-#include "app/core/platform/device_info.h"
-#include "app/core/platform/package_info.h"
+#include "base/platform/device_info.h"
+#include "base/platform/package_info.h"
 
 namespace tavrel::engine {
 

@@ -4,7 +4,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/core/di/container.h"
+#include "base/di/container.h"
 #include "app/core/identity/environment.h"
 
 namespace tavrel::engine {

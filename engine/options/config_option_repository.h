@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "app/core/di/container.h"
-#include "engine/async/deferred_task.h"
+#include "base/di/container.h"
+#include "base/async/deferred_task.h"
 #include "engine/options/singbox_config_option.h"
 
 namespace tavrel::engine {

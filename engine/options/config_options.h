@@ -4,8 +4,8 @@
 #include <chrono>
 #include <vector>
 
-#include "app/core/di/container.h"
-#include "app/core/preferences/preferences_entry.h"
+#include "base/di/container.h"
+#include "base/preferences/preferences_entry.h"
 #include "engine/options/config_option_repository.h"
 #include "engine/options/singbox_config_option.h"
 #include "engine/preferences/engine_preferences.h"

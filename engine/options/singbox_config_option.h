@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/core/json/json_reader.h"
+#include "base/json/json_reader.h"
 #include "engine/options/option_enums.h"
 
 namespace tavrel::engine {

@@ -3,9 +3,9 @@
 #include <QStringList>
 #include <functional>
 
-#include "app/core/di/container.h"
-#include "app/core/preferences/preference_store.h"
-#include "app/core/preferences/preferences_entry.h"
+#include "base/di/container.h"
+#include "base/preferences/preference_store.h"
+#include "base/preferences/preferences_entry.h"
 #include "engine/preferences/preferences_migration.h"
 
 namespace tavrel::engine {

@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "app/core/preferences/preferences_entry.h"
-#include "engine/logging/logger.h"
+#include "base/preferences/preferences_entry.h"
+#include "base/logging/logger.h"
 #include "engine/preferences/engine_preferences.h"
 
 namespace tavrel::engine {

@@ -4,8 +4,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/core/preferences/preference_store.h"
-#include "app/core/time/clock.h"
+#include "base/preferences/preference_store.h"
+#include "base/time/clock.h"
 
 namespace tavrel::engine {
 

@@ -3,7 +3,7 @@
 #include <QDir>
 #include <stdexcept>
 
-#include "app/core/async/latch.h"
+#include "base/async/latch.h"
 #include "engine/http/dio_http_client.h"
 #include "engine/service/singbox_service.h"
 

@@ -11,12 +11,12 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/core/di/container.h"
-#include "engine/async/deferred_task.h"
-#include "engine/async/stream.h"
+#include "base/di/container.h"
+#include "base/async/deferred_task.h"
+#include "base/async/stream.h"
 #include "engine/database/app_database.h"
 #include "engine/directories/app_directories.h"
-#include "engine/logging/logger.h"
+#include "base/logging/logger.h"
 
 namespace tavrel::engine {
 

@@ -2,8 +2,9 @@
 
 #include <stdexcept>
 
-#include "engine/async/deferred_task.h"
-#include "engine/async/engine_clock.h"
+#include "base/async/deferred_task.h"
+#include "base/logging/error_hooks.h"
+#include "base/time/clock.h"
 #include "engine/connection/connection_notifier.h"
 #include "engine/preferences/engine_preferences.h"
 
@@ -130,7 +131,7 @@ void ActiveProxyKeeper::drop()
 
 const di::Provider<std::shared_ptr<ActiveProxyKeeper>> activeProxyKeeperProvider(
     "activeProxyKeeperProvider", [](di::Ref& ref) {
-        return std::make_shared<ActiveProxyKeeper>(ref.container(), *ref.read(engineClockProvider));
+        return std::make_shared<ActiveProxyKeeper>(ref.container(), *ref.read(clockProvider));
     });
 
 const di::NotifierProvider<ActiveProxyNotifier> activeProxyNotifierProvider(
@@ -141,7 +142,7 @@ const di::NotifierProvider<ActiveProxyNotifier> activeProxyNotifierProvider(
         auto keeper = ref.read(activeProxyKeeperProvider);
         auto notifier = keeper->take(running);
         if (!notifier) {
-            notifier = std::make_shared<ActiveProxyNotifier>(ref.container(), *ref.read(engineClockProvider));
+            notifier = std::make_shared<ActiveProxyNotifier>(ref.container(), *ref.read(clockProvider));
             notifier->build(running, repository);
         }
         ref.onDispose([keeper, notifier]() { keeper->park(notifier); });

@@ -9,11 +9,11 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/core/async/async_value.h"
-#include "app/core/di/container.h"
-#include "app/core/time/clock.h"
-#include "engine/async/stream.h"
-#include "engine/logging/logger.h"
+#include "base/async/async_value.h"
+#include "base/di/container.h"
+#include "base/time/clock.h"
+#include "base/async/stream.h"
+#include "base/logging/logger.h"
 #include "engine/proxy/proxy_repository.h"
 
 namespace tavrel::engine {

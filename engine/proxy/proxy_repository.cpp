@@ -3,7 +3,7 @@
 #include <QStringList>
 #include <map>
 
-#include "app/core/async/async_value.h"
+#include "base/async/async_value.h"
 #include "engine/http/dio_http_client.h"
 
 namespace tavrel::engine {

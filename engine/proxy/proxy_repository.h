@@ -8,11 +8,11 @@
 #include <variant>
 #include <vector>
 
-#include "app/core/di/container.h"
-#include "app/core/json/json_reader.h"
-#include "engine/async/deferred_task.h"
-#include "engine/async/stream.h"
-#include "engine/logging/logger.h"
+#include "base/di/container.h"
+#include "base/json/json_reader.h"
+#include "base/async/deferred_task.h"
+#include "base/async/stream.h"
+#include "base/logging/logger.h"
 #include "engine/service/singbox_service.h"
 #include "engine/status/singbox_status.h"
 

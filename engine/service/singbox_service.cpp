@@ -7,7 +7,7 @@
 #include "engine/bindings/receive_port.h"
 #include "engine/bindings/singbox_native_library.h"
 #include "engine/bindings/worker_pool.h"
-#include "engine/logging/logger.h"
+#include "base/logging/logger.h"
 
 namespace tavrel::engine {
 

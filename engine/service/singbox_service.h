@@ -8,9 +8,9 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/core/di/container.h"
-#include "engine/async/deferred_task.h"
-#include "engine/async/stream.h"
+#include "base/di/container.h"
+#include "base/async/deferred_task.h"
+#include "base/async/stream.h"
 #include "engine/directories/app_directories.h"
 #include "engine/options/singbox_config_option.h"
 #include "engine/status/singbox_status.h"

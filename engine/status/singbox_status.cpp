@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/core/async/async_value.h"
+#include "base/async/async_value.h"
 
 namespace tavrel::engine {
 

@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/core/json/json_reader.h"
+#include "base/json/json_reader.h"
 
 namespace tavrel::engine {
 

@@ -11,14 +11,14 @@
 #include "app/core/api/http_transport.h"
 #include "app/core/connectivity/connectivity_plugin.h"
 #include "app/core/identity/app_info.h"
-#include "app/core/platform/data_protection.h"
+#include "base/platform/data_protection.h"
 #include "app/core/preferences/auth_service.h"
-#include "app/core/preferences/preference_store.h"
+#include "base/preferences/preference_store.h"
 #include "app/core/router/app_router.h"
 #include "app/core/router/router.h"
 #include "app/core/settings/build_settings.h"
 #include "app/core/toast/toast.h"
-#include "app/feature/account/notifier/account_clock.h"
+#include "base/time/clock.h"
 #include "app/feature/account/notifier/user_display_info.h"
 #include "app/feature/account/notifier/user_info_notifier.h"
 #include "app/feature/auth/data/auth_data_repository.h"
@@ -105,7 +105,7 @@ class TestAccountService : public QObject {
             preferenceStorageProvider.overrideWithValue(std::make_shared<MemoryPreferenceStore>()),
             platform::dataProtectionProvider.overrideWithValue(
                 std::make_shared<platform::KeyFileDataProtection>([] { return QString(); })),
-            accountClockProvider.overrideWithValue(&m_clock),
+            clockProvider.overrideWithValue(&m_clock),
             connectivity::connectivityPluginProvider.overrideWithValue(
                 std::shared_ptr<connectivity::ConnectivityPlugin>(m_connectivity)),
             device::deviceFactsProvider.overrideWithValue(std::function<device::DeviceFacts()>([] {

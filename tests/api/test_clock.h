@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/core/time/clock.h"
+#include "base/time/clock.h"
 
 namespace tavrel::test {
 

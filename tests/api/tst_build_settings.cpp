@@ -2,6 +2,7 @@
 // the file TAVREL_SETTINGS names; a bad file is skipped as a whole, with an error line.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -124,8 +125,9 @@ private slots:
 
     void dataFolderIsWhereTheCodeWasLoadedFrom()
     {
-        // In a test the code is linked into the test program itself.
-        QCOMPARE(applicationDataDir(), QCoreApplication::applicationDirPath());
+        // The folder of the application library, wherever the program that loaded it lies.
+        QCOMPARE(applicationDataDir(), QFileInfo(QStringLiteral(TAVREL_APP_LIB_FILE)).absolutePath());
+        QVERIFY(applicationDataDir() != QCoreApplication::applicationDirPath());
     }
 };
 

@@ -10,9 +10,9 @@
 #include "app/core/api/domain_check_notifier.h"
 #include "app/core/api/http_transport.h"
 #include "app/core/identity/app_info.h"
-#include "app/core/platform/data_protection.h"
+#include "base/platform/data_protection.h"
 #include "app/core/preferences/auth_service.h"
-#include "app/core/preferences/preference_store.h"
+#include "base/preferences/preference_store.h"
 #include "app/core/settings/build_settings.h"
 #include "app/core/toast/toast.h"
 #include "app/feature/account/notifier/user_info_notifier.h"
@@ -106,7 +106,7 @@ class TestCampaignService : public QObject {
             environmentProvider.overrideWithValue(Environment::prod),
             buildSettingsProvider.overrideWithValue(m_backend.settings()),
             api::desktopTransportFactoryProvider.overrideWithValue(m_backend.transports(Clock::system())),
-            api::networkClockProvider.overrideWithValue(&m_netClock),
+            clockProvider.overrideWithValue(&m_netClock),
             preferenceStorageProvider.overrideWithValue(std::make_shared<MemoryPreferenceStore>()),
             platform::dataProtectionProvider.overrideWithValue(
                 std::make_shared<platform::KeyFileDataProtection>([] { return QString(); })),

@@ -6,7 +6,7 @@
 #include "app/core/bootstrap/ab_switch.h"
 #include "app/core/bootstrap/app_bootstrap.h"
 #include "app/core/bootstrap/title_bar_args.h"
-#include "app/core/preferences/preference_store.h"
+#include "base/preferences/preference_store.h"
 #include "tests/support/fake_folders.h"
 #include "tests/support/stdout_capture.h"
 

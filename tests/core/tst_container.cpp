@@ -1,7 +1,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "app/core/di/container.h"
+#include "base/di/container.h"
 #include "app/core/identity/app_info.h"
 #include "engine/identity/app_info.h"
 #include "tests/support/await.h"

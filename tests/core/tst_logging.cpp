@@ -3,7 +3,7 @@
 #include <QTest>
 #include <ctime>
 
-#include "engine/logging/logger.h"
+#include "base/logging/logger.h"
 #include "tests/support/await.h"
 #include "tests/support/log_capture.h"
 

@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/core/platform/single_instance.h"
+#include "base/platform/single_instance.h"
 #include "tests/support/await.h"
 
 using namespace tavrel;

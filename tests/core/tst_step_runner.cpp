@@ -1,6 +1,6 @@
 #include <QTest>
 
-#include "app/core/bootstrap/step_runner.h"
+#include "base/bootstrap/step_runner.h"
 #include "tests/support/log_capture.h"
 
 using namespace tavrel;

@@ -2,9 +2,9 @@
 #include <QStyleHints>
 #include <QTest>
 
-#include "app/core/platform/preference_storage.h"
+#include "base/platform/preference_storage.h"
 #include "app/core/preferences/locale_preferences.h"
-#include "app/core/preferences/preference_store.h"
+#include "base/preferences/preference_store.h"
 #include "app/feature/desktop/model/desktop_close_behavior.h"
 #include "tests/preferences/fakes.h"
 #include "tests/shell/qml_fixture.h"

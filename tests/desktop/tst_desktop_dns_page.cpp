@@ -1,9 +1,9 @@
 #include <QTest>
 
 #include "app/core/i18n/translations.h"
-#include "app/core/platform/preference_storage.h"
+#include "base/platform/preference_storage.h"
 #include "app/core/preferences/locale_preferences.h"
-#include "app/core/preferences/preference_store.h"
+#include "base/preferences/preference_store.h"
 #include "app/core/vpn/desktop/windows_dns_settings.h"
 #include "tests/preferences/fakes.h"
 #include "tests/shell/qml_fixture.h"

@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/core/platform/clipboard.h"
+#include "base/platform/clipboard.h"
 #include "app/core/platform/system_tray.h"
 #include "app/core/platform/window_manager.h"
 #include "host/system_tray_plugin.h"

@@ -1,10 +1,10 @@
 #include <QTest>
 
-#include "app/core/platform/clipboard.h"
-#include "app/core/platform/preference_storage.h"
+#include "base/platform/clipboard.h"
+#include "base/platform/preference_storage.h"
 #include "app/core/platform/system_tray.h"
 #include "app/core/platform/window_manager.h"
-#include "app/core/preferences/preference_store.h"
+#include "base/preferences/preference_store.h"
 #include "app/feature/desktop/model/desktop_close_behavior.h"
 #include "app/feature/desktop/notifier/desktop_controllers.h"
 #include "tests/preferences/fakes.h"
@@ -63,7 +63,7 @@ struct Desktop {
             platform::windowManagerProvider.overrideWithValue(window),
             platform::systemTrayProvider.overrideWithValue(tray),
             preferenceStorageProvider.overrideWithValue(store),
-            desktopClockProvider.overrideWithValue(&clock),
+            clockProvider.overrideWithValue(&clock),
             desktopTunShutdownProvider.overrideWithValue(DesktopTunShutdown([engineRef] { return engineRef->stop(); })),
         });
         test::await(c->future(sharedPreferencesProvider));

@@ -6,10 +6,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/core/platform/preference_storage.h"
+#include "base/platform/preference_storage.h"
 #include "app/core/platform/system_tray.h"
 #include "app/core/platform/window_manager.h"
-#include "app/core/preferences/preference_store.h"
+#include "base/preferences/preference_store.h"
 #include "app/feature/desktop/notifier/desktop_controllers.h"
 #include "host/system_tray_plugin.h"
 #include "host/window_manager_plugin.h"

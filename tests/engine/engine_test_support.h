@@ -8,9 +8,9 @@
 #include <QtGlobal>
 #include <vector>
 
-#include "app/core/di/container.h"
-#include "app/core/platform/app_folders.h"
-#include "app/core/preferences/preference_store.h"
+#include "base/di/container.h"
+#include "base/platform/app_folders.h"
+#include "base/preferences/preference_store.h"
 #include "engine/directories/app_directories.h"
 #include "engine/identity/app_info.h"
 #include "engine/preferences/engine_preferences.h"

@@ -4,8 +4,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/core/preferences/preference_store.h"
-#include "engine/async/engine_clock.h"
+#include "base/preferences/preference_store.h"
+#include "base/logging/error_hooks.h"
+#include "base/time/clock.h"
 #include "engine/connection/connection_notifier.h"
 #include "engine/options/config_options.h"
 #include "engine/preferences/engine_preferences.h"
@@ -131,7 +132,7 @@ struct Harness {
             singboxServiceProvider.overrideWithValue(service),
             profileRepositoryProvider.overrideWithValue(profiles),
             connectionPlatformSourceProvider.overrideWithValue(platform),
-            engineClockProvider.overrideWithValue(&clock),
+            clockProvider.overrideWithValue(&clock),
             hapticPerformerProvider.overrideWithValue([this](HapticImpact i) { impacts.push_back(i); }),
         };
         overrides.insert(overrides.end(), extra.begin(), extra.end());

@@ -6,7 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "engine/async/engine_clock.h"
+#include "base/logging/error_hooks.h"
+#include "base/time/clock.h"
 #include "engine/http/dio_http_client.h"
 #include "engine/options/config_options.h"
 #include "engine/profile/profile_repository.h"
@@ -190,11 +191,11 @@ private slots:
         QTemporaryDir dir;
         FakeClock clock;
         auto overrides = test::engineStartOverrides(dir.path(), std::make_shared<MemoryPreferenceStore>());
-        overrides.push_back(engineClockProvider.overrideWithValue(&clock));
+        overrides.push_back(clockProvider.overrideWithValue(&clock));
         {
             // Without application information there is no client, and the proxy repository,
             // which sends nothing through it, is made all the same.
-            di::Container bare({test::engineFoldersAt(dir.path()), engineClockProvider.overrideWithValue(&clock)});
+            di::Container bare({test::engineFoldersAt(dir.path()), clockProvider.overrideWithValue(&clock)});
             QVERIFY_THROWS_EXCEPTION(di::ProviderError, bare.read(httpClientProvider));
             QVERIFY(bare.read(proxyRepositoryProvider));
         }

@@ -2,7 +2,7 @@
 #include <QFile>
 #include <QTest>
 
-#include "app/core/preferences/preference_store.h"
+#include "base/preferences/preference_store.h"
 #include "engine/options/config_options.h"
 #include "engine/preferences/engine_preferences.h"
 #include "tests/support/await.h"

@@ -10,16 +10,16 @@
 #include "app/core/api/http_transport.h"
 #include "app/core/connectivity/connectivity_plugin.h"
 #include "app/core/identity/app_info.h"
-#include "app/core/platform/data_protection.h"
+#include "base/platform/data_protection.h"
 #include "app/core/preferences/auth_service.h"
-#include "app/core/preferences/preference_store.h"
+#include "base/preferences/preference_store.h"
 #include "app/core/router/app_router.h"
 #include "app/core/router/navigator.h"
 #include "app/core/settings/build_settings.h"
 #include "app/core/share/share_service.h"
 #include "app/core/toast/toast.h"
 #include "app/core/widgets/brand_dialogs.h"
-#include "app/feature/account/notifier/account_clock.h"
+#include "base/time/clock.h"
 #include "app/feature/account/notifier/user_display_info.h"
 #include "app/feature/account/notifier/user_info_notifier.h"
 #include "app/feature/auth/data/auth_data_repository.h"
@@ -136,8 +136,8 @@ class TestFaceBDrawer : public QObject {
             preferenceStorageProvider.overrideWithValue(std::make_shared<MemoryPreferenceStore>()),
             platform::dataProtectionProvider.overrideWithValue(
                 std::make_shared<platform::KeyFileDataProtection>([] { return QString(); })),
-            accountClockProvider.overrideWithValue(&m_clock),
-            faceBClockProvider.overrideWithValue(&m_clock),
+            clockProvider.overrideWithValue(&m_clock),
+            clockProvider.overrideWithValue(&m_clock),
             connectivity::connectivityPluginProvider.overrideWithValue(std::shared_ptr<connectivity::ConnectivityPlugin>(
                 std::make_shared<connectivity::FakeConnectivityPlugin>(
                     connectivity::ConnectionKinds{connectivity::ConnectionKind::wifi}))),
@@ -264,7 +264,7 @@ private slots:
     void copyShowsCopiedForTwoSecondsPerTap()
     {
         FakeClock clock;
-        di::Container c({faceBClockProvider.overrideWithValue(&clock)});
+        di::Container c({clockProvider.overrideWithValue(&clock)});
         CopyableTextController id;
         id.setContainer(&c);
         id.setText(QStringLiteral("ID: 42"));

@@ -4,8 +4,8 @@
 #include <QUrl>
 #include <memory>
 
-#include "app/core/async/latch.h"
-#include "app/core/platform/url_launcher.h"
+#include "base/async/latch.h"
+#include "base/platform/url_launcher.h"
 #include "app/core/router/app_router.h"
 #include "app/core/router/router.h"
 #include "app/feature/float_ball/data/float_ball_datasource.h"

@@ -3,7 +3,7 @@
 // machine on a fake clock, and what a tap opens.
 #include <QTest>
 
-#include "app/core/async/async_value.h"
+#include "base/async/async_value.h"
 #include "app/feature/float_ball/model/float_ball.h"
 #include "app/feature/float_ball/notifier/float_ball_controller.h"
 #include "app/feature/float_ball/notifier/float_ball_notifier.h"
@@ -69,7 +69,7 @@ class TestFloatBall : public QObject {
             container = std::make_unique<di::Container>(std::vector<di::Override>{
                 platform::urlLauncherProvider.overrideWithValue(launcher),
                 appRouterProvider.overrideWithValue(router),
-                floatBallClockProvider.overrideWithValue(&clock),
+                clockProvider.overrideWithValue(&clock),
                 floatBallDatasourceProvider.overrideWithValue(source),
             });
         }

@@ -5,7 +5,7 @@
 #include <QTest>
 
 #include "app/core/api/dio_http_client.h"
-#include "app/core/async/async_value.h"
+#include "base/async/async_value.h"
 #include "app/core/settings/build_settings.h"
 #include "app/feature/float_ball/data/float_ball_datasource.h"
 #include "app/feature/float_ball/notifier/float_ball_notifier.h"

@@ -5,7 +5,7 @@
 #include <QTest>
 
 #include "app/core/preferences/locale_preferences.h"
-#include "app/core/preferences/preference_store.h"
+#include "base/preferences/preference_store.h"
 #include "app/core/preferences/theme_preferences.h"
 #include "app/feature/float_ball/notifier/float_ball_notifier.h"
 #include "tests/float_ball/float_ball_support.h"
@@ -61,7 +61,7 @@ class TestFloatBallWidget : public QObject {
                 }),
                 platform::urlLauncherProvider.overrideWithValue(l),
                 appRouterProvider.overrideWithValue(router),
-                floatBallClockProvider.overrideWithValue(&clock),
+                clockProvider.overrideWithValue(&clock),
                 floatBallDatasourceProvider.overrideWithValue(s),
             });
         }

@@ -4,7 +4,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "app/core/async/latch.h"
+#include "base/async/latch.h"
 #include "app/feature/home/notifier/home_controller.h"
 
 using namespace tavrel;

@@ -3,7 +3,7 @@
 #include <QTest>
 
 #include "app/core/identity/app_info.h"
-#include "app/core/platform/device_identifier.h"
+#include "base/platform/device_identifier.h"
 #include "app/core/settings/build_settings.h"
 #include "engine/identity/app_info.h"
 #include "tests/preferences/fakes.h"

@@ -1,6 +1,6 @@
 #include <QTest>
 
-#include "app/core/json/json_reader.h"
+#include "base/json/json_reader.h"
 
 using namespace tavrel::json;
 

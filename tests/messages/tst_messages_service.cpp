@@ -11,9 +11,9 @@
 #include "app/core/api/http_transport.h"
 #include "app/core/connectivity/connectivity_plugin.h"
 #include "app/core/identity/app_info.h"
-#include "app/core/platform/data_protection.h"
-#include "app/core/platform/url_launcher.h"
-#include "app/core/preferences/preference_store.h"
+#include "base/platform/data_protection.h"
+#include "base/platform/url_launcher.h"
+#include "base/preferences/preference_store.h"
 #include "app/core/settings/build_settings.h"
 #include "app/core/toast/toast.h"
 #include "app/core/vpn/vpn_connection_notifier.h"
@@ -127,8 +127,8 @@ class TestMessagesService : public QObject {
             connectivity::connectivityPluginProvider.overrideWithValue(
                 std::shared_ptr<connectivity::ConnectivityPlugin>(std::make_shared<connectivity::FakeConnectivityPlugin>())),
             platform::urlLauncherProvider.overrideWithValue(m_launcher),
-            versionUpdateClockProvider.overrideWithValue(&m_clock),
-            customer_service::customerServiceClockProvider.overrideWithValue(&m_clock),
+            clockProvider.overrideWithValue(&m_clock),
+            clockProvider.overrideWithValue(&m_clock),
             vpn::isVpnConnectedProvider.overrideWithValue(false),
         };
         for (auto& o : extra) overrides.push_back(std::move(o));

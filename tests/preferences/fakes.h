@@ -5,11 +5,11 @@
 #include <memory>
 #include <stdexcept>
 
-#include "app/core/platform/device_identifier.h"
-#include "app/core/platform/device_info.h"
-#include "app/core/platform/package_info.h"
-#include "app/core/preferences/preference_store.h"
-#include "app/core/time/clock.h"
+#include "base/platform/device_identifier.h"
+#include "base/platform/device_info.h"
+#include "base/platform/package_info.h"
+#include "base/preferences/preference_store.h"
+#include "base/time/clock.h"
 
 namespace tavrel::test {
 

@@ -4,8 +4,8 @@
 #include <QTest>
 #include <sys/stat.h>
 
-#include "app/core/platform/data_protection.h"
-#include "app/core/platform/preference_storage.h"
+#include "base/platform/data_protection.h"
+#include "base/platform/preference_storage.h"
 #include "app/core/preferences/auth_service.h"
 #include "tests/preferences/fakes.h"
 #include "tests/support/await.h"

@@ -3,8 +3,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/core/platform/preference_storage.h"
-#include "app/core/preferences/preference_store.h"
+#include "base/platform/preference_storage.h"
+#include "base/preferences/preference_store.h"
 #include "engine/preferences/engine_preferences.h"
 #include "tests/support/await.h"
 #include "tests/support/fake_folders.h"

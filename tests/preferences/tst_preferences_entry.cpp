@@ -1,6 +1,6 @@
 #include <QTest>
 
-#include "app/core/preferences/preferences_entry.h"
+#include "base/preferences/preferences_entry.h"
 #include "engine/preferences/engine_preferences.h"
 #include "tests/preferences/fakes.h"
 #include "tests/support/await.h"

@@ -2,7 +2,7 @@
 #include <QTest>
 
 #include "app/core/identity/app_info.h"
-#include "app/core/json/json_reader.h"
+#include "base/json/json_reader.h"
 #include "engine/bootstrap/engine_bootstrap.h"
 #include "engine/identity/app_info.h"
 #include "engine/preferences/engine_preferences.h"

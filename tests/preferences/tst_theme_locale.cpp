@@ -1,7 +1,7 @@
 #include <QTest>
 
 #include "app/core/preferences/locale_preferences.h"
-#include "app/core/preferences/preference_store.h"
+#include "base/preferences/preference_store.h"
 #include "app/core/preferences/theme_preferences.h"
 #include "tests/preferences/fakes.h"
 #include "tests/support/await.h"

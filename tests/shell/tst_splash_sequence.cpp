@@ -1,6 +1,6 @@
 #include <QTest>
 
-#include "app/core/async/latch.h"
+#include "base/async/latch.h"
 #include "app/feature/splash/notifier/splash_sequence.h"
 #include "tests/support/log_capture.h"
 

@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include "app/core/platform/app_folders.h"
+#include "base/platform/app_folders.h"
 
 namespace tavrel::test {
 

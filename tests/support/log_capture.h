@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/logging/logger.h"
+#include "base/logging/logger.h"
 
 namespace tavrel::test {
 

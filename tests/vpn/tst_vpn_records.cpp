@@ -2,7 +2,7 @@
 // stored form and queue, and the connection persistence keys with the outbound mode.
 #include <QTest>
 
-#include "app/core/preferences/preference_store.h"
+#include "base/preferences/preference_store.h"
 #include "app/core/vpn/desktop/windows_dns_settings.h"
 #include "app/core/vpn/vpn_persistence_service.h"
 #include "app/feature/node/model/node_models.h"

@@ -6,13 +6,14 @@
 
 #include <QTemporaryDir>
 
-#include "app/core/async/latch.h"
-#include "app/core/preferences/preference_store.h"
+#include "base/async/latch.h"
+#include "base/preferences/preference_store.h"
 #include "app/core/settings/build_settings.h"
 #include "app/core/vpn/desktop_tun_service.h"
 #include "app/core/vpn/vpn_connection_notifier.h"
 #include "app/feature/node/data/node_datasource.h"
-#include "engine/async/engine_clock.h"
+#include "base/logging/error_hooks.h"
+#include "base/time/clock.h"
 #include "engine/connection/connection_notifier.h"
 #include "engine/connection/connection_repository.h"
 #include "engine/directories/app_directories.h"
@@ -207,7 +208,7 @@ struct FakeVpn {
             engine::singboxServiceProvider.overrideWithValue(engine),
             engine::profileRepositoryProvider.overrideWithValue(std::make_shared<NoProfiles>()),
             engine::connectionPlatformSourceProvider.overrideWithValue(std::make_shared<ElevatedPlatform>()),
-            engine::engineClockProvider.overrideWithValue(&clock),
+            clockProvider.overrideWithValue(&clock),
             node::nodeDetailDatasourceProvider.overrideWithValue(nodes),
             vpn::vpnDesktopTunServiceProvider.overrideWith([this](di::Ref&) {
                 return std::make_shared<vpn::DesktopTunService>(vpn::DesktopTunPlatform::linuxDesktop, runtime,
@@ -215,7 +216,7 @@ struct FakeVpn {
                                                                 18020, 2, Millis(1));
             }),
             vpn::vpnTransportSwitchProvider.overrideWithValue(std::move(transport)),
-            vpn::vpnClockProvider.overrideWithValue(&clock),
+            clockProvider.overrideWithValue(&clock),
             vpn::vpnApiHostProvider.overrideWithValue(QStringLiteral("api.test")),
         };
     }

@@ -4,9 +4,9 @@
 #include <QQmlNetworkAccessManagerFactory>
 #include <QTest>
 
-#include "app/core/platform/url_launcher.h"
+#include "base/platform/url_launcher.h"
 #include "app/core/preferences/locale_preferences.h"
-#include "app/core/preferences/preference_store.h"
+#include "base/preferences/preference_store.h"
 #include "app/core/preferences/theme_preferences.h"
 #include "app/core/widgets/brand_dialogs.h"
 #include "app/core/toast/toast.h"

@@ -1,6 +1,6 @@
 #include "desktop_redirect.h"
 
-#include "engine/logging/logger.h"
+#include "base/logging/logger.h"
 
 namespace tavrel::api {
 

@@ -3,7 +3,7 @@
 #include <QRegularExpression>
 #include <map>
 
-#include "app/core/async/latch.h"
+#include "base/async/latch.h"
 
 namespace tavrel::api {
 

@@ -3,7 +3,7 @@
 #include <QUrl>
 
 #include "app/core/api/dio_http_client.h"
-#include "app/core/async/latch.h"
+#include "base/async/latch.h"
 #include "app/core/settings/build_settings.h"
 
 namespace tavrel::api {

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "app/core/api/http_transport.h"
-#include "app/core/di/container.h"
+#include "base/di/container.h"
 
 namespace tavrel {
 struct BuildSettings;

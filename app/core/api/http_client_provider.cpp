@@ -4,9 +4,9 @@
 
 #include "app/core/api/dio_http_client.h"
 #include "app/core/api/domain_check_notifier.h"
-#include "app/core/di/distinct_provider.h"
+#include "base/di/distinct_provider.h"
 #include "app/core/identity/app_info.h"
-#include "app/core/platform/package_info.h"
+#include "base/platform/package_info.h"
 #include "app/core/preferences/auth_service.h"
 #include "app/core/settings/build_settings.h"
 #include "app/feature/account/notifier/user_info_notifier.h"

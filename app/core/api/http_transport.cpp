@@ -13,7 +13,7 @@
 #include <qcoro/qcoronetworkreply.h>
 
 #include "app/core/settings/build_settings.h"
-#include "engine/logging/logger.h"
+#include "base/logging/logger.h"
 
 namespace tavrel::api {
 
@@ -403,11 +403,10 @@ QString DesktopTransportFactory::localProxyAddress() const
     return QStringLiteral("127.0.0.1:") + QString::number(m_port);
 }
 
-const di::Provider<Clock*> networkClockProvider("networkClockProvider", [](di::Ref&) { return &Clock::system(); });
 
 const di::Provider<std::shared_ptr<DesktopTransportFactory>> desktopTransportFactoryProvider(
     "desktopTransportFactoryProvider", [](di::Ref& ref) {
-        return DesktopTransportFactory::fromSettings(ref.watch(buildSettingsProvider), *ref.watch(networkClockProvider));
+        return DesktopTransportFactory::fromSettings(ref.watch(buildSettingsProvider), *ref.watch(clockProvider));
     });
 
 } // namespace tavrel::api

@@ -9,8 +9,8 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/core/api/http_types.h"
-#include "app/core/di/container.h"
-#include "app/core/time/clock.h"
+#include "base/di/container.h"
+#include "base/time/clock.h"
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -79,7 +79,6 @@ private:
 QSslConfiguration verifiedTlsConfiguration(const QString& extraCaFile);
 
 /// The clock the API client, the host check, redirects and the connectivity gate wait on.
-extern const di::Provider<Clock*> networkClockProvider;
 /// Transports for the build's settings, on the network clock.
 extern const di::Provider<std::shared_ptr<DesktopTransportFactory>> desktopTransportFactoryProvider;
 

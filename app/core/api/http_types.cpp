@@ -1,6 +1,6 @@
 #include "http_types.h"
 
-#include "app/core/async/async_value.h"
+#include "base/async/async_value.h"
 
 namespace tavrel::api {
 

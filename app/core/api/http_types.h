@@ -9,8 +9,8 @@
 #include <optional>
 #include <variant>
 
-#include "app/core/json/json_reader.h"
-#include "app/core/time/clock.h"
+#include "base/json/json_reader.h"
+#include "base/time/clock.h"
 
 namespace tavrel::api {
 

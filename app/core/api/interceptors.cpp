@@ -11,7 +11,7 @@
 #include <openssl/evp.h>
 
 #include "app/core/api/response_model.h"
-#include "engine/logging/logger.h"
+#include "base/logging/logger.h"
 
 namespace tavrel::api {
 

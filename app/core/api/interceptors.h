@@ -10,7 +10,7 @@
 
 #include "app/core/api/http_types.h"
 #include "engine/http/retry_rule.h"
-#include "app/core/time/clock.h"
+#include "base/time/clock.h"
 
 namespace tavrel::api {
 

@@ -9,8 +9,8 @@
 #include <variant>
 
 #include "app/core/api/http_types.h"
-#include "app/core/async/async_value.h"
-#include "app/core/json/json_reader.h"
+#include "base/async/async_value.h"
+#include "base/json/json_reader.h"
 
 namespace tavrel::api {
 

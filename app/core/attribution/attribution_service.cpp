@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "app/core/async/async_value.h"
-#include "app/core/platform/app_folders.h"
+#include "base/async/async_value.h"
+#include "base/platform/app_folders.h"
 
 namespace tavrel {
 

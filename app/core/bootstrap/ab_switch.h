@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/di/container.h"
+#include "base/di/container.h"
 
 namespace tavrel {
 

@@ -3,16 +3,17 @@
 #include "app/core/api/domain_check_notifier.h"
 #include "app/core/attribution/attribution_service.h"
 #include "app/core/bootstrap/ab_switch.h"
-#include "app/core/bootstrap/step_runner.h"
+#include "base/bootstrap/step_runner.h"
 #include "app/core/identity/app_info.h"
-#include "app/core/logging/error_hooks.h"
-#include "app/core/platform/app_folders.h"
-#include "app/core/platform/single_instance.h"
-#include "app/core/preferences/preference_store.h"
+#include "base/logging/error_hooks.h"
+#include "app/core/logging/vespral_error_hooks.h"
+#include "base/platform/app_folders.h"
+#include "base/platform/single_instance.h"
+#include "base/preferences/preference_store.h"
 #include "app/feature/desktop/notifier/desktop_controllers.h"
 #include "engine/bootstrap/engine_bootstrap.h"
 #include "engine/identity/app_info.h"
-#include "engine/logging/logger.h"
+#include "base/logging/logger.h"
 
 namespace tavrel {
 
@@ -44,6 +45,8 @@ AppBootstrap::~AppBootstrap()
 QCoro::Task<> AppBootstrap::lazyBootstrap()
 {
     logging::LoggerController::preInit();
+    setErrorHooksInstaller(&installUiErrorHooks);
+    setUncaughtErrorReporter(&reportToUi);
     installErrorHooks();
     Stopwatch watch(*m_clock);
 

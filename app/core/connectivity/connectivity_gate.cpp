@@ -1,8 +1,8 @@
 #include "connectivity_gate.h"
 
 #include "app/core/api/http_transport.h"
-#include "app/core/async/async_value.h"
-#include "engine/logging/logger.h"
+#include "base/async/async_value.h"
+#include "base/logging/logger.h"
 
 namespace tavrel::connectivity {
 
@@ -96,7 +96,7 @@ void ConnectivityGate::stopWatchers()
 }
 
 const di::NotifierProvider<ConnectivityGate> connectivityGateProvider("connectivityGateProvider", [](di::Ref& ref) {
-    return std::make_shared<ConnectivityGate>(ref.read(connectivityServiceProvider), *ref.read(api::networkClockProvider));
+    return std::make_shared<ConnectivityGate>(ref.read(connectivityServiceProvider), *ref.read(clockProvider));
 });
 
 NoNetworkOverlayController::NoNetworkOverlayController(std::shared_ptr<ConnectivityGate> gate, QObject* parent)

@@ -7,7 +7,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/core/di/container.h"
+#include "base/di/container.h"
 
 namespace tavrel::connectivity {
 

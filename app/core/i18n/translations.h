@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/core/di/container.h"
+#include "base/di/container.h"
 #include "app/core/preferences/locale_preferences.h"
 
 namespace tavrel {

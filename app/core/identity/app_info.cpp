@@ -3,13 +3,13 @@
 #include <openssl/rand.h>
 #include <stdexcept>
 
-#include "app/core/async/timeout.h"
-#include "app/core/platform/device_identifier.h"
-#include "app/core/platform/device_info.h"
-#include "app/core/platform/package_info.h"
-#include "app/core/preferences/preferences_entry.h"
+#include "base/async/timeout.h"
+#include "base/platform/device_identifier.h"
+#include "base/platform/device_info.h"
+#include "base/platform/package_info.h"
+#include "base/preferences/preferences_entry.h"
 #include "app/core/settings/build_settings.h"
-#include "engine/logging/logger.h"
+#include "base/logging/logger.h"
 
 namespace tavrel {
 

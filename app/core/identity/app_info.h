@@ -4,9 +4,9 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/core/di/container.h"
+#include "base/di/container.h"
 #include "app/core/identity/environment.h"
-#include "app/core/time/clock.h"
+#include "base/time/clock.h"
 
 namespace tavrel {
 

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "app/core/async/latch.h"
-#include "app/core/platform/clipboard.h"
+#include "base/async/latch.h"
+#include "base/platform/clipboard.h"
 
 namespace tavrel::platform {
 

@@ -1,6 +1,6 @@
 #include "system_tray.h"
 
-#include "app/core/platform/clipboard.h"
+#include "base/platform/clipboard.h"
 #include "app/core/platform/method_channel.h"
 
 namespace tavrel::platform {

@@ -9,7 +9,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/core/di/container.h"
+#include "base/di/container.h"
 
 namespace vespral {
 class BinaryMessenger;

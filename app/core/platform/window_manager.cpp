@@ -1,6 +1,6 @@
 #include "window_manager.h"
 
-#include "app/core/platform/clipboard.h"
+#include "base/platform/clipboard.h"
 #include "app/core/platform/method_channel.h"
 
 namespace tavrel::platform {

@@ -1,6 +1,6 @@
 #include "auth_service.h"
 
-#include "app/core/platform/data_protection.h"
+#include "base/platform/data_protection.h"
 
 namespace tavrel {
 

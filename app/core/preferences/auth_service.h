@@ -6,9 +6,9 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/core/di/container.h"
+#include "base/di/container.h"
 #include "app/core/preferences/app_constants.h"
-#include "app/core/preferences/preferences_entry.h"
+#include "base/preferences/preferences_entry.h"
 #include "app/core/preferences/user_info.h"
 
 namespace tavrel {

@@ -1,7 +1,7 @@
 #include "locale_preferences.h"
 
-#include "app/core/preferences/preference_store.h"
-#include "engine/logging/logger.h"
+#include "base/preferences/preference_store.h"
+#include "base/logging/logger.h"
 
 #ifndef TAVREL_DEFAULT_LOCALE
 #define TAVREL_DEFAULT_LOCALE ""

@@ -3,7 +3,7 @@
 #include <QString>
 #include <optional>
 
-#include "app/core/di/container.h"
+#include "base/di/container.h"
 
 namespace tavrel {
 

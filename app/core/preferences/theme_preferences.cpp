@@ -1,6 +1,6 @@
 #include "theme_preferences.h"
 
-#include "app/core/preferences/preference_store.h"
+#include "base/preferences/preference_store.h"
 
 namespace tavrel {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/core/json/json_reader.h"
+#include "base/json/json_reader.h"
 
 namespace tavrel {
 

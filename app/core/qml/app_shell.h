@@ -6,7 +6,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <memory>
 
-#include "app/core/di/container.h"
+#include "base/di/container.h"
 #include "app/core/router/router.h"
 
 namespace tavrel {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/core/di/container.h"
+#include "base/di/container.h"
 #include "app/core/router/router.h"
 
 namespace tavrel {

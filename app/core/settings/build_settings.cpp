@@ -13,7 +13,7 @@
 #include <windows.h>
 #endif
 
-#include "engine/logging/logger.h"
+#include "base/logging/logger.h"
 
 namespace tavrel {
 

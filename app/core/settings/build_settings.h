@@ -6,8 +6,8 @@
 #include <map>
 #include <vector>
 
-#include "app/core/di/container.h"
-#include "app/core/json/json_reader.h"
+#include "base/di/container.h"
+#include "base/json/json_reader.h"
 
 namespace tavrel {
 

@@ -5,9 +5,9 @@
 #include <cxxabi.h>
 #include <typeinfo>
 
-#include "app/core/async/async_value.h"
+#include "base/async/async_value.h"
 #include "app/core/toast/toast.h"
-#include "engine/logging/logger.h"
+#include "base/logging/logger.h"
 
 namespace tavrel {
 

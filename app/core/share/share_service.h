@@ -7,7 +7,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/core/platform/clipboard.h"
+#include "base/platform/clipboard.h"
 
 namespace tavrel {
 

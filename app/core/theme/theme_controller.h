@@ -6,7 +6,7 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
-#include "app/core/di/container.h"
+#include "base/di/container.h"
 #include "app/core/theme/app_theme.h"
 
 class QQmlEngine;

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/core/time/clock.h"
+#include "base/time/clock.h"
 #include "app/core/toast/toast.h"
 
 namespace tavrel {

@@ -3,7 +3,7 @@
 #include <QString>
 #include <vector>
 
-#include "app/core/json/json_reader.h"
+#include "base/json/json_reader.h"
 
 namespace tavrel::vpn {
 

@@ -6,7 +6,7 @@
 #include <cerrno>
 
 #include "app/core/vpn/desktop_tun_platform_adapter.h"
-#include "engine/logging/logger.h"
+#include "base/logging/logger.h"
 
 namespace tavrel::vpn {
 

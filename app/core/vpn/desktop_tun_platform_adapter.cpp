@@ -15,8 +15,8 @@
 #include <cxxabi.h>
 #include <typeinfo>
 
-#include "app/core/async/latch.h"
-#include "engine/logging/logger.h"
+#include "base/async/latch.h"
+#include "base/logging/logger.h"
 
 #ifdef Q_OS_WIN
 #include <windows.h>

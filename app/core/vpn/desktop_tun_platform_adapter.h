@@ -13,7 +13,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/core/time/clock.h"
+#include "base/time/clock.h"
 #include "app/core/vpn/desktop_tun_models.h"
 #include "app/core/vpn/desktop_tun_process_runner.h"
 #include "app/core/vpn/desktop_tun_service.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "app/core/async/latch.h"
+#include "base/async/latch.h"
 
 namespace tavrel::vpn {
 

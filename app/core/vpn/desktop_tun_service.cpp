@@ -5,7 +5,7 @@
 #include <typeinfo>
 
 #include "app/core/vpn/desktop_tun_route_guard.h"
-#include "engine/logging/logger.h"
+#include "base/logging/logger.h"
 
 namespace tavrel::vpn {
 

@@ -7,7 +7,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/core/time/clock.h"
+#include "base/time/clock.h"
 #include "app/core/vpn/desktop_tun_models.h"
 
 namespace tavrel::vpn {

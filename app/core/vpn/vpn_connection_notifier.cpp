@@ -16,7 +16,7 @@
 #include "app/feature/node/notifier/node_notifier.h"
 #include "engine/connection/connection_notifier.h"
 #include "engine/directories/app_directories.h"
-#include "engine/logging/logger.h"
+#include "base/logging/logger.h"
 #include "engine/options/config_option_repository.h"
 #include "engine/proxy/active_proxy_notifier.h"
 #include "engine/service/singbox_service.h"
@@ -83,7 +83,7 @@ QCoro::Task<> runUrlTest(std::shared_ptr<engine::ActiveProxyNotifier> proxy, QSt
 } // namespace
 
 VpnConnectionNotifier::VpnConnectionNotifier(di::Container& container)
-    : m_container(&container), m_clock(container.read(vpnClockProvider))
+    : m_container(&container), m_clock(container.read(clockProvider))
 {
     // Restored once, here: a later recomputation must not replace what an attempt set.
     _restoreConnectionState();
@@ -646,7 +646,6 @@ const di::Provider<std::function<void(bool)>> vpnTransportSwitchProvider(
         });
     });
 
-const di::Provider<Clock*> vpnClockProvider("vpnClockProvider", [](di::Ref&) { return &Clock::system(); });
 
 const di::Provider<QString> vpnApiHostProvider("vpnApiHostProvider", [](di::Ref& ref) {
     const BuildSettings& settings = ref.read(buildSettingsProvider);

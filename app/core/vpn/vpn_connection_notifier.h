@@ -10,9 +10,9 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/core/di/container.h"
-#include "app/core/di/notifier.h"
-#include "app/core/time/clock.h"
+#include "base/di/container.h"
+#include "base/di/notifier.h"
+#include "base/time/clock.h"
 #include "app/core/vpn/desktop_tun_service.h"
 #include "app/core/vpn/vpn_connection_state.h"
 #include "app/core/vpn/vpn_runtime_config.h"
@@ -133,7 +133,6 @@ extern const di::Provider<std::shared_ptr<DesktopTunService>> vpnDesktopTunServi
 /// Switches the API client between direct transport (false) and the engine's local proxy (true).
 extern const di::Provider<std::function<void(bool)>> vpnTransportSwitchProvider;
 /// The clock of the notifier's waits and of "now".
-extern const di::Provider<Clock*> vpnClockProvider;
 /// The API host in use, for the route-policy log line.
 extern const di::Provider<QString> vpnApiHostProvider;
 

@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/core/async/async_value.h"
+#include "base/async/async_value.h"
 #include "app/feature/node/model/node_models.h"
 
 namespace tavrel::vpn {

@@ -6,7 +6,7 @@
 
 #include "app/core/vpn/desktop_tun_dns.h"
 #include "app/core/vpn/desktop_tun_route_policy.h"
-#include "engine/logging/logger.h"
+#include "base/logging/logger.h"
 #include "engine/options/config_options.h"
 #include "engine/status/singbox_status.h"
 

@@ -8,8 +8,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/core/di/container.h"
-#include "app/core/json/json_reader.h"
+#include "base/di/container.h"
+#include "base/json/json_reader.h"
 #include "app/core/vpn/desktop/windows_dns_settings.h"
 #include "app/core/vpn/vpn_persistence_service.h"
 #include "app/feature/node/model/node_models.h"

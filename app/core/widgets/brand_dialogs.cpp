@@ -3,7 +3,7 @@
 #include <QColor>
 #include <QJSEngine>
 
-#include "app/core/async/latch.h"
+#include "base/async/latch.h"
 
 namespace tavrel::widgets {
 

@@ -3,7 +3,7 @@
 #include "app/core/qml/qml_scope.h"
 #include "app/core/theme/app_theme.h"
 #include "app/core/vpn/vpn_connection_notifier.h"
-#include "engine/logging/logger.h"
+#include "base/logging/logger.h"
 #include "engine/preferences/engine_preferences.h"
 
 namespace tavrel::widgets {

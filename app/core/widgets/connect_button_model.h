@@ -8,8 +8,8 @@
 #include <functional>
 #include <memory>
 
-#include "app/core/di/container.h"
-#include "app/core/time/clock.h"
+#include "base/di/container.h"
+#include "base/time/clock.h"
 #include "app/core/vpn/vpn_connection_state.h"
 
 namespace tavrel::widgets {

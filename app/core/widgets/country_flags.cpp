@@ -7,7 +7,7 @@
 #include <QUrl>
 #include <nlohmann/json.hpp>
 
-#include "engine/logging/logger.h"
+#include "base/logging/logger.h"
 
 namespace tavrel::widgets {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/core/time/clock.h"
+#include "base/time/clock.h"
 
 namespace tavrel::widgets {
 

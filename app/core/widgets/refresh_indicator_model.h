@@ -8,7 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/core/time/clock.h"
+#include "base/time/clock.h"
 
 namespace tavrel::widgets {
 

@@ -4,9 +4,9 @@
 #include <QRegularExpression>
 #include <QUrl>
 
-#include "app/core/platform/url_launcher.h"
+#include "base/platform/url_launcher.h"
 #include "app/core/qml/qml_scope.h"
-#include "engine/logging/logger.h"
+#include "base/logging/logger.h"
 
 namespace tavrel::widgets {
 

@@ -7,7 +7,7 @@
 #include "app/core/identity/app_info.h"
 #include "app/core/preferences/locale_preferences.h"
 #include "app/core/router/app_router.h"
-#include "engine/logging/logger.h"
+#include "base/logging/logger.h"
 
 namespace tavrel::activity {
 

@@ -3,7 +3,7 @@
 #include <QString>
 #include <optional>
 
-#include "app/core/di/container.h"
+#include "base/di/container.h"
 #include "app/core/router/router.h"
 #include "app/feature/activity_webview/model/activity_args.h"
 

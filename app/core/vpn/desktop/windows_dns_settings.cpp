@@ -4,9 +4,9 @@
 #include <QRegularExpression>
 #include <QUrl>
 
-#include "app/core/async/latch.h"
-#include "app/core/json/json_reader.h"
-#include "engine/logging/logger.h"
+#include "base/async/latch.h"
+#include "base/json/json_reader.h"
+#include "base/logging/logger.h"
 
 namespace tavrel::vpn {
 

@@ -10,9 +10,9 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/core/di/container.h"
-#include "app/core/di/notifier.h"
-#include "app/core/preferences/preference_store.h"
+#include "base/di/container.h"
+#include "base/di/notifier.h"
+#include "base/preferences/preference_store.h"
 
 namespace tavrel::vpn {
 

@@ -4,7 +4,7 @@
 #include <QVariantMap>
 #include <vector>
 
-#include "app/core/async/async_value.h"
+#include "base/async/async_value.h"
 #include "app/core/preferences/user_info.h"
 
 namespace tavrel {

@@ -2,7 +2,7 @@
 
 #include <QUrl>
 
-#include "app/core/json/json_reader.h"
+#include "base/json/json_reader.h"
 
 namespace tavrel::activity {
 

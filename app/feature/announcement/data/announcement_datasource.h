@@ -6,7 +6,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/core/api/dio_http_client.h"
-#include "app/core/di/container.h"
+#include "base/di/container.h"
 #include "app/feature/announcement/model/home_notice.h"
 
 namespace tavrel::announcement {

@@ -1,6 +1,6 @@
 #include "auth_data_repository.h"
 
-#include "app/core/async/async_value.h"
+#include "base/async/async_value.h"
 #include "app/core/preferences/auth_service.h"
 
 namespace tavrel::auth {

@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <memory>
 
-#include "app/core/di/container.h"
+#include "base/di/container.h"
 #include "app/feature/auth/data/auth_datasource.h"
 
 namespace tavrel::auth {

@@ -3,7 +3,7 @@
 #include <QString>
 #include <optional>
 
-#include "app/core/json/json_reader.h"
+#include "base/json/json_reader.h"
 #include "app/core/preferences/user_info.h"
 
 namespace tavrel::auth {

@@ -1,13 +1,13 @@
 #include "sign_in_controllers.h"
 
-#include "app/core/async/async_value.h"
+#include "base/async/async_value.h"
 #include "app/core/identity/app_info.h"
 #include "app/core/preferences/auth_service.h"
 #include "app/core/qml/qml_scope.h"
 #include "app/core/router/app_router.h"
 #include "app/core/router/router.h"
 #include "app/core/toast/toast.h"
-#include "app/feature/account/notifier/account_clock.h"
+#include "base/time/clock.h"
 #include "app/feature/account/notifier/user_info_notifier.h"
 #include "app/feature/auth/data/auth_data_repository.h"
 #include "app/feature/device/notifier/device_notifiers.h"
@@ -93,7 +93,7 @@ void SignInControllerBase::setSigningIn(bool value)
 
 Clock& SignInControllerBase::clock() const
 {
-    return m_container ? *m_container->read(accountClockProvider) : Clock::system();
+    return m_container ? *m_container->read(clockProvider) : Clock::system();
 }
 
 void SignInControllerBase::sendCode()

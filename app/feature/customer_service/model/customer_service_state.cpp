@@ -1,6 +1,6 @@
 #include "customer_service_state.h"
 
-#include "app/core/async/async_value.h"
+#include "base/async/async_value.h"
 
 namespace tavrel::customer_service {
 

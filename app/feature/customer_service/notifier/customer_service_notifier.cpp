@@ -11,7 +11,7 @@
 #include "app/core/settings/build_settings.h"
 #include "app/core/vpn/vpn_connection_notifier.h"
 #include "app/feature/account/notifier/user_info_notifier.h"
-#include "engine/logging/logger.h"
+#include "base/logging/logger.h"
 
 namespace tavrel::customer_service {
 
@@ -65,7 +65,7 @@ QCoro::Task<std::optional<QString>> CustomerServiceNotifier::prepareCustomerServ
     }
     const QString language = languageCode(c->read(localePreferencesProvider));
     const QString signingKey = c->read(buildSettingsProvider).responseKey;
-    const qint64 seconds = c->read(customerServiceClockProvider)->epochMs() / 1000;
+    const qint64 seconds = c->read(clockProvider)->epochMs() / 1000;
     const QString address = buildCustomerServiceUrl(domain, language, uid, signingKey, seconds);
     const bool viaProxy = c->read(vpn::isVpnConnectedProvider);
     auto transports = c->read(api::desktopTransportFactoryProvider);
@@ -90,8 +90,5 @@ void CustomerServiceNotifier::resetToIdle()
 const di::NotifierProvider<CustomerServiceNotifier> customerServiceNotifierProvider(
     "customerServiceNotifierProvider",
     [](di::Ref& ref) { return std::make_shared<CustomerServiceNotifier>(ref.container()); }, di::Lifetime::AutoDispose);
-
-const di::Provider<Clock*> customerServiceClockProvider("customerServiceClockProvider",
-                                                        [](di::Ref&) { return &Clock::system(); });
 
 } // namespace tavrel::customer_service

@@ -5,8 +5,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/core/di/container.h"
-#include "app/core/time/clock.h"
+#include "base/di/container.h"
+#include "base/time/clock.h"
 #include "app/feature/customer_service/model/customer_service_state.h"
 
 namespace tavrel::customer_service {
@@ -40,6 +40,5 @@ private:
 extern const di::NotifierProvider<CustomerServiceNotifier> customerServiceNotifierProvider;
 
 /// The clock of the signed address's time stamp.
-extern const di::Provider<Clock*> customerServiceClockProvider;
 
 } // namespace tavrel::customer_service

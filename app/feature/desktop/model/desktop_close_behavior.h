@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "app/core/preferences/preferences_entry.h"
+#include "base/preferences/preferences_entry.h"
 
 namespace tavrel::desktop {
 

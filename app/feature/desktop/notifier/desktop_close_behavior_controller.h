@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
-#include "app/core/di/container.h"
+#include "base/di/container.h"
 
 namespace tavrel::desktop {
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/core/di/container.h"
+#include "base/di/container.h"
 #include "app/core/vpn/vpn_connection_state.h"
 
 namespace tavrel::desktop {

@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/core/di/container.h"
+#include "base/di/container.h"
 
 namespace tavrel::desktop {
 

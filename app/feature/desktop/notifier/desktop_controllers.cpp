@@ -1,12 +1,13 @@
 #include "desktop_controllers.h"
 
-#include "app/core/async/async_value.h"
-#include "app/core/async/timeout.h"
+#include "base/async/async_value.h"
+#include "base/async/timeout.h"
 #include "app/core/platform/system_tray.h"
 #include "app/core/platform/window_manager.h"
 #include "app/feature/desktop/model/desktop_close_behavior.h"
-#include "engine/async/engine_clock.h"
-#include "engine/logging/logger.h"
+#include "base/logging/error_hooks.h"
+#include "base/time/clock.h"
+#include "base/logging/logger.h"
 #include "app/core/vpn/vpn_connection_notifier.h"
 #include "host/embedding/vespral.h"
 
@@ -20,7 +21,7 @@ QCoro::Task<> runToEnd(std::function<QCoro::Task<>()> action)
     try {
         co_await action();
     } catch (...) {
-        engine::reportUncaughtError(std::current_exception());
+        reportUncaughtError(std::current_exception());
     }
 }
 
@@ -40,7 +41,6 @@ void runDesktopAction(std::function<QCoro::Task<>()> action)
     runToEnd(std::move(action));
 }
 
-const di::Provider<Clock*> desktopClockProvider("desktopClockProvider", [](di::Ref&) { return &Clock::system(); });
 
 const di::Provider<DesktopTunShutdown> desktopTunShutdownProvider(
     "desktopTunShutdownProvider", [](di::Ref& ref) -> DesktopTunShutdown {
@@ -108,7 +108,7 @@ QCoro::Task<> DesktopWindowController::quit()
 
     // Everything the sequence needs is taken now: the container may go away while it waits.
     const DesktopTunShutdown shutdown = m_container->read(desktopTunShutdownProvider);
-    Clock* clock = m_container->read(desktopClockProvider);
+    Clock* clock = m_container->read(clockProvider);
     const std::shared_ptr<platform::SystemTray> tray = m_container->read(platform::systemTrayProvider);
     const std::shared_ptr<platform::WindowManager> window = m_container->read(platform::windowManagerProvider);
 

@@ -8,9 +8,9 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/core/di/container.h"
+#include "base/di/container.h"
 #include "app/core/platform/system_tray.h"
-#include "app/core/time/clock.h"
+#include "base/time/clock.h"
 
 namespace tavrel::desktop {
 
@@ -35,7 +35,6 @@ using DesktopTunShutdown = std::function<QCoro::Task<>()>;
 /// The engine stop that quitting awaits.
 extern const di::Provider<DesktopTunShutdown> desktopTunShutdownProvider;
 /// The clock that limits the wait; tests use a fake one.
-extern const di::Provider<Clock*> desktopClockProvider;
 
 /// The application's control of its one window: set-up, showing, hiding and the quit sequence.
 class DesktopWindowController : public QObject {

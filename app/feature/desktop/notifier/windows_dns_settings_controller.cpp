@@ -5,7 +5,8 @@
 #include "app/core/qml/qml_scope.h"
 #include "app/core/vpn/desktop/windows_dns_settings.h"
 #include "app/feature/desktop/notifier/desktop_controllers.h"
-#include "engine/async/engine_clock.h"
+#include "base/logging/error_hooks.h"
+#include "base/time/clock.h"
 
 namespace tavrel::desktop {
 
@@ -150,7 +151,7 @@ QCoro::Task<> WindowsDnsSettingsController::add(QPointer<WindowsDnsSettingsContr
     if (error) self->m_addErrorKey = *error;
     emit self->addChanged();
     if (other) {
-        engine::reportUncaughtError(other);
+        reportUncaughtError(other);
         co_return;
     }
     if (!error) {

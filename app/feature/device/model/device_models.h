@@ -6,7 +6,7 @@
 #include <variant>
 
 #include "app/core/connectivity/connectivity_plugin.h"
-#include "app/core/json/json_reader.h"
+#include "base/json/json_reader.h"
 
 namespace tavrel::device {
 

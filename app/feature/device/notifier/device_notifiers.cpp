@@ -9,10 +9,10 @@
 #include "app/core/connectivity/connectivity_plugin.h"
 #include "app/core/identity/app_info.h"
 #include "app/core/preferences/auth_service.h"
-#include "app/core/preferences/preference_store.h"
-#include "app/feature/account/notifier/account_clock.h"
+#include "base/preferences/preference_store.h"
+#include "base/time/clock.h"
 #include "app/feature/device/data/device_datasource.h"
-#include "engine/logging/logger.h"
+#include "base/logging/logger.h"
 
 namespace tavrel::device {
 
@@ -69,7 +69,7 @@ QCoro::Task<> DeviceReportNotifier::reportIfNeeded(bool force)
         if (!c) co_return;
         const AppInfoEntity app = co_await c->future(appInfoProvider);
         if (!c) co_return;
-        const qint64 now = c->read(accountClockProvider)->epochMs();
+        const qint64 now = c->read(clockProvider)->epochMs();
         const qint64 lastTs = store->get(kLastTsKey).value_or(QVariant(0)).toLongLong();
         const QString lastVersion = store->get(kLastVersionKey).value_or(QVariant(QString())).toString();
         if (!shouldReport(force, now, lastTs, lastVersion, app.version)) {

@@ -9,7 +9,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/core/di/container.h"
+#include "base/di/container.h"
 #include "app/feature/face_b/notifier/app_drawer_logic.h"
 #include "app/feature/version_update/notifier/version_check_status.h"
 

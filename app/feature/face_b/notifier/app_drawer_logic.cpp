@@ -7,7 +7,6 @@
 
 namespace tavrel::face_b {
 
-const di::Provider<Clock*> faceBClockProvider("faceBClockProvider", [](di::Ref&) { return &Clock::system(); });
 
 DrawerHeaderLines drawerHeaderLines(const UserDisplayData& data)
 {

@@ -9,15 +9,14 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/core/api/response_model.h"
-#include "app/core/async/async_value.h"
-#include "app/core/di/container.h"
-#include "app/core/time/clock.h"
+#include "base/async/async_value.h"
+#include "base/di/container.h"
+#include "base/time/clock.h"
 #include "app/feature/account/model/user_display_data.h"
 
 namespace tavrel::face_b {
 
 /// The clock of the drawer's copy resets; tests use a fake one.
-extern const di::Provider<Clock*> faceBClockProvider;
 
 /// How long a copy view reads "已复制".
 inline constexpr Millis kCopiedMs{2000};

@@ -46,7 +46,7 @@ void CopyableTextController::copy()
 {
     writeQuietly(clipboardText());
     setCopied(true);
-    Clock& clock = m_container ? *m_container->read(faceBClockProvider) : Clock::system();
+    Clock& clock = m_container ? *m_container->read(clockProvider) : Clock::system();
     m_resets.push_back(clock.schedule(kCopiedMs, [this] { setCopied(false); }));
 }
 

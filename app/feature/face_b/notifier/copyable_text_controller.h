@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/core/di/container.h"
-#include "app/core/time/clock.h"
+#include "base/di/container.h"
+#include "base/time/clock.h"
 
 namespace tavrel::face_b {
 

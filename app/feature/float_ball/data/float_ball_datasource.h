@@ -7,7 +7,7 @@
 
 #include "app/core/api/dio_http_client.h"
 #include "app/core/api/response_model.h"
-#include "app/core/di/container.h"
+#include "base/di/container.h"
 #include "app/feature/float_ball/model/float_ball.h"
 
 namespace tavrel::float_ball {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <variant>
 
-#include "app/core/json/json_reader.h"
+#include "base/json/json_reader.h"
 
 namespace tavrel::float_ball {
 

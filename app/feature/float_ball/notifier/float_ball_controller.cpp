@@ -55,7 +55,7 @@ void FloatBallController::attach(di::Container* container, Clock& clock)
 void FloatBallController::componentComplete()
 {
     auto* c = qml::containerOf(this);
-    attach(c, c ? *c->read(floatBallClockProvider) : Clock::system());
+    attach(c, c ? *c->read(clockProvider) : Clock::system());
 }
 
 void FloatBallController::setAreaWidth(double w)

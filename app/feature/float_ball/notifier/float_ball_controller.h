@@ -7,8 +7,8 @@
 #include <memory>
 #include <optional>
 
-#include "app/core/di/container.h"
-#include "app/core/time/clock.h"
+#include "base/di/container.h"
+#include "base/time/clock.h"
 #include "app/feature/float_ball/model/float_ball.h"
 #include "app/feature/float_ball/notifier/float_ball_geometry.h"
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/core/time/clock.h"
+#include "base/time/clock.h"
 
 namespace tavrel::float_ball {
 

@@ -2,7 +2,7 @@
 
 #include <QPointer>
 
-#include "app/core/async/async_value.h"
+#include "base/async/async_value.h"
 
 namespace tavrel::float_ball {
 
@@ -45,6 +45,5 @@ const di::NotifierProvider<FloatBallNotifier> floatBallNotifierProvider(
 const di::NotifierProvider<FloatBallDismissed> floatBallDismissedProvider(
     "floatBallDismissedProvider", [](di::Ref&) { return std::make_shared<FloatBallDismissed>(); });
 
-const di::Provider<Clock*> floatBallClockProvider("floatBallClockProvider", [](di::Ref&) { return &Clock::system(); });
 
 } // namespace tavrel::float_ball

@@ -4,8 +4,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/core/di/container.h"
-#include "app/core/time/clock.h"
+#include "base/di/container.h"
+#include "base/time/clock.h"
 #include "app/feature/float_ball/data/float_ball_datasource.h"
 #include "app/feature/float_ball/model/float_ball.h"
 
@@ -36,6 +36,5 @@ extern const di::NotifierProvider<FloatBallNotifier> floatBallNotifierProvider;
 /// Kept for the run, across sign-outs and new home pages.
 extern const di::NotifierProvider<FloatBallDismissed> floatBallDismissedProvider;
 /// The clock of the ball's movements and its tuck timer; tests use a fake one.
-extern const di::Provider<Clock*> floatBallClockProvider;
 
 } // namespace tavrel::float_ball

@@ -2,14 +2,14 @@
 
 #include <QUrl>
 
-#include "app/core/async/async_value.h"
-#include "app/core/platform/url_launcher.h"
+#include "base/async/async_value.h"
+#include "base/platform/url_launcher.h"
 #include "app/core/router/app_router.h"
 #include "app/core/router/router.h"
 #include "app/core/toast/toast.h"
 #include "app/feature/activity_webview/activity_launcher.h"
 #include "app/feature/float_ball/model/float_ball.h"
-#include "engine/logging/logger.h"
+#include "base/logging/logger.h"
 
 namespace tavrel::float_ball {
 

@@ -5,7 +5,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/core/di/container.h"
+#include "base/di/container.h"
 
 namespace tavrel {
 class Router;

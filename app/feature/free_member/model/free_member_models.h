@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "app/core/json/json_reader.h"
+#include "base/json/json_reader.h"
 
 namespace tavrel::free_member {
 

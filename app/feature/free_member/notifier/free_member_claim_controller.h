@@ -5,7 +5,7 @@
 #include <QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 
-#include "app/core/di/container.h"
+#include "base/di/container.h"
 
 namespace tavrel::free_member {
 

@@ -1,9 +1,9 @@
 #include "free_member_notifier.h"
 
-#include "app/core/async/async_value.h"
+#include "base/async/async_value.h"
 #include "app/feature/account/notifier/user_info_notifier.h"
 #include "app/feature/free_member/data/free_member_datasource.h"
-#include "engine/logging/logger.h"
+#include "base/logging/logger.h"
 
 namespace tavrel::free_member {
 

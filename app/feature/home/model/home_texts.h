@@ -5,7 +5,7 @@
 #include <QVariantMap>
 #include <optional>
 
-#include "app/core/async/async_value.h"
+#include "base/async/async_value.h"
 #include "app/core/vpn/vpn_persistence_service.h"
 #include "app/feature/node/model/node_models.h"
 #include "engine/proxy/proxy_repository.h"

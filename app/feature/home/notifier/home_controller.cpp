@@ -1,7 +1,7 @@
 #include "home_controller.h"
 
 #include "app/feature/home/model/home_texts.h"
-#include "engine/logging/logger.h"
+#include "base/logging/logger.h"
 
 namespace tavrel::home {
 

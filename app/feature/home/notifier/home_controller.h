@@ -9,8 +9,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/core/async/latch.h"
-#include "app/core/time/clock.h"
+#include "base/async/latch.h"
+#include "base/time/clock.h"
 #include "app/core/vpn/vpn_connection_state.h"
 
 namespace tavrel::home {

@@ -4,7 +4,7 @@
 #include "app/core/qml/qml_scope.h"
 #include "app/core/vpn/vpn_persistence_service.h"
 #include "app/feature/home/model/home_texts.h"
-#include "engine/logging/logger.h"
+#include "base/logging/logger.h"
 
 namespace tavrel::home {
 

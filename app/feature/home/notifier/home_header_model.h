@@ -6,7 +6,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <vector>
 
-#include "app/core/di/container.h"
+#include "base/di/container.h"
 
 namespace tavrel::home {
 

@@ -3,7 +3,7 @@
 #include <QQuickWindow>
 #include <QTimer>
 
-#include "app/core/preferences/preference_store.h"
+#include "base/preferences/preference_store.h"
 #include "app/core/qml/page_cover.h"
 #include "app/core/qml/qml_scope.h"
 #include "app/core/router/app_router.h"
@@ -19,7 +19,7 @@
 #include "app/feature/node/notifier/node_notifier.h"
 #include "app/feature/version_update/notifier/version_check_status.h"
 #include "app/feature/version_update/notifier/version_update_service.h"
-#include "engine/logging/logger.h"
+#include "base/logging/logger.h"
 
 namespace tavrel::home {
 

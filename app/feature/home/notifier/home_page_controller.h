@@ -9,7 +9,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <optional>
 
-#include "app/core/di/container.h"
+#include "base/di/container.h"
 #include "app/core/vpn/vpn_connection_state.h"
 #include "app/feature/home/notifier/home_controller.h"
 

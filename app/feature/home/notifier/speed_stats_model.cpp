@@ -1,7 +1,7 @@
 #include "speed_stats_model.h"
 
 #include "app/core/qml/qml_scope.h"
-#include "engine/logging/logger.h"
+#include "base/logging/logger.h"
 #include "engine/proxy/active_proxy_notifier.h"
 #include "engine/service/singbox_service.h"
 

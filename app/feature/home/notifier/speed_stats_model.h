@@ -5,9 +5,9 @@
 #include <QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 
-#include "app/core/di/container.h"
+#include "base/di/container.h"
 #include "app/feature/home/model/home_texts.h"
-#include "engine/async/stream.h"
+#include "base/async/stream.h"
 
 namespace tavrel::home {
 

@@ -5,7 +5,7 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
-#include "app/core/di/container.h"
+#include "base/di/container.h"
 #include "app/feature/account/model/user_display_data.h"
 
 class QQmlEngine;

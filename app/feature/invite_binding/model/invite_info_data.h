@@ -3,7 +3,7 @@
 #include <QString>
 #include <variant>
 
-#include "app/core/json/json_reader.h"
+#include "base/json/json_reader.h"
 
 namespace tavrel::invite_binding {
 

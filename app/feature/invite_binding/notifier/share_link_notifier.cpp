@@ -5,7 +5,7 @@
 
 #include "app/core/share/share_service.h"
 #include "app/feature/invite_binding/data/invite_binding_datasource.h"
-#include "engine/logging/logger.h"
+#include "base/logging/logger.h"
 
 namespace tavrel::invite_binding {
 

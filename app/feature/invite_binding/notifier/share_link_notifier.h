@@ -5,7 +5,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/core/di/container.h"
+#include "base/di/container.h"
 #include "app/feature/invite_binding/model/invite_info_data.h"
 
 namespace tavrel::invite_binding {

@@ -4,7 +4,7 @@
 #include <QtGlobal>
 #include <vector>
 
-#include "app/core/json/json_reader.h"
+#include "base/json/json_reader.h"
 
 namespace tavrel::node {
 

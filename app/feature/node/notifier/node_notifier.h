@@ -8,8 +8,8 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/core/api/response_model.h"
-#include "app/core/di/container.h"
-#include "app/core/di/notifier.h"
+#include "base/di/container.h"
+#include "base/di/notifier.h"
 #include "app/feature/node/model/node_models.h"
 
 namespace tavrel::node {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "app/core/async/async_value.h"
+#include "base/async/async_value.h"
 #include "app/core/qml/qml_scope.h"
 #include "app/core/vpn/vpn_connection_notifier.h"
 #include "app/core/vpn/vpn_persistence_service.h"

@@ -13,7 +13,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/core/di/container.h"
+#include "base/di/container.h"
 #include "app/feature/node/model/node_models.h"
 
 namespace tavrel::node {

@@ -1,7 +1,7 @@
 #include "splash_sequence.h"
 
-#include "app/core/async/async_value.h"
-#include "engine/logging/logger.h"
+#include "base/async/async_value.h"
+#include "base/logging/logger.h"
 
 namespace tavrel::splash {
 

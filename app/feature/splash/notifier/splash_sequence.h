@@ -6,7 +6,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/core/time/clock.h"
+#include "base/time/clock.h"
 #include "app/feature/splash/data/splash_services.h"
 
 namespace tavrel::splash {

@@ -5,8 +5,8 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/core/api/dio_http_client.h"
-#include "app/core/di/container.h"
-#include "app/core/platform/package_info.h"
+#include "base/di/container.h"
+#include "base/platform/package_info.h"
 #include "app/feature/version_update/model/version_update_info.h"
 
 namespace tavrel::version_update {

@@ -4,7 +4,7 @@
 #include <variant>
 
 #include "app/core/api/response_model.h"
-#include "app/core/json/json_reader.h"
+#include "base/json/json_reader.h"
 
 namespace tavrel::version_update {
 

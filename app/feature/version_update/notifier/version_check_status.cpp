@@ -25,7 +25,4 @@ const di::NotifierProvider<VersionCheckStatusNotifier> versionCheckStatusProvide
 const di::NotifierProvider<VersionUpdateDialogVisible> versionUpdateDialogVisibleProvider(
     "versionUpdateDialogVisibleProvider", [](di::Ref&) { return std::make_shared<VersionUpdateDialogVisible>(); });
 
-const di::Provider<Clock*> versionUpdateClockProvider("versionUpdateClockProvider",
-                                                      [](di::Ref&) { return &Clock::system(); });
-
 } // namespace tavrel::version_update

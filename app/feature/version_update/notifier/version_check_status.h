@@ -2,8 +2,8 @@
 
 #include <QString>
 
-#include "app/core/di/container.h"
-#include "app/core/time/clock.h"
+#include "base/di/container.h"
+#include "base/time/clock.h"
 
 namespace tavrel::version_update {
 
@@ -50,6 +50,5 @@ extern const di::NotifierProvider<VersionCheckStatusNotifier> versionCheckStatus
 extern const di::NotifierProvider<VersionUpdateDialogVisible> versionUpdateDialogVisibleProvider;
 
 /// The clock of the version checks (the status reset, the last check time).
-extern const di::Provider<Clock*> versionUpdateClockProvider;
 
 } // namespace tavrel::version_update

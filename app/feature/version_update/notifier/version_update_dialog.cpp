@@ -4,11 +4,11 @@
 #include <QRegularExpression>
 #include <QUrl>
 
-#include "app/core/async/latch.h"
-#include "app/core/platform/url_launcher.h"
+#include "base/async/latch.h"
+#include "base/platform/url_launcher.h"
 #include "app/core/qml/qml_scope.h"
 #include "app/core/toast/toast.h"
-#include "engine/logging/logger.h"
+#include "base/logging/logger.h"
 #include "app/feature/version_update/notifier/version_check_status.h"
 #include "app/feature/version_update/notifier/version_update_notifier.h"
 

@@ -13,7 +13,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/core/di/container.h"
+#include "base/di/container.h"
 #include "app/feature/version_update/model/version_update_info.h"
 
 namespace tavrel::version_update {

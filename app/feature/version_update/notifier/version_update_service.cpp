@@ -1,6 +1,6 @@
 #include "version_update_service.h"
 
-#include "app/core/preferences/preference_store.h"
+#include "base/preferences/preference_store.h"
 #include "app/feature/version_update/notifier/version_update_dialog.h"
 #include "app/feature/version_update/notifier/version_update_notifier.h"
 
@@ -113,7 +113,7 @@ QCoro::Task<> VersionUpdateService::handleUpdateResult(std::shared_ptr<VersionUp
 
 void VersionUpdateService::updateLastCheckTime(PreferenceStore& preferences)
 {
-    Clock* clock = m_container ? m_container->read(versionUpdateClockProvider) : &Clock::system();
+    Clock* clock = m_container ? m_container->read(clockProvider) : &Clock::system();
     preferences.set(QString::fromLatin1(kLastCheckTimeKey), QVariant(qint64(clock->epochMs())));
 }
 
@@ -190,7 +190,7 @@ void VersionUpdateService::showStatusBriefly(VersionCheckStatus status)
 {
     setStatus(status);
     if (!m_container) return;
-    Clock* clock = m_container->read(versionUpdateClockProvider);
+    Clock* clock = m_container->read(clockProvider);
     std::weak_ptr<VersionUpdateService> weak = weak_from_this();
     m_statusReset = clock->schedule(kStatusResetDelay, [weak] {
         if (auto self = weak.lock()) self->setStatus(VersionCheckStatus::idle);

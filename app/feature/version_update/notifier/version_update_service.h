@@ -5,8 +5,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/core/di/container.h"
-#include "app/core/time/clock.h"
+#include "base/di/container.h"
+#include "base/time/clock.h"
 #include "app/feature/version_update/model/version_update_info.h"
 #include "app/feature/version_update/notifier/version_check_status.h"
 

@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
-#include "app/core/di/container.h"
+#include "base/di/container.h"
 
 class QQmlEngine;
 class QJSEngine;

@@ -2,12 +2,12 @@
 
 #include <QRegularExpression>
 
-#include "app/core/platform/url_launcher.h"
+#include "base/platform/url_launcher.h"
 #include "app/core/qml/qml_scope.h"
 #include "app/core/share/share_service.h"
 #include "app/core/toast/toast.h"
 #include "app/feature/vip/notifier/product_config.h"
-#include "engine/logging/logger.h"
+#include "base/logging/logger.h"
 
 namespace tavrel::vip {
 

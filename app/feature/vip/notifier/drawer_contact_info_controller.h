@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/core/di/container.h"
+#include "base/di/container.h"
 #include "app/feature/vip/model/product_config_model.h"
 
 namespace tavrel::vip {

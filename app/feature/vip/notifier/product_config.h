@@ -6,7 +6,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/core/di/container.h"
+#include "base/di/container.h"
 #include "app/feature/vip/data/product_config_datasource.h"
 #include "app/feature/vip/model/product_config_model.h"
 

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <map>
+#include <memory>
+
+#include "base/platform/app_folders.h"
+#include "base/preferences/preference_store.h"
+
+namespace tavrel::platform {
+
+/// The preference-storage plug-in: one JSON file in the application-support folder. Every
+/// change rewrites the file atomically; a change that cannot be written is undone and
+/// reported as false.
+class FilePreferenceStore final : public PreferenceStore {
+public:
+    /// The file's name inside the application-support folder.
+    static constexpr const char* kFileName = "preferences.json";
+
+    explicit FilePreferenceStore(std::shared_ptr<ApplicationFolders> folders) : m_folders(std::move(folders)) {}
+
+    std::optional<QVariant> get(const QString& key) const override;
+    bool set(const QString& key, const QVariant& value) override;
+    bool remove(const QString& key) override;
+    bool clear() override;
+    QStringList keys() const override;
+    QCoro::Task<> open() override;
+    QCoro::Task<bool> setAsideUnreadable() override;
+    QString folder() const override { return m_folder; }
+
+    /// The file's full path; empty until the folder is known.
+    QString filePath() const;
+
+private:
+    QCoro::Task<> locate();
+    bool save(const std::map<QString, QVariant>& values);
+
+    std::shared_ptr<ApplicationFolders> m_folders;
+    QString m_folder;
+    std::map<QString, QVariant> m_values;
+    bool m_open = false;
+};
+
+} // namespace tavrel::platform

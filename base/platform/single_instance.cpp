@@ -1,0 +1,170 @@
+#include "single_instance.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QPointer>
+#include <QTimer>
+
+#include <qcoro/qcorolocalsocket.h>
+
+#include "base/files/stored_files.h"
+#include "base/logging/logger.h"
+
+#if defined(Q_OS_LINUX)
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
+namespace tavrel::platform {
+
+namespace {
+
+const logging::Logger& log()
+{
+    return logging::Logger::named("SingleInstance");
+}
+
+/// Unix socket paths hold at most 107 bytes.
+constexpr qsizetype kMaxSocketPath = 100;
+/// A client that says nothing is dropped after this.
+constexpr int kQuietClientMs = 2000;
+
+/// Whether the peer runs as this process's user. The socket is already reachable by its owner
+/// only; this also turns away a superuser's process writing into another user's session.
+bool peerIsThisUser(QLocalSocket* socket)
+{
+#if defined(Q_OS_LINUX)
+    ucred credentials{};
+    socklen_t size = sizeof credentials;
+    if (::getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) return false;
+    return credentials.uid == ::getuid();
+#else
+    Q_UNUSED(socket);
+    return true; // the pipe's access list admits the current user only
+#endif
+}
+
+} // namespace
+
+SingleInstance::SingleInstance(QString dataFolder, Clock& clock, QObject* parent)
+    : QObject(parent), m_folder(std::move(dataFolder)), m_clock(&clock)
+{
+}
+
+SingleInstance::~SingleInstance()
+{
+    if (m_server) {
+        m_server->close();
+        delete m_server;
+    }
+    // The lock goes last: a start that finds it free must not find a socket of ours any more.
+    if (m_lock) m_lock->unlock();
+}
+
+QString SingleInstance::serverName() const
+{
+#if !defined(Q_OS_WIN)
+    const QString path = QDir(m_folder).absoluteFilePath(QString::fromLatin1(kSocketFileName));
+    if (QFile::encodeName(path).size() <= kMaxSocketPath) return path;
+#endif
+    const QByteArray digest = QCryptographicHash::hash(QDir(m_folder).absolutePath().toUtf8(), QCryptographicHash::Sha256);
+    return QStringLiteral("tavrel-") + QString::fromLatin1(digest.toHex().left(32));
+}
+
+QCoro::Task<SingleInstance::Claim> SingleInstance::claim(Millis limit)
+{
+    if (!engine::makeOwnerOnlyFolder(m_folder)) {
+        log().warning("the data folder cannot be made; running without the one-instance lock");
+        co_return Claim::primary;
+    }
+    m_lock = std::make_unique<QLockFile>(QDir(m_folder).filePath(QString::fromLatin1(kLockFileName)));
+    // Only a crashed holder makes a lock stale (its process is gone), never the lock's age.
+    m_lock->setStaleLockTime(0);
+    if (m_lock->tryLock(0)) {
+        if (!listen()) log().warning("cannot listen for later starts: they will end without showing this window");
+        co_return Claim::primary;
+    }
+    if (m_lock->error() != QLockFile::LockFailedError) {
+        log().warning("the one-instance lock cannot be taken here; running without it");
+        m_lock.reset();
+        co_return Claim::primary;
+    }
+    m_lock.reset();
+    const bool answered = co_await handOver(limit);
+    if (answered) co_return Claim::handedOver;
+    co_return Claim::notAnswered;
+}
+
+bool SingleInstance::listen()
+{
+    m_server = new QLocalServer;
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    const QString name = serverName();
+    // We hold the lock: a socket left there belongs to a run that crashed.
+    QLocalServer::removeServer(name);
+    if (!m_server->listen(name)) {
+        log().warning("local socket: " + m_server->errorString());
+        return false;
+    }
+    QObject::connect(m_server, &QLocalServer::newConnection, this, [this]() {
+        while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+            QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            if (!peerIsThisUser(socket)) {
+                socket->abort();
+                continue;
+            }
+            QObject::connect(socket, &QLocalSocket::readyRead, this, [this, socket]() { answer(socket); });
+            QTimer::singleShot(kQuietClientMs, socket, [socket]() { socket->abort(); });
+            if (socket->bytesAvailable() > 0) answer(socket);
+        }
+    });
+    return true;
+}
+
+void SingleInstance::answer(QLocalSocket* socket)
+{
+    const QByteArray expected(kActivate);
+    if (socket->bytesAvailable() < expected.size()) return;
+    const QByteArray message = socket->read(expected.size());
+    if (message != expected) {
+        socket->abort();
+        return;
+    }
+    socket->write(kShown);
+    socket->flush();
+    socket->disconnectFromServer();
+    emit activationRequested();
+}
+
+QCoro::Task<bool> SingleInstance::handOver(Millis limit)
+{
+    const QString name = serverName();
+    const qint64 deadline = m_clock->monotonicMs() + limit.count();
+    // The holder may be between taking the lock and listening: try again until the limit.
+    for (;;) {
+        const qint64 left = deadline - m_clock->monotonicMs();
+        if (left <= 0) co_return false;
+        QLocalSocket socket;
+        auto awaitable = qCoro(socket);
+        const Millis attempt(std::min<qint64>(left, 500));
+        if (co_await awaitable.connectToServer(name, QIODevice::ReadWrite, attempt)) {
+            socket.write(kActivate);
+            QByteArray reply;
+            while (reply.size() < qsizetype(qstrlen(kShown))) {
+                const qint64 remaining = deadline - m_clock->monotonicMs();
+                if (remaining <= 0) break;
+                const Millis wait(remaining);
+                if (!co_await awaitable.waitForReadyRead(wait)) break;
+                reply += socket.readAll();
+            }
+            co_return reply == QByteArray(kShown);
+        }
+        co_await m_clock->sleep(Millis(100));
+    }
+}
+
+} // namespace tavrel::platform
