@@ -1,0 +1,153 @@
+// Fails on any #include that crosses the layers the wrong way, naming the file and the line.
+//
+// Layers, lowest first: base/ → engine/ → app/core/ → app/feature/<name>. A layer includes its
+// own files and those of the layers below it; a feature includes another feature only where
+// the table below lets it (one feature calling another), and never in a cycle. The host, the
+// program's native side, includes itself and the UI engine (host/embedding), which the app's
+// core and features may include too.
+//
+// Usage: layer_check <source root>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Which feature may include which: the caller first.
+const std::multimap<std::string, std::string> kFeatureCalls = {
+    {"customer_service", "account"},
+    {"face_b", "account"},
+    {"face_b", "announcement"},
+    {"face_b", "auth"},
+    {"face_b", "customer_service"},
+    {"face_b", "invite_binding"},
+    {"face_b", "version_update"},
+    {"float_ball", "activity_webview"},
+    {"free_member", "account"},
+    {"free_member", "node"},
+    {"home", "account"},
+    {"home", "activity_webview"},
+    {"home", "announcement"},
+    {"home", "free_member"},
+    {"home", "node"},
+    {"home", "version_update"},
+    {"invite_binding", "node"},
+    {"splash", "device"},
+    {"auth", "account"},
+    {"auth", "device"},
+    {"device", "account"},
+};
+
+// The layer of a path relative to the root: "base", "engine", "app/core", "feature:<name>",
+// "host/embedding", "host", or "" for what is not checked (tests, stand-ins, benchmarks).
+std::string layerOf(const std::string& path)
+{
+    auto starts = [&](const char* prefix) { return path.rfind(prefix, 0) == 0; };
+    if (starts("base/")) return "base";
+    if (starts("engine/")) return "engine";
+    if (starts("app/core/")) return "app/core";
+    if (starts("app/feature/")) {
+        const auto rest = path.substr(12);
+        return "feature:" + rest.substr(0, rest.find('/'));
+    }
+    if (starts("host/embedding/")) return "host/embedding";
+    if (starts("host/")) return "host";
+    if (starts("tests/")) return "tests";
+    return "";
+}
+
+bool allowed(const std::string& from, const std::string& to)
+{
+    static const std::map<std::string, std::set<std::string>> kBelow = {
+        {"base", {"base"}},
+        {"engine", {"base", "engine"}},
+        {"app/core", {"base", "engine", "app/core", "host/embedding"}},
+        {"host/embedding", {"host/embedding"}},
+        {"host", {"host", "host/embedding"}},
+    };
+    if (from == to) return true;
+    if (from.rfind("feature:", 0) == 0) {
+        if (to == "base" || to == "engine" || to == "app/core" || to == "host/embedding") return true;
+        if (to.rfind("feature:", 0) != 0) return false;
+        const auto [first, last] = kFeatureCalls.equal_range(from.substr(8));
+        return std::any_of(first, last, [&](const auto& edge) { return edge.second == to.substr(8); });
+    }
+    const auto it = kBelow.find(from);
+    return it != kBelow.end() && it->second.contains(to);
+}
+
+// A feature that reaches itself through the table would make the layering a knot.
+bool tableHasCycle()
+{
+    std::map<std::string, int> state; // 1 visiting, 2 done
+    std::vector<std::string> names;
+    for (const auto& [from, to] : kFeatureCalls) names.push_back(from);
+    std::function<bool(const std::string&)> visit = [&](const std::string& node) {
+        if (state[node] == 1) return true;
+        if (state[node] == 2) return false;
+        state[node] = 1;
+        const auto [first, last] = kFeatureCalls.equal_range(node);
+        for (auto it = first; it != last; ++it)
+            if (visit(it->second)) return true;
+        state[node] = 2;
+        return false;
+    };
+    return std::any_of(names.begin(), names.end(), visit);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::cerr << "usage: layer_check <source root>\n";
+        return 2;
+    }
+    const fs::path root = argv[1];
+    if (tableHasCycle()) {
+        std::cerr << "layer_check: the table of feature calls has a cycle\n";
+        return 1;
+    }
+    static const std::regex include(R"(^\s*#\s*include\s*"([^"]+)\")");
+    int faults = 0;
+    int files = 0;
+    for (const char* top : {"base", "engine", "app", "host"}) {
+        if (!fs::exists(root / top)) continue;
+        for (const auto& entry : fs::recursive_directory_iterator(root / top)) {
+            const auto ext = entry.path().extension();
+            if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp")) continue;
+            const std::string path = fs::relative(entry.path(), root).generic_string();
+            const std::string from = layerOf(path);
+            ++files;
+            std::ifstream in(entry.path());
+            std::string line;
+            for (int number = 1; std::getline(in, line); ++number) {
+                std::smatch m;
+                if (!std::regex_search(line, m, include)) continue;
+                const std::string target = m[1];
+                // Folder-relative includes ("foo.h") stay in their folder; only rooted paths cross.
+                const std::string to = layerOf(target);
+                if (to.empty() || allowed(from, to)) continue;
+                std::cerr << path << ":" << number << ": includes \"" << target << "\": " << from
+                          << " may not include " << to << "\n";
+                ++faults;
+            }
+        }
+    }
+    if (files == 0) {
+        std::cerr << "layer_check: no sources under " << root << "\n";
+        return 2;
+    }
+    std::cout << files << " files checked, " << faults << " wrong-way includes\n";
+    return faults == 0 ? 0 : 1;
+}
