@@ -11,8 +11,7 @@ class Container;
 
 namespace tavrel::qml {
 
-/// Registers the application's QML module (Tavrel.App). Its registration lives in the static
-/// library and is dropped by the linker unless something calls it; idempotent.
+/// Registers the application's QML module (Tavrel.App) before any page loads; idempotent.
 void registerTypes();
 
 /// Makes `scope` the container that QML types created by `engine` read their providers from.
