@@ -22,7 +22,7 @@
 #include "app/core/vpn/vpn_runtime_config.h"
 #include "host/desktop_tun_channel.h"
 #include "host/posix/posix_tunnel_helper_platform.h"
-#include "tests/api/backend_fixture.h"
+#include "tests/fixtures/backend_fixture.h"
 #include "tests/vpn/vpn_test_support.h"
 
 using namespace tavrel;

@@ -1,15 +1,36 @@
-# tavrel_add_test(NAME name SOURCES ... LIBS ... [LABELS ...])
+# tavrel_add_test(NAME name SOURCES ... LIBS ... [KIND unit|e2e] [LABELS ...])
 # One QtTest executable registered with CTest; runs on the offscreen platform.
+#
+# KIND says what running it takes, and is its first label:
+#   unit  in-process: starts no other process and listens on no fixed port (the default;
+#         `ctest -L unit` is the quick loop, safe beside another checkout's run)
+#   e2e   starts real processes (the program, a stand-in, the helper, a shell) or listens on
+#         a fixed loopback port: run it inside a network namespace of its own
+# Tests registered by hand carry `xvfb` (needs an X server) or `wine` (the Windows layer,
+# under build/mingw) instead. LABELS add the area (api, vpn, ...) and what it needs (backend).
 enable_testing()
+set(TAVREL_TEST_KINDS unit e2e xvfb wine)
 function(tavrel_add_test)
-  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;KIND" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT T_KIND)
+    set(T_KIND unit)
+  endif()
+  if(NOT T_KIND IN_LIST TAVREL_TEST_KINDS)
+    message(FATAL_ERROR "${T_NAME}: KIND must be one of ${TAVREL_TEST_KINDS}, not ${T_KIND}")
+  endif()
+  foreach(label ${T_LABELS})
+    if(label IN_LIST TAVREL_TEST_KINDS)
+      message(FATAL_ERROR "${T_NAME}: '${label}' is a kind of test; give it as KIND, not among LABELS")
+    endif()
+  endforeach()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE Qt6::Test ${T_LIBS})
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  # A suite's own sample files sit in its fixtures/ folder; tests/support/fixture.h reads them.
+  target_compile_definitions(${T_NAME} PRIVATE TAVREL_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures")
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
-  set(labels unit ${T_LABELS})
   set_tests_properties(${T_NAME} PROPERTIES
-    LABELS "${labels}"
+    LABELS "${T_KIND};${T_LABELS}"
     TIMEOUT 120
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=qt.qpa.*=false")
 endfunction()

@@ -25,11 +25,12 @@
 #include "app/feature/auth/notifier/sign_in_controllers.h"
 #include "app/feature/device/notifier/device_notifiers.h"
 #include "app/feature/splash/data/splash_services.h"
-#include "tests/api/backend_fixture.h"
+#include "tests/fixtures/backend_fixture.h"
 #include "tests/shell/qml_fixture.h"
 #include "tests/support/await.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/stdout_capture.h"
+#include "tests/support/toast_recorder.h"
 
 using namespace tavrel;
 using namespace tavrel::auth;
@@ -42,26 +43,7 @@ namespace {
 const QString kDeviceA = QString(64, QLatin1Char('a'));
 const QString kDeviceB = QString(64, QLatin1Char('b'));
 
-/// Every toast shown while it lives, as "error: …" / "success: …".
-class Toasts {
-public:
-    Toasts() : m_p(std::make_shared<P>()) { ToastService::instance().setPresenter(m_p); }
-    ~Toasts() { ToastService::instance().setPresenter(nullptr); }
-    QStringList all() const { return m_p->shown; }
-    QString last() const { return m_p->shown.isEmpty() ? QString() : m_p->shown.last(); }
-    void clear() { m_p->shown.clear(); }
-
-private:
-    struct P : ToastPresenter {
-        QStringList shown;
-        void show(int, const ToastSpec& s) override
-        {
-            shown << (s.kind == ToastKind::Error ? QStringLiteral("error: ") : s.kind == ToastKind::Success ? QStringLiteral("success: ") : QStringLiteral("other: ")) + s.message;
-        }
-        void dismiss(int) override {}
-    };
-    std::shared_ptr<P> m_p;
-};
+using Toasts = test::ToastRecorder;
 
 QString shape(const api::ResponseFailure& f)
 {

@@ -12,13 +12,13 @@
 #include "app/core/settings/build_settings.h"
 #include "app/feature/account/notifier/user_info_notifier.h"
 #include "app/feature/announcement/notifier/announcement_notifiers.h"
-#include "backend_fixture.h"
+#include "tests/fixtures/backend_fixture.h"
 #include "connect_proxy.h"
 #include "scripted_server.h"
 #include "test_clock.h"
 #include "tests/support/await.h"
 #include "tests/support/log_capture.h"
-#include "toast_recorder.h"
+#include "tests/support/toast_recorder.h"
 
 using namespace tavrel;
 using namespace tavrel::api;

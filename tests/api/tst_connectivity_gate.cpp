@@ -4,7 +4,7 @@
 #include <QTest>
 
 #include "app/core/connectivity/connectivity_gate.h"
-#include "backend_fixture.h"
+#include "tests/fixtures/backend_fixture.h"
 #include "test_clock.h"
 #include "tests/support/await.h"
 #include "tests/support/log_capture.h"

@@ -4,12 +4,12 @@
 #include "app/core/api/desktop_redirect.h"
 #include "app/core/api/domain_check_notifier.h"
 #include "app/core/settings/build_settings.h"
-#include "backend_fixture.h"
+#include "tests/fixtures/backend_fixture.h"
 #include "connect_proxy.h"
 #include "test_clock.h"
 #include "tests/support/await.h"
 #include "tests/support/log_capture.h"
-#include "toast_recorder.h"
+#include "tests/support/toast_recorder.h"
 
 using namespace tavrel;
 using namespace tavrel::api;

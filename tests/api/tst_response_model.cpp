@@ -3,7 +3,7 @@
 
 #include "app/core/api/dio_http_client.h"
 #include "app/core/api/response_model.h"
-#include "toast_recorder.h"
+#include "tests/support/toast_recorder.h"
 
 using namespace tavrel;
 using namespace tavrel::api;

@@ -3,7 +3,7 @@
 // actions, the invitation address and its opening, and the campaign page arguments.
 #include <QTest>
 
-#include "tests/api/toast_recorder.h"
+#include "tests/support/toast_recorder.h"
 #include "app/core/api/domain_check_notifier.h"
 #include "app/core/identity/app_info.h"
 #include "base/platform/url_launcher.h"

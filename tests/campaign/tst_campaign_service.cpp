@@ -5,7 +5,7 @@
 #include <QQuickItem>
 #include <QTest>
 
-#include "tests/api/toast_recorder.h"
+#include "tests/support/toast_recorder.h"
 #include "app/core/api/dio_http_client.h"
 #include "app/core/api/domain_check_notifier.h"
 #include "app/core/api/http_transport.h"
@@ -19,7 +19,7 @@
 #include "app/feature/free_member/notifier/free_member_notifier.h"
 #include "app/feature/invite_binding/notifier/share_link_notifier.h"
 #include "app/feature/vip/notifier/product_config.h"
-#include "tests/api/backend_fixture.h"
+#include "tests/fixtures/backend_fixture.h"
 #include "tests/shell/qml_fixture.h"
 #include "tests/support/await.h"
 #include "tests/support/log_capture.h"
@@ -33,16 +33,6 @@ namespace {
 const QString kDevice = QString(64, QLatin1Char('c'));
 
 using Toasts = test::ToastRecorder;
-
-/// The first item under `root` (popups included, through the window's overlay) named `name`.
-QQuickItem* findItem(QQuickItem* root, const QString& name)
-{
-    if (!root) return nullptr;
-    if (root->objectName() == name) return root;
-    for (auto* child : root->childItems())
-        if (auto* found = findItem(child, name)) return found;
-    return nullptr;
-}
 
 void click(QQuickWindow& window, QQuickItem* item)
 {
@@ -347,7 +337,7 @@ private slots:
         // While claiming: the note shows, neither button acts.
         n->setState(FreeMemberClaiming{30});
         QTRY_VERIFY(test::findText(qml.window().contentItem(), QStringLiteral("领取中...")));
-        auto* claimButton = findItem(qml.window().contentItem(), QStringLiteral("claimButton"));
+        auto* claimButton = test::findNamed(qml.window().contentItem(), QStringLiteral("claimButton"));
         click(qml.window(), claimButton);
         QTest::qWait(50);
         QCOMPARE(m_backend.count("/api/free_member_claim"), 0);
@@ -377,14 +367,10 @@ private slots:
         QMetaObject::invokeMethod(dialog, "open");
         QTRY_VERIFY(dialog->property("opened").toBool());
         // The frame's close button is the last round button under the card.
-        QQuickItem* closeArea = nullptr;
-        std::function<void(QQuickItem*)> find = [&](QQuickItem* item) {
-            for (auto* child : item->childItems()) {
-                if (child->inherits("QQuickMouseArea") && child->parentItem() && child->parentItem()->width() == 34) closeArea = child;
-                find(child);
-            }
-        };
-        find(qml.window().contentItem());
+        const auto roundAreas = test::findItems(qml.window().contentItem(), [](QQuickItem* item) {
+            return item->inherits("QQuickMouseArea") && item->parentItem() && item->parentItem()->width() == 34;
+        });
+        QQuickItem* closeArea = roundAreas.isEmpty() ? nullptr : roundAreas.last();
         click(qml.window(), closeArea);
         QTRY_VERIFY(!dialog->property("visible").toBool());
         QCOMPARE(stateOf(*c), QStringLiteral("FreeMemberState.notEligible()"));
@@ -503,14 +489,14 @@ private slots:
         open();
         QVERIFY(test::findText(root, QStringLiteral("邀请有礼")));
         qml.screenshot(QStringLiteral("invite_campaign_dialog"));
-        click(qml.window(), findItem(root, QStringLiteral("inviteButton")));
+        click(qml.window(), test::findNamed(root, QStringLiteral("inviteButton")));
         QTRY_COMPARE(finished(), 1);
         QCOMPARE(calls(), QStringList{"invite after close"});
 
         // A wish that takes its time keeps the dialog open until it is done.
         host->setProperty("mode", "pending");
         open();
-        click(qml.window(), findItem(root, QStringLiteral("neverPromptArea")));
+        click(qml.window(), test::findNamed(root, QStringLiteral("neverPromptArea")));
         QTest::qWait(50);
         QVERIFY(dialog->property("visible").toBool());
         QJSValue resolve = host->property("pendingResolve").value<QJSValue>();
@@ -522,7 +508,7 @@ private slots:
         for (const char* mode : {"throw", "reject"}) {
             host->setProperty("mode", mode);
             open();
-            click(qml.window(), findItem(root, QStringLiteral("neverPromptArea")));
+            click(qml.window(), test::findNamed(root, QStringLiteral("neverPromptArea")));
             QTest::qWait(50);
             QVERIFY2(dialog->property("visible").toBool(), mode);
             QMetaObject::invokeMethod(dialog, "close");

@@ -4,22 +4,11 @@
 #include "app/core/toast/toast.h"
 #include "tests/support/await.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/toast_recorder.h"
 
 using namespace tavrel;
 
 namespace {
-
-struct RecordingPresenter final : ToastPresenter {
-    std::map<int, ToastSpec> onScreen;
-    void show(int handle, const ToastSpec& spec) override { onScreen[handle] = spec; }
-    void dismiss(int handle) override { onScreen.erase(handle); }
-    QStringList texts() const
-    {
-        QStringList out;
-        for (const auto& [h, s] : onScreen) out << s.message;
-        return out;
-    }
-};
 
 /// A clipboard that can fail, and a hook to run while the write is in progress.
 struct FakeClipboard final : platform::Clipboard {
@@ -42,47 +31,45 @@ class TestToastShare : public QObject {
 private slots:
     void init()
     {
-        m_presenter = std::make_shared<RecordingPresenter>();
-        ToastService::instance().setPresenter(m_presenter);
+        m_toasts.emplace();
         ToastService::instance().setClock(&m_clock);
         Toast::hide();
-        m_presenter->onScreen.clear();
     }
 
     void messageToastsReplaceEachOtherAndCloseOnTime()
     {
         Toast::error("first");
         const int second = Toast::error("second");
-        QCOMPARE(m_presenter->texts(), QStringList{"second"});
-        QCOMPARE(m_presenter->onScreen[second].duration, std::optional<Millis>(Millis(3000)));
+        QCOMPARE(m_toasts->onScreen(), QStringList{"second"});
+        QCOMPARE(m_toasts->onScreen(second).duration, std::optional<Millis>(Millis(3000)));
         m_clock.advance(Millis(2999));
-        QCOMPARE(m_presenter->texts(), QStringList{"second"});
+        QCOMPARE(m_toasts->onScreen(), QStringList{"second"});
         m_clock.advance(Millis(1));
-        QVERIFY(m_presenter->onScreen.empty());
+        QVERIFY(m_toasts->onScreen().isEmpty());
         QVERIFY(!ToastService::instance().currentMessage());
 
         const int ok = Toast::success("saved");
-        QCOMPARE(m_presenter->onScreen[ok].duration, std::optional<Millis>(Millis(2000)));
+        QCOMPARE(m_toasts->onScreen(ok).duration, std::optional<Millis>(Millis(2000)));
         m_clock.advance(Millis(2000));
-        QVERIFY(m_presenter->onScreen.empty());
+        QVERIFY(m_toasts->onScreen().isEmpty());
     }
 
     void loadingToastStaysUntilHidden()
     {
         Toast::loading(QStringLiteral("正在处理中..."));
         Toast::warning(QStringLiteral("请注意安全"));
-        QCOMPARE(m_presenter->onScreen.size(), size_t(2));
+        QCOMPARE(m_toasts->onScreen().size(), 2);
         m_clock.advance(Millis(60'000));
-        QCOMPARE(m_presenter->texts(), QStringList{QStringLiteral("正在处理中...")});
+        QCOMPARE(m_toasts->onScreen(), QStringList{QStringLiteral("正在处理中...")});
         Toast::info("again");
         Toast::hide();
-        QVERIFY(m_presenter->onScreen.empty());
+        QVERIFY(m_toasts->onScreen().isEmpty());
         QVERIFY(!ToastService::instance().currentLoading());
 
         // A new loading toast takes both current toasts down first.
         Toast::info("note");
         Toast::loading("a");
-        QCOMPARE(m_presenter->texts(), QStringList{"a"});
+        QCOMPARE(m_toasts->onScreen(), QStringList{"a"});
     }
 
     void sharePayload_data()
@@ -110,24 +97,23 @@ private slots:
         QObject screen;
         test::await(ShareService::shareToFriends(&screen, "join me", "https://t.example/x"));
         QCOMPARE(clipboard->text, QStringLiteral("join me\nhttps://t.example/x"));
-        QCOMPARE(m_presenter->texts(), QStringList{QStringLiteral("分享内容已复制到剪贴板")});
+        QCOMPARE(m_toasts->onScreen(), QStringList{QStringLiteral("分享内容已复制到剪贴板")});
 
         test::LogCapture log;
         clipboard->fail = true;
         test::await(ShareService::shareToFriends(&screen, "x", ""));
-        QCOMPARE(m_presenter->texts(), QStringList{QStringLiteral("复制失败，请重试")});
+        QCOMPARE(m_toasts->onScreen(), QStringList{QStringLiteral("复制失败，请重试")});
         QCOMPARE(log.messages("app"),
                  QStringList{"[Share] clipboard failed: platform=windows type=PlatformException code=clipboard-busy cause=platform-error"});
 
         // The screen closed while the text was being written: no toast at all.
         clipboard->fail = false;
-        m_presenter->onScreen.clear();
         Toast::hide();
         auto closing = std::make_unique<QObject>();
         clipboard->during = [&closing] { closing.reset(); };
         test::await(ShareService::shareToFriends(closing.get(), "y", ""));
         QCOMPARE(clipboard->text, QStringLiteral("y"));
-        QVERIFY(m_presenter->onScreen.empty());
+        QVERIFY(m_toasts->onScreen().isEmpty());
     }
 
     void bridgeShareReportsTheClipboard()
@@ -142,7 +128,7 @@ private slots:
 
 private:
     FakeClock m_clock;
-    std::shared_ptr<RecordingPresenter> m_presenter;
+    std::optional<test::ToastRecorder> m_toasts;
 };
 
 QTEST_GUILESS_MAIN(TestToastShare)

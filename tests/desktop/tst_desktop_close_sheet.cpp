@@ -6,7 +6,7 @@
 #include "app/core/preferences/locale_preferences.h"
 #include "base/preferences/preference_store.h"
 #include "app/feature/desktop/model/desktop_close_behavior.h"
-#include "tests/preferences/fakes.h"
+#include "tests/fixtures/fakes.h"
 #include "tests/shell/qml_fixture.h"
 #include "tests/support/await.h"
 
@@ -14,15 +14,6 @@ using namespace tavrel;
 using namespace tavrel::desktop;
 
 namespace {
-
-QQuickItem* byName(QQuickItem* root, const QString& name)
-{
-    if (!root) return nullptr;
-    if (root->objectName() == name) return root;
-    for (auto* child : root->childItems())
-        if (auto* found = byName(child, name)) return found;
-    return nullptr;
-}
 
 struct Sheet {
     std::shared_ptr<test::RecordingStore> store = std::make_shared<test::RecordingStore>();
@@ -68,12 +59,12 @@ private slots:
         QVERIFY(test::findText(label, "收起到系统托盘"));
         QMetaObject::invokeMethod(sheet, "show");
         QVERIFY(sheet->isVisible());
-        QVERIFY(byName(sheet, "close-behavior-1")->property("selected").toBool());
+        QVERIFY(test::findNamed(sheet, "close-behavior-1")->property("selected").toBool());
         QVERIFY(test::findText(sheet, "关闭窗口时"));
         QVERIFY(test::findText(sheet, "停止连接并彻底退出Tavrel"));
         s.qml->screenshot("close_behavior_sheet");
 
-        s.tap(byName(sheet, "close-behavior-0"));
+        s.tap(test::findNamed(sheet, "close-behavior-0"));
         QVERIFY(!sheet->isVisible());
         QTRY_COMPARE(s.c->read(desktopCloseBehaviorProvider), DesktopCloseBehavior::quitApp);
         QCOMPARE(s.store->get("desktop_close_behavior"), std::optional<QVariant>(QStringLiteral("quitApp")));
@@ -86,8 +77,8 @@ private slots:
         Sheet s(QStringLiteral("quitApp"));
         QQuickItem* sheet = s.qml->load("qrc:/Tavrel/App/DesktopCloseBehaviorSelectorSheet.qml");
         QMetaObject::invokeMethod(sheet, "show");
-        QVERIFY(byName(sheet, "close-behavior-0")->property("selected").toBool());
-        s.tap(byName(sheet, "close-behavior-0"));
+        QVERIFY(test::findNamed(sheet, "close-behavior-0")->property("selected").toBool());
+        s.tap(test::findNamed(sheet, "close-behavior-0"));
         QVERIFY(!sheet->isVisible());
         QTest::qWait(20);
         QVERIFY(s.store->ops.isEmpty());

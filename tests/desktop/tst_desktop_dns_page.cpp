@@ -5,23 +5,13 @@
 #include "app/core/preferences/locale_preferences.h"
 #include "base/preferences/preference_store.h"
 #include "app/core/vpn/desktop/windows_dns_settings.h"
-#include "tests/preferences/fakes.h"
+#include "tests/fixtures/fakes.h"
 #include "tests/shell/qml_fixture.h"
 #include "tests/support/await.h"
 
 using namespace tavrel;
 
 namespace {
-
-/// The first item under `root` whose objectName is `name`, or null.
-QQuickItem* byName(QQuickItem* root, const QString& name)
-{
-    if (!root) return nullptr;
-    if (root->objectName() == name) return root;
-    for (auto* child : root->childItems())
-        if (auto* found = byName(child, name)) return found;
-    return nullptr;
-}
 
 QString zh(const char* key)
 {
@@ -45,7 +35,7 @@ struct DnsPage {
         page = qml->load(QStringLiteral("qrc:/Tavrel/App/WindowsDnsSettingsPage.qml"));
     }
 
-    QQuickItem* item(const QString& name) { return byName(page, name); }
+    QQuickItem* item(const QString& name) { return test::findNamed(page, name); }
     void click(const QString& name)
     {
         QQuickItem* target = item(name);

@@ -7,7 +7,7 @@
 #include "base/preferences/preference_store.h"
 #include "app/feature/desktop/model/desktop_close_behavior.h"
 #include "app/feature/desktop/notifier/desktop_controllers.h"
-#include "tests/preferences/fakes.h"
+#include "tests/fixtures/fakes.h"
 #include "tests/support/await.h"
 #include "tests/support/log_capture.h"
 

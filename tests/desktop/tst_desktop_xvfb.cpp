@@ -13,7 +13,7 @@
 #include "app/feature/desktop/notifier/desktop_controllers.h"
 #include "host/system_tray_plugin.h"
 #include "host/window_manager_plugin.h"
-#include "tests/preferences/fakes.h"
+#include "tests/fixtures/fakes.h"
 #include "tests/support/await.h"
 
 using namespace tavrel;

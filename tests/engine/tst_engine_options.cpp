@@ -6,6 +6,7 @@
 #include "engine/options/config_options.h"
 #include "engine/preferences/engine_preferences.h"
 #include "tests/support/await.h"
+#include "tests/support/fixture.h"
 #include "tests/support/log_capture.h"
 #include "tests/engine/engine_test_support.h"
 
@@ -13,13 +14,6 @@ using namespace tavrel;
 using namespace tavrel::engine;
 
 namespace {
-
-QString fixture(const QString& name)
-{
-    QFile f(QStringLiteral(ENGINE_FIXTURES) + "/" + name);
-    if (!f.open(QIODevice::ReadOnly)) qFatal("missing fixture %s", qPrintable(name));
-    return QString::fromUtf8(f.readAll());
-}
 
 /// A container over `store`, with the engine package's handle on it opened.
 std::unique_ptr<di::Container> containerOver(std::shared_ptr<PreferenceStore> store)
@@ -59,10 +53,10 @@ private slots:
         QCOMPARE(j["warp"].size(), size_t(12));
         QCOMPARE(j["warp2"].size(), size_t(12));
         // The debug form is the JSON indented by two spaces, key by key in the fixed order.
-        QCOMPARE(defaults.format() + "\n", fixture("engine_options_default.json"));
+        QCOMPARE(defaults.format() + "\n", test::fixtureText("engine_options_default.json"));
         // What the engine receives: the same object, compact.
         QCOMPARE(QString::fromStdString(j.dump()),
-                 QString::fromStdString(json::Json::parse(fixture("engine_options_default.json").toStdString()).dump()));
+                 QString::fromStdString(json::Json::parse(test::fixtureText("engine_options_default.json").toStdString()).dump()));
     }
 
     void wordsRangesAndDurationsEncode()

@@ -30,9 +30,10 @@
 #include "app/feature/face_b/notifier/copyable_text_controller.h"
 #include "app/feature/node/notifier/server_list_controller.h"
 #include "app/feature/version_update/notifier/version_check_status.h"
-#include "tests/api/backend_fixture.h"
+#include "tests/fixtures/backend_fixture.h"
 #include "tests/shell/qml_fixture.h"
 #include "tests/support/await.h"
+#include "tests/support/toast_recorder.h"
 
 using namespace tavrel;
 using namespace tavrel::face_b;
@@ -40,42 +41,7 @@ using version_update::VersionCheckStatus;
 
 namespace {
 
-/// Every toast shown and removed while it lives: "+error: …", "+success: …", "+loading: …",
-/// "-<message>" for a removal.
-class ToastLog {
-public:
-    ToastLog() : m_p(std::make_shared<P>()) { ToastService::instance().setPresenter(m_p); }
-    ~ToastLog()
-    {
-        Toast::hide();
-        ToastService::instance().setPresenter(nullptr);
-    }
-    QStringList events() const { return m_p->events; }
-    QString lastShown() const
-    {
-        for (auto it = m_p->events.crbegin(); it != m_p->events.crend(); ++it)
-            if (it->startsWith(u'+')) return it->mid(1);
-        return {};
-    }
-    void clear() { m_p->events.clear(); }
-
-private:
-    struct P : ToastPresenter {
-        QStringList events;
-        std::map<int, QString> live;
-        void show(int handle, const ToastSpec& s) override
-        {
-            const QString kind = s.kind == ToastKind::Error     ? QStringLiteral("error")
-                                 : s.kind == ToastKind::Success ? QStringLiteral("success")
-                                 : s.kind == ToastKind::Loading ? QStringLiteral("loading")
-                                                                : QStringLiteral("other");
-            live[handle] = s.message;
-            events << u'+' + kind + QStringLiteral(": ") + s.message;
-        }
-        void dismiss(int handle) override { events << u'-' + live[handle]; }
-    };
-    std::shared_ptr<P> m_p;
-};
+using ToastLog = test::ToastRecorder;
 
 /// Remembers what was written; can be told to fail.
 class FakeClipboard final : public platform::Clipboard {
@@ -105,17 +71,6 @@ UserInfo user(QString uid, QString tel, std::optional<QString> email = {}, std::
     u.inviteCode = invite;
     return u;
 }
-
-/// The first item under `root` that shows `text` and is visible, or null.
-QQuickItem* shownText(QQuickItem* root, const QString& text)
-{
-    if (!root || !root->isVisible()) return nullptr;
-    if (root->inherits("QQuickText") && root->property("text").toString() == text) return root;
-    for (auto* child : root->childItems())
-        if (auto* found = shownText(child, text)) return found;
-    return nullptr;
-}
-
 
 } // namespace
 
@@ -389,7 +344,7 @@ private slots:
         widgets::BrandDialogs::instance().answer(q["id"].toInt(), true);
         QVERIFY(QTest::qWaitFor([&] { return !c->read(loginStateProvider); }, 15000));
         QCOMPARE(close.count(), 1);
-        QVERIFY(QTest::qWaitFor([&] { return toasts.lastShown() == "success: 已退出登录"; }, 15000));
+        QVERIFY(QTest::qWaitFor([&] { return toasts.last() == "success: 已退出登录"; }, 15000));
         widgets::BrandDialogs::instance().detachHost(&host);
     }
 
@@ -410,13 +365,13 @@ private slots:
         QCOMPARE(close.count(), 1);
         QCOMPARE(m_clipboard->texts.size(), 1);
         QVERIFY(m_clipboard->texts.first().contains(QStringLiteral("https://www.tavrel.test/invite?code=INV")));
-        QCOMPARE(toasts.lastShown(), QStringLiteral("success: 分享内容已复制到剪贴板"));
+        QCOMPARE(toasts.last(), QStringLiteral("success: 分享内容已复制到剪贴板"));
 
         m_backend.failNext({{"path", "/api/invite_info"},
                             {"status", 200},
                             {"body", {{"errCode", 0}, {"msg", "ok"}, {"data", {{"share_text", ""}, {"url", ""}}}}}});
         test::await(controller.shareTask(), 15000);
-        QCOMPARE(toasts.lastShown(), QStringLiteral("error: 获取分享信息失败，请稍后重试"));
+        QCOMPARE(toasts.last(), QStringLiteral("error: 获取分享信息失败，请稍后重试"));
         QCOMPARE(close.count(), 2);
         QVERIFY(!controller.isSharing());
     }
@@ -543,13 +498,13 @@ private slots:
             QVERIFY(drawer);
             QMetaObject::invokeMethod(drawer, "open");
             QQuickItem* root = qml.window().contentItem();
-            QVERIFY(QTest::qWaitFor([&] { return shownText(root, QStringLiteral("退出登录")); }, 5000));
+            QVERIFY(QTest::qWaitFor([&] { return test::findShownText(root, QStringLiteral("退出登录")); }, 5000));
             for (const char* text : {"会员中心", "地区列表", "邀请绑定", "在线客服", "系统公告", "问题反馈", "分享给好友"})
-                QVERIFY2(shownText(root, QString::fromUtf8(text)), text);
+                QVERIFY2(test::findShownText(root, QString::fromUtf8(text)), text);
             // The user record arrives after the drawer opened.
-            QVERIFY(QTest::qWaitFor([&] { return shownText(root, QStringLiteral("138****8000")); }, 15000));
-            QVERIFY(shownText(root, QStringLiteral("点击复制")));
-            QVERIFY(QTest::qWaitFor([&] { return shownText(root, QStringLiteral("12")); }, 15000));
+            QVERIFY(QTest::qWaitFor([&] { return test::findShownText(root, QStringLiteral("138****8000")); }, 15000));
+            QVERIFY(test::findShownText(root, QStringLiteral("点击复制")));
+            QVERIFY(QTest::qWaitFor([&] { return test::findShownText(root, QStringLiteral("12")); }, 15000));
             QVERIFY(QTest::qWaitFor([&] { return drawer->property("position").toReal() >= 1.0; }, 3000));
             qml.screenshot(QStringLiteral("face_b_drawer"));
             QMetaObject::invokeMethod(drawer, "close");
@@ -601,25 +556,25 @@ Item {
             const auto drawerOpen = [&] { return drawer->property("visible").toBool(); };
 
             // The home page's own check offers the update first; it is put off.
-            QVERIFY(QTest::qWaitFor([&] { return shownText(root, QStringLiteral("稍后更新")); }, 15000));
-            clickAt(shownText(root, QStringLiteral("稍后更新")));
-            QVERIFY(QTest::qWaitFor([&] { return !shownText(root, QStringLiteral("稍后更新")); }, 3000));
+            QVERIFY(QTest::qWaitFor([&] { return test::findShownText(root, QStringLiteral("稍后更新")); }, 15000));
+            clickAt(test::findShownText(root, QStringLiteral("稍后更新")));
+            QVERIFY(QTest::qWaitFor([&] { return !test::findShownText(root, QStringLiteral("稍后更新")); }, 3000));
 
             QMetaObject::invokeMethod(drawer, "open");
             QVERIFY(QTest::qWaitFor([&] { return drawer->property("position").toReal() >= 1.0; }, 3000));
             clickAt(test::findNamed(root, QStringLiteral("version-chip")));
-            QVERIFY(QTest::qWaitFor([&] { return shownText(root, QStringLiteral("稍后更新")); }, 15000));
+            QVERIFY(QTest::qWaitFor([&] { return test::findShownText(root, QStringLiteral("稍后更新")); }, 15000));
             qml.screenshot(QStringLiteral("face_b_drawer_update"));
-            clickAt(shownText(root, QStringLiteral("稍后更新")));
-            QVERIFY(QTest::qWaitFor([&] { return !shownText(root, QStringLiteral("稍后更新")); }, 3000));
+            clickAt(test::findShownText(root, QStringLiteral("稍后更新")));
+            QVERIFY(QTest::qWaitFor([&] { return !test::findShownText(root, QStringLiteral("稍后更新")); }, 3000));
             QVERIFY(drawerOpen());
 
-            clickAt(shownText(root, QStringLiteral("退出登录")));
-            QVERIFY(QTest::qWaitFor([&] { return shownText(root, QStringLiteral("确认退出")); }, 3000));
+            clickAt(test::findShownText(root, QStringLiteral("退出登录")));
+            QVERIFY(QTest::qWaitFor([&] { return test::findShownText(root, QStringLiteral("确认退出")); }, 3000));
             qml.screenshot(QStringLiteral("face_b_drawer_logout"));
-            clickAt(shownText(root, QStringLiteral("确认退出")));
+            clickAt(test::findShownText(root, QStringLiteral("确认退出")));
             QVERIFY(QTest::qWaitFor([&] { return !c->read(loginStateProvider); }, 15000));
-            QVERIFY(QTest::qWaitFor([&] { return toasts.lastShown() == "success: 已退出登录"; }, 15000));
+            QVERIFY(QTest::qWaitFor([&] { return toasts.last() == "success: 已退出登录"; }, 15000));
             QVERIFY(QTest::qWaitFor([&] { return !drawerOpen(); }, 3000));
         }
         QCoreApplication::setApplicationVersion(version);
@@ -642,7 +597,7 @@ Item {
         QVERIFY(!closed);
         QVERIFY(!c->read(loginStateProvider));
         QCOMPARE(m_backend.count("/api/login_out"), 1);
-        QCOMPARE(toasts.lastShown(), QStringLiteral("success: 已退出登录"));
+        QCOMPARE(toasts.last(), QStringLiteral("success: 已退出登录"));
     }
 
     // The region entry closes the drawer and pushes the region list as a plain page over "/".

@@ -138,16 +138,6 @@ struct Harness : test::FakeVpn {
     }
 };
 
-/// The first item under `root` that shows `text` and is visible, or null.
-QQuickItem* shownText(QQuickItem* root, const QString& text)
-{
-    if (!root || !root->isVisible()) return nullptr;
-    if (root->inherits("QQuickText") && root->property("text").toString() == text) return root;
-    for (auto* child : root->childItems())
-        if (auto* found = shownText(child, text)) return found;
-    return nullptr;
-}
-
 } // namespace
 
 class TestServerList : public QObject {
@@ -474,16 +464,10 @@ private slots:
             QVERIFY(page);
             QTest::qWait(100);
             // The name on a line row (the page names the chosen line elsewhere too).
-            const auto rowName = [&](const QString& name) -> QQuickItem* {
-                std::function<QQuickItem*(QQuickItem*)> walk = [&](QQuickItem* i) -> QQuickItem* {
-                    if (i->inherits("QQuickText") && i->property("text").toString() == name && i->parentItem()
-                        && i->parentItem()->property("selected").isValid())
-                        return i;
-                    for (QQuickItem* child : i->childItems())
-                        if (QQuickItem* found = walk(child)) return found;
-                    return nullptr;
-                };
-                return walk(page);
+            const auto rowName = [&](const QString& name) {
+                return test::findItem(page, [&name](QQuickItem* i) {
+                    return test::readsText(i, name) && i->parentItem() && i->parentItem()->property("selected").isValid();
+                });
             };
             QPointer<QQuickItem> lineA = rowName(QStringLiteral("香港A"));
             QPointer<QQuickItem> lineB = rowName(QStringLiteral("香港B"));
@@ -527,7 +511,7 @@ private slots:
             QVERIFY(page);
             // The loaded list shows at once and is not asked for again.
             QTest::qWait(100);
-            for (const QString& text : texts) QVERIFY2(shownText(page, text), qPrintable(text));
+            for (const QString& text : texts) QVERIFY2(test::findShownText(page, text), qPrintable(text));
             QCOMPARE(h.regions->requests, 1);
             qml.screenshot(QStringLiteral("server_list_") + QTest::currentDataTag());
         }

@@ -8,7 +8,7 @@
 #include "app/feature/float_ball/notifier/float_ball_controller.h"
 #include "app/feature/float_ball/notifier/float_ball_notifier.h"
 #include "app/feature/float_ball/notifier/float_ball_opener.h"
-#include "tests/api/toast_recorder.h"
+#include "tests/support/toast_recorder.h"
 #include "tests/float_ball/float_ball_support.h"
 #include "tests/support/await.h"
 

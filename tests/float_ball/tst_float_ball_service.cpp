@@ -9,8 +9,8 @@
 #include "app/core/settings/build_settings.h"
 #include "app/feature/float_ball/data/float_ball_datasource.h"
 #include "app/feature/float_ball/notifier/float_ball_notifier.h"
-#include "tests/api/backend_fixture.h"
-#include "tests/api/toast_recorder.h"
+#include "tests/fixtures/backend_fixture.h"
+#include "tests/support/toast_recorder.h"
 #include "tests/support/await.h"
 
 using namespace tavrel;

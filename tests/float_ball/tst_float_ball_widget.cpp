@@ -24,17 +24,6 @@ const QString kDataIcon = QStringLiteral(
     "<svg xmlns='http://www.w3.org/2000/svg' width='64' height='64'><circle cx='32' cy='32' r='30' fill='#F43F5E'/></svg>")
     .toBase64());
 
-/// The item named `name` among the visual descendants of `root`, or null.
-QQuickItem* child(QQuickItem* root, const char* name)
-{
-    if (!root) return nullptr;
-    for (QQuickItem* item : root->childItems()) {
-        if (item->objectName() == QLatin1String(name)) return item;
-        if (QQuickItem* found = child(item, name)) return found;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 class TestFloatBallWidget : public QObject {
@@ -83,18 +72,18 @@ private slots:
         test::WarningCapture warnings;
         QQuickItem* root = qml.load(kWidget);
         QVERIFY(root);
-        QVERIFY(!child(root, "floatBall"));
+        QVERIFY(!test::findNamed(root, "floatBall"));
         QVERIFY(QTest::qWaitForWindowExposed(&qml.window()));
-        QTRY_VERIFY(child(root, "floatBall"));
-        QQuickItem* face = child(root, "floatBall");
+        QTRY_VERIFY(test::findNamed(root, "floatBall"));
+        QQuickItem* face = test::findNamed(root, "floatBall");
         QTRY_VERIFY(face->isVisible());
         QCOMPARE(face->position(), QPointF(320, 556));
         QCOMPARE(face->size(), QSizeF(64, 64));
-        QVERIFY(child(root, "floatBallClose")->isVisible());
-        QQuickItem* image = child(root, "floatBallImage");
+        QVERIFY(test::findNamed(root, "floatBallClose")->isVisible());
+        QQuickItem* image = test::findNamed(root, "floatBallImage");
         QTRY_COMPARE(image->property("status").toInt(), 1); // Image.Ready
-        QVERIFY(!child(root, "floatBallFallback")->isVisible());
-        QVERIFY(!child(root, "floatBallProgress")->isVisible());
+        QVERIFY(!test::findNamed(root, "floatBallFallback")->isVisible());
+        QVERIFY(!test::findNamed(root, "floatBallProgress")->isVisible());
         qml.screenshot(QStringLiteral("float-ball"));
         QVERIFY2(warnings.messages.isEmpty(), qPrintable(warnings.messages.join('\n')));
     }
@@ -119,7 +108,7 @@ private slots:
         QVERIFY(root);
         QTRY_COMPARE(w.source->calls, 1);
         QTest::qWait(50);
-        QVERIFY(!child(root, "floatBall"));
+        QVERIFY(!test::findNamed(root, "floatBall"));
         QVERIFY2(warnings.messages.isEmpty(), qPrintable(warnings.messages.join('\n')));
     }
 
@@ -133,7 +122,7 @@ private slots:
         test::QmlFixture qml(*w.container);
         QQuickItem* root = qml.load(kWidget);
         QVERIFY(QTest::qWaitForWindowExposed(&qml.window()));
-        QTRY_VERIFY(child(root, "floatBallFallback") && child(root, "floatBallFallback")->isVisible());
+        QTRY_VERIFY(test::findNamed(root, "floatBallFallback") && test::findNamed(root, "floatBallFallback")->isVisible());
         qml.screenshot(QStringLiteral("float-ball-fallback"));
         QTest::mouseClick(&qml.window(), Qt::LeftButton, {}, QPoint(320 + 20, 556 + 40));
         QTRY_COMPARE(w.launcher->launched.size(), 1);
@@ -147,8 +136,8 @@ private slots:
         test::QmlFixture qml(*w.container);
         QQuickItem* root = qml.load(kWidget);
         QVERIFY(QTest::qWaitForWindowExposed(&qml.window()));
-        QTRY_VERIFY(child(root, "floatBall") && child(root, "floatBall")->isVisible());
-        QQuickItem* face = child(root, "floatBall");
+        QTRY_VERIFY(test::findNamed(root, "floatBall") && test::findNamed(root, "floatBall")->isVisible());
+        QQuickItem* face = test::findNamed(root, "floatBall");
         QPoint at = centreOf(face) + QPoint(-10, 10);
         QTest::mousePress(&qml.window(), Qt::LeftButton, {}, at);
         for (int i = 0; i < 10; ++i) {
@@ -171,13 +160,13 @@ private slots:
         test::QmlFixture qml(*w.container);
         QQuickItem* root = qml.load(kWidget);
         QVERIFY(QTest::qWaitForWindowExposed(&qml.window()));
-        QTRY_VERIFY(child(root, "floatBall") && child(root, "floatBall")->isVisible());
+        QTRY_VERIFY(test::findNamed(root, "floatBall") && test::findNamed(root, "floatBall")->isVisible());
         QTest::mouseClick(&qml.window(), Qt::LeftButton, {}, QPoint(320 + 20, 556 + 40));
         QTRY_VERIFY(w.router->location().startsWith(QStringLiteral("/activity?bizCode=float_ball")));
         const int pages = int(w.router->stack().size());
-        QQuickItem* badge = child(root, "floatBallClose");
+        QQuickItem* badge = test::findNamed(root, "floatBallClose");
         QTest::mouseClick(&qml.window(), Qt::LeftButton, {}, centreOf(badge));
-        QTRY_VERIFY(!child(root, "floatBall"));
+        QTRY_VERIFY(!test::findNamed(root, "floatBall"));
         QCOMPARE(int(w.router->stack().size()), pages);
         QCOMPARE(w.container->read(floatBallDismissedProvider), true);
         // a new widget (a new home page) stays empty
@@ -186,7 +175,7 @@ private slots:
         QQuickItem* again = qml.load(kWidget);
         QTRY_COMPARE(w.source->calls, 2);
         QTest::qWait(50);
-        QVERIFY(!child(again, "floatBall"));
+        QVERIFY(!test::findNamed(again, "floatBall"));
     }
 
     void notClosableHasNoBadge()
@@ -196,8 +185,8 @@ private slots:
         World w(b);
         test::QmlFixture qml(*w.container);
         QQuickItem* root = qml.load(kWidget);
-        QTRY_VERIFY(child(root, "floatBall") && child(root, "floatBall")->isVisible());
-        QVERIFY(!child(root, "floatBallClose")->isVisible());
+        QTRY_VERIFY(test::findNamed(root, "floatBall") && test::findNamed(root, "floatBall")->isVisible());
+        QVERIFY(!test::findNamed(root, "floatBallClose")->isVisible());
     }
 };
 

@@ -71,11 +71,7 @@ bool shown(QQuickItem* item)
 /// Whether some text item under `root` reading `text` is drawn.
 bool anyShown(QQuickItem* root, const QString& text)
 {
-    if (!root) return false;
-    if (root->inherits("QQuickText") && root->property("text").toString() == text && shown(root)) return true;
-    for (auto* child : root->childItems())
-        if (anyShown(child, text)) return true;
-    return false;
+    return test::findItem(root, [&text](QQuickItem* item) { return test::readsText(item, text) && shown(item); }) != nullptr;
 }
 
 void settle(int ms = 100)

@@ -6,7 +6,7 @@
 #include "base/platform/device_identifier.h"
 #include "app/core/settings/build_settings.h"
 #include "engine/identity/app_info.h"
-#include "tests/preferences/fakes.h"
+#include "tests/fixtures/fakes.h"
 #include "tests/support/await.h"
 #include "tests/support/log_capture.h"
 

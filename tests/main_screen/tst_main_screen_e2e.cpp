@@ -28,7 +28,8 @@
 
 #include "host/host_platform.h"
 #include "host/vespral_window.h"
-#include "tests/api/backend_fixture.h"
+#include "tests/fixtures/backend_fixture.h"
+#include "tests/support/qml_items.h"
 #include "vespral.h"
 
 namespace {
@@ -62,32 +63,25 @@ bool opaque(const QQuickItem* item)
 /// The shown items whose text (or label, title, tooltip) is `text`, or contains it when `partial`.
 QList<QQuickItem*> itemsWithText(QQuickItem* root, const QString& text, bool partial = false)
 {
-    QList<QQuickItem*> out;
-    if (!root) return out;
-    for (const char* name : {"text", "label", "title", "tooltip"}) {
-        const QVariant v = root->property(name);
-        if (v.typeId() != QMetaType::QString) continue;
-        const QString s = v.toString();
-        if ((partial ? s.contains(text) : s == text) && shown(root)) {
-            out << root;
-            break;
+    return tavrel::test::findItems(root, [&](QQuickItem* item) {
+        for (const char* name : {"text", "label", "title", "tooltip"}) {
+            const QVariant v = item->property(name);
+            if (v.typeId() != QMetaType::QString) continue;
+            const QString s = v.toString();
+            if (partial ? s.contains(text) : s == text) return shown(item);
         }
-    }
-    const auto children = root->childItems();
-    for (QQuickItem* child : children) out << itemsWithText(child, text, partial);
-    return out;
+        return false;
+    });
 }
 
 QString allTexts(QQuickItem* root)
 {
     QStringList out;
-    std::function<void(QQuickItem*)> walk = [&](QQuickItem* i) {
+    const auto texts = tavrel::test::findItems(root, [](QQuickItem* i) {
         const QVariant v = i->property("text");
-        if (v.typeId() == QMetaType::QString && !v.toString().isEmpty() && shown(i)) out << v.toString();
-        const auto children = i->childItems();
-        for (QQuickItem* c : children) walk(c);
-    };
-    if (root) walk(root);
+        return v.typeId() == QMetaType::QString && !v.toString().isEmpty() && shown(i);
+    });
+    for (QQuickItem* i : texts) out << i->property("text").toString();
     return out.join(" | ");
 }
 
@@ -155,27 +149,19 @@ class TestMainScreenEndToEnd : public QObject {
     /// it lies).
     bool toastShown() const
     {
-        std::function<bool(QQuickItem*)> walk = [&](QQuickItem* i) {
-            if (QString::fromLatin1(i->metaObject()->className()).startsWith("ToastOverlay")) {
-                const auto cards = i->childItems();
-                return std::any_of(cards.begin(), cards.end(),
-                                   [](QQuickItem* card) { return !card->inherits("QQuickRepeater") && card->isVisible(); });
-            }
-            const auto children = i->childItems();
-            return std::any_of(children.begin(), children.end(), walk);
-        };
-        return root() && walk(root());
+        return tavrel::test::findItem(root(), [](QQuickItem* i) {
+            if (!QString::fromLatin1(i->metaObject()->className()).startsWith("ToastOverlay")) return false;
+            const auto cards = i->childItems();
+            return std::any_of(cards.begin(), cards.end(),
+                               [](QQuickItem* card) { return !card->inherits("QQuickRepeater") && card->isVisible(); });
+        }) != nullptr;
     }
 
     /// Whether a page transition runs (the page stack ignores input meanwhile).
     bool pagesMoving() const
     {
-        std::function<bool(QQuickItem*)> walk = [&](QQuickItem* i) {
-            if (i->inherits("QQuickStackView") && i->property("busy").toBool()) return true;
-            const auto children = i->childItems();
-            return std::any_of(children.begin(), children.end(), walk);
-        };
-        return root() && walk(root());
+        return tavrel::test::findItem(root(), [](QQuickItem* i) { return i->inherits("QQuickStackView") && i->property("busy").toBool(); })
+               != nullptr;
     }
 
     /// Clicks the centre of the first shown item with `text`, once it has come to rest inside

@@ -7,7 +7,7 @@
 #include "base/platform/data_protection.h"
 #include "base/platform/preference_storage.h"
 #include "app/core/preferences/auth_service.h"
-#include "tests/preferences/fakes.h"
+#include "tests/fixtures/fakes.h"
 #include "tests/support/await.h"
 #include "tests/support/fake_folders.h"
 #include "tests/support/log_capture.h"

@@ -2,7 +2,7 @@
 
 #include "base/preferences/preferences_entry.h"
 #include "engine/preferences/engine_preferences.h"
-#include "tests/preferences/fakes.h"
+#include "tests/fixtures/fakes.h"
 #include "tests/support/await.h"
 #include "tests/support/log_capture.h"
 

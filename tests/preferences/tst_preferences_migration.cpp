@@ -6,7 +6,7 @@
 #include "engine/bootstrap/engine_bootstrap.h"
 #include "engine/identity/app_info.h"
 #include "engine/preferences/engine_preferences.h"
-#include "tests/preferences/fakes.h"
+#include "tests/fixtures/fakes.h"
 #include "tests/support/await.h"
 #include "tests/support/fake_folders.h"
 #include "tests/support/log_capture.h"

@@ -3,7 +3,7 @@
 #include "app/core/preferences/locale_preferences.h"
 #include "base/preferences/preference_store.h"
 #include "app/core/preferences/theme_preferences.h"
-#include "tests/preferences/fakes.h"
+#include "tests/fixtures/fakes.h"
 #include "tests/support/await.h"
 #include "tests/support/log_capture.h"
 

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/core/qml/qml_scope.h"
+#include "tests/support/qml_items.h"
 
 namespace tavrel::test {
 
@@ -107,25 +108,5 @@ private:
     QQuickWindow m_window;
     std::vector<std::unique_ptr<QQuickItem>> m_items;
 };
-
-/// The first item under `root` whose `text` is `text`, or null.
-inline QQuickItem* findText(QQuickItem* root, const QString& text)
-{
-    if (!root) return nullptr;
-    if (root->property("text").toString() == text && root->inherits("QQuickText")) return root;
-    for (auto* child : root->childItems())
-        if (auto* found = findText(child, text)) return found;
-    return nullptr;
-}
-
-/// The first item under `root` (in the drawn tree) named `name`, or null.
-inline QQuickItem* findNamed(QQuickItem* root, const QString& name)
-{
-    if (!root) return nullptr;
-    if (root->objectName() == name) return root;
-    for (auto* child : root->childItems())
-        if (auto* found = findNamed(child, name)) return found;
-    return nullptr;
-}
 
 } // namespace tavrel::test

@@ -137,12 +137,11 @@ private slots:
                 QMetaObject::invokeMethod(root->findChild<QObject*>(QStringLiteral("app-drawer")), "open");
                 QTest::qWait(400);
             }
-            std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
-                if (!item->isVisible()) return;
-                if (item->objectName() == QStringLiteral("app-logo")) sources << item->property("source").toUrl().toString();
-                for (QQuickItem* child : item->childItems()) walk(child);
-            };
-            walk(qml.window().contentItem());
+            QQuickItem* content = qml.window().contentItem();
+            const auto logos = test::findItems(content, [content](QQuickItem* item) {
+                return item->objectName() == QStringLiteral("app-logo") && test::visibleWithin(item, content);
+            });
+            for (QQuickItem* logo : logos) sources << logo->property("source").toUrl().toString();
             return sources;
         };
         const QStringList splash = logoSources(QStringLiteral("qrc:/Tavrel/App/SplashPage.qml"), false);

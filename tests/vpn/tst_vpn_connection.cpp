@@ -76,7 +76,19 @@ QString errorOf(const State& s)
     return s.toString();
 }
 
+/// One connection attempt that ends in an error: how the harness is prepared before it, whether
+/// it is an automatic one, the error it ends in and what else must hold right after it.
+struct FailingAttempt {
+    const char* name = "";
+    std::function<void(Harness&)> prepare;
+    bool automatic = false;
+    QString expected;
+    std::function<void(Harness&)> alsoHolds = {};
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(FailingAttempt)
 
 class TestVpnConnection : public QObject {
     Q_OBJECT
@@ -195,54 +207,62 @@ private slots:
 
     void attemptsEndInTheirError_data()
     {
-        QTest::addColumn<QString>("setup");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("no selection") << "manual-none" << "请先选择服务器";
-        QTest::newRow("empty line") << "line-empty" << "无效的线路";
-        QTest::newRow("no nodes") << "nodes-empty" << "该地区暂无可用节点";
-        QTest::newRow("no auto nodes") << "auto-empty" << "暂无可用节点";
-        QTest::newRow("membership") << "vip-40043" << "permission 40043 需要会员";
-        QTest::newRow("other code") << "vip-40046" << "获取节点失败";
-        QTest::newRow("transport") << "dio" << "获取节点失败";
-        QTest::newRow("no usable node") << "unusable" << "无法获取节点配置";
-        QTest::newRow("bad kind") << "bad-kind" << "获取配置失败: 节点 101 node_type_client 不支持: Vless";
-        QTest::newRow("setup fails") << "setup" << "连接服务正在启动或未完全停止，请稍后重试";
-        QTest::newRow("options refused") << "options" << "本地代理端口被占用，请稍后重试或重启应用";
-        QTest::newRow("helper missing") << "helper" << "desktopTun.helperMissing";
-        QTest::newRow("engine start") << "start" << "desktopTun.coreStartFailed";
+        QTest::addColumn<FailingAttempt>("attempt");
+        const auto manualOn = [](std::function<void(Harness&)> then) {
+            return [then](Harness& h) {
+                h.selectLine();
+                then(h);
+            };
+        };
+        const auto nodesAre = [](api::Result<std::vector<node::NodeDetail>> nodes) {
+            return [nodes](Harness& h) { h.nodes->nodes = nodes; };
+        };
+        const std::vector<FailingAttempt> attempts = {
+            {"no selection",
+             [](Harness& h) {
+                 test::await(h.c->read(vpnPersistenceServiceProvider)->saveSelectedServer("", "", ""));
+                 h.store->remove("vpn_selected_country_name");
+                 h.c->invalidate(vpnPersistenceServiceProvider);
+             },
+             false, "请先选择服务器", [](Harness& h) { QVERIFY(h.nodes->reports.isEmpty()); }},
+            {"empty line", [](Harness& h) { h.selectLine(""); }, false, "无效的线路"},
+            {"no nodes", manualOn(nodesAre(std::vector<node::NodeDetail>{})), false, "该地区暂无可用节点"},
+            {"no auto nodes", nodesAre(std::vector<node::NodeDetail>{}), true, "暂无可用节点"},
+            {"membership", manualOn(nodesAre(std::unexpected(api::ResponseFailure::api(40043, "需要会员")))), false,
+             "permission 40043 需要会员"},
+            {"other code", manualOn(nodesAre(std::unexpected(api::ResponseFailure::api(40046, "x")))), false, "获取节点失败"},
+            {"transport", manualOn(nodesAre(std::unexpected(api::ResponseFailure::unexpected("offline")))), false, "获取节点失败"},
+            {"no usable node",
+             manualOn(nodesAre(std::vector<node::NodeDetail>{test::sampleNode(0), test::sampleNode(5, "vless", "")})), false,
+             "无法获取节点配置"},
+            {"bad kind", manualOn(nodesAre(std::vector<node::NodeDetail>{test::sampleNode(101, "Vless")})), false,
+             "获取配置失败: 节点 101 node_type_client 不支持: Vless",
+             [](Harness& h) { QVERIFY(!QFile::exists(h.runtimeFile())); }},
+            {"setup fails", manualOn([](Harness& h) { h.engine->failures["setup"] = "instance not stopped"; }), false,
+             "连接服务正在启动或未完全停止，请稍后重试", [](Harness& h) { QVERIFY(!h.vpn()->runtimeReady()); }},
+            {"options refused", manualOn([](Harness& h) { h.engine->failures["changeOptions"] = "address already in use"; }),
+             false, "本地代理端口被占用，请稍后重试或重启应用"},
+            {"helper missing", manualOn([](Harness& h) { h.helperPresent = false; }), false, "desktopTun.helperMissing"},
+            {"engine start",
+             manualOn([](Harness& h) {
+                 h.runtime->startFailure = QStringLiteral("start service: listen tcp 127.0.0.1:13334: address already in use");
+                 h.runtime->onStart = {};
+             }),
+             false, "desktopTun.coreStartFailed"},
+        };
+        for (const auto& attempt : attempts) QTest::newRow(attempt.name) << attempt;
     }
     void attemptsEndInTheirError()
     {
-        QFETCH(QString, setup);
-        QFETCH(QString, expected);
+        QFETCH(FailingAttempt, attempt);
+        const QString& expected = attempt.expected;
         Harness h;
-        if (setup == "manual-none") test::await(h.c->read(vpnPersistenceServiceProvider)->saveSelectedServer("", "", ""));
-        else if (setup == "line-empty") h.selectLine("");
-        else if (!setup.startsWith("auto")) h.selectLine();
-        if (setup == "manual-none") {
-            h.store->remove("vpn_selected_country_name");
-            h.c->invalidate(vpnPersistenceServiceProvider);
-        }
-        if (setup.endsWith("empty") && setup != "line-empty") h.nodes->nodes = std::vector<node::NodeDetail>{};
-        if (setup == "vip-40043") h.nodes->nodes = std::unexpected(api::ResponseFailure::api(40043, "需要会员"));
-        if (setup == "vip-40046") h.nodes->nodes = std::unexpected(api::ResponseFailure::api(40046, "x"));
-        if (setup == "dio") h.nodes->nodes = std::unexpected(api::ResponseFailure::unexpected("offline"));
-        if (setup == "unusable") h.nodes->nodes = std::vector<node::NodeDetail>{test::sampleNode(0), test::sampleNode(5, "vless", "")};
-        if (setup == "bad-kind") h.nodes->nodes = std::vector<node::NodeDetail>{test::sampleNode(101, "Vless")};
-        if (setup == "setup") h.engine->failures["setup"] = "instance not stopped";
-        if (setup == "options") h.engine->failures["changeOptions"] = "address already in use";
-        if (setup == "helper") h.helperPresent = false;
-        if (setup == "start") {
-            h.runtime->startFailure = QStringLiteral("start service: listen tcp 127.0.0.1:13334: address already in use");
-            h.runtime->onStart = {};
-        }
-        if (setup.startsWith("auto")) test::await(h.vpn()->connectAuto());
+        attempt.prepare(h);
+        if (attempt.automatic) test::await(h.vpn()->connectAuto());
         else test::await(h.vpn()->connect());
         h.settle();
         QCOMPARE(errorOf(h.state()), expected);
-        if (setup == "manual-none") QVERIFY(h.nodes->reports.isEmpty());
-        if (setup == "setup") QVERIFY(!h.vpn()->runtimeReady());
-        if (setup == "bad-kind") QVERIFY(!QFile::exists(h.runtimeFile()));
+        if (attempt.alsoHolds) attempt.alsoHolds(h);
         // Later engine changes that do not start anything leave the error shown.
         h.engine->push(engine::SingboxStopped{});
         h.settle();

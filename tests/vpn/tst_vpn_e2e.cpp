@@ -27,7 +27,7 @@
 #include "engine/proxy/active_proxy_notifier.h"
 #include "host/desktop_tun_channel.h"
 #include "host/posix/posix_tunnel_helper_platform.h"
-#include "tests/api/backend_fixture.h"
+#include "tests/fixtures/backend_fixture.h"
 #include "tests/support/log_capture.h"
 #include "tests/vpn/vpn_test_support.h"
 #include "vespral.h"

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "app/core/vpn/vpn_runtime_config.h"
+#include "tests/support/fixture.h"
 
 using namespace tavrel;
 using namespace tavrel::vpn;
@@ -68,7 +69,7 @@ private slots:
         QFETCH(QString, cipher);
         const json::Json doc = buildRuntimeDocument({pair(7, kind, sni, 8443, "credential", "127.0.0.1", cipher)}, "auto",
                                                     WindowsDnsSettings(), kSecret);
-        const QString file = QStringLiteral(VPN_FIXTURES "/runtime_%1.json").arg(kind);
+        const QString file = test::fixture(QStringLiteral("runtime_%1.json").arg(kind));
         if (qEnvironmentVariableIsSet("VPN_UPDATE_GOLDEN")) {
             QFile out(file);
             QVERIFY(out.open(QIODevice::WriteOnly));

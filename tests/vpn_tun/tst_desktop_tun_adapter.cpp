@@ -8,19 +8,13 @@
 
 #include "app/core/vpn/desktop_tun_platform_adapter.h"
 #include "tests/support/await.h"
+#include "tests/support/fixture.h"
 #include "tests/support/log_capture.h"
 
 using namespace tavrel;
 using namespace tavrel::vpn;
 
 namespace {
-
-QString fixture(const QString& name)
-{
-    QFile file(QStringLiteral(TAVREL_TUN_FIXTURES "/") + name);
-    file.open(QIODevice::ReadOnly);
-    return QString::fromUtf8(file.readAll());
-}
 
 DesktopTunProcessResult exited(const QString& out, int code = 0)
 {
@@ -287,7 +281,7 @@ private slots:
 
     void netstatParsing()
     {
-        const QString sample = fixture("netstat-ano-tcp.txt");
+        const QString sample = test::fixtureText("netstat-ano-tcp.txt");
         QCOMPARE(std::get<QSet<qint64>>(parseWindowsNetstatListenerPids(sample, 18020)), QSet<qint64>{5124});
         QCOMPARE(std::get<QSet<qint64>>(parseWindowsNetstatListenerPids(sample, 445)), QSet<qint64>{4});
         QVERIFY(std::get<QSet<qint64>>(parseWindowsNetstatListenerPids(sample, 8020)).isEmpty());
@@ -310,20 +304,20 @@ private slots:
         QTest::addColumn<int>("owner");
         QTest::addColumn<int>("tasklistCalls");
         const QString helperPath = "<helper>";
-        const QString sample = fixture("netstat-ano-tcp.txt");
-        QTest::newRow("the helper") << sample << fixture("tasklist-helper.csv") << helperPath << int(DesktopTunPortOwner::helper) << 1;
-        QTest::newRow("helper path in other letter case") << sample << fixture("tasklist-helper.csv") << "<HELPER>" << int(DesktopTunPortOwner::helper) << 1;
+        const QString sample = test::fixtureText("netstat-ano-tcp.txt");
+        QTest::newRow("the helper") << sample << test::fixtureText("tasklist-helper.csv") << helperPath << int(DesktopTunPortOwner::helper) << 1;
+        QTest::newRow("helper path in other letter case") << sample << test::fixtureText("tasklist-helper.csv") << "<HELPER>" << int(DesktopTunPortOwner::helper) << 1;
         QTest::newRow("helper name in upper case") << sample << "\"TAVRELCLI.EXE\",\"5124\",\"Services\",\"0\",\"1 K\"" << helperPath
                                                    << int(DesktopTunPortOwner::helper) << 1;
         // The image name alone proves nothing: a copy elsewhere is another program.
-        QTest::newRow("helper name from another folder") << sample << fixture("tasklist-helper.csv") << "C:\\Temp\\TavrelCli.exe"
+        QTest::newRow("helper name from another folder") << sample << test::fixtureText("tasklist-helper.csv") << "C:\\Temp\\TavrelCli.exe"
                                                          << int(DesktopTunPortOwner::other) << 1;
-        QTest::newRow("helper name, image unreadable") << sample << fixture("tasklist-helper.csv") << "<none>" << int(DesktopTunPortOwner::unknown) << 1;
-        QTest::newRow("another program") << sample << fixture("tasklist-foreign.csv") << "<none>" << int(DesktopTunPortOwner::other) << 1;
-        QTest::newRow("process gone") << sample << fixture("tasklist-none.txt") << "<none>" << int(DesktopTunPortOwner::unknown) << 1;
+        QTest::newRow("helper name, image unreadable") << sample << test::fixtureText("tasklist-helper.csv") << "<none>" << int(DesktopTunPortOwner::unknown) << 1;
+        QTest::newRow("another program") << sample << test::fixtureText("tasklist-foreign.csv") << "<none>" << int(DesktopTunPortOwner::other) << 1;
+        QTest::newRow("process gone") << sample << test::fixtureText("tasklist-none.txt") << "<none>" << int(DesktopTunPortOwner::unknown) << 1;
         QTest::newRow("other process in the row") << sample << "\"TavrelCli.exe\",\"999\",\"Services\",\"0\",\"1 K\"" << helperPath
                                                   << int(DesktopTunPortOwner::unknown) << 1;
-        QTest::newRow("two rows") << sample << fixture("tasklist-helper.csv") + "\r\n" + fixture("tasklist-helper.csv") << helperPath
+        QTest::newRow("two rows") << sample << test::fixtureText("tasklist-helper.csv") + "\r\n" + test::fixtureText("tasklist-helper.csv") << helperPath
                                   << int(DesktopTunPortOwner::unknown) << 1;
         QTest::newRow("no listener") << "  TCP    0.0.0.0:135   0.0.0.0:0   LISTENING   1088\n" << "" << helperPath
                                      << int(DesktopTunPortOwner::unknown) << 0;
@@ -374,7 +368,7 @@ private slots:
         Rig rig;
         rig.systemDirectory.clear();
         auto adapter = rig.adapter();
-        rig.outputs["netstat"] = exited(fixture("netstat-ano-tcp.txt"));
+        rig.outputs["netstat"] = exited(test::fixtureText("netstat-ano-tcp.txt"));
         rig.outputs["route"] = exited("table");
         QCOMPARE(test::await(adapter->inspectPortOwner(18020)), DesktopTunPortOwner::unknown);
         QCOMPARE(test::await(adapter->readRouteTable()), std::nullopt);
@@ -407,8 +401,8 @@ private slots:
     {
         Rig rig;
         auto adapter = rig.adapter();
-        rig.outputs["route"] = exited(fixture("route-print-plain.txt"));
-        QCOMPARE(test::await(adapter->readRouteTable()), std::optional(fixture("route-print-plain.txt")));
+        rig.outputs["route"] = exited(test::fixtureText("route-print-plain.txt"));
+        QCOMPARE(test::await(adapter->readRouteTable()), std::optional(test::fixtureText("route-print-plain.txt")));
         QCOMPARE(rig.commands.last(), QStringLiteral("C:\\Windows\\System32\\route.exe print -4 [2000ms]"));
         rig.outputs["route"] = exited("partial", 1);
         QCOMPARE(test::await(adapter->readRouteTable()), std::nullopt);

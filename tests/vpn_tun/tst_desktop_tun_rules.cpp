@@ -8,19 +8,13 @@
 #include "app/core/vpn/desktop_tun_route_guard.h"
 #include "app/core/vpn/desktop_tun_route_policy.h"
 #include "tests/support/await.h"
+#include "tests/support/fixture.h"
 #include "tests/support/log_capture.h"
 
 using namespace tavrel;
 using namespace tavrel::vpn;
 
 namespace {
-
-QString fixture(const QString& name)
-{
-    QFile file(QStringLiteral(TAVREL_TUN_FIXTURES "/") + name);
-    file.open(QIODevice::ReadOnly);
-    return QString::fromUtf8(file.readAll());
-}
 
 QStringList texts(const QList<DesktopTunRouteConflict>& conflicts)
 {
@@ -83,8 +77,8 @@ class TestDesktopTunRules : public QObject {
 private slots:
     void windowsRouteConflicts()
     {
-        QVERIFY(findDesktopTunRouteConflicts(fixture("route-print-plain.txt")).isEmpty());
-        QCOMPARE(texts(findDesktopTunRouteConflicts(fixture("route-print-split-default.txt"))),
+        QVERIFY(findDesktopTunRouteConflicts(test::fixtureText("route-print-plain.txt")).isEmpty());
+        QCOMPARE(texts(findDesktopTunRouteConflicts(test::fixtureText("route-print-split-default.txt"))),
                  (QStringList{"0.0.0.0/1 via 10.8.0.1 on 10.8.0.2", "128.0.0.0/1 via 10.8.0.1 on 10.8.0.2"}));
         QCOMPARE(texts(findDesktopTunRouteConflicts("  0.0.0.0   128.0.0.0   On-link   10.8.0.2   5\r\n")),
                  QStringList{"0.0.0.0/1 via On-link on 10.8.0.2"});

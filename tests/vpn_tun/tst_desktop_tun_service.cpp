@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "app/core/vpn/desktop_tun_service.h"
+#include "tests/support/fixture.h"
 #include "tests/support/log_capture.h"
 #include "tests/vpn_tun/fake_tun.h"
 
@@ -12,13 +13,6 @@ using namespace tavrel::vpn;
 using Code = DesktopTunFailureCode;
 
 namespace {
-
-QString fixture(const QString& name)
-{
-    QFile file(QStringLiteral(TAVREL_TUN_FIXTURES "/") + name);
-    file.open(QIODevice::ReadOnly);
-    return QString::fromUtf8(file.readAll());
-}
 
 // Platform operations whose answers a test sets; every call is counted. They return copies:
 // QCoro's co_return moves from a named value.
@@ -125,8 +119,8 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QList<int>>("counts"); // probes, route reads, launches, owner checks
 
-        const QString split = fixture("route-print-split-default.txt");
-        const QString plain = fixture("route-print-plain.txt");
+        const QString split = test::fixtureText("route-print-split-default.txt");
+        const QString plain = test::fixtureText("route-print-plain.txt");
         QTest::newRow("helper already running") << "ready" << "" << 1 << split << "helper" << "started" << "" << "" << ""
                                                 << QList<int>{1, 0, 0, 1};
         QTest::newRow("port held by another program") << "ready" << "" << 1 << plain << "other" << "started" << "" << "portOccupied"
@@ -243,7 +237,7 @@ private slots:
         logs.clear();
         rig.fakes.ownerThrows = false;
         rig.fakes.openFromProbe = 0;
-        rig.fakes.routeTable = fixture("route-print-split-default.txt");
+        rig.fakes.routeTable = test::fixtureText("route-print-split-default.txt");
         rig.run(rig.service->ensureReady());
         QVERIFY(logs.messages("app").contains("[DesktopTun] route conflict detected: 2"));
     }
