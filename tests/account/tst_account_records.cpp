@@ -4,7 +4,7 @@
 
 #include "app/core/preferences/user_info.h"
 #include "app/feature/account/model/user_display_data.h"
-#include "app/feature/auth/data/auth_models.h"
+#include "app/feature/account/data/auth_models.h"
 #include "app/feature/auth/notifier/sign_in_controllers.h"
 #include "app/feature/device/model/device_models.h"
 

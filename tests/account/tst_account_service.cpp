@@ -21,7 +21,7 @@
 #include "base/time/clock.h"
 #include "app/feature/account/notifier/user_display_info.h"
 #include "app/feature/account/notifier/user_info_notifier.h"
-#include "app/feature/auth/data/auth_data_repository.h"
+#include "app/feature/account/data/auth_data_repository.h"
 #include "app/feature/auth/notifier/sign_in_controllers.h"
 #include "app/feature/device/notifier/device_notifiers.h"
 #include "app/feature/splash/data/splash_services.h"

@@ -22,7 +22,7 @@
 #include "base/time/clock.h"
 #include "app/feature/account/notifier/user_display_info.h"
 #include "app/feature/account/notifier/user_info_notifier.h"
-#include "app/feature/auth/data/auth_data_repository.h"
+#include "app/feature/account/data/auth_data_repository.h"
 #include "app/feature/customer_service/notifier/customer_service_notifier.h"
 #include "app/feature/device/notifier/device_notifiers.h"
 #include "app/feature/face_b/notifier/app_drawer_controller.h"

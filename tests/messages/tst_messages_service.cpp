@@ -19,7 +19,7 @@
 #include "app/core/vpn/vpn_connection_notifier.h"
 #include "app/feature/account/notifier/user_info_notifier.h"
 #include "app/feature/announcement/notifier/announcement_notifiers.h"
-#include "app/feature/auth/data/auth_data_repository.h"
+#include "app/feature/account/data/auth_data_repository.h"
 #include "app/feature/customer_service/notifier/customer_service_notifier.h"
 #include "app/feature/version_update/notifier/version_check_status.h"
 #include "app/feature/version_update/notifier/version_update_dialog.h"

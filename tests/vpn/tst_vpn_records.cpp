@@ -5,7 +5,7 @@
 #include "base/preferences/preference_store.h"
 #include "app/core/vpn/desktop/windows_dns_settings.h"
 #include "app/core/vpn/vpn_persistence_service.h"
-#include "app/feature/node/model/node_models.h"
+#include "app/core/node/node_models.h"
 #include "engine/options/config_options.h"
 #include "engine/preferences/engine_preferences.h"
 #include "tests/support/await.h"

@@ -107,10 +107,10 @@ public:
         reports << "start:" + QString::number(id);
         co_return api::Result<node::ConnectionConfig>(started);
     }
-    QCoro::Task<api::Result<node::Done>> stopConnect(QString id) override
+    QCoro::Task<api::Result<api::Done>> stopConnect(QString id) override
     {
         reports << "stop:" + id;
-        co_return node::Done{};
+        co_return api::Done{};
     }
 };
 

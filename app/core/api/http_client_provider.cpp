@@ -2,6 +2,7 @@
 // and the transport mode that outlives each client.
 #include <QPointer>
 
+#include "app/core/api/clear_current_user.h"
 #include "app/core/api/dio_http_client.h"
 #include "app/core/api/domain_check_notifier.h"
 #include "base/di/distinct_provider.h"
@@ -9,7 +10,6 @@
 #include "base/platform/package_info.h"
 #include "app/core/preferences/auth_service.h"
 #include "app/core/settings/build_settings.h"
-#include "app/feature/account/notifier/user_info_notifier.h"
 
 namespace tavrel::api {
 
@@ -32,8 +32,8 @@ QCoro::Task<> signOutAfterExpiry(QPointer<di::Container> c)
     }
     try {
         if (c) {
-            auto user = c->notifier(userInfoNotifierProvider);
-            co_await user->clear();
+            const ClearCurrentUser clearUser = c->read(clearCurrentUserProvider);
+            co_await clearUser();
         }
     } catch (...) {
     }

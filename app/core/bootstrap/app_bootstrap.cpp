@@ -3,6 +3,7 @@
 #include "app/core/api/domain_check_notifier.h"
 #include "app/core/attribution/attribution_service.h"
 #include "app/core/bootstrap/ab_switch.h"
+#include "app/core/bootstrap/desktop_startup.h"
 #include "base/bootstrap/step_runner.h"
 #include "app/core/identity/app_info.h"
 #include "base/logging/error_hooks.h"
@@ -10,7 +11,6 @@
 #include "base/platform/app_folders.h"
 #include "base/platform/single_instance.h"
 #include "base/preferences/preference_store.h"
-#include "app/feature/desktop/notifier/desktop_controllers.h"
 #include "engine/bootstrap/engine_bootstrap.h"
 #include "engine/identity/app_info.h"
 #include "base/logging/logger.h"
@@ -73,7 +73,7 @@ QCoro::Task<> AppBootstrap::lazyBootstrap()
         // Until start-up has shown the window itself there is nothing to bring forward.
         if (!m_scope) return;
         Logger::app().info(QStringLiteral("[SingleInstance] another start handed over: showing the window"));
-        m_container->read(desktop::desktopWindowControllerProvider)->open();
+        m_container->read(desktopStartupProvider)->showWindow();
     });
     StepRunner steps(*m_clock);
 
@@ -84,10 +84,9 @@ QCoro::Task<> AppBootstrap::lazyBootstrap()
     // Stored in the container before the next step, so the API client sees it.
     co_await steps.safeInit("device_id", [&c, this]() { return storeDeviceId(c, *m_clock); });
     c.read(attributionServiceProvider);
-    co_await steps.safeInit("desktop-window", [&c]() { return c.read(desktop::desktopWindowControllerProvider)->init(); },
+    co_await steps.safeInit("desktop-window", [&c]() { return c.read(desktopStartupProvider)->initWindow(); }, Millis(3000));
+    co_await steps.safeInit("desktop-system-tray", [&c]() { return c.read(desktopStartupProvider)->initSystemTray(); },
                             Millis(3000));
-    co_await steps.safeInit("desktop-system-tray",
-                            [&c]() { return c.read(desktop::desktopSystemTrayControllerProvider)->init(); }, Millis(3000));
     // Past its limit the check goes on; the API client follows its result when it arrives.
     co_await steps.safeInit("api-domain-check", [&c]() { return c.future(domainCheckNotifierProvider); }, Millis(5000));
     const bool faceIsB =

@@ -12,8 +12,7 @@
 #include "app/core/vpn/desktop_tun_platform_adapter.h"
 #include "app/core/vpn/desktop_tun_route_policy.h"
 #include "app/core/vpn/singbox_desktop_tun_runtime.h"
-#include "app/feature/node/data/node_datasource.h"
-#include "app/feature/node/notifier/node_notifier.h"
+#include "app/core/vpn/vpn_node_source.h"
 #include "engine/connection/connection_notifier.h"
 #include "engine/directories/app_directories.h"
 #include "base/logging/logger.h"
@@ -51,7 +50,7 @@ bool isConnected(const AsyncValue<engine::ConnectionStatus>& v)
 }
 
 // The reports run alongside everything else; they never change the state.
-QCoro::Task<> sendStartReport(std::shared_ptr<node::NodeDetailDatasource> source,
+QCoro::Task<> sendStartReport(std::shared_ptr<VpnNodeSource> source,
                               std::shared_ptr<VpnPersistenceService> persistence, qint64 nodeId)
 {
     try {
@@ -61,7 +60,7 @@ QCoro::Task<> sendStartReport(std::shared_ptr<node::NodeDetailDatasource> source
     }
 }
 
-QCoro::Task<> sendStopReport(std::shared_ptr<node::NodeDetailDatasource> source,
+QCoro::Task<> sendStopReport(std::shared_ptr<VpnNodeSource> source,
                              std::shared_ptr<VpnPersistenceService> persistence, QString connectId)
 {
     try {
@@ -327,10 +326,10 @@ QCoro::Task<> VpnConnectionNotifier::_manualConnect(node::Region region, QString
     }
     std::exception_ptr failure;
     try {
-        const auto nodes = m_container->notifier(node::nodeDetailNotifierProvider);
-        co_await nodes->loadNodeList(lineId);
+        const auto source = m_container->read(vpnNodeSourceProvider);
+        VpnNodeSource::Loaded loaded = co_await source->loadNodeList(lineId);
         if (!self) co_return;
-        co_await _afterNodes(false, region, lineId);
+        co_await _afterNodes(false, region, lineId, std::move(loaded));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -354,25 +353,25 @@ QCoro::Task<> VpnConnectionNotifier::_connectAutoNow()
     _setOverride(State::FetchingNodes{region});
     std::exception_ptr failure;
     try {
-        const auto nodes = m_container->notifier(node::nodeDetailNotifierProvider);
-        co_await nodes->loadAutoNodes();
+        const auto source = m_container->read(vpnNodeSourceProvider);
+        VpnNodeSource::Loaded loaded = co_await source->loadAutoNodes();
         if (!self) co_return;
-        co_await _afterNodes(true, region, QStringLiteral("auto"));
+        co_await _afterNodes(true, region, QStringLiteral("auto"), std::move(loaded));
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure && self) self->_setOverride(State::Error{QStringLiteral("连接异常: ") + errorText(failure)});
 }
 
-QCoro::Task<> VpnConnectionNotifier::_afterNodes(bool automatic, node::Region region, QString lineId)
+QCoro::Task<> VpnConnectionNotifier::_afterNodes(bool automatic, node::Region region, QString lineId,
+                                                 VpnNodeSource::Loaded loaded)
 {
-    const node::NodeDetailState detail = m_container->read(node::nodeDetailNotifierProvider);
-    if (const auto* success = std::get_if<node::NodeDetailStateSuccess>(detail.get())) {
-        if (success->nodes.empty()) {
+    if (loaded && loaded->has_value()) {
+        if ((*loaded)->empty()) {
             _setOverride(State::Error{automatic ? QStringLiteral("暂无可用节点") : QStringLiteral("该地区暂无可用节点")});
             co_return;
         }
-        const std::vector<node::NodeDetail> nodes = success->nodes;
+        const std::vector<node::NodeDetail> nodes = **loaded;
         const auto persistence = m_container->read(vpnPersistenceServiceProvider);
         if (automatic) co_await persistence->saveAutoMode();
         else co_await persistence->saveSelectedServer(region.countryName, region.isoCode, lineId);
@@ -383,8 +382,8 @@ QCoro::Task<> VpnConnectionNotifier::_afterNodes(bool automatic, node::Region re
         co_await _fetchConfigsAndConnect(nodes, prefix, region);
         co_return;
     }
-    if (const auto* error = std::get_if<node::NodeDetailStateError>(detail.get())) {
-        if (const auto* api = error->failure.asApi(); api && AppConstants::isVipPermissionError(int(api->code))) {
+    if (loaded && !loaded->has_value()) {
+        if (const auto* api = loaded->error().asApi(); api && AppConstants::isVipPermissionError(int(api->code))) {
             _setOverride(State::PermissionError{api->code, api->message});
             co_return;
         }
@@ -587,7 +586,7 @@ void VpnConnectionNotifier::_reportStartConnect(const std::optional<QString>& no
     if (!decimal.match(text).hasMatch()) return;
     const qint64 id = text.toLongLong(&ok);
     if (!ok) return;
-    sendStartReport(m_container->read(node::nodeDetailDatasourceProvider), m_container->read(vpnPersistenceServiceProvider), id);
+    sendStartReport(m_container->read(vpnNodeSourceProvider), m_container->read(vpnPersistenceServiceProvider), id);
 }
 
 void VpnConnectionNotifier::_reportStopConnect()
@@ -596,7 +595,7 @@ void VpnConnectionNotifier::_reportStopConnect()
     const auto persistence = m_container->read(vpnPersistenceServiceProvider);
     const auto connectId = persistence->getConnectId();
     if (!connectId || connectId->isEmpty()) return;
-    sendStopReport(m_container->read(node::nodeDetailDatasourceProvider), persistence, *connectId);
+    sendStopReport(m_container->read(vpnNodeSourceProvider), persistence, *connectId);
 }
 
 void VpnConnectionNotifier::_testDelay()

@@ -15,6 +15,7 @@
 #include "base/time/clock.h"
 #include "app/core/vpn/desktop_tun_service.h"
 #include "app/core/vpn/vpn_connection_state.h"
+#include "app/core/vpn/vpn_node_source.h"
 #include "app/core/vpn/vpn_runtime_config.h"
 #include "engine/connection/connection_status.h"
 
@@ -90,7 +91,7 @@ private:
     void _handlePluginUpdate(const AsyncValue<engine::ConnectionStatus>& next);
     void _restoreConnectionState();
     QCoro::Task<> _manualConnect(node::Region region, QString lineId);
-    QCoro::Task<> _afterNodes(bool automatic, node::Region region, QString lineId);
+    QCoro::Task<> _afterNodes(bool automatic, node::Region region, QString lineId, VpnNodeSource::Loaded loaded);
     QCoro::Task<> _fetchConfigsAndConnect(std::vector<node::NodeDetail> nodes, QString prefix, node::Region region);
     QCoro::Task<bool> _buildConfigAndConnect(std::vector<NodePair> pairs, QString prefix);
     QCoro::Task<> _connectInMode();

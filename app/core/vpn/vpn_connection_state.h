@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/async/async_value.h"
-#include "app/feature/node/model/node_models.h"
+#include "app/core/node/node_models.h"
 
 namespace tavrel::vpn {
 

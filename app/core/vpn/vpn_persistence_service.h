@@ -11,7 +11,7 @@
 #include "base/di/container.h"
 #include "base/di/notifier.h"
 #include "base/preferences/preference_store.h"
-#include "app/feature/node/model/node_models.h"
+#include "app/core/node/node_models.h"
 
 namespace tavrel::vpn {
 

@@ -12,7 +12,7 @@
 #include "base/json/json_reader.h"
 #include "app/core/vpn/desktop/windows_dns_settings.h"
 #include "app/core/vpn/vpn_persistence_service.h"
-#include "app/feature/node/model/node_models.h"
+#include "app/core/node/node_models.h"
 #include "engine/options/singbox_config_option.h"
 
 namespace tavrel::vpn {

@@ -2,8 +2,9 @@
 
 #include <cstdio>
 
+#include "app/core/api/clear_current_user.h"
 #include "app/core/preferences/auth_service.h"
-#include "app/feature/auth/data/auth_data_repository.h"
+#include "app/feature/account/data/auth_data_repository.h"
 
 namespace tavrel {
 
@@ -76,6 +77,17 @@ QCoro::Task<> UserInfoNotifier::clear()
     if (self) self->setState(AsyncValue<std::optional<UserInfo>>::data(std::nullopt));
 }
 
+namespace {
+
+QCoro::Task<> clearUserOf(QPointer<di::Container> container)
+{
+    if (!container) co_return;
+    const auto user = container->notifier(userInfoNotifierProvider);
+    co_await user->clear();
+}
+
+} // namespace
+
 const di::AsyncNotifierProvider<UserInfoNotifier> userInfoNotifierProvider(
     "userInfoNotifierProvider",
     [](di::Ref& ref) {
@@ -83,5 +95,11 @@ const di::AsyncNotifierProvider<UserInfoNotifier> userInfoNotifierProvider(
         return std::make_shared<UserInfoNotifier>(ref.container(), loggedIn);
     },
     di::Lifetime::AutoDispose);
+
+// Declared by the API client, which lives below this feature.
+const di::Provider<api::ClearCurrentUser> api::clearCurrentUserProvider("clearCurrentUserProvider", [](di::Ref& ref) {
+    QPointer<di::Container> container(&ref.container());
+    return api::ClearCurrentUser([container]() { return clearUserOf(container); });
+});
 
 } // namespace tavrel

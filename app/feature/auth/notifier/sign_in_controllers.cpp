@@ -9,7 +9,7 @@
 #include "app/core/toast/toast.h"
 #include "base/time/clock.h"
 #include "app/feature/account/notifier/user_info_notifier.h"
-#include "app/feature/auth/data/auth_data_repository.h"
+#include "app/feature/account/data/auth_data_repository.h"
 #include "app/feature/device/notifier/device_notifiers.h"
 
 namespace tavrel::auth {

@@ -2,6 +2,7 @@
 
 #include "base/async/async_value.h"
 #include "base/async/timeout.h"
+#include "app/core/bootstrap/desktop_startup.h"
 #include "app/core/platform/system_tray.h"
 #include "app/core/platform/window_manager.h"
 #include "app/feature/desktop/model/desktop_close_behavior.h"
@@ -40,6 +41,43 @@ void runDesktopAction(std::function<QCoro::Task<>()> action)
 {
     runToEnd(std::move(action));
 }
+
+namespace {
+
+// Start-up's view of the window and tray. Each controller is read when its step runs, so the
+// tray's is made at its own step, as before.
+class DesktopControllersStartup final : public DesktopStartup {
+public:
+    explicit DesktopControllersStartup(di::Container& container) : m_container(&container) {}
+
+    QCoro::Task<> initWindow() override
+    {
+        const auto controller = read(desktopWindowControllerProvider);
+        co_await controller->init();
+    }
+    QCoro::Task<> initSystemTray() override
+    {
+        const auto controller = read(desktopSystemTrayControllerProvider);
+        co_await controller->init();
+    }
+    QCoro::Task<> showWindow() override
+    {
+        const auto controller = read(desktopWindowControllerProvider);
+        co_await controller->open();
+    }
+
+private:
+    template <class P>
+    typename P::State read(const P& provider) const
+    {
+        if (!m_container) throw std::runtime_error("the container is gone");
+        return m_container->read(provider);
+    }
+
+    QPointer<di::Container> m_container;
+};
+
+} // namespace
 
 
 const di::Provider<DesktopTunShutdown> desktopTunShutdownProvider(
@@ -240,3 +278,12 @@ const di::Provider<std::shared_ptr<DesktopSystemTrayController>> desktopSystemTr
     [](di::Ref& ref) { return std::make_shared<DesktopSystemTrayController>(ref.container()); });
 
 } // namespace tavrel::desktop
+
+namespace tavrel {
+
+// Declared by start-up, which lives below this feature.
+const di::Provider<std::shared_ptr<DesktopStartup>> desktopStartupProvider(
+    "desktopStartupProvider",
+    [](di::Ref& ref) { return std::make_shared<desktop::DesktopControllersStartup>(ref.container()); });
+
+} // namespace tavrel

@@ -9,7 +9,7 @@ struct DeviceList {
     std::vector<DeviceInfo> items;
 };
 
-QCoro::Task<api::Result<auth::Done>> send(std::shared_ptr<api::DioHttpClient> client, QString path,
+QCoro::Task<api::Result<api::Done>> send(std::shared_ptr<api::DioHttpClient> client, QString path,
                                               json::Json body, bool toast)
 {
     api::RequestOptions options;
@@ -17,7 +17,7 @@ QCoro::Task<api::Result<auth::Done>> send(std::shared_ptr<api::DioHttpClient> cl
     options.showErrorToast = toast;
     auto r = co_await client->request<api::RawData>(std::move(path), api::Method::post, std::move(options));
     if (!r) co_return std::unexpected(r.error());
-    co_return auth::Done{};
+    co_return api::Done{};
 }
 
 QCoro::Task<api::Result<std::vector<DeviceInfo>>> list(std::shared_ptr<api::DioHttpClient> client)
@@ -37,7 +37,7 @@ QCoro::Task<api::Result<std::vector<DeviceInfo>>> list(std::shared_ptr<api::DioH
 
 } // namespace
 
-QCoro::Task<api::Result<auth::Done>> DeviceDatasource::reportDevice(ReportDeviceRequest request)
+QCoro::Task<api::Result<api::Done>> DeviceDatasource::reportDevice(ReportDeviceRequest request)
 {
     return send(m_client, QStringLiteral("/api/report_device"), request.toJson(), false);
 }
@@ -47,7 +47,7 @@ QCoro::Task<api::Result<std::vector<DeviceInfo>>> DeviceDatasource::getDeviceLis
     return list(m_client);
 }
 
-QCoro::Task<api::Result<auth::Done>> DeviceDatasource::revokeDevice(qint64 id)
+QCoro::Task<api::Result<api::Done>> DeviceDatasource::revokeDevice(qint64 id)
 {
     json::Json body = json::Json::object();
     body["id"] = std::to_string(id);

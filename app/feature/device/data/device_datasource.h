@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/core/api/dio_http_client.h"
-#include "app/feature/auth/data/auth_models.h"
+#include "app/core/api/done.h"
 #include "app/feature/device/model/device_models.h"
 
 namespace tavrel::device {
@@ -16,11 +16,11 @@ public:
     explicit DeviceDatasource(std::shared_ptr<api::DioHttpClient> client) : m_client(std::move(client)) {}
 
     /// POST /api/report_device, the error toast off.
-    QCoro::Task<api::Result<auth::Done>> reportDevice(ReportDeviceRequest request);
+    QCoro::Task<api::Result<api::Done>> reportDevice(ReportDeviceRequest request);
     /// GET /api/device_list; data null or not a list gives an empty list.
     QCoro::Task<api::Result<std::vector<DeviceInfo>>> getDeviceList();
     /// POST /api/revoke_device with the id as decimal text.
-    QCoro::Task<api::Result<auth::Done>> revokeDevice(qint64 id);
+    QCoro::Task<api::Result<api::Done>> revokeDevice(qint64 id);
 
 private:
     std::shared_ptr<api::DioHttpClient> m_client;

@@ -3,7 +3,7 @@
 #include "app/core/preferences/auth_service.h"
 #include "app/core/toast/toast.h"
 #include "app/feature/account/notifier/user_info_notifier.h"
-#include "app/feature/auth/data/auth_data_repository.h"
+#include "app/feature/account/data/auth_data_repository.h"
 
 namespace tavrel::face_b {
 

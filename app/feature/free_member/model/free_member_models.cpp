@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/feature/node/model/node_models.h"
+#include "app/core/node/node_models.h"
 
 namespace tavrel::free_member {
 

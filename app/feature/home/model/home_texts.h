@@ -7,7 +7,7 @@
 
 #include "base/async/async_value.h"
 #include "app/core/vpn/vpn_persistence_service.h"
-#include "app/feature/node/model/node_models.h"
+#include "app/core/node/node_models.h"
 #include "engine/proxy/proxy_repository.h"
 
 namespace tavrel::home {

@@ -1,6 +1,6 @@
 #include "invite_info_data.h"
 
-#include "app/feature/node/model/node_models.h"
+#include "app/core/node/node_models.h"
 
 namespace tavrel::invite_binding {
 

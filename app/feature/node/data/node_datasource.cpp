@@ -71,7 +71,7 @@ QCoro::Task<api::Result<ConnectionConfig>> NodeDetailDatasource::startConnect(qi
     co_return ConnectionConfig(**result);
 }
 
-QCoro::Task<api::Result<Done>> NodeDetailDatasource::stopConnect(QString connectId)
+QCoro::Task<api::Result<api::Done>> NodeDetailDatasource::stopConnect(QString connectId)
 {
     const auto client = m_client;
     api::RequestOptions options;
@@ -82,7 +82,7 @@ QCoro::Task<api::Result<Done>> NodeDetailDatasource::stopConnect(QString connect
     auto result = co_await client->request<api::RawData>(QStringLiteral("/api/stop_connect"), api::Method::post,
                                                          std::move(options));
     if (!result) co_return std::unexpected(result.error());
-    co_return Done{};
+    co_return api::Done{};
 }
 
 QCoro::Task<api::Result<std::vector<Region>>> NodeRepository::getRegionList()

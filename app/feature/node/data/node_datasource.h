@@ -6,16 +6,12 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/core/api/dio_http_client.h"
+#include "app/core/api/done.h"
 #include "app/core/api/response_model.h"
 #include "base/di/container.h"
-#include "app/feature/node/model/node_models.h"
+#include "app/core/node/node_models.h"
 
 namespace tavrel::node {
-
-/// The empty success value of a call whose answer carries nothing.
-struct Done {
-    bool operator==(const Done&) const = default;
-};
 
 /// The service's regions and lines.
 class NodeDatasource {
@@ -41,7 +37,7 @@ public:
     /// POST /api/start_connect?id=<nodeId>; no toast; a null answer is a failure.
     virtual QCoro::Task<api::Result<ConnectionConfig>> startConnect(qint64 nodeId);
     /// POST /api/stop_connect; no toast.
-    virtual QCoro::Task<api::Result<Done>> stopConnect(QString connectId);
+    virtual QCoro::Task<api::Result<api::Done>> stopConnect(QString connectId);
 
 private:
     std::shared_ptr<api::DioHttpClient> m_client;

@@ -10,7 +10,7 @@
 #include "app/core/api/response_model.h"
 #include "base/di/container.h"
 #include "base/di/notifier.h"
-#include "app/feature/node/model/node_models.h"
+#include "app/core/node/node_models.h"
 
 namespace tavrel::node {
 

@@ -14,7 +14,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "base/di/container.h"
-#include "app/feature/node/model/node_models.h"
+#include "app/core/node/node_models.h"
 
 namespace tavrel::node {
 

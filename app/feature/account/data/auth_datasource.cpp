@@ -31,14 +31,14 @@ QCoro::Task<api::Result<T>> recordCall(std::shared_ptr<api::DioHttpClient> clien
     co_return T(**r);
 }
 
-QCoro::Task<api::Result<Done>> emptyCall(std::shared_ptr<api::DioHttpClient> client, QString path, Method method,
+QCoro::Task<api::Result<api::Done>> emptyCall(std::shared_ptr<api::DioHttpClient> client, QString path, Method method,
                                          std::optional<json::Json> body)
 {
     api::RequestOptions options;
     options.data = std::move(body);
     auto r = co_await client->request<api::RawData>(std::move(path), method, std::move(options));
     if (!r) co_return std::unexpected(r.error());
-    co_return Done{};
+    co_return api::Done{};
 }
 
 } // namespace
@@ -64,17 +64,17 @@ QCoro::Task<api::Result<LoginResponse>> AuthDatasource::guestLogin()
     return recordCall<LoginResponse>(m_client, QStringLiteral("/api/yk_login"), Method::get, std::nullopt);
 }
 
-QCoro::Task<api::Result<Done>> AuthDatasource::sendCode(QString account)
+QCoro::Task<api::Result<api::Done>> AuthDatasource::sendCode(QString account)
 {
     return emptyCall(m_client, QStringLiteral("/api/send_code"), Method::post, SendSmsRequest{account}.toJson());
 }
 
-QCoro::Task<api::Result<Done>> AuthDatasource::forgetPassword(QString account, QString pwd, QString code)
+QCoro::Task<api::Result<api::Done>> AuthDatasource::forgetPassword(QString account, QString pwd, QString code)
 {
     return emptyCall(m_client, QStringLiteral("/api/forget_pwd"), Method::post, body3(account, pwd, code));
 }
 
-QCoro::Task<api::Result<Done>> AuthDatasource::resetPassword(QString oldPwd, QString newPwd, QString newPwdAgain,
+QCoro::Task<api::Result<api::Done>> AuthDatasource::resetPassword(QString oldPwd, QString newPwd, QString newPwdAgain,
                                                              bool offline)
 {
     json::Json j = json::Json::object();
@@ -85,17 +85,17 @@ QCoro::Task<api::Result<Done>> AuthDatasource::resetPassword(QString oldPwd, QSt
     return emptyCall(m_client, QStringLiteral("/api/reset_pwd"), Method::post, std::move(j));
 }
 
-QCoro::Task<api::Result<Done>> AuthDatasource::bindAccount(QString account, QString code, QString password)
+QCoro::Task<api::Result<api::Done>> AuthDatasource::bindAccount(QString account, QString code, QString password)
 {
     return emptyCall(m_client, QStringLiteral("/api/yk_bind"), Method::post, body3(account, password, code));
 }
 
-QCoro::Task<api::Result<Done>> AuthDatasource::logout()
+QCoro::Task<api::Result<api::Done>> AuthDatasource::logout()
 {
     return emptyCall(m_client, QStringLiteral("/api/login_out"), Method::get, std::nullopt);
 }
 
-QCoro::Task<api::Result<Done>> AuthDatasource::revokeAccount()
+QCoro::Task<api::Result<api::Done>> AuthDatasource::revokeAccount()
 {
     return emptyCall(m_client, QStringLiteral("/api/revoke_account"), Method::get, std::nullopt);
 }

@@ -58,17 +58,17 @@ QCoro::Task<api::Result<LoginResponse>> AuthDataRepository::guestLogin()
     return saveIfOk(m_container, m_datasource->guestLogin());
 }
 
-QCoro::Task<api::Result<Done>> AuthDataRepository::sendSmsCode(QString account)
+QCoro::Task<api::Result<api::Done>> AuthDataRepository::sendSmsCode(QString account)
 {
     return m_datasource->sendCode(account);
 }
 
-QCoro::Task<api::Result<Done>> AuthDataRepository::forgetPassword(QString account, QString code, QString newPassword)
+QCoro::Task<api::Result<api::Done>> AuthDataRepository::forgetPassword(QString account, QString code, QString newPassword)
 {
     return m_datasource->forgetPassword(account, newPassword, code);
 }
 
-QCoro::Task<api::Result<Done>> AuthDataRepository::resetPassword(QString oldPassword, QString newPassword,
+QCoro::Task<api::Result<api::Done>> AuthDataRepository::resetPassword(QString oldPassword, QString newPassword,
                                                                  QString again, std::optional<bool> offline)
 {
     return m_datasource->resetPassword(oldPassword, newPassword, again, offline.value_or(false));
@@ -78,7 +78,7 @@ namespace {
 /// Runs an account call that ends the session and, when the service agreed, signs out here.
 /// A local sign-out failure does not undo what the service already did.
 /// `keepAlive` holds the data source for as long as its call runs.
-QCoro::Task<api::Result<Done>> endSessionAfter(std::shared_ptr<void> keepAlive, QCoro::Task<api::Result<Done>> call,
+QCoro::Task<api::Result<api::Done>> endSessionAfter(std::shared_ptr<void> keepAlive, QCoro::Task<api::Result<api::Done>> call,
                                                QPointer<di::Container> c, QString failurePrefix)
 {
     try {
@@ -88,7 +88,7 @@ QCoro::Task<api::Result<Done>> endSessionAfter(std::shared_ptr<void> keepAlive, 
             if (c) co_await c->read(authServiceProvider)->logout();
         } catch (...) {
         }
-        co_return Done{};
+        co_return api::Done{};
     } catch (...) {
         co_return std::unexpected(api::ResponseFailure::unexpected(
             failurePrefix + QString::fromStdString(describeError(std::current_exception()))));
@@ -96,12 +96,12 @@ QCoro::Task<api::Result<Done>> endSessionAfter(std::shared_ptr<void> keepAlive, 
 }
 } // namespace
 
-QCoro::Task<api::Result<Done>> AuthDataRepository::logout()
+QCoro::Task<api::Result<api::Done>> AuthDataRepository::logout()
 {
     return endSessionAfter(m_datasource, m_datasource->logout(), m_container, QStringLiteral("退出登录失败: "));
 }
 
-QCoro::Task<api::Result<Done>> AuthDataRepository::userBan()
+QCoro::Task<api::Result<api::Done>> AuthDataRepository::userBan()
 {
     return endSessionAfter(m_datasource, m_datasource->revokeAccount(), m_container, QStringLiteral("用户注销失败: "));
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+// The service's regions, lines, nodes and per-connection data. The node feature fetches them;
+// the VPN connection works on them, so they live below both.
+
 #include <QString>
 #include <QtGlobal>
 #include <vector>

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "base/di/container.h"
-#include "app/feature/auth/data/auth_datasource.h"
+#include "app/feature/account/data/auth_datasource.h"
 
 namespace tavrel::auth {
 
@@ -26,16 +26,16 @@ public:
     /// Guest sign-in; saves the session on success.
     QCoro::Task<api::Result<LoginResponse>> guestLogin();
     /// Sends a verification code.
-    QCoro::Task<api::Result<Done>> sendSmsCode(QString account);
+    QCoro::Task<api::Result<api::Done>> sendSmsCode(QString account);
     /// Password recovery with a code.
-    QCoro::Task<api::Result<Done>> forgetPassword(QString account, QString code, QString newPassword);
+    QCoro::Task<api::Result<api::Done>> forgetPassword(QString account, QString code, QString newPassword);
     /// Password change; the session is not touched.
-    QCoro::Task<api::Result<Done>> resetPassword(QString oldPassword, QString newPassword, QString again,
+    QCoro::Task<api::Result<api::Done>> resetPassword(QString oldPassword, QString newPassword, QString again,
                                                  std::optional<bool> offline = std::nullopt);
     /// Logout; on success the session ends (a failure keeps it).
-    QCoro::Task<api::Result<Done>> logout();
+    QCoro::Task<api::Result<api::Done>> logout();
     /// Account cancellation; on success the session ends.
-    QCoro::Task<api::Result<Done>> userBan();
+    QCoro::Task<api::Result<api::Done>> userBan();
     /// Loads the current user and stores it; a failed store still returns the record.
     QCoro::Task<api::Result<UserInfo>> loadUserInfo();
 

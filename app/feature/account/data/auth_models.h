@@ -3,16 +3,11 @@
 #include <QString>
 #include <optional>
 
+#include "app/core/api/done.h"
 #include "base/json/json_reader.h"
 #include "app/core/preferences/user_info.h"
 
 namespace tavrel::auth {
-
-/// The success value of calls whose answer carries nothing of use. Its own type, not
-/// std::monostate: a coroutine's result variant would take a monostate for "no result yet".
-struct Done {
-    bool operator==(const Done&) const = default;
-};
 
 /// Password sign-in body.
 struct LoginRequest {

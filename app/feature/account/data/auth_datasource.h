@@ -7,7 +7,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/core/api/dio_http_client.h"
-#include "app/feature/auth/data/auth_models.h"
+#include "app/feature/account/data/auth_models.h"
 
 namespace tavrel::auth {
 
@@ -26,17 +26,17 @@ public:
     /// GET /api/yk_login: the device id header identifies the guest.
     QCoro::Task<api::Result<LoginResponse>> guestLogin();
     /// POST /api/send_code.
-    QCoro::Task<api::Result<Done>> sendCode(QString account);
+    QCoro::Task<api::Result<api::Done>> sendCode(QString account);
     /// POST /api/forget_pwd with "account", "pwd", "code".
-    QCoro::Task<api::Result<Done>> forgetPassword(QString account, QString pwd, QString code);
+    QCoro::Task<api::Result<api::Done>> forgetPassword(QString account, QString pwd, QString code);
     /// POST /api/reset_pwd.
-    QCoro::Task<api::Result<Done>> resetPassword(QString oldPwd, QString newPwd, QString newPwdAgain, bool offline);
+    QCoro::Task<api::Result<api::Done>> resetPassword(QString oldPwd, QString newPwd, QString newPwdAgain, bool offline);
     /// POST /api/yk_bind with "account", "pwd", "code" in that order.
-    QCoro::Task<api::Result<Done>> bindAccount(QString account, QString code, QString password);
+    QCoro::Task<api::Result<api::Done>> bindAccount(QString account, QString code, QString password);
     /// GET /api/login_out.
-    QCoro::Task<api::Result<Done>> logout();
+    QCoro::Task<api::Result<api::Done>> logout();
     /// GET /api/revoke_account.
-    QCoro::Task<api::Result<Done>> revokeAccount();
+    QCoro::Task<api::Result<api::Done>> revokeAccount();
     /// GET /api/get_userinfo.
     QCoro::Task<api::Result<UserInfo>> getUserInfo();
 
