@@ -79,6 +79,7 @@ int connectFigure()
     auto store = std::make_shared<MemoryPreferenceStore>();
     di::Container c(std::vector<di::Override>{
         environmentProvider.overrideWithValue(Environment::prod),
+        appKeyFromBuildSettings(),
         buildSettingsProvider.overrideWithValue(backend.settings()),
         api::desktopTransportFactoryProvider.overrideWithValue(backend.transports(Clock::system())),
         preferenceStorageProvider.overrideWithValue(store),

@@ -8,31 +8,26 @@
 
 namespace tavrel::host {
 
-namespace {
-constexpr auto kChannel = "com.kestro.dovrem/desktop_tun";
-constexpr auto kStartTunnelHelper = "startTunnelHelper";
-} // namespace
-
 DesktopTunChannel::DesktopTunChannel(vespral::BinaryMessenger* messenger, TunnelHelperPlatform& platform,
                                      std::uint16_t port)
     : m_messenger(messenger)
 {
-    m_messenger->setMethodCallHandler(kChannel, [&platform, port](const QString& method, const QVariant& arguments,
-                                                                  auto reply) {
-        DispatchDesktopTunCall(method, arguments, reply, platform, port);
-    });
+    m_messenger->setMethodCallHandler(QString::fromUtf8(tun_helper::kChannelName),
+                                      [&platform, port](const QString& method, const QVariant& arguments, auto reply) {
+                                          DispatchDesktopTunCall(method, arguments, reply, platform, port);
+                                      });
 }
 
 DesktopTunChannel::~DesktopTunChannel()
 {
-    m_messenger->setMethodCallHandler(kChannel, nullptr);
+    m_messenger->setMethodCallHandler(QString::fromUtf8(tun_helper::kChannelName), nullptr);
 }
 
 void DispatchDesktopTunCall(const QString& method, const QVariant& arguments,
                             const std::function<void(vespral::MethodReply)>& result, TunnelHelperPlatform& platform,
                             std::uint16_t port)
 {
-    if (method != QLatin1String(kStartTunnelHelper)) {
+    if (method != QString::fromUtf8(tun_helper::kStartMethod)) {
         result(vespral::MethodReply::notImplemented());
         return;
     }

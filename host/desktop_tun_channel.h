@@ -21,7 +21,7 @@ public:
     /// Installs the handler on `messenger` (CreateDesktopTunChannel); `port` is the helper's control port.
     explicit DesktopTunChannel(vespral::BinaryMessenger* messenger,
                                TunnelHelperPlatform& platform = TunnelHelperPlatform::current(),
-                               std::uint16_t port = kTunnelHelperPort);
+                               std::uint16_t port = tun_helper::kControlPort);
     ~DesktopTunChannel();
     DesktopTunChannel(const DesktopTunChannel&) = delete;
     DesktopTunChannel& operator=(const DesktopTunChannel&) = delete;
@@ -33,7 +33,7 @@ private:
 /// Answers one call: "startTunnelHelper" (exact name) runs the checks, anything else is not implemented.
 void DispatchDesktopTunCall(const QString& method, const QVariant& arguments,
                             const std::function<void(vespral::MethodReply)>& result, TunnelHelperPlatform& platform,
-                            std::uint16_t port = kTunnelHelperPort);
+                            std::uint16_t port = tun_helper::kControlPort);
 
 /// The channel's argument as the handler reads it.
 WorkingDirectoryArgument workingDirectoryArgument(const QVariant& arguments);

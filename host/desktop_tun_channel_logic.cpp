@@ -16,11 +16,6 @@ bool isDriveLetter(char16_t c)
     return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
 }
 
-char16_t foldAscii(char16_t c)
-{
-    return (c >= u'a' && c <= u'z') ? char16_t(c - u'a' + u'A') : c;
-}
-
 } // namespace
 
 const char* tunnelHelperStatusName(TunnelHelperStatus status)
@@ -228,77 +223,11 @@ HelperLaunch BuildHelperLaunch(const std::u16string& helperPath, const std::u16s
     HelperLaunch launch;
     launch.helperPath = helperPath;
     launch.workingDirectory = workingDirectory;
-    launch.tokenPath = JoinPath(workingDirectory, kTunnelTokenFileName, style);
+    launch.tokenPath = JoinPath(workingDirectory, Utf8ToWide(tun_helper::kTokenFileName), style);
     launch.parameterText = u"-D " + QuoteWindowsArgument(workingDirectory) + u" tunnel install --auth-token-file "
                            + QuoteWindowsArgument(launch.tokenPath);
     launch.arguments = {u"-D", workingDirectory, u"tunnel", u"install", u"--auth-token-file", launch.tokenPath};
     return launch;
-}
-
-std::u16string LexicallyNormalWindowsPath(std::u16string_view input)
-{
-    std::u16string path(input);
-    std::replace(path.begin(), path.end(), u'/', u'\\');
-
-    std::u16string root;
-    std::size_t pos = 0;
-    if (path.size() >= 2 && isDriveLetter(path[0]) && path[1] == u':') {
-        root = path.substr(0, 2);
-        pos = 2;
-    } else if (path.size() >= 4 && path[0] == u'\\' && path[1] == u'\\' && (path[2] == u'?' || path[2] == u'.')
-               && path[3] == u'\\') {
-        root = path.substr(0, 3);
-        pos = 3;
-    } else if (path.size() >= 3 && path[0] == u'\\' && path[1] == u'\\' && path[2] != u'\\') {
-        const std::size_t end = path.find(u'\\', 2);
-        root = path.substr(0, end);
-        pos = end == std::u16string::npos ? path.size() : end;
-    }
-    const bool rooted = pos < path.size() && path[pos] == u'\\';
-
-    std::vector<std::u16string> elements;
-    while (pos < path.size()) {
-        while (pos < path.size() && path[pos] == u'\\') ++pos;
-        const std::size_t end = std::min(path.find(u'\\', pos), path.size());
-        std::u16string element = path.substr(pos, end - pos);
-        pos = end;
-        if (element.empty() || element == u".") continue;
-        if (element == u"..") {
-            if (!elements.empty() && elements.back() != u"..") {
-                elements.pop_back();
-                continue;
-            }
-            if (rooted) continue; // nothing above the root
-        }
-        elements.push_back(std::move(element));
-    }
-
-    std::u16string out = root;
-    if (rooted) out += u'\\';
-    for (std::size_t i = 0; i < elements.size(); ++i) {
-        if (i > 0) out += u'\\';
-        out += elements[i];
-    }
-    return out;
-}
-
-bool SameWindowsPath(std::u16string_view a, std::u16string_view b)
-{
-    const std::u16string na = LexicallyNormalWindowsPath(a);
-    const std::u16string nb = LexicallyNormalWindowsPath(b);
-    return na.size() == nb.size()
-           && std::equal(na.begin(), na.end(), nb.begin(), [](char16_t x, char16_t y) { return foldAscii(x) == foldAscii(y); });
-}
-
-bool IsElfX8664(std::string_view bytes)
-{
-    // e_ident: magic, class 2 (64-bit), data 1 (little-endian); e_type EXEC or DYN; e_machine 62.
-    if (bytes.size() < 20 || bytes.substr(0, 4) != std::string_view("\x7f" "ELF", 4)) return false;
-    const auto u8 = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    if (u8(4) != 2 || u8(5) != 1) return false;
-    const unsigned type = u8(16) | (u8(17) << 8);
-    const unsigned machine = u8(18) | (u8(19) << 8);
-    return (type == 2 || type == 3) && machine == 62;
 }
 
 } // namespace tavrel::host

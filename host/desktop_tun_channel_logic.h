@@ -11,12 +11,9 @@
 #include <variant>
 #include <vector>
 
-namespace tavrel::host {
+#include "host/tun_helper/helper_protocol.h"
 
-/// The helper's control port on the loopback address.
-inline constexpr std::uint16_t kTunnelHelperPort = 18020;
-/// The token file the application prepares in its working folder.
-inline constexpr char16_t kTunnelTokenFileName[] = u"tunnel-auth-token";
+namespace tavrel::host {
 
 // Windows system error codes carried in the reply.
 inline constexpr std::int32_t kErrorFileNotFound = 2;
@@ -96,7 +93,7 @@ public:
     virtual ~TunnelHelperPlatform() = default;
     /// Windows or POSIX path rules.
     virtual PathStyle pathStyle() const = 0;
-    /// The helper's file name ("TavrelCli.exe" on Windows).
+    /// The helper's file name (tun_helper::kWindowsExecutableName on Windows).
     virtual std::u16string helperFileName() const = 0;
     /// The directory of the running program, or empty when it cannot be read.
     virtual std::u16string executableDirectory() = 0;
@@ -122,7 +119,7 @@ public:
 
 /// Runs the checks in order and answers with the first failure, or starts the helper.
 TunnelHelperReply HandleStartTunnelHelper(const WorkingDirectoryArgument& argument, TunnelHelperPlatform& platform,
-                                          std::uint16_t port = kTunnelHelperPort);
+                                          std::uint16_t port = tun_helper::kControlPort);
 
 /// UTF-8 to UTF-16; empty for an empty or invalid input (overlong forms, surrogates, > U+10FFFF).
 std::u16string Utf8ToWide(std::string_view text);
@@ -145,13 +142,5 @@ std::u16string QuoteWindowsArgument(std::u16string_view argument);
 /// The helper's launch: command-line text, argument list and token path for the working folder.
 HelperLaunch BuildHelperLaunch(const std::u16string& helperPath, const std::u16string& workingDirectory,
                                PathStyle style);
-
-/// A Windows path in lexically normal form: "/" becomes "\", "." elements dropped, ".." resolved.
-std::u16string LexicallyNormalWindowsPath(std::u16string_view path);
-/// Whether two Windows paths name the same file by their normal forms, ignoring letter case.
-bool SameWindowsPath(std::u16string_view a, std::u16string_view b);
-
-/// Whether the first bytes of a file are an ELF header of a 64-bit x86 executable or shared object.
-bool IsElfX8664(std::string_view bytes);
 
 } // namespace tavrel::host

@@ -53,10 +53,11 @@ bool isStorablePreference(const QVariant& value);
 extern const di::Provider<std::shared_ptr<PreferenceStore>> preferenceStorageProvider;
 
 /// Opens the store on the "preferences" logger; an unreadable store is set aside and opened
-/// once more. Both packages' `sharedPreferencesProvider` open through this.
+/// once more. `sharedPreferencesProvider` opens through this.
 QCoro::Task<std::shared_ptr<PreferenceStore>> openPreferenceStore(std::shared_ptr<PreferenceStore> store);
 
-/// The opened store (the application's copy).
+/// The opened store, one for both packages (the engine package reads it as
+/// engine::sharedPreferencesProvider); start-up's "preferences" steps await it.
 extern const di::FutureProvider<std::shared_ptr<PreferenceStore>> sharedPreferencesProvider;
 
 /// The store `provider` opened; raises di::ProviderError when it is not open yet.

@@ -3,11 +3,14 @@
 #include "base/platform/device_info.h"
 #include "base/platform/package_info.h"
 
-namespace tavrel::engine {
+namespace tavrel {
 
-const di::Provider<Environment> environmentProvider("environmentProvider", [](di::Ref&) -> Environment {
-    throw di::ProviderError("override environmentProvider");
-});
+const di::Provider<QString> appKeyProvider("appKeyProvider", [](di::Ref&) { return QString(); });
+
+QString AppInfoEntity::presentVersion() const
+{
+    return environment == Environment::prod ? version : version + " " + environmentName(environment);
+}
 
 QString AppInfoEntity::userAgent() const
 {
@@ -22,15 +25,16 @@ QString AppInfoEntity::format() const
 
 QCoro::Task<AppInfoEntity> AppInfo::build()
 {
+    // Everything from the container is taken before the first wait.
     AppInfoEntity info;
     info.environment = m_ref.watch(environmentProvider);
     info.release = readRelease(buildReleaseSetting());
+    info.appKey = m_ref.read(appKeyProvider);
     auto packages = m_ref.read(platform::packageInfoSourceProvider);
     auto device = m_ref.read(platform::deviceInfoProvider);
 
     const platform::PackageInfo package = co_await packages->read();
     info.name = package.appName;
-    info.packageName = package.packageName;
     info.version = package.version;
     info.buildNumber = package.buildNumber;
     info.operatingSystemVersion = co_await device->operatingSystemVersion();
@@ -40,4 +44,4 @@ QCoro::Task<AppInfoEntity> AppInfo::build()
 const di::AsyncNotifierProvider<AppInfo> appInfoProvider("appInfoProvider",
                                                          [](di::Ref& ref) { return std::make_shared<AppInfo>(ref); });
 
-} // namespace tavrel::engine
+} // namespace tavrel

@@ -49,11 +49,6 @@ bool isEngineKey(const QString& key)
     return knownEngineKeys().contains(key) || registeredKeys().contains(key);
 }
 
-const di::FutureProvider<std::shared_ptr<PreferenceStore>> sharedPreferencesProvider(
-    "sharedPreferencesProvider", [](di::Ref ref) -> QCoro::Task<std::shared_ptr<PreferenceStore>> {
-        return openPreferenceStore(ref.read(preferenceStorageProvider));
-    });
-
 const PreferencesNotifier<bool>::Provider Preferences::startedByUser =
     PreferencesNotifier<bool>::create("started_by_user", false);
 const PreferencesNotifier<bool>::Provider Preferences::disableMemoryLimit =

@@ -10,9 +10,8 @@
 
 namespace tavrel::engine {
 
-/// The engine package's handle on the shared preference store: the same store object as the
-/// application's, opened the same way (one set-aside-and-retry when it cannot be read).
-extern const di::FutureProvider<std::shared_ptr<PreferenceStore>> sharedPreferencesProvider;
+/// The engine package's name for the one opened preference store both packages share.
+using tavrel::sharedPreferencesProvider;
 
 /// Remembers `key` as one of the engine package's keys (those a failed migration clears).
 void registerEngineKey(const QString& key);

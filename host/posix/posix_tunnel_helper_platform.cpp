@@ -4,7 +4,6 @@
 
 #include "host/posix/posix_tunnel_helper_platform.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -80,27 +79,6 @@ std::optional<long> processUid(std::uint32_t pid)
 
 } // namespace
 
-std::optional<unsigned long> findListenerInode(std::string_view procNetTcp, std::uint16_t port)
-{
-    std::istringstream lines{std::string(procNetTcp)};
-    std::string line;
-    std::getline(lines, line); // headings
-    while (std::getline(lines, line)) {
-        std::istringstream fields(line);
-        std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
-        if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode))
-            continue;
-        const auto colon = local.rfind(':');
-        if (colon == std::string::npos || state != "0A") continue; // 0A: LISTEN
-        char* end = nullptr;
-        const unsigned long localPort = std::strtoul(local.c_str() + colon + 1, &end, 16);
-        if (*end != '\0' || localPort != port) continue;
-        const unsigned long number = std::strtoul(inode.c_str(), &end, 10);
-        if (*end == '\0' && number != 0) return number;
-    }
-    return std::nullopt;
-}
-
 PosixTunnelHelperPlatform::PosixTunnelHelperPlatform(std::string executableDirectory, std::string elevator)
     : m_executableDirectory(std::move(executableDirectory)), m_elevator(std::move(elevator))
 {
@@ -122,7 +100,7 @@ bool PosixTunnelHelperPlatform::isRegularFile(const std::u16string& path)
 
 bool PosixTunnelHelperPlatform::isX64Executable(const std::u16string& path)
 {
-    return IsElfX8664(readFile(utf8(path), 64));
+    return tun_helper::isElfX8664(readFile(utf8(path), 64));
 }
 
 bool PosixTunnelHelperPlatform::isDirectory(const std::u16string& path)
@@ -133,31 +111,9 @@ bool PosixTunnelHelperPlatform::isDirectory(const std::u16string& path)
 
 std::uint32_t PosixTunnelHelperPlatform::findTcpListenerProcess(std::uint16_t port)
 {
-    const auto inode = findListenerInode(readFile("/proc/net/tcp"), port);
-    if (!inode) return 0;
-    const std::string wanted = "socket:[" + std::to_string(*inode) + "]";
-    DIR* proc = ::opendir("/proc");
-    if (!proc) return kUnknownListenerProcess;
-    std::uint32_t owner = kUnknownListenerProcess;
-    while (dirent* entry = ::readdir(proc)) {
-        char* end = nullptr;
-        const unsigned long pid = std::strtoul(entry->d_name, &end, 10);
-        if (*end != '\0' || pid == 0) continue;
-        const std::string fdDir = "/proc/" + std::string(entry->d_name) + "/fd";
-        DIR* fds = ::opendir(fdDir.c_str());
-        if (!fds) continue;
-        while (dirent* fd = ::readdir(fds)) {
-            if (fd->d_name[0] == '.') continue;
-            if (readLink(fdDir + "/" + fd->d_name) == wanted) {
-                owner = std::uint32_t(pid);
-                break;
-            }
-        }
-        ::closedir(fds);
-        if (owner != kUnknownListenerProcess) break;
-    }
-    ::closedir(proc);
-    return owner;
+    const auto listener = tun_helper::findProcListener(port);
+    if (!listener) return 0;
+    return listener->processId.value_or(kUnknownListenerProcess);
 }
 
 bool PosixTunnelHelperPlatform::isProcessImage(std::uint32_t processId, const std::u16string& path)

@@ -18,7 +18,7 @@ public:
     explicit PosixTunnelHelperPlatform(std::string executableDirectory = {}, std::string elevator = {});
 
     PathStyle pathStyle() const override { return PathStyle::posix; }
-    std::u16string helperFileName() const override { return u"TavrelCli"; }
+    std::u16string helperFileName() const override { return Utf8ToWide(tun_helper::kPosixExecutableName); }
     std::u16string executableDirectory() override;
     bool isRegularFile(const std::u16string& path) override;
     bool isX64Executable(const std::u16string& path) override;
@@ -35,8 +35,5 @@ private:
 
 /// A listener's process that /proc does not show (another user's, read without root).
 inline constexpr std::uint32_t kUnknownListenerProcess = 0xFFFFFFFFu;
-
-/// The socket inode of the IPv4 listener on `port` in the text of /proc/net/tcp, if any.
-std::optional<unsigned long> findListenerInode(std::string_view procNetTcp, std::uint16_t port);
 
 } // namespace tavrel::host

@@ -99,8 +99,8 @@ bool Win32TunnelHelperPlatform::isProcessImage(std::uint32_t processId, const st
     const BOOL ok = ::QueryFullProcessImageNameW(process, 0, buffer.data(), &length);
     ::CloseHandle(process);
     if (!ok || length == 0) return false;
-    const std::u16string image = LexicallyNormalWindowsPath(fromWide(buffer.data(), length));
-    const std::u16string expected = LexicallyNormalWindowsPath(path);
+    const std::u16string image = tun_helper::lexicallyNormalWindowsPath(fromWide(buffer.data(), length));
+    const std::u16string expected = tun_helper::lexicallyNormalWindowsPath(path);
     // Windows' own case-insensitive comparison, for names beyond ASCII too.
     return ::CompareStringOrdinal(wide(image), int(image.size()), wide(expected), int(expected.size()), TRUE)
            == CSTR_EQUAL;

@@ -11,7 +11,7 @@ namespace tavrel::host {
 class Win32TunnelHelperPlatform final : public TunnelHelperPlatform {
 public:
     PathStyle pathStyle() const override { return PathStyle::windows; }
-    std::u16string helperFileName() const override { return u"TavrelCli.exe"; }
+    std::u16string helperFileName() const override { return Utf8ToWide(tun_helper::kWindowsExecutableName); }
     std::u16string executableDirectory() override;
     bool isRegularFile(const std::u16string& path) override;
     bool isX64Executable(const std::u16string& path) override;

@@ -1,5 +1,7 @@
 #include "helper_server.h"
 
+#include "host/tun_helper/helper_protocol.h"
+
 #include <cstdlib>
 #include <utility>
 
@@ -122,7 +124,7 @@ std::uint16_t helperPort()
         const long port = std::strtol(text, &end, 10);
         if (*text && *end == '\0' && port >= 1 && port <= 65535) return std::uint16_t(port);
     }
-    return 18020;
+    return tun_helper::kControlPort;
 }
 
 } // namespace tavrel::helper

@@ -82,6 +82,7 @@ class TestAccountService : public QObject {
             connectivity::ConnectionKinds{connectivity::ConnectionKind::wifi});
         std::vector<di::Override> overrides{
             environmentProvider.overrideWithValue(Environment::prod),
+            appKeyFromBuildSettings(),
             buildSettingsProvider.overrideWithValue(m_backend.settings()),
             api::desktopTransportFactoryProvider.overrideWithValue(m_backend.transports(Clock::system())),
             preferenceStorageProvider.overrideWithValue(std::make_shared<MemoryPreferenceStore>()),

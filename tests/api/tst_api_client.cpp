@@ -675,6 +675,7 @@ private slots:
         auto store = std::make_shared<MemoryPreferenceStore>();
         di::Container c({
             environmentProvider.overrideWithValue(Environment::prod),
+            appKeyFromBuildSettings(),
             buildSettingsProvider.overrideWithValue(m_backend.settings()),
             desktopTransportFactoryProvider.overrideWithValue(m_backend.transports(Clock::system(), proxy.port())),
             preferenceStorageProvider.overrideWithValue(store),
@@ -730,6 +731,7 @@ private slots:
         auto store = std::make_shared<MemoryPreferenceStore>();
         di::Container c({
             environmentProvider.overrideWithValue(Environment::prod),
+            appKeyFromBuildSettings(),
             buildSettingsProvider.overrideWithValue(m_backend.settings()),
             desktopTransportFactoryProvider.overrideWithValue(m_backend.transports(Clock::system())),
             preferenceStorageProvider.overrideWithValue(store),

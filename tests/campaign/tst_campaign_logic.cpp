@@ -393,6 +393,7 @@ private slots:
         auto make = [&](std::optional<QString> domain, AppLocale locale) {
             return std::make_unique<di::Container>(std::vector<di::Override>{
                 environmentProvider.overrideWithValue(Environment::prod),
+                appKeyFromBuildSettings(),
                 api::domainCheckNotifierProvider.overrideWith(
                     [domain](di::Ref&) { return std::make_shared<FixedDomain>(domain); }),
                 localePreferencesProvider.overrideWith(

@@ -94,6 +94,7 @@ class TestCampaignService : public QObject {
         const int uid = userId.value_or(m_nextUser++);
         auto c = std::make_unique<di::Container>(std::vector<di::Override>{
             environmentProvider.overrideWithValue(Environment::prod),
+            appKeyFromBuildSettings(),
             buildSettingsProvider.overrideWithValue(m_backend.settings()),
             api::desktopTransportFactoryProvider.overrideWithValue(m_backend.transports(Clock::system())),
             clockProvider.overrideWithValue(&m_netClock),

@@ -105,6 +105,8 @@ private slots:
         }
         Container set({tavrel::environmentProvider.overrideWithValue(Environment::prod)});
         QCOMPARE(set.read(tavrel::environmentProvider), Environment::prod);
+        // One override serves both packages.
+        QCOMPARE(set.read(tavrel::engine::environmentProvider), Environment::prod);
     }
 
     void dependentsRebuildWhenWatchedStateChanges()

@@ -86,6 +86,7 @@ class TestFaceBDrawer : public QObject {
     {
         std::vector<di::Override> overrides{
             environmentProvider.overrideWithValue(Environment::prod),
+            appKeyFromBuildSettings(),
             buildSettingsProvider.overrideWithValue(m_backend.settings()),
             api::desktopTransportFactoryProvider.overrideWithValue(m_backend.transports(Clock::system())),
             preferenceStorageProvider.overrideWithValue(std::make_shared<MemoryPreferenceStore>()),

@@ -14,6 +14,7 @@
 #include "host/desktop_tun_channel.h"
 #include "host/desktop_tun_channel_logic.h"
 #include "host/posix/posix_tunnel_helper_platform.h"
+#include "tests/support/tun_helper_fixtures.h"
 #include "vespral.h"
 
 using namespace tavrel::host;
@@ -319,69 +320,12 @@ private slots:
         QCOMPARE(q(DirectoryOfModulePath(u"/opt/tavrel/bin/Tavrel", PathStyle::posix)), QStringLiteral("/opt/tavrel/bin"));
     }
 
-    void sameWindowsPath_data()
-    {
-        QTest::addColumn<QString>("a");
-        QTest::addColumn<QString>("b");
-        QTest::addColumn<bool>("same");
-        QTest::newRow("letter case") << "C:\\Program Files\\Tavrel\\TavrelCli.exe" << "c:\\program files\\tavrel\\TAVRELCLI.EXE" << true;
-        QTest::newRow("dot-dot") << "C:\\Tavrel\\bin\\..\\TavrelCli.exe" << "C:\\Tavrel\\TavrelCli.exe" << true;
-        QTest::newRow("dot and slashes") << "C:/Tavrel/./TavrelCli.exe" << "C:\\Tavrel\\TavrelCli.exe" << true;
-        QTest::newRow("dot-dot at the root") << "C:\\..\\Tavrel\\TavrelCli.exe" << "C:\\Tavrel\\TavrelCli.exe" << true;
-        QTest::newRow("other folder") << "C:\\Temp\\TavrelCli.exe" << "C:\\Tavrel\\TavrelCli.exe" << false;
-        QTest::newRow("other drive") << "D:\\Tavrel\\TavrelCli.exe" << "C:\\Tavrel\\TavrelCli.exe" << false;
-        QTest::newRow("network") << "\\\\srv\\share\\a\\..\\TavrelCli.exe" << "\\\\SRV\\share\\TavrelCli.exe" << true;
-    }
-    void sameWindowsPath()
-    {
-        QFETCH(QString, a);
-        QFETCH(QString, b);
-        QFETCH(bool, same);
-        QCOMPARE(SameWindowsPath(a.toStdU16String(), b.toStdU16String()), same);
-    }
-
-    void elfCheck()
-    {
-        std::ifstream self("/proc/self/exe", std::ios::binary);
-        std::string head(64, '\0');
-        self.read(head.data(), 64);
-        QVERIFY(IsElfX8664(head));
-        std::string i386 = head;
-        i386[4] = 1; // 32-bit class
-        QVERIFY(!IsElfX8664(i386));
-        std::string arm = head;
-        arm[18] = char(183); // AArch64
-        arm[19] = 0;
-        QVERIFY(!IsElfX8664(arm));
-        QVERIFY(!IsElfX8664(head.substr(0, 19)));
-        QVERIFY(!IsElfX8664(std::string("MZ") + std::string(62, '\0')));
-    }
-
-    void procNetTcpListener()
-    {
-        const std::string table =
-            "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
-            "   0: 0100007F:4664 0100007F:CB1A 01 00000000:00000000 00:00000000 00000000     0        0 5555 1\n"
-            "   1: 00000000:1A0B 00000000:0000 0A 00000000:00000000 00:00000000 00000000     0        0 1234 1\n"
-            "   2: 0100007F:4664 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1000        0 98765 1\n";
-        QCOMPARE(findListenerInode(table, 18020), std::optional<unsigned long>(98765));
-        QCOMPARE(findListenerInode(table, 6667), std::optional<unsigned long>(1234));
-        QVERIFY(!findListenerInode(table, 80));
-        QVERIFY(!findListenerInode("", 18020));
-    }
-
     // The real /proc owner lookup: this process's own listener.
     void posixListenerOwnerIsFound()
     {
-        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        QCOMPARE(::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        QCOMPARE(::listen(s, 1), 0);
-        socklen_t length = sizeof address;
-        ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-        const std::uint16_t port = ntohs(address.sin_port);
+        tavrel::test::LoopbackListener socket;
+        const std::uint16_t port = socket.port();
+        QVERIFY(port != 0);
 
         PosixTunnelHelperPlatform platform;
         const std::uint32_t owner = platform.findTcpListenerProcess(port);
@@ -389,7 +333,7 @@ private slots:
         const std::u16string self = Utf8ToWide(QCoreApplication::applicationFilePath().toStdString());
         QVERIFY(platform.isProcessImage(owner, self));
         QVERIFY(!platform.isProcessImage(owner, u"/bin/sh"));
-        ::close(s);
+        socket.close();
         QCOMPARE(platform.findTcpListenerProcess(port), 0u);
     }
 

@@ -6,6 +6,7 @@
 #include "base/platform/device_identifier.h"
 #include "app/core/settings/build_settings.h"
 #include "engine/identity/app_info.h"
+#include "engine/preferences/engine_preferences.h"
 #include "tests/fixtures/fakes.h"
 #include "tests/support/await.h"
 #include "tests/support/log_capture.h"
@@ -22,7 +23,7 @@ std::vector<di::Override> identityOverrides(Environment env, bool packageFails =
 {
     BuildSettings settings = BuildSettings::defaults();
     settings.appKey = "AbCd1234EfGh5678";
-    return {tavrel::environmentProvider.overrideWithValue(env), engine::environmentProvider.overrideWithValue(env),
+    return {environmentProvider.overrideWithValue(env), appKeyFromBuildSettings(),
             platform::packageInfoSourceProvider.overrideWithValue(std::make_shared<test::FakePackageInfo>(kPackage, packageFails)),
             platform::deviceInfoProvider.overrideWithValue(std::make_shared<test::FakeDeviceInfo>()),
             buildSettingsProvider.overrideWithValue(settings)};
@@ -128,6 +129,33 @@ private slots:
         QCOMPARE(info.userAgent(), QStringLiteral("CorlixNext/1.0.2 (windows) like ClashMeta v2ray sing-box"));
         QCOMPARE(info.format(),
                  QStringLiteral("Tavrel v1.0.2 (102) [dev]\ngeneral release\nwindows [Windows 10 Pro 10.0 (Build 19045)]"));
+    }
+
+    // One environment, one record and one preference store serve both packages: the engine
+    // package's start-up and the application's see the same values, the key included.
+    void bothPackagesShareOneIdentityAndOneStore()
+    {
+        test::LogCapture logs;
+        auto store = std::make_shared<test::RecordingStore>();
+        auto overrides = identityOverrides(Environment::dev);
+        overrides.push_back(preferenceStorageProvider.overrideWithValue(store));
+        di::Container c(overrides);
+        const engine::AppInfoEntity engineInfo = test::await(c.future(engine::appInfoProvider));
+        QCOMPARE(engineInfo.appKey, QStringLiteral("AbCd1234EfGh5678"));
+        QCOMPARE(engineInfo.environment, Environment::dev);
+        QCOMPARE(test::await(c.future(appInfoProvider)), engineInfo);
+        QCOMPARE(c.read(engine::environmentProvider), c.read(environmentProvider));
+
+        const auto engineStore = test::await(c.future(engine::sharedPreferencesProvider));
+        QCOMPARE(test::await(c.future(sharedPreferencesProvider)).get(), engineStore.get());
+        QCOMPARE(logs.messages("preferences").count(QStringLiteral("initializing preferences")), 1);
+
+        // Without the application's key the record carries none: the engine package has none.
+        di::Container engineOnly({environmentProvider.overrideWithValue(Environment::prod),
+                                  platform::packageInfoSourceProvider.overrideWithValue(
+                                      std::make_shared<test::FakePackageInfo>(kPackage, false)),
+                                  platform::deviceInfoProvider.overrideWithValue(std::make_shared<test::FakeDeviceInfo>())});
+        QCOMPARE(test::await(engineOnly.future(engine::appInfoProvider)).appKey, QString());
     }
 
     void thePluginsIdentifierIsUsedWhenItAnswersInTime()

@@ -3,8 +3,9 @@
 // Layers, lowest first: base/ → engine/ → app/core/ → app/feature/<name>. A layer includes its
 // own files and those of the layers below it; a feature includes another feature only where
 // the table below lets it (one feature calling another), and never in a cycle. The host, the
-// program's native side, includes itself and the UI engine (host/embedding), which the app's
-// core and features may include too.
+// program's native side, includes itself, the UI engine (host/embedding) and the Qt-free facts
+// it shares with the app's VPN layer and the helper (host/tun_helper); the app's core may
+// include both, its features the UI engine.
 //
 // Usage: layer_check <source root>
 
@@ -61,6 +62,7 @@ std::string layerOf(const std::string& path)
         return "feature:" + rest.substr(0, rest.find('/'));
     }
     if (starts("host/embedding/")) return "host/embedding";
+    if (starts("host/tun_helper/")) return "host/tun_helper";
     if (starts("host/")) return "host";
     if (starts("tests/")) return "tests";
     return "";
@@ -71,9 +73,10 @@ bool allowed(const std::string& from, const std::string& to)
     static const std::map<std::string, std::set<std::string>> kBelow = {
         {"base", {"base"}},
         {"engine", {"base", "engine"}},
-        {"app/core", {"base", "engine", "app/core", "host/embedding"}},
+        {"app/core", {"base", "engine", "app/core", "host/embedding", "host/tun_helper"}},
         {"host/embedding", {"host/embedding"}},
-        {"host", {"host", "host/embedding"}},
+        {"host/tun_helper", {"host/tun_helper"}},
+        {"host", {"host", "host/embedding", "host/tun_helper"}},
     };
     if (from == to) return true;
     if (from.rfind("feature:", 0) == 0) {

@@ -116,6 +116,7 @@ class TestMessagesService : public QObject {
         m_store = std::make_shared<MemoryPreferenceStore>();
         std::vector<di::Override> overrides{
             environmentProvider.overrideWithValue(Environment::prod),
+            appKeyFromBuildSettings(),
             buildSettingsProvider.overrideWithValue(m_backend.settings()),
             api::desktopTransportFactoryProvider.overrideWithValue(m_backend.transports(Clock::system())),
             preferenceStorageProvider.overrideWithValue(m_store),

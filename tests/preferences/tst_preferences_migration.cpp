@@ -160,8 +160,7 @@ private slots:
         QTemporaryDir dir;
         auto store = storeOf(R"({"service-mode":true,"debug_mode":true,"mixed-port":13334,"localDns-port":6450,
                                  "auth_token":"sealed-text","user_id":"u1","theme_mode":"dark","desktop_fallback_device_id":"ab"})");
-        di::Container c({engine::environmentProvider.overrideWithValue(Environment::prod),
-                         tavrel::environmentProvider.overrideWithValue(Environment::prod), test::foldersAt(dir.path()),
+        di::Container c({environmentProvider.overrideWithValue(Environment::prod), test::foldersAt(dir.path()),
                          preferenceStorageProvider.overrideWithValue(store)});
         // The engine package installs its own printers, so its lines are read from the console.
         test::StdoutCapture out;

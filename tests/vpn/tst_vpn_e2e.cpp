@@ -91,6 +91,7 @@ class TestVpnEndToEnd : public QObject {
         const QString working = m_dir.path();
         s->c = std::make_unique<di::Container>(std::vector<di::Override>{
             environmentProvider.overrideWithValue(Environment::prod),
+            appKeyFromBuildSettings(),
             buildSettingsProvider.overrideWithValue(m_backend.settings()),
             api::desktopTransportFactoryProvider.overrideWithValue(m_backend.transports(Clock::system())),
             preferenceStorageProvider.overrideWithValue(s->store),

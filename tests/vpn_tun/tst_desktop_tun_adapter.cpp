@@ -10,30 +10,17 @@
 #include "tests/support/await.h"
 #include "tests/support/fixture.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/tun_helper_fixtures.h"
 
 using namespace tavrel;
 using namespace tavrel::vpn;
+using tavrel::test::peImage;
 
 namespace {
 
 DesktopTunProcessResult exited(const QString& out, int code = 0)
 {
     return {DesktopTunProcessCompletion::exited, code, out, {}, false};
-}
-
-// A PE header: "MZ", the header offset at 60, "PE\0\0" and the machine there.
-QByteArray peImage(quint16 machine, int size = 512, quint32 offset = 128)
-{
-    QByteArray bytes(size, '\0');
-    bytes[0] = 'M';
-    bytes[1] = 'Z';
-    for (int i = 0; i < 4; ++i) bytes[60 + i] = char((offset >> (8 * i)) & 0xFF);
-    if (offset + 6 <= quint32(size)) {
-        bytes.replace(int(offset), 4, QByteArray("PE\0\0", 4));
-        bytes[offset + 4] = char(machine & 0xFF);
-        bytes[offset + 5] = char(machine >> 8);
-    }
-    return bytes;
 }
 
 // An adapter whose commands, channel and process table are scripted by the test.
@@ -168,30 +155,6 @@ private slots:
         QCOMPARE(windows->_joinDesktopTunPath("C:/Users/a/Tavrel//", "tunnel-auth-token"), QStringLiteral("C:/Users/a/Tavrel\\tunnel-auth-token"));
         auto mac = rig.adapter(DesktopTunPlatform::macos);
         QCOMPARE(mac->_joinDesktopTunPath("/Users/a/Tavrel/", "tunnel-auth-token"), QStringLiteral("/Users/a/Tavrel/tunnel-auth-token"));
-    }
-
-    void peCheck_data()
-    {
-        QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<bool>("x64");
-        QTest::newRow("x64") << peImage(0x8664) << true;
-        QTest::newRow("63 bytes") << peImage(0x8664).left(63) << false;
-        QTest::newRow("header offset beyond the bytes") << peImage(0x8664, 512, 600) << false;
-        QTest::newRow("header offset at the very end") << peImage(0x8664, 512, 507) << false;
-        QTest::newRow("32-bit") << peImage(0x14C) << false;
-        QTest::newRow("ARM64") << peImage(0xAA64) << false;
-        QByteArray notMz = peImage(0x8664);
-        notMz[0] = 'Z';
-        QTest::newRow("not MZ") << notMz << false;
-        QByteArray noSignature = peImage(0x8664);
-        noSignature[129] = 'X';
-        QTest::newRow("no PE signature") << noSignature << false;
-    }
-    void peCheck()
-    {
-        QFETCH(QByteArray, bytes);
-        QFETCH(bool, x64);
-        QCOMPARE(isWindowsX64Pe(bytes), x64);
     }
 
     void helperInspection()
@@ -388,13 +351,6 @@ private slots:
         QCOMPARE(test::await(adapter->inspectPortOwner(18020)), DesktopTunPortOwner::helper);
         rig.imagePath = "/tmp/TavrelCli";
         QCOMPARE(test::await(adapter->inspectPortOwner(18020)), DesktopTunPortOwner::other);
-
-        const QString procTcp =
-            "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
-            "   0: 0100007F:4664 0100007F:CB1A 01 00000000:00000000 00:00000000 00000000     0        0 5555 1\n"
-            "   1: 0100007F:4664 00000000:0000 0A 00000000:00000000 00:00000000 00000000     0        0 98765 1\n";
-        QCOMPARE(parseLinuxProcNetTcpListenerInode(procTcp, 18020), std::optional<quint64>(98765));
-        QVERIFY(!parseLinuxProcNetTcpListenerInode(procTcp, 18021));
     }
 
     void routeTableReading()

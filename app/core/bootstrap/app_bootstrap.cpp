@@ -12,7 +12,6 @@
 #include "base/platform/single_instance.h"
 #include "base/preferences/preference_store.h"
 #include "engine/bootstrap/engine_bootstrap.h"
-#include "engine/identity/app_info.h"
 #include "base/logging/logger.h"
 
 namespace tavrel {
@@ -50,8 +49,10 @@ QCoro::Task<> AppBootstrap::lazyBootstrap()
     installErrorHooks();
     Stopwatch watch(*m_clock);
 
-    std::vector<di::Override> overrides{engine::environmentProvider.overrideWithValue(Environment::prod),
-                                        environmentProvider.overrideWithValue(Environment::prod)};
+    // One build environment for both packages; the application information carries the
+    // application key of the build settings.
+    std::vector<di::Override> overrides{environmentProvider.overrideWithValue(Environment::prod),
+                                        appKeyFromBuildSettings()};
     overrides.insert(overrides.end(), m_overrides.begin(), m_overrides.end());
     m_container = std::make_unique<di::Container>(std::move(overrides));
     di::Container& c = *m_container;

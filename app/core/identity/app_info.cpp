@@ -5,43 +5,16 @@
 
 #include "base/async/timeout.h"
 #include "base/platform/device_identifier.h"
-#include "base/platform/device_info.h"
-#include "base/platform/package_info.h"
 #include "base/preferences/preferences_entry.h"
-#include "app/core/settings/build_settings.h"
 #include "base/logging/logger.h"
+#include "app/core/settings/build_settings.h"
 
 namespace tavrel {
 
-const di::Provider<Environment> environmentProvider("environmentProvider", [](di::Ref&) -> Environment {
-    throw di::ProviderError("override environmentProvider");
-});
-
-QString AppInfoEntity::presentVersion() const
+di::Override appKeyFromBuildSettings()
 {
-    return environment == Environment::prod ? version : version + " " + environmentName(environment);
+    return appKeyProvider.overrideWith([](di::Ref& ref) { return ref.read(buildSettingsProvider).appKey; });
 }
-
-QCoro::Task<AppInfoEntity> AppInfo::build()
-{
-    // Everything from the container is taken before the first wait.
-    AppInfoEntity info;
-    info.environment = m_ref.watch(environmentProvider);
-    info.release = readRelease(buildReleaseSetting());
-    info.appKey = m_ref.read(buildSettingsProvider).appKey;
-    auto packages = m_ref.read(platform::packageInfoSourceProvider);
-    auto device = m_ref.read(platform::deviceInfoProvider);
-
-    const platform::PackageInfo package = co_await packages->read();
-    info.name = package.appName;
-    info.version = package.version;
-    info.buildNumber = package.buildNumber;
-    info.operatingSystemVersion = co_await device->operatingSystemVersion();
-    co_return info;
-}
-
-const di::AsyncNotifierProvider<AppInfo> appInfoProvider("appInfoProvider",
-                                                         [](di::Ref& ref) { return std::make_shared<AppInfo>(ref); });
 
 const di::NotifierProvider<DeviceId> deviceIdProvider("deviceIdProvider",
                                                       [](di::Ref&) { return std::make_shared<DeviceId>(); });

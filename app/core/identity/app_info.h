@@ -5,47 +5,16 @@
 #include <qcoro/qcorotask.h>
 
 #include "base/di/container.h"
-#include "app/core/identity/environment.h"
 #include "base/time/clock.h"
+// The application information both packages share (`AppInfoEntity`, `appInfoProvider`) and
+// the build environment (`environmentProvider`).
+#include "engine/identity/app_info.h"
 
 namespace tavrel {
 
-/// The application's build environment; start-up always overrides it.
-extern const di::Provider<Environment> environmentProvider;
-
-/// Who this client is, as every API request tells the service. All fields take part in equality.
-struct AppInfoEntity {
-    QString name;
-    QString version;
-    QString buildNumber;
-    QString packageName = QStringLiteral("com.kestro.dovrem");
-    Release release = Release::general;
-    QString operatingSystem = QStringLiteral("windows");
-    QString operatingSystemVersion;
-    Environment environment = Environment::prod;
-    QString channel = QStringLiteral("main");
-    QString adChannel = QStringLiteral("official");
-    /// The application key shared with the service (a build setting).
-    QString appKey;
-    bool operator==(const AppInfoEntity&) const = default;
-
-    /// The version for people: `version`, followed by " dev" outside production.
-    QString presentVersion() const;
-};
-
-/// Builds the record once per process from the package-information and device-information plug-ins.
-class AppInfo final : public di::AsyncNotifier<AppInfoEntity> {
-public:
-    explicit AppInfo(di::Ref ref) : m_ref(ref) {}
-
-protected:
-    QCoro::Task<AppInfoEntity> build() override;
-
-private:
-    di::Ref m_ref;
-};
-/// Kept alive; start-up's "app info" step awaits it.
-extern const di::AsyncNotifierProvider<AppInfo> appInfoProvider;
+/// The application key of the build settings as the application information's `appKey`:
+/// start-up makes its container with it, and so does every container whose requests are signed.
+di::Override appKeyFromBuildSettings();
 
 /// The device identifier: 64 lower-case hexadecimal digits; empty until start-up sets it.
 class DeviceId final : public di::Notifier<QString> {

@@ -1,5 +1,7 @@
 #include "desktop_tun_macos.h"
 
+#include "host/tun_helper/helper_protocol.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -198,7 +200,8 @@ std::optional<QSet<qint64>> _parseMacosNetstatListenerPids(const QString& output
 
 bool isExpectedMacosHelperProcessCommand(const QString& text)
 {
-    return _normalizeDesktopTunPath(text).split(QLatin1Char('/')).last() == QLatin1String("TavrelCli");
+    return _normalizeDesktopTunPath(text).split(QLatin1Char('/')).last()
+           == QString::fromUtf8(tun_helper::kPosixExecutableName);
 }
 
 DesktopTunHelperInspection DesktopTunPlatformAdapter::_inspectMacosHelper(const QString& file)

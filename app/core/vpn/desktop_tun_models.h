@@ -5,9 +5,6 @@
 
 namespace tavrel::vpn {
 
-/// The helper's control port on the loopback address.
-inline constexpr int kDesktopTunHelperPort = 18020;
-
 /// Which operating system's helper operations the adapter uses.
 enum class DesktopTunPlatform {
     /// Mach-O helper, osascript approval, netstat and ps.

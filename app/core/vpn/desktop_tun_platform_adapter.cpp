@@ -20,8 +20,6 @@
 
 #ifdef Q_OS_WIN
 #include <windows.h>
-#else
-#include <unistd.h>
 #endif
 
 namespace tavrel::vpn {
@@ -48,15 +46,9 @@ QStringList fieldsOf(const QString& line)
     return line.trimmed().split(space, Qt::SkipEmptyParts);
 }
 
-quint32 le32(QByteArrayView bytes, qsizetype at)
+std::string_view bytesOf(const QByteArray& bytes)
 {
-    return quint32(quint8(bytes[at])) | quint32(quint8(bytes[at + 1])) << 8 | quint32(quint8(bytes[at + 2])) << 16
-           | quint32(quint8(bytes[at + 3])) << 24;
-}
-
-quint16 le16(QByteArrayView bytes, qsizetype at)
-{
-    return quint16(quint8(bytes[at]) | quint8(bytes[at + 1]) << 8);
+    return std::string_view(bytes.constData(), std::size_t(bytes.size()));
 }
 
 std::optional<QString> readText(const QString& path)
@@ -79,28 +71,13 @@ QByteArray readHead(const QString& path, qint64 limit)
     return bytes;
 }
 
+// Only a listener whose owner /proc shows counts: another user's process is unknown here.
 std::optional<qint64> linuxListenerProcess(int port)
 {
-    const auto table = readText(QStringLiteral("/proc/net/tcp"));
-    if (!table) return std::nullopt;
-    const auto inode = parseLinuxProcNetTcpListenerInode(*table, port);
-    if (!inode) return std::nullopt;
-    const QString wanted = QStringLiteral("socket:[%1]").arg(*inode);
-    const QStringList processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& name : processes) {
-        bool numeric = false;
-        const qint64 pid = name.toLongLong(&numeric);
-        if (!numeric) continue;
-        const QString fdDir = "/proc/" + name + "/fd";
-        const QStringList fds = QDir(fdDir).entryList(QDir::System | QDir::NoDotAndDotDot);
-        for (const QString& fd : fds) {
-            const QByteArray target = QFile::encodeName(fdDir + "/" + fd);
-            char buffer[64];
-            const ssize_t n = ::readlink(target.constData(), buffer, sizeof buffer - 1);
-            if (n > 0 && QLatin1String(buffer, n) == wanted) return pid;
-        }
-    }
-    return std::nullopt;
+    if (port < 1 || port > 65535) return std::nullopt;
+    const auto listener = tun_helper::findProcListener(std::uint16_t(port));
+    if (!listener || !listener->processId) return std::nullopt;
+    return qint64(*listener->processId);
 }
 
 std::optional<QString> systemProcessImagePath(qint64 pid)
@@ -137,7 +114,7 @@ DesktopTunChannelCall desktopTunChannelOn(QPointer<vespral::BinaryMessenger> mes
         if (!target) co_return vespral::MethodReply::notImplemented();
         auto latch = std::make_shared<Latch>();
         auto reply = std::make_shared<vespral::MethodReply>();
-        target->invokeMethod(QLatin1String(kDesktopTunChannel), method, arguments, [latch, reply](vespral::MethodReply r) {
+        target->invokeMethod(QString::fromUtf8(tun_helper::kChannelName), method, arguments, [latch, reply](vespral::MethodReply r) {
             *reply = std::move(r);
             latch->fire();
         });
@@ -189,11 +166,18 @@ DesktopTunPlatformAdapter::DesktopTunPlatformAdapter(QString workingDirectory, D
 QString DesktopTunPlatformAdapter::helperPath() const
 {
     switch (m_platform) {
-    case DesktopTunPlatform::windows: return m_environment.executableDirectory + "\\TavrelCli.exe";
+    case DesktopTunPlatform::windows:
+        return m_environment.executableDirectory + QLatin1Char('\\') + QString::fromUtf8(tun_helper::kWindowsExecutableName);
     case DesktopTunPlatform::macos:
-    case DesktopTunPlatform::linuxDesktop: return m_environment.executableDirectory + "/TavrelCli";
+    case DesktopTunPlatform::linuxDesktop:
+        return m_environment.executableDirectory + QLatin1Char('/') + QString::fromUtf8(tun_helper::kPosixExecutableName);
     }
     return {};
+}
+
+QString DesktopTunPlatformAdapter::tokenPath() const
+{
+    return _joinDesktopTunPath(m_workingDirectory, QString::fromUtf8(tun_helper::kTokenFileName));
 }
 
 QString DesktopTunPlatformAdapter::_joinDesktopTunPath(const QString& folder, const QString& name) const
@@ -270,13 +254,13 @@ QCoro::Task<DesktopTunHelperInspection> DesktopTunPlatformAdapter::inspectHelper
 
 DesktopTunHelperInspection DesktopTunPlatformAdapter::_inspectWindowsHelper(const QString& file)
 {
-    if (isWindowsX64Pe(readHead(file, 4096))) return {DesktopTunHelperInspectionStatus::ready, std::nullopt};
+    if (tun_helper::isWindowsX64Pe(bytesOf(readHead(file, 4096)))) return {DesktopTunHelperInspectionStatus::ready, std::nullopt};
     return {DesktopTunHelperInspectionStatus::incompatible, QStringLiteral("Windows TUN 提权组件不是 x64 PE 可执行文件")};
 }
 
 DesktopTunHelperInspection DesktopTunPlatformAdapter::_inspectLinuxHelper(const QString& file)
 {
-    if (isLinuxX8664Elf(readHead(file, 4096))) return {DesktopTunHelperInspectionStatus::ready, std::nullopt};
+    if (tun_helper::isElfX8664(bytesOf(readHead(file, 4096)))) return {DesktopTunHelperInspectionStatus::ready, std::nullopt};
     return {DesktopTunHelperInspectionStatus::incompatible, QStringLiteral("TUN 提权组件不是 x86-64 ELF 可执行文件")};
 }
 
@@ -303,8 +287,8 @@ QCoro::Task<DesktopTunHelperLaunchResult> DesktopTunPlatformAdapter::_launchWind
 
     QVariantMap arguments;
     arguments.insert(QStringLiteral("workingDirectory"), m_workingDirectory);
-    const vespral::MethodReply reply =
-        co_await m_environment.invokeChannel(QLatin1String(kStartTunnelHelperMethod), arguments);
+    const QString method = QString::fromUtf8(tun_helper::kStartMethod);
+    const vespral::MethodReply reply = co_await m_environment.invokeChannel(method, arguments);
     switch (reply.kind) {
     case vespral::MethodReply::Kind::Success: co_return parseWindowsHelperLaunchResult(reply.value);
     case vespral::MethodReply::Kind::Error:
@@ -313,7 +297,7 @@ QCoro::Task<DesktopTunHelperLaunchResult> DesktopTunPlatformAdapter::_launchWind
     case vespral::MethodReply::Kind::NotImplemented:
         co_return DesktopTunHelperLaunchResult{S::failed,
                                                QStringLiteral("No implementation found for method %1 on channel %2")
-                                                   .arg(QLatin1String(kStartTunnelHelperMethod), QLatin1String(kDesktopTunChannel)),
+                                                   .arg(QString::fromUtf8(tun_helper::kStartMethod), QString::fromUtf8(tun_helper::kChannelName)),
                                                std::nullopt};
     }
     co_return DesktopTunHelperLaunchResult{};
@@ -411,7 +395,7 @@ DesktopTunPortOwner DesktopTunPlatformAdapter::_verifyImagePath(qint64 pid)
 {
     const auto image = m_environment.processImagePath ? m_environment.processImagePath(pid) : std::nullopt;
     if (!image || image->isEmpty()) return _unknownOwner(QStringLiteral("process image path unreadable pid=%1").arg(pid));
-    const bool same = m_platform == DesktopTunPlatform::windows ? isSameWindowsPath(*image, helperPath())
+    const bool same = m_platform == DesktopTunPlatform::windows ? tun_helper::sameWindowsPath(image->toStdU16String(), helperPath().toStdU16String())
                                                                 : canonicalOr(*image) == canonicalOr(helperPath());
     log().info(QStringLiteral("[DesktopTun] owner probe pid=%1 helper=%2").arg(pid).arg(same ? "true" : "false"));
     return same ? DesktopTunPortOwner::helper : DesktopTunPortOwner::other;
@@ -472,14 +456,6 @@ std::shared_ptr<DesktopTunService> makeDesktopTunService(std::shared_ptr<Desktop
     return std::make_shared<DesktopTunService>(adapter->platform(), std::move(runtime), adapter->operations(), clock);
 }
 
-bool isWindowsX64Pe(QByteArrayView bytes)
-{
-    if (bytes.size() < 64 || bytes[0] != 'M' || bytes[1] != 'Z') return false;
-    const quint64 offset = le32(bytes, 60);
-    if (offset + 6 > quint64(bytes.size())) return false;
-    return le32(bytes, qsizetype(offset)) == 0x4550 && le16(bytes, qsizetype(offset) + 4) == 0x8664;
-}
-
 DesktopTunHelperLaunchResult parseWindowsHelperLaunchResult(const QVariant& reply)
 {
     using S = DesktopTunHelperLaunchStatus;
@@ -535,40 +511,6 @@ bool isWellFormedWindowsTaskListRow(const QString& trimmed, qint64 pid)
     bool ok = false;
     const qint64 listed = match.captured(1).toLongLong(&ok);
     return ok && listed == pid && !trimmed.contains(QChar(0xFFFD)) && !trimmed.contains(QLatin1Char('\n'));
-}
-
-bool isSameWindowsPath(const QString& a, const QString& b)
-{
-    const auto normal = [](QString path) {
-        path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-        // A UNC prefix survives cleanPath; drive letters and elements compare without case.
-        return QDir::cleanPath(path);
-    };
-    return normal(a).compare(normal(b), Qt::CaseInsensitive) == 0;
-}
-
-bool isLinuxX8664Elf(QByteArrayView bytes)
-{
-    if (bytes.size() < 20 || bytes.first(4) != QByteArrayView("\x7f" "ELF", 4)) return false;
-    if (quint8(bytes[4]) != 2 || quint8(bytes[5]) != 1) return false; // 64-bit, little-endian
-    const quint16 type = le16(bytes, 16);
-    return (type == 2 || type == 3) && le16(bytes, 18) == 62;
-}
-
-std::optional<quint64> parseLinuxProcNetTcpListenerInode(const QString& text, int port)
-{
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        // sl local_address rem_address st tx:rx tr:when retrnsmt uid timeout inode
-        const QStringList fields = fieldsOf(lines[i]);
-        if (fields.size() < 10 || fields[3] != QLatin1String("0A")) continue; // 0A: LISTEN
-        const qsizetype colon = fields[1].lastIndexOf(QLatin1Char(':'));
-        bool ok = false;
-        if (colon < 0 || fields[1].mid(colon + 1).toInt(&ok, 16) != port || !ok) continue;
-        const quint64 inode = fields[9].toULongLong(&ok);
-        if (ok && inode != 0) return inode;
-    }
-    return std::nullopt;
 }
 
 } // namespace tavrel::vpn

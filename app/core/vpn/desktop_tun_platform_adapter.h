@@ -17,15 +17,10 @@
 #include "app/core/vpn/desktop_tun_models.h"
 #include "app/core/vpn/desktop_tun_process_runner.h"
 #include "app/core/vpn/desktop_tun_service.h"
+#include "host/tun_helper/helper_protocol.h"
 #include "vespral.h"
 
 namespace tavrel::vpn {
-
-/// The channel the host answers, and its one method.
-inline constexpr auto kDesktopTunChannel = "com.kestro.dovrem/desktop_tun";
-inline constexpr auto kStartTunnelHelperMethod = "startTunnelHelper";
-/// The helper's token file in the working folder.
-inline constexpr auto kDesktopTunTokenFileName = "tunnel-auth-token";
 
 /// Calls a method on the desktop_tun channel and gives the host's reply.
 using DesktopTunChannelCall = std::function<QCoro::Task<vespral::MethodReply>(QString method, QVariant arguments)>;
@@ -88,7 +83,7 @@ public:
     const QString& workingDirectory() const { return m_workingDirectory; }
     const QString& executableDirectory() const { return m_environment.executableDirectory; }
     /// The token file's path.
-    QString tokenPath() const { return _joinDesktopTunPath(m_workingDirectory, QLatin1String(kDesktopTunTokenFileName)); }
+    QString tokenPath() const;
     /// Where the helper executable must be.
     QString helperPath() const;
 
@@ -130,10 +125,9 @@ std::shared_ptr<DesktopTunService> makeDesktopTunService(std::shared_ptr<Desktop
                                                          std::shared_ptr<DesktopTunRuntime> runtime,
                                                          Clock& clock = Clock::system());
 
-// Pure functions of the Windows operations.
+// Pure functions of the Windows operations (the image check, tun_helper::isWindowsX64Pe, is
+// shared with the host).
 
-/// A PE image for x64: "MZ", the PE header offset at byte 60, "PE\0\0", machine 0x8664.
-bool isWindowsX64Pe(QByteArrayView bytes);
 /// The host's reply to "startTunnelHelper".
 DesktopTunHelperLaunchResult parseWindowsHelperLaunchResult(const QVariant& reply);
 /// The tasklist CSV row names the helper's image ("tavrelcli.exe", any letter case).
@@ -143,14 +137,5 @@ bool isExpectedWindowsHelperTaskListOutput(const QString& text);
 std::variant<QSet<qint64>, QString> parseWindowsNetstatListenerPids(const QString& output, int port);
 /// Whether trimmed tasklist CSV output is one well-formed row for `pid`.
 bool isWellFormedWindowsTaskListRow(const QString& trimmed, qint64 pid);
-/// Whether two Windows paths name the same file (lexically normal, letter case ignored).
-bool isSameWindowsPath(const QString& a, const QString& b);
-
-// Pure functions of the Linux operations.
-
-/// An ELF image for x86-64: 64-bit, little-endian, executable or shared object, machine 62.
-bool isLinuxX8664Elf(QByteArrayView bytes);
-/// The socket inode of the IPv4 listener on `port` in the text of /proc/net/tcp.
-std::optional<quint64> parseLinuxProcNetTcpListenerInode(const QString& text, int port);
 
 } // namespace tavrel::vpn

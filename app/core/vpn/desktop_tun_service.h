@@ -9,6 +9,7 @@
 
 #include "base/time/clock.h"
 #include "app/core/vpn/desktop_tun_models.h"
+#include "host/tun_helper/helper_protocol.h"
 
 namespace tavrel::vpn {
 
@@ -43,7 +44,7 @@ struct DesktopTunOperations {
 class DesktopTunService : public std::enable_shared_from_this<DesktopTunService> {
 public:
     DesktopTunService(DesktopTunPlatform platform, std::shared_ptr<DesktopTunRuntime> runtime,
-                      DesktopTunOperations operations, Clock& clock, int helperPort = kDesktopTunHelperPort,
+                      DesktopTunOperations operations, Clock& clock, int helperPort = tun_helper::kControlPort,
                       int maxProbeAttempts = 60, Millis probeInterval = Millis(250));
 
     /// Inspects the helper, starts it through the host when its port is closed, waits for the

@@ -18,7 +18,6 @@ namespace {
 using json = nlohmann::ordered_json;
 using Clock = std::chrono::steady_clock;
 
-constexpr uint16_t kHelperPort = 18020;
 constexpr int kConnectTimeoutMs = 3000;
 // The helper answers at once; a silent one is broken, not busy.
 constexpr int kAnswerTimeoutMs = 5000;
@@ -73,11 +72,11 @@ uint16_t helperPort() {
     const long port = std::strtol(text, &end, 10);
     if (*text && *end == '\0' && port >= 1 && port <= 65535) return static_cast<uint16_t>(port);
   }
-  return kHelperPort;
+  return tavrel::tun_helper::kControlPort;
 }
 
 std::optional<std::string> readHelperToken(const std::filesystem::path& workingDir, std::string* problem) {
-  const std::filesystem::path file = workingDir / kHelperTokenFileName;
+  const std::filesystem::path file = workingDir / tavrel::tun_helper::kTokenFileName;
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     *problem = "read helper token: open " + file.string() + ": " + errorText(errno);

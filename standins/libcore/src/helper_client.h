@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 
-namespace libcore {
+#include "host/tun_helper/helper_protocol.h"
 
-inline constexpr const char* kHelperTokenFileName = "tunnel-auth-token";
+namespace libcore {
 
 // TAVREL_HELPER_PORT when it holds a valid port (tests run helpers side by side), else 18020.
 uint16_t helperPort();

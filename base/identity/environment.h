@@ -2,10 +2,16 @@
 
 #include <QString>
 
+#include "base/di/container.h"
+
 namespace tavrel {
 
 /// The build environment; start-up always sets `prod`.
 enum class Environment { prod, dev };
+
+/// The build environment of both packages. It has no value of its own: reading it without an
+/// override raises "override environmentProvider", and start-up overrides it once.
+extern const di::Provider<Environment> environmentProvider;
 
 inline const char* environmentName(Environment e)
 {

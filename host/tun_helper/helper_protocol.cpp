@@ -1,0 +1,173 @@
+#include "host/tun_helper/helper_protocol.h"
+
+#include <algorithm>
+#include <charconv>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <system_error>
+#include <vector>
+
+namespace tavrel::tun_helper {
+
+namespace {
+
+unsigned byteAt(std::string_view bytes, std::size_t i)
+{
+    return static_cast<unsigned char>(bytes[i]);
+}
+
+std::uint32_t le32(std::string_view bytes, std::size_t at)
+{
+    return std::uint32_t(byteAt(bytes, at)) | std::uint32_t(byteAt(bytes, at + 1)) << 8
+           | std::uint32_t(byteAt(bytes, at + 2)) << 16 | std::uint32_t(byteAt(bytes, at + 3)) << 24;
+}
+
+std::uint16_t le16(std::string_view bytes, std::size_t at)
+{
+    return std::uint16_t(byteAt(bytes, at) | byteAt(bytes, at + 1) << 8);
+}
+
+// The whole text as one unsigned number in `base`; nothing for anything else.
+template <class N>
+std::optional<N> wholeNumber(std::string_view text, int base)
+{
+    N value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+bool isDriveLetter(char16_t c)
+{
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+}
+
+char16_t foldAscii(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') ? char16_t(c - u'a' + u'A') : c;
+}
+
+// The process whose descriptors hold the socket `inode`.
+std::optional<std::uint32_t> socketOwner(std::uint64_t inode, const std::filesystem::path& procRoot)
+{
+    namespace fs = std::filesystem;
+    const std::string wanted = "socket:[" + std::to_string(inode) + "]";
+    std::error_code error;
+    // Processes come and go during the walk: whatever vanishes is skipped.
+    for (fs::directory_iterator process(procRoot, error), end; !error && process != end; process.increment(error)) {
+        const auto pid = wholeNumber<std::uint32_t>(process->path().filename().string(), 10);
+        if (!pid || *pid == 0) continue;
+        std::error_code fdError;
+        for (fs::directory_iterator fd(process->path() / "fd", fdError); !fdError && fd != end; fd.increment(fdError)) {
+            std::error_code linkError;
+            if (fs::read_symlink(fd->path(), linkError) == wanted && !linkError) return pid;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+bool isWindowsX64Pe(std::string_view bytes)
+{
+    if (bytes.size() < 64 || bytes[0] != 'M' || bytes[1] != 'Z') return false;
+    const std::uint64_t offset = le32(bytes, 60);
+    if (offset + 6 > bytes.size()) return false;
+    return le32(bytes, std::size_t(offset)) == 0x4550 && le16(bytes, std::size_t(offset) + 4) == 0x8664;
+}
+
+bool isElfX8664(std::string_view bytes)
+{
+    // e_ident: magic, class 2 (64-bit), data 1 (little-endian); e_type EXEC or DYN; e_machine 62.
+    if (bytes.size() < 20 || bytes.substr(0, 4) != std::string_view("\x7f" "ELF", 4)) return false;
+    if (byteAt(bytes, 4) != 2 || byteAt(bytes, 5) != 1) return false;
+    const unsigned type = le16(bytes, 16);
+    return (type == 2 || type == 3) && le16(bytes, 18) == 62;
+}
+
+std::optional<std::uint64_t> findProcNetTcpListenerInode(std::string_view procNetTcp, std::uint16_t port)
+{
+    std::istringstream lines{std::string(procNetTcp)};
+    std::string line;
+    std::getline(lines, line); // headings
+    while (std::getline(lines, line)) {
+        // sl local_address rem_address st tx:rx tr:when retrnsmt uid timeout inode
+        std::istringstream row(line);
+        const std::vector<std::string> fields{std::istream_iterator<std::string>(row), std::istream_iterator<std::string>()};
+        if (fields.size() < 10 || fields[3] != "0A") continue; // 0A: LISTEN
+        const std::string_view local = fields[1];
+        const std::size_t colon = local.rfind(':');
+        if (colon == std::string_view::npos) continue;
+        if (wholeNumber<std::uint32_t>(local.substr(colon + 1), 16) != std::optional<std::uint32_t>(port)) continue;
+        if (const auto inode = wholeNumber<std::uint64_t>(fields[9], 10); inode && *inode != 0) return inode;
+    }
+    return std::nullopt;
+}
+
+std::optional<ProcListener> findProcListener(std::uint16_t port, const std::filesystem::path& procRoot)
+{
+    std::ifstream file(procRoot / "net" / "tcp", std::ios::binary);
+    if (!file) return std::nullopt;
+    const std::string table{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    const auto inode = findProcNetTcpListenerInode(table, port);
+    if (!inode) return std::nullopt;
+    return ProcListener{*inode, socketOwner(*inode, procRoot)};
+}
+
+std::u16string lexicallyNormalWindowsPath(std::u16string_view input)
+{
+    std::u16string path(input);
+    std::replace(path.begin(), path.end(), u'/', u'\\');
+
+    std::u16string root;
+    std::size_t pos = 0;
+    if (path.size() >= 2 && isDriveLetter(path[0]) && path[1] == u':') {
+        root = path.substr(0, 2);
+        pos = 2;
+    } else if (path.size() >= 4 && path[0] == u'\\' && path[1] == u'\\' && (path[2] == u'?' || path[2] == u'.')
+               && path[3] == u'\\') {
+        root = path.substr(0, 3);
+        pos = 3;
+    } else if (path.size() >= 3 && path[0] == u'\\' && path[1] == u'\\' && path[2] != u'\\') {
+        const std::size_t end = path.find(u'\\', 2);
+        root = path.substr(0, end);
+        pos = end == std::u16string::npos ? path.size() : end;
+    }
+    const bool rooted = pos < path.size() && path[pos] == u'\\';
+
+    std::vector<std::u16string> elements;
+    while (pos < path.size()) {
+        while (pos < path.size() && path[pos] == u'\\') ++pos;
+        const std::size_t end = std::min(path.find(u'\\', pos), path.size());
+        std::u16string element = path.substr(pos, end - pos);
+        pos = end;
+        if (element.empty() || element == u".") continue;
+        if (element == u"..") {
+            if (!elements.empty() && elements.back() != u"..") {
+                elements.pop_back();
+                continue;
+            }
+            if (rooted) continue; // nothing above the root
+        }
+        elements.push_back(std::move(element));
+    }
+
+    std::u16string out = root;
+    if (rooted) out += u'\\';
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        if (i > 0) out += u'\\';
+        out += elements[i];
+    }
+    return out;
+}
+
+bool sameWindowsPath(std::u16string_view a, std::u16string_view b)
+{
+    const std::u16string na = lexicallyNormalWindowsPath(a);
+    const std::u16string nb = lexicallyNormalWindowsPath(b);
+    return na.size() == nb.size()
+           && std::equal(na.begin(), na.end(), nb.begin(), [](char16_t x, char16_t y) { return foldAscii(x) == foldAscii(y); });
+}
+
+} // namespace tavrel::tun_helper

@@ -1,0 +1,61 @@
+#pragma once
+
+// What the application, the host program and the TUN helper agree on: the channel that
+// starts the helper, its file name, its control port and its token file, and the checks
+// both the host and the application make of the helper's image and of who listens on its
+// port. Plain C++ (the standard library only): the host builds it natively and with the
+// MinGW cross compiler, the application and the stand-ins build it as it is.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tavrel::tun_helper {
+
+/// The channel on which the application asks the host to start the helper.
+inline constexpr std::string_view kChannelName = "com.kestro.dovrem/desktop_tun";
+/// Its one method.
+inline constexpr std::string_view kStartMethod = "startTunnelHelper";
+
+/// The helper's control port on the loopback address.
+inline constexpr std::uint16_t kControlPort = 18020;
+/// The token file the application prepares in its working folder; the helper reads it.
+inline constexpr std::string_view kTokenFileName = "tunnel-auth-token";
+
+/// The helper's file name beside the program on Windows.
+inline constexpr std::string_view kWindowsExecutableName = "TavrelCli.exe";
+/// Its file name beside the program on Linux and macOS.
+inline constexpr std::string_view kPosixExecutableName = "TavrelCli";
+
+/// Whether the first bytes of a file are a PE image for x64: "MZ", the PE header offset at
+/// byte 60, "PE\0\0" there and machine 0x8664 after it.
+bool isWindowsX64Pe(std::string_view bytes);
+/// Whether the first bytes of a file are an ELF header of a 64-bit little-endian x86-64
+/// executable or shared object.
+bool isElfX8664(std::string_view bytes);
+
+/// The socket inode of the IPv4 listener on `port` in the text of /proc/net/tcp.
+std::optional<std::uint64_t> findProcNetTcpListenerInode(std::string_view procNetTcp, std::uint16_t port);
+
+/// An IPv4 TCP listener as /proc shows it.
+struct ProcListener {
+    /// Its socket's inode.
+    std::uint64_t inode = 0;
+    /// The process holding the socket; none when /proc does not show it (another user's
+    /// process, read without root).
+    std::optional<std::uint32_t> processId;
+    bool operator==(const ProcListener&) const = default;
+};
+
+/// The listener on `port` from `<procRoot>/net/tcp` and the process whose descriptors hold
+/// its socket (`<procRoot>/<pid>/fd/*` → "socket:[inode]"); none when nothing listens.
+std::optional<ProcListener> findProcListener(std::uint16_t port, const std::filesystem::path& procRoot = "/proc");
+
+/// A Windows path in lexically normal form: "/" becomes "\", "." elements dropped, ".." resolved.
+std::u16string lexicallyNormalWindowsPath(std::u16string_view path);
+/// Whether two Windows paths name the same file by their normal forms, ignoring letter case.
+bool sameWindowsPath(std::u16string_view a, std::u16string_view b);
+
+} // namespace tavrel::tun_helper
