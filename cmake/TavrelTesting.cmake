@@ -9,6 +9,13 @@
 # Tests registered by hand carry `xvfb` (needs an X server) or `wine` (the Windows layer,
 # under build/mingw) instead. LABELS add the area (api, vpn, ...) and what it needs (backend).
 enable_testing()
+
+# Test programs are read in a debugger less than the code they test: line tables suffice for
+# their backtraces, and keep the build folder and its time small.
+function(tavrel_test_build_options target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-g1>)
+endfunction()
+
 set(TAVREL_TEST_KINDS unit e2e xvfb wine)
 function(tavrel_add_test)
   cmake_parse_arguments(T "" "NAME;KIND" "SOURCES;LIBS;LABELS" ${ARGN})
@@ -25,6 +32,7 @@ function(tavrel_add_test)
   endforeach()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE Qt6::Test ${T_LIBS})
+  tavrel_test_build_options(${T_NAME})
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   # A suite's own sample files sit in its fixtures/ folder; tests/support/fixture.h reads them.
   target_compile_definitions(${T_NAME} PRIVATE TAVREL_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures")
