@@ -137,7 +137,6 @@ class TestFaceBDrawer : public QObject {
             platform::dataProtectionProvider.overrideWithValue(
                 std::make_shared<platform::KeyFileDataProtection>([] { return QString(); })),
             clockProvider.overrideWithValue(&m_clock),
-            clockProvider.overrideWithValue(&m_clock),
             connectivity::connectivityPluginProvider.overrideWithValue(std::shared_ptr<connectivity::ConnectivityPlugin>(
                 std::make_shared<connectivity::FakeConnectivityPlugin>(
                     connectivity::ConnectionKinds{connectivity::ConnectionKind::wifi}))),
