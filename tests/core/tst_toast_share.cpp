@@ -2,6 +2,7 @@
 
 #include "app/core/share/share_service.h"
 #include "app/core/toast/toast.h"
+#include "base/time/container_clock.h"
 #include "tests/support/await.h"
 #include "tests/support/log_capture.h"
 
@@ -44,7 +45,8 @@ private slots:
     {
         m_presenter = std::make_shared<RecordingPresenter>();
         ToastService::instance().setPresenter(m_presenter);
-        ToastService::instance().setClock(&m_clock);
+        // The toast service is process-wide: it runs on the clock of the container handed to it.
+        useClockOf(m_container);
         Toast::hide();
         m_presenter->onScreen.clear();
     }
@@ -142,6 +144,7 @@ private slots:
 
 private:
     FakeClock m_clock;
+    di::Container m_container{std::vector<di::Override>{clockProvider.overrideWithValue(&m_clock)}};
     std::shared_ptr<RecordingPresenter> m_presenter;
 };
 
