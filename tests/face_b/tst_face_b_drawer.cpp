@@ -33,6 +33,7 @@
 #include "tests/api/backend_fixture.h"
 #include "tests/shell/qml_fixture.h"
 #include "tests/support/await.h"
+#include "tests/support/fake_clock.h"
 
 using namespace tavrel;
 using namespace tavrel::face_b;
@@ -599,8 +600,10 @@ Item {
             };
             const auto drawerOpen = [&] { return drawer->property("visible").toBool(); };
 
-            // The home page's own check offers the update first; it is put off.
-            QVERIFY(QTest::qWaitFor([&] { return shownText(root, QStringLiteral("稍后更新")); }, 15000));
+            // The home page's own check offers the update first, a second after its first frame
+            // on the container's clock; it is put off.
+            QVERIFY(test::advanceUntil(m_clock, [&] { return shownText(root, QStringLiteral("稍后更新")) != nullptr; },
+                                       {.step = Millis(250), .realWaitMs = 100, .maxSteps = 150}));
             clickAt(shownText(root, QStringLiteral("稍后更新")));
             QVERIFY(QTest::qWaitFor([&] { return !shownText(root, QStringLiteral("稍后更新")); }, 3000));
 
