@@ -7,6 +7,7 @@
 #include <map>
 
 #include "base/async/async_value.h"
+#include "base/time/container_clock.h"
 
 namespace tavrel::logging {
 
@@ -66,18 +67,12 @@ RootOptions LogRoot::options() const
     return m_options;
 }
 
-void LogRoot::setClock(const Clock* clock)
-{
-    std::lock_guard lock(m_mutex);
-    m_clock = clock ? clock : &Clock::system();
-}
-
 void LogRoot::log(LogLevel level, const std::string& logger, std::string message, std::optional<std::string> error,
                   std::optional<std::string> stackTrace)
 {
     std::lock_guard lock(m_mutex);
     if (int(level) < int(m_options.minimum) || m_options.minimum == LogLevel::Off) return;
-    LogRecord record{level, std::move(message), logger, m_clock->now(), std::move(error), std::move(stackTrace)};
+    LogRecord record{level, std::move(message), logger, processClock().now(), std::move(error), std::move(stackTrace)};
     m_printer->onLog(record);
 }
 

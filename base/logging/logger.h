@@ -50,7 +50,8 @@ struct RootOptions {
     bool callerInfo = false;
 };
 
-/// Process-wide logging state: the root printer, the root options and the time source.
+/// Process-wide logging state: the root printer and the root options. Records are stamped by
+/// the process clock (`processClock()`), which start-up takes from its container.
 class LogRoot {
 public:
     static LogRoot& instance();
@@ -58,14 +59,11 @@ public:
     RootOptions options() const;
     void log(LogLevel level, const std::string& logger, std::string message, std::optional<std::string> error,
              std::optional<std::string> stackTrace);
-    /// Tests replace the clock that stamps records.
-    void setClock(const Clock* clock);
 
 private:
     mutable std::mutex m_mutex;
     std::shared_ptr<LogPrinter> m_printer = std::make_shared<ConsolePrinter>();
     RootOptions m_options;
-    const Clock* m_clock = &Clock::system();
 };
 
 /// A named logger; one per name in the process, shared by both packages.

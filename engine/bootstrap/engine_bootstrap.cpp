@@ -2,6 +2,7 @@
 
 #include "base/bootstrap/step_runner.h"
 #include "base/logging/error_hooks.h"
+#include "base/time/container_clock.h"
 #include "engine/directories/app_directories.h"
 #include "engine/identity/app_info.h"
 #include "engine/logging/log_repository.h"
@@ -34,8 +35,9 @@ QCoro::Task<> migratePreferences(std::shared_ptr<PreferenceStore> store, Clock& 
 }
 } // namespace
 
-QCoro::Task<> lazyBootstrap(di::Container& c, Clock& clock)
+QCoro::Task<> lazyBootstrap(di::Container& c)
 {
+    Clock& clock = clockOf(&c);
     LoggerController::preInit();
     installErrorHooks();
     Stopwatch watch(clock);

@@ -28,6 +28,7 @@
 #include "tests/fixtures/backend_fixture.h"
 #include "tests/shell/qml_fixture.h"
 #include "tests/support/await.h"
+#include "tests/support/fake_clock.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/stdout_capture.h"
 #include "tests/support/toast_recorder.h"
@@ -573,7 +574,9 @@ private slots:
         // After the root: its toast overlay takes the presenter's place when it starts.
         Toasts toasts;
         auto router = c->read(appRouterProvider);
-        QTRY_COMPARE_WITH_TIMEOUT(router->location(), QStringLiteral("/auth"), 6000);
+        // The splash stays its minimum time on the container's clock.
+        QVERIFY(test::advanceUntil(m_clock, [&] { return router->location() == QStringLiteral("/auth"); },
+                                   {.step = Millis(100), .realWaitMs = 20, .maxSteps = 300}));
         QTRY_VERIFY(test::findText(root, QStringLiteral("欢迎回来")));
         QQuickItem* guest = nullptr;
         QTRY_VERIFY((guest = root->findChild<QQuickItem*>(QStringLiteral("guestButton"))) && guest->isVisible());

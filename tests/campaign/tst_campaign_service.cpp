@@ -22,6 +22,7 @@
 #include "tests/fixtures/backend_fixture.h"
 #include "tests/shell/qml_fixture.h"
 #include "tests/support/await.h"
+#include "tests/support/fake_clock.h"
 #include "tests/support/log_capture.h"
 
 using namespace tavrel;
@@ -111,33 +112,12 @@ class TestCampaignService : public QObject {
         return c;
     }
 
-    /// Runs `task` to its end, moving the network clock on so retries do not wait for real.
+    /// Runs `task` to its end, moving the network clock on so retries do not wait for real;
+    /// the stand-in service answers in real time between the steps.
     template <class T>
     T settle(QCoro::Task<T> task)
     {
-        struct Box {
-            std::optional<T> value;
-            bool done = false;
-        } box;
-        auto run = [](QCoro::Task<T> t, Box& b) -> QCoro::Task<> {
-            b.value = co_await std::move(t);
-            b.done = true;
-        };
-        auto running = run(std::move(task), box);
-        for (int i = 0; i < 1500 && !box.done; ++i) {
-            QTest::qWait(10);
-            m_netClock.advance(Millis(100));
-        }
-        if (!box.done) throw std::runtime_error("task did not finish");
-        return std::move(*box.value);
-    }
-    void settle(QCoro::Task<> task)
-    {
-        auto wrapped = [](QCoro::Task<> t) -> QCoro::Task<bool> {
-            co_await std::move(t);
-            co_return true;
-        };
-        settle(wrapped(std::move(task)));
+        return test::runOnClock(std::move(task), m_netClock, {.step = Millis(100), .realWaitMs = 10, .maxSteps = 1500});
     }
 
     static QString stateOf(di::Container& c) { return free_member::toString(c.read(freeMemberNotifierProvider)); }

@@ -6,11 +6,15 @@
 #include "app/core/bootstrap/ab_switch.h"
 #include "app/core/bootstrap/app_bootstrap.h"
 #include "app/core/bootstrap/title_bar_args.h"
+#include "app/core/toast/toast.h"
+#include "base/logging/logger.h"
 #include "base/preferences/preference_store.h"
 #include "tests/support/fake_folders.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/stdout_capture.h"
 
 using namespace tavrel;
+using logging::Logger;
 
 namespace {
 
@@ -174,9 +178,8 @@ private slots:
         test::StdoutCapture out;
         Run run;
         AppBootstrap b([&](bool faceB, di::Container&) { run.presentedFaceB = faceB; },
-                       {test::foldersAt(dir.path()),
-                        domainCheckNotifierProvider.overrideWith([&clock](di::Ref&) { return std::make_shared<SlowDomainCheck>(clock); })},
-                       clock);
+                       {test::foldersAt(dir.path()), clockProvider.overrideWithValue(&clock),
+                        domainCheckNotifierProvider.overrideWith([&clock](di::Ref&) { return std::make_shared<SlowDomainCheck>(clock); })});
         auto task = start(b, run);
         QVERIFY(!run.done);
         clock.advance(Millis(4999));
@@ -192,6 +195,43 @@ private slots:
         const QStringList msgs = messages(out.lines());
         QVERIFY(msgs.contains("[api-domain-check] error initializing"));
         QVERIFY(msgs.indexOf("[api-domain-check] error initializing") < msgs.indexOf("initializing [ab_switch]"));
+    }
+
+    // The process-wide services no container owns run on the clock of the container start-up
+    // made, and no longer once that container is gone.
+    void toastsAndLogStampsFollowTheStartUpClock()
+    {
+        QTemporaryDir dir;
+        FakeClock clock;
+        clock.advance(Millis(12'345));
+        {
+            test::StdoutCapture out;
+            Run run;
+            AppBootstrap b([&](bool faceB, di::Container&) { run.presentedFaceB = faceB; },
+                           {test::foldersAt(dir.path()), clockProvider.overrideWithValue(&clock), instantHostCheck()});
+            auto task = start(b, run);
+            QVERIFY(QTest::qWaitFor([&] { return run.done; }, 5000));
+            out.restore();
+            QVERIFY(!run.error);
+
+            test::LogCapture logs;
+            Logger::app().info(QStringLiteral("stamped"));
+            QCOMPARE(logs.records().size(), size_t(1));
+            QVERIFY(logs.records().front().time == clock.now());
+
+            Toast::info(QStringLiteral("on the fake clock"));
+            clock.advance(Millis(1999));
+            QVERIFY(ToastService::instance().currentMessage());
+            clock.advance(Millis(1));
+            QVERIFY(!ToastService::instance().currentMessage());
+        }
+        Toast::info(QStringLiteral("on the system clock"));
+        clock.advance(Millis(60'000));
+        QVERIFY(ToastService::instance().currentMessage());
+        Toast::hide();
+        test::LogCapture logs;
+        Logger::app().info(QStringLiteral("stamped"));
+        QVERIFY(logs.records().front().time != clock.now());
     }
 
     void requiredStepFailureShowsNoRoot()

@@ -2,6 +2,7 @@
 
 #include "app/core/share/share_service.h"
 #include "app/core/toast/toast.h"
+#include "base/time/container_clock.h"
 #include "tests/support/await.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/toast_recorder.h"
@@ -32,7 +33,8 @@ private slots:
     void init()
     {
         m_toasts.emplace();
-        ToastService::instance().setClock(&m_clock);
+        // The toast service is process-wide: it runs on the clock of the container handed to it.
+        useClockOf(m_container);
         Toast::hide();
     }
 
@@ -128,6 +130,7 @@ private slots:
 
 private:
     FakeClock m_clock;
+    di::Container m_container{std::vector<di::Override>{clockProvider.overrideWithValue(&m_clock)}};
     std::optional<test::ToastRecorder> m_toasts;
 };
 

@@ -33,6 +33,7 @@
 #include "tests/fixtures/backend_fixture.h"
 #include "tests/shell/qml_fixture.h"
 #include "tests/support/await.h"
+#include "tests/support/fake_clock.h"
 #include "tests/support/toast_recorder.h"
 
 using namespace tavrel;
@@ -92,7 +93,6 @@ class TestFaceBDrawer : public QObject {
             preferenceStorageProvider.overrideWithValue(std::make_shared<MemoryPreferenceStore>()),
             platform::dataProtectionProvider.overrideWithValue(
                 std::make_shared<platform::KeyFileDataProtection>([] { return QString(); })),
-            clockProvider.overrideWithValue(&m_clock),
             clockProvider.overrideWithValue(&m_clock),
             connectivity::connectivityPluginProvider.overrideWithValue(std::shared_ptr<connectivity::ConnectivityPlugin>(
                 std::make_shared<connectivity::FakeConnectivityPlugin>(
@@ -556,8 +556,11 @@ Item {
             };
             const auto drawerOpen = [&] { return drawer->property("visible").toBool(); };
 
-            // The home page's own check offers the update first; it is put off.
-            QVERIFY(QTest::qWaitFor([&] { return test::findShownText(root, QStringLiteral("稍后更新")); }, 15000));
+            // The home page's own check offers the update first, a second after its first frame
+            // on the container's clock; it is put off.
+            QVERIFY(test::advanceUntil(
+                m_clock, [&] { return test::findShownText(root, QStringLiteral("稍后更新")) != nullptr; },
+                {.step = Millis(250), .realWaitMs = 100, .maxSteps = 150}));
             clickAt(test::findShownText(root, QStringLiteral("稍后更新")));
             QVERIFY(QTest::qWaitFor([&] { return !test::findShownText(root, QStringLiteral("稍后更新")); }, 3000));
 

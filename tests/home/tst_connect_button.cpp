@@ -5,6 +5,7 @@
 
 #include "app/core/theme/app_theme.h"
 #include "app/core/widgets/connect_button_model.h"
+#include "tests/support/qml_clock_scope.h"
 
 using namespace tavrel;
 using namespace tavrel::widgets;
@@ -15,12 +16,13 @@ Q_DECLARE_METATYPE(tavrel::vpn::VpnConnectionState)
 namespace {
 
 struct Button {
-    FakeClock clock;
+    test::QmlClockScope scope;
+    FakeClock& clock = scope.clock;
     QStringList haptics;
     NeonConnectButtonModel model;
     Button()
     {
-        model.setClock(&clock);
+        scope.adopt(model);
         model.setHaptics([this](ButtonHaptic h) {
             haptics << (h == ButtonHaptic::lightImpact ? "light" : h == ButtonHaptic::mediumImpact ? "medium" : "selection");
         });

@@ -12,10 +12,12 @@
 #include "app/feature/announcement/notifier/announcement_notifiers.h"
 #include "app/core/qml/page_cover.h"
 #include "app/core/widgets/brand_dialogs.h"
+#include "app/feature/home/notifier/home_controller.h"
 #include "app/feature/home/notifier/vip_card_actions.h"
 #include "app/feature/version_update/notifier/version_update_dialog.h"
 #include "tests/float_ball/float_ball_support.h"
 #include "tests/shell/qml_fixture.h"
+#include "tests/support/stdout_capture.h"
 #include "tests/vpn/vpn_test_support.h"
 
 using namespace tavrel;
@@ -107,7 +109,6 @@ class TestHomePage : public QObject {
             clockProvider.overrideWithValue(&m_clock),
             node::nodeDatasourceProvider.overrideWithValue(std::make_shared<NoRegions>()),
             node::nodeDetailDatasourceProvider.overrideWithValue(std::make_shared<test::FakeNodeSource>()),
-            clockProvider.overrideWithValue(&m_clock),
             vpn::vpnTransportSwitchProvider.overrideWithValue([](bool) {}),
             vpn::vpnApiHostProvider.overrideWithValue(QStringLiteral("api.test")),
             appRouterProvider.overrideWithValue(m_router),
@@ -227,6 +228,26 @@ private slots:
         QVERIFY(shown(test::findText(page, QStringLiteral("到期：2027-01-01"))));
         QVERIFY(!shown(test::findText(page, QStringLiteral("开通会员"))));
         QCOMPARE(warnings.messages, QStringList{});
+        qml.clear();
+    }
+
+    // The page's start-up checks wait on the container's clock: the silent version check
+    // starts a second after the first frame on it, and not before.
+    void startUpChecksWaitOnTheContainersClock()
+    {
+        m_c = container();
+        test::QmlFixture qml(*m_c);
+        test::StdoutCapture out;
+        QQuickItem* page = qml.load(QStringLiteral("qrc:/Tavrel/App/HomePage.qml"));
+        QVERIFY(page);
+        QVERIFY(QTest::qWaitForWindowExposed(&qml.window()));
+        settle(300); // past the first frame
+        const QString started = QStringLiteral("🔍 开始首页静默检查版本更新（忽略24小时限制）...");
+        m_clock.advance(home::kVersionCheckDelay - Millis(1));
+        QVERIFY(!out.lines().contains(started));
+        m_clock.advance(Millis(1));
+        QVERIFY(out.lines().contains(started));
+        out.restore();
         qml.clear();
     }
 

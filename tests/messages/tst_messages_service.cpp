@@ -129,7 +129,6 @@ class TestMessagesService : public QObject {
                 std::shared_ptr<connectivity::ConnectivityPlugin>(std::make_shared<connectivity::FakeConnectivityPlugin>())),
             platform::urlLauncherProvider.overrideWithValue(m_launcher),
             clockProvider.overrideWithValue(&m_clock),
-            clockProvider.overrideWithValue(&m_clock),
             vpn::isVpnConnectedProvider.overrideWithValue(false),
         };
         for (auto& o : extra) overrides.push_back(std::move(o));

@@ -11,6 +11,7 @@
 #include "app/core/router/router_a.h"
 #include "app/core/toast/toast.h"
 #include "app/feature/splash/data/splash_services.h"
+#include "app/feature/splash/notifier/splash_sequence.h"
 #include "tests/shell/qml_fixture.h"
 
 using namespace tavrel;
@@ -50,20 +51,22 @@ class TestPages : public QObject {
     std::shared_ptr<SwitchGate> m_gate;
     std::shared_ptr<CountingFrame> m_frame;
 
-    std::unique_ptr<di::Container> container(AppThemeMode mode, AppLocale locale)
+    std::unique_ptr<di::Container> container(AppThemeMode mode, AppLocale locale, std::vector<di::Override> extra = {})
     {
         m_gate = std::make_shared<SwitchGate>();
         m_frame = std::make_shared<CountingFrame>();
         auto gate = m_gate;
         auto frame = m_frame;
-        return std::make_unique<di::Container>(std::vector<di::Override>{
+        std::vector<di::Override> overrides{
             themePreferencesProvider.overrideWith(
                 [mode](di::Ref& ref) { return std::make_shared<ThemePreferences>(mode, &ref.container()); }),
             localePreferencesProvider.overrideWith([locale](di::Ref&) { return std::make_shared<LocalePreferences>(locale); }),
             loginStateProvider.overrideWithValue(false),
             splash::splashGateProvider.overrideWithValue(gate),
             splash::firstFrameProvider.overrideWithValue(frame),
-        });
+        };
+        for (auto& o : extra) overrides.push_back(std::move(o));
+        return std::make_unique<di::Container>(std::move(overrides));
     }
 
     /// Loads every route's page of `routes` (and the error page) and fails on any warning.
@@ -122,6 +125,23 @@ private slots:
         m_gate->set(splash::GateState::ok);
         QVERIFY(!title->isVisible());
         QVERIFY2(warnings.messages.isEmpty(), qPrintable(warnings.messages.join('\n')));
+    }
+
+    // The splash page's sequence waits on the container's clock: the splash goes the minimum
+    // show time after the check passed, on that clock.
+    void splashLeavesOnTheContainersClock()
+    {
+        FakeClock clock;
+        auto c = container(AppThemeMode::light, AppLocale::zh, {clockProvider.overrideWithValue(&clock)});
+        test::QmlFixture qml(*c);
+        QQuickItem* page = qml.load("qrc:/Tavrel/App/SplashPage.qml");
+        QVERIFY(page);
+        QTRY_COMPARE(m_frame->releases, 1); // the check passed
+        clock.advance(splash::kMinimumShowTime - Millis(1));
+        QVERIFY(c->read(splashStateProvider));
+        clock.advance(Millis(1));
+        QVERIFY(!c->read(splashStateProvider));
+        qml.clear();
     }
 
     // The splash tile and the drawer header draw the same brand mark.

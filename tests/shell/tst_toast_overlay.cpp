@@ -5,6 +5,7 @@
 #include "app/core/preferences/theme_preferences.h"
 #include "app/core/toast/toast.h"
 #include "app/core/toast/toast_overlay_model.h"
+#include "base/time/container_clock.h"
 #include "tests/shell/qml_fixture.h"
 
 using namespace tavrel;
@@ -26,14 +27,14 @@ private slots:
         m_container = std::make_unique<di::Container>(std::vector<di::Override>{
             themePreferencesProvider.overrideWith(
                 [](di::Ref& ref) { return std::make_shared<ThemePreferences>(AppThemeMode::light, &ref.container()); }),
-            localePreferencesProvider.overrideWith([](di::Ref&) { return std::make_shared<LocalePreferences>(AppLocale::zh); })});
+            localePreferencesProvider.overrideWith([](di::Ref&) { return std::make_shared<LocalePreferences>(AppLocale::zh); }),
+            clockProvider.overrideWithValue(&m_clock)});
         m_qml = std::make_unique<test::QmlFixture>(*m_container);
-        ToastService::instance().setClock(&m_clock);
+        useClockOf(*m_container);
         m_overlay = m_qml->load("qrc:/Tavrel/App/ToastOverlay.qml");
         QVERIFY(m_overlay);
         m_model = m_overlay->findChild<ToastOverlayModel*>();
         QVERIFY(m_model);
-        m_model->setClock(&m_clock);
     }
     void cleanup()
     {

@@ -7,6 +7,7 @@
 #include "app/core/vpn/vpn_connection_notifier.h"
 #include "app/feature/node/notifier/node_notifier.h"
 #include "tests/support/await.h"
+#include "tests/support/fake_clock.h"
 #include "tests/vpn/vpn_test_support.h"
 
 using namespace tavrel;
@@ -52,22 +53,6 @@ struct Harness : test::FakeVpn {
     }
     QString runtimeFile() const { return dir.filePath("configs/tavrel_runtime.json"); }
 };
-
-/// Runs a task to its end, moving the fake clock while it waits.
-void runOnClock(QCoro::Task<> task, FakeClock& clock, Millis step = Millis(50))
-{
-    bool done = false;
-    const auto run = [&done](QCoro::Task<> t) -> QCoro::Task<> {
-        co_await std::move(t);
-        done = true;
-    };
-    auto running = run(std::move(task));
-    for (int i = 0; !done && i < 10000; ++i) {
-        QCoreApplication::processEvents();
-        if (!done) clock.advance(step);
-    }
-    QVERIFY(done);
-}
 
 QString errorOf(const State& s)
 {
@@ -445,7 +430,7 @@ private slots:
             h.runtime->stopFailure = QStringLiteral("stop refused");
             h.runtime->onStop = {};
         }
-        runOnClock(automatic ? h.vpn()->connectAuto() : h.vpn()->connect(), h.clock);
+        test::runOnClock(automatic ? h.vpn()->connectAuto() : h.vpn()->connect(), h.clock);
         h.settle();
         if (stops) {
             QCOMPARE(h.runtime->calls, (QStringList{"stop", "start:" + h.runtimeFile()}));
@@ -474,7 +459,7 @@ private slots:
         h.selectLine();
         h.connectAndSettle();
         h.nodes->reports.clear();
-        runOnClock(h.vpn()->switchConnection(), h.clock);
+        test::runOnClock(h.vpn()->switchConnection(), h.clock);
         h.settle();
         QVERIFY2(h.state().is<State::Connected>(), qPrintable(h.state().toString()));
         QCOMPARE(h.nodes->reports, (QStringList{"stop:4242", "nodes:hk-100", "start:101"}));
@@ -488,7 +473,7 @@ private slots:
         // The engine keeps stopping.
         h.runtime->onStop = [&h] { h.engine->push(engine::SingboxStopping{}); };
         const qint64 before = h.clock.monotonicMs();
-        runOnClock(h.vpn()->switchConnection(), h.clock, Millis(100));
+        test::runOnClock(h.vpn()->switchConnection(), h.clock, {.step = Millis(100)});
         QVERIFY(h.clock.monotonicMs() - before <= 5100);
         QVERIFY(h.state().is<State::Disconnecting>());
         QCOMPARE(h.nodes->reports.count("nodes:hk-100"), 1);

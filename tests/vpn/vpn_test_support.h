@@ -216,7 +216,6 @@ struct FakeVpn {
                                                                 18020, 2, Millis(1));
             }),
             vpn::vpnTransportSwitchProvider.overrideWithValue(std::move(transport)),
-            clockProvider.overrideWithValue(&clock),
             vpn::vpnApiHostProvider.overrideWithValue(QStringLiteral("api.test")),
         };
     }

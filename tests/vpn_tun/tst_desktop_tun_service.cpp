@@ -6,7 +6,7 @@
 #include "app/core/vpn/desktop_tun_service.h"
 #include "tests/support/fixture.h"
 #include "tests/support/log_capture.h"
-#include "tests/vpn_tun/fake_tun.h"
+#include "tests/support/fake_clock.h"
 
 using namespace tavrel;
 using namespace tavrel::vpn;

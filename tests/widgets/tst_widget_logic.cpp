@@ -12,6 +12,7 @@
 #include "app/core/widgets/refresh_indicator_model.h"
 #include "app/core/widgets/web_view_page_controller.h"
 #include "tests/support/await.h"
+#include "tests/support/qml_clock_scope.h"
 
 using namespace tavrel;
 using namespace tavrel::widgets;
@@ -31,9 +32,10 @@ private slots:
     // ---- BrandLoadingSwitcher's minimum of one second ----
     void switcherShortLoadStaysOneSecond()
     {
-        FakeClock clock;
+        test::QmlClockScope scope;
+        FakeClock& clock = scope.clock;
         LoadingSwitcherModel m;
-        m.setClock(&clock);
+        scope.adopt(m);
         m.setIsLoading(false);
         QVERIFY(!m.showLoading()); // created with false: content at once
         m.setIsLoading(true);
@@ -48,9 +50,10 @@ private slots:
     }
     void switcherLongLoadHidesAtOnce()
     {
-        FakeClock clock;
+        test::QmlClockScope scope;
+        FakeClock& clock = scope.clock;
         LoadingSwitcherModel m;
-        m.setClock(&clock);
+        scope.adopt(m);
         m.setIsLoading(true); // created loading: shown from the start
         QVERIFY(m.showLoading());
         clock.advance(Millis(1500));
@@ -60,9 +63,10 @@ private slots:
     }
     void switcherFlickerKeepsFirstStart()
     {
-        FakeClock clock;
+        test::QmlClockScope scope;
+        FakeClock& clock = scope.clock;
         LoadingSwitcherModel m;
-        m.setClock(&clock);
+        scope.adopt(m);
         m.setIsLoading(false);
         m.setIsLoading(true);
         clock.advance(Millis(200));
@@ -77,10 +81,11 @@ private slots:
     }
     void switcherTimerDiesWithIt()
     {
-        FakeClock clock;
+        test::QmlClockScope scope;
+        FakeClock& clock = scope.clock;
         {
             LoadingSwitcherModel m;
-            m.setClock(&clock);
+            scope.adopt(m);
             m.setIsLoading(true);
             m.setIsLoading(false);
             QCOMPARE(clock.pending(), 1);
@@ -118,9 +123,10 @@ private slots:
 
     void refreshShortPullRetractsWithoutRefresh()
     {
-        FakeClock clock;
+        test::QmlClockScope scope;
+        FakeClock& clock = scope.clock;
         RefreshIndicatorModel m;
-        m.setClock(&clock);
+        scope.adopt(m);
         QSignalSpy refreshes(&m, &RefreshIndicatorModel::refreshRequested);
         pull(m, 60); // a quarter of 400 is 100
         QCOMPARE(m.mode(), Mode::Drag);
@@ -137,9 +143,10 @@ private slots:
 
     void refreshArmsAndDisarms()
     {
-        FakeClock clock;
+        test::QmlClockScope scope;
+        FakeClock& clock = scope.clock;
         RefreshIndicatorModel m;
-        m.setClock(&clock);
+        scope.adopt(m);
         QSignalSpy refreshes(&m, &RefreshIndicatorModel::refreshRequested);
         pull(m, 120);
         QCOMPARE(m.mode(), Mode::Armed);
@@ -156,9 +163,10 @@ private slots:
 
     void refreshRunsOnceAndEndsDone()
     {
-        FakeClock clock;
+        test::QmlClockScope scope;
+        FakeClock& clock = scope.clock;
         RefreshIndicatorModel m;
-        m.setClock(&clock);
+        scope.adopt(m);
         QSignalSpy refreshes(&m, &RefreshIndicatorModel::refreshRequested);
         pull(m, 110);
         m.scrollEnded();
@@ -183,9 +191,10 @@ private slots:
 
     void refreshDoneHoldsHalfASecond()
     {
-        FakeClock clock;
+        test::QmlClockScope scope;
+        FakeClock& clock = scope.clock;
         RefreshIndicatorModel m;
-        m.setClock(&clock);
+        scope.adopt(m);
         pull(m, 110);
         m.scrollEnded();
         m.finishRefresh();
@@ -199,9 +208,10 @@ private slots:
 
     void refreshFailureEndsLikeSuccess()
     {
-        FakeClock clock;
+        test::QmlClockScope scope;
+        FakeClock& clock = scope.clock;
         RefreshIndicatorModel m;
-        m.setClock(&clock);
+        scope.adopt(m);
         int calls = 0;
         m.setOnRefresh([&calls]() -> QCoro::Task<> {
             ++calls;
@@ -216,9 +226,10 @@ private slots:
 
     void refreshDismissRules()
     {
-        FakeClock clock;
+        test::QmlClockScope scope;
+        FakeClock& clock = scope.clock;
         RefreshIndicatorModel m;
-        m.setClock(&clock);
+        scope.adopt(m);
         pull(m, 40);
         m.scrollUpdated(false, -30, 0, 400); // a settle dismisses a drag
         QCOMPARE(m.position(), 0.0);

@@ -153,7 +153,8 @@ const di::Provider<std::shared_ptr<AttributionDebugLog>> attributionDebugLogProv
                                                              const QString support =
                                                                  co_await folders->applicationSupportDirectory();
                                                              co_return support + "/attribution-debug";
-                                                         });
+                                                         },
+                                                         *ref.read(clockProvider));
         log->start();
         ref.onDispose([log]() { log->dispose(); });
         return log;

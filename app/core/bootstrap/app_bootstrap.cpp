@@ -10,6 +10,7 @@
 #include "app/core/logging/vespral_error_hooks.h"
 #include "base/platform/app_folders.h"
 #include "base/platform/single_instance.h"
+#include "base/time/container_clock.h"
 #include "base/preferences/preference_store.h"
 #include "engine/bootstrap/engine_bootstrap.h"
 #include "base/logging/logger.h"
@@ -28,8 +29,8 @@ QCoro::Task<QString> storeDeviceId(di::Container& c, Clock& clock)
 }
 } // namespace
 
-AppBootstrap::AppBootstrap(RootPresenter present, std::vector<di::Override> overrides, Clock& clock)
-    : m_present(std::move(present)), m_overrides(std::move(overrides)), m_clock(&clock)
+AppBootstrap::AppBootstrap(RootPresenter present, std::vector<di::Override> overrides)
+    : m_present(std::move(present)), m_overrides(std::move(overrides))
 {
 }
 
@@ -47,7 +48,6 @@ QCoro::Task<> AppBootstrap::lazyBootstrap()
     setErrorHooksInstaller(&installUiErrorHooks);
     setUncaughtErrorReporter(&reportToUi);
     installErrorHooks();
-    Stopwatch watch(*m_clock);
 
     // One build environment for both packages; the application information carries the
     // application key of the build settings.
@@ -56,11 +56,15 @@ QCoro::Task<> AppBootstrap::lazyBootstrap()
     overrides.insert(overrides.end(), m_overrides.begin(), m_overrides.end());
     m_container = std::make_unique<di::Container>(std::move(overrides));
     di::Container& c = *m_container;
+    Clock& clock = clockOf(&c);
+    // Toasts and log stamps follow this container's clock from here on.
+    useClockOf(c);
+    Stopwatch watch(clock);
 
     // Before anything reads or writes the data folder: a second process there would lose
     // preference writes and overwrite the logs and the run-time configuration of the first.
     const QString dataFolder = co_await c.read(platform::applicationFoldersProvider)->applicationSupportDirectory();
-    m_instance = std::make_unique<platform::SingleInstance>(dataFolder, *m_clock);
+    m_instance = std::make_unique<platform::SingleInstance>(dataFolder, clock);
     const platform::SingleInstance::Claim claim = co_await m_instance->claim();
     if (claim != platform::SingleInstance::Claim::primary) {
         const bool shown = claim == platform::SingleInstance::Claim::handedOver;
@@ -76,14 +80,14 @@ QCoro::Task<> AppBootstrap::lazyBootstrap()
         Logger::app().info(QStringLiteral("[SingleInstance] another start handed over: showing the window"));
         m_container->read(desktopStartupProvider)->showWindow();
     });
-    StepRunner steps(*m_clock);
+    StepRunner steps(clock);
 
     // The engine package first: it sets up the folders and the log files both packages write to.
-    co_await steps.safeInit("sb plugin bootstrap", [&c, this]() { return engine::lazyBootstrap(c, *m_clock); });
+    co_await steps.safeInit("sb plugin bootstrap", [&c]() { return engine::lazyBootstrap(c); });
     co_await steps.init("preferences", [&c]() { return c.future(sharedPreferencesProvider); });
     co_await steps.init("app info", [&c]() { return c.future(appInfoProvider); });
     // Stored in the container before the next step, so the API client sees it.
-    co_await steps.safeInit("device_id", [&c, this]() { return storeDeviceId(c, *m_clock); });
+    co_await steps.safeInit("device_id", [&c, &clock]() { return storeDeviceId(c, clock); });
     c.read(attributionServiceProvider);
     co_await steps.safeInit("desktop-window", [&c]() { return c.read(desktopStartupProvider)->initWindow(); }, Millis(3000));
     co_await steps.safeInit("desktop-system-tray", [&c]() { return c.read(desktopStartupProvider)->initSystemTray(); },

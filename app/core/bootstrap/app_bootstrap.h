@@ -22,8 +22,9 @@ using RootPresenter = std::function<void(bool faceIsB, di::Container& scope)>;
 /// The application's start-up: every step in order, with its limit and log lines, then the root.
 class AppBootstrap {
 public:
-    /// `overrides` come after the two environment overrides (tests replace services here).
-    AppBootstrap(RootPresenter present, std::vector<di::Override> overrides = {}, Clock& clock = Clock::system());
+    /// `overrides` come after the two environment overrides (tests replace services here,
+    /// the clock among them: start-up and the process-wide services run on the container's).
+    AppBootstrap(RootPresenter present, std::vector<di::Override> overrides = {});
     ~AppBootstrap();
 
     /// Runs the sequence; fails with a required step's failure, in which case no root is shown.
@@ -40,7 +41,6 @@ public:
 private:
     RootPresenter m_present;
     std::vector<di::Override> m_overrides;
-    Clock* m_clock;
     std::unique_ptr<di::Container> m_container;
     std::unique_ptr<di::Container> m_scope;
     std::unique_ptr<platform::SingleInstance> m_instance;

@@ -1,5 +1,7 @@
 #include "toast.h"
 
+#include "base/time/container_clock.h"
+
 #include <vector>
 
 namespace tavrel {
@@ -26,7 +28,7 @@ int ToastService::showMessage(ToastKind kind, const QString& message, Millis dur
 {
     if (m_message) dismiss(*m_message);
     const int handle = ++m_next;
-    m_live[handle] = m_clock->schedule(duration, [this, handle]() { closed(handle); });
+    m_live[handle] = processClock().schedule(duration, [this, handle]() { closed(handle); });
     m_message = handle;
     if (m_presenter) m_presenter->show(handle, {kind, message, duration});
     return handle;

@@ -28,13 +28,13 @@ public:
     virtual void dismiss(int handle) = 0;
 };
 
-/// Keeps at most one message toast and one loading toast through it, and times message toasts.
+/// Keeps at most one message toast and one loading toast through it, and times message toasts
+/// on the process clock (`processClock()`, the root container's once start-up ran).
 class ToastService {
 public:
     static ToastService& instance();
 
     void setPresenter(std::shared_ptr<ToastPresenter> presenter);
-    void setClock(Clock* clock) { m_clock = clock ? clock : &Clock::system(); }
 
     /// Replaces the current message toast; returns the new toast's handle.
     int showMessage(ToastKind kind, const QString& message, Millis duration);
@@ -52,7 +52,6 @@ private:
     void dismiss(int handle);
 
     std::shared_ptr<ToastPresenter> m_presenter;
-    Clock* m_clock = &Clock::system();
     int m_next = 0;
     std::optional<int> m_message;
     std::optional<int> m_loading;

@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "app/core/qml/qml_scope.h"
+#include "base/time/container_clock.h"
+
 namespace tavrel {
 
 namespace {
@@ -98,7 +101,8 @@ void ToastOverlayModel::dismiss(int handle)
     if (at < 0 || m_rows[size_t(at)].leaving) return;
     Row& row = m_rows[size_t(at)];
     row.leaving = true;
-    row.removal = m_clock->schedule(Millis(kExitMs), [this, handle] {
+    // The exit runs on the clock of the overlay's container.
+    row.removal = clockOf(qml::containerOf(this)).schedule(Millis(kExitMs), [this, handle] {
         const int gone = rowOf(handle);
         if (gone < 0) return;
         beginRemoveRows({}, gone, gone);

@@ -31,9 +31,6 @@ public:
     explicit ToastOverlayModel(QObject* parent = nullptr);
     ~ToastOverlayModel() override;
 
-    /// The clock of the exit animations (tests use a fake one).
-    void setClock(Clock* clock) { m_clock = clock ? clock : &Clock::system(); }
-
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
@@ -55,7 +52,6 @@ private:
     int rowOf(int handle) const;
 
     std::vector<Row> m_rows;
-    Clock* m_clock = &Clock::system();
     std::shared_ptr<ToastPresenter> m_self;
 };
 

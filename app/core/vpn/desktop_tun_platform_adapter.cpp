@@ -123,7 +123,7 @@ DesktopTunChannelCall desktopTunChannelOn(QPointer<vespral::BinaryMessenger> mes
     };
 }
 
-DesktopTunAdapterEnvironment DesktopTunAdapterEnvironment::system()
+DesktopTunAdapterEnvironment DesktopTunAdapterEnvironment::system(Clock& clock)
 {
     DesktopTunAdapterEnvironment environment;
     const QString program = QCoreApplication::instance() ? QCoreApplication::applicationFilePath()
@@ -134,15 +134,15 @@ DesktopTunAdapterEnvironment DesktopTunAdapterEnvironment::system()
     const UINT length = ::GetSystemDirectoryW(systemFolder, MAX_PATH + 1);
     if (length > 0 && length <= MAX_PATH) environment.systemDirectory = QString::fromWCharArray(systemFolder, int(length));
 #endif
-    environment.processRunner = [](QString program, QStringList arguments, Millis limit) {
+    environment.processRunner = [timer = &clock](QString program, QStringList arguments, Millis limit) {
         return runDesktopTunProcess(std::move(program), std::move(arguments), limit,
-                                    DesktopTunOutputEncoding::systemCodePage, Clock::system());
+                                    DesktopTunOutputEncoding::systemCodePage, *timer);
     };
     environment.invokeChannel = desktopTunChannelOn(nullptr);
     environment.processImagePath = systemProcessImagePath;
     environment.listenerProcess = linuxListenerProcess;
     environment.readSystemText = readText;
-    environment.clock = &Clock::system();
+    environment.clock = &clock;
     return environment;
 }
 

@@ -48,8 +48,8 @@ struct DesktopTunAdapterEnvironment {
     /// Time limits and delays.
     Clock* clock = &Clock::system();
 
-    /// The real facilities of this machine.
-    static DesktopTunAdapterEnvironment system();
+    /// The real facilities of this machine, timed on `clock`.
+    static DesktopTunAdapterEnvironment system(Clock& clock = Clock::system());
 };
 
 /// The platform this build's adapter is made for.

@@ -632,9 +632,11 @@ const di::Provider<std::shared_ptr<DesktopTunService>> vpnDesktopTunServiceProvi
     "vpnDesktopTunServiceProvider", [](di::Ref& ref) {
         const engine::Directories directories = engine::requireDirectories(ref);
         const auto service = ref.read(engine::singboxServiceProvider);
+        Clock& clock = *ref.read(clockProvider);
         return makeDesktopTunService(
-            std::make_shared<DesktopTunPlatformAdapter>(directories.workingDir),
-            std::make_shared<SingboxDesktopTunRuntime>(service, ref.read(engine::configOptionRepositoryProvider)));
+            std::make_shared<DesktopTunPlatformAdapter>(directories.workingDir, currentDesktopTunPlatform(),
+                                                        DesktopTunAdapterEnvironment::system(clock)),
+            std::make_shared<SingboxDesktopTunRuntime>(service, ref.read(engine::configOptionRepositoryProvider)), clock);
     });
 
 const di::Provider<std::function<void(bool)>> vpnTransportSwitchProvider(

@@ -1,6 +1,7 @@
 #include "connect_button_model.h"
 
 #include "app/core/qml/qml_scope.h"
+#include "base/time/container_clock.h"
 #include "app/core/theme/app_theme.h"
 #include "app/core/vpn/vpn_connection_notifier.h"
 #include "base/logging/logger.h"
@@ -123,7 +124,7 @@ void NeonConnectButtonModel::setState(const vpn::VpnConnectionState& state)
 void NeonConnectButtonModel::scheduleDots()
 {
     QPointer<NeonConnectButtonModel> self(this);
-    m_dotsTimer = m_clock->schedule(kDotsInterval, [self] {
+    m_dotsTimer = clockOf(qml::containerOf(this)).schedule(kDotsInterval, [self] {
         if (!self || !self->m_busy) return;
         self->m_dots = (self->m_dots + 1) % 3;
         emit self->labelChanged();

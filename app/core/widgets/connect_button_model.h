@@ -82,8 +82,7 @@ public:
 
     /// Follows `state` (what the container's listener calls).
     void setState(const vpn::VpnConnectionState& state);
-    /// Test seams: the clock of the dots timer and the feedback sink.
-    void setClock(Clock* clock) { m_clock = clock ? clock : &Clock::system(); }
+    /// Test seam: the feedback sink. The dots run on the clock of the model's container.
     void setHaptics(std::function<void(ButtonHaptic)> haptics) { m_haptics = std::move(haptics); }
 
     void classBegin() override {}
@@ -104,7 +103,6 @@ private:
 
     QPointer<di::Container> m_container;
     di::Subscription m_subscription;
-    Clock* m_clock = &Clock::system();
     std::function<void(ButtonHaptic)> m_haptics;
     vpn::VpnConnectionState m_state;
     bool m_connected = false;

@@ -1,8 +1,17 @@
 #include "app/core/widgets/loading_switcher.h"
 
+#include "app/core/qml/qml_scope.h"
+#include "base/time/container_clock.h"
+
 namespace tavrel::widgets {
 
 LoadingSwitcherModel::LoadingSwitcherModel(QObject* parent) : QObject(parent) {}
+
+// Asked on each use, not once: the first flag arrives while QML still sets the properties.
+Clock& LoadingSwitcherModel::clock() const
+{
+    return clockOf(qml::containerOf(this));
+}
 
 void LoadingSwitcherModel::setIsLoading(bool loading)
 {
@@ -13,7 +22,7 @@ void LoadingSwitcherModel::setIsLoading(bool loading)
         emit isLoadingChanged();
         if (loading) {
             m_showLoading = true;
-            m_startedMs = m_clock->monotonicMs();
+            m_startedMs = clock().monotonicMs();
             emit showLoadingChanged();
         }
         return;
@@ -39,10 +48,10 @@ void LoadingSwitcherModel::startLoading()
     m_pending.reset();
     if (!m_showLoading) {
         m_showLoading = true;
-        m_startedMs = m_clock->monotonicMs();
+        m_startedMs = clock().monotonicMs();
         emit showLoadingChanged();
     } else if (!m_startedMs) {
-        m_startedMs = m_clock->monotonicMs();
+        m_startedMs = clock().monotonicMs();
     }
 }
 
@@ -50,10 +59,10 @@ void LoadingSwitcherModel::hideAfterMinimum()
 {
     m_pending.reset();
     if (m_startedMs) {
-        const qint64 elapsed = m_clock->monotonicMs() - *m_startedMs;
+        const qint64 elapsed = clock().monotonicMs() - *m_startedMs;
         if (elapsed < m_minimumMs) {
             // The handle dies with this object, so a late tick cannot reach a destroyed one.
-            m_pending = m_clock->schedule(Millis(m_minimumMs - elapsed), [this] {
+            m_pending = clock().schedule(Millis(m_minimumMs - elapsed), [this] {
                 m_pending.reset();
                 if (!m_isLoading) hide();
             });

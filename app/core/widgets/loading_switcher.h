@@ -25,9 +25,6 @@ public:
 
     explicit LoadingSwitcherModel(QObject* parent = nullptr);
 
-    /// The clock of the minimum (tests use a fake one); set it before the first flag.
-    void setClock(Clock* clock) { m_clock = clock ? clock : &Clock::system(); }
-
     bool isLoading() const { return m_isLoading; }
     void setIsLoading(bool loading);
     bool showLoading() const { return m_showLoading; }
@@ -43,8 +40,9 @@ private:
     void startLoading();
     void hideAfterMinimum();
     void hide();
+    /// The minimum runs on the clock of the model's container.
+    Clock& clock() const;
 
-    Clock* m_clock = &Clock::system();
     bool m_initialised = false;
     bool m_isLoading = false;
     bool m_showLoading = false;

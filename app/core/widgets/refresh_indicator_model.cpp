@@ -1,5 +1,8 @@
 #include "app/core/widgets/refresh_indicator_model.h"
 
+#include "app/core/qml/qml_scope.h"
+#include "base/time/container_clock.h"
+
 #include <algorithm>
 
 namespace tavrel::widgets {
@@ -130,7 +133,7 @@ void RefreshIndicatorModel::finishRefresh()
 {
     if (m_mode != Mode::Refresh) return;
     setMode(Mode::Done);
-    m_timer = m_clock->schedule(Millis(kDoneHoldMs), [this] {
+    m_timer = clockOf(qml::containerOf(this)).schedule(Millis(kDoneHoldMs), [this] {
         m_timer.reset();
         dismiss();
     });
@@ -142,7 +145,7 @@ void RefreshIndicatorModel::dismiss()
     m_timer.reset();
     setPosition(0, true);
     // The mode and offset go once the retract is over; until then the view still draws it.
-    m_timer = m_clock->schedule(Millis(kPositionAnimationMs), [this] {
+    m_timer = clockOf(qml::containerOf(this)).schedule(Millis(kPositionAnimationMs), [this] {
         m_timer.reset();
         m_dragOffset.reset();
         setMode(Mode::None);

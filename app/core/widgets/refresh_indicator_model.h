@@ -39,8 +39,6 @@ public:
     explicit RefreshIndicatorModel(QObject* parent = nullptr);
     ~RefreshIndicatorModel() override;
 
-    /// The clock of the animations and the hold after completion (tests use a fake one).
-    void setClock(Clock* clock) { m_clock = clock ? clock : &Clock::system(); }
     /// What a refresh runs from C++; without one `refreshRequested` goes out and the view
     /// calls `finishRefresh()` when its work is over.
     void setOnRefresh(std::function<QCoro::Task<>()> onRefresh) { m_onRefresh = std::move(onRefresh); }
@@ -78,7 +76,6 @@ private:
     void dismiss();
     QCoro::Task<> runRefresh();
 
-    Clock* m_clock = &Clock::system();
     std::function<QCoro::Task<>()> m_onRefresh;
     Mode m_mode = Mode::None;
     std::optional<double> m_dragOffset;

@@ -7,10 +7,10 @@
 #include "app/core/router/app_router.h"
 #include "app/core/router/router.h"
 #include "app/core/toast/toast.h"
-#include "base/time/clock.h"
 #include "app/feature/account/notifier/user_info_notifier.h"
 #include "app/feature/account/data/auth_data_repository.h"
 #include "app/feature/device/notifier/device_notifiers.h"
+#include "base/time/container_clock.h"
 
 namespace tavrel::auth {
 
@@ -93,7 +93,7 @@ void SignInControllerBase::setSigningIn(bool value)
 
 Clock& SignInControllerBase::clock() const
 {
-    return m_container ? *m_container->read(clockProvider) : Clock::system();
+    return clockOf(m_container);
 }
 
 void SignInControllerBase::sendCode()

@@ -3,6 +3,7 @@
 #include "app/core/qml/qml_scope.h"
 #include "app/core/share/share_service.h"
 #include "app/feature/face_b/notifier/app_drawer_logic.h"
+#include "base/time/container_clock.h"
 
 namespace tavrel::face_b {
 
@@ -46,8 +47,7 @@ void CopyableTextController::copy()
 {
     writeQuietly(clipboardText());
     setCopied(true);
-    Clock& clock = m_container ? *m_container->read(clockProvider) : Clock::system();
-    m_resets.push_back(clock.schedule(kCopiedMs, [this] { setCopied(false); }));
+    m_resets.push_back(clockOf(m_container).schedule(kCopiedMs, [this] { setCopied(false); }));
 }
 
 void CopyableTextController::setCopied(bool copied)

@@ -3,6 +3,7 @@
 #include "app/core/qml/qml_scope.h"
 #include "app/feature/float_ball/notifier/float_ball_notifier.h"
 #include "app/feature/float_ball/notifier/float_ball_opener.h"
+#include "base/time/container_clock.h"
 
 namespace tavrel::float_ball {
 
@@ -55,7 +56,7 @@ void FloatBallController::attach(di::Container* container, Clock& clock)
 void FloatBallController::componentComplete()
 {
     auto* c = qml::containerOf(this);
-    attach(c, c ? *c->read(clockProvider) : Clock::system());
+    attach(c, clockOf(c));
 }
 
 void FloatBallController::setAreaWidth(double w)

@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "base/preferences/preference_store.h"
+#include "base/time/container_clock.h"
 #include "app/core/qml/page_cover.h"
 #include "app/core/qml/qml_scope.h"
 #include "app/core/router/app_router.h"
@@ -140,7 +141,7 @@ HomeDeps HomePageController::makeDeps()
     QPointer<di::Container> c = m_container;
     QPointer<HomePageController> self(this);
     HomeDeps d;
-    d.clock = &Clock::system();
+    d.clock = &clockOf(m_container);
     d.afterFrame = [self](std::function<void()> fn) {
         if (self) self->afterFrame(std::move(fn));
     };

@@ -46,7 +46,7 @@ void SplashController::start()
     di::Container* c = m_container;
     const QPointer<di::Container> guard = m_container;
     SplashSequenceDeps deps;
-    deps.clock = &Clock::system();
+    deps.clock = c->read(clockProvider);
     deps.gate = m_gate;
     deps.firstFrame = c->read(firstFrameProvider);
     deps.isLoggedIn = [guard] { return guard && guard->read(loginStateProvider); };

@@ -3,6 +3,7 @@
 #include "base/preferences/preference_store.h"
 #include "app/feature/version_update/notifier/version_update_dialog.h"
 #include "app/feature/version_update/notifier/version_update_notifier.h"
+#include "base/time/container_clock.h"
 
 namespace tavrel::version_update {
 
@@ -113,8 +114,7 @@ QCoro::Task<> VersionUpdateService::handleUpdateResult(std::shared_ptr<VersionUp
 
 void VersionUpdateService::updateLastCheckTime(PreferenceStore& preferences)
 {
-    Clock* clock = m_container ? m_container->read(clockProvider) : &Clock::system();
-    preferences.set(QString::fromLatin1(kLastCheckTimeKey), QVariant(qint64(clock->epochMs())));
+    preferences.set(QString::fromLatin1(kLastCheckTimeKey), QVariant(qint64(clockOf(m_container).epochMs())));
 }
 
 QCoro::Task<> VersionUpdateService::manual(std::shared_ptr<VersionUpdateService> self, QPointer<QObject> context)
