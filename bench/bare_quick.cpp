@@ -15,7 +15,8 @@ int main(int argc, char** argv)
     QQmlEngine engine;
     QQmlComponent component(&engine);
     component.setData(R"(import QtQuick
-Rectangle { color: "#FFF7F8FA"; Text { anchors.centerIn: parent; text: "Tavrel"; font.pixelSize: 28 } })", QUrl());
+Rectangle { color: "#FFF7F8FA"; Text { anchors.centerIn: parent; text: "Tavrel"; font.pixelSize: 28 } })",
+                      QUrl());
     QQuickWindow window;
     window.setGeometry(10, 10, 400, 740);
     auto* root = qobject_cast<QQuickItem*>(component.create());

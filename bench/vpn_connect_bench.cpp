@@ -41,7 +41,8 @@ void buildFigure()
     std::vector<NodePair> pairs;
     const char* kinds[] = {"shadowsocks", "vmess", "trojan", "vless"};
     for (int i = 1; i <= 1000; ++i) {
-        node::NodeDetail n = test::sampleNode(i, QString::fromLatin1(kinds[i % 4]), QStringLiteral("n%1.example.com").arg(i));
+        node::NodeDetail n =
+            test::sampleNode(i, QString::fromLatin1(kinds[i % 4]), QStringLiteral("n%1.example.com").arg(i));
         n.sni = i % 2 ? QStringLiteral("sni.example.com") : QString();
         pairs.push_back(NodePair{node::ConnectionConfig{n.cipher, n.wgKey, n.host, n.connPort, 0}, n});
     }
@@ -83,7 +84,8 @@ int connectFigure()
         buildSettingsProvider.overrideWithValue(backend.settings()),
         api::desktopTransportFactoryProvider.overrideWithValue(backend.transports(Clock::system())),
         preferenceStorageProvider.overrideWithValue(store),
-        platform::dataProtectionProvider.overrideWithValue(std::make_shared<platform::KeyFileDataProtection>([] { return QString(); })),
+        platform::dataProtectionProvider.overrideWithValue(
+            std::make_shared<platform::KeyFileDataProtection>([] { return QString(); })),
         test::engineFoldersAt(dir.path()),
         engine::singboxLibraryPathProvider.overrideWithValue(QStringLiteral(LIBCORE_PATH)),
         engine::profileRepositoryProvider.overrideWithValue(std::make_shared<test::NoProfiles>()),
@@ -92,11 +94,12 @@ int connectFigure()
             auto environment = DesktopTunAdapterEnvironment::system();
             environment.executableDirectory = TAVREL_BIN_DIR;
             environment.invokeChannel = desktopTunChannelOn(&messenger);
-            const auto adapter = std::make_shared<DesktopTunPlatformAdapter>(engine::requireDirectories(ref).workingDir,
-                                                                             DesktopTunPlatform::linuxDesktop, environment);
-            return std::make_shared<DesktopTunService>(DesktopTunPlatform::linuxDesktop,
-                                                       std::make_shared<SingboxDesktopTunRuntime>(ref.read(engine::singboxServiceProvider)),
-                                                       adapter->operations(), Clock::system(), helperPort);
+            const auto adapter = std::make_shared<DesktopTunPlatformAdapter>(
+                engine::requireDirectories(ref).workingDir, DesktopTunPlatform::linuxDesktop, environment);
+            return std::make_shared<DesktopTunService>(
+                DesktopTunPlatform::linuxDesktop,
+                std::make_shared<SingboxDesktopTunRuntime>(ref.read(engine::singboxServiceProvider)),
+                adapter->operations(), Clock::system(), helperPort);
         }),
     });
     test::await(c.future(sharedPreferencesProvider));
@@ -111,7 +114,9 @@ int connectFigure()
     c.invalidate(vpnPersistenceServiceProvider);
     const auto vpn = c.notifier(vpnConnectionNotifierProvider);
     const auto connected = [&] { return c.read(vpnConnectionNotifierProvider).is<VpnConnectionState::Connected>(); };
-    const auto disconnected = [&] { return c.read(vpnConnectionNotifierProvider).is<VpnConnectionState::Disconnected>(); };
+    const auto disconnected = [&] {
+        return c.read(vpnConnectionNotifierProvider).is<VpnConnectionState::Disconnected>();
+    };
 
     std::vector<double> ms;
     for (int round = 0; round < 6; ++round) {
@@ -119,7 +124,8 @@ int connectFigure()
         t.start();
         test::await(vpn->connect(), 30000);
         if (!QTest::qWaitFor(connected, 15000)) {
-            std::printf("round %d did not connect: %s\n", round, qPrintable(c.read(vpnConnectionNotifierProvider).toString()));
+            std::printf("round %d did not connect: %s\n", round,
+                        qPrintable(c.read(vpnConnectionNotifierProvider).toString()));
             return 1;
         }
         // The first round starts the helper; the figure is for a running helper.
@@ -127,8 +133,9 @@ int connectFigure()
         test::await(vpn->disconnect(), 15000);
         QTest::qWaitFor(disconnected, 10000);
     }
-    std::printf("connect -> connected, helper running: median %.1f ms (min %.1f ms, max %.1f ms, %zu rounds)\n", median(ms),
-                *std::min_element(ms.begin(), ms.end()), *std::max_element(ms.begin(), ms.end()), ms.size());
+    std::printf("connect -> connected, helper running: median %.1f ms (min %.1f ms, max %.1f ms, %zu rounds)\n",
+                median(ms), *std::min_element(ms.begin(), ms.end()), *std::max_element(ms.begin(), ms.end()),
+                ms.size());
     test::await(vpn->shutdownDesktopTun(), 15000);
     const auto pid = platform.findTcpListenerProcess(helperPort);
     if (pid != 0 && pid != host::kUnknownListenerProcess) ::kill(pid_t(pid), SIGTERM);

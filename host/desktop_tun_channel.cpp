@@ -50,10 +50,13 @@ void DispatchDesktopTunCall(const QString& method, const QVariant& arguments,
             reply = HandleStartTunnelHelper(argument, platform, port);
         }
         const QVariantMap map = toVariantMap(BuildTunnelHelperReply(reply));
-        QMetaObject::invokeMethod(relay, [relay, result, map]() {
-            result(vespral::MethodReply::success(map));
-            relay->deleteLater();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            relay,
+            [relay, result, map]() {
+                result(vespral::MethodReply::success(map));
+                relay->deleteLater();
+            },
+            Qt::QueuedConnection);
     }).detach();
 }
 
@@ -74,8 +77,7 @@ QVariantMap toVariantMap(const ReplyMap& reply)
     for (const auto& [key, value] : reply) {
         if (const auto* text = std::get_if<std::string>(&value))
             map.insert(QString::fromStdString(key), QString::fromStdString(*text));
-        else
-            map.insert(QString::fromStdString(key), QVariant::fromValue<qint32>(std::get<std::int32_t>(value)));
+        else map.insert(QString::fromStdString(key), QVariant::fromValue<qint32>(std::get<std::int32_t>(value)));
     }
     return map;
 }

@@ -54,15 +54,15 @@ TunnelHelperReply HandleStartTunnelHelper(const WorkingDirectoryArgument& argume
 
     const PathStyle style = platform.pathStyle();
     const std::u16string workingDirectory = Utf8ToWide(argument.utf8);
-    const bool absolute = style == PathStyle::windows ? IsWindowsAbsolutePath(workingDirectory)
-                                                      : IsPosixAbsolutePath(workingDirectory);
+    const bool absolute =
+        style == PathStyle::windows ? IsWindowsAbsolutePath(workingDirectory) : IsPosixAbsolutePath(workingDirectory);
     if (workingDirectory.empty() || !absolute) return {S::failed, "workingDirectory is invalid", 0};
 
     // Without the program's own folder the helper name would resolve against the current
     // folder, which is not where the shipped helper lives.
     const std::u16string directory = platform.executableDirectory();
-    const std::u16string helperPath = directory.empty() ? std::u16string()
-                                                        : JoinPath(directory, platform.helperFileName(), style);
+    const std::u16string helperPath =
+        directory.empty() ? std::u16string() : JoinPath(directory, platform.helperFileName(), style);
     if (helperPath.empty() || !platform.isRegularFile(helperPath))
         return {S::missing, "Windows TUN helper is missing", kErrorFileNotFound};
     if (!platform.isX64Executable(helperPath)) return {S::failed, "Windows TUN helper is not x64", kErrorBadExeFormat};
@@ -164,7 +164,7 @@ bool IsWindowsAbsolutePath(std::u16string_view path)
         return path.size() >= 3 && isSeparator(path[2], PathStyle::windows);
     // A root name other than a drive: "\\server\share" or "\\?\..." (either slash).
     return path.size() >= 3 && isSeparator(path[0], PathStyle::windows) && isSeparator(path[1], PathStyle::windows)
-           && !isSeparator(path[2], PathStyle::windows);
+        && !isSeparator(path[2], PathStyle::windows);
 }
 
 bool IsPosixAbsolutePath(std::u16string_view path)
@@ -188,7 +188,8 @@ std::u16string DirectoryOfModulePath(std::u16string_view modulePath, PathStyle s
     while (end > 1 && isSeparator(modulePath[end - 1], style)) --end; // the separators before it
     // A root keeps its separator ("/", "C:\").
     if (end == 1 && isSeparator(modulePath[0], style)) return std::u16string(modulePath.substr(0, 1));
-    if (style == PathStyle::windows && end == 2 && modulePath[1] == u':') return std::u16string(modulePath.substr(0, 3));
+    if (style == PathStyle::windows && end == 2 && modulePath[1] == u':')
+        return std::u16string(modulePath.substr(0, 3));
     return std::u16string(modulePath.substr(0, end));
 }
 
@@ -225,7 +226,7 @@ HelperLaunch BuildHelperLaunch(const std::u16string& helperPath, const std::u16s
     launch.workingDirectory = workingDirectory;
     launch.tokenPath = JoinPath(workingDirectory, Utf8ToWide(tun_helper::kTokenFileName), style);
     launch.parameterText = u"-D " + QuoteWindowsArgument(workingDirectory) + u" tunnel install --auth-token-file "
-                           + QuoteWindowsArgument(launch.tokenPath);
+        + QuoteWindowsArgument(launch.tokenPath);
     launch.arguments = {u"-D", workingDirectory, u"tunnel", u"install", u"--auth-token-file", launch.tokenPath};
     return launch;
 }

@@ -12,7 +12,8 @@ using RegisterFn = void (*)(vespral::PluginRegistrar*);
 
 // The plug-ins whose native halves need nothing on this platform beyond their registrar;
 // the application side finds them by name.
-void registerPassive(vespral::PluginRegistrar*) {}
+void registerPassive(vespral::PluginRegistrar*)
+{ }
 
 struct PluginEntry {
     const char* name;
@@ -20,20 +21,13 @@ struct PluginEntry {
 };
 
 const PluginEntry kPlugins[] = {
-    {"deep_link", registerPassive},
-    {"connectivity", registerPassive},
-    {"webview_window", registerPassive},
-    {"time_zone", registerPassive},
-    {"device_identifier", registerPassive},
-    {"protocol_handler", registerPassive},
-    {"screen_info", registerPassive},
-    {"share", registerPassive},
-    {"sqlite_libs", registerPassive},
-    {"system_tray", &SystemTrayPlugin::registerWith},
-    {"VzSingboxPluginCApi", registerPassive},
-    {"url_launcher", registerPassive},
-    {"runtime_libs", registerPassive},
-    {"window_manager", &WindowManagerPlugin::registerWith},
+    {"deep_link", registerPassive},           {"connectivity", registerPassive},
+    {"webview_window", registerPassive},      {"time_zone", registerPassive},
+    {"device_identifier", registerPassive},   {"protocol_handler", registerPassive},
+    {"screen_info", registerPassive},         {"share", registerPassive},
+    {"sqlite_libs", registerPassive},         {"system_tray", &SystemTrayPlugin::registerWith},
+    {"VzSingboxPluginCApi", registerPassive}, {"url_launcher", registerPassive},
+    {"runtime_libs", registerPassive},        {"window_manager", &WindowManagerPlugin::registerWith},
 };
 } // namespace
 

@@ -24,11 +24,12 @@ SystemTrayPlugin::SystemTrayPlugin(vespral::BinaryMessenger* messenger, QString 
 {
     if (!m_messenger) return;
     QPointer<SystemTrayPlugin> self(this);
-    m_messenger->setMethodCallHandler(QLatin1String(kChannel), [self](const QString& method, const QVariant& arguments,
-                                                                       std::function<void(vespral::MethodReply)> reply) {
-        if (!self) return reply(vespral::MethodReply::error("unavailable", "the tray is gone"));
-        self->handle(method, arguments, std::move(reply));
-    });
+    m_messenger->setMethodCallHandler(
+        QLatin1String(kChannel),
+        [self](const QString& method, const QVariant& arguments, std::function<void(vespral::MethodReply)> reply) {
+            if (!self) return reply(vespral::MethodReply::error("unavailable", "the tray is gone"));
+            self->handle(method, arguments, std::move(reply));
+        });
 }
 
 SystemTrayPlugin::~SystemTrayPlugin()
@@ -63,11 +64,13 @@ void SystemTrayPlugin::handle(const QString& method, const QVariant& arguments,
         const QString relative = args.value("iconPath").toString();
         // The asset path stays inside the assets folder.
         const QString path = QDir::cleanPath(QDir(m_assetsPath).filePath(relative));
-        if (relative.isEmpty() || QDir::isAbsolutePath(relative) || !path.startsWith(QDir::cleanPath(m_assetsPath) + "/"))
+        if (relative.isEmpty() || QDir::isAbsolutePath(relative)
+            || !path.startsWith(QDir::cleanPath(m_assetsPath) + "/"))
             return reply(vespral::MethodReply::error("invalidPath", "the icon must be an application asset"));
         if (!QFileInfo(path).isFile()) return reply(vespral::MethodReply::error("notFound", "no icon at " + relative));
         const QIcon icon(path);
-        if (icon.isNull()) return reply(vespral::MethodReply::error("unreadable", "the icon cannot be read: " + relative));
+        if (icon.isNull())
+            return reply(vespral::MethodReply::error("unreadable", "the icon cannot be read: " + relative));
         ensureIcon()->setIcon(icon);
         m_icon->show();
     } else if (method == QLatin1String("setToolTip")) {
@@ -83,7 +86,9 @@ void SystemTrayPlugin::handle(const QString& method, const QVariant& arguments,
             const QString key = item.value("key").toString();
             QAction* action = menu->addAction(item.value("label").toString());
             action->setData(key);
-            connect(action, &QAction::triggered, this, [this, key] { report(QStringLiteral("onMenuItem"), {{"key", key}}); });
+            connect(action, &QAction::triggered, this, [this, key] {
+                report(QStringLiteral("onMenuItem"), {{"key", key}});
+            });
         }
         m_menu = std::move(menu);
     } else if (method == QLatin1String("popUpContextMenu")) {

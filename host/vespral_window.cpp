@@ -10,8 +10,7 @@ namespace tavrel::host {
 
 VespralWindow::VespralWindow(HostPlatform& platform, const vespral::Project& project)
     : Win32Window(platform), m_project(project)
-{
-}
+{ }
 
 VespralWindow::~VespralWindow()
 {

@@ -17,7 +17,7 @@ int g_liveWindows = 0;
 /// Receives the window's events, as a window procedure would.
 class Win32Window::Procedure : public QObject {
 public:
-    explicit Procedure(Win32Window* owner) : m_owner(owner) {}
+    explicit Procedure(Win32Window* owner) : m_owner(owner) { }
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         return watched == m_owner->m_window && m_owner->HandleMessage(event);
@@ -118,11 +118,8 @@ bool Win32Window::HandleMessage(QEvent* event)
     case QEvent::FocusIn:
         if (m_child) m_child->forceActiveFocus();
         return false;
-    case QEvent::ThemeChange:
-        applyWindowTheme(*m_platform, m_window);
-        return false;
-    default:
-        return false;
+    case QEvent::ThemeChange: applyWindowTheme(*m_platform, m_window); return false;
+    default: return false;
     }
 }
 

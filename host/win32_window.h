@@ -44,7 +44,7 @@ protected:
     /// Returns true when the event was handled.
     virtual bool HandleMessage(QEvent* event);
     virtual bool AfterCreate() { return true; }
-    virtual void BeforeDestroy() {}
+    virtual void BeforeDestroy() { }
     HostPlatform& platform() const { return *m_platform; }
 
 private:

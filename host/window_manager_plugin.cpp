@@ -16,7 +16,6 @@ namespace {
 constexpr const char* kChannel = "window_manager";
 constexpr const char* kEventsChannel = "window_manager/events";
 
-
 QSize sizeOf(const QVariantMap& map)
 {
     return QSize(map.value("width").toInt(), map.value("height").toInt());
@@ -36,11 +35,12 @@ WindowManagerPlugin::WindowManagerPlugin(vespral::BinaryMessenger* messenger, QQ
     if (m_window) m_window->installEventFilter(this);
     if (!m_messenger) return;
     QPointer<WindowManagerPlugin> self(this);
-    m_messenger->setMethodCallHandler(QLatin1String(kChannel), [self](const QString& method, const QVariant& arguments,
-                                                                       std::function<void(vespral::MethodReply)> reply) {
-        if (!self) return reply(vespral::MethodReply::error("unavailable", "the window is gone"));
-        self->handle(method, arguments, std::move(reply));
-    });
+    m_messenger->setMethodCallHandler(
+        QLatin1String(kChannel),
+        [self](const QString& method, const QVariant& arguments, std::function<void(vespral::MethodReply)> reply) {
+            if (!self) return reply(vespral::MethodReply::error("unavailable", "the window is gone"));
+            self->handle(method, arguments, std::move(reply));
+        });
 }
 
 WindowManagerPlugin::~WindowManagerPlugin()

@@ -39,9 +39,9 @@ struct AsyncError {
 template <class T>
 class AsyncValue {
 public:
-    AsyncValue() : m_v(AsyncLoading{}) {}
-    AsyncValue(AsyncData<T> d) : m_v(std::move(d)) {}
-    AsyncValue(AsyncError e) : m_v(std::move(e)) {}
+    AsyncValue() : m_v(AsyncLoading{}) { }
+    AsyncValue(AsyncData<T> d) : m_v(std::move(d)) { }
+    AsyncValue(AsyncError e) : m_v(std::move(e)) { }
     static AsyncValue loading() { return {}; }
     static AsyncValue data(T v) { return AsyncData<T>{std::move(v)}; }
     static AsyncValue error(std::exception_ptr e) { return AsyncError{e, describeError(e)}; }

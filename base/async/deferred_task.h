@@ -20,7 +20,7 @@ public:
     using Result = std::expected<T, E>;
     using Run = std::function<QCoro::Task<Result>()>;
 
-    explicit DeferredTask(Run run) : m_run(std::move(run)) {}
+    explicit DeferredTask(Run run) : m_run(std::move(run)) { }
 
     /// Performs the operation. An error the operation raises (not a failure value) is raised
     /// from the returned task.
@@ -35,7 +35,7 @@ private:
 template <class F>
 class FailureError : public std::exception {
 public:
-    explicit FailureError(F failure) : m_failure(std::move(failure)), m_text(text(m_failure.toString())) {}
+    explicit FailureError(F failure) : m_failure(std::move(failure)), m_text(text(m_failure.toString())) { }
     const char* what() const noexcept override { return m_text.c_str(); }
     const F& failure() const { return m_failure; }
 

@@ -31,7 +31,7 @@ public:
             Latch* latch;
             bool await_ready() const noexcept { return latch->m_done; }
             void await_suspend(std::coroutine_handle<> handle) { latch->m_waiters.push_back(handle); }
-            void await_resume() const noexcept {}
+            void await_resume() const noexcept { }
         };
         return Awaiter{this};
     }

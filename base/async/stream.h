@@ -24,10 +24,10 @@ struct StreamError {
 class StreamSubscription {
 public:
     StreamSubscription() = default;
-    explicit StreamSubscription(std::function<void()> cancel) : m_cancel(std::move(cancel)) {}
+    explicit StreamSubscription(std::function<void()> cancel) : m_cancel(std::move(cancel)) { }
     StreamSubscription(const StreamSubscription&) = delete;
     StreamSubscription& operator=(const StreamSubscription&) = delete;
-    StreamSubscription(StreamSubscription&& o) noexcept : m_cancel(std::exchange(o.m_cancel, nullptr)) {}
+    StreamSubscription(StreamSubscription&& o) noexcept : m_cancel(std::exchange(o.m_cancel, nullptr)) { }
     StreamSubscription& operator=(StreamSubscription&& o) noexcept
     {
         if (this != &o) {
@@ -127,8 +127,7 @@ public:
 private:
     StreamController(Hooks hooks, std::optional<Event> seed, bool keepsLatest)
         : m_hooks(std::move(hooks)), m_latest(std::move(seed)), m_keepsLatest(keepsLatest)
-    {
-    }
+    { }
     bool contains(quint64 id) const
     {
         return std::any_of(m_listeners.begin(), m_listeners.end(), [id](const auto& l) { return l.first == id; });
@@ -165,12 +164,11 @@ template <class U, class T>
 class MappedStream final : public Stream<U> {
 public:
     using Fn = std::function<typename Stream<U>::Event(const typename Stream<T>::Event&)>;
-    MappedStream(std::shared_ptr<Stream<T>> source, Fn fn) : m_source(std::move(source)), m_fn(std::move(fn)) {}
+    MappedStream(std::shared_ptr<Stream<T>> source, Fn fn) : m_source(std::move(source)), m_fn(std::move(fn)) { }
     StreamSubscription listen(typename Stream<U>::Listener listener) override
     {
-        return m_source->listen([fn = m_fn, listener = std::move(listener)](const typename Stream<T>::Event& e) {
-            listener(fn(e));
-        });
+        return m_source->listen(
+            [fn = m_fn, listener = std::move(listener)](const typename Stream<T>::Event& e) { listener(fn(e)); });
     }
 
 private:

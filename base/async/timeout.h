@@ -19,8 +19,7 @@ public:
     explicit TimeoutError(qint64 limitMs)
         : std::runtime_error("TimeoutException after 0:00:" + seconds(limitMs) + ": Future not completed"),
           m_limitMs(limitMs)
-    {
-    }
+    { }
     qint64 limitMs() const { return m_limitMs; }
 
 private:

@@ -24,7 +24,7 @@ struct StepDone {
 /// and its operation may still finish in the background.
 class StepRunner {
 public:
-    explicit StepRunner(Clock& clock = Clock::system()) : m_clock(&clock) {}
+    explicit StepRunner(Clock& clock = Clock::system()) : m_clock(&clock) { }
 
     /// A step that must succeed: logs, starts the operation, waits, and re-raises its failure.
     /// `makeOperation` returns the task; it is called only after the "initializing" line.

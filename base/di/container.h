@@ -41,7 +41,7 @@ struct Override {
 /// A named recipe for one shared value. Providers are constants; their address is their identity.
 class ProviderBase {
 public:
-    ProviderBase(const char* name, Lifetime lifetime) : m_name(name), m_lifetime(lifetime) {}
+    ProviderBase(const char* name, Lifetime lifetime) : m_name(name), m_lifetime(lifetime) { }
     ProviderBase(const ProviderBase&) = delete;
     ProviderBase& operator=(const ProviderBase&) = delete;
     virtual ~ProviderBase() = default;
@@ -78,7 +78,7 @@ public:
 /// What a provider's build sees: reading others, reacting to disposal.
 class Ref {
 public:
-    Ref(Container& c, Element& e) : m_container(&c), m_element(&e) {}
+    Ref(Container& c, Element& e) : m_container(&c), m_element(&e) { }
 
     /// Reads `p` and rebuilds this value whenever `p` changes.
     template <class P>
@@ -104,7 +104,7 @@ private:
 class Subscription {
 public:
     Subscription() = default;
-    Subscription(Container* c, const ProviderBase* p, quint64 id) : m_container(c), m_provider(p), m_id(id) {}
+    Subscription(Container* c, const ProviderBase* p, quint64 id) : m_container(c), m_provider(p), m_id(id) { }
     Subscription(Subscription&& o) noexcept { *this = std::move(o); }
     Subscription& operator=(Subscription&& o) noexcept;
     ~Subscription() { reset(); }
@@ -125,9 +125,15 @@ public:
     ~Container() override;
 
     template <class P>
-    typename P::State read(const P& p) { return P::stateOf(ownerFor(&p)->element(&p, nullptr)); }
+    typename P::State read(const P& p)
+    {
+        return P::stateOf(ownerFor(&p)->element(&p, nullptr));
+    }
     template <class P>
-    auto notifier(const P& p) { return P::notifierOf(ownerFor(&p)->element(&p, nullptr)); }
+    auto notifier(const P& p)
+    {
+        return P::notifierOf(ownerFor(&p)->element(&p, nullptr));
+    }
 
     /// Calls `fn` with the new state after every change; keeps the value alive meanwhile.
     template <class P>
@@ -157,7 +163,8 @@ public:
         }
         if (!n) throw ProviderError(std::string(p.name()) + " was disposed while loading");
         const auto& st = n->state();
-        if (auto err = st.errorOrNull()) std::rethrow_exception(err->error ? err->error : std::make_exception_ptr(ProviderError(err->message)));
+        if (auto err = st.errorOrNull())
+            std::rethrow_exception(err->error ? err->error : std::make_exception_ptr(ProviderError(err->message)));
         co_return *st.valueOrNull();
     }
 
@@ -214,8 +221,7 @@ public:
     using Create = std::function<T(Ref&)>;
     Provider(const char* name, Create create, Lifetime lifetime = Lifetime::KeepAlive)
         : ProviderBase(name, lifetime), m_create(std::move(create))
-    {
-    }
+    { }
     BuildFn defaultBuild() const override { return buildWith(m_create); }
     Override overrideWith(Create create) const { return {this, buildWith(std::move(create))}; }
     Override overrideWithValue(T value) const
@@ -240,8 +246,7 @@ public:
     using Create = std::function<std::shared_ptr<N>(Ref&)>;
     NotifierProvider(const char* name, Create create, Lifetime lifetime = Lifetime::KeepAlive)
         : ProviderBase(name, lifetime), m_create(std::move(create))
-    {
-    }
+    { }
     BuildFn defaultBuild() const override { return buildWith(m_create); }
     Override overrideWith(Create create) const { return {this, buildWith(std::move(create))}; }
     static const State& stateOf(const Element& e) { return static_cast<const N*>(e.notifier)->state(); }
@@ -262,7 +267,10 @@ public:
     using Value = typename N::Value;
     using NotifierProvider<N>::NotifierProvider;
     BuildFn defaultBuild() const override { return startWith(this->m_create); }
-    Override overrideWith(typename NotifierProvider<N>::Create create) const { return {this, startWith(std::move(create))}; }
+    Override overrideWith(typename NotifierProvider<N>::Create create) const
+    {
+        return {this, startWith(std::move(create))};
+    }
 
 private:
     static BuildFn startWith(typename NotifierProvider<N>::Create create)
@@ -280,7 +288,7 @@ template <class T>
 class FutureNotifier final : public AsyncNotifier<T> {
 public:
     using Build = std::function<QCoro::Task<T>()>;
-    explicit FutureNotifier(Build b) : m_build(std::move(b)) {}
+    explicit FutureNotifier(Build b) : m_build(std::move(b)) { }
 
 protected:
     QCoro::Task<T> build() override { return m_build(); }
@@ -296,8 +304,7 @@ public:
     using Compute = std::function<QCoro::Task<T>(Ref)>;
     FutureProvider(const char* name, Compute compute, Lifetime lifetime = Lifetime::KeepAlive)
         : AsyncNotifierProvider<FutureNotifier<T>>(name, wrap(std::move(compute)), lifetime)
-    {
-    }
+    { }
     Override overrideWithValue(T value) const
     {
         return overrideWithFuture([value](Ref) -> QCoro::Task<T> { co_return value; });

@@ -17,8 +17,7 @@ public:
     DistinctProvider(const char* name, typename Provider<T>::Create compute, Lifetime lifetime = Lifetime::KeepAlive)
         : NotifierProvider<Notifier<T>>(name, follow(&m_computed), lifetime),
           m_computed(name, std::move(compute), Lifetime::AutoDispose)
-    {
-    }
+    { }
 
 private:
     // The computation watches the inputs; this value only listens to it, so its watchers are

@@ -29,7 +29,7 @@ template <class S>
 class Notifier : public NotifierBase {
 public:
     using State = S;
-    explicit Notifier(S initial = S{}) : m_state(std::move(initial)) {}
+    explicit Notifier(S initial = S{}) : m_state(std::move(initial)) { }
 
     const S& state() const { return m_state; }
 
@@ -51,10 +51,7 @@ public:
     using Value = T;
 
     /// Runs build() once and publishes its outcome. Called by the container right after creation.
-    void start()
-    {
-        run(QPointer<AsyncNotifier>(this));
-    }
+    void start() { run(QPointer<AsyncNotifier>(this)); }
 
 protected:
     virtual QCoro::Task<T> build() = 0;

@@ -20,4 +20,4 @@ std::optional<QString> keepUnreadableAside(const QString& path, int keep = kKept
 /// existing one loses any access of group and others). False when it cannot be made.
 bool makeOwnerOnlyFolder(const QString& folder);
 
-} // namespace tavrel::platform
+} // namespace tavrel::engine

@@ -9,7 +9,7 @@ namespace tavrel {
 namespace {
 std::atomic<void (*)()> g_installer{nullptr};
 std::atomic<bool (*)(const std::exception_ptr&)> g_reporter{nullptr};
-}
+} // namespace
 
 void setErrorHooksInstaller(void (*installer)())
 {

@@ -31,8 +31,7 @@ std::string formatLogTime(WallTime time)
     const int ms = int(micros / 1000), us = int(micros % 1000);
     if (us != 0)
         std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%03d%03d", local.tm_hour, local.tm_min, local.tm_sec, ms, us);
-    else
-        std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%03d", local.tm_hour, local.tm_min, local.tm_sec, ms);
+    else std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%03d", local.tm_hour, local.tm_min, local.tm_sec, ms);
     return buf;
 }
 
@@ -47,7 +46,8 @@ std::string formatConsoleLine(const LogRecord& r)
 
 std::string formatFileLines(const LogRecord& r)
 {
-    std::string out = formatLogTime(r.time) + " - [" + levelName(r.level)[0] + "] " + r.loggerName + ": " + r.message + "\n";
+    std::string out =
+        formatLogTime(r.time) + " - [" + levelName(r.level)[0] + "] " + r.loggerName + ": " + r.message + "\n";
     if (r.error) out += *r.error + "\n";
     if (r.stackTrace) out += *r.stackTrace + "\n";
     return out;

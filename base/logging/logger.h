@@ -32,7 +32,7 @@ public:
 /// Writes app.log; the file is opened (and truncated) by the first record.
 class FileLogPrinter final : public LogPrinter {
 public:
-    explicit FileLogPrinter(QString path) : m_path(std::move(path)) {}
+    explicit FileLogPrinter(QString path) : m_path(std::move(path)) { }
     ~FileLogPrinter() override;
     void onLog(const LogRecord& record) override;
     const QString& path() const { return m_path; }
@@ -92,7 +92,7 @@ public:
     /// Hook for uncaught asynchronous errors; answers true (handled).
     static bool logPlatformDispatcherError(const std::exception_ptr& error, const QString& stack);
 
-    explicit Logger(std::string name) : m_name(std::move(name)) {}
+    explicit Logger(std::string name) : m_name(std::move(name)) { }
 
 private:
     std::string m_name;
@@ -101,7 +101,7 @@ private:
 /// Gives a class its own logger, named after the class.
 class InfraLogger {
 public:
-    explicit InfraLogger(const char* className) : m_logger(&Logger::named(className)) {}
+    explicit InfraLogger(const char* className) : m_logger(&Logger::named(className)) { }
     const Logger& loggy() const { return *m_logger; }
 
 private:

@@ -14,8 +14,8 @@ QCoro::Task<QString> QtApplicationFolders::temporaryDirectory()
     co_return QStandardPaths::writableLocation(QStandardPaths::TempLocation);
 }
 
-const di::Provider<std::shared_ptr<ApplicationFolders>> applicationFoldersProvider(
-    "applicationFoldersProvider", [](di::Ref&) -> std::shared_ptr<ApplicationFolders> {
+const di::Provider<std::shared_ptr<ApplicationFolders>>
+    applicationFoldersProvider("applicationFoldersProvider", [](di::Ref&) -> std::shared_ptr<ApplicationFolders> {
         return std::make_shared<QtApplicationFolders>();
     });
 

@@ -13,8 +13,7 @@ class PlatformError : public std::runtime_error {
 public:
     PlatformError(QString code, const QString& message)
         : std::runtime_error(message.toStdString()), m_code(std::move(code))
-    {
-    }
+    { }
     const QString& code() const { return m_code; }
 
 private:

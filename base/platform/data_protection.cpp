@@ -66,11 +66,13 @@ QByteArray KeyFileDataProtection::key(bool create)
         if (!create) return {};
         // A damaged key unseals nothing; keep it aside and start a new one.
         if (const auto aside = engine::keepUnreadableAside(path))
-            logging::Logger::named("preferences").warning("unusable sealing key kept as " + QFileInfo(*aside).fileName());
+            logging::Logger::named("preferences")
+                .warning("unusable sealing key kept as " + QFileInfo(*aside).fileName());
     }
     if (!create) return {};
     const QByteArray fresh = randomBytes(kKeySize);
-    if (!engine::makeOwnerOnlyFolder(QFileInfo(path).absolutePath())) throw std::runtime_error("cannot create the sealing key's folder");
+    if (!engine::makeOwnerOnlyFolder(QFileInfo(path).absolutePath()))
+        throw std::runtime_error("cannot create the sealing key's folder");
     QSaveFile file(path);
     // Owner-only before a single key byte is written.
     if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(kOwnerOnly) || file.write(fresh) != fresh.size()
@@ -127,8 +129,8 @@ QByteArray KeyFileDataProtection::unseal(const QByteArray& sealed)
     return plain;
 }
 
-const di::Provider<std::shared_ptr<DataProtection>> dataProtectionProvider(
-    "dataProtectionProvider", [](di::Ref& ref) -> std::shared_ptr<DataProtection> {
+const di::Provider<std::shared_ptr<DataProtection>>
+    dataProtectionProvider("dataProtectionProvider", [](di::Ref& ref) -> std::shared_ptr<DataProtection> {
         std::weak_ptr<PreferenceStore> store = ref.read(preferenceStorageProvider);
         return std::make_shared<KeyFileDataProtection>([store]() {
             auto s = store.lock();

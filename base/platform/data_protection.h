@@ -24,7 +24,7 @@ public:
 /// the key in memory for the life of the process.
 class KeyFileDataProtection final : public DataProtection {
 public:
-    explicit KeyFileDataProtection(std::function<QString()> keyFile) : m_keyFile(std::move(keyFile)) {}
+    explicit KeyFileDataProtection(std::function<QString()> keyFile) : m_keyFile(std::move(keyFile)) { }
     QByteArray seal(const QByteArray& plain) override;
     QByteArray unseal(const QByteArray& sealed) override;
 

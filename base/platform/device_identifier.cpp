@@ -18,8 +18,9 @@ QCoro::Task<QString> QtDeviceIdentifier::consistentUdid()
     co_return sha256Hex(udid);
 }
 
-const di::Provider<std::shared_ptr<DeviceIdentifier>> deviceIdentifierProvider(
-    "deviceIdentifierProvider",
-    [](di::Ref&) -> std::shared_ptr<DeviceIdentifier> { return std::make_shared<QtDeviceIdentifier>(); });
+const di::Provider<std::shared_ptr<DeviceIdentifier>>
+    deviceIdentifierProvider("deviceIdentifierProvider", [](di::Ref&) -> std::shared_ptr<DeviceIdentifier> {
+        return std::make_shared<QtDeviceIdentifier>();
+    });
 
 } // namespace tavrel::platform

@@ -22,8 +22,8 @@ QString operatingSystemVersion()
     return QSysInfo::prettyProductName() + " " + QSysInfo::kernelVersion();
 }
 
-const di::Provider<std::shared_ptr<PackageInfoSource>> packageInfoSourceProvider(
-    "packageInfoSourceProvider", [](di::Ref&) -> std::shared_ptr<PackageInfoSource> {
+const di::Provider<std::shared_ptr<PackageInfoSource>>
+    packageInfoSourceProvider("packageInfoSourceProvider", [](di::Ref&) -> std::shared_ptr<PackageInfoSource> {
         return std::make_shared<QtPackageInfoSource>();
     });
 

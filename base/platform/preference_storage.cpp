@@ -23,7 +23,8 @@ const logging::Logger& log()
 std::map<QString, QVariant> parseFile(const QByteArray& bytes)
 {
     const json::Json doc = json::parseText(std::string_view(bytes.constData(), size_t(bytes.size())));
-    if (!doc.is_object()) throw std::runtime_error(std::string("preferences file holds ") + doc.type_name() + ", not an object");
+    if (!doc.is_object())
+        throw std::runtime_error(std::string("preferences file holds ") + doc.type_name() + ", not an object");
     std::map<QString, QVariant> out;
     for (const auto& [k, v] : doc.items()) {
         const QString key = QString::fromStdString(k);
@@ -52,22 +53,17 @@ std::map<QString, QVariant> parseFile(const QByteArray& bytes)
 json::Json toJson(const QVariant& v)
 {
     switch (v.typeId()) {
-    case QMetaType::QString:
-        return json::utf8(v.toString());
-    case QMetaType::Bool:
-        return v.toBool();
+    case QMetaType::QString: return json::utf8(v.toString());
+    case QMetaType::Bool: return v.toBool();
     case QMetaType::Int:
-    case QMetaType::LongLong:
-        return v.toLongLong();
-    case QMetaType::Double:
-        return v.toDouble();
+    case QMetaType::LongLong: return v.toLongLong();
+    case QMetaType::Double: return v.toDouble();
     case QMetaType::QStringList: {
         json::Json list = json::Json::array();
         for (const auto& s : v.toStringList()) list.push_back(json::utf8(s));
         return list;
     }
-    default:
-        throw std::logic_error("unstorable preference value");
+    default: throw std::logic_error("unstorable preference value");
     }
 }
 
@@ -101,7 +97,9 @@ QCoro::Task<> FilePreferenceStore::open()
         m_open = true;
         co_return;
     }
-    if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read " + file.fileName().toStdString() + ": " + file.errorString().toStdString());
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read " + file.fileName().toStdString() + ": "
+                                 + file.errorString().toStdString());
     const QByteArray bytes = file.readAll();
     try {
         m_values = parseFile(bytes);
@@ -182,8 +180,7 @@ bool FilePreferenceStore::save(const std::map<QString, QVariant>& values)
     QSaveFile file(filePath());
     // The account's e-mail or phone is in here: for the owner only.
     if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-        || file.write(text.data(), qint64(text.size())) != qint64(text.size())
-        || !file.commit()) {
+        || file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.commit()) {
         log().error("error saving preferences", file.errorString().toStdString());
         return false;
     }

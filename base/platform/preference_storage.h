@@ -17,7 +17,7 @@ public:
     /// The file's name inside the application-support folder.
     static constexpr const char* kFileName = "preferences.json";
 
-    explicit FilePreferenceStore(std::shared_ptr<ApplicationFolders> folders) : m_folders(std::move(folders)) {}
+    explicit FilePreferenceStore(std::shared_ptr<ApplicationFolders> folders) : m_folders(std::move(folders)) { }
 
     std::optional<QVariant> get(const QString& key) const override;
     bool set(const QString& key, const QVariant& value) override;

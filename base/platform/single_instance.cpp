@@ -52,8 +52,7 @@ bool peerIsThisUser(QLocalSocket* socket)
 
 SingleInstance::SingleInstance(QString dataFolder, Clock& clock, QObject* parent)
     : QObject(parent), m_folder(std::move(dataFolder)), m_clock(&clock)
-{
-}
+{ }
 
 SingleInstance::~SingleInstance()
 {
@@ -71,7 +70,8 @@ QString SingleInstance::serverName() const
     const QString path = QDir(m_folder).absoluteFilePath(QString::fromLatin1(kSocketFileName));
     if (QFile::encodeName(path).size() <= kMaxSocketPath) return path;
 #endif
-    const QByteArray digest = QCryptographicHash::hash(QDir(m_folder).absolutePath().toUtf8(), QCryptographicHash::Sha256);
+    const QByteArray digest =
+        QCryptographicHash::hash(QDir(m_folder).absolutePath().toUtf8(), QCryptographicHash::Sha256);
     return QStringLiteral("tavrel-") + QString::fromLatin1(digest.toHex().left(32));
 }
 

@@ -29,7 +29,9 @@ QCoro::Task<bool> launchWebUrl(std::shared_ptr<UrlLauncher> launcher, QUrl url)
     co_return co_await launcher->launch(url);
 }
 
-const di::Provider<std::shared_ptr<UrlLauncher>> urlLauncherProvider(
-    "urlLauncherProvider", [](di::Ref&) -> std::shared_ptr<UrlLauncher> { return std::make_shared<DesktopUrlLauncher>(); });
+const di::Provider<std::shared_ptr<UrlLauncher>> urlLauncherProvider("urlLauncherProvider",
+                                                                     [](di::Ref&) -> std::shared_ptr<UrlLauncher> {
+                                                                         return std::make_shared<DesktopUrlLauncher>();
+                                                                     });
 
 } // namespace tavrel::platform

@@ -48,15 +48,13 @@ bool isStorablePreference(const QVariant& value)
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::Double:
-    case QMetaType::QStringList:
-        return true;
-    default:
-        return false;
+    case QMetaType::QStringList: return true;
+    default: return false;
     }
 }
 
-const di::Provider<std::shared_ptr<PreferenceStore>> preferenceStorageProvider(
-    "preferenceStorageProvider", [](di::Ref& ref) -> std::shared_ptr<PreferenceStore> {
+const di::Provider<std::shared_ptr<PreferenceStore>>
+    preferenceStorageProvider("preferenceStorageProvider", [](di::Ref& ref) -> std::shared_ptr<PreferenceStore> {
         return std::make_shared<platform::FilePreferenceStore>(ref.read(platform::applicationFoldersProvider));
     });
 
@@ -80,10 +78,11 @@ QCoro::Task<std::shared_ptr<PreferenceStore>> openPreferenceStore(std::shared_pt
     co_return store;
 }
 
-const di::FutureProvider<std::shared_ptr<PreferenceStore>> sharedPreferencesProvider(
-    "sharedPreferencesProvider", [](di::Ref ref) -> QCoro::Task<std::shared_ptr<PreferenceStore>> {
-        return openPreferenceStore(ref.read(preferenceStorageProvider));
-    });
+const di::FutureProvider<std::shared_ptr<PreferenceStore>>
+    sharedPreferencesProvider("sharedPreferencesProvider",
+                              [](di::Ref ref) -> QCoro::Task<std::shared_ptr<PreferenceStore>> {
+                                  return openPreferenceStore(ref.read(preferenceStorageProvider));
+                              });
 
 std::shared_ptr<PreferenceStore> loadedStore(di::Ref& ref,
                                              const di::FutureProvider<std::shared_ptr<PreferenceStore>>& provider)

@@ -23,7 +23,7 @@ namespace tavrel {
 /// A value that cannot be stored: only text, bool, int, double and lists of texts can.
 class PreferenceFormatError : public std::runtime_error {
 public:
-    PreferenceFormatError() : std::runtime_error("Invalid Type") {}
+    PreferenceFormatError() : std::runtime_error("Invalid Type") { }
 };
 
 /// A stored value is not of the type that was asked for.
@@ -73,18 +73,19 @@ struct PreferenceTypeName<std::optional<X>> {
 namespace detail {
 
 template <class X>
-struct IsOptional : std::false_type {};
+struct IsOptional : std::false_type { };
 template <class X>
-struct IsOptional<std::optional<X>> : std::true_type {};
+struct IsOptional<std::optional<X>> : std::true_type { };
 
 /// The name of a stored value's type, for type errors.
 QString storedTypeName(const QVariant& v);
 
 /// Whether X is a type a stored value can be read as without a mapping.
 template <class X>
-constexpr bool kReadable = std::is_same_v<X, QString> || std::is_same_v<X, bool> || std::is_same_v<X, int>
-    || std::is_same_v<X, qint64> || std::is_same_v<X, double> || std::is_same_v<X, QStringList>
-    || std::is_same_v<X, QVariant>;
+constexpr bool kReadable =
+    std::is_same_v<
+        X,
+        QString> || std::is_same_v<X, bool> || std::is_same_v<X, int> || std::is_same_v<X, qint64> || std::is_same_v<X, double> || std::is_same_v<X, QStringList> || std::is_same_v<X, QVariant>;
 
 [[noreturn]] void throwTypeError(const QVariant& stored, const QString& expected);
 
@@ -126,8 +127,9 @@ X storedAs(const QVariant& v)
 template <class P>
 QVariant toStored(const P& value)
 {
-    if constexpr (std::is_same_v<P, QString> || std::is_same_v<P, bool> || std::is_same_v<P, double>
-                  || std::is_same_v<P, QStringList>) {
+    if constexpr (
+        std::is_same_v<
+            P, QString> || std::is_same_v<P, bool> || std::is_same_v<P, double> || std::is_same_v<P, QStringList>) {
         return QVariant::fromValue(value);
     } else if constexpr (std::is_same_v<P, int> || std::is_same_v<P, qint64>) {
         return QVariant::fromValue(qint64(value));
@@ -165,8 +167,7 @@ public:
         : m_store(std::move(store)), m_key(std::move(key)), m_default(std::move(defaultValue)),
           m_mapFrom(std::move(mapFrom)), m_mapTo(std::move(mapTo)), m_validator(std::move(validator)),
           m_logger(&logging::Logger::named(loggerName()))
-    {
-    }
+    { }
 
     const QString& key() const { return m_key; }
     const T& defaultValue() const { return m_default; }
@@ -183,17 +184,15 @@ public:
             if (m_validator && !m_validator(value)) return m_default;
             return value;
         } catch (...) {
-            loggy().log(logging::LogLevel::Warning, "error getting preference[" + m_key + "]: " + detail::errorText(std::current_exception()),
+            loggy().log(logging::LogLevel::Warning,
+                        "error getting preference[" + m_key + "]: " + detail::errorText(std::current_exception()),
                         describeError(std::current_exception()));
             return m_default;
         }
     }
 
     /// Stores `value`; completes with true when the store kept it.
-    QCoro::Task<bool> write(T value) const
-    {
-        co_return writeNow(value);
-    }
+    QCoro::Task<bool> write(T value) const { co_return writeNow(value); }
 
     /// Removes the key; a failure is logged and not passed on.
     QCoro::Task<> remove() const
@@ -201,7 +200,8 @@ public:
         try {
             if (!m_store->remove(m_key)) throw std::runtime_error("the preference store did not save the change");
         } catch (...) {
-            loggy().log(logging::LogLevel::Warning, "error removing preference[" + m_key + "]: " + detail::errorText(std::current_exception()),
+            loggy().log(logging::LogLevel::Warning,
+                        "error removing preference[" + m_key + "]: " + detail::errorText(std::current_exception()),
                         describeError(std::current_exception()));
         }
         co_return;
@@ -212,7 +212,8 @@ public:
 private:
     static std::string loggerName()
     {
-        return ("PreferencesEntry<" + PreferenceTypeName<T>::name() + ", " + PreferenceTypeName<P>::name() + ">").toStdString();
+        return ("PreferencesEntry<" + PreferenceTypeName<T>::name() + ", " + PreferenceTypeName<P>::name() + ">")
+            .toStdString();
     }
 
     T readStored() const
@@ -242,7 +243,8 @@ private:
             }
             return m_store->set(m_key, detail::toStored(stored));
         } catch (...) {
-            loggy().log(logging::LogLevel::Warning, "error updating preference[" + m_key + "]: " + detail::errorText(std::current_exception()),
+            loggy().log(logging::LogLevel::Warning,
+                        "error updating preference[" + m_key + "]: " + detail::errorText(std::current_exception()),
                         describeError(std::current_exception()));
             return false;
         }
@@ -282,8 +284,7 @@ public:
     /// `container` and `self` let reset() replace this notifier; without them reset() only re-reads.
     PreferencesNotifier(Entry entry, di::Container* container = nullptr, const di::ProviderBase* self = nullptr)
         : di::Notifier<T>(entry.read()), m_entry(std::move(entry)), m_container(container), m_self(self)
-    {
-    }
+    { }
 
     const Entry& entry() const { return m_entry; }
 
@@ -349,20 +350,20 @@ public:
     /// A notifier whose entry needs more than constants (e.g. a mapping that uses a plug-in).
     PreferenceProvider(const char* name, Make make)
         : di::NotifierProvider<N>(name, [this, make](di::Ref& ref) { return make(ref, this); })
-    {
-    }
+    { }
 
     PreferenceProvider(const char* name, const StoreProvider* storeProvider, bool resettable, QString key,
                        Value defaultValue, typename Entry::MapFrom mapFrom, typename Entry::MapTo mapTo,
                        typename Entry::Validator validator)
-        : PreferenceProvider(name, [storeProvider, resettable, key, defaultValue, mapFrom, mapTo,
-                                    validator](di::Ref& ref, const di::ProviderBase* self) {
-              Entry entry(loadedStore(ref, *storeProvider), key, defaultValue, mapFrom, mapTo, validator);
-              return std::make_shared<N>(std::move(entry), resettable ? &ref.container() : nullptr,
-                                         resettable ? self : nullptr);
-          })
-    {
-    }
+        : PreferenceProvider(name,
+                             [storeProvider, resettable, key, defaultValue, mapFrom, mapTo,
+                              validator](di::Ref& ref, const di::ProviderBase* self) {
+                                 Entry entry(loadedStore(ref, *storeProvider), key, defaultValue, mapFrom, mapTo,
+                                             validator);
+                                 return std::make_shared<N>(std::move(entry), resettable ? &ref.container() : nullptr,
+                                                            resettable ? self : nullptr);
+                             })
+    { }
 };
 
 } // namespace tavrel

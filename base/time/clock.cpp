@@ -64,13 +64,14 @@ Clock& Clock::system()
     return clock;
 }
 
-FakeClock::FakeClock(WallTime start) : m_now(start) {}
+FakeClock::FakeClock(WallTime start) : m_now(start)
+{ }
 
 namespace {
 class FakeTimerHandle final : public TimerHandle {
 public:
     using Cancel = std::function<void()>;
-    explicit FakeTimerHandle(Cancel cancel) : m_cancel(std::move(cancel)) {}
+    explicit FakeTimerHandle(Cancel cancel) : m_cancel(std::move(cancel)) { }
     ~FakeTimerHandle() override { m_cancel(); }
 
 private:

@@ -47,7 +47,7 @@ public:
 /// Measures elapsed whole milliseconds on a clock.
 class Stopwatch {
 public:
-    explicit Stopwatch(const Clock& clock) : m_clock(&clock), m_start(clock.monotonicMs()) {}
+    explicit Stopwatch(const Clock& clock) : m_clock(&clock), m_start(clock.monotonicMs()) { }
     qint64 elapsedMs() const { return m_clock->monotonicMs() - m_start; }
 
 private:

@@ -39,8 +39,7 @@ public:
         if (it == m_ports.end()) return 0;
         ReceivePort* port = it->second;
         QMetaObject::invokeMethod(
-            port, [port, message = std::move(message)]() { port->receive(message); },
-            Qt::QueuedConnection);
+            port, [port, message = std::move(message)]() { port->receive(message); }, Qt::QueuedConnection);
         return 1;
     }
 
@@ -67,13 +66,13 @@ LibcorePostingApi g_postingApi{1, nullptr, &postText, &postNonText};
 
 QString PortMessage::describe() const
 {
-    return isText ? QString::fromUtf8(text.data(), qsizetype(text.size())) : QStringLiteral("<message that is not a text>");
+    return isText ? QString::fromUtf8(text.data(), qsizetype(text.size()))
+                  : QStringLiteral("<message that is not a text>");
 }
 
 ReceivePort::ReceivePort(QString name, QObject* parent)
     : QObject(parent), m_name(std::move(name)), m_number(PortRegistry::instance().add(this))
-{
-}
+{ }
 
 ReceivePort::~ReceivePort()
 {

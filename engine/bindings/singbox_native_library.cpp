@@ -16,8 +16,9 @@ namespace tavrel::engine {
 
 namespace {
 
-constexpr const char* kExportNames[] = {"setupOnce", "setup", "changeConfigOptions", "start", "stop",
-                                        "restart", "startCommandClient", "stopCommandClient", "urlTest"};
+constexpr const char* kExportNames[] = {"setupOnce", "setup",   "changeConfigOptions", "start",
+                                        "stop",      "restart", "startCommandClient",  "stopCommandClient",
+                                        "urlTest"};
 
 #ifdef _WIN32
 constexpr const char* kLibraryFile = "libcore.dll";
@@ -36,7 +37,8 @@ std::string lastErrorText()
 void* openLibrary(const QString& path)
 {
     void* handle = LoadLibraryW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16()));
-    if (!handle) throw NativeLibraryError("Failed to load dynamic library '" + path.toStdString() + "': " + lastErrorText());
+    if (!handle)
+        throw NativeLibraryError("Failed to load dynamic library '" + path.toStdString() + "': " + lastErrorText());
     return handle;
 }
 
@@ -54,7 +56,8 @@ void* openLibrary(const QString& path)
     void* handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char* why = dlerror();
-        throw NativeLibraryError("Failed to load dynamic library '" + path.toStdString() + "': " + (why ? why : "unknown error"));
+        throw NativeLibraryError("Failed to load dynamic library '" + path.toStdString()
+                                 + "': " + (why ? why : "unknown error"));
     }
     return handle;
 }
@@ -76,7 +79,8 @@ void* lookUp(void* handle, const char* name)
 QString nativeLibraryPath(const QString& dataFolder, bool testMode)
 {
     const QDir data(dataFolder);
-    return QDir::cleanPath(testMode ? data.filePath(QStringLiteral("libcore/") + kLibraryFile) : data.filePath(kLibraryFile));
+    return QDir::cleanPath(testMode ? data.filePath(QStringLiteral("libcore/") + kLibraryFile)
+                                    : data.filePath(kLibraryFile));
 }
 
 QString nativeLibraryPath(const QString& dataFolder)
@@ -123,7 +127,8 @@ void SingboxNativeLibrary::setupOnce(void* api)
     resolve<void (*)(void*)>(kSetupOnce)(api);
 }
 
-char* SingboxNativeLibrary::setup(char* baseDir, char* workingDir, char* tempDir, long long statusPort, unsigned char debug)
+char* SingboxNativeLibrary::setup(char* baseDir, char* workingDir, char* tempDir, long long statusPort,
+                                  unsigned char debug)
 {
     return resolve<char* (*)(char*, char*, char*, long long, unsigned char)>(kSetup)(baseDir, workingDir, tempDir,
                                                                                      statusPort, debug);

@@ -58,9 +58,19 @@ public:
     char* urlTest(char* groupTag);
 
 private:
-    enum Export { kSetupOnce, kSetup, kChangeConfigOptions, kStart, kStop, kRestart, kStartCommandClient,
-                  kStopCommandClient, kUrlTest, kExportCount };
-    explicit SingboxNativeLibrary(void* handle) : m_handle(handle) {}
+    enum Export {
+        kSetupOnce,
+        kSetup,
+        kChangeConfigOptions,
+        kStart,
+        kStop,
+        kRestart,
+        kStartCommandClient,
+        kStopCommandClient,
+        kUrlTest,
+        kExportCount
+    };
+    explicit SingboxNativeLibrary(void* handle) : m_handle(handle) { }
     template <class Fn>
     Fn resolve(Export e);
 
@@ -72,7 +82,7 @@ private:
 /// tries again. Safe to use from any thread.
 class SingboxBindings {
 public:
-    explicit SingboxBindings(QString path) : m_path(std::move(path)) {}
+    explicit SingboxBindings(QString path) : m_path(std::move(path)) { }
     /// The binding table, opening the library first when needed; throws NativeLibraryError.
     std::shared_ptr<SingboxNativeLibrary> table();
     const QString& path() const { return m_path; }

@@ -5,8 +5,6 @@
 
 namespace tavrel::engine {
 
-
-
 namespace {
 
 bool holdsConnected(const AsyncValue<ConnectionStatus>& v)
@@ -44,12 +42,13 @@ QCoro::Task<ConnectionStatus> ConnectionNotifier::build()
         Latch arrived;
     };
     auto first = std::make_shared<First>();
-    m_statusSubscription = repository->watchConnectionStatus()->listen([this, first](const Stream<ConnectionStatus>::Event& e) {
-        if (first->arrived.isDone()) return onStatus(e);
-        if (e) announce(*e);
-        first->event = e;
-        first->arrived.fire();
-    });
+    m_statusSubscription =
+        repository->watchConnectionStatus()->listen([this, first](const Stream<ConnectionStatus>::Event& e) {
+            if (first->arrived.isDone()) return onStatus(e);
+            if (e) announce(*e);
+            first->event = e;
+            first->arrived.fire();
+        });
     co_await first->arrived.wait();
     if (!*first->event) throw std::runtime_error(first->event->error().message);
     co_return **first->event;
@@ -94,7 +93,8 @@ void ConnectionNotifier::announce(const ConnectionStatus& status)
 void ConnectionNotifier::onStatus(const Stream<ConnectionStatus>::Event& event)
 {
     if (!event) {
-        setState(AsyncValue<ConnectionStatus>::error(std::make_exception_ptr(std::runtime_error(event.error().message))));
+        setState(
+            AsyncValue<ConnectionStatus>::error(std::make_exception_ptr(std::runtime_error(event.error().message))));
         return;
     }
     announce(*event);
@@ -109,7 +109,8 @@ QCoro::Task<> ConnectionNotifier::reconnect(std::optional<ProfileEntity> profile
     const auto fail = [](QPointer<ConnectionNotifier> self, const char* line, const ConnectionFailure& failure) {
         if (!self) return;
         self->loggy().log(logging::LogLevel::Warning, line, failure.toString().toStdString());
-        self->setState(AsyncValue<ConnectionStatus>::error(std::make_exception_ptr(FailureError<ConnectionFailure>(failure))));
+        self->setState(
+            AsyncValue<ConnectionStatus>::error(std::make_exception_ptr(FailureError<ConnectionFailure>(failure))));
     };
     if (!profile) {
         loggy().info("no active profile, disconnecting");
@@ -125,8 +126,9 @@ QCoro::Task<> ConnectionNotifier::reconnect(std::optional<ProfileEntity> profile
     if (!result) fail(self, "error reconnecting", result.error());
 }
 
-const di::AsyncNotifierProvider<ConnectionNotifier> connectionNotifierProvider(
-    "connectionNotifierProvider", [](di::Ref& ref) { return std::make_shared<ConnectionNotifier>(ref); });
+const di::AsyncNotifierProvider<ConnectionNotifier>
+    connectionNotifierProvider("connectionNotifierProvider",
+                               [](di::Ref& ref) { return std::make_shared<ConnectionNotifier>(ref); });
 
 void ServiceRunning::follow(const AsyncValue<ConnectionStatus>& connection)
 {
@@ -134,13 +136,12 @@ void ServiceRunning::follow(const AsyncValue<ConnectionStatus>& connection)
     setState(AsyncValue<bool>::data(holdsConnected(connection)));
 }
 
-const di::NotifierProvider<ServiceRunning> serviceRunningProvider(
-    "serviceRunningProvider", [](di::Ref& ref) {
-        auto running = std::make_shared<ServiceRunning>();
-        ServiceRunning* raw = running.get();
-        running->subscription = ref.container().listen(
-            connectionNotifierProvider, [raw](const AsyncValue<ConnectionStatus>& s) { raw->follow(s); }, true);
-        return running;
-    });
+const di::NotifierProvider<ServiceRunning> serviceRunningProvider("serviceRunningProvider", [](di::Ref& ref) {
+    auto running = std::make_shared<ServiceRunning>();
+    ServiceRunning* raw = running.get();
+    running->subscription = ref.container().listen(
+        connectionNotifierProvider, [raw](const AsyncValue<ConnectionStatus>& s) { raw->follow(s); }, true);
+    return running;
+});
 
 } // namespace tavrel::engine

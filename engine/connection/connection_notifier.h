@@ -17,7 +17,7 @@ namespace tavrel::engine {
 /// FailureError<ConnectionFailure> after a failed reconnect, or a stream error.
 class ConnectionNotifier final : public di::AsyncNotifier<ConnectionStatus>, private logging::InfraLogger {
 public:
-    explicit ConnectionNotifier(di::Ref ref) : InfraLogger("ConnectionNotifier"), m_ref(ref) {}
+    explicit ConnectionNotifier(di::Ref ref) : InfraLogger("ConnectionNotifier"), m_ref(ref) { }
 
     /// While connected: restarts the engine with `profile`'s file, or stops it when there is
     /// none. Outcomes show in the state.

@@ -54,7 +54,9 @@ QCoro::Task<VoidResult> reconnectEngine(std::shared_ptr<SingboxService> service,
         const auto applied = co_await applyOptions(service, *read);
         if (!applied) co_return std::unexpected(applied.error());
         const auto restarted = co_await service->restart(configPath, disableMemoryLimit).run();
-        if (!restarted) co_return std::unexpected(ConnectionFailure(UnexpectedConnectionFailure{restarted.error().toStdString(), std::nullopt}));
+        if (!restarted)
+            co_return std::unexpected(
+                ConnectionFailure(UnexpectedConnectionFailure{restarted.error().toStdString(), std::nullopt}));
         co_return VoidResult{};
     } catch (...) {
         co_return std::unexpected(unexpectedFailure(std::current_exception()));
@@ -73,7 +75,9 @@ QCoro::Task<VoidResult> disconnectEngine(std::shared_ptr<SingboxService> service
             co_return std::unexpected(ConnectionFailure(MissingPrivilege{}));
         }
         const auto stopped = co_await service->stop().run();
-        if (!stopped) co_return std::unexpected(ConnectionFailure(UnexpectedConnectionFailure{stopped.error().toStdString(), std::nullopt}));
+        if (!stopped)
+            co_return std::unexpected(
+                ConnectionFailure(UnexpectedConnectionFailure{stopped.error().toStdString(), std::nullopt}));
         co_return VoidResult{};
     } catch (...) {
         co_return std::unexpected(unexpectedFailure(std::current_exception()));
@@ -128,7 +132,8 @@ std::shared_ptr<Stream<ConnectionStatus>> ConnectionRepositoryImpl::watchConnect
 
 DeferredTask<SingboxConfigOption, ConnectionFailure> ConnectionRepositoryImpl::getConfigOption()
 {
-    return DeferredTask<SingboxConfigOption, ConnectionFailure>([options = m_options]() { return readOptions(options); });
+    return DeferredTask<SingboxConfigOption, ConnectionFailure>(
+        [options = m_options]() { return readOptions(options); });
 }
 
 DeferredTask<void, ConnectionFailure> ConnectionRepositoryImpl::applyConfigOption(SingboxConfigOption options)
@@ -153,9 +158,11 @@ DeferredTask<void, ConnectionFailure> ConnectionRepositoryImpl::disconnect()
         });
 }
 
-const di::Provider<std::shared_ptr<ConnectionPlatformSource>> connectionPlatformSourceProvider(
-    "connectionPlatformSourceProvider",
-    [](di::Ref&) -> std::shared_ptr<ConnectionPlatformSource> { return std::make_shared<ConnectionPlatformSourceImpl>(); });
+const di::Provider<std::shared_ptr<ConnectionPlatformSource>>
+    connectionPlatformSourceProvider("connectionPlatformSourceProvider",
+                                     [](di::Ref&) -> std::shared_ptr<ConnectionPlatformSource> {
+                                         return std::make_shared<ConnectionPlatformSourceImpl>();
+                                     });
 
 const di::Provider<std::shared_ptr<ConnectionRepository>> connectionRepositoryProvider(
     "connectionRepositoryProvider", [](di::Ref& ref) -> std::shared_ptr<ConnectionRepository> {

@@ -43,7 +43,7 @@ public:
 
 class ConnectionPlatformSourceImpl final : public ConnectionPlatformSource, private logging::InfraLogger {
 public:
-    ConnectionPlatformSourceImpl() : InfraLogger("ConnectionPlatformSourceImpl") {}
+    ConnectionPlatformSourceImpl() : InfraLogger("ConnectionPlatformSourceImpl") { }
     QCoro::Task<bool> checkPrivilege() override;
 };
 
@@ -67,12 +67,12 @@ public:
 
 class ConnectionRepositoryImpl final : public ConnectionRepository, private logging::InfraLogger {
 public:
-    ConnectionRepositoryImpl(std::shared_ptr<SingboxService> service, std::shared_ptr<ConnectionPlatformSource> platform,
+    ConnectionRepositoryImpl(std::shared_ptr<SingboxService> service,
+                             std::shared_ptr<ConnectionPlatformSource> platform,
                              std::shared_ptr<ConfigOptionRepository> options, ProfilePathResolver paths)
         : InfraLogger("ConnectionRepositoryImpl"), m_service(std::move(service)), m_platform(std::move(platform)),
           m_options(std::move(options)), m_paths(std::move(paths))
-    {
-    }
+    { }
 
     std::shared_ptr<Stream<ConnectionStatus>> watchConnectionStatus() override;
     DeferredTask<SingboxConfigOption, ConnectionFailure> getConfigOption() override;

@@ -20,15 +20,22 @@ QString ConnectionFailure::toString() const
     return std::visit(
         overloaded{
             [](const UnexpectedConnectionFailure& f) {
-                return "ConnectionFailure.unexpected(error: " + orNull(f.error) + ", stackTrace: " + orNull(f.stackTrace) + ")";
+                return "ConnectionFailure.unexpected(error: " + orNull(f.error)
+                    + ", stackTrace: " + orNull(f.stackTrace) + ")";
             },
-            [](const MissingVpnPermission& f) { return "ConnectionFailure.missingVpnPermission(message: " + orNull(f.message) + ")"; },
+            [](const MissingVpnPermission& f) {
+                return "ConnectionFailure.missingVpnPermission(message: " + orNull(f.message) + ")";
+            },
             [](const MissingNotificationPermission& f) {
                 return "ConnectionFailure.missingNotificationPermission(message: " + orNull(f.message) + ")";
             },
             [](const MissingPrivilege&) { return QStringLiteral("ConnectionFailure.missingPrivilege()"); },
-            [](const InvalidConfigOption& f) { return "ConnectionFailure.invalidConfigOption(message: " + orNull(f.message) + ")"; },
-            [](const InvalidConfig& f) { return "ConnectionFailure.invalidConfig(message: " + orNull(f.message) + ")"; },
+            [](const InvalidConfigOption& f) {
+                return "ConnectionFailure.invalidConfigOption(message: " + orNull(f.message) + ")";
+            },
+            [](const InvalidConfig& f) {
+                return "ConnectionFailure.invalidConfig(message: " + orNull(f.message) + ")";
+            },
         },
         value);
 }
@@ -68,12 +75,10 @@ ConnectionStatus toConnectionStatus(const SingboxStatus& status)
             [](const SingboxStopped& s) -> ConnectionStatus {
                 if (!s.alert) return Disconnected{};
                 switch (*s.alert) {
-                case SingboxAlert::emptyConfiguration:
-                    return Disconnected{InvalidConfig{s.message}};
+                case SingboxAlert::emptyConfiguration: return Disconnected{InvalidConfig{s.message}};
                 case SingboxAlert::requestNotificationPermission:
                     return Disconnected{MissingNotificationPermission{s.message}};
-                case SingboxAlert::requestVPNPermission:
-                    return Disconnected{MissingVpnPermission{s.message}};
+                case SingboxAlert::requestVPNPermission: return Disconnected{MissingVpnPermission{s.message}};
                 case SingboxAlert::startCommandServer:
                 case SingboxAlert::createService:
                 case SingboxAlert::startService:

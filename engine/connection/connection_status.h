@@ -47,12 +47,9 @@ struct ConnectionFailure {
                                  MissingPrivilege, InvalidConfigOption, InvalidConfig>;
     Variant value;
 
-    ConnectionFailure(Variant v) : value(std::move(v)) {}
+    ConnectionFailure(Variant v) : value(std::move(v)) { }
     template <class V>
-        requires std::is_constructible_v<Variant, V>
-    ConnectionFailure(V v) : value(std::move(v))
-    {
-    }
+    requires std::is_constructible_v<Variant, V> ConnectionFailure(V v) : value(std::move(v)) { }
     bool operator==(const ConnectionFailure&) const = default;
     /// "ConnectionFailure.unexpected(error: …, stackTrace: …)", "ConnectionFailure.missingPrivilege()" and so on.
     QString toString() const;
@@ -81,12 +78,9 @@ struct ConnectionStatus {
     using Variant = std::variant<Disconnected, Connecting, Connected, Disconnecting>;
     Variant value;
 
-    ConnectionStatus(Variant v = Disconnected{}) : value(std::move(v)) {}
+    ConnectionStatus(Variant v = Disconnected{}) : value(std::move(v)) { }
     template <class V>
-        requires std::is_constructible_v<Variant, V>
-    ConnectionStatus(V v) : value(std::move(v))
-    {
-    }
+    requires std::is_constructible_v<Variant, V> ConnectionStatus(V v) : value(std::move(v)) { }
     bool operator==(const ConnectionStatus&) const = default;
     bool isConnected() const { return std::holds_alternative<Connected>(value); }
     /// "ConnectionStatus.disconnected(connectionFailure: …)", "ConnectionStatus.connecting()" and so on.

@@ -37,8 +37,7 @@ class SqlError : public std::runtime_error {
 public:
     explicit SqlError(const std::string& what, QString nativeCode = {})
         : std::runtime_error(what), nativeCode(std::move(nativeCode))
-    {
-    }
+    { }
     /// SQLite's result code, when the error came from SQLite.
     QString nativeCode;
 };
@@ -52,14 +51,16 @@ public:
 
 bool isDamagedFile(const QString& nativeCode)
 {
-    return nativeCode == QLatin1String("26") /* SQLITE_NOTADB */ || nativeCode == QLatin1String("11") /* SQLITE_CORRUPT */;
+    return nativeCode == QLatin1String("26") /* SQLITE_NOTADB */
+        || nativeCode == QLatin1String("11") /* SQLITE_CORRUPT */;
 }
 
 void exec(QSqlDatabase& db, const QString& sql)
 {
     QSqlQuery q(db);
     if (!q.exec(sql))
-        throw SqlError(q.lastError().text().toStdString() + " (" + sql.toStdString() + ")", q.lastError().nativeErrorCode());
+        throw SqlError(q.lastError().text().toStdString() + " (" + sql.toStdString() + ")",
+                       q.lastError().nativeErrorCode());
 }
 
 /// Runs `body` in one transaction: all of it lands, or none of it.
@@ -84,7 +85,8 @@ int userVersion(QSqlDatabase& db)
 {
     QSqlQuery q(db);
     if (!q.exec("PRAGMA user_version") || !q.next())
-        throw SqlError("cannot read the schema version: " + q.lastError().text().toStdString(), q.lastError().nativeErrorCode());
+        throw SqlError("cannot read the schema version: " + q.lastError().text().toStdString(),
+                       q.lastError().nativeErrorCode());
     return q.value(0).toInt();
 }
 
@@ -103,7 +105,8 @@ std::optional<qint64> intColumn(const QSqlQuery& q, const char* column)
     const qint64 n = v.toLongLong(&ok);
     const int id = v.typeId();
     if (!ok || (id != QMetaType::LongLong && id != QMetaType::Int && id != QMetaType::ULongLong))
-        throw std::invalid_argument(std::string(column) + ": expected an integer, got \"" + v.toString().toStdString() + "\"");
+        throw std::invalid_argument(std::string(column) + ": expected an integer, got \"" + v.toString().toStdString()
+                                    + "\"");
     return n;
 }
 
@@ -158,8 +161,7 @@ public:
     using Query = std::function<QCoro::Task<std::optional<ProfileEntry>>()>;
     QueryStream(std::shared_ptr<AppDatabase> db, QString table, Query query)
         : m_db(std::move(db)), m_table(std::move(table)), m_query(std::move(query))
-    {
-    }
+    { }
 
     StreamSubscription listen(Listener listener) override
     {
@@ -302,17 +304,20 @@ void AppDatabase::open(const QString& folder)
     // An empty folder would put the file wherever the process happens to run.
     if (folder.isEmpty()) throw std::runtime_error("no folder for the database");
     QSqlDatabase db = QSqlDatabase::contains(m_connectionName) ? QSqlDatabase::database(m_connectionName, false)
-                                                              : QSqlDatabase::addDatabase("QSQLITE", m_connectionName);
+                                                               : QSqlDatabase::addDatabase("QSQLITE", m_connectionName);
     const QString file = QDir(folder).filePath("db.sqlite");
     db.setDatabaseName(file);
     try {
         openAndMigrate(db);
     } catch (const UnreadableFile& e) {
         // Failing at every start helps nobody: keep the file aside and start a fresh database.
-        const auto aside = engine::keepUnreadableAside(file, engine::kKeptAsideCopies,
-                                                         {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")});
+        const auto aside =
+            engine::keepUnreadableAside(file, engine::kKeptAsideCopies,
+                                        {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")});
         if (!aside) throw std::runtime_error(std::string(e.what()) + "; it cannot be moved aside");
-        loggy().log(logging::LogLevel::Warning, "unreadable database kept as " + QFileInfo(*aside).fileName() + ", starting a new one", std::string(e.what()));
+        loggy().log(logging::LogLevel::Warning,
+                    "unreadable database kept as " + QFileInfo(*aside).fileName() + ", starting a new one",
+                    std::string(e.what()));
         openAndMigrate(db);
     }
     m_ready = true;
@@ -320,7 +325,8 @@ void AppDatabase::open(const QString& folder)
 
 void AppDatabase::openAndMigrate(QSqlDatabase& db)
 {
-    if (!db.open()) throw SqlError("cannot open " + db.databaseName().toStdString() + ": " + db.lastError().text().toStdString());
+    if (!db.open())
+        throw SqlError("cannot open " + db.databaseName().toStdString() + ": " + db.lastError().text().toStdString());
     try {
         migrate();
     } catch (const SqlError& e) {
@@ -369,18 +375,16 @@ void AppDatabase::upgradeStep(int from)
     case 1:
         // The new column makes a new table: copy every row by name, mark them all remote.
         exec(db, QStringLiteral(R"(CREATE TABLE "tmp_profile_entries" ()") + kProfileColumnsV2 + ")");
-        exec(db, R"(INSERT INTO "tmp_profile_entries" ("id", "type", "active", "name", "url", "last_update", )"
-                 R"("update_interval", "upload", "download", "total", "expire", "web_page_url", "support_url") )"
-                 R"(SELECT "id", 'remote', "active", "name", "url", "last_update", "update_interval", "upload", )"
-                 R"("download", "total", "expire", "web_page_url", "support_url" FROM "profile_entries")");
+        exec(db,
+             R"(INSERT INTO "tmp_profile_entries" ("id", "type", "active", "name", "url", "last_update", )"
+             R"("update_interval", "upload", "download", "total", "expire", "web_page_url", "support_url") )"
+             R"(SELECT "id", 'remote', "active", "name", "url", "last_update", "update_interval", "upload", )"
+             R"("download", "total", "expire", "web_page_url", "support_url" FROM "profile_entries")");
         exec(db, R"(DROP TABLE "profile_entries")");
         exec(db, R"(ALTER TABLE "tmp_profile_entries" RENAME TO "profile_entries")");
         return;
-    case 2:
-        exec(db, kGeoAssetTable);
-        return;
-    default:
-        throw std::invalid_argument("Unknown migration from " + std::to_string(from));
+    case 2: exec(db, kGeoAssetTable); return;
+    default: throw std::invalid_argument("Unknown migration from " + std::to_string(from));
     }
 }
 
@@ -433,14 +437,14 @@ QCoro::Task<> ProfileDao::insertProfile(ProfileEntry e)
     database->notifyUpdated(kProfileTable);
 }
 
-const di::Provider<std::shared_ptr<AppDatabase>> appDatabaseProvider(
-    "appDatabaseProvider", [](di::Ref& ref) -> std::shared_ptr<AppDatabase> {
+const di::Provider<std::shared_ptr<AppDatabase>>
+    appDatabaseProvider("appDatabaseProvider", [](di::Ref& ref) -> std::shared_ptr<AppDatabase> {
         auto directories = ref.notifier(appDirectoriesProvider);
         return std::make_shared<AppDatabase>([directories]() { return directories->getDatabaseDirectory(); });
     });
 
-const di::Provider<std::shared_ptr<ProfileDataSource>> profileDataSourceProvider(
-    "profileDataSourceProvider", [](di::Ref& ref) -> std::shared_ptr<ProfileDataSource> {
+const di::Provider<std::shared_ptr<ProfileDataSource>>
+    profileDataSourceProvider("profileDataSourceProvider", [](di::Ref& ref) -> std::shared_ptr<ProfileDataSource> {
         return std::make_shared<ProfileDao>(ref.watch(appDatabaseProvider));
     });
 

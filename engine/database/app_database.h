@@ -99,7 +99,7 @@ public:
 /// Reads `profile_entries`.
 class ProfileDao final : public ProfileDataSource {
 public:
-    explicit ProfileDao(std::shared_ptr<AppDatabase> db) : m_db(std::move(db)) {}
+    explicit ProfileDao(std::shared_ptr<AppDatabase> db) : m_db(std::move(db)) { }
 
     std::shared_ptr<Stream<std::optional<ProfileEntry>>> watchActiveProfile() override;
     /// Inserts or replaces a row; `name` must hold at least one character.

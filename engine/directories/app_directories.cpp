@@ -33,8 +33,9 @@ QCoro::Task<QString> AppDirectories::getDatabaseDirectory()
     co_return co_await m_ref.read(platform::applicationFoldersProvider)->applicationSupportDirectory();
 }
 
-const di::AsyncNotifierProvider<AppDirectories> appDirectoriesProvider(
-    "appDirectoriesProvider", [](di::Ref& ref) { return std::make_shared<AppDirectories>(ref); });
+const di::AsyncNotifierProvider<AppDirectories> appDirectoriesProvider("appDirectoriesProvider", [](di::Ref& ref) {
+    return std::make_shared<AppDirectories>(ref);
+});
 
 QString ProfilePathResolver::directory() const
 {
@@ -53,7 +54,8 @@ Directories requireDirectories(di::Ref& ref)
     return *value;
 }
 
-const di::Provider<ProfilePathResolver> profilePathResolverProvider(
-    "profilePathResolverProvider", [](di::Ref& ref) { return ProfilePathResolver(requireDirectories(ref).workingDir); });
+const di::Provider<ProfilePathResolver> profilePathResolverProvider("profilePathResolverProvider", [](di::Ref& ref) {
+    return ProfilePathResolver(requireDirectories(ref).workingDir);
+});
 
 } // namespace tavrel::engine

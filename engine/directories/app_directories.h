@@ -19,7 +19,7 @@ struct Directories {
 /// Finds the folders through the application-folder plug-in and creates the ones the engine writes to.
 class AppDirectories final : public di::AsyncNotifier<Directories>, private logging::InfraLogger {
 public:
-    explicit AppDirectories(di::Ref ref) : InfraLogger("AppDirectories"), m_ref(ref) {}
+    explicit AppDirectories(di::Ref ref) : InfraLogger("AppDirectories"), m_ref(ref) { }
     /// The folder that holds the database: the application support folder.
     QCoro::Task<QString> getDatabaseDirectory();
 
@@ -35,7 +35,7 @@ extern const di::AsyncNotifierProvider<AppDirectories> appDirectoriesProvider;
 /// Where profile configuration files live: `configs/<id>.json` in the working folder.
 class ProfilePathResolver {
 public:
-    explicit ProfilePathResolver(QString workingDir) : m_workingDir(std::move(workingDir)) {}
+    explicit ProfilePathResolver(QString workingDir) : m_workingDir(std::move(workingDir)) { }
     QString directory() const;
     QString file(const QString& id) const;
 

@@ -44,8 +44,8 @@ namespace {
 bool proxyUnreachable(QNetworkReply::NetworkError error)
 {
     using E = QNetworkReply::NetworkError;
-    return error == E::ConnectionRefusedError || error == E::HostNotFoundError || error == E::ProxyConnectionRefusedError
-        || error == E::ProxyNotFoundError || error == E::ProxyTimeoutError;
+    return error == E::ConnectionRefusedError || error == E::HostNotFoundError
+        || error == E::ProxyConnectionRefusedError || error == E::ProxyNotFoundError || error == E::ProxyTimeoutError;
 }
 
 HttpClientFailure failureOf(QNetworkReply::NetworkError error, const QString& text)
@@ -88,11 +88,8 @@ bool isRetryable(const HttpClientFailure& failure)
 }
 
 DioHttpClient::DioHttpClient(QString userAgent, Clock& clock)
-    : InfraLogger("DioHttpClient"),
-      m_userAgent(std::move(userAgent)),
-      m_clock(&clock),
-      m_direct(new QNetworkAccessManager),
-      m_proxied(new QNetworkAccessManager)
+    : InfraLogger("DioHttpClient"), m_userAgent(std::move(userAgent)), m_clock(&clock),
+      m_direct(new QNetworkAccessManager), m_proxied(new QNetworkAccessManager)
 {
     m_direct->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
     m_proxied->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
@@ -150,12 +147,14 @@ QCoro::Task<HttpClientResult> DioHttpClient::attempt(QByteArray method, QUrl url
 }
 
 QCoro::Task<DioHttpClient::Sent> DioHttpClient::sendOnce(QNetworkAccessManager* manager, QByteArray method, QUrl url,
-                                                          std::optional<QByteArray> body)
+                                                         std::optional<QByteArray> body)
 {
-    if (m_closed) co_return Sent{std::unexpected(HttpClientFailure{Kind::cancel, std::nullopt, limitText(Kind::cancel)})};
+    if (m_closed)
+        co_return Sent{std::unexpected(HttpClientFailure{Kind::cancel, std::nullopt, limitText(Kind::cancel)})};
     QNetworkRequest qr(url);
     qr.setRawHeader("User-Agent", m_userAgent.toUtf8());
-    QNetworkReply* reply = body ? manager->sendCustomRequest(qr, method, *body) : manager->sendCustomRequest(qr, method);
+    QNetworkReply* reply =
+        body ? manager->sendCustomRequest(qr, method, *body) : manager->sendCustomRequest(qr, method);
 
     auto flight = std::make_shared<Flight>();
     flight->reply = reply;
@@ -201,20 +200,22 @@ QCoro::Task<DioHttpClient::Sent> DioHttpClient::sendOnce(QNetworkAccessManager* 
     flight->limit.reset();
     reply->deleteLater();
     if (flight->abortedAs)
-        co_return Sent{std::unexpected(HttpClientFailure{*flight->abortedAs, std::nullopt, limitText(*flight->abortedAs)}),
-                       manager == m_proxied && *flight->abortedAs == Kind::connectionTimeout};
+        co_return Sent{
+            std::unexpected(HttpClientFailure{*flight->abortedAs, std::nullopt, limitText(*flight->abortedAs)}),
+            manager == m_proxied && *flight->abortedAs == Kind::connectionTimeout};
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid() && status.toInt() > 0) {
         const int code = status.toInt();
         if (code >= 200 && code < 300) co_return Sent{HttpAnswer{code, reply->readAll()}};
-        co_return Sent{std::unexpected(HttpClientFailure{Kind::badResponse, code, QStringLiteral("HTTP ") + QString::number(code)})};
+        co_return Sent{std::unexpected(
+            HttpClientFailure{Kind::badResponse, code, QStringLiteral("HTTP ") + QString::number(code)})};
     }
     co_return Sent{std::unexpected(failureOf(reply->error(), reply->errorString())),
                    manager == m_proxied && proxyUnreachable(reply->error())};
 }
 
-const di::Provider<std::shared_ptr<DioHttpClient>> httpClientProvider(
-    "httpClientProvider", [](di::Ref& ref) -> std::shared_ptr<DioHttpClient> {
+const di::Provider<std::shared_ptr<DioHttpClient>>
+    httpClientProvider("httpClientProvider", [](di::Ref& ref) -> std::shared_ptr<DioHttpClient> {
         const AsyncValue<AppInfoEntity> info = ref.watch(appInfoProvider);
         const std::optional<AppInfoEntity> loaded = info.valueOrNull();
         if (!loaded) throw di::ProviderError("appInfoProvider is not loaded");

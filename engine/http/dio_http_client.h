@@ -76,7 +76,8 @@ private:
         bool proxyUnusable = false;
     };
     QCoro::Task<HttpClientResult> attempt(QByteArray method, QUrl url, std::optional<QByteArray> body);
-    QCoro::Task<Sent> sendOnce(QNetworkAccessManager* manager, QByteArray method, QUrl url, std::optional<QByteArray> body);
+    QCoro::Task<Sent> sendOnce(QNetworkAccessManager* manager, QByteArray method, QUrl url,
+                               std::optional<QByteArray> body);
 
     QString m_userAgent;
     Clock* m_clock;

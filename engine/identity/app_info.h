@@ -42,7 +42,7 @@ struct AppInfoEntity {
 /// Builds the record once per process from the package-information and device-information plug-ins.
 class AppInfo final : public di::AsyncNotifier<AppInfoEntity> {
 public:
-    explicit AppInfo(di::Ref ref) : m_ref(ref) {}
+    explicit AppInfo(di::Ref ref) : m_ref(ref) { }
 
 protected:
     QCoro::Task<AppInfoEntity> build() override;

@@ -22,7 +22,8 @@ QString LogPathResolver::coreFile() const
 
 std::string LogFailure::toString() const
 {
-    return "LogFailure.unexpected(error: " + error.value_or("null") + ", stackTrace: " + stackTrace.value_or("null") + ")";
+    return "LogFailure.unexpected(error: " + error.value_or("null") + ", stackTrace: " + stackTrace.value_or("null")
+        + ")";
 }
 
 namespace {
@@ -49,11 +50,12 @@ QCoro::Task<std::expected<void, LogFailure>> LogRepositoryImpl::init()
     }
 }
 
-const di::Provider<LogPathResolver> logPathResolverProvider(
-    "logPathResolverProvider", [](di::Ref& ref) { return LogPathResolver(requireDirectories(ref).workingDir); });
+const di::Provider<LogPathResolver> logPathResolverProvider("logPathResolverProvider", [](di::Ref& ref) {
+    return LogPathResolver(requireDirectories(ref).workingDir);
+});
 
-const di::FutureProvider<std::shared_ptr<LogRepository>> logRepositoryProvider(
-    "logRepositoryProvider", [](di::Ref ref) -> QCoro::Task<std::shared_ptr<LogRepository>> {
+const di::FutureProvider<std::shared_ptr<LogRepository>>
+    logRepositoryProvider("logRepositoryProvider", [](di::Ref ref) -> QCoro::Task<std::shared_ptr<LogRepository>> {
         ref.watch(singboxServiceProvider);
         auto repository = std::make_shared<LogRepositoryImpl>(ref.watch(logPathResolverProvider));
         auto result = co_await repository->init();

@@ -15,7 +15,7 @@ namespace tavrel::engine {
 /// Where the two log files live: app.log (ours) and box.log (the engine library's).
 class LogPathResolver {
 public:
-    explicit LogPathResolver(QString workingDir) : m_workingDir(std::move(workingDir)) {}
+    explicit LogPathResolver(QString workingDir) : m_workingDir(std::move(workingDir)) { }
     QString workingDir() const { return m_workingDir; }
     QString appFile() const;
     QString coreFile() const;
@@ -42,7 +42,7 @@ public:
 
 class LogRepositoryImpl final : public LogRepository {
 public:
-    explicit LogRepositoryImpl(LogPathResolver paths) : m_paths(std::move(paths)) {}
+    explicit LogRepositoryImpl(LogPathResolver paths) : m_paths(std::move(paths)) { }
     QCoro::Task<std::expected<void, LogFailure>> init() override;
 
 private:

@@ -66,7 +66,8 @@ ConfigOptions::Entry<bool> flag(const char* key, bool fallback)
     return PreferencesNotifier<bool>::create(key, fallback);
 }
 
-ConfigOptions::Entry<QString> text(const char* key, QString fallback, std::function<bool(const QString&)> validator = {})
+ConfigOptions::Entry<QString> text(const char* key, QString fallback,
+                                   std::function<bool(const QString&)> validator = {})
 {
     return PreferencesNotifier<QString>::create(key, std::move(fallback), {}, {}, std::move(validator));
 }
@@ -121,7 +122,8 @@ bool isUrl(const QString& text)
 
 std::string ConfigOptionFailure::toString() const
 {
-    return "ConfigOptionFailure.unexpected(error: " + error.value_or("null") + ", stackTrace: " + stackTrace.value_or("null") + ")";
+    return "ConfigOptionFailure.unexpected(error: " + error.value_or("null")
+        + ", stackTrace: " + stackTrace.value_or("null") + ")";
 }
 
 const ConfigOptions::Entry<ServiceMode, QString> ConfigOptions::serviceMode =
@@ -129,7 +131,8 @@ const ConfigOptions::Entry<ServiceMode, QString> ConfigOptions::serviceMode =
 const ConfigOptions::Entry<Region, QString> ConfigOptions::region = storedByName("region", Region::other);
 const ConfigOptions::Entry<bool> ConfigOptions::blockAds = flag("block-ads", kDefaults.blockAds);
 const ConfigOptions::Entry<LogLevel, QString> ConfigOptions::logLevel = storedByName("log-level", kDefaults.logLevel);
-const ConfigOptions::Entry<bool> ConfigOptions::resolveDestination = flag("resolve-destination", kDefaults.resolveDestination);
+const ConfigOptions::Entry<bool> ConfigOptions::resolveDestination =
+    flag("resolve-destination", kDefaults.resolveDestination);
 const ConfigOptions::Entry<IPv6Mode, QString> ConfigOptions::ipv6Mode = storedByKey("ipv6-mode", kDefaults.ipv6Mode);
 const ConfigOptions::Entry<QString> ConfigOptions::remoteDnsAddress =
     text("remote-dns-address", kDefaults.remoteDnsAddress, &isNotBlank);
@@ -159,7 +162,8 @@ const ConfigOptions::Entry<bool> ConfigOptions::bypassLan = flag("bypass-lan", k
 const ConfigOptions::Entry<bool> ConfigOptions::allowConnectionFromLan =
     flag("allow-connection-from-lan", kDefaults.allowConnectionFromLan);
 const ConfigOptions::Entry<bool> ConfigOptions::enableFakeDns = flag("enable-fake-dns", kDefaults.enableFakeDns);
-const ConfigOptions::Entry<bool> ConfigOptions::enableDnsRouting = flag("enable-dns-routing", kDefaults.enableDnsRouting);
+const ConfigOptions::Entry<bool> ConfigOptions::enableDnsRouting =
+    flag("enable-dns-routing", kDefaults.enableDnsRouting);
 const ConfigOptions::Entry<bool> ConfigOptions::independentDnsCache =
     flag("independent-dns-cache", kDefaults.independentDnsCache);
 const ConfigOptions::Entry<bool> ConfigOptions::enableTlsFragment =
@@ -170,7 +174,8 @@ const ConfigOptions::Entry<OptionalRange, QString> ConfigOptions::tlsFragmentSle
     range("tls-fragment-sleep", kDefaults.tlsTricks.fragmentSleep, false);
 const ConfigOptions::Entry<bool> ConfigOptions::enableTlsMixedSniCase =
     flag("enable-tls-mixed-sni-case", kDefaults.tlsTricks.mixedSniCase);
-const ConfigOptions::Entry<bool> ConfigOptions::enableTlsPadding = flag("enable-tls-padding", kDefaults.tlsTricks.enablePadding);
+const ConfigOptions::Entry<bool> ConfigOptions::enableTlsPadding =
+    flag("enable-tls-padding", kDefaults.tlsTricks.enablePadding);
 const ConfigOptions::Entry<OptionalRange, QString> ConfigOptions::tlsPaddingSize =
     range("tls-padding-size", kDefaults.tlsTricks.paddingSize, false);
 const ConfigOptions::Entry<bool> ConfigOptions::enableMux = flag("enable-mux", kDefaults.mux.enable);
@@ -192,7 +197,8 @@ const ConfigOptions::Entry<QString> ConfigOptions::warp2AccessToken = text("warp
 const ConfigOptions::Entry<QString> ConfigOptions::warpCleanIp = text("warp-clean-ip", kDefaults.warp.cleanIp);
 // Its default 0 fails its own check: with nothing valid stored it reads 0, and 0 cannot be written.
 const ConfigOptions::Entry<qint64> ConfigOptions::warpPort = port("warp-port", kDefaults.warp.cleanPort);
-const ConfigOptions::Entry<OptionalRange, QString> ConfigOptions::warpNoise = range("warp-noise", kDefaults.warp.noise, true);
+const ConfigOptions::Entry<OptionalRange, QString> ConfigOptions::warpNoise =
+    range("warp-noise", kDefaults.warp.noise, true);
 const ConfigOptions::Entry<OptionalRange, QString> ConfigOptions::warpNoiseSize =
     range("warp-noise-size", kDefaults.warp.noiseSize, true);
 const ConfigOptions::Entry<QString> ConfigOptions::warpNoiseMode = text("warp-noise-mode", kDefaults.warp.noiseMode);
@@ -202,10 +208,10 @@ const ConfigOptions::Entry<QString> ConfigOptions::warpWireguardConfig = text("w
 const ConfigOptions::Entry<QString> ConfigOptions::warp2WireguardConfig = text("warp2-wireguard-config", {});
 const ConfigOptions::Entry<std::vector<SingboxRule>, QString> ConfigOptions::singboxRules =
     PreferencesNotifier<std::vector<SingboxRule>, QString>::create("sing-box-rules", kDefaults.rules, &rulesFromText,
-                                                                    &rulesToText);
+                                                                   &rulesToText);
 
-const di::FutureProvider<SingboxConfigOption> ConfigOptions::singboxConfigOptions(
-    "singboxConfigOptions", [](di::Ref ref) -> QCoro::Task<SingboxConfigOption> {
+const di::FutureProvider<SingboxConfigOption>
+    ConfigOptions::singboxConfigOptions("singboxConfigOptions", [](di::Ref ref) -> QCoro::Task<SingboxConfigOption> {
         const ServiceMode mode = ref.watch(serviceMode);
         SingboxConfigOption o;
         o.region = QString::fromLatin1(enumName(ref.watch(region)));
@@ -237,14 +243,15 @@ const di::FutureProvider<SingboxConfigOption> ConfigOptions::singboxConfigOption
         o.enableDnsRouting = ref.watch(enableDnsRouting);
         o.independentDnsCache = ref.watch(independentDnsCache);
         o.rules = ref.watch(singboxRules);
-        o.mux = SingboxMuxOption{ref.watch(enableMux), ref.watch(muxPadding), ref.watch(muxMaxStreams), ref.watch(muxProtocol)};
-        o.tlsTricks = SingboxTlsTricks{ref.watch(enableTlsFragment),     ref.watch(tlsFragmentSize),
-                                       ref.watch(tlsFragmentSleep),      ref.watch(enableTlsMixedSniCase),
-                                       ref.watch(enableTlsPadding),      ref.watch(tlsPaddingSize)};
-        o.warp = SingboxWarpOption{ref.watch(enableWarp),      ref.watch(warpDetourMode),  ref.watch(warpWireguardConfig),
-                                   ref.watch(warpLicenseKey),  ref.watch(warpAccountId),   ref.watch(warpAccessToken),
-                                   ref.watch(warpCleanIp),     ref.watch(warpPort),        ref.watch(warpNoise),
-                                   ref.watch(warpNoiseSize),   ref.watch(warpNoiseDelay),  ref.watch(warpNoiseMode)};
+        o.mux = SingboxMuxOption{ref.watch(enableMux), ref.watch(muxPadding), ref.watch(muxMaxStreams),
+                                 ref.watch(muxProtocol)};
+        o.tlsTricks =
+            SingboxTlsTricks{ref.watch(enableTlsFragment),     ref.watch(tlsFragmentSize),  ref.watch(tlsFragmentSleep),
+                             ref.watch(enableTlsMixedSniCase), ref.watch(enableTlsPadding), ref.watch(tlsPaddingSize)};
+        o.warp = SingboxWarpOption{ref.watch(enableWarp),     ref.watch(warpDetourMode), ref.watch(warpWireguardConfig),
+                                   ref.watch(warpLicenseKey), ref.watch(warpAccountId),  ref.watch(warpAccessToken),
+                                   ref.watch(warpCleanIp),    ref.watch(warpPort),       ref.watch(warpNoise),
+                                   ref.watch(warpNoiseSize),  ref.watch(warpNoiseDelay), ref.watch(warpNoiseMode)};
         // warp2 has its own account; everything else it shares with warp.
         o.warp2 = o.warp;
         o.warp2.wireguardConfig = ref.watch(warp2WireguardConfig);
@@ -256,14 +263,16 @@ const di::FutureProvider<SingboxConfigOption> ConfigOptions::singboxConfigOption
 
 DeferredTask<SingboxConfigOption, ConfigOptionFailure> ConfigOptionRepositoryImpl::getFullSingboxConfigOption()
 {
-    return DeferredTask<SingboxConfigOption, ConfigOptionFailure>([container = m_container]() { return readAllOptions(container); });
+    return DeferredTask<SingboxConfigOption, ConfigOptionFailure>(
+        [container = m_container]() { return readAllOptions(container); });
 }
 
-const di::Provider<std::shared_ptr<ConfigOptionRepository>> configOptionRepositoryProvider(
-    "configOptionRepositoryProvider", [](di::Ref& ref) -> std::shared_ptr<ConfigOptionRepository> {
-        loadedStore(ref, sharedPreferencesProvider);
-        ref.watch(sharedPreferencesProvider);
-        return std::make_shared<ConfigOptionRepositoryImpl>(ref.container());
-    });
+const di::Provider<std::shared_ptr<ConfigOptionRepository>>
+    configOptionRepositoryProvider("configOptionRepositoryProvider",
+                                   [](di::Ref& ref) -> std::shared_ptr<ConfigOptionRepository> {
+                                       loadedStore(ref, sharedPreferencesProvider);
+                                       ref.watch(sharedPreferencesProvider);
+                                       return std::make_shared<ConfigOptionRepositoryImpl>(ref.container());
+                                   });
 
 } // namespace tavrel::engine

@@ -132,7 +132,7 @@ struct ConfigOptions {
 /// Hands out `ConfigOptions::singboxConfigOptions` of its container.
 class ConfigOptionRepositoryImpl final : public ConfigOptionRepository {
 public:
-    explicit ConfigOptionRepositoryImpl(di::Container& container) : m_container(&container) {}
+    explicit ConfigOptionRepositoryImpl(di::Container& container) : m_container(&container) { }
     DeferredTask<SingboxConfigOption, ConfigOptionFailure> getFullSingboxConfigOption() override;
 
 private:

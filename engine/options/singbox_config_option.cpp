@@ -53,10 +53,13 @@ qint64 parseEnd(const QString& part, const QString& whole)
     bool ok = false;
     // Only an optional plus sign and decimal digits: toLongLong alone would accept blanks.
     const bool digits = !part.isEmpty()
-        && std::all_of(part.begin() + (part.startsWith('+') ? 1 : 0), part.end(), [](QChar c) { return c.isDigit() && c.unicode() < 128; })
+        && std::all_of(part.begin() + (part.startsWith('+') ? 1 : 0), part.end(),
+                       [](QChar c) { return c.isDigit() && c.unicode() < 128; })
         && part != "+";
     const qint64 value = digits ? part.toLongLong(&ok) : 0;
-    if (!ok) throw std::invalid_argument("Invalid range: " + whole.toStdString() + " (\"" + part.toStdString() + "\" is not an integer)");
+    if (!ok)
+        throw std::invalid_argument("Invalid range: " + whole.toStdString() + " (\"" + part.toStdString()
+                                    + "\" is not an integer)");
     return value;
 }
 
@@ -66,8 +69,8 @@ E wordOrDefault(const json::Reader& r, std::string_view key, E fallback)
     const auto word = r.optional<std::string>(key);
     if (!word) return fallback;
     if (const auto value = enumFromWord<E>(*word)) return *value;
-    throw std::invalid_argument("\"" + *word + "\" is not a valid value for \"" + std::string(key) + "\", allowed: "
-                                + enumWordList<E>());
+    throw std::invalid_argument("\"" + *word + "\" is not a valid value for \"" + std::string(key)
+                                + "\", allowed: " + enumWordList<E>());
 }
 
 /// The warp object with its account secrets masked, for debug output.
@@ -92,8 +95,8 @@ QString OptionalRange::format() const
 
 QString OptionalRange::toString() const
 {
-    return "OptionalRange(min: " + (min ? QString::number(*min) : "null") + ", max: "
-        + (max ? QString::number(*max) : "null") + ")";
+    return "OptionalRange(min: " + (min ? QString::number(*min) : "null")
+        + ", max: " + (max ? QString::number(*max) : "null") + ")";
 }
 
 OptionalRange OptionalRange::parse(const QString& text, bool allowEmpty)
@@ -138,13 +141,14 @@ QString SingboxRule::toString() const
 
 Json SingboxMuxOption::toJson() const
 {
-    return Json{{"enable", enable}, {"padding", padding}, {"max-streams", maxStreams}, {"protocol", enumWord(protocol)}};
+    return Json{
+        {"enable", enable}, {"padding", padding}, {"max-streams", maxStreams}, {"protocol", enumWord(protocol)}};
 }
 
 QString SingboxMuxOption::toString() const
 {
-    return "SingboxMuxOption(enable: " + text(enable) + ", padding: " + text(padding) + ", maxStreams: "
-        + text(maxStreams) + ", protocol: " + enumDebugText(protocol) + ")";
+    return "SingboxMuxOption(enable: " + text(enable) + ", padding: " + text(padding)
+        + ", maxStreams: " + text(maxStreams) + ", protocol: " + enumDebugText(protocol) + ")";
 }
 
 Json SingboxTlsTricks::toJson() const
@@ -245,17 +249,18 @@ QString SingboxConfigOption::toString() const
 {
     QStringList ruleTexts;
     for (const auto& r : rules) ruleTexts << r.toString();
-    return "SingboxConfigOption(region: " + region + ", blockAds: " + text(blockAds) + ", executeConfigAsIs: "
-        + text(executeConfigAsIs) + ", logLevel: " + enumDebugText(logLevel) + ", resolveDestination: "
-        + text(resolveDestination) + ", ipv6Mode: " + enumDebugText(ipv6Mode) + ", remoteDnsAddress: " + remoteDnsAddress
-        + ", remoteDnsDomainStrategy: " + enumDebugText(remoteDnsDomainStrategy) + ", directDnsAddress: "
-        + directDnsAddress + ", directDnsDomainStrategy: " + enumDebugText(directDnsDomainStrategy)
-        + ", mixedPort: " + text(mixedPort) + ", tproxyPort: " + text(tproxyPort) + ", localDnsPort: "
-        + text(localDnsPort) + ", tunImplementation: " + enumDebugText(tunImplementation) + ", mtu: " + text(mtu)
-        + ", strictRoute: " + text(strictRoute) + ", connectionTestUrl: " + connectionTestUrl
-        + ", urlTestInterval: " + durationText(urlTestInterval) + ", enableClashApi: " + text(enableClashApi)
-        + ", clashApiPort: " + text(clashApiPort) + ", enableTun: " + text(enableTun) + ", enableTunService: "
-        + text(enableTunService) + ", setSystemProxy: " + text(setSystemProxy) + ", bypassLan: " + text(bypassLan)
+    return "SingboxConfigOption(region: " + region + ", blockAds: " + text(blockAds)
+        + ", executeConfigAsIs: " + text(executeConfigAsIs) + ", logLevel: " + enumDebugText(logLevel)
+        + ", resolveDestination: " + text(resolveDestination) + ", ipv6Mode: " + enumDebugText(ipv6Mode)
+        + ", remoteDnsAddress: " + remoteDnsAddress + ", remoteDnsDomainStrategy: "
+        + enumDebugText(remoteDnsDomainStrategy) + ", directDnsAddress: " + directDnsAddress
+        + ", directDnsDomainStrategy: " + enumDebugText(directDnsDomainStrategy) + ", mixedPort: " + text(mixedPort)
+        + ", tproxyPort: " + text(tproxyPort) + ", localDnsPort: " + text(localDnsPort) + ", tunImplementation: "
+        + enumDebugText(tunImplementation) + ", mtu: " + text(mtu) + ", strictRoute: " + text(strictRoute)
+        + ", connectionTestUrl: " + connectionTestUrl + ", urlTestInterval: " + durationText(urlTestInterval)
+        + ", enableClashApi: " + text(enableClashApi) + ", clashApiPort: " + text(clashApiPort)
+        + ", enableTun: " + text(enableTun) + ", enableTunService: " + text(enableTunService)
+        + ", setSystemProxy: " + text(setSystemProxy) + ", bypassLan: " + text(bypassLan)
         + ", allowConnectionFromLan: " + text(allowConnectionFromLan) + ", enableFakeDns: " + text(enableFakeDns)
         + ", enableDnsRouting: " + text(enableDnsRouting) + ", independentDnsCache: " + text(independentDnsCache)
         + ", rules: [" + ruleTexts.join(", ") + "], mux: " + mux.toString() + ", tlsTricks: " + tlsTricks.toString()
@@ -264,7 +269,8 @@ QString SingboxConfigOption::toString() const
 
 } // namespace tavrel::engine
 
-std::size_t std::hash<tavrel::engine::SingboxConfigOption>::operator()(const tavrel::engine::SingboxConfigOption& o) const noexcept
+std::size_t
+std::hash<tavrel::engine::SingboxConfigOption>::operator()(const tavrel::engine::SingboxConfigOption& o) const noexcept
 {
     // Equal records have equal JSON (the duration only differs below a second, which the
     // JSON drops; such records then merely share a hash).

@@ -54,13 +54,12 @@ const PreferencesNotifier<bool>::Provider Preferences::startedByUser =
 const PreferencesNotifier<bool>::Provider Preferences::disableMemoryLimit =
     PreferencesNotifier<bool>::create("disable_memory_limit", true);
 
-const di::NotifierProvider<DebugModeNotifier> debugModeNotifierProvider(
-    "debugModeNotifierProvider", [](di::Ref& ref) {
-        const bool fallback = ref.watch(environmentProvider) == Environment::dev;
-        const PreferencesEntry<bool> entry(loadedStore(ref, sharedPreferencesProvider), QStringLiteral("debug_mode"),
-                                           fallback);
-        return std::make_shared<DebugModeNotifier>(entry.read());
-    });
+const di::NotifierProvider<DebugModeNotifier> debugModeNotifierProvider("debugModeNotifierProvider", [](di::Ref& ref) {
+    const bool fallback = ref.watch(environmentProvider) == Environment::dev;
+    const PreferencesEntry<bool> entry(loadedStore(ref, sharedPreferencesProvider), QStringLiteral("debug_mode"),
+                                       fallback);
+    return std::make_shared<DebugModeNotifier>(entry.read());
+});
 
 QCoro::Task<> HapticService::lightImpact()
 {
@@ -74,8 +73,10 @@ QCoro::Task<> HapticService::heavyImpact()
     co_return;
 }
 
-const di::Provider<HapticService::Perform> hapticPerformerProvider(
-    "hapticPerformerProvider", [](di::Ref&) -> HapticService::Perform { return [](HapticImpact) {}; });
+const di::Provider<HapticService::Perform> hapticPerformerProvider("hapticPerformerProvider",
+                                                                   [](di::Ref&) -> HapticService::Perform {
+                                                                       return [](HapticImpact) {};
+                                                                   });
 
 const di::NotifierProvider<HapticService> hapticServiceProvider("hapticServiceProvider", [](di::Ref& ref) {
     // Read raw: anything but a stored false leaves feedback on.

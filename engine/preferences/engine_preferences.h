@@ -30,8 +30,7 @@ public:
 
     PreferencesNotifier(Entry entry, di::Container* = nullptr, const di::ProviderBase* = nullptr)
         : Base(std::move(entry))
-    {
-    }
+    { }
 
     /// The engine copy cannot remove its key.
     QCoro::Task<> reset() = delete;
@@ -68,7 +67,7 @@ enum class HapticImpact { light, heavy };
 class HapticService final : public di::Notifier<bool> {
 public:
     using Perform = std::function<void(HapticImpact)>;
-    HapticService(bool enabled, Perform perform) : di::Notifier<bool>(enabled), m_perform(std::move(perform)) {}
+    HapticService(bool enabled, Perform perform) : di::Notifier<bool>(enabled), m_perform(std::move(perform)) { }
 
     /// A light impact when enabled.
     QCoro::Task<> lightImpact();

@@ -36,7 +36,8 @@ std::optional<qint64> integer(const PreferenceStore& store, const QString& key)
 
 void put(PreferenceStore& store, const QString& key, const QVariant& value)
 {
-    if (!store.set(key, value)) throw std::runtime_error("the preference store did not save [" + key.toStdString() + "]");
+    if (!store.set(key, value))
+        throw std::runtime_error("the preference store did not save [" + key.toStdString() + "]");
 }
 
 void drop(PreferenceStore& store, const QString& key)
@@ -89,8 +90,9 @@ QCoro::Task<> PreferencesVersion1Migration::migrate()
         stepLog().debug("changing ipv6-mode from [" + *old + "] to [" + next + "]");
         put(store, "ipv6-mode", next);
     }
-    for (const auto& [from, to] : {std::pair<QString, QString>{"remote-domain-dns-strategy", "remote-dns-domain-strategy"},
-                                   std::pair<QString, QString>{"direct-domain-dns-strategy", "direct-dns-domain-strategy"}}) {
+    for (const auto& [from, to] :
+         {std::pair<QString, QString>{"remote-domain-dns-strategy", "remote-dns-domain-strategy"},
+          std::pair<QString, QString>{"direct-domain-dns-strategy", "direct-dns-domain-strategy"}}) {
         if (const auto old = text(store, from)) {
             const QString next = mapDomainStrategy(*old);
             stepLog().debug("changing [" + from + "] = [" + *old + "] to [" + to + "] = [" + next + "]");
@@ -111,10 +113,8 @@ QCoro::Task<> PreferencesVersion1Migration::migrate()
 std::unique_ptr<PreferencesMigrationStep> PreferencesMigration::step(int index) const
 {
     switch (index) {
-    case 0:
-        return std::make_unique<PreferencesVersion1Migration>(m_store);
-    default:
-        throw std::logic_error("no migration step " + std::to_string(index));
+    case 0: return std::make_unique<PreferencesVersion1Migration>(m_store);
+    default: throw std::logic_error("no migration step " + std::to_string(index));
     }
 }
 
@@ -126,7 +126,8 @@ QCoro::Task<> PreferencesMigration::migrate()
         co_return;
     }
     Stopwatch watch(*m_clock);
-    migrationLog().debug("migrating from v[" + QString::number(version) + "] to v[" + QString::number(kLatestVersion) + "]");
+    migrationLog().debug("migrating from v[" + QString::number(version) + "] to v[" + QString::number(kLatestVersion)
+                         + "]");
     for (int i = version; i < kLatestVersion; ++i) {
         migrationLog().debug("step [" + QString::number(i) + "](v" + QString::number(i + 1) + ")");
         co_await step(i)->migrate();

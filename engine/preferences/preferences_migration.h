@@ -12,7 +12,7 @@ namespace tavrel::engine {
 /// One step of the migration: turns the stored layout of version i into version i + 1.
 class PreferencesMigrationStep {
 public:
-    explicit PreferencesMigrationStep(std::shared_ptr<PreferenceStore> store) : m_store(std::move(store)) {}
+    explicit PreferencesMigrationStep(std::shared_ptr<PreferenceStore> store) : m_store(std::move(store)) { }
     virtual ~PreferencesMigrationStep() = default;
     /// Rewrites the store; raises on a value of the wrong type or a store that refuses a change.
     virtual QCoro::Task<> migrate() = 0;
@@ -45,8 +45,7 @@ public:
 
     explicit PreferencesMigration(std::shared_ptr<PreferenceStore> store, Clock& clock = Clock::system())
         : m_store(std::move(store)), m_clock(&clock)
-    {
-    }
+    { }
     QCoro::Task<> migrate();
 
 private:

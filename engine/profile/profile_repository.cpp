@@ -30,7 +30,8 @@ QString profileId(const ProfileEntity& profile)
 
 std::string ProfileFailure::toString() const
 {
-    return "ProfileFailure.unexpected(error: " + error.value_or("null") + ", stackTrace: " + stackTrace.value_or("null") + ")";
+    return "ProfileFailure.unexpected(error: " + error.value_or("null") + ", stackTrace: " + stackTrace.value_or("null")
+        + ")";
 }
 
 ProfileEntity ProfileEntryMapper::toEntity(const ProfileEntry& row)
@@ -41,8 +42,7 @@ ProfileEntity ProfileEntryMapper::toEntity(const ProfileEntry& row)
     if (row.upload && row.download && row.total && row.expire)
         subInfo = SubscriptionInfo{*row.upload, *row.download, *row.total, *row.expire, row.webPageUrl, row.supportUrl};
     switch (row.type) {
-    case ProfileType::local:
-        return LocalProfile{row.id, row.active, row.name, row.lastUpdate};
+    case ProfileType::local: return LocalProfile{row.id, row.active, row.name, row.lastUpdate};
     case ProfileType::remote:
         if (!row.url) throw std::invalid_argument("remote profile \"" + row.id.toStdString() + "\" has no url");
         return RemoteProfile{row.id, row.active, row.name, *row.url, row.lastUpdate, options, subInfo};
@@ -77,18 +77,19 @@ std::shared_ptr<Stream<ActiveProfileEvent>> ProfileRepositoryImpl::watchActivePr
         });
 }
 
-const di::FutureProvider<std::shared_ptr<ProfileRepository>> profileRepositoryProvider(
-    "profileRepositoryProvider", [](di::Ref ref) -> QCoro::Task<std::shared_ptr<ProfileRepository>> {
-        auto dataSource = ref.watch(profileDataSourceProvider);
-        auto paths = ref.watch(profilePathResolverProvider);
-        // Made here so they exist from now on; the repository uses neither.
-        ref.watch(singboxServiceProvider);
-        ref.watch(httpClientProvider);
-        auto repository = std::make_shared<ProfileRepositoryImpl>(dataSource, paths);
-        const auto result = co_await repository->init().run();
-        if (!result) throw FailureError<ProfileFailure>(result.error());
-        co_return repository;
-    });
+const di::FutureProvider<std::shared_ptr<ProfileRepository>>
+    profileRepositoryProvider("profileRepositoryProvider",
+                              [](di::Ref ref) -> QCoro::Task<std::shared_ptr<ProfileRepository>> {
+                                  auto dataSource = ref.watch(profileDataSourceProvider);
+                                  auto paths = ref.watch(profilePathResolverProvider);
+                                  // Made here so they exist from now on; the repository uses neither.
+                                  ref.watch(singboxServiceProvider);
+                                  ref.watch(httpClientProvider);
+                                  auto repository = std::make_shared<ProfileRepositoryImpl>(dataSource, paths);
+                                  const auto result = co_await repository->init().run();
+                                  if (!result) throw FailureError<ProfileFailure>(result.error());
+                                  co_return repository;
+                              });
 
 QCoro::Task<std::optional<ProfileEntity>> ActiveProfile::build()
 {
@@ -101,22 +102,27 @@ QCoro::Task<std::optional<ProfileEntity>> ActiveProfile::build()
         Latch arrived;
     };
     auto first = std::make_shared<First>();
-    m_subscription = (*repository)->watchActiveProfile()->listen([this, first](const Stream<ActiveProfileEvent>::Event& e) {
-        const ActiveProfileEvent event = e ? *e : ActiveProfileEvent(std::unexpected(ProfileFailure{e.error().message, std::nullopt}));
-        if (!first->arrived.isDone()) {
-            first->event = event;
-            first->arrived.fire();
-            return;
-        }
-        if (event) setState(AsyncValue<std::optional<ProfileEntity>>::data(*event));
-        else setState(AsyncValue<std::optional<ProfileEntity>>::error(std::make_exception_ptr(FailureError<ProfileFailure>(event.error()))));
-    });
+    m_subscription =
+        (*repository)->watchActiveProfile()->listen([this, first](const Stream<ActiveProfileEvent>::Event& e) {
+            const ActiveProfileEvent event =
+                e ? *e : ActiveProfileEvent(std::unexpected(ProfileFailure{e.error().message, std::nullopt}));
+            if (!first->arrived.isDone()) {
+                first->event = event;
+                first->arrived.fire();
+                return;
+            }
+            if (event) setState(AsyncValue<std::optional<ProfileEntity>>::data(*event));
+            else
+                setState(AsyncValue<std::optional<ProfileEntity>>::error(
+                    std::make_exception_ptr(FailureError<ProfileFailure>(event.error()))));
+        });
     co_await first->arrived.wait();
     if (!*first->event) throw FailureError<ProfileFailure>(first->event->error());
     co_return **first->event;
 }
 
-const di::AsyncNotifierProvider<ActiveProfile> activeProfileProvider(
-    "activeProfileProvider", [](di::Ref& ref) { return std::make_shared<ActiveProfile>(ref); });
+const di::AsyncNotifierProvider<ActiveProfile> activeProfileProvider("activeProfileProvider", [](di::Ref& ref) {
+    return std::make_shared<ActiveProfile>(ref);
+});
 
 } // namespace tavrel::engine

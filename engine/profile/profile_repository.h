@@ -94,8 +94,7 @@ class ProfileRepositoryImpl final : public ProfileRepository, private logging::I
 public:
     ProfileRepositoryImpl(std::shared_ptr<ProfileDataSource> dataSource, ProfilePathResolver paths)
         : InfraLogger("ProfileRepositoryImpl"), m_dataSource(std::move(dataSource)), m_paths(std::move(paths))
-    {
-    }
+    { }
     DeferredTask<void, ProfileFailure> init() override;
     std::shared_ptr<Stream<ActiveProfileEvent>> watchActiveProfile() override;
 
@@ -111,7 +110,7 @@ extern const di::FutureProvider<std::shared_ptr<ProfileRepository>> profileRepos
 /// of the watch is its error (a FailureError<ProfileFailure>).
 class ActiveProfile final : public di::AsyncNotifier<std::optional<ProfileEntity>>, private logging::InfraLogger {
 public:
-    explicit ActiveProfile(di::Ref ref) : InfraLogger("ActiveProfile"), m_ref(ref) {}
+    explicit ActiveProfile(di::Ref ref) : InfraLogger("ActiveProfile"), m_ref(ref) { }
 
 protected:
     QCoro::Task<std::optional<ProfileEntity>> build() override;

@@ -55,8 +55,7 @@ bool Throttler::call(Action action)
 
 ActiveProxyNotifier::ActiveProxyNotifier(di::Container& container, Clock& clock)
     : InfraLogger("ActiveProxyNotifier"), m_container(&container), m_throttler(clock, kUrlTestInterval)
-{
-}
+{ }
 
 QCoro::Task<> ActiveProxyNotifier::urlTest(QString groupTag)
 {
@@ -74,22 +73,27 @@ void ActiveProxyNotifier::build(const AsyncValue<bool>& serviceRunning, std::sha
         return;
     }
     if (!*running) {
-        setState(AsyncValue<ProxyItemEntity>::error(std::make_exception_ptr(FailureError<ProxyFailure>(ServiceNotRunning{}))));
+        setState(AsyncValue<ProxyItemEntity>::error(
+            std::make_exception_ptr(FailureError<ProxyFailure>(ServiceNotRunning{}))));
         return;
     }
     m_groups = repository->watchActiveProxies()->listen([this](const Stream<ActiveProxiesEvent>::Event& e) {
-        onGroups(e ? *e : ActiveProxiesEvent(std::unexpected(ProxyFailure(ProxyUnexpectedFailure{e.error().message, e.error().stackTrace}))));
+        onGroups(e ? *e
+                   : ActiveProxiesEvent(
+                       std::unexpected(ProxyFailure(ProxyUnexpectedFailure{e.error().message, e.error().stackTrace}))));
     });
 }
 
 void ActiveProxyNotifier::onGroups(const ActiveProxiesEvent& event)
 {
     if (!event) {
-        setState(AsyncValue<ProxyItemEntity>::error(std::make_exception_ptr(FailureError<ProxyFailure>(event.error()))));
+        setState(
+            AsyncValue<ProxyItemEntity>::error(std::make_exception_ptr(FailureError<ProxyFailure>(event.error()))));
         return;
     }
     if (event->empty() || event->front().items.empty()) {
-        setState(AsyncValue<ProxyItemEntity>::error(std::make_exception_ptr(std::runtime_error("no active proxy group with members"))));
+        setState(AsyncValue<ProxyItemEntity>::error(
+            std::make_exception_ptr(std::runtime_error("no active proxy group with members"))));
         return;
     }
     setState(AsyncValue<ProxyItemEntity>::data(event->front().items.front()));
@@ -129,8 +133,8 @@ void ActiveProxyKeeper::drop()
     auto released = std::exchange(m_parked, nullptr);
 }
 
-const di::Provider<std::shared_ptr<ActiveProxyKeeper>> activeProxyKeeperProvider(
-    "activeProxyKeeperProvider", [](di::Ref& ref) {
+const di::Provider<std::shared_ptr<ActiveProxyKeeper>>
+    activeProxyKeeperProvider("activeProxyKeeperProvider", [](di::Ref& ref) {
         return std::make_shared<ActiveProxyKeeper>(ref.container(), *ref.read(clockProvider));
     });
 

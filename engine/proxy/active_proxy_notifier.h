@@ -23,7 +23,7 @@ namespace tavrel::engine {
 class Throttler {
 public:
     using Action = std::function<QCoro::Task<>()>;
-    Throttler(Clock& clock, Millis interval) : m_clock(&clock), m_interval(interval) {}
+    Throttler(Clock& clock, Millis interval) : m_clock(&clock), m_interval(interval) { }
 
     /// Starts `action` without waiting for it, or drops it. Its error goes to the handler
     /// for uncaught asynchronous errors. True when it ran.
@@ -67,7 +67,7 @@ private:
 /// comes back within that time finds the same notifier, state and engine client.
 class ActiveProxyKeeper {
 public:
-    ActiveProxyKeeper(di::Container& container, Clock& clock) : m_container(&container), m_clock(&clock) {}
+    ActiveProxyKeeper(di::Container& container, Clock& clock) : m_container(&container), m_clock(&clock) { }
     /// The kept notifier when it was built for `serviceRunning`; the timer stops. Otherwise
     /// the kept one is dropped and nothing is returned.
     std::shared_ptr<ActiveProxyNotifier> take(const AsyncValue<bool>& serviceRunning);

@@ -46,10 +46,12 @@ QCoro::Task<std::expected<void, ProxyFailure>> runUrlTest(std::shared_ptr<Singbo
 {
     try {
         const auto result = co_await service->urlTest(tag).run();
-        if (!result) co_return std::unexpected(ProxyFailure(ProxyUnexpectedFailure{result.error().toStdString(), std::nullopt}));
+        if (!result)
+            co_return std::unexpected(ProxyFailure(ProxyUnexpectedFailure{result.error().toStdString(), std::nullopt}));
         co_return std::expected<void, ProxyFailure>{};
     } catch (...) {
-        co_return std::unexpected(ProxyFailure(ProxyUnexpectedFailure{describeError(std::current_exception()), std::nullopt}));
+        co_return std::unexpected(
+            ProxyFailure(ProxyUnexpectedFailure{describeError(std::current_exception()), std::nullopt}));
     }
 }
 
@@ -57,24 +59,24 @@ QCoro::Task<std::expected<void, ProxyFailure>> runUrlTest(std::shared_ptr<Singbo
 
 QString ProxyItemEntity::toString() const
 {
-    return "ProxyItemEntity(tag: " + tag + ", type: " + describe(type) + ", urlTestDelay: "
-        + QString::number(urlTestDelay) + ", selectedTag: " + orNull(selectedTag) + ")";
+    return "ProxyItemEntity(tag: " + tag + ", type: " + describe(type)
+        + ", urlTestDelay: " + QString::number(urlTestDelay) + ", selectedTag: " + orNull(selectedTag) + ")";
 }
 
 QString ProxyGroupEntity::toString() const
 {
     QStringList parts;
     for (const auto& i : items) parts << i.toString();
-    return "ProxyGroupEntity(tag: " + tag + ", type: " + describe(type) + ", selected: " + selected
-        + ", items: [" + parts.join(", ") + "])";
+    return "ProxyGroupEntity(tag: " + tag + ", type: " + describe(type) + ", selected: " + selected + ", items: ["
+        + parts.join(", ") + "])";
 }
 
 QString ProxyFailure::toString() const
 {
     return std::visit(overloaded{
                           [](const ProxyUnexpectedFailure& f) {
-                              return "ProxyFailure.unexpected(error: " + orNull(f.error) + ", stackTrace: "
-                                  + orNull(f.stackTrace) + ")";
+                              return "ProxyFailure.unexpected(error: " + orNull(f.error)
+                                  + ", stackTrace: " + orNull(f.stackTrace) + ")";
                           },
                           [](const ServiceNotRunning&) { return QStringLiteral("ProxyFailure.serviceNotRunning()"); },
                       },
@@ -99,21 +101,23 @@ Json IpInfo::toJson() const
 
 IpInfo IpInfo::fromJson(const json::Reader& r)
 {
-    return IpInfo{r.get<QString>("ip"),           r.get<QString>("countryCode"), r.optional<QString>("region"),
-                  r.optional<QString>("city"),    r.optional<QString>("timezone"), r.optional<QString>("asn"),
+    return IpInfo{r.get<QString>("ip"),        r.get<QString>("countryCode"),   r.optional<QString>("region"),
+                  r.optional<QString>("city"), r.optional<QString>("timezone"), r.optional<QString>("asn"),
                   r.optional<QString>("org")};
 }
 
 IpInfo IpInfo::fromIpInfoIoJson(const Json& j)
 {
     object(j);
-    return IpInfo{text(j, "ip"), text(j, "country"), std::nullopt, std::nullopt, text(j, "timezone"), std::nullopt, text(j, "org")};
+    return IpInfo{text(j, "ip"),       text(j, "country"), std::nullopt,  std::nullopt,
+                  text(j, "timezone"), std::nullopt,       text(j, "org")};
 }
 
 IpInfo IpInfo::fromIpApiCoJson(const Json& j)
 {
     object(j);
-    return IpInfo{text(j, "ip"), text(j, "country_code"), std::nullopt, std::nullopt, text(j, "timezone"), text(j, "asn"), text(j, "org")};
+    return IpInfo{text(j, "ip"),       text(j, "country_code"), std::nullopt,  std::nullopt,
+                  text(j, "timezone"), text(j, "asn"),          text(j, "org")};
 }
 
 IpInfo IpInfo::fromIpSbJson(const Json& j)
@@ -121,8 +125,13 @@ IpInfo IpInfo::fromIpSbJson(const Json& j)
     object(j);
     const auto asn = j.find("asn");
     if (asn == j.end() || !asn->is_number_integer()) throw IpInfoFormatError();
-    return IpInfo{text(j, "ip"), text(j, "country_code"), std::nullopt, std::nullopt, text(j, "timezone"),
-                  QString::number(asn->get<qint64>()), text(j, "asn_organization")};
+    return IpInfo{text(j, "ip"),
+                  text(j, "country_code"),
+                  std::nullopt,
+                  std::nullopt,
+                  text(j, "timezone"),
+                  QString::number(asn->get<qint64>()),
+                  text(j, "asn_organization")};
 }
 
 IpInfo IpInfo::fromIpwhoIsJson(const Json& j)
@@ -149,8 +158,8 @@ std::vector<ProxyGroupEntity> toProxyGroups(const std::vector<SingboxOutboundGro
         ProxyGroupEntity group{g.tag, g.type, g.selected, {}};
         for (const auto& i : g.items) {
             const auto it = selectedByTag.find(i.tag);
-            group.items.push_back(ProxyItemEntity{i.tag, i.type, i.urlTestDelay,
-                                                  it == selectedByTag.end() ? std::nullopt : std::optional(it->second)});
+            group.items.push_back(ProxyItemEntity{
+                i.tag, i.type, i.urlTestDelay, it == selectedByTag.end() ? std::nullopt : std::optional(it->second)});
         }
         out.push_back(std::move(group));
     }
@@ -181,7 +190,8 @@ std::shared_ptr<Stream<ActiveProxiesEvent>> ProxyRepositoryImpl::watchActiveProx
         groups, [log](const Stream<std::vector<SingboxOutboundGroup>>::Event& e) -> Stream<ActiveProxiesEvent>::Event {
             if (e) return ActiveProxiesEvent(toProxyGroups(*e));
             log->error("error watching active proxies", e.error().message, e.error().stackTrace);
-            return ActiveProxiesEvent(std::unexpected(ProxyFailure(ProxyUnexpectedFailure{e.error().message, e.error().stackTrace})));
+            return ActiveProxiesEvent(
+                std::unexpected(ProxyFailure(ProxyUnexpectedFailure{e.error().message, e.error().stackTrace})));
         });
 }
 
@@ -191,15 +201,16 @@ DeferredTask<void, ProxyFailure> ProxyRepositoryImpl::urlTest(QString groupTag)
     return DeferredTask<void, ProxyFailure>([service = m_service, tag]() { return runUrlTest(service, tag); });
 }
 
-const di::Provider<std::shared_ptr<ProxyRepository>> proxyRepositoryProvider(
-    "proxyRepositoryProvider", [](di::Ref& ref) -> std::shared_ptr<ProxyRepository> {
+const di::Provider<std::shared_ptr<ProxyRepository>>
+    proxyRepositoryProvider("proxyRepositoryProvider", [](di::Ref& ref) -> std::shared_ptr<ProxyRepository> {
         // A new client makes a new repository. The repository sends nothing through it, so
         // a client that cannot be made yet (no application information) holds nothing up:
         // the active proxy and URL tests must keep working.
         try {
             ref.watch(httpClientProvider);
         } catch (const std::exception& e) {
-            logging::Logger::named("DioHttpClient").debug(QStringLiteral("no client for the proxy repository: ") + e.what());
+            logging::Logger::named("DioHttpClient")
+                .debug(QStringLiteral("no client for the proxy repository: ") + e.what());
         }
         return std::make_shared<ProxyRepositoryImpl>(ref.watch(singboxServiceProvider));
     });

@@ -54,12 +54,9 @@ struct ServiceNotRunning {
 struct ProxyFailure {
     using Variant = std::variant<ProxyUnexpectedFailure, ServiceNotRunning>;
     Variant value;
-    ProxyFailure(Variant v) : value(std::move(v)) {}
+    ProxyFailure(Variant v) : value(std::move(v)) { }
     template <class V>
-        requires std::is_constructible_v<Variant, V>
-    ProxyFailure(V v) : value(std::move(v))
-    {
-    }
+    requires std::is_constructible_v<Variant, V> ProxyFailure(V v) : value(std::move(v)) { }
     bool operator==(const ProxyFailure&) const = default;
     /// "ProxyFailure.unexpected(error: …, stackTrace: …)" or "ProxyFailure.serviceNotRunning()".
     QString toString() const;
@@ -88,7 +85,7 @@ struct IpInfo {
 };
 class IpInfoFormatError : public std::runtime_error {
 public:
-    IpInfoFormatError() : std::runtime_error("invalid json") {}
+    IpInfoFormatError() : std::runtime_error("invalid json") { }
 };
 
 /// The active-groups stream's events: the groups, or why there are none.
@@ -109,8 +106,7 @@ class ProxyRepositoryImpl final : public ProxyRepository, private logging::Infra
 public:
     explicit ProxyRepositoryImpl(std::shared_ptr<SingboxService> service)
         : InfraLogger("ProxyRepositoryImpl"), m_service(std::move(service))
-    {
-    }
+    { }
     std::shared_ptr<Stream<ActiveProxiesEvent>> watchActiveProxies() override;
     DeferredTask<void, ProxyFailure> urlTest(QString groupTag) override;
 

@@ -104,7 +104,7 @@ Stream<std::vector<SingboxOutboundGroup>>::Event groupsEvent(const PortMessage& 
 /// finished, so listening to it again and leaving stops nobody else's client.
 class CommandClient {
 public:
-    explicit CommandClient(std::function<void()> stop) : m_stop(std::move(stop)) {}
+    explicit CommandClient(std::function<void()> stop) : m_stop(std::move(stop)) { }
     CommandClient(const CommandClient&) = delete;
     CommandClient& operator=(const CommandClient&) = delete;
     ~CommandClient() { stop(); }
@@ -135,7 +135,8 @@ QString stopNow(const std::shared_ptr<SingboxBindings>& bindings, int command)
 /// The stream of one command client: it follows `port` from its first listener on and stops
 /// `client` when its last listener leaves (or when it goes unlistened).
 template <class T>
-std::shared_ptr<StreamController<T>> commandStream(std::shared_ptr<ReceivePort> port, std::shared_ptr<CommandClient> client,
+std::shared_ptr<StreamController<T>> commandStream(std::shared_ptr<ReceivePort> port,
+                                                   std::shared_ptr<CommandClient> client,
                                                    std::function<typename Stream<T>::Event(const PortMessage&)> toEvent)
 {
     auto stream = StreamController<T>::broadcast();
@@ -156,8 +157,7 @@ class FFISingboxService final : public SingboxService,
 public:
     explicit FFISingboxService(std::shared_ptr<SingboxBindings> bindings)
         : InfraLogger("FFISingboxService"), m_bindings(std::move(bindings))
-    {
-    }
+    { }
 
     QCoro::Task<> init() override
     {
@@ -250,7 +250,8 @@ public:
             if (!result.isEmpty()) log->error("error stopping stats client", result.toStdString());
             port->close();
         });
-        auto stream = commandStream<SingboxStats>(port, client, [log](const PortMessage& m) { return statsEvent(m, *log); });
+        auto stream =
+            commandStream<SingboxStats>(port, client, [log](const PortMessage& m) { return statsEvent(m, *log); });
         const QString result = startNow(kStatsCommand, *port, *client);
         if (!result.isEmpty()) {
             loggy().error("error starting status command: " + result);
@@ -319,11 +320,12 @@ std::shared_ptr<SingboxService> makeFFISingboxService(std::shared_ptr<SingboxBin
     return std::make_shared<FFISingboxService>(std::move(bindings));
 }
 
-const di::Provider<QString> singboxLibraryPathProvider(
-    "singboxLibraryPathProvider", [](di::Ref&) { return nativeLibraryPath(applicationDataFolder()); });
+const di::Provider<QString> singboxLibraryPathProvider("singboxLibraryPathProvider", [](di::Ref&) {
+    return nativeLibraryPath(applicationDataFolder());
+});
 
-const di::Provider<std::shared_ptr<SingboxService>> singboxServiceProvider(
-    "singboxServiceProvider", [](di::Ref& ref) -> std::shared_ptr<SingboxService> {
+const di::Provider<std::shared_ptr<SingboxService>>
+    singboxServiceProvider("singboxServiceProvider", [](di::Ref& ref) -> std::shared_ptr<SingboxService> {
         return makeFFISingboxService(std::make_shared<SingboxBindings>(ref.watch(singboxLibraryPathProvider)));
     });
 

@@ -19,9 +19,9 @@ constexpr std::array<const char*, 6> kAlertNames{"requestVPNPermission", "reques
                                                  "createService",        "startService"};
 
 constexpr std::array<const char*, kProxyTypeCount> kProxyTypeNames{
-    "direct",    "block",   "dns", "socks", "http",      "shadowsocks",  "vmess", "trojan",
-    "naive",     "wireguard", "hysteria", "tor", "ssh",  "shadowtls",    "shadowsocksr", "vless",
-    "tuic",      "hysteria2", "selector", "urltest", "warp", "unknown"};
+    "direct", "block",     "dns",      "socks",   "http", "shadowsocks", "vmess",        "trojan",
+    "naive",  "wireguard", "hysteria", "tor",     "ssh",  "shadowtls",   "shadowsocksr", "vless",
+    "tuic",   "hysteria2", "selector", "urltest", "warp", "unknown"};
 
 std::string lower(std::string_view s)
 {
@@ -143,8 +143,12 @@ QString SingboxStats::toString() const
 
 Json SingboxStats::toJson() const
 {
-    return Json{{"connections-in", connectionsIn}, {"connections-out", connectionsOut}, {"uplink", uplink},
-                {"downlink", downlink},            {"uplink-total", uplinkTotal},       {"downlink-total", downlinkTotal}};
+    return Json{{"connections-in", connectionsIn},
+                {"connections-out", connectionsOut},
+                {"uplink", uplink},
+                {"downlink", downlink},
+                {"uplink-total", uplinkTotal},
+                {"downlink-total", downlinkTotal}};
 }
 
 const char* proxyTypeName(ProxyType type)
@@ -187,7 +191,8 @@ Json SingboxOutboundGroup::toJson() const
 {
     Json list = Json::array();
     for (const auto& i : items) list.push_back(i.toJson());
-    return Json{{"tag", json::utf8(tag)}, {"type", proxyTypeName(type)}, {"selected", json::utf8(selected)}, {"items", list}};
+    return Json{
+        {"tag", json::utf8(tag)}, {"type", proxyTypeName(type)}, {"selected", json::utf8(selected)}, {"items", list}};
 }
 
 std::expected<SingboxStatus, std::string> parseSingboxStatus(std::string_view text)

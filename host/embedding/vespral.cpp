@@ -18,19 +18,15 @@ Engine* g_instance = nullptr;
 }
 
 Project::Project(QString dataFolder)
-    : dataPath(dataFolder),
-      assetsPath(QDir(dataFolder).filePath("vespral_assets")),
+    : dataPath(dataFolder), assetsPath(QDir(dataFolder).filePath("vespral_assets")),
       icuDataPath(QDir(dataFolder).filePath("icudtl.dat")),
       applicationLibraryPath(QDir(dataFolder).filePath("libapp.so"))
-{
-}
+{ }
 
 void BinaryMessenger::setMethodCallHandler(const QString& channel, MethodHandler handler)
 {
-    if (handler)
-        m_handlers[channel] = std::move(handler);
-    else
-        m_handlers.erase(channel);
+    if (handler) m_handlers[channel] = std::move(handler);
+    else m_handlers.erase(channel);
 }
 
 void BinaryMessenger::invokeMethod(const QString& channel, const QString& method, const QVariant& arguments,
@@ -161,7 +157,8 @@ bool Engine::runApp(const QUrl& url, const QVariantMap& properties)
     QObject* object = component.isReady() ? component.createWithInitialProperties(properties) : nullptr;
     auto* item = qobject_cast<QQuickItem*>(object);
     if (!item) {
-        reportFrameworkError({component.errorString().isEmpty() ? "root is not an Item" : component.errorString(), {}, false});
+        reportFrameworkError(
+            {component.errorString().isEmpty() ? "root is not an Item" : component.errorString(), {}, false});
         delete object;
         return false;
     }
@@ -194,22 +191,23 @@ void traceStartupOnFirstSwap(QQuickWindow* window)
     const QByteArray file = qgetenv("VESPRAL_TRACE_STARTUP");
     if (file.isEmpty() || !window) return;
     const qint64 t0 = qgetenv("VESPRAL_TRACE_T0").toLongLong();
-    QObject::connect(window, &QQuickWindow::frameSwapped, window, [file, t0]() {
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        const double ms = ((now.tv_sec * 1'000'000'000LL + now.tv_nsec) - t0) / 1e6;
-        QFile out(QString::fromLocal8Bit(file));
-        if (out.open(QIODevice::WriteOnly)) out.write(QByteArray::number(ms, 'f', 2));
-        QCoreApplication::exit(0);
-    }, Qt::SingleShotConnection);
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [file, t0]() {
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            const double ms = ((now.tv_sec * 1'000'000'000LL + now.tv_nsec) - t0) / 1e6;
+            QFile out(QString::fromLocal8Bit(file));
+            if (out.open(QIODevice::WriteOnly)) out.write(QByteArray::number(ms, 'f', 2));
+            QCoreApplication::exit(0);
+        },
+        Qt::SingleShotConnection);
 }
 
 void Engine::reportFrameworkError(const FrameworkErrorDetails& details)
 {
-    if (m_frameworkHook)
-        m_frameworkHook(details);
-    else
-        qWarning("%s", qPrintable(details.exception));
+    if (m_frameworkHook) m_frameworkHook(details);
+    else qWarning("%s", qPrintable(details.exception));
 }
 
 bool Engine::reportPlatformError(const std::exception_ptr& error, const QString& stack)

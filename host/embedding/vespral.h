@@ -51,10 +51,13 @@ struct MethodReply {
     QString errorMessage;
     static MethodReply success(QVariant v) { return {Kind::Success, std::move(v), {}, {}}; }
     static MethodReply notImplemented() { return {}; }
-    static MethodReply error(QString code, QString message) { return {Kind::Error, {}, std::move(code), std::move(message)}; }
+    static MethodReply error(QString code, QString message)
+    {
+        return {Kind::Error, {}, std::move(code), std::move(message)};
+    }
 };
-using MethodHandler = std::function<void(const QString& method, const QVariant& arguments,
-                                          std::function<void(MethodReply)> reply)>;
+using MethodHandler =
+    std::function<void(const QString& method, const QVariant& arguments, std::function<void(MethodReply)> reply)>;
 
 /// Carries method calls between the application and the host, by channel name.
 /// Handlers run on the UI thread one at a time; replies reach the caller on a later turn
@@ -76,7 +79,7 @@ class Engine;
 /// One plug-in's handle on the engine.
 class VESPRAL_EXPORT PluginRegistrar {
 public:
-    PluginRegistrar(Engine* engine, QString name) : m_engine(engine), m_name(std::move(name)) {}
+    PluginRegistrar(Engine* engine, QString name) : m_engine(engine), m_name(std::move(name)) { }
     Engine* engine() const { return m_engine; }
     const QString& name() const { return m_name; }
     BinaryMessenger* messenger() const;

@@ -12,11 +12,11 @@ namespace tavrel::host {
 namespace {
 class PosixHostPlatform final : public HostPlatform {
 public:
-    void attachOrCreateConsole() override {}
-    void initializeCom() override {}
-    void uninitializeCom() override {}
+    void attachOrCreateConsole() override { }
+    void initializeCom() override { }
+    void uninitializeCom() override { }
     std::optional<std::uint32_t> appsUseLightTheme() override { return std::nullopt; }
-    void setDarkTitleBar(QWindow*, bool) override {}
+    void setDarkTitleBar(QWindow*, bool) override { }
     int monitorDpi(QPoint point) override
     {
         // Qt already works in 96-dpi units and scales to the monitor itself.

@@ -81,8 +81,7 @@ std::optional<long> processUid(std::uint32_t pid)
 
 PosixTunnelHelperPlatform::PosixTunnelHelperPlatform(std::string executableDirectory, std::string elevator)
     : m_executableDirectory(std::move(executableDirectory)), m_elevator(std::move(elevator))
-{
-}
+{ }
 
 std::u16string PosixTunnelHelperPlatform::executableDirectory()
 {
@@ -94,7 +93,7 @@ std::u16string PosixTunnelHelperPlatform::executableDirectory()
 
 bool PosixTunnelHelperPlatform::isRegularFile(const std::u16string& path)
 {
-    struct stat st {};
+    struct stat st { };
     return ::stat(utf8(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -105,7 +104,7 @@ bool PosixTunnelHelperPlatform::isX64Executable(const std::u16string& path)
 
 bool PosixTunnelHelperPlatform::isDirectory(const std::u16string& path)
 {
-    struct stat st {};
+    struct stat st { };
     return ::stat(utf8(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -146,7 +145,8 @@ LaunchOutcome PosixTunnelHelperPlatform::startElevated(const HelperLaunch& launc
     posix_spawnattr_t attributes;
     posix_spawn_file_actions_init(&actions);
     posix_spawnattr_init(&attributes);
-    for (int fd = 0; fd <= 2; ++fd) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+    for (int fd = 0; fd <= 2; ++fd)
+        posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     const std::string workingDirectory = utf8(launch.workingDirectory);
     posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
@@ -163,7 +163,7 @@ LaunchOutcome PosixTunnelHelperPlatform::startElevated(const HelperLaunch& launc
 
     pid_t child = 0;
     const int spawnError = direct ? ::posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), environ)
-                                : ::posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(), environ);
+                                  : ::posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (spawnError != 0) return {false, spawnError};

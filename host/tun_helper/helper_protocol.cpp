@@ -20,7 +20,7 @@ unsigned byteAt(std::string_view bytes, std::size_t i)
 std::uint32_t le32(std::string_view bytes, std::size_t at)
 {
     return std::uint32_t(byteAt(bytes, at)) | std::uint32_t(byteAt(bytes, at + 1)) << 8
-           | std::uint32_t(byteAt(bytes, at + 2)) << 16 | std::uint32_t(byteAt(bytes, at + 3)) << 24;
+        | std::uint32_t(byteAt(bytes, at + 2)) << 16 | std::uint32_t(byteAt(bytes, at + 3)) << 24;
 }
 
 std::uint16_t le16(std::string_view bytes, std::size_t at)
@@ -80,7 +80,12 @@ bool isWindowsX64Pe(std::string_view bytes)
 bool isElfX8664(std::string_view bytes)
 {
     // e_ident: magic, class 2 (64-bit), data 1 (little-endian); e_type EXEC or DYN; e_machine 62.
-    if (bytes.size() < 20 || bytes.substr(0, 4) != std::string_view("\x7f" "ELF", 4)) return false;
+    if (bytes.size() < 20
+        || bytes.substr(0, 4)
+            != std::string_view("\x7f"
+                                "ELF",
+                                4))
+        return false;
     if (byteAt(bytes, 4) != 2 || byteAt(bytes, 5) != 1) return false;
     const unsigned type = le16(bytes, 16);
     return (type == 2 || type == 3) && le16(bytes, 18) == 62;
@@ -94,7 +99,8 @@ std::optional<std::uint64_t> findProcNetTcpListenerInode(std::string_view procNe
     while (std::getline(lines, line)) {
         // sl local_address rem_address st tx:rx tr:when retrnsmt uid timeout inode
         std::istringstream row(line);
-        const std::vector<std::string> fields{std::istream_iterator<std::string>(row), std::istream_iterator<std::string>()};
+        const std::vector<std::string> fields{std::istream_iterator<std::string>(row),
+                                              std::istream_iterator<std::string>()};
         if (fields.size() < 10 || fields[3] != "0A") continue; // 0A: LISTEN
         const std::string_view local = fields[1];
         const std::size_t colon = local.rfind(':');
@@ -166,8 +172,9 @@ bool sameWindowsPath(std::u16string_view a, std::u16string_view b)
 {
     const std::u16string na = lexicallyNormalWindowsPath(a);
     const std::u16string nb = lexicallyNormalWindowsPath(b);
-    return na.size() == nb.size()
-           && std::equal(na.begin(), na.end(), nb.begin(), [](char16_t x, char16_t y) { return foldAscii(x) == foldAscii(y); });
+    return na.size() == nb.size() && std::equal(na.begin(), na.end(), nb.begin(), [](char16_t x, char16_t y) {
+               return foldAscii(x) == foldAscii(y);
+           });
 }
 
 } // namespace tavrel::tun_helper

@@ -103,7 +103,7 @@ bool Win32TunnelHelperPlatform::isProcessImage(std::uint32_t processId, const st
     const std::u16string expected = tun_helper::lexicallyNormalWindowsPath(path);
     // Windows' own case-insensitive comparison, for names beyond ASCII too.
     return ::CompareStringOrdinal(wide(image), int(image.size()), wide(expected), int(expected.size()), TRUE)
-           == CSTR_EQUAL;
+        == CSTR_EQUAL;
 }
 
 LaunchOutcome Win32TunnelHelperPlatform::startElevated(const HelperLaunch& launch)

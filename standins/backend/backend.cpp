@@ -13,7 +13,7 @@ constexpr size_t kLogLimit = 2000;
 const QString kRedirectPrefix = QStringLiteral("/api/redirect/");
 constexpr int kMaxChain = 20;
 
-QString baseUrl(const char *scheme, const HttpHost *host)
+QString baseUrl(const char* scheme, const HttpHost* host)
 {
     QUrl url;
     url.setScheme(QString::fromLatin1(scheme));
@@ -22,33 +22,31 @@ QString baseUrl(const char *scheme, const HttpHost *host)
     return url.toString();
 }
 
-json queryObject(const QByteArray &rawQuery)
+json queryObject(const QByteArray& rawQuery)
 {
     json out = json::object();
     const QUrlQuery query(QString::fromUtf8(rawQuery));
-    for (const auto &[k, v] : query.queryItems(QUrl::FullyDecoded))
-        out[k.toStdString()] = v.toStdString();
+    for (const auto& [k, v] : query.queryItems(QUrl::FullyDecoded)) out[k.toStdString()] = v.toStdString();
     return out;
 }
 
-json bodyValue(const QByteArray &body)
+json bodyValue(const QByteArray& body)
 {
-    if (body.isEmpty())
-        return nullptr;
+    if (body.isEmpty()) return nullptr;
     json parsed = json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
     return parsed.is_discarded() ? json(QString::fromUtf8(body).toStdString()) : parsed;
 }
 
 } // namespace
 
-Backend::Backend(Config config, QSslConfiguration tls, QObject *parent)
+Backend::Backend(Config config, QSslConfiguration tls, QObject* parent)
     : QObject(parent), config_(std::move(config)), tls_(std::move(tls))
-{}
+{ }
 
-bool Backend::addApiHost(const QHostAddress &address, quint16 port, QString &error)
+bool Backend::addApiHost(const QHostAddress& address, quint16 port, QString& error)
 {
     const int index = int(hosts_.size());
-    auto *host = new HttpHost([this, index](const HttpRequest &r) { return api(index, r); }, tls_, this);
+    auto* host = new HttpHost([this, index](const HttpRequest& r) { return api(index, r); }, tls_, this);
     if (!host->start(address, port)) {
         error = host->errorString();
         delete host;
@@ -58,20 +56,18 @@ bool Backend::addApiHost(const QHostAddress &address, quint16 port, QString &err
     return true;
 }
 
-bool Backend::startPages(const QHostAddress &address, quint16 port, QString &error)
+bool Backend::startPages(const QHostAddress& address, quint16 port, QString& error)
 {
-    pages_ = new HttpHost([this](const HttpRequest &r) { return pages(r); }, tls_, this);
-    if (pages_->start(address, port))
-        return true;
+    pages_ = new HttpHost([this](const HttpRequest& r) { return pages(r); }, tls_, this);
+    if (pages_->start(address, port)) return true;
     error = pages_->errorString();
     return false;
 }
 
-bool Backend::startControl(const QHostAddress &address, quint16 port, QString &error)
+bool Backend::startControl(const QHostAddress& address, quint16 port, QString& error)
 {
-    control_ = new HttpHost([this](const HttpRequest &r) { return control(r); }, std::nullopt, this);
-    if (control_->start(address, port))
-        return true;
+    control_ = new HttpHost([this](const HttpRequest& r) { return control(r); }, std::nullopt, this);
+    if (control_->start(address, port)) return true;
     error = control_->errorString();
     return false;
 }
@@ -79,7 +75,7 @@ bool Backend::startControl(const QHostAddress &address, quint16 port, QString &e
 json Backend::ports() const
 {
     json api = json::array(), urls = json::array();
-    for (const ApiHost &h : hosts_) {
+    for (const ApiHost& h : hosts_) {
         api.push_back(h.server->port());
         urls.push_back(baseUrl("https", h.server).toStdString());
     }
@@ -93,25 +89,22 @@ json Backend::ports() const
                 {"caFile", config_.caFile.toStdString()}};
 }
 
-void Backend::record(const char *server, int host, const HttpRequest &r)
+void Backend::record(const char* server, int host, const HttpRequest& r)
 {
     json headers = json::object();
-    for (const auto &[name, value] : r.headers)
-        headers[name.toStdString()] = QString::fromUtf8(value).toStdString();
+    for (const auto& [name, value] : r.headers) headers[name.toStdString()] = QString::fromUtf8(value).toStdString();
     json entry{{"server", server}};
-    if (host >= 0)
-        entry["host"] = host;
+    if (host >= 0) entry["host"] = host;
     entry.update(json{{"method", r.method.toStdString()},
                       {"path", r.path.toStdString()},
                       {"query", r.rawQuery.toStdString()},
                       {"headers", headers},
                       {"body", QString::fromUtf8(r.body).toStdString()}});
     log_.push_back(std::move(entry));
-    if (log_.size() > kLogLimit)
-        log_.erase(log_.begin());
+    if (log_.size() > kLogLimit) log_.erase(log_.begin());
 }
 
-HttpReply Backend::envelope(int status, int errCode, const std::string &msg, json data) const
+HttpReply Backend::envelope(int status, int errCode, const std::string& msg, json data) const
 {
     if (!config_.plain && !data.is_null())
         data = aes128CbcEncrypt(QByteArray::fromStdString(toText(data)), config_.responseKey).toBase64().toStdString();
@@ -120,26 +113,22 @@ HttpReply Backend::envelope(int status, int errCode, const std::string &msg, jso
 
 // Checks the request signature the way the service does: it recomputes the digest
 // from the identity headers it received and the shared secret.
-std::optional<std::string> Backend::signatureProblem(const HttpRequest &r, bool requireKey) const
+std::optional<std::string> Backend::signatureProblem(const HttpRequest& r, bool requireKey) const
 {
     const QByteArray key = r.header("X-App-Key"), ts = r.header("X-App-Ts");
-    if (!requireKey && !r.hasHeader("X-App-Sg"))
-        return std::nullopt; // the connectivity probe sends no identity at all
+    if (!requireKey && !r.hasHeader("X-App-Sg")) return std::nullopt; // the connectivity probe sends no identity at all
     if (requireKey ? key != config_.appKey : !key.trimmed().isEmpty() && key != config_.appKey)
         return "X-App-Key does not match the application key";
     bool digits = !ts.isEmpty();
-    for (char c : ts)
-        digits = digits && c >= '0' && c <= '9';
-    if (!digits)
-        return "X-App-Ts is missing or not milliseconds";
+    for (char c : ts) digits = digits && c >= '0' && c <= '9';
+    if (!digits) return "X-App-Ts is missing or not milliseconds";
     const QByteArray expected = signature({r.header("X-App-Ad-Channel"), key, r.header("X-App-Device-Id"),
                                            r.header("X-App-Platform"), ts, config_.responseKey});
-    if (r.header("X-App-Sg") != expected)
-        return "X-App-Sg does not match";
+    if (r.header("X-App-Sg") != expected) return "X-App-Sg does not match";
     return std::nullopt;
 }
 
-HttpReply Backend::api(int host, const HttpRequest &r)
+HttpReply Backend::api(int host, const HttpRequest& r)
 {
     record("api", host, r);
     const std::string path = r.path.toStdString();
@@ -148,11 +137,9 @@ HttpReply Backend::api(int host, const HttpRequest &r)
 
     int delayMs = 0;
     for (auto it = rules_.begin(); it != rules_.end(); ++it) {
-        if (it->path != path || (it->host >= 0 && it->host != host))
-            continue;
+        if (it->path != path || (it->host >= 0 && it->host != host)) continue;
         const FailRule rule = *it;
-        if (--it->times <= 0)
-            rules_.erase(it);
+        if (--it->times <= 0) rules_.erase(it);
         if (rule.status == 0 && !rule.drop) { // only a delay; the path answers as usual
             delayMs = rule.delayMs;
             break;
@@ -171,9 +158,8 @@ HttpReply Backend::api(int host, const HttpRequest &r)
     }
 
     HttpReply reply = [&]() -> HttpReply {
-        if (r.path.startsWith(kRedirectPrefix))
-            return redirect(r);
-        const Route *route = nullptr;
+        if (r.path.startsWith(kRedirectPrefix)) return redirect(r);
+        const Route* route = nullptr;
         std::map<std::string, std::string> params;
         const std::string method = r.method.toStdString();
         switch (RouteTable::find(method, path, route, params)) {
@@ -187,10 +173,8 @@ HttpReply Backend::api(int host, const HttpRequest &r)
         }
         std::optional<qint64> user;
         const QByteArray auth = r.header("Authorization");
-        if (auth.startsWith("Bearer "))
-            user = store_.userFor(auth.mid(7).trimmed().toStdString());
-        if (route->access == Access::User && !user)
-            return envelope(200, 3, "登录已失效，请重新登录", nullptr);
+        if (auth.startsWith("Bearer ")) user = store_.userFor(auth.mid(7).trimmed().toStdString());
+        if (route->access == Access::User && !user) return envelope(200, 3, "登录已失效，请重新登录", nullptr);
         try {
             const ApiResult result = route->handler(
                 ApiRequest{method, path, params, queryObject(r.rawQuery), bodyValue(r.body), user, store_,
@@ -199,7 +183,7 @@ HttpReply Backend::api(int host, const HttpRequest &r)
             if (!result)
                 return envelope(result.error().httpStatus, result.error().errCode, result.error().msg, nullptr);
             return envelope(200, 0, "ok", *result);
-        } catch (const std::exception &e) {
+        } catch (const std::exception& e) {
             qWarning("api[%d] %s %s failed: %s", host, r.method.constData(), path.c_str(), e.what());
             return envelope(500, 500, "服务器内部错误", nullptr);
         }
@@ -213,7 +197,7 @@ HttpReply Backend::api(int host, const HttpRequest &r)
 //   chain/N   N redirects in all: relative ones with a query, the last to a page
 //   status/S  answers S with no Location (302 without Location, 404, …)
 //   <name>    302 to the page host's /pages/<name>, the query carried over
-HttpReply Backend::redirect(const HttpRequest &r)
+HttpReply Backend::redirect(const HttpRequest& r)
 {
     const QString rest = r.path.mid(kRedirectPrefix.size());
     const auto number = [&](QStringView prefix, int min, int max) -> std::optional<int> {
@@ -221,31 +205,26 @@ HttpReply Backend::redirect(const HttpRequest &r)
         const int n = rest.mid(prefix.size()).toInt(&ok);
         return ok && n >= min && n <= max ? std::optional(n) : std::nullopt;
     };
-    const auto to = [](const QString &location) {
+    const auto to = [](const QString& location) {
         return HttpReply{302, {}, {}, {{"Location", location.toUtf8()}}, 0};
     };
     if (rest.startsWith(u"chain/")) {
         const auto n = number(u"chain/", 0, kMaxChain);
-        if (!n)
-            return HttpReply::html(404, QStringLiteral("Not Found"), rest);
-        if (*n == 0)
-            return HttpReply::html(200, QStringLiteral("chain-end"), QString::fromUtf8(r.rawQuery));
-        if (*n == 1)
-            return to(pageUrl(r, QStringLiteral("chain-end"), r.rawQuery));
+        if (!n) return HttpReply::html(404, QStringLiteral("Not Found"), rest);
+        if (*n == 0) return HttpReply::html(200, QStringLiteral("chain-end"), QString::fromUtf8(r.rawQuery));
+        if (*n == 1) return to(pageUrl(r, QStringLiteral("chain-end"), r.rawQuery));
         return to(QStringLiteral("/api/redirect/chain/%1?hop=%1").arg(*n - 1));
     }
     if (rest.startsWith(u"status/")) {
         const auto status = number(u"status/", 200, 599);
-        if (!status)
-            return HttpReply::html(404, QStringLiteral("Not Found"), rest);
+        if (!status) return HttpReply::html(404, QStringLiteral("Not Found"), rest);
         return HttpReply::html(*status, QStringLiteral("status"), QString::number(*status));
     }
-    if (rest.isEmpty())
-        return HttpReply::html(404, QStringLiteral("Not Found"), r.path);
+    if (rest.isEmpty()) return HttpReply::html(404, QStringLiteral("Not Found"), r.path);
     return to(pageUrl(r, rest, r.rawQuery));
 }
 
-QString Backend::pageUrl(const HttpRequest &r, const QString &page, const QByteArray &query) const
+QString Backend::pageUrl(const HttpRequest& r, const QString& page, const QByteArray& query) const
 {
     QUrl url;
     url.setScheme(QStringLiteral("https"));
@@ -253,13 +232,12 @@ QString Backend::pageUrl(const HttpRequest &r, const QString &page, const QByteA
     url.setHost(config_.hostNames.contains(r.host) ? r.host : pages_->address().toString());
     url.setPort(pages_->port());
     url.setPath(QStringLiteral("/pages/") + page);
-    if (!query.isEmpty())
-        url.setQuery(QString::fromUtf8(query));
+    if (!query.isEmpty()) url.setQuery(QString::fromUtf8(query));
     return url.toString(QUrl::FullyEncoded);
 }
 
 // Targets of the redirect addresses and other service pages.
-HttpReply Backend::pages(const HttpRequest &r)
+HttpReply Backend::pages(const HttpRequest& r)
 {
     record("pages", -1, r);
     const QString path = r.path;

@@ -14,22 +14,21 @@
 namespace tavrel::backend {
 
 struct Config {
-    QByteArray appKey;      ///< expected X-App-Key
+    QByteArray appKey; ///< expected X-App-Key
     QByteArray responseKey; ///< AES key and IV of "data", and the signing secret
-    bool plain = false;     ///< answer "data" unencrypted
-    QStringList hostNames;  ///< names the server certificate covers
-    QString caFile;         ///< reported in the port file
+    bool plain = false; ///< answer "data" unencrypted
+    QStringList hostNames; ///< names the server certificate covers
+    QString caFile; ///< reported in the port file
 };
 
 // The stand-in service: API hosts, the page host and the control interface.
-class Backend : public QObject
-{
+class Backend : public QObject {
 public:
-    Backend(Config config, QSslConfiguration tls, QObject *parent = nullptr);
+    Backend(Config config, QSslConfiguration tls, QObject* parent = nullptr);
 
-    bool addApiHost(const QHostAddress &address, quint16 port, QString &error);
-    bool startPages(const QHostAddress &address, quint16 port, QString &error);
-    bool startControl(const QHostAddress &address, quint16 port, QString &error);
+    bool addApiHost(const QHostAddress& address, quint16 port, QString& error);
+    bool startPages(const QHostAddress& address, quint16 port, QString& error);
+    bool startControl(const QHostAddress& address, quint16 port, QString& error);
 
     /// What the port file holds: ports and base URLs of every listener, the CA file.
     json ports() const;
@@ -37,7 +36,7 @@ public:
 private:
     enum class HostMode { Up, Refuse, Unavailable };
     struct ApiHost {
-        HttpHost *server;
+        HttpHost* server;
         HostMode mode = HostMode::Up;
     };
     struct FailRule {
@@ -50,20 +49,20 @@ private:
         bool drop = false; ///< close the connection instead of answering
     };
 
-    HttpReply api(int host, const HttpRequest &request);
-    HttpReply redirect(const HttpRequest &request);
-    HttpReply pages(const HttpRequest &request);
-    HttpReply control(const HttpRequest &request);
-    HttpReply envelope(int status, int errCode, const std::string &msg, json data) const;
-    std::optional<std::string> signatureProblem(const HttpRequest &request, bool requireKey) const;
-    QString pageUrl(const HttpRequest &request, const QString &page, const QByteArray &query) const;
-    void record(const char *server, int host, const HttpRequest &request);
+    HttpReply api(int host, const HttpRequest& request);
+    HttpReply redirect(const HttpRequest& request);
+    HttpReply pages(const HttpRequest& request);
+    HttpReply control(const HttpRequest& request);
+    HttpReply envelope(int status, int errCode, const std::string& msg, json data) const;
+    std::optional<std::string> signatureProblem(const HttpRequest& request, bool requireKey) const;
+    QString pageUrl(const HttpRequest& request, const QString& page, const QByteArray& query) const;
+    void record(const char* server, int host, const HttpRequest& request);
 
     Config config_;
     QSslConfiguration tls_;
     std::vector<ApiHost> hosts_;
-    HttpHost *pages_ = nullptr;
-    HttpHost *control_ = nullptr;
+    HttpHost* pages_ = nullptr;
+    HttpHost* control_ = nullptr;
     std::deque<FailRule> rules_;
     json log_ = json::array();
     Store store_;

@@ -13,56 +13,47 @@ HttpReply done(json extra = json::object())
     return HttpReply::fromJson(200, out);
 }
 
-HttpReply refused(int status, const std::string &error)
+HttpReply refused(int status, const std::string& error)
 {
     return HttpReply::fromJson(status, json{{"ok", false}, {"error", error}});
 }
 
-int intField(const json &body, const char *key, int fallback, int min, int max)
+int intField(const json& body, const char* key, int fallback, int min, int max)
 {
-    if (!body.contains(key) || body[key].is_null())
-        return fallback;
-    if (!body[key].is_number_integer())
-        throw std::invalid_argument(std::string(key) + " must be an integer");
+    if (!body.contains(key) || body[key].is_null()) return fallback;
+    if (!body[key].is_number_integer()) throw std::invalid_argument(std::string(key) + " must be an integer");
     const auto v = body[key].get<long long>();
-    if (v < min || v > max)
-        throw std::invalid_argument(std::string(key) + " is out of range");
+    if (v < min || v > max) throw std::invalid_argument(std::string(key) + " is out of range");
     return int(v);
 }
 
-std::string textField(const json &body, const char *key)
+std::string textField(const json& body, const char* key)
 {
-    if (!body.contains(key) || body[key].is_null())
-        return {};
-    if (!body[key].is_string())
-        throw std::invalid_argument(std::string(key) + " must be a text");
+    if (!body.contains(key) || body[key].is_null()) return {};
+    if (!body[key].is_string()) throw std::invalid_argument(std::string(key) + " must be a text");
     return body[key].get<std::string>();
 }
 
 } // namespace
 
-HttpReply Backend::control(const HttpRequest &r)
+HttpReply Backend::control(const HttpRequest& r)
 {
     const json body = r.body.trimmed().isEmpty()
-                          ? json::object()
-                          : json::parse(r.body.constData(), r.body.constData() + r.body.size(), nullptr, false);
-    if (body.is_discarded() || !body.is_object())
-        return refused(400, "the body must be a JSON object");
+        ? json::object()
+        : json::parse(r.body.constData(), r.body.constData() + r.body.size(), nullptr, false);
+    if (body.is_discarded() || !body.is_object()) return refused(400, "the body must be a JSON object");
     if (r.path == u"/control/log") {
-        if (r.method != "GET")
-            return refused(405, "use GET");
+        if (r.method != "GET") return refused(405, "use GET");
         return HttpReply::fromJson(200, log_);
     }
-    if (r.method != "POST")
-        return refused(405, "use POST");
+    if (r.method != "POST") return refused(405, "use POST");
 
     try {
         static const QRegularExpression hostPath(QStringLiteral("^/control/host/(\\d{1,4})/(down|up)$"));
         if (const auto m = hostPath.match(r.path); m.hasMatch()) {
             const size_t index = m.captured(1).toUInt();
-            if (index >= hosts_.size())
-                return refused(404, "no such API host");
-            ApiHost &host = hosts_[index];
+            if (index >= hosts_.size()) return refused(404, "no such API host");
+            ApiHost& host = hosts_[index];
             const std::string mode = m.captured(2) == u"up" ? "up" : textField(body, "mode");
             if (mode == "up" || mode == "503") {
                 if (!host.server->resume())
@@ -88,8 +79,7 @@ HttpReply Backend::control(const HttpRequest &r)
             rule.times = intField(body, "times", 1, 1, 1000);
             rule.delayMs = intField(body, "delayMs", 0, 0, 600000);
             if (body.contains("drop") && !body["drop"].is_null()) {
-                if (!body["drop"].is_boolean())
-                    return refused(400, "drop must be true or false");
+                if (!body["drop"].is_boolean()) return refused(400, "drop must be true or false");
                 rule.drop = body["drop"].get<bool>();
             }
             if (body.contains("body") && !body["body"].is_null())
@@ -107,24 +97,22 @@ HttpReply Backend::control(const HttpRequest &r)
         }
         if (r.path == u"/control/revoke") {
             const std::string token = textField(body, "token");
-            if (token.empty())
-                return refused(400, "token is required");
+            if (token.empty()) return refused(400, "token is required");
             store_.revoke(token);
             return done();
         }
         if (r.path == u"/control/reset") {
             rules_.clear();
             log_ = json::array();
-            for (ApiHost &host : hosts_) {
+            for (ApiHost& host : hosts_) {
                 host.server->resume();
                 host.mode = HostMode::Up;
             }
             return done();
         }
-        for (const ControlRoute &route : ControlTable::all())
-            if (r.path == QString::fromStdString(route.path))
-                return done(route.handler(body, store_));
-    } catch (const std::exception &e) {
+        for (const ControlRoute& route : ControlTable::all())
+            if (r.path == QString::fromStdString(route.path)) return done(route.handler(body, store_));
+    } catch (const std::exception& e) {
         return refused(400, e.what());
     }
     return refused(404, "unknown control path");

@@ -7,11 +7,11 @@ namespace tavrel::backend {
 
 // AES-128-CBC with PKCS#7 padding; the response key serves as both key and IV,
 // which is what the client's decryption step expects. Returns the raw cipher text.
-QByteArray aes128CbcEncrypt(const QByteArray &plain, const QByteArray &key);
+QByteArray aes128CbcEncrypt(const QByteArray& plain, const QByteArray& key);
 
 // Lower-case hex MD5 over the parts that are not blank after trimming, joined
 // untrimmed in the order given: the request-signature rule both ends share.
-QByteArray signature(const QList<QByteArray> &parts);
+QByteArray signature(const QList<QByteArray>& parts);
 
 // Hex text of n cryptographically random bytes.
 QByteArray randomHex(int bytes);

@@ -44,46 +44,42 @@ QByteArray reasonPhrase(int status)
 
 // Written straight to the socket: a delayed answer then needs nothing but the socket
 // to outlive the handler, and any status, header set or empty body can be sent.
-void send(QTcpSocket *socket, const HttpReply &reply)
+void send(QTcpSocket* socket, const HttpReply& reply)
 {
     QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
-    if (!reply.contentType.isEmpty())
-        out += "Content-Type: " + reply.contentType + "\r\n";
-    for (const auto &[name, value] : reply.headers)
-        out += name + ": " + value + "\r\n";
+    if (!reply.contentType.isEmpty()) out += "Content-Type: " + reply.contentType + "\r\n";
+    for (const auto& [name, value] : reply.headers) out += name + ": " + value + "\r\n";
     out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n\r\n" + reply.body;
     socket->write(out);
 }
 
 } // namespace
 
-std::string toText(const json &value)
+std::string toText(const json& value)
 {
     return value.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 QByteArray HttpRequest::header(QByteArrayView name) const
 {
-    for (const auto &[n, v] : headers)
-        if (n.compare(name, Qt::CaseInsensitive) == 0)
-            return v;
+    for (const auto& [n, v] : headers)
+        if (n.compare(name, Qt::CaseInsensitive) == 0) return v;
     return {};
 }
 
 bool HttpRequest::hasHeader(QByteArrayView name) const
 {
-    for (const auto &h : headers)
-        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
-            return true;
+    for (const auto& h : headers)
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0) return true;
     return false;
 }
 
-HttpReply HttpReply::fromJson(int status, const json &value)
+HttpReply HttpReply::fromJson(int status, const json& value)
 {
     return {status, "application/json; charset=utf-8", QByteArray::fromStdString(toText(value)), {}, 0};
 }
 
-HttpReply HttpReply::html(int status, const QString &title, const QString &text)
+HttpReply HttpReply::html(int status, const QString& title, const QString& text)
 {
     const QString page = QStringLiteral("<!doctype html><html><head><meta charset=\"utf-8\"><title>%1</title>"
                                         "</head><body><h1>%1</h1><p id=\"text\">%2</p></body></html>")
@@ -91,11 +87,11 @@ HttpReply HttpReply::html(int status, const QString &title, const QString &text)
     return {status, "text/html; charset=utf-8", page.toUtf8(), {}, 0};
 }
 
-HttpHost::HttpHost(Handler handler, std::optional<QSslConfiguration> tls, QObject *parent)
+HttpHost::HttpHost(Handler handler, std::optional<QSslConfiguration> tls, QObject* parent)
     : QAbstractHttpServer(parent), handler_(std::move(handler))
 {
     if (tls) {
-        auto *ssl = new QSslServer(this);
+        auto* ssl = new QSslServer(this);
         ssl->setSslConfiguration(*tls);
         server_ = ssl;
     } else {
@@ -103,7 +99,7 @@ HttpHost::HttpHost(Handler handler, std::optional<QSslConfiguration> tls, QObjec
     }
 }
 
-bool HttpHost::start(const QHostAddress &address, quint16 port)
+bool HttpHost::start(const QHostAddress& address, quint16 port)
 {
     if (!server_->listen(address, port)) {
         error_ = server_->errorString();
@@ -118,16 +114,14 @@ bool HttpHost::start(const QHostAddress &address, quint16 port)
 void HttpHost::stop()
 {
     server_->close();
-    QList<QTcpSocket *> open = server_->findChildren<QTcpSocket *>();
-    open += findChildren<QTcpSocket *>();
-    for (QTcpSocket *s : open)
-        s->abort();
+    QList<QTcpSocket*> open = server_->findChildren<QTcpSocket*>();
+    open += findChildren<QTcpSocket*>();
+    for (QTcpSocket* s : open) s->abort();
 }
 
 bool HttpHost::resume()
 {
-    if (server_->isListening())
-        return true;
+    if (server_->isListening()) return true;
     if (!server_->listen(address_, port_)) {
         error_ = server_->errorString();
         return false;
@@ -140,7 +134,7 @@ bool HttpHost::isListening() const
     return server_->isListening();
 }
 
-bool HttpHost::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
+bool HttpHost::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
 {
     HttpRequest r;
     r.method = methodName(request.method());
@@ -152,19 +146,16 @@ bool HttpHost::handleRequest(const QHttpServerRequest &request, QTcpSocket *sock
 
     const HttpReply reply = handler_(r);
     // A dropped connection: the client sees the peer close without any answer.
-    const auto deliver = [](QTcpSocket *s, const HttpReply &reply) {
-        if (reply.drop)
-            s->abort();
-        else
-            send(s, reply);
+    const auto deliver = [](QTcpSocket* s, const HttpReply& reply) {
+        if (reply.drop) s->abort();
+        else send(s, reply);
     };
     if (reply.delayMs <= 0) {
         deliver(socket, reply);
     } else {
         QPointer<QTcpSocket> guard(socket);
         QTimer::singleShot(reply.delayMs, this, [guard, reply, deliver] {
-            if (guard && guard->state() == QAbstractSocket::ConnectedState)
-                deliver(guard, reply);
+            if (guard && guard->state() == QAbstractSocket::ConnectedState) deliver(guard, reply);
         });
     }
     return true;

@@ -19,13 +19,13 @@ namespace tavrel::backend {
 using json = nlohmann::ordered_json;
 
 // JSON text for the wire; invalid UTF-8 from requests is replaced, never thrown on.
-std::string toText(const json &value);
+std::string toText(const json& value);
 
 struct HttpRequest {
-    QByteArray method;   ///< "GET", "POST", …
-    QString path;        ///< decoded path without query
+    QByteArray method; ///< "GET", "POST", …
+    QString path; ///< decoded path without query
     QByteArray rawQuery; ///< the query exactly as sent, without '?'
-    QString host;        ///< host name the client addressed (Host header)
+    QString host; ///< host name the client addressed (Host header)
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
 
@@ -43,23 +43,22 @@ struct HttpReply {
     int delayMs = 0; ///< hold the answer back this long (time-out tests)
     bool drop = false; ///< close the connection instead of answering (after the delay)
 
-    static HttpReply fromJson(int status, const json &value);
-    static HttpReply html(int status, const QString &title, const QString &text);
+    static HttpReply fromJson(int status, const json& value);
+    static HttpReply html(int status, const QString& title, const QString& text);
 };
 
 // One listening address that answers every request through a handler. The listener
 // can be closed and reopened on the same port, which clients see as connection
 // refused and then as the host coming back.
-class HttpHost : public QAbstractHttpServer
-{
+class HttpHost : public QAbstractHttpServer {
 public:
-    using Handler = std::function<HttpReply(const HttpRequest &)>;
+    using Handler = std::function<HttpReply(const HttpRequest&)>;
 
     /// With a TLS configuration the host speaks HTTPS only.
-    HttpHost(Handler handler, std::optional<QSslConfiguration> tls, QObject *parent = nullptr);
+    HttpHost(Handler handler, std::optional<QSslConfiguration> tls, QObject* parent = nullptr);
 
     /// Starts listening; port 0 picks a free one. False with errorString() on failure.
-    bool start(const QHostAddress &address, quint16 port);
+    bool start(const QHostAddress& address, quint16 port);
     /// Stops listening and drops every open connection.
     void stop();
     /// Listens again on the address and port of the last start().
@@ -70,12 +69,12 @@ public:
     QString errorString() const { return error_; }
 
 protected:
-    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
-    void missingHandler(const QHttpServerRequest &, QTcpSocket *) override {}
+    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
+    void missingHandler(const QHttpServerRequest&, QTcpSocket*) override { }
 
 private:
     Handler handler_;
-    QTcpServer *server_ = nullptr;
+    QTcpServer* server_ = nullptr;
     QHostAddress address_;
     quint16 port_ = 0;
     QString error_;

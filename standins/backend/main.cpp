@@ -19,23 +19,20 @@ struct Endpoint {
 };
 
 // Loopback only: the control interface has no authentication of its own.
-std::optional<Endpoint> parseEndpoint(const QString &text)
+std::optional<Endpoint> parseEndpoint(const QString& text)
 {
     const qsizetype colon = text.lastIndexOf(u':');
-    if (colon <= 0)
-        return std::nullopt;
+    if (colon <= 0) return std::nullopt;
     QString host = text.left(colon);
-    if (host.startsWith(u'[') && host.endsWith(u']'))
-        host = host.mid(1, host.size() - 2);
+    if (host.startsWith(u'[') && host.endsWith(u']')) host = host.mid(1, host.size() - 2);
     bool ok = false;
     const uint port = text.mid(colon + 1).toUInt(&ok);
     const QHostAddress address(host == u"localhost" ? QStringLiteral("127.0.0.1") : host);
-    if (!ok || port > 65535 || address.isNull() || !address.isLoopback())
-        return std::nullopt;
+    if (!ok || port > 65535 || address.isNull() || !address.isLoopback()) return std::nullopt;
     return Endpoint{address, quint16(port)};
 }
 
-[[noreturn]] void fail(const QString &message)
+[[noreturn]] void fail(const QString& message)
 {
     std::fprintf(stderr, "tavrel-backend: %s\n", qPrintable(message));
     std::exit(2);
@@ -43,7 +40,7 @@ std::optional<Endpoint> parseEndpoint(const QString &text)
 
 } // namespace
 
-int main(int argc, char *argv[])
+int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tavrel-backend"));
@@ -86,26 +83,21 @@ int main(int argc, char *argv[])
         // A test that crashes cannot kill us; its end closes our stdin pipe instead.
         std::thread([] {
             char buffer[256];
-            while (std::fread(buffer, 1, sizeof buffer, stdin) > 0) {
-            }
+            while (std::fread(buffer, 1, sizeof buffer, stdin) > 0) { }
             std::_Exit(0);
         }).detach();
     }
 
-    if (!cli.isSet(stateDir))
-        fail(QStringLiteral("--state-dir is required"));
+    if (!cli.isSet(stateDir)) fail(QStringLiteral("--state-dir is required"));
     Config config;
     config.appKey = cli.value(appKey).toUtf8();
     config.responseKey = cli.value(responseKey).toUtf8();
     config.plain = cli.isSet(plain);
-    if (config.responseKey.size() != 16)
-        fail(QStringLiteral("--response-key must be 16 bytes"));
-    if (config.appKey.trimmed().isEmpty())
-        fail(QStringLiteral("--app-key must not be empty"));
+    if (config.responseKey.size() != 16) fail(QStringLiteral("--response-key must be 16 bytes"));
+    if (config.appKey.trimmed().isEmpty()) fail(QStringLiteral("--app-key must not be empty"));
 
     const auto tls = prepareTls(cli.value(stateDir), cli.values(hostName));
-    if (!tls)
-        fail(tls.error());
+    if (!tls) fail(tls.error());
     config.caFile = tls->caFile;
     config.hostNames = QStringList{QStringLiteral("localhost"), QStringLiteral("127.0.0.1")} + cli.values(hostName);
 
@@ -116,14 +108,13 @@ int main(int argc, char *argv[])
 
     Backend backend(config, ssl);
     QString error;
-    const auto endpoint = [&](const QString &text) {
+    const auto endpoint = [&](const QString& text) {
         const auto e = parseEndpoint(text);
-        if (!e)
-            fail(QStringLiteral("not a loopback address:port: %1").arg(text));
+        if (!e) fail(QStringLiteral("not a loopback address:port: %1").arg(text));
         return *e;
     };
     const QStringList apiHosts = cli.isSet(listen) ? cli.values(listen) : QStringList{QStringLiteral("127.0.0.1:0")};
-    for (const QString &text : apiHosts) {
+    for (const QString& text : apiHosts) {
         const Endpoint e = endpoint(text);
         if (!backend.addApiHost(e.address, e.port, error))
             fail(QStringLiteral("cannot listen on %1: %2").arg(text, error));

@@ -21,29 +21,29 @@ using json = nlohmann::ordered_json;
 /// State the paths share: issued tokens and whatever sample data a path keeps.
 struct Store {
     std::map<std::string, qint64> tokens; ///< token → user id
-    json data = json::object();           ///< free for routes, one key per feature
+    json data = json::object(); ///< free for routes, one key per feature
 
     /// Issues `token` (a new random one when empty) for `userId`; returns it.
     std::string issueToken(qint64 userId, std::string token = {});
-    std::optional<qint64> userFor(const std::string &token) const;
-    void revoke(const std::string &token) { tokens.erase(token); }
+    std::optional<qint64> userFor(const std::string& token) const;
+    void revoke(const std::string& token) { tokens.erase(token); }
 };
 
 /// Grants `userId` membership of `group` (50, 100, 200) for `seconds` more: from the end of a
 /// grant of that group still running, else from `now`. What the service's own events give (a
 /// free-membership claim, a paid order); the user record lists it. Returns the new end.
-qint64 grantMembership(Store &store, qint64 userId, int group, qint64 seconds, qint64 now);
+qint64 grantMembership(Store& store, qint64 userId, int group, qint64 seconds, qint64 now);
 
 struct ApiRequest {
-    std::string method;                        ///< "GET", "POST", …
-    std::string path;                          ///< without query
+    std::string method; ///< "GET", "POST", …
+    std::string path; ///< without query
     std::map<std::string, std::string> params; ///< values of {name} segments of the route path
-    json query = json::object();               ///< query items in the order sent, decoded texts
-    json body;                                 ///< the JSON body; null when empty; text when not JSON
-    std::optional<qint64> userId;              ///< the signed-in user, when the token is known
-    Store &store;
-    std::string deviceId = {};                 ///< the X-App-Device-Id header, empty when absent
-    std::string token = {};                    ///< the bearer token as sent, empty when absent
+    json query = json::object(); ///< query items in the order sent, decoded texts
+    json body; ///< the JSON body; null when empty; text when not JSON
+    std::optional<qint64> userId; ///< the signed-in user, when the token is known
+    Store& store;
+    std::string deviceId = {}; ///< the X-App-Device-Id header, empty when absent
+    std::string token = {}; ///< the bearer token as sent, empty when absent
 };
 
 /// A refusal: the envelope's errCode and msg, and the HTTP status to send them with.
@@ -57,22 +57,21 @@ struct ApiError {
 using ApiResult = std::expected<json, ApiError>;
 
 enum class Access {
-    Open,   ///< no app key needed; a signature, when sent, must still be right (the ping probes)
+    Open, ///< no app key needed; a signature, when sent, must still be right (the ping probes)
     Signed, ///< app key and signature required
-    User,   ///< signed, and a valid bearer token; otherwise errCode 3
+    User, ///< signed, and a valid bearer token; otherwise errCode 3
 };
 
 struct Route {
     std::string method; ///< "GET", "POST", …, or "*" for any
-    std::string path;   ///< exact, or with {name} segments, e.g. "/api/order/{id}"
+    std::string path; ///< exact, or with {name} segments, e.g. "/api/order/{id}"
     Access access = Access::Signed;
-    std::function<ApiResult(const ApiRequest &)> handler;
+    std::function<ApiResult(const ApiRequest&)> handler;
 };
 
-class RouteTable
-{
+class RouteTable {
 public:
-    static const std::vector<Route> &all() { return routes(); }
+    static const std::vector<Route>& all() { return routes(); }
 
     /// Registers routes at start-up: `static const RouteTable::Add paths{{…}};`
     struct Add {
@@ -81,11 +80,11 @@ public:
 
     enum class Match { Found, NoPath, WrongMethod };
     /// Finds the route for a method and path, filling `params`.
-    static Match find(const std::string &method, const std::string &path, const Route *&route,
-                      std::map<std::string, std::string> &params);
+    static Match find(const std::string& method, const std::string& path, const Route*& route,
+                      std::map<std::string, std::string>& params);
 
 private:
-    static std::vector<Route> &routes();
+    static std::vector<Route>& routes();
 };
 
 /// A control path a routes file adds for its own sample data: `POST /control/<path>` with a
@@ -93,19 +92,18 @@ private:
 /// std::invalid_argument for a bad body (400 with its text).
 struct ControlRoute {
     std::string path; ///< e.g. "/control/support/update"
-    std::function<json(const json &body, Store &store)> handler;
+    std::function<json(const json& body, Store& store)> handler;
 };
 
-class ControlTable
-{
+class ControlTable {
 public:
-    static const std::vector<ControlRoute> &all() { return routes(); }
+    static const std::vector<ControlRoute>& all() { return routes(); }
     struct Add {
         Add(std::initializer_list<ControlRoute> list) { routes().insert(routes().end(), list); }
     };
 
 private:
-    static std::vector<ControlRoute> &routes()
+    static std::vector<ControlRoute>& routes()
     {
         static std::vector<ControlRoute> table;
         return table;

@@ -31,7 +31,10 @@ json& accountData(Store& store)
 {
     json& d = store.data["account"];
     if (!d.is_object())
-        d = json{{"guests", json::object()}, {"codes", json::object()}, {"devices", json::object()}, {"nextGuest", 5001},
+        d = json{{"guests", json::object()},
+                 {"codes", json::object()},
+                 {"devices", json::object()},
+                 {"nextGuest", 5001},
                  {"nextDevice", 1}};
     return d;
 }
@@ -51,7 +54,7 @@ std::string text(const json& body, const char* key)
 
 json vip(int group, const char* level, qint64 expireAt, int permanent, int active, const char* expireText)
 {
-    return json{{"vip_group", group},  {"vip_level", level}, {"expire_at", expireAt},
+    return json{{"vip_group", group},      {"vip_level", level},  {"expire_at", expireAt},
                 {"is_forever", permanent}, {"is_active", active}, {"expire_at_text", expireText}};
 }
 
@@ -82,8 +85,7 @@ json memberships(Store& store, qint64 uid, json sample)
         const std::string text = QDateTime::fromSecsSinceEpoch(expireAt).toString("yyyy-MM-dd HH:mm").toStdString();
         json granted = vip(g, groupName(g), expireAt, 0, expireAt > now ? 1 : 0, text.c_str());
         auto same = std::find_if(out.begin(), out.end(), [g](const json& e) { return e["vip_group"] == g; });
-        if (same == out.end())
-            out.push_back(std::move(granted));
+        if (same == out.end()) out.push_back(std::move(granted));
         else if ((*same)["is_forever"] != 1 && (*same)["expire_at"].get<qint64>() < expireAt)
             *same = std::move(granted);
     }
@@ -101,13 +103,22 @@ json userRecord(Store& store, qint64 uid)
             info.push_back(vip(50, "", 1700000000, 0, 0, "2023-11-14 22:13"));
         }
         info = memberships(store, uid, std::move(info));
-        return json{{"uid", std::to_string(uid)}, {"invite_code", "INV" + std::to_string(uid)}, {"tel", a.tel},
-                    {"email", a.email},          {"total_recharge", uid == 1001 ? "128.00" : "0"},
-                    {"info", info},              {"today_checkin_bonus", 0},
+        return json{{"uid", std::to_string(uid)},
+                    {"invite_code", "INV" + std::to_string(uid)},
+                    {"tel", a.tel},
+                    {"email", a.email},
+                    {"total_recharge", uid == 1001 ? "128.00" : "0"},
+                    {"info", info},
+                    {"today_checkin_bonus", 0},
                     {"is_guest", false}};
     }
-    return json{{"uid", std::to_string(uid)}, {"invite_code", "G" + std::to_string(uid)}, {"tel", ""}, {"email", ""},
-                {"total_recharge", "0"},      {"info", memberships(store, uid, json::array())},                    {"today_checkin_bonus", 0},
+    return json{{"uid", std::to_string(uid)},
+                {"invite_code", "G" + std::to_string(uid)},
+                {"tel", ""},
+                {"email", ""},
+                {"total_recharge", "0"},
+                {"info", memberships(store, uid, json::array())},
+                {"today_checkin_bonus", 0},
                 {"is_guest", true}};
 }
 

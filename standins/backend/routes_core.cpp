@@ -5,13 +5,13 @@ namespace tavrel::backend {
 namespace {
 
 // The fail-over check and the connectivity gate only need a success envelope.
-ApiResult ping(const ApiRequest &)
+ApiResult ping(const ApiRequest&)
 {
     return json(nullptr);
 }
 
 // Shows the client what the service received, so its tests can check method, query and body.
-ApiResult echo(const ApiRequest &r)
+ApiResult echo(const ApiRequest& r)
 {
     return json{
         {"method", r.method}, {"path", r.path}, {"query", r.query}, {"body", r.body}, {"userId", r.userId.value_or(0)}};

@@ -16,7 +16,7 @@
 namespace tavrel::backend {
 namespace {
 
-constexpr const char *kBallSvg =
+constexpr const char* kBallSvg =
     "<svg xmlns='http://www.w3.org/2000/svg' width='128' height='128' viewBox='0 0 128 128'>"
     "<defs><linearGradient id='g' x1='0' y1='0' x2='1' y2='1'>"
     "<stop offset='0' stop-color='#FF8A3D'/><stop offset='1' stop-color='#F43F5E'/></linearGradient></defs>"
@@ -32,13 +32,13 @@ std::string iconAddress()
     return "data:image/svg+xml;base64," + QByteArray(kBallSvg).toBase64().toStdString();
 }
 
-json ball(bool show, const char *openType, const char *url, bool closable, json width, json height)
+json ball(bool show, const char* openType, const char* url, bool closable, json width, json height)
 {
     return json{{"show", show},         {"icon", iconAddress()}, {"open_type", openType}, {"url", url},
                 {"closable", closable}, {"width", width},        {"height", height}};
 }
 
-ApiResult floatBall(const ApiRequest &r)
+ApiResult floatBall(const ApiRequest& r)
 {
     switch (r.userId.value_or(0)) {
     case 40121: return ball(true, "browser", "https://www.example.com/tavrel/promo", true, 64, 64);

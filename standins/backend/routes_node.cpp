@@ -11,16 +11,21 @@
 namespace tavrel::backend {
 namespace {
 
-json line(const char *id, const char *iso, int group, const char *name)
+json line(const char* id, const char* iso, int group, const char* name)
 {
     return json{{"line_id", id}, {"iso_code", iso}, {"group", group}, {"name", name}};
 }
 
-json region(int id, const char *iso, const char *name, int sort, json lines)
+json region(int id, const char* iso, const char* name, int sort, json lines)
 {
-    return json{{"id", id},           {"iso_code", iso},     {"country_name", name},
-                {"icon", ""},         {"sort", sort},         {"auto_choose", 0},
-                {"created_at", "2026-01-01 00:00:00"}, {"updated_at", "2026-01-01 00:00:00"},
+    return json{{"id", id},
+                {"iso_code", iso},
+                {"country_name", name},
+                {"icon", ""},
+                {"sort", sort},
+                {"auto_choose", 0},
+                {"created_at", "2026-01-01 00:00:00"},
+                {"updated_at", "2026-01-01 00:00:00"},
                 {"lines", std::move(lines)}};
 }
 
@@ -31,15 +36,16 @@ json regions()
         region(1, "HK", "香港", 1,
                json::array({line("hk-50", "HK", 50, "免费线路"), line("hk-100", "HK", 100, "会员线路"),
                             line("hk-200", "HK", 200, "高级线路")})),
-        region(2, "JP", "日本", 2, json::array({line("jp-50", "JP", 50, "免费线路"), line("jp-100", "JP", 100, "会员线路")})),
+        region(2, "JP", "日本", 2,
+               json::array({line("jp-50", "JP", 50, "免费线路"), line("jp-100", "JP", 100, "会员线路")})),
         region(3, "US", "美国", 3, json::array({line("us-200", "US", 200, "高级线路")})),
         region(4, "SG", "新加坡", 4, json::array()),
     });
 }
 
-json node(int id, const char *kind, int port, const char *key, const char *cipher = "", const char *sni = "")
+json node(int id, const char* kind, int port, const char* key, const char* cipher = "", const char* sni = "")
 {
-    return json{{"id", id},     {"host", "127.0.0.1"}, {"cipher", cipher}, {"is_cn", 0},  {"conn_port", port},
+    return json{{"id", id},      {"host", "127.0.0.1"}, {"cipher", cipher}, {"is_cn", 0}, {"conn_port", port},
                 {"wg_key", key}, {"iso_code", "HK"},    {"rem_num", 10},    {"sni", sni}, {"node_type_client", kind}};
 }
 
@@ -54,32 +60,32 @@ json nodes()
     });
 }
 
-std::optional<ApiError> membershipRefusal(const ApiRequest &r)
+std::optional<ApiError> membershipRefusal(const ApiRequest& r)
 {
     if (r.userId && *r.userId >= 40041 && *r.userId <= 40045)
         return ApiError{int(*r.userId), "该线路需要会员权限，请开通会员后使用"};
     return std::nullopt;
 }
 
-ApiResult regionList(const ApiRequest &r)
+ApiResult regionList(const ApiRequest& r)
 {
     if (!r.query.contains("groups")) return std::unexpected(ApiError{1001, "缺少参数 groups"});
     return regions();
 }
 
-ApiResult nodeList(const ApiRequest &r)
+ApiResult nodeList(const ApiRequest& r)
 {
     if (auto refusal = membershipRefusal(r)) return std::unexpected(*refusal);
     if (!r.body.is_object() || !r.body.contains("line_id") || !r.body["line_id"].is_string())
         return std::unexpected(ApiError{1001, "缺少参数 line_id"});
     const std::string lineId = r.body["line_id"].get<std::string>();
-    for (const auto &reg : regions())
-        for (const auto &l : reg["lines"])
+    for (const auto& reg : regions())
+        for (const auto& l : reg["lines"])
             if (l["line_id"] == lineId) return nodes();
     return json::array();
 }
 
-ApiResult autoNodeList(const ApiRequest &r)
+ApiResult autoNodeList(const ApiRequest& r)
 {
     if (auto refusal = membershipRefusal(r)) return std::unexpected(*refusal);
     return nodes();
@@ -87,15 +93,16 @@ ApiResult autoNodeList(const ApiRequest &r)
 
 std::atomic<long long> nextConnectId{9000};
 
-ApiResult startConnect(const ApiRequest &r)
+ApiResult startConnect(const ApiRequest& r)
 {
     if (!r.query.contains("id")) return std::unexpected(ApiError{1001, "缺少参数 id"});
     const std::string id = r.query["id"].get<std::string>();
     if (id == "0") return std::unexpected(ApiError{1002, "节点不存在"});
-    return json{{"cipher", ""}, {"wg_key", ""}, {"host", "127.0.0.1"}, {"conn_port", 0}, {"connect_id", ++nextConnectId}};
+    return json{
+        {"cipher", ""}, {"wg_key", ""}, {"host", "127.0.0.1"}, {"conn_port", 0}, {"connect_id", ++nextConnectId}};
 }
 
-ApiResult stopConnect(const ApiRequest &r)
+ApiResult stopConnect(const ApiRequest& r)
 {
     if (!r.body.is_object() || !r.body.contains("connect_id") || !r.body["connect_id"].is_string())
         return std::unexpected(ApiError{1001, "缺少参数 connect_id"});

@@ -16,7 +16,10 @@ namespace {
 json updatePreset(const std::string& preset)
 {
     if (preset == "none")
-        return json{{"has_update", false}, {"force_update", false}, {"latest_version", ""}, {"download_url", ""},
+        return json{{"has_update", false},
+                    {"force_update", false},
+                    {"latest_version", ""},
+                    {"download_url", ""},
                     {"update_info", nullptr}};
     const bool forced = preset == "forced";
     if (!forced && preset != "available") throw std::invalid_argument("preset must be none, available or forced");

@@ -94,7 +94,8 @@ nlohmann::ordered_json RequestHandler::handle(std::string_view line, std::int64_
     }
     if (command == "tunStart") {
         const auto options = request.find("options");
-        if (options != request.end() && !options->is_object()) return failure("bad request: options must be an object", false);
+        if (options != request.end() && !options->is_object())
+            return failure("bad request: options must be an object", false);
         m_tun.started = true;
         m_tun.options = options == request.end() ? Json::object() : *options;
         m_tun.startedAtMs = nowMs;

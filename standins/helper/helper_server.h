@@ -36,7 +36,7 @@ struct TunState {
 /// One request line in, one response line out; `shutdown` is set by an authenticated request to end.
 class RequestHandler {
 public:
-    explicit RequestHandler(std::string token) : m_token(std::move(token)) {}
+    explicit RequestHandler(std::string token) : m_token(std::move(token)) { }
     /// The response to one request line; `closeAfter` when the connection must end after it.
     nlohmann::ordered_json handle(std::string_view line, std::int64_t nowMs, bool* closeAfter);
     bool shutdownRequested() const { return m_shutdown; }

@@ -41,10 +41,7 @@ std::int64_t nowMs()
 
 class LogFile {
 public:
-    void open(const std::string& folder)
-    {
-        m_out.open(folder + "/TavrelCli.log", std::ios::app);
-    }
+    void open(const std::string& folder) { m_out.open(folder + "/TavrelCli.log", std::ios::app); }
     void write(const std::string& line)
     {
         if (!m_out) return;
@@ -147,7 +144,8 @@ int serve(int listener, RequestHandler& handler, LogFile& log)
                         for (const auto& entry : handler.takeLog()) log.write(entry);
                     }
                     if (client.input.size() > kMaxLine) {
-                        client.output += R"({"ok":false,"error":"bad request: line too long"})" "\n";
+                        client.output += R"({"ok":false,"error":"bad request: line too long"})"
+                                         "\n";
                         client.closeAfterWrite = true;
                         client.input.clear();
                         log.write("request refused: line too long");
@@ -207,7 +205,7 @@ int main(int argc, char** argv)
         return 4;
     }
 
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = [](int) { g_terminate = 1; };
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);

@@ -53,8 +53,8 @@ private slots:
         QTest::newRow("uid a number") << R"({"uid":5})" << false << "" << 0 << 0;
         QTest::newRow("is_guest as 1") << R"({"is_guest":1})" << false << "" << 0 << 0;
         QTest::newRow("info an object") << R"({"info":{}})" << false << "" << 0 << 0;
-        QTest::newRow("fraction dropped") << R"({"today_checkin_bonus":2.9,"info":[{"vip_group":50,"expire_at":1.5}]})"
-                                          << true << "" << 50 << 1;
+        QTest::newRow("fraction dropped")
+            << R"({"today_checkin_bonus":2.9,"info":[{"vip_group":50,"expire_at":1.5}]})" << true << "" << 50 << 1;
     }
     void userJson()
     {
@@ -102,10 +102,14 @@ private slots:
     {
         QTest::addColumn<QString>("tel");
         QTest::addColumn<QString>("masked");
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("10 characters") << "1380013800" << "1380013800";
-        QTest::newRow("11 digits") << "13800138000" << "138****8000";
-        QTest::newRow("longer") << "+8613800138000" << "+86****0138000";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("10 characters") << "1380013800"
+                                       << "1380013800";
+        QTest::newRow("11 digits") << "13800138000"
+                                   << "138****8000";
+        QTest::newRow("longer") << "+8613800138000"
+                                << "+86****0138000";
     }
     void phoneMask()
     {
@@ -121,17 +125,25 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expiry");
         QTest::addColumn<int>("active");
-        QTest::newRow("none") << std::vector<VipInfo>{} << "normal" << "普通用户" << "开通会员享特权" << 0;
+        QTest::newRow("none") << std::vector<VipInfo>{} << "normal"
+                              << "普通用户"
+                              << "开通会员享特权" << 0;
         QTest::newRow("100 active, 200 lapsed")
-            << std::vector<VipInfo>{entry(100, 1, 0, "", "2030"), entry(200, 0, 0, "", "2020")} << "vip" << "黄金会员"
+            << std::vector<VipInfo>{entry(100, 1, 0, "", "2030"), entry(200, 0, 0, "", "2020")} << "vip"
+            << "黄金会员"
             << "2030" << 1;
-        QTest::newRow("200 permanent, named")
-            << std::vector<VipInfo>{entry(200, 1, 1, "至尊")} << "svip" << "至尊" << "永久" << 1;
-        QTest::newRow("50 only") << std::vector<VipInfo>{entry(50, 1, 0, "", "x")} << "fvip" << "青铜会员" << "x" << 1;
-        QTest::newRow("group missing, named")
-            << std::vector<VipInfo>{entry(0, 1, 0, "神秘")} << "normal" << "神秘" << "开通会员享特权" << 0;
+        QTest::newRow("200 permanent, named") << std::vector<VipInfo>{entry(200, 1, 1, "至尊")} << "svip"
+                                              << "至尊"
+                                              << "永久" << 1;
+        QTest::newRow("50 only") << std::vector<VipInfo>{entry(50, 1, 0, "", "x")} << "fvip"
+                                 << "青铜会员"
+                                 << "x" << 1;
+        QTest::newRow("group missing, named") << std::vector<VipInfo>{entry(0, 1, 0, "神秘")} << "normal"
+                                              << "神秘"
+                                              << "开通会员享特权" << 0;
         QTest::newRow("first of two decides the text")
-            << std::vector<VipInfo>{entry(100, 0, 0, "", "old"), entry(100, 1, 0, "", "new")} << "vip" << "黄金会员"
+            << std::vector<VipInfo>{entry(100, 0, 0, "", "old"), entry(100, 1, 0, "", "new")} << "vip"
+            << "黄金会员"
             << "old" << 0;
     }
     void display()
@@ -163,7 +175,8 @@ private slots:
         QCOMPARE(int(d.activeMemberships.size()), 2);
         QCOMPARE(d.activeMemberships[0].groupId, 100);
         QCOMPARE(d.activeMemberships[1].groupId, 50);
-        QCOMPARE(d.svipDetails, (MembershipDetails{false, false, 200, QStringLiteral("铂金会员"), QStringLiteral("a")}));
+        QCOMPARE(d.svipDetails,
+                 (MembershipDetails{false, false, 200, QStringLiteral("铂金会员"), QStringLiteral("a")}));
         QCOMPARE(d.fvipDetails.expiryText, QStringLiteral("c"));
         QCOMPARE(UserDisplayData::fromUser(UserInfo{}).vipDetails.expiryText, QStringLiteral("未开通"));
     }
@@ -216,9 +229,11 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::newRow("failed read") << false << connectivity::ConnectionKinds{} << "unknown";
         QTest::newRow("empty") << true << connectivity::ConnectionKinds{} << "none";
-        QTest::newRow("wifi, ethernet") << true << connectivity::ConnectionKinds{ConnectionKind::wifi, ConnectionKind::ethernet}
+        QTest::newRow("wifi, ethernet") << true
+                                        << connectivity::ConnectionKinds{ConnectionKind::wifi, ConnectionKind::ethernet}
                                         << "wifi";
-        QTest::newRow("none, ethernet") << true << connectivity::ConnectionKinds{ConnectionKind::none, ConnectionKind::ethernet}
+        QTest::newRow("none, ethernet") << true
+                                        << connectivity::ConnectionKinds{ConnectionKind::none, ConnectionKind::ethernet}
                                         << "ethernet";
         QTest::newRow("only none") << true << connectivity::ConnectionKinds{ConnectionKind::none} << "none";
         QTest::newRow("vpn") << true << connectivity::ConnectionKinds{ConnectionKind::vpn} << "vpn";
@@ -238,8 +253,9 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("ok");
         QTest::addColumn<qint64>("id");
-        QTest::newRow("full") << R"({"id":42,"device_name":"PC","platform":"windows","last_seen_at":"刚刚","is_self":true})"
-                              << true << qint64(42);
+        QTest::newRow("full")
+            << R"({"id":42,"device_name":"PC","platform":"windows","last_seen_at":"刚刚","is_self":true})" << true
+            << qint64(42);
         QTest::newRow("fractional id") << R"({"id":7.8})" << true << qint64(7);
         QTest::newRow("nulls") << R"({"id":null,"device_name":null})" << true << qint64(0);
         QTest::newRow("id as text") << R"({"id":"42"})" << false << qint64(0);
@@ -285,8 +301,10 @@ private slots:
     {
         QCOMPARE(auth::failureReason(api::ResponseFailure::api(1001, QStringLiteral("账号或密码错误"))),
                  QStringLiteral("账号或密码错误"));
-        QCOMPARE(auth::failureReason(api::ResponseFailure::unexpected(QStringLiteral("x"))), QStringLiteral("未知错误"));
-        QCOMPARE(auth::failureReason(api::ResponseFailure::dioError(api::HttpFailure{})), QStringLiteral("网络请求失败"));
+        QCOMPARE(auth::failureReason(api::ResponseFailure::unexpected(QStringLiteral("x"))),
+                 QStringLiteral("未知错误"));
+        QCOMPARE(auth::failureReason(api::ResponseFailure::dioError(api::HttpFailure{})),
+                 QStringLiteral("网络请求失败"));
     }
 
     void reportBodyOrder()
@@ -296,8 +314,9 @@ private slots:
         const json::Json body = r.toJson();
         QStringList keys;
         for (auto it = body.begin(); it != body.end(); ++it) keys << QString::fromStdString(it.key());
-        QCOMPARE(keys, (QStringList{"platform", "osVersion", "appVersion", "deviceModel", "brand", "screenWidth",
-                                    "screenHeight", "language", "timezone", "network"}));
+        QCOMPARE(keys,
+                 (QStringList{"platform", "osVersion", "appVersion", "deviceModel", "brand", "screenWidth",
+                              "screenHeight", "language", "timezone", "network"}));
     }
 };
 

@@ -58,12 +58,12 @@ class OpenGate : public splash::SplashGate {
 public:
     QCoro::Task<> ensure() override { co_return; }
     splash::GateState state() const override { return splash::GateState::ok; }
-    void retry() override {}
+    void retry() override { }
 };
 
 class NoFrame : public splash::FirstFrame {
 public:
-    void release() override {}
+    void release() override { }
 };
 
 } // namespace
@@ -109,14 +109,8 @@ class TestAccountService : public QObject {
     std::shared_ptr<AuthDataRepository> repo(di::Container& c) { return c.read(authDataRepositoryProvider); }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_backend.start());
-    }
-    void init()
-    {
-        m_backend.reset();
-    }
+    void initTestCase() { QVERIFY(m_backend.start()); }
+    void init() { m_backend.reset(); }
 
     // Password sign-in saves token, user id and record in that order; the login state follows.
     void passwordSignIn()
@@ -150,12 +144,19 @@ private slots:
         QTest::addColumn<Json>("rule");
         QTest::addColumn<QString>("pwd");
         QTest::addColumn<QString>("failure");
-        QTest::newRow("wrong password") << Json(nullptr) << "bad" << "api(1001, 账号或密码错误)";
-        QTest::newRow("data null") << Json{{"path", "/api/login_pwd"}, {"status", 200},
+        QTest::newRow("wrong password") << Json(nullptr) << "bad"
+                                        << "api(1001, 账号或密码错误)";
+        QTest::newRow("data null") << Json{{"path", "/api/login_pwd"},
+                                           {"status", 200},
                                            {"body", {{"errCode", 0}, {"msg", "ok"}, {"data", nullptr}}}}
-                                   << "123456" << "unexpected(响应数据为空)";
-        QTest::newRow("service down") << Json{{"path", "/api/login_pwd"}, {"status", 503}, {"body", "Service Unavailable"}, {"times", 5}}
-                                      << "123456" << "dioError";
+                                   << "123456"
+                                   << "unexpected(响应数据为空)";
+        QTest::newRow("service down") << Json{{"path", "/api/login_pwd"},
+                                              {"status", 503},
+                                              {"body", "Service Unavailable"},
+                                              {"times", 5}}
+                                      << "123456"
+                                      << "dioError";
     }
     void failedSignInsSaveNothing()
     {
@@ -190,7 +191,8 @@ private slots:
     void codeSignIn()
     {
         auto c = makeContainer();
-        const auto early = test::await(repo(*c)->smsLogin(QStringLiteral("13800138000"), QStringLiteral("123456")), 15000);
+        const auto early =
+            test::await(repo(*c)->smsLogin(QStringLiteral("13800138000"), QStringLiteral("123456")), 15000);
         QVERIFY(!early);
         QCOMPARE(shape(early.error()), QStringLiteral("api(1003, 验证码错误)"));
         QVERIFY(test::await(repo(*c)->sendSmsCode(QStringLiteral("13800138000")), 15000));
@@ -233,21 +235,28 @@ private slots:
         QVERIFY(loaded);
         QCOMPARE(*loaded->uid, QStringLiteral("1001"));
 
-        m_backend.failNext({{"path", "/api/get_userinfo"}, {"status", 503}, {"body", "Service Unavailable"}, {"times", 5}});
+        m_backend.failNext(
+            {{"path", "/api/get_userinfo"}, {"status", 503}, {"body", "Service Unavailable"}, {"times", 5}});
         test::await(c->notifier(userInfoNotifierProvider)->refresh(), 30000);
         QCOMPARE(*c->read(userInfoNotifierProvider).valueOrNull(), loaded);
         QVERIFY(c->read(userDisplayInfoProvider).isLoggedIn);
 
-        m_backend.failNext({{"path", "/api/get_userinfo"}, {"status", 200}, {"body", {{"errCode", 1500}, {"msg", "忙"}, {"data", nullptr}}}});
+        m_backend.failNext({{"path", "/api/get_userinfo"},
+                            {"status", 200},
+                            {"body", {{"errCode", 1500}, {"msg", "忙"}, {"data", nullptr}}}});
         test::await(c->notifier(userInfoNotifierProvider)->refresh(), 15000);
         QCOMPARE(*c->read(userInfoNotifierProvider).valueOrNull(), loaded);
 
-        m_backend.failNext({{"path", "/api/get_userinfo"}, {"status", 200}, {"body", {{"errCode", 3}, {"msg", "登录已失效，请重新登录"}}}});
+        m_backend.failNext({{"path", "/api/get_userinfo"},
+                            {"status", 200},
+                            {"body", {{"errCode", 3}, {"msg", "登录已失效，请重新登录"}}}});
         test::await(c->notifier(userInfoNotifierProvider)->refresh(), 15000);
-        QVERIFY(QTest::qWaitFor([&] {
-            const auto v = c->read(userInfoNotifierProvider).valueOrNull();
-            return v && !*v;
-        }, 5000));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const auto v = c->read(userInfoNotifierProvider).valueOrNull();
+                return v && !*v;
+            },
+            5000));
         const QStringList lines = out.lines();
         QVERIFY(lines.contains(QStringLiteral("✅ UserInfoProvider: 从服务器加载用户信息成功")));
         QVERIFY(lines.join('\n').contains(QStringLiteral("❌ UserInfoProvider: 从服务器加载用户信息失败 - ")));
@@ -286,7 +295,9 @@ private slots:
         // An error answer: no toast, the stored time unchanged, the next call tries again.
         Toasts toasts;
         m_clock.advance(Millis(86'400'000));
-        m_backend.failNext({{"path", "/api/report_device"}, {"status", 200}, {"body", {{"errCode", 1006}, {"msg", "拒绝"}, {"data", nullptr}}}});
+        m_backend.failNext({{"path", "/api/report_device"},
+                            {"status", 200},
+                            {"body", {{"errCode", 1006}, {"msg", "拒绝"}, {"data", nullptr}}}});
         test::await(report->reportIfNeeded(), 15000);
         QVERIFY(toasts.all().isEmpty());
         const auto* failed = std::get_if<device::DeviceReportError>(&report->state());
@@ -300,7 +311,8 @@ private slots:
     void deviceListAndRevoke()
     {
         auto c = makeContainer();
-        QVERIFY(test::await(repo(*c)->userLogin(QStringLiteral("demo@tavrel.test"), QStringLiteral("demo1234")), 15000));
+        QVERIFY(
+            test::await(repo(*c)->userLogin(QStringLiteral("demo@tavrel.test"), QStringLiteral("demo1234")), 15000));
         test::await(c->notifier(device::deviceReportNotifierProvider)->reportIfNeeded(true), 15000);
         auto sub = c->listen(device::deviceListNotifierProvider, [](const auto&) {});
         const auto list = test::await(c->future(device::deviceListNotifierProvider), 15000);
@@ -308,19 +320,24 @@ private slots:
         QVERIFY(list.front().isSelf);
         QCOMPARE(list.front().deviceName, QStringLiteral("Test PC"));
 
-        const bool revoked = test::await(c->notifier(device::deviceListNotifierProvider)->revokeDevice(list.front().id), 15000);
+        const bool revoked =
+            test::await(c->notifier(device::deviceListNotifierProvider)->revokeDevice(list.front().id), 15000);
         QVERIFY(revoked);
         for (const auto& e : m_backend.log())
             if (e["path"] == "/api/revoke_device")
                 QCOMPARE(QString::fromStdString(e["body"].get<std::string>()),
                          QStringLiteral(R"({"id":"%1"})").arg(list.front().id));
-        QVERIFY(QTest::qWaitFor([&] {
-            const auto v = c->read(device::deviceListNotifierProvider).valueOrNull();
-            return v && v->empty();
-        }, 15000));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const auto v = c->read(device::deviceListNotifierProvider).valueOrNull();
+                return v && v->empty();
+            },
+            15000));
         QVERIFY(!test::await(c->notifier(device::deviceListNotifierProvider)->revokeDevice(999), 15000));
 
-        m_backend.failNext({{"path", "/api/device_list"}, {"status", 200}, {"body", {{"errCode", 1}, {"msg", "x"}, {"data", nullptr}}}});
+        m_backend.failNext({{"path", "/api/device_list"},
+                            {"status", 200},
+                            {"body", {{"errCode", 1}, {"msg", "x"}, {"data", nullptr}}}});
         c->invalidate(device::deviceListNotifierProvider);
         QVERIFY(QTest::qWaitFor([&] { return c->read(device::deviceListNotifierProvider).hasError(); }, 15000));
         QCOMPARE(QString::fromStdString(c->read(device::deviceListNotifierProvider).errorOrNull()->message),
@@ -331,7 +348,9 @@ private slots:
     {
         auto c = makeContainer();
         QVERIFY(test::await(repo(*c)->userLogin(QStringLiteral("13800138000"), QStringLiteral("123456")), 15000));
-        m_backend.failNext({{"path", "/api/login_out"}, {"status", 200}, {"body", {{"errCode", 500}, {"msg", "服务器忙"}, {"data", nullptr}}}});
+        m_backend.failNext({{"path", "/api/login_out"},
+                            {"status", 200},
+                            {"body", {{"errCode", 500}, {"msg", "服务器忙"}, {"data", nullptr}}}});
         Toasts toasts;
         QVERIFY(!test::await(repo(*c)->logout(), 15000));
         QVERIFY(c->read(loginStateProvider));
@@ -350,15 +369,33 @@ private slots:
         QTest::addColumn<QString>("account");
         QTest::addColumn<QString>("secret");
         QTest::addColumn<QString>("toast");
-        QTest::newRow("password, not agreed") << "password" << false << "a" << "b" << "error: 请先同意服务条款和隐私政策";
-        QTest::newRow("code, not agreed") << "code" << false << "a" << "1" << "error: 请先同意服务条款和隐私政策";
-        QTest::newRow("guest, not agreed") << "guest" << false << "" << "" << "error: 请先同意服务条款和隐私政策";
-        QTest::newRow("password, no account") << "password" << true << "" << "b" << "error: 请填写完整信息";
-        QTest::newRow("password, no password") << "password" << true << "a" << "" << "error: 请填写完整信息";
-        QTest::newRow("code, no code") << "code" << true << "a" << "" << "error: 请输入手机号/邮箱和验证码";
-        QTest::newRow("send, no account") << "send" << true << "" << "" << "error: 请输入手机号/邮箱";
-        QTest::newRow("code page, no code") << "pageCode" << true << "138" << "" << "error: 请输入手机号和验证码";
-        QTest::newRow("code page send, no phone") << "pageSend" << true << "" << "" << "error: 请输入手机号";
+        QTest::newRow("password, not agreed") << "password" << false << "a"
+                                              << "b"
+                                              << "error: 请先同意服务条款和隐私政策";
+        QTest::newRow("code, not agreed") << "code" << false << "a"
+                                          << "1"
+                                          << "error: 请先同意服务条款和隐私政策";
+        QTest::newRow("guest, not agreed") << "guest" << false << ""
+                                           << ""
+                                           << "error: 请先同意服务条款和隐私政策";
+        QTest::newRow("password, no account") << "password" << true << ""
+                                              << "b"
+                                              << "error: 请填写完整信息";
+        QTest::newRow("password, no password") << "password" << true << "a"
+                                               << ""
+                                               << "error: 请填写完整信息";
+        QTest::newRow("code, no code") << "code" << true << "a"
+                                       << ""
+                                       << "error: 请输入手机号/邮箱和验证码";
+        QTest::newRow("send, no account") << "send" << true << ""
+                                          << ""
+                                          << "error: 请输入手机号/邮箱";
+        QTest::newRow("code page, no code") << "pageCode" << true << "138"
+                                            << ""
+                                            << "error: 请输入手机号和验证码";
+        QTest::newRow("code page send, no phone") << "pageSend" << true << ""
+                                                  << ""
+                                                  << "error: 请输入手机号";
     }
     void signInChecks()
     {
@@ -408,7 +445,8 @@ private slots:
         QCOMPARE(page.sendCodeLabel(), QStringLiteral("60秒后"));
         for (const auto& e : m_backend.log())
             if (e["path"] == "/api/send_code")
-                QCOMPARE(QString::fromStdString(e["body"].get<std::string>()), QStringLiteral(R"({"account":"13800138000"})"));
+                QCOMPARE(QString::fromStdString(e["body"].get<std::string>()),
+                         QStringLiteral(R"({"account":"13800138000"})"));
         m_clock.advance(Millis(1000));
         QCOMPARE(page.countdown(), 59);
         m_clock.advance(Millis(59'000));
@@ -433,7 +471,8 @@ private slots:
         QCOMPARE(toasts.last(), QStringLiteral("error: 登录失败: 账号或密码错误"));
         for (const auto& t : toasts.all()) QVERIFY(!t.contains(QStringLiteral("wrong")));
 
-        m_backend.failNext({{"path", "/api/yk_login"}, {"status", 200}, {"body", {{"errCode", 0}, {"msg", "ok"}, {"data", nullptr}}}});
+        m_backend.failNext(
+            {{"path", "/api/yk_login"}, {"status", 200}, {"body", {{"errCode", 0}, {"msg", "ok"}, {"data", nullptr}}}});
         page.handleGuestLogin();
         QVERIFY(page.guestSigningIn());
         QVERIFY(QTest::qWaitFor([&] { return !page.guestSigningIn(); }, 15000));
@@ -481,8 +520,7 @@ private slots:
         });
         if (auto* p = qobject_cast<AuthPageController*>(page.data()))
             flow == QStringLiteral("guest") ? p->handleGuestLogin() : p->handleLogin();
-        else
-            qobject_cast<AuthCodePageController*>(page.data())->loginWithCode();
+        else qobject_cast<AuthCodePageController*>(page.data())->loginWithCode();
         if (leftByUser) delete page.data();
 
         QVERIFY(QTest::qWaitFor([&] { return c->read(loginStateProvider); }, 15000));
@@ -490,7 +528,8 @@ private slots:
         const bool greets = !leftByUser;
         // The full success steps (the forced device report) belong to the sign-in page only.
         const bool reports = greets && flow != QStringLiteral("codePage");
-        if (greets) QVERIFY(QTest::qWaitFor([&] { return toasts.all().contains(QStringLiteral("success: 登录成功")); }, 5000));
+        if (greets)
+            QVERIFY(QTest::qWaitFor([&] { return toasts.all().contains(QStringLiteral("success: 登录成功")); }, 5000));
         if (reports) QVERIFY(m_backend.waitForCount("/api/report_device", 1));
         QTest::qWait(300);
         QCOMPARE(toasts.all().contains(QStringLiteral("success: 登录成功")), greets);
@@ -518,7 +557,8 @@ private slots:
         account->setProperty("text", QStringLiteral("13800138000"));
         password->setProperty("text", QStringLiteral(" 123456 "));
         QTest::qWait(50);
-        QTest::mouseClick(root->window(), Qt::LeftButton, {}, button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+        QTest::mouseClick(root->window(), Qt::LeftButton, {},
+                          button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
         QVERIFY(QTest::qWaitFor([&] { return c->read(loginStateProvider); }, 15000));
         QVERIFY(QTest::qWaitFor([&] { return toasts.all().contains(QStringLiteral("success: 登录成功")); }, 5000));
         m_clock.advance(Millis(1500));
@@ -565,8 +605,10 @@ private slots:
     void appRunsFromSplashThroughGuestSignIn()
     {
         auto c = makeContainer(QString(64, QLatin1Char('e')),
-                               {splash::splashGateProvider.overrideWithValue(std::shared_ptr<splash::SplashGate>(std::make_shared<OpenGate>())),
-                                splash::firstFrameProvider.overrideWithValue(std::shared_ptr<splash::FirstFrame>(std::make_shared<NoFrame>()))});
+                               {splash::splashGateProvider.overrideWithValue(
+                                    std::shared_ptr<splash::SplashGate>(std::make_shared<OpenGate>())),
+                                splash::firstFrameProvider.overrideWithValue(
+                                    std::shared_ptr<splash::FirstFrame>(std::make_shared<NoFrame>()))});
         test::QmlFixture qml(*c);
         test::WarningCapture warnings;
         QQuickItem* root = qml.load(QStringLiteral("qrc:/Tavrel/App/App.qml"));

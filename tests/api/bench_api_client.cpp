@@ -21,8 +21,12 @@ private slots:
         // About 4 KB of node records, as the service sends them.
         Json nodes = Json::array();
         for (int i = 0; nodes.dump().size() < 4096; ++i)
-            nodes.push_back({{"id", i}, {"host", "node" + std::to_string(i) + ".example.test"}, {"conn_port", 443},
-                             {"cipher", "aes-128-gcm"}, {"sni", "cdn.example.test"}, {"node_type_client", "vless"}});
+            nodes.push_back({{"id", i},
+                             {"host", "node" + std::to_string(i) + ".example.test"},
+                             {"conn_port", 443},
+                             {"cipher", "aes-128-gcm"},
+                             {"sni", "cdn.example.test"},
+                             {"node_type_client", "vless"}});
         const QByteArray cipher = aes128CbcEncrypt(QByteArray::fromStdString(nodes.dump()), m_key);
         m_answer = QString::fromStdString(
             Json{{"errCode", 0}, {"msg", "ok"}, {"data", cipher.toBase64().toStdString()}}.dump());
@@ -37,7 +41,8 @@ private slots:
                                    clock);
         DecryptionInterceptor decryption(m_key);
         std::size_t nodes = 0;
-        QBENCHMARK {
+        QBENCHMARK
+        {
             HttpRequest request;
             request.url = QUrl(QStringLiteral("https://api.example.test/api/node_list"));
             signing.onRequest(request);

@@ -20,7 +20,7 @@ public:
     struct Request {
         QByteArray method;
         QByteArray path;
-        int connection = 0;   ///< the connection it came on, counted from 0
+        int connection = 0; ///< the connection it came on, counted from 0
         int onConnection = 0; ///< how many requests that connection carried before it
     };
     struct Answer {
@@ -76,7 +76,8 @@ private:
                 if (state->pending.size() < end + 4 + length) return;
                 state->pending.remove(0, end + 4 + length);
                 const QList<QByteArray> words = head.left(head.indexOf("\r\n")).split(' ');
-                const Request request{words.value(0), words.value(1).split('?').value(0), state->index, state->served++};
+                const Request request{words.value(0), words.value(1).split('?').value(0), state->index,
+                                      state->served++};
                 m_requests << request;
                 answer(socket, m_script(request));
             }

@@ -67,7 +67,8 @@ public:
 private:
     class Handle final : public TimerHandle {
     public:
-        Handle(std::unique_ptr<TimerHandle> inner, std::shared_ptr<bool> live) : m_inner(std::move(inner)), m_live(live) {}
+        Handle(std::unique_ptr<TimerHandle> inner, std::shared_ptr<bool> live) : m_inner(std::move(inner)), m_live(live)
+        { }
         ~Handle() override { *m_live = false; }
 
     private:

@@ -103,7 +103,8 @@ class TestApiClient : public QObject {
     std::shared_ptr<DioHttpClient> client(Clock& clock, const ClientSettings& settings,
                                           DioHttpClient::SignOut signOut = {}, quint16 proxyPort = kLocalProxyPort)
     {
-        return std::make_shared<DioHttpClient>(settings, m_backend.transports(clock, proxyPort), nullptr, std::move(signOut));
+        return std::make_shared<DioHttpClient>(settings, m_backend.transports(clock, proxyPort), nullptr,
+                                               std::move(signOut));
     }
 
     /// A client of our own scripted server (plain HTTP, answers not encrypted unless `crypto`).
@@ -129,8 +130,10 @@ private slots:
         QTest::addColumn<QString>("deviceId");
         QTest::addColumn<QString>("adChannel");
         QTest::newRow("full identity") << kDeviceId << "official";
-        QTest::newRow("no device id, no ad channel") << "" << "";
-        QTest::newRow("blank device id") << "   " << "official";
+        QTest::newRow("no device id, no ad channel") << ""
+                                                     << "";
+        QTest::newRow("blank device id") << "   "
+                                         << "official";
     }
     void signedRequestsAreAccepted()
     {
@@ -197,8 +200,8 @@ private slots:
         JSON_COMPARE(echo["query"], (Json{{"id", "42"}, {"q", "a+b&c=d é"}}));
         if (Method(method) != Method::get) JSON_COMPARE(echo["body"], (Json{{"line_id", 5}}));
 
-        const auto raw = test::await(c->requestRaw(QStringLiteral("/api/echo"), QStringLiteral("post"), Json{{"a", 1}},
-                                                   {{"id", "9"}}));
+        const auto raw = test::await(
+            c->requestRaw(QStringLiteral("/api/echo"), QStringLiteral("post"), Json{{"a", 1}}, {{"id", "9"}}));
         QVERIFY2(raw, qPrintable(shape(raw)));
         JSON_COMPARE(raw->value["query"], (Json{{"id", "9"}}));
         JSON_COMPARE(raw->value["body"], (Json{{"a", 1}}));
@@ -232,8 +235,10 @@ private slots:
         QFETCH(Json, data);
         QFETCH(Json, expected);
         QFETCH(bool, undecryptable);
-        if (undecryptable) QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^AES decrypt failed: ")));
-        m_backend.failNext({{"path", "/api/echo"}, {"status", 200}, {"body", {{"errCode", 0}, {"msg", "ok"}, {"data", data}}}});
+        if (undecryptable)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^AES decrypt failed: ")));
+        m_backend.failNext(
+            {{"path", "/api/echo"}, {"status", 200}, {"body", {{"errCode", 0}, {"msg", "ok"}, {"data", data}}}});
         auto c = client(Clock::system(), identity(m_token));
         // The undecrypted text reaches the data mapper as it came.
         const auto r = test::await(c->request<RawData>(QStringLiteral("/api/echo"), Method::get, {}, keep));
@@ -250,23 +255,34 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::addColumn<QStringList>("shown");
         const Json echo = "/api/echo";
-        QTest::newRow("non-zero errCode") << Json{{"path", echo}, {"status", 200}, {"body", {{"errCode", 1001}, {"msg", "缺少参数"}, {"data", nullptr}}}}
-                                          << int(Method::get) << true << "api(1001, 缺少参数)" << QStringList{"缺少参数"};
-        QTest::newRow("toasts off") << Json{{"path", echo}, {"status", 200}, {"body", {{"errCode", 1001}, {"msg", "缺少参数"}}}}
+        QTest::newRow("non-zero errCode")
+            << Json{{"path", echo},
+                    {"status", 200},
+                    {"body", {{"errCode", 1001}, {"msg", "缺少参数"}, {"data", nullptr}}}}
+            << int(Method::get) << true << "api(1001, 缺少参数)" << QStringList{"缺少参数"};
+        QTest::newRow("toasts off") << Json{{"path", echo},
+                                            {"status", 200},
+                                            {"body", {{"errCode", 1001}, {"msg", "缺少参数"}}}}
                                     << int(Method::get) << false << "api(1001, 缺少参数)" << QStringList{};
-        QTest::newRow("errCode 3") << Json{{"path", echo}, {"status", 200}, {"body", {{"errCode", 3}, {"msg", "登录已失效，请重新登录"}}}}
+        QTest::newRow("errCode 3") << Json{{"path", echo},
+                                           {"status", 200},
+                                           {"body", {{"errCode", 3}, {"msg", "登录已失效，请重新登录"}}}}
                                    << int(Method::get) << true << "api(3, 登录已失效，请重新登录)" << QStringList{};
-        QTest::newRow("null data") << Json{{"path", echo}, {"status", 200}, {"body", {{"errCode", 0}, {"msg", "ok"}, {"data", nullptr}}}}
+        QTest::newRow("null data") << Json{{"path", echo},
+                                           {"status", 200},
+                                           {"body", {{"errCode", 0}, {"msg", "ok"}, {"data", nullptr}}}}
                                    << int(Method::get) << true << "ok" << QStringList{};
-        QTest::newRow("wrong-typed fields") << Json{{"path", echo}, {"status", 200}, {"body", {{"errCode", "0"}, {"msg", 1}}}}
-                                            << int(Method::get) << true << "api(-1, 数据处理异常: errCode: expected number, got string)"
-                                            << QStringList{};
-        QTest::newRow("bad JSON") << Json{{"path", echo}, {"status", 200}, {"body", "{oops"}} << int(Method::get) << true
-                                  << "api(-1, 数据处理异常: FormatException: " << QStringList{};
-        QTest::newRow("list body") << Json{{"path", echo}, {"status", 200}, {"body", Json::array({1})}} << int(Method::get)
-                                   << true << "api(-1, 响应数据格式不正确: List<dynamic>)" << QStringList{};
-        QTest::newRow("5xx envelope, POST") << Json{{"path", echo}, {"status", 502}, {"body", {{"errCode", 502}, {"msg", "网关错误"}}}}
-                                            << int(Method::post) << true << "api(502, 网关错误)" << QStringList{"网关错误"};
+        QTest::newRow("wrong-typed fields")
+            << Json{{"path", echo}, {"status", 200}, {"body", {{"errCode", "0"}, {"msg", 1}}}} << int(Method::get)
+            << true << "api(-1, 数据处理异常: errCode: expected number, got string)" << QStringList{};
+        QTest::newRow("bad JSON") << Json{{"path", echo}, {"status", 200}, {"body", "{oops"}} << int(Method::get)
+                                  << true << "api(-1, 数据处理异常: FormatException: " << QStringList{};
+        QTest::newRow("list body") << Json{{"path", echo}, {"status", 200}, {"body", Json::array({1})}}
+                                   << int(Method::get) << true << "api(-1, 响应数据格式不正确: List<dynamic>)"
+                                   << QStringList{};
+        QTest::newRow("5xx envelope, POST")
+            << Json{{"path", echo}, {"status", 502}, {"body", {{"errCode", 502}, {"msg", "网关错误"}}}}
+            << int(Method::post) << true << "api(502, 网关错误)" << QStringList{"网关错误"};
         QTest::newRow("5xx bare, POST") << Json{{"path", echo}, {"status", 503}, {"body", "Service Unavailable"}}
                                         << int(Method::post) << true << "dioError(badResponse)" << QStringList{};
         QTest::newRow("dropped, POST") << Json{{"path", echo}, {"drop", true}} << int(Method::post) << true
@@ -283,7 +299,8 @@ private slots:
         QFETCH(QStringList, shown);
         test::ToastRecorder recorder;
         if (QByteArray(QTest::currentDataTag()) == "bad JSON")
-            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^AES decrypt failed: FormatException")));
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression(QStringLiteral("^AES decrypt failed: FormatException")));
         m_backend.failNext(rule);
         const std::string path = rule["path"] == "/api/unused" ? "/api/nope" : "/api/echo";
         auto c = client(Clock::system(), identity(m_token));
@@ -305,28 +322,32 @@ private slots:
         QTest::addColumn<std::vector<qint64>>("waits");
         QTest::addColumn<QString>("expected");
         const Json envelope502{{"errCode", 502}, {"msg", "网关错误"}};
-        QTest::newRow("502 with envelope") << Json{{"path", "/api/echo"}, {"status", 502}, {"times", 4}, {"body", envelope502}}
-                                           << int(Method::get) << "/api/echo" << 4 << std::vector<qint64>{1000, 2000, 3000}
-                                           << "api(502, 网关错误)";
+        QTest::newRow("502 with envelope")
+            << Json{{"path", "/api/echo"}, {"status", 502}, {"times", 4}, {"body", envelope502}} << int(Method::get)
+            << "/api/echo" << 4 << std::vector<qint64>{1000, 2000, 3000} << "api(502, 网关错误)";
         QTest::newRow("503 bare") << Json{{"path", "/api/echo"}, {"status", 503}, {"times", 4}, {"body", "busy"}}
                                   << int(Method::get) << "/api/echo" << 4 << std::vector<qint64>{1000, 2000, 3000}
                                   << "dioError(badResponse)";
-        QTest::newRow("503 then success") << Json{{"path", "/api/echo"}, {"status", 503}, {"times", 1}} << int(Method::get)
-                                          << "/api/echo" << 2 << std::vector<qint64>{1000} << "ok";
-        QTest::newRow("404 not retried") << Json{{"path", "/api/echo"}, {"status", 404}, {"body", {{"errCode", 404}, {"msg", "无"}}}}
-                                         << int(Method::get) << "/api/echo" << 1 << std::vector<qint64>{} << "api(404, 无)";
-        QTest::newRow("POST 503 once only") << Json{{"path", "/api/echo"}, {"status", 503}, {"times", 4}} << int(Method::post)
-                                            << "/api/echo" << 1 << std::vector<qint64>{} << "dioError(badResponse)";
-        QTest::newRow("order GET once only") << Json{{"path", "/api/pay_client"}, {"status", 503}, {"times", 4}}
-                                             << int(Method::get) << "/api/pay_client" << 1 << std::vector<qint64>{}
-                                             << "dioError(badResponse)";
+        QTest::newRow("503 then success") << Json{{"path", "/api/echo"}, {"status", 503}, {"times", 1}}
+                                          << int(Method::get) << "/api/echo" << 2 << std::vector<qint64>{1000} << "ok";
+        QTest::newRow("404 not retried") << Json{{"path", "/api/echo"},
+                                                 {"status", 404},
+                                                 {"body", {{"errCode", 404}, {"msg", "无"}}}}
+                                         << int(Method::get) << "/api/echo" << 1 << std::vector<qint64>{}
+                                         << "api(404, 无)";
+        QTest::newRow("POST 503 once only")
+            << Json{{"path", "/api/echo"}, {"status", 503}, {"times", 4}} << int(Method::post) << "/api/echo" << 1
+            << std::vector<qint64>{} << "dioError(badResponse)";
+        QTest::newRow("order GET once only")
+            << Json{{"path", "/api/pay_client"}, {"status", 503}, {"times", 4}} << int(Method::get) << "/api/pay_client"
+            << 1 << std::vector<qint64>{} << "dioError(badResponse)";
         // The node list of every connect only reads, though it is a POST.
-        QTest::newRow("node list POST retried") << Json{{"path", "/api/node_list"}, {"status", 503}, {"times", 4}}
-                                                << int(Method::post) << "/api/node_list" << 4
-                                                << std::vector<qint64>{1000, 2000, 3000} << "dioError(badResponse)";
-        QTest::newRow("feedback POST once only") << Json{{"path", "/api/feedback_commit"}, {"status", 503}, {"times", 4}}
-                                                 << int(Method::post) << "/api/feedback_commit" << 1
-                                                 << std::vector<qint64>{} << "dioError(badResponse)";
+        QTest::newRow("node list POST retried")
+            << Json{{"path", "/api/node_list"}, {"status", 503}, {"times", 4}} << int(Method::post) << "/api/node_list"
+            << 4 << std::vector<qint64>{1000, 2000, 3000} << "dioError(badResponse)";
+        QTest::newRow("feedback POST once only")
+            << Json{{"path", "/api/feedback_commit"}, {"status", 503}, {"times", 4}} << int(Method::post)
+            << "/api/feedback_commit" << 1 << std::vector<qint64>{} << "dioError(badResponse)";
     }
     void retries()
     {
@@ -366,7 +387,8 @@ private slots:
         QCOMPARE(log.messages("app").filter("request started").size(), 4);
         const QStringList failed = log.messages("app").filter("request failed");
         QCOMPARE(failed.size(), 1);
-        QVERIFY2(failed[0].contains("type=connectionError status=- ") && failed[0].contains("cause=SocketException(code=-"),
+        QVERIFY2(failed[0].contains("type=connectionError status=- ")
+                     && failed[0].contains("cause=SocketException(code=-"),
                  qPrintable(failed[0]));
     }
 
@@ -415,7 +437,8 @@ private slots:
         });
         test::TestClock clock;
         auto c = scriptedClient(clock, server);
-        QCOMPARE(shape(drive(clock, c->request(QStringLiteral("/api/region_list"), Method::get))), QStringLiteral("ok"));
+        QCOMPARE(shape(drive(clock, c->request(QStringLiteral("/api/region_list"), Method::get))),
+                 QStringLiteral("ok"));
         RequestOptions options;
         if (Method(method) == Method::post) options.data = Json{{"content", "hello"}};
         QCOMPARE(shape(drive(clock, c->request(path, Method(method), options))), QStringLiteral("ok"));
@@ -452,9 +475,13 @@ private slots:
         test::LogCapture log;
         test::TestClock clock;
         auto c = scriptedClient(clock, server);
-        if (cutShort) QCOMPARE(shape(drive(clock, c->request(QStringLiteral("/api/region_list"), Method::get))), QStringLiteral("ok"));
-        const auto r = drive(clock, c->request(QStringLiteral("/api/feedback_commit"), Method::post, {Json{{"content", "x"}}}));
-        QCOMPARE(shape(r), cutShort ? QStringLiteral("dioError(unknown)") : QStringLiteral("dioError(connectionError)"));
+        if (cutShort)
+            QCOMPARE(shape(drive(clock, c->request(QStringLiteral("/api/region_list"), Method::get))),
+                     QStringLiteral("ok"));
+        const auto r =
+            drive(clock, c->request(QStringLiteral("/api/feedback_commit"), Method::post, {Json{{"content", "x"}}}));
+        QCOMPARE(shape(r),
+                 cutShort ? QStringLiteral("dioError(unknown)") : QStringLiteral("dioError(connectionError)"));
         int feedbacks = 0;
         for (const auto& seen : server.requests()) feedbacks += seen.path == "/api/feedback_commit";
         QCOMPARE(feedbacks, 1);
@@ -493,7 +520,8 @@ private slots:
         QCOMPARE(int(r.error().asDioError()->error.cause.type), int(FailureCause::Type::tooLarge));
         QCOMPARE(server.requests().size(), 1);
         // What the client let in stays near the limit: it stopped reading, it did not buffer on.
-        QVERIFY2(server.bodyBytesSent() < kApiBodyLimit + 32 * 1024 * 1024, qPrintable(QString::number(server.bodyBytesSent())));
+        QVERIFY2(server.bodyBytesSent() < kApiBodyLimit + 32 * 1024 * 1024,
+                 qPrintable(QString::number(server.bodyBytesSent())));
     }
 
     // An answer that trickles in keeps the receive limit from ever passing; the overall limit
@@ -530,12 +558,11 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("expected");
         const QByteArray deep(20000, '[');
-        QTest::newRow("the whole body")
-            << deep << "api(-1, 数据处理异常: FormatException: JSON nested deeper than 256 levels)";
+        QTest::newRow("the whole body") << deep
+                                        << "api(-1, 数据处理异常: FormatException: JSON nested deeper than 256 levels)";
         const QByteArray data = aes128CbcEncrypt(deep, BuildSettings::defaults().responseKey.toUtf8()).toBase64();
-        QTest::newRow("the encrypted data")
-            << QByteArray(R"({"errCode":0,"msg":"ok","data":")") + data + "\"}"
-            << "api(-1, 数据处理异常: data: expected object, got string)";
+        QTest::newRow("the encrypted data") << QByteArray(R"({"errCode":0,"msg":"ok","data":")") + data + "\"}"
+                                            << "api(-1, 数据处理异常: data: expected object, got string)";
     }
     void deepNestingIsAFailureNotACrash()
     {
@@ -546,13 +573,17 @@ private slots:
             a.body = body;
             return a;
         });
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^AES decrypt failed: FormatException: ")));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^AES decrypt failed: FormatException: ")));
         test::TestClock clock;
         auto c = scriptedClient(clock, server, true);
-        const std::function<int(const Json&)> map = [](const Json& data) { return json::Reader(data, "data").get<int>("id"); };
+        const std::function<int(const Json&)> map = [](const Json& data) {
+            return json::Reader(data, "data").get<int>("id");
+        };
         RequestOptions quiet;
         quiet.showErrorToast = false;
-        QCOMPARE(shape(drive(clock, c->request<int>(QStringLiteral("/api/region_list"), Method::get, quiet, map))), expected);
+        QCOMPARE(shape(drive(clock, c->request<int>(QStringLiteral("/api/region_list"), Method::get, quiet, map))),
+                 expected);
     }
 
     // errCode 3 signs out once per client within 5 s, without a toast.
@@ -561,10 +592,12 @@ private slots:
         test::ToastRecorder toasts;
         test::TestClock clock;
         auto signOuts = std::make_shared<int>(0);
-        auto c = client(clock, identity(QStringLiteral("revoked-token")), [signOuts] { return countSignOut(signOuts); });
+        auto c =
+            client(clock, identity(QStringLiteral("revoked-token")), [signOuts] { return countSignOut(signOuts); });
         std::vector<QCoro::Task<Result<std::optional<RawData>>>> calls;
         for (int i = 0; i < 3; ++i) calls.push_back(c->request(QStringLiteral("/api/echo"), Method::get));
-        for (auto& call : calls) QCOMPARE(shape(test::await(std::move(call))), QStringLiteral("api(3, 登录已失效，请重新登录)"));
+        for (auto& call : calls)
+            QCOMPARE(shape(test::await(std::move(call))), QStringLiteral("api(3, 登录已失效，请重新登录)"));
         QTest::qWait(50);
         QCOMPARE(*signOuts, 1);
         clock.advance(Millis(4999));
@@ -592,12 +625,15 @@ private slots:
         QCOMPARE(lines.filter("[Network]").size(), 4);
         const QString target = m_backend.api(0) + "/api/echo";
         QVERIFY(lines.contains("[Network] request started: GET " + target));
-        QVERIFY(lines.filter(QRegularExpression("^\\[Network\\] request failed: GET " + QRegularExpression::escape(target)
-                                                + " type=badResponse status=404 elapsedMs=\\d+ cause=none$"))
-                    .size()
-                == 1);
-        QVERIFY(lines.filter(QRegularExpression("^\\[Network\\] request completed: POST " + QRegularExpression::escape(target)
-                                                + " status=200 elapsedMs=\\d+$"))
+        QVERIFY(
+            lines
+                .filter(QRegularExpression("^\\[Network\\] request failed: GET " + QRegularExpression::escape(target)
+                                           + " type=badResponse status=404 elapsedMs=\\d+ cause=none$"))
+                .size()
+            == 1);
+        QVERIFY(lines
+                    .filter(QRegularExpression("^\\[Network\\] request completed: POST "
+                                               + QRegularExpression::escape(target) + " status=200 elapsedMs=\\d+$"))
                     .size()
                 == 1);
         for (const auto& r : log.records()) {
@@ -612,7 +648,8 @@ private slots:
         test::TestClock clock;
         BuildSettings untrusting = m_backend.settings();
         untrusting.extraCaFile.clear();
-        auto c = std::make_shared<DioHttpClient>(identity(m_token), DesktopTransportFactory::fromSettings(untrusting, clock));
+        auto c = std::make_shared<DioHttpClient>(identity(m_token),
+                                                 DesktopTransportFactory::fromSettings(untrusting, clock));
         const auto r = drive(clock, c->request(QStringLiteral("/api/echo"), Method::get));
         QCOMPARE(shape(r), QStringLiteral("dioError(badCertificate)"));
         QCOMPARE(m_backend.count("/api/echo"), 0);
@@ -664,7 +701,8 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return pausing.has_value(); }, 1000));
         QCOMPARE(shape(*pausing), QStringLiteral("dioError(cancel)"));
         QCOMPARE(m_backend.count("/api/echo"), 1);
-        QCOMPARE(shape(test::await(c->request(QStringLiteral("/api/echo"), Method::get))), QStringLiteral("dioError(cancel)"));
+        QCOMPARE(shape(test::await(c->request(QStringLiteral("/api/echo"), Method::get))),
+                 QStringLiteral("dioError(cancel)"));
     }
 
     // The container entry: rebuilt when what it watches changes, the old client closed, and a

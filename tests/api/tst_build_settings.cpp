@@ -47,17 +47,26 @@ private slots:
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<QString>("problem"); // empty: applies
         QTest::newRow("empty object") << QByteArray("{}") << "";
-        QTest::newRow("hosts") << QByteArray("{\"apiBaseUrls\": [\"https://127.0.0.1:4001\", \"https://localhost:4002\"]}") << "";
-        QTest::newRow("plain-HTTP host") << QByteArray("{\"apiBaseUrls\": [\"http://127.0.0.1:4001\"]}") << "apiBaseUrls";
+        QTest::newRow("hosts") << QByteArray(
+            "{\"apiBaseUrls\": [\"https://127.0.0.1:4001\", \"https://localhost:4002\"]}")
+                               << "";
+        QTest::newRow("plain-HTTP host") << QByteArray("{\"apiBaseUrls\": [\"http://127.0.0.1:4001\"]}")
+                                         << "apiBaseUrls";
         QTest::newRow("no hosts") << QByteArray("{\"apiBaseUrls\": []}") << "apiBaseUrls";
         QTest::newRow("host with query") << QByteArray("{\"apiBaseUrls\": [\"https://a.test/?x=1\"]}") << "apiBaseUrls";
         QTest::newRow("host not text") << QByteArray("{\"apiBaseUrls\": [5]}") << "apiBaseUrls";
-        QTest::newRow("keys") << QByteArray("{\"appKey\": \"Ab3Ab3Ab3Ab3Ab3A\", \"responseKey\": \"abcdefgh12345678\"}") << "";
+        QTest::newRow("keys") << QByteArray("{\"appKey\": \"Ab3Ab3Ab3Ab3Ab3A\", \"responseKey\": \"abcdefgh12345678\"}")
+                              << "";
         QTest::newRow("short app key") << QByteArray("{\"appKey\": \"abc\"}") << "appKey";
-        QTest::newRow("upper-case response key") << QByteArray("{\"responseKey\": \"ABCDEFGH12345678\"}") << "responseKey";
-        QTest::newRow("secret with symbol") << QByteArray("{\"controlApiSecret\": \"abcdefgh1234567!\"}") << "controlApiSecret";
-        QTest::newRow("tool endpoints") << QByteArray("{\"toolEndpoints\": {\"whois\": \"https://whois.example.test/v1\"}}") << "";
-        QTest::newRow("bad tool endpoint") << QByteArray("{\"toolEndpoints\": {\"whois\": \"not a url\"}}") << "toolEndpoints";
+        QTest::newRow("upper-case response key")
+            << QByteArray("{\"responseKey\": \"ABCDEFGH12345678\"}") << "responseKey";
+        QTest::newRow("secret with symbol")
+            << QByteArray("{\"controlApiSecret\": \"abcdefgh1234567!\"}") << "controlApiSecret";
+        QTest::newRow("tool endpoints") << QByteArray(
+            "{\"toolEndpoints\": {\"whois\": \"https://whois.example.test/v1\"}}")
+                                        << "";
+        QTest::newRow("bad tool endpoint")
+            << QByteArray("{\"toolEndpoints\": {\"whois\": \"not a url\"}}") << "toolEndpoints";
         QTest::newRow("unknown key") << QByteArray("{\"apiKey\": \"x\"}") << "unknown setting";
         QTest::newRow("not an object") << QByteArray("[1]") << "JSON object";
     }
@@ -78,7 +87,8 @@ private slots:
     {
         QTemporaryDir data, elsewhere;
         write(data.filePath("settings.json"),
-              "{\"apiBaseUrls\": [\"https://127.0.0.1:1\"], \"appKey\": \"Ab3Ab3Ab3Ab3Ab3A\", \"extraCaFile\": \"ca.pem\"}");
+              "{\"apiBaseUrls\": [\"https://127.0.0.1:1\"], \"appKey\": \"Ab3Ab3Ab3Ab3Ab3A\", \"extraCaFile\": "
+              "\"ca.pem\"}");
         write(elsewhere.filePath("run.json"), "{\"apiBaseUrls\": [\"https://127.0.0.1:2\", \"https://127.0.0.1:3\"]}");
         std::vector<SettingsSource> sources;
         const BuildSettings s = loadBuildSettings(data.path(), elsewhere.filePath("run.json"), &sources);
@@ -95,7 +105,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("text");
         QTest::newRow("not JSON") << QByteArray("{oops");
-        QTest::newRow("one bad key") << QByteArray("{\"apiBaseUrls\": [\"https://127.0.0.1:9\"], \"responseKey\": \"short\"}");
+        QTest::newRow("one bad key") << QByteArray(
+            "{\"apiBaseUrls\": [\"https://127.0.0.1:9\"], \"responseKey\": \"short\"}");
     }
     void badFilesAreSkippedWhole()
     {

@@ -30,7 +30,8 @@ class TestConnectivityGate : public QObject {
     {
         auto r = std::make_unique<Rig>();
         r->plugin = std::make_shared<FakeConnectivityPlugin>(kinds);
-        r->service = std::make_shared<ConnectivityService>(r->plugin, m_backend.apiBaseUrls(), m_backend.transports(r->clock));
+        r->service =
+            std::make_shared<ConnectivityService>(r->plugin, m_backend.apiBaseUrls(), m_backend.transports(r->clock));
         r->gate = std::make_shared<ConnectivityGate>(r->service, r->clock);
         return r;
     }
@@ -70,12 +71,15 @@ private slots:
         QTest::newRow("first host answers") << Json::array() << true << 1;
         QTest::newRow("404 counts as reachable")
             << Json::array({step("/control/fail-next", {{"path", "/api/ping"}, {"status", 404}})}) << true << 1;
-        QTest::newRow("first down, second answers") << Json::array({down("/control/host/0/down", nullptr)}) << true << 1;
+        QTest::newRow("first down, second answers")
+            << Json::array({down("/control/host/0/down", nullptr)}) << true << 1;
         QTest::newRow("first 503, second answers") << Json::array({down("/control/host/0/down", "503")}) << true << 2;
-        QTest::newRow("all 503") << Json::array({down("/control/host/0/down", "503"), down("/control/host/1/down", "503"),
+        QTest::newRow("all 503") << Json::array({down("/control/host/0/down", "503"),
+                                                 down("/control/host/1/down", "503"),
                                                  down("/control/host/2/down", "503")})
                                  << false << 3;
-        QTest::newRow("all down") << Json::array({down("/control/host/0/down", nullptr), down("/control/host/1/down", nullptr),
+        QTest::newRow("all down") << Json::array({down("/control/host/0/down", nullptr),
+                                                  down("/control/host/1/down", nullptr),
                                                   down("/control/host/2/down", nullptr)})
                                   << false << 0;
     }

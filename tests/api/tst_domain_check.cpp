@@ -37,20 +37,19 @@ private slots:
         QTest::addColumn<int>("chosen");
         const auto step = [](const char* path, Json body) { return Json::array({path, std::move(body)}); };
         const auto slow = [&](int host) {
-            return step("/control/fail-next", {{"path", "/api/ping"}, {"host", host}, {"status", 0}, {"delayMs", 1500}});
+            return step("/control/fail-next",
+                        {{"path", "/api/ping"}, {"host", host}, {"status", 0}, {"delayMs", 1500}});
         };
         QTest::newRow("second answers first") << Json::array({slow(0), slow(2)}) << 1;
         QTest::newRow("first host down") << Json::array({step("/control/host/0/down", Json::object()), slow(2)}) << 1;
-        QTest::newRow("first host without envelope, second down")
-            << Json::array({step("/control/host/0/down", {{"mode", "503"}}), step("/control/host/1/down", Json::object())}) << 2;
-        QTest::newRow("first answers an error code")
-            << Json::array({step("/control/fail-next", {{"path", "/api/ping"},
-                                                       {"host", 0},
-                                                       {"status", 200},
-                                                       {"body", {{"errCode", 1}, {"msg", "维护中"}}}}),
-                            step("/control/fail-next", {{"path", "/api/ping"}, {"host", 1}, {"status", 0}, {"delayMs", 300}}),
-                            slow(2)})
-            << 1;
+        QTest::newRow("first host without envelope, second down") << Json::array(
+            {step("/control/host/0/down", {{"mode", "503"}}), step("/control/host/1/down", Json::object())})
+                                                                  << 2;
+        QTest::newRow("first answers an error code") << Json::array(
+            {step("/control/fail-next",
+                  {{"path", "/api/ping"}, {"host", 0}, {"status", 200}, {"body", {{"errCode", 1}, {"msg", "维护中"}}}}),
+             step("/control/fail-next", {{"path", "/api/ping"}, {"host", 1}, {"status", 0}, {"delayMs", 300}}),
+             slow(2)}) << 1;
     }
     void failOver()
     {
@@ -77,10 +76,12 @@ private slots:
         test::TestClock clock;
         test::LogCapture log;
         std::optional<QString> out;
-        auto run = [](QCoro::Task<QString> t, std::optional<QString>& o) -> QCoro::Task<> { o = co_await std::move(t); };
-        auto running = run(checkApiHosts(m_backend.apiBaseUrls(), BuildSettings::defaults().responseKey,
-                                         m_backend.transports(clock)),
-                           out);
+        auto run = [](QCoro::Task<QString> t, std::optional<QString>& o) -> QCoro::Task<> {
+            o = co_await std::move(t);
+        };
+        auto running = run(
+            checkApiHosts(m_backend.apiBaseUrls(), BuildSettings::defaults().responseKey, m_backend.transports(clock)),
+            out);
         while (!out) {
             QVERIFY(QTest::qWaitFor([&] { return out.has_value() || clock.nextLive(Millis(3000)); }, 5000));
             // Every probe retries a refused connection three times before giving up.
@@ -123,13 +124,24 @@ private slots:
         QTest::addColumn<QString>("resolved"); // relative to the page host; empty when it fails
         QTest::addColumn<QString>("failure");
         QTest::addColumn<int>("requests");
-        QTest::newRow("five hops") << "/api/redirect/chain/5?from=app" << "/pages/chain-end?hop=1" << "" << 6;
-        QTest::newRow("six hops") << "/api/redirect/chain/6" << "" << "桌面页面重定向次数超过限制" << 6;
-        QTest::newRow("no Location") << "/api/redirect/status/302" << "" << "桌面页面重定向缺少 Location" << 1;
-        QTest::newRow("404") << "/api/redirect/status/404" << "" << "桌面页面返回 HTTP 404" << 1;
-        QTest::newRow("page with query") << "/api/redirect/activity?token=abc&x=1" << "/pages/activity?token=abc&x=1" << ""
-                                         << 2;
-        QTest::newRow("target page fails") << "/api/redirect/status/503" << "" << "桌面页面返回 HTTP 503" << 1;
+        QTest::newRow("five hops") << "/api/redirect/chain/5?from=app"
+                                   << "/pages/chain-end?hop=1"
+                                   << "" << 6;
+        QTest::newRow("six hops") << "/api/redirect/chain/6"
+                                  << ""
+                                  << "桌面页面重定向次数超过限制" << 6;
+        QTest::newRow("no Location") << "/api/redirect/status/302"
+                                     << ""
+                                     << "桌面页面重定向缺少 Location" << 1;
+        QTest::newRow("404") << "/api/redirect/status/404"
+                             << ""
+                             << "桌面页面返回 HTTP 404" << 1;
+        QTest::newRow("page with query") << "/api/redirect/activity?token=abc&x=1"
+                                         << "/pages/activity?token=abc&x=1"
+                                         << "" << 2;
+        QTest::newRow("target page fails") << "/api/redirect/status/503"
+                                           << ""
+                                           << "桌面页面返回 HTTP 503" << 1;
     }
     void redirects()
     {
@@ -139,7 +151,8 @@ private slots:
         QFETCH(int, requests);
         test::LogCapture log;
         const QString url = m_backend.api(1) + path;
-        const auto out = test::await(resolveDesktopRedirectUrl(url, false, m_backend.transports(Clock::system())), 20000);
+        const auto out =
+            test::await(resolveDesktopRedirectUrl(url, false, m_backend.transports(Clock::system())), 20000);
         if (failure.isEmpty()) {
             QVERIFY2(out, out ? "" : qPrintable(out.error().toString()));
             QCOMPARE(*out, m_backend.pages() + resolved);
@@ -153,24 +166,31 @@ private slots:
         const QStringList lines = log.messages("app").filter("[DesktopRedirect]");
         QCOMPARE(lines.filter(" request=").size(), requests);
         QCOMPARE(lines.filter("response=").size(), requests);
-        QCOMPARE(lines.first(), "[DesktopRedirect] transport=direct hop=0 request=" + QUrl(url).adjusted(QUrl::RemoveQuery).toString());
+        QCOMPARE(lines.first(),
+                 "[DesktopRedirect] transport=direct hop=0 request="
+                     + QUrl(url).adjusted(QUrl::RemoveQuery).toString());
         for (const QString& line : lines) QVERIFY2(!line.contains('?'), qPrintable(line));
     }
 
     void aFirstAnswerOf200IsTheAddressItself()
     {
         const QString url = m_backend.api(0) + "/api/redirect/chain/0?a=1&b=2";
-        QCOMPARE(test::await(resolveDesktopRedirectUrl(url, false, m_backend.transports(Clock::system()))).value(), url);
+        QCOMPARE(test::await(resolveDesktopRedirectUrl(url, false, m_backend.transports(Clock::system()))).value(),
+                 url);
     }
 
     void unusableAddresses_data()
     {
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("message");
-        QTest::newRow("ftp") << "ftp://127.0.0.1/api/redirect/x" << "Unsupported redirect URL";
-        QTest::newRow("no host") << "/api/redirect/x" << "Unsupported redirect URL";
-        QTest::newRow("refused") << "https://127.0.0.1:1/api/redirect/x" << "Request failed: SocketException";
-        QTest::newRow("unparsable") << "https://[::1/api/redirect/x" << "Request failed: FormatException";
+        QTest::newRow("ftp") << "ftp://127.0.0.1/api/redirect/x"
+                             << "Unsupported redirect URL";
+        QTest::newRow("no host") << "/api/redirect/x"
+                                 << "Unsupported redirect URL";
+        QTest::newRow("refused") << "https://127.0.0.1:1/api/redirect/x"
+                                 << "Request failed: SocketException";
+        QTest::newRow("unparsable") << "https://[::1/api/redirect/x"
+                                    << "Request failed: FormatException";
     }
     void unusableAddresses()
     {
@@ -187,8 +207,8 @@ private slots:
         test::TestClock clock;
         std::optional<std::expected<QString, DesktopRedirectException>> out;
         auto run = [](auto task, auto& o) -> QCoro::Task<> { o = co_await std::move(task); };
-        auto running = run(resolveDesktopRedirectUrl(m_backend.api(0) + "/api/redirect/x", false, m_backend.transports(clock)),
-                           out);
+        auto running = run(
+            resolveDesktopRedirectUrl(m_backend.api(0) + "/api/redirect/x", false, m_backend.transports(clock)), out);
         QVERIFY(m_backend.waitForCount("/api/redirect/x", 1));
         clock.advance(Millis(9999));
         QTest::qWait(50);

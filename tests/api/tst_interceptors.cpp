@@ -65,7 +65,8 @@ private slots:
         using K = HttpFailureKind;
         using T = FailureCause::Type;
         const auto row = [](const char* name, K kind, int status, const char* method, const char* path, bool neverSent,
-                            int retriesSoFar, int wait, T cause = T::none, bool stale = false, bool staleRetried = false) {
+                            int retriesSoFar, int wait, T cause = T::none, bool stale = false,
+                            bool staleRetried = false) {
             QTest::newRow(name) << kind << status << QByteArray(method) << QString::fromLatin1(path) << neverSent
                                 << retriesSoFar << wait << int(cause) << stale << staleRetried;
         };
@@ -109,8 +110,8 @@ private slots:
         // A kept-alive connection that had closed: once more at once, whatever the request does.
         row("feedback on a stale connection", K::connectionError, -1, "POST", "/api/feedback_commit", false, 0, 0,
             T::socket, true);
-        row("feedback stale again", K::connectionError, -1, "POST", "/api/feedback_commit", false, 0, -1, T::socket, true,
-            true);
+        row("feedback stale again", K::connectionError, -1, "POST", "/api/feedback_commit", false, 0, -1, T::socket,
+            true, true);
         row("GET on a stale connection, third", K::connectionError, -1, "GET", "/api/x", false, 3, 0, T::socket, true);
         row("GET stale again", K::connectionError, -1, "GET", "/api/x", false, 1, 2000, T::socket, true, true);
         row("cancelled on a stale connection", K::cancel, -1, "POST", "/api/x", false, 0, -1, T::none, true);
@@ -139,9 +140,9 @@ private slots:
         const HttpFailure f =
             failureOf(HttpFailureKind::unknown, -1, "GET", QStringLiteral("/api/x"), false, FailureCause::Type::format);
         QVERIFY(!retryDelay(f, 0));
-        QVERIFY(retryDelay(failureOf(HttpFailureKind::unknown, -1, "GET", QStringLiteral("/api/x"), false,
-                                     FailureCause::Type::http),
-                           0));
+        QVERIFY(retryDelay(
+            failureOf(HttpFailureKind::unknown, -1, "GET", QStringLiteral("/api/x"), false, FailureCause::Type::http),
+            0));
     }
 
     // The signature covers the non-blank inputs in a fixed order, untrimmed, then the secret.
@@ -152,16 +153,30 @@ private slots:
         QTest::addColumn<QString>("deviceId");
         QTest::addColumn<QString>("platform");
         QTest::addColumn<QByteArray>("expectedInput");
-        QTest::newRow("everything") << "official" << "Tv7Kq2Xr9Lm4Pz8W" << "ab12" << "windows"
+        QTest::newRow("everything") << "official"
+                                    << "Tv7Kq2Xr9Lm4Pz8W"
+                                    << "ab12"
+                                    << "windows"
                                     << QByteArray("officialTv7Kq2Xr9Lm4Pz8Wab12windows1700000000000k3v9x2m7q4w8z1p6");
         QTest::newRow("no device, no channel")
-            << "" << "Tv7Kq2Xr9Lm4Pz8W" << "" << "windows" << QByteArray("Tv7Kq2Xr9Lm4Pz8Wwindows1700000000000k3v9x2m7q4w8z1p6");
-        QTest::newRow("blank parts dropped") << "  " << "Tv7Kq2Xr9Lm4Pz8W" << "\t" << "windows"
-                                             << QByteArray("Tv7Kq2Xr9Lm4Pz8Wwindows1700000000000k3v9x2m7q4w8z1p6");
-        QTest::newRow("kept untrimmed") << " official " << "Tv7Kq2Xr9Lm4Pz8W" << "" << "windows"
+            << ""
+            << "Tv7Kq2Xr9Lm4Pz8W"
+            << ""
+            << "windows" << QByteArray("Tv7Kq2Xr9Lm4Pz8Wwindows1700000000000k3v9x2m7q4w8z1p6");
+        QTest::newRow("blank parts dropped")
+            << "  "
+            << "Tv7Kq2Xr9Lm4Pz8W"
+            << "\t"
+            << "windows" << QByteArray("Tv7Kq2Xr9Lm4Pz8Wwindows1700000000000k3v9x2m7q4w8z1p6");
+        QTest::newRow("kept untrimmed") << " official "
+                                        << "Tv7Kq2Xr9Lm4Pz8W"
+                                        << ""
+                                        << "windows"
                                         << QByteArray(" official Tv7Kq2Xr9Lm4Pz8Wwindows1700000000000k3v9x2m7q4w8z1p6");
-        QTest::newRow("probe: nothing but time and secret")
-            << "" << "" << "" << "" << QByteArray("1700000000000k3v9x2m7q4w8z1p6");
+        QTest::newRow("probe: nothing but time and secret") << ""
+                                                            << ""
+                                                            << ""
+                                                            << "" << QByteArray("1700000000000k3v9x2m7q4w8z1p6");
         QTest::newRow("absent parts") << QString() << QString() << "ab12" << QString()
                                       << QByteArray("ab121700000000000k3v9x2m7q4w8z1p6");
     }
@@ -180,9 +195,9 @@ private slots:
     void signingSetsTimestampAndSignatureFromTheClock()
     {
         FakeClock clock;
-        SigningInterceptor step({QStringLiteral("official"), QStringLiteral("K"), {}, QStringLiteral("windows"),
-                                 QString::fromLatin1(kKey)},
-                                clock);
+        SigningInterceptor step(
+            {QStringLiteral("official"), QStringLiteral("K"), {}, QStringLiteral("windows"), QString::fromLatin1(kKey)},
+            clock);
         HttpRequest request;
         request.setHeader("X-App-Ts", "stale");
         step.onRequest(request);
@@ -205,21 +220,26 @@ private slots:
         QTest::addColumn<ResponseBody>("body");
         QTest::addColumn<bool>("decrypts");
         QTest::addColumn<QString>("data"); // the data member afterwards, as JSON text
-        QTest::newRow("JSON object") << envelopeWithData(encrypted(R"({"id":1,"name":"香港 01"})").toStdString()) << true
-                                     << R"({"id":1,"name":"香港 01"})";
+        QTest::newRow("JSON object") << envelopeWithData(encrypted(R"({"id":1,"name":"香港 01"})").toStdString())
+                                     << true << R"({"id":1,"name":"香港 01"})";
         QTest::newRow("JSON list") << envelopeWithData(encrypted("[1,2]").toStdString()) << true << "[1,2]";
         QTest::newRow("plain text") << envelopeWithData(encrypted("hello").toStdString()) << true << R"("hello")";
-        QTest::newRow("envelope as text")
-            << ResponseBody(QString::fromStdString(Json{{"errCode", 0}, {"msg", "ok"}, {"data", encrypted("7").toStdString()}}.dump()))
-            << true << "7";
-        QTest::newRow("malformed UTF-8") << envelopeWithData(encrypted("a\xff" "b").toStdString()) << true
-                                         << QString::fromStdString(Json(QStringLiteral("a\uFFFDb").toStdString()).dump());
+        QTest::newRow("envelope as text") << ResponseBody(
+            QString::fromStdString(Json{{"errCode", 0}, {"msg", "ok"}, {"data", encrypted("7").toStdString()}}.dump()))
+                                          << true << "7";
+        QTest::newRow("malformed UTF-8") << envelopeWithData(encrypted("a\xff"
+                                                                       "b")
+                                                                 .toStdString())
+                                         << true
+                                         << QString::fromStdString(
+                                                Json(QStringLiteral("a\uFFFDb").toStdString()).dump());
         QTest::newRow("data already an object") << envelopeWithData(Json{{"a", 1}}) << true << R"({"a":1})";
         QTest::newRow("data null") << envelopeWithData(nullptr) << true << "null";
         QTest::newRow("bad Base64") << envelopeWithData("%%%") << false << R"("%%%")";
-        QTest::newRow("bad padding")
-            << envelopeWithData(QByteArray("0123456789abcdef").toBase64().toStdString()) << false
-            << QString::fromStdString(Json(QByteArray("0123456789abcdef").toBase64().toStdString()).dump());
+        QTest::newRow("bad padding") << envelopeWithData(QByteArray("0123456789abcdef").toBase64().toStdString())
+                                     << false
+                                     << QString::fromStdString(
+                                            Json(QByteArray("0123456789abcdef").toBase64().toStdString()).dump());
         QTest::newRow("not a block") << envelopeWithData(QByteArray("abc").toBase64().toStdString()) << false
                                      << QString::fromStdString(Json(QByteArray("abc").toBase64().toStdString()).dump());
         // Nesting that would overflow the stack once copied or printed is not taken in.
@@ -334,7 +354,8 @@ private slots:
                                 "status=200 elapsedMs=35"));
         request.url = QUrl(QStringLiteral("https://api.example.test/api/x?a=1"));
         QCOMPARE(requestCompletedLine(request, 204, std::nullopt),
-                 QStringLiteral("[Network] request completed: POST https://api.example.test/api/x status=204 elapsedMs=null"));
+                 QStringLiteral(
+                     "[Network] request completed: POST https://api.example.test/api/x status=204 elapsedMs=null"));
     }
 
     // A request its caller gave up (a replaced client, a host check already decided) is no
@@ -364,7 +385,8 @@ private slots:
         QTest::addColumn<QString>("expectedTail");
         using K = HttpFailureKind;
         using T = FailureCause::Type;
-        QTest::newRow("bad status") << K::badResponse << 502 << int(T::none) << "" << "type=badResponse status=502 elapsedMs=12 cause=none";
+        QTest::newRow("bad status") << K::badResponse << 502 << int(T::none) << ""
+                                    << "type=badResponse status=502 elapsedMs=12 cause=none";
         QTest::newRow("refused") << K::connectionError << -1 << int(T::socket) << "Connection refused"
                                  << "type=connectionError status=- elapsedMs=12 cause=SocketException(code=-, "
                                     "message=Connection refused, address=api.example.test, port=443)";
@@ -372,8 +394,10 @@ private slots:
                              << "type=badCertificate status=- elapsedMs=12 cause=SSL handshake failed: unknown issuer";
         QTest::newRow("long tls") << K::connectionError << -1 << int(T::tls) << QString(300, u'x')
                                   << "type=connectionError status=- elapsedMs=12 cause=" + QString(240, u'x') + "...";
-        QTest::newRow("format") << K::unknown << -1 << int(T::format) << "bad" << "type=unknown status=- elapsedMs=12 cause=FormatException";
-        QTest::newRow("time-out") << K::receiveTimeout << -1 << int(T::none) << "" << "type=receiveTimeout status=- elapsedMs=12 cause=none";
+        QTest::newRow("format") << K::unknown << -1 << int(T::format) << "bad"
+                                << "type=unknown status=- elapsedMs=12 cause=FormatException";
+        QTest::newRow("time-out") << K::receiveTimeout << -1 << int(T::none) << ""
+                                  << "type=receiveTimeout status=- elapsedMs=12 cause=none";
     }
     void failureLines()
     {
@@ -382,7 +406,8 @@ private slots:
         QFETCH(int, cause);
         QFETCH(QString, message);
         QFETCH(QString, expectedTail);
-        HttpFailure f = failureOf(kind, status, "GET", QStringLiteral("/api/x?token=secret"), false, FailureCause::Type(cause));
+        HttpFailure f =
+            failureOf(kind, status, "GET", QStringLiteral("/api/x?token=secret"), false, FailureCause::Type(cause));
         f.cause.message = message;
         if (f.cause.type == FailureCause::Type::socket) {
             f.cause.address = QStringLiteral("api.example.test");

@@ -47,7 +47,8 @@ private slots:
         QTest::addColumn<qint64>("code");
         QTest::addColumn<bool>("hasData");
         QTest::newRow("success without data") << R"({"errCode": 0, "msg": "ok"})" << true << qint64(0) << false;
-        QTest::newRow("real zero, null data") << R"({"errCode": 0.0, "msg": "ok", "data": null})" << true << qint64(0) << false;
+        QTest::newRow("real zero, null data")
+            << R"({"errCode": 0.0, "msg": "ok", "data": null})" << true << qint64(0) << false;
         QTest::newRow("fraction dropped") << R"({"errCode": 3.9, "msg": "x", "data": 1})" << true << qint64(3) << true;
         QTest::newRow("negative code") << R"({"errCode": -1, "msg": "x"})" << true << qint64(-1) << false;
         QTest::newRow("msg missing") << R"({"errCode": 0})" << false << qint64(0) << false;
@@ -116,10 +117,11 @@ private slots:
             return !r && shape(r.error()).startsWith(expected);
         };
         QVERIFY2(check(DioHttpClient::envelopeOf(body), request),
-                 qPrintable(DioHttpClient::envelopeOf(body) ? QStringLiteral("envelope") : shape(DioHttpClient::envelopeOf(body).error())));
+                 qPrintable(DioHttpClient::envelopeOf(body) ? QStringLiteral("envelope")
+                                                            : shape(DioHttpClient::envelopeOf(body).error())));
         QVERIFY2(check(DioHttpClient::rawEnvelopeOf(body), raw),
                  qPrintable(DioHttpClient::rawEnvelopeOf(body) ? QStringLiteral("envelope")
-                                                              : shape(DioHttpClient::rawEnvelopeOf(body).error())));
+                                                               : shape(DioHttpClient::rawEnvelopeOf(body).error())));
     }
 
     // Failure statuses and transport failures: an envelope body becomes an api failure with
@@ -147,8 +149,8 @@ private slots:
                                     << QStringList{};
         QTest::newRow("no body") << 500 << ResponseBody(std::monostate{}) << true << "dioError" << QStringList{};
         QTest::newRow("list") << 500 << ResponseBody(parse("[1]")) << true << "dioError" << QStringList{};
-        QTest::newRow("code as text") << 500 << ResponseBody(parse(R"({"errCode":"5","msg":"x"})")) << true << "dioError"
-                                      << QStringList{};
+        QTest::newRow("code as text") << 500 << ResponseBody(parse(R"({"errCode":"5","msg":"x"})")) << true
+                                      << "dioError" << QStringList{};
         QTest::newRow("real code") << 500 << ResponseBody(parse(R"({"errCode":5.5,"msg":"x"})")) << true << "dioError"
                                    << QStringList{};
         QTest::newRow("msg not text") << 500 << ResponseBody(parse(R"({"errCode":5,"msg":[]})")) << true << "dioError"

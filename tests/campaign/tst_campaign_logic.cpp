@@ -61,7 +61,7 @@ public:
 /// A host check with a fixed outcome, or one that never ends ("still checking").
 class FixedDomain final : public api::DomainCheckNotifier {
 public:
-    explicit FixedDomain(std::optional<QString> url) : m_url(std::move(url)) {}
+    explicit FixedDomain(std::optional<QString> url) : m_url(std::move(url)) { }
 
 protected:
     QCoro::Task<QString> build() override
@@ -91,8 +91,8 @@ private slots:
     {
         QTest::addColumn<Json>("data");
         QTest::addColumn<QString>("status");
-        QTest::newRow("can claim, minutes missing") << Json{{"can_claim", true}}
-                                                    << "FreeMemberClaimStatus(canClaim: true, durationMinutes: 0)";
+        QTest::newRow("can claim, minutes missing")
+            << Json{{"can_claim", true}} << "FreeMemberClaimStatus(canClaim: true, durationMinutes: 0)";
         QTest::newRow("minutes truncated") << Json{{"can_claim", true}, {"duration_minutes", 12.7}}
                                            << "FreeMemberClaimStatus(canClaim: true, durationMinutes: 12)";
         QTest::newRow("negative truncated toward zero") << Json{{"can_claim", true}, {"duration_minutes", -3.9}}
@@ -119,12 +119,15 @@ private slots:
     {
         const auto r = read<free_member::FreeMemberClaimResult>(
             Json{{"claimed", true}, {"duration_minutes", 45.0}, {"expire_at", 1893456000.9}});
-        QCOMPARE(r.toString(), QStringLiteral("FreeMemberClaimResult(claimed: true, durationMinutes: 45, expireAt: 1893456000)"));
+        QCOMPARE(r.toString(),
+                 QStringLiteral("FreeMemberClaimResult(claimed: true, durationMinutes: 45, expireAt: 1893456000)"));
         QCOMPARE(read<free_member::FreeMemberClaimResult>(r.toJson()), r);
         QCOMPARE(free_member::toString(FreeMemberClaimed{r}),
-                 QStringLiteral("FreeMemberState.claimed(result: FreeMemberClaimResult(claimed: true, durationMinutes: 45, expireAt: 1893456000))"));
+                 QStringLiteral("FreeMemberState.claimed(result: FreeMemberClaimResult(claimed: true, durationMinutes: "
+                                "45, expireAt: 1893456000))"));
         QCOMPARE(free_member::toString(FreeMemberInitial{}), QStringLiteral("FreeMemberState.initial()"));
-        QCOMPARE(free_member::toString(FreeMemberClaiming{30}), QStringLiteral("FreeMemberState.claiming(durationMinutes: 30)"));
+        QCOMPARE(free_member::toString(FreeMemberClaiming{30}),
+                 QStringLiteral("FreeMemberState.claiming(durationMinutes: 30)"));
         QCOMPARE(free_member::toString(FreeMemberError{"x"}), QStringLiteral("FreeMemberState.error(message: x)"));
     }
 
@@ -147,15 +150,18 @@ private slots:
         QCOMPARE(d.info, QStringLiteral("r"));
         QCOMPARE(d.shareText, QString());
         QCOMPARE(read<invite_binding::InviteInfoData>(d.toJson()), d);
-        QCOMPARE(QString::fromStdString(d.toJson().dump()),
-                 QStringLiteral(R"({"url":"x.test/i","rule":"r","max_num_forever":0,"invite_code":"","bind_code":"","invite_total":4,"share_text":""})"));
+        QCOMPARE(
+            QString::fromStdString(d.toJson().dump()),
+            QStringLiteral(
+                R"({"url":"x.test/i","rule":"r","max_num_forever":0,"invite_code":"","bind_code":"","invite_total":4,"share_text":""})"));
         QVERIFY_THROWS_EXCEPTION(json::JsonError, read<invite_binding::InviteInfoData>(Json{{"url", 5}}));
         QVERIFY_THROWS_EXCEPTION(json::JsonError, read<invite_binding::InviteInfoData>(Json{{"invite_total", "4"}}));
     }
 
     void productConfigRecord()
     {
-        const auto c = read<vip::ProductConfigModel>(Json{{"customer_email", " a@b.test "}, {"company_email", 123}, {"official_address", nullptr}});
+        const auto c = read<vip::ProductConfigModel>(
+            Json{{"customer_email", " a@b.test "}, {"company_email", 123}, {"official_address", nullptr}});
         QCOMPARE(c.customerEmail, QStringLiteral(" a@b.test "));
         QCOMPARE(c.companyEmail, QStringLiteral("123"));
         QCOMPARE(c.officialAddress, QString());
@@ -168,7 +174,7 @@ private slots:
     {
         QTest::addColumn<bool>("hasConfig");
         QTest::addColumn<QStringList>("values"); // customer, company, website
-        QTest::addColumn<QStringList>("rows");   // "label|display|value"
+        QTest::addColumn<QStringList>("rows"); // "label|display|value"
         QTest::newRow("no configuration") << false << QStringList{} << QStringList{};
         QTest::newRow("all empty") << true << QStringList{"", "", ""} << QStringList{};
         QTest::newRow("all blank") << true << QStringList{"  ", "\t", " \n"} << QStringList{};
@@ -180,12 +186,15 @@ private slots:
         QTest::newRow("customer trimmed") << true << QStringList{"  help@tavrel.test  ", "", ""}
                                           << QStringList{"客服邮箱|help@tavrel.test|help@tavrel.test"};
         QTest::newRow("numeric company") << true << QStringList{"", "123", ""} << QStringList{"公司邮箱|123|123"};
-        QTest::newRow("http with path and slashes") << true << QStringList{"", "", "http://tavrel.test/about///"}
-                                                    << QStringList{"官网|tavrel.test/about|http://tavrel.test/about///"};
-        QTest::newRow("30 characters cut to 24") << true << QStringList{"", "", "abcdefghij.klmnopqrst.uvwx.com"}
-                                                 << QStringList{"官网|abcdefghij.klmnopqrst.uv...|abcdefghij.klmnopqrst.uvwx.com"};
-        QTest::newRow("24 characters shown whole") << true << QStringList{"", "", "https://abcdefghij.klmnopqrst.uv/"}
-                                                   << QStringList{"官网|abcdefghij.klmnopqrst.uv|https://abcdefghij.klmnopqrst.uv/"};
+        QTest::newRow("http with path and slashes")
+            << true << QStringList{"", "", "http://tavrel.test/about///"}
+            << QStringList{"官网|tavrel.test/about|http://tavrel.test/about///"};
+        QTest::newRow("30 characters cut to 24")
+            << true << QStringList{"", "", "abcdefghij.klmnopqrst.uvwx.com"}
+            << QStringList{"官网|abcdefghij.klmnopqrst.uv...|abcdefghij.klmnopqrst.uvwx.com"};
+        QTest::newRow("24 characters shown whole")
+            << true << QStringList{"", "", "https://abcdefghij.klmnopqrst.uv/"}
+            << QStringList{"官网|abcdefghij.klmnopqrst.uv|https://abcdefghij.klmnopqrst.uv/"};
         QTest::newRow("capital scheme kept") << true << QStringList{"", "", "HTTPS://Tavrel.test/"}
                                              << QStringList{"官网|HTTPS://Tavrel.test|HTTPS://Tavrel.test/"};
     }
@@ -206,22 +215,49 @@ private slots:
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("website");
         QTest::addColumn<QString>("mailto");
-        QTest::newRow("bare host") << "www.tavrel.test" << "https://www.tavrel.test" << "";
-        QTest::newRow("https kept") << "https://tavrel.test/a" << "https://tavrel.test/a" << "";
-        QTest::newRow("http kept") << "http://tavrel.test" << "http://tavrel.test" << "";
-        QTest::newRow("30 characters opened whole") << "abcdefghij.klmnopqrst.uvwx.com" << "https://abcdefghij.klmnopqrst.uvwx.com" << "";
-        QTest::newRow("capital scheme gets another") << "HTTPS://Tavrel.test" << "https://HTTPS://Tavrel.test" << "";
-        QTest::newRow("address") << "support@tavrel.test" << "https://support@tavrel.test" << "mailto:support@tavrel.test";
-        QTest::newRow("plus and dots") << "first.last+vpn@mail.tavrel.test" << "https://first.last+vpn@mail.tavrel.test"
+        QTest::newRow("bare host") << "www.tavrel.test"
+                                   << "https://www.tavrel.test"
+                                   << "";
+        QTest::newRow("https kept") << "https://tavrel.test/a"
+                                    << "https://tavrel.test/a"
+                                    << "";
+        QTest::newRow("http kept") << "http://tavrel.test"
+                                   << "http://tavrel.test"
+                                   << "";
+        QTest::newRow("30 characters opened whole") << "abcdefghij.klmnopqrst.uvwx.com"
+                                                    << "https://abcdefghij.klmnopqrst.uvwx.com"
+                                                    << "";
+        QTest::newRow("capital scheme gets another") << "HTTPS://Tavrel.test"
+                                                     << "https://HTTPS://Tavrel.test"
+                                                     << "";
+        QTest::newRow("address") << "support@tavrel.test"
+                                 << "https://support@tavrel.test"
+                                 << "mailto:support@tavrel.test";
+        QTest::newRow("plus and dots") << "first.last+vpn@mail.tavrel.test"
+                                       << "https://first.last+vpn@mail.tavrel.test"
                                        << "mailto:first.last+vpn@mail.tavrel.test";
         // Anything that could carry another scheme, headers or a body is no address.
-        QTest::newRow("query injection") << "a@b.test?cc=x@y.test&body=hi" << "" << "";
-        QTest::newRow("scheme") << "javascript:alert(1)@x.test" << "" << "";
-        QTest::newRow("mailto prefix") << "mailto:a@b.test" << "" << "";
-        QTest::newRow("space") << "a b@c.test" << "" << "";
-        QTest::newRow("no dot in domain") << "a@localhost" << "" << "";
-        QTest::newRow("two at signs") << "a@b@c.test" << "" << "";
-        QTest::newRow("digits only") << "123" << "" << "";
+        QTest::newRow("query injection") << "a@b.test?cc=x@y.test&body=hi"
+                                         << ""
+                                         << "";
+        QTest::newRow("scheme") << "javascript:alert(1)@x.test"
+                                << ""
+                                << "";
+        QTest::newRow("mailto prefix") << "mailto:a@b.test"
+                                       << ""
+                                       << "";
+        QTest::newRow("space") << "a b@c.test"
+                               << ""
+                               << "";
+        QTest::newRow("no dot in domain") << "a@localhost"
+                                          << ""
+                                          << "";
+        QTest::newRow("two at signs") << "a@b@c.test"
+                                      << ""
+                                      << "";
+        QTest::newRow("digits only") << "123"
+                                     << ""
+                                     << "";
     }
     void websiteAndMailAddresses()
     {
@@ -263,7 +299,8 @@ private slots:
         QCOMPARE(below->y(), 0.0);
         QVERIFY(!block->isVisible());
 
-        notifier->setState(vip::ProductConfigModel{QStringLiteral(" support@tavrel.test "), QStringLiteral("bad?cc=x@y.test"),
+        notifier->setState(vip::ProductConfigModel{QStringLiteral(" support@tavrel.test "),
+                                                   QStringLiteral("bad?cc=x@y.test"),
                                                    QStringLiteral("www.tavrel.test/")});
         QCOMPARE(controller->rows().size(), 3);
         QTRY_VERIFY(below->y() >= 3 * 30);
@@ -311,14 +348,22 @@ private slots:
         QTest::addColumn<QString>("base");
         QTest::addColumn<QString>("lang");
         QTest::addColumn<QString>("url");
-        QTest::newRow("trailing slash removed") << "https://api.tavrel.test/" << "zh"
-                                                << "https://api.tavrel.test/api/redirect/activity/invite?app_key=Tv7Kq2Xr9Lm4Pz8W&lang=zh";
-        QTest::newRow("no slash") << "https://api.tavrel.test" << "en"
-                                  << "https://api.tavrel.test/api/redirect/activity/invite?app_key=Tv7Kq2Xr9Lm4Pz8W&lang=en";
-        QTest::newRow("only one slash removed") << "https://api.tavrel.test//" << "zh"
-                                                << "https://api.tavrel.test//api/redirect/activity/invite?app_key=Tv7Kq2Xr9Lm4Pz8W&lang=zh";
-        QTest::newRow("with port") << "https://127.0.0.1:4443/" << "zh"
-                                   << "https://127.0.0.1:4443/api/redirect/activity/invite?app_key=Tv7Kq2Xr9Lm4Pz8W&lang=zh";
+        QTest::newRow("trailing slash removed")
+            << "https://api.tavrel.test/"
+            << "zh"
+            << "https://api.tavrel.test/api/redirect/activity/invite?app_key=Tv7Kq2Xr9Lm4Pz8W&lang=zh";
+        QTest::newRow("no slash")
+            << "https://api.tavrel.test"
+            << "en"
+            << "https://api.tavrel.test/api/redirect/activity/invite?app_key=Tv7Kq2Xr9Lm4Pz8W&lang=en";
+        QTest::newRow("only one slash removed")
+            << "https://api.tavrel.test//"
+            << "zh"
+            << "https://api.tavrel.test//api/redirect/activity/invite?app_key=Tv7Kq2Xr9Lm4Pz8W&lang=zh";
+        QTest::newRow("with port")
+            << "https://127.0.0.1:4443/"
+            << "zh"
+            << "https://127.0.0.1:4443/api/redirect/activity/invite?app_key=Tv7Kq2Xr9Lm4Pz8W&lang=zh";
     }
     void inviteRedirectUrl()
     {
@@ -364,14 +409,15 @@ private slots:
         QTest::addColumn<QVariantMap>("query");
         QTest::addColumn<QString>("expected"); // bizCode|url|title or <none>|needLogin|needSignature|extra pairs
         QTest::newRow("empty") << QVariantMap{} << "||<none>|0|0|";
-        QTest::newRow("flags only for 1") << QVariantMap{{"needLogin", "true"}, {"needSignature", "1"}} << "||<none>|0|1|";
+        QTest::newRow("flags only for 1")
+            << QVariantMap{{"needLogin", "true"}, {"needSignature", "1"}} << "||<none>|0|1|";
         QTest::newRow("yes is false") << QVariantMap{{"needLogin", "yes"}} << "||<none>|0|0|";
         QTest::newRow("extra array") << QVariantMap{{"extra", "[1,2]"}} << "||<none>|0|0|";
         QTest::newRow("extra not JSON") << QVariantMap{{"extra", "{oops"}} << "||<none>|0|0|";
-        QTest::newRow("extra values as text") << QVariantMap{{"extra", R"({"a":1,"b":true,"c":"x","d":null})"}}
-                                              << "||<none>|0|0|a=1,b=true,c=x,d=null";
-        QTest::newRow("title empty is a title") << QVariantMap{{"bizCode", "invite"}, {"url", "u"}, {"title", ""}}
-                                                << "invite|u||0|0|";
+        QTest::newRow("extra values as text")
+            << QVariantMap{{"extra", R"({"a":1,"b":true,"c":"x","d":null})"}} << "||<none>|0|0|a=1,b=true,c=x,d=null";
+        QTest::newRow("title empty is a title")
+            << QVariantMap{{"bizCode", "invite"}, {"url", "u"}, {"title", ""}} << "invite|u||0|0|";
     }
     void activityFromQuery()
     {
@@ -379,8 +425,12 @@ private slots:
         const ActivityArgs a = ActivityArgs::fromRouteArgument(query);
         QStringList extra;
         for (const auto& [k, v] : a.extra) extra << k + u'=' + v;
-        const QString got = QStringList{a.bizCode, a.url, a.title.value_or(QStringLiteral("<none>")),
-                                        a.needLogin ? "1" : "0", a.needSignature ? "1" : "0", extra.join(u',')}
+        const QString got = QStringList{a.bizCode,
+                                        a.url,
+                                        a.title.value_or(QStringLiteral("<none>")),
+                                        a.needLogin ? "1" : "0",
+                                        a.needSignature ? "1" : "0",
+                                        extra.join(u',')}
                                 .join(u'|');
         QTEST(got, "expected");
     }
@@ -419,27 +469,31 @@ private slots:
         QVERIFY(top.location.startsWith(QStringLiteral("/activity?bizCode=invite&url=")));
         const ActivityArgs args = ActivityArgs::fromRouteArgument(top.arguments.value("args"));
         QCOMPARE(args.bizCode, QStringLiteral("invite"));
-        QCOMPARE(args.url, QStringLiteral("https://127.0.0.1:4443/api/redirect/activity/invite?app_key=") + appKey
-                               + QStringLiteral("&lang=en"));
+        QCOMPARE(args.url,
+                 QStringLiteral("https://127.0.0.1:4443/api/redirect/activity/invite?app_key=") + appKey
+                     + QStringLiteral("&lang=en"));
         QCOMPARE(args.title, std::optional<QString>(QStringLiteral("邀请绑定")));
         QVERIFY(args.needLogin);
         QVERIFY(!args.needSignature);
         // The route's query says the same as the record handed along.
         const ActivityArgs fromLocation = ActivityArgs::fromRouteArgument([&] {
             QVariantMap m;
-            for (const auto& [k, v] : RouteLocation::parse(top.location).query.queryItems(QUrl::FullyDecoded)) m.insert(k, v);
+            for (const auto& [k, v] : RouteLocation::parse(top.location).query.queryItems(QUrl::FullyDecoded))
+                m.insert(k, v);
             return m;
         }());
         QCOMPARE(fromLocation.url, args.url);
         QCOMPARE(fromLocation.title, args.title);
 
         const QStringList lines = logs.messages("app");
-        QVERIFY(lines.contains(QStringLiteral("ActivityLauncherInvite openInvite url=https://127.0.0.1/api/redirect/activity/invite")));
+        QVERIFY(lines.contains(
+            QStringLiteral("ActivityLauncherInvite openInvite url=https://127.0.0.1/api/redirect/activity/invite")));
         for (const auto& line : lines) QVERIFY2(!line.contains(appKey), qPrintable(line));
 
         // The ball's launcher: no title, no login.
         ActivityLauncher::open(*router, QStringLiteral("float_ball"), QStringLiteral("https://x.test/ball"));
-        const ActivityArgs ball = ActivityArgs::fromRouteArgument(router->stack().back().resolution.arguments.value("args"));
+        const ActivityArgs ball =
+            ActivityArgs::fromRouteArgument(router->stack().back().resolution.arguments.value("args"));
         QCOMPARE(ball.bizCode, QStringLiteral("float_ball"));
         QVERIFY(!ball.title);
         QVERIFY(!ball.needLogin);
@@ -455,7 +509,8 @@ private slots:
         std::unique_ptr<QObject> page(component.create());
         QVERIFY2(page, qPrintable(component.errorString()));
         QCOMPARE(router->stack().size(), std::size_t(5));
-        const ActivityArgs fromPage = ActivityArgs::fromRouteArgument(router->stack().at(3).resolution.arguments.value("args"));
+        const ActivityArgs fromPage =
+            ActivityArgs::fromRouteArgument(router->stack().at(3).resolution.arguments.value("args"));
         QCOMPARE(fromPage.url, QStringLiteral("https://x.test/from-page"));
         QCOMPARE(ActivityArgs::fromRouteArgument(router->stack().back().resolution.arguments.value("args")).bizCode,
                  QStringLiteral("invite"));
@@ -464,10 +519,11 @@ private slots:
         // The page reads the record handed along as a plain value with named fields.
         QQmlComponent reader(&qml.engine());
         reader.setData("import QtQuick\nQtObject { property var args\n"
-                       " readonly property string seen: args ? [args.bizCode, args.title, args.needLogin, args.hasTitle].join('|') : '' }",
+                       " readonly property string seen: args ? [args.bizCode, args.title, args.needLogin, "
+                       "args.hasTitle].join('|') : '' }",
                        QUrl(QStringLiteral("qrc:/test/Reader.qml")));
-        std::unique_ptr<QObject> readerObject(reader.createWithInitialProperties(
-            {{"args", router->stack().back().resolution.arguments.value("args")}}));
+        std::unique_ptr<QObject> readerObject(
+            reader.createWithInitialProperties({{"args", router->stack().back().resolution.arguments.value("args")}}));
         QVERIFY2(readerObject, qPrintable(reader.errorString()));
         QCOMPARE(readerObject->property("seen").toString(), QStringLiteral("invite|邀请绑定|true|true"));
     }

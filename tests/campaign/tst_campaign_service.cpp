@@ -128,12 +128,13 @@ private slots:
 
     void checkStatus_data()
     {
-        QTest::addColumn<Json>("data");      // the status data, or null for the stand-in's own answer
-        QTest::addColumn<Json>("rule");      // a failure rule instead
+        QTest::addColumn<Json>("data"); // the status data, or null for the stand-in's own answer
+        QTest::addColumn<Json>("rule"); // a failure rule instead
         QTest::addColumn<QString>("state");
         const Json none;
         auto answer = [](Json data) {
-            return Json{{"path", "/api/free_member_claim_status"}, {"status", 200},
+            return Json{{"path", "/api/free_member_claim_status"},
+                        {"status", 200},
                         {"body", {{"errCode", 0}, {"msg", "ok"}, {"data", data}}}};
         };
         QTest::newRow("offer") << none << none << "FreeMemberState.eligible(durationMinutes: 30)";
@@ -146,12 +147,16 @@ private slots:
         QTest::newRow("can_claim null") << none << answer(Json{{"can_claim", nullptr}, {"duration_minutes", 30}})
                                         << "FreeMemberState.notEligible()";
         QTest::newRow("service refuses") << none
-                                         << Json{{"path", "/api/free_member_claim_status"}, {"status", 200},
-                                                 {"body", {{"errCode", 1001}, {"msg", "活动未开始"}, {"data", nullptr}}}}
+                                         << Json{{"path", "/api/free_member_claim_status"},
+                                                 {"status", 200},
+                                                 {"body",
+                                                  {{"errCode", 1001}, {"msg", "活动未开始"}, {"data", nullptr}}}}
                                          << "FreeMemberState.error(message: 活动未开始)";
         QTest::newRow("transport") << none
-                                   << Json{{"path", "/api/free_member_claim_status"}, {"status", 503},
-                                           {"body", "Service Unavailable"}, {"times", 6}}
+                                   << Json{{"path", "/api/free_member_claim_status"},
+                                           {"status", 503},
+                                           {"body", "Service Unavailable"},
+                                           {"times", 6}}
                                    << "FreeMemberState.error(message: 网络请求失败)";
         QTest::newRow("data null") << none << answer(nullptr) << "FreeMemberState.error(message: 未知错误)";
     }
@@ -162,7 +167,8 @@ private slots:
         auto c = session();
         auto keep = c->listen(freeMemberNotifierProvider, [](const auto&) {});
         QStringList seen;
-        auto watch = c->listen(freeMemberNotifierProvider, [&](const FreeMemberState& s) { seen << free_member::toString(s); });
+        auto watch =
+            c->listen(freeMemberNotifierProvider, [&](const FreeMemberState& s) { seen << free_member::toString(s); });
         if (!rule.is_null()) m_backend.failNext(rule);
         Toasts toasts;
         settle(c->notifier(freeMemberNotifierProvider)->checkStatus());
@@ -176,10 +182,12 @@ private slots:
     {
         auto c = session();
         auto keep = c->listen(freeMemberNotifierProvider, [](const auto&) {});
-        m_backend.failNext(Json{{"path", "/api/free_member_claim_status"}, {"status", 200},
+        m_backend.failNext(Json{{"path", "/api/free_member_claim_status"},
+                                {"status", 200},
                                 {"body", {{"errCode", 0}, {"msg", "ok"}, {"data", {{"can_claim", "yes"}}}}}});
         settle(c->notifier(freeMemberNotifierProvider)->checkStatus());
-        QVERIFY2(stateOf(*c).startsWith(QStringLiteral("FreeMemberState.error(message: 数据处理异常")), qPrintable(stateOf(*c)));
+        QVERIFY2(stateOf(*c).startsWith(QStringLiteral("FreeMemberState.error(message: 数据处理异常")),
+                 qPrintable(stateOf(*c)));
     }
 
     // The state is the guard: repeats send nothing; only error allows asking again.
@@ -221,7 +229,8 @@ private slots:
         auto keep = c->listen(freeMemberNotifierProvider, [](const auto&) {});
         auto keepUser = c->listen(userInfoNotifierProvider, [](const auto&) {});
         QStringList seen;
-        auto watch = c->listen(freeMemberNotifierProvider, [&](const FreeMemberState& s) { seen << free_member::toString(s); });
+        auto watch =
+            c->listen(freeMemberNotifierProvider, [&](const FreeMemberState& s) { seen << free_member::toString(s); });
         auto n = c->notifier(freeMemberNotifierProvider);
         settle(n->checkStatus());
         const int userLoads = m_backend.count("/api/get_userinfo");
@@ -230,7 +239,8 @@ private slots:
         // A second tap while claiming: false at once, no request.
         QCOMPARE(settle(n->claim()), false);
         QCOMPARE(settle(std::move(claiming)), true);
-        QVERIFY2(stateOf(*c).startsWith(QStringLiteral("FreeMemberState.claimed(result: FreeMemberClaimResult(claimed: true, durationMinutes: 30, expireAt: ")),
+        QVERIFY2(stateOf(*c).startsWith(QStringLiteral("FreeMemberState.claimed(result: FreeMemberClaimResult(claimed: "
+                                                       "true, durationMinutes: 30, expireAt: ")),
                  qPrintable(stateOf(*c)));
         QCOMPARE(m_backend.count("/api/free_member_claim"), 1);
         QVERIFY(m_backend.count("/api/get_userinfo") > userLoads);
@@ -245,8 +255,9 @@ private slots:
         QVERIFY(stateOf(*c).contains(QStringLiteral("expireAt: %1)").arg(gold[0].expireAt)));
         QCOMPARE(settle(n->claim()), false);
         QCOMPARE(m_backend.count("/api/free_member_claim"), 1);
-        QCOMPARE(seen.mid(0, 3), (QStringList{"FreeMemberState.checking()", "FreeMemberState.eligible(durationMinutes: 30)",
-                                              "FreeMemberState.claiming(durationMinutes: 30)"}));
+        QCOMPARE(seen.mid(0, 3),
+                 (QStringList{"FreeMemberState.checking()", "FreeMemberState.eligible(durationMinutes: 30)",
+                              "FreeMemberState.claiming(durationMinutes: 30)"}));
     }
 
     void claimOutcomes_data()
@@ -255,19 +266,26 @@ private slots:
         QTest::addColumn<QString>("state");
         QTest::addColumn<QStringList>("toasts");
         const std::string path = "/api/free_member_claim";
-        QTest::newRow("refused") << Json{{"path", path}, {"status", 200},
+        QTest::newRow("refused") << Json{{"path", path},
+                                         {"status", 200},
                                          {"body", {{"errCode", 0}, {"msg", "ok"}, {"data", {{"claimed", false}}}}}}
                                  << "FreeMemberState.notEligible()" << QStringList{};
-        QTest::newRow("error envelope") << Json{{"path", path}, {"status", 200},
-                                                {"body", {{"errCode", 1009}, {"msg", "今日名额已满"}, {"data", nullptr}}}}
-                                        << "FreeMemberState.eligible(durationMinutes: 30)" << QStringList{"error: 今日名额已满"};
-        QTest::newRow("expired session") << Json{{"path", path}, {"status", 200},
+        QTest::newRow("error envelope") << Json{{"path", path},
+                                                {"status", 200},
+                                                {"body",
+                                                 {{"errCode", 1009}, {"msg", "今日名额已满"}, {"data", nullptr}}}}
+                                        << "FreeMemberState.eligible(durationMinutes: 30)"
+                                        << QStringList{"error: 今日名额已满"};
+        QTest::newRow("expired session") << Json{{"path", path},
+                                                 {"status", 200},
                                                  {"body", {{"errCode", 3}, {"msg", "登录已失效，请重新登录"}}}}
                                          << "FreeMemberState.eligible(durationMinutes: 30)" << QStringList{};
         // Twice: a drop on a kept-alive connection is sent once more on a fresh one.
         QTest::newRow("dropped connection") << Json{{"path", path}, {"drop", true}, {"times", 2}}
                                             << "FreeMemberState.eligible(durationMinutes: 30)" << QStringList{};
-        QTest::newRow("data null") << Json{{"path", path}, {"status", 200}, {"body", {{"errCode", 0}, {"msg", "ok"}, {"data", nullptr}}}}
+        QTest::newRow("data null") << Json{{"path", path},
+                                           {"status", 200},
+                                           {"body", {{"errCode", 0}, {"msg", "ok"}, {"data", nullptr}}}}
                                    << "FreeMemberState.eligible(durationMinutes: 30)" << QStringList{};
     }
     // Failures return to the offer with the same minutes; a refusal ends it.
@@ -374,11 +392,17 @@ private slots:
                                     << "[Share] invite_info received: hasText=false hasUrl=false" << info;
         QTest::newRow("only url") << answer(Json{{"url", "https://x.test/i"}}) << true
                                   << "[Share] invite_info received: hasText=false hasUrl=true" << info;
-        QTest::newRow("api failure") << Json{{"path", path}, {"status", 200}, {"body", {{"errCode", 1003}, {"msg", "无邀请资格"}}}}
+        QTest::newRow("api failure") << Json{{"path", path},
+                                             {"status", 200},
+                                             {"body", {{"errCode", 1003}, {"msg", "无邀请资格"}}}}
                                      << false << "[Share] invite_info failed: api code=1003" << warning;
         QTest::newRow("null data") << answer(nullptr) << false << "[Share] invite_info failed: type=" << error;
-        QTest::newRow("wrong type") << answer(Json{{"url", 5}}) << false << "[Share] invite_info failed: api code=-1" << warning;
-        QTest::newRow("transport") << Json{{"path", path}, {"status", 503}, {"body", "Service Unavailable"}, {"times", 6}}
+        QTest::newRow("wrong type") << answer(Json{{"url", 5}}) << false << "[Share] invite_info failed: api code=-1"
+                                    << warning;
+        QTest::newRow("transport") << Json{{"path", path},
+                                           {"status", 503},
+                                           {"body", "Service Unavailable"},
+                                           {"times", 6}}
                                    << false << "[Share] invite_info failed: network type=" << warning;
     }
     // The share information is given only when there is something to share; every outcome is
@@ -429,7 +453,8 @@ private slots:
     void productConfig()
     {
         auto c = session();
-        m_backend.failNext(Json{{"path", "/api/product_config"}, {"status", 200}, {"body", {{"errCode", 1001}, {"msg", "配置不可用"}}}});
+        m_backend.failNext(Json{
+            {"path", "/api/product_config"}, {"status", 200}, {"body", {{"errCode", 1001}, {"msg", "配置不可用"}}}});
         Toasts toasts;
         auto keep = c->listen(productConfigNotifierProvider, [](const auto&) {});
         QTRY_COMPARE_WITH_TIMEOUT(m_backend.count("/api/product_config"), 1, 15000);

@@ -21,7 +21,7 @@ namespace {
 /// A host check that takes 8 s on the fake clock.
 class SlowDomainCheck final : public DomainCheckNotifier {
 public:
-    explicit SlowDomainCheck(Clock& clock) : m_clock(&clock) {}
+    explicit SlowDomainCheck(Clock& clock) : m_clock(&clock) { }
 
 protected:
     QCoro::Task<QString> build() override
@@ -87,8 +87,8 @@ QStringList messages(const QStringList& lines, const QString& logger = "bootstra
     return out;
 }
 
-const QStringList kAppSteps{"sb plugin bootstrap", "preferences", "app info", "device_id", "desktop-window",
-                            "desktop-system-tray", "api-domain-check", "ab_switch"};
+const QStringList kAppSteps{"sb plugin bootstrap", "preferences",         "app info",         "device_id",
+                            "desktop-window",      "desktop-system-tray", "api-domain-check", "ab_switch"};
 
 /// The application's own steps: the first, then those after the engine package's sequence ended.
 QStringList appStepStarts(const QStringList& msgs)
@@ -96,7 +96,8 @@ QStringList appStepStarts(const QStringList& msgs)
     QStringList out;
     bool engineDone = false;
     for (const auto& m : msgs) {
-        if (m.startsWith("sb plugin bootstrap took [") || m == "[sb plugin bootstrap] error initializing") engineDone = true;
+        if (m.startsWith("sb plugin bootstrap took [") || m == "[sb plugin bootstrap] error initializing")
+            engineDone = true;
         for (const auto& step : kAppSteps)
             if (m == "initializing [" + step + "]" && (engineDone || step == kAppSteps.first()) && !out.contains(step))
                 out << step;
@@ -119,18 +120,27 @@ private slots:
         QTest::addColumn<qint64>("windowId");
         QTest::addColumn<qint64>("extra");
         QTest::newRow("id only") << QStringList{"web_view_title_bar", "7"} << true << qint64(7) << qint64(0);
-        QTest::newRow("id and value") << QStringList{"web_view_title_bar", "7", "42"} << true << qint64(7) << qint64(42);
-        QTest::newRow("value not a number") << QStringList{"web_view_title_bar", "7", "x"} << true << qint64(7) << qint64(0);
-        QTest::newRow("blanks, sign, hex") << QStringList{"web_view_title_bar", " -0x1F ", "+3"} << true << qint64(-31) << qint64(3);
-        QTest::newRow("further values ignored") << QStringList{"web_view_title_bar", "1", "2", "3"} << true << qint64(1) << qint64(2);
-        QTest::newRow("id not a number") << QStringList{"web_view_title_bar", "seven"} << false << qint64(0) << qint64(0);
-        QTest::newRow("id with trailing text") << QStringList{"web_view_title_bar", "7a"} << false << qint64(0) << qint64(0);
-        QTest::newRow("non-ASCII digits") << QStringList{"web_view_title_bar", QStringLiteral("٧")} << false << qint64(0) << qint64(0);
-        QTest::newRow("id out of range") << QStringList{"web_view_title_bar", "99999999999999999999"} << false << qint64(0) << qint64(0);
+        QTest::newRow("id and value") << QStringList{"web_view_title_bar", "7", "42"} << true << qint64(7)
+                                      << qint64(42);
+        QTest::newRow("value not a number")
+            << QStringList{"web_view_title_bar", "7", "x"} << true << qint64(7) << qint64(0);
+        QTest::newRow("blanks, sign, hex")
+            << QStringList{"web_view_title_bar", " -0x1F ", "+3"} << true << qint64(-31) << qint64(3);
+        QTest::newRow("further values ignored")
+            << QStringList{"web_view_title_bar", "1", "2", "3"} << true << qint64(1) << qint64(2);
+        QTest::newRow("id not a number") << QStringList{"web_view_title_bar", "seven"} << false << qint64(0)
+                                         << qint64(0);
+        QTest::newRow("id with trailing text")
+            << QStringList{"web_view_title_bar", "7a"} << false << qint64(0) << qint64(0);
+        QTest::newRow("non-ASCII digits")
+            << QStringList{"web_view_title_bar", QStringLiteral("٧")} << false << qint64(0) << qint64(0);
+        QTest::newRow("id out of range") << QStringList{"web_view_title_bar", "99999999999999999999"} << false
+                                         << qint64(0) << qint64(0);
         QTest::newRow("sign alone") << QStringList{"web_view_title_bar", "-"} << false << qint64(0) << qint64(0);
         QTest::newRow("no id") << QStringList{"web_view_title_bar"} << false << qint64(0) << qint64(0);
         QTest::newRow("other first word") << QStringList{"--title-bar", "7"} << false << qint64(0) << qint64(0);
-        QTest::newRow("mode word not first") << QStringList{"x", "web_view_title_bar", "7"} << false << qint64(0) << qint64(0);
+        QTest::newRow("mode word not first")
+            << QStringList{"x", "web_view_title_bar", "7"} << false << qint64(0) << qint64(0);
         QTest::newRow("nothing") << QStringList{} << false << qint64(0) << qint64(0);
     }
     void titleBarArguments()
@@ -150,7 +160,8 @@ private slots:
         test::StdoutCapture out;
         Run run;
         AppBootstrap b([&](bool faceB, di::Container&) { run.presentedFaceB = faceB; },
-                       {test::foldersAt(dir.filePath("support")), instantHostCheck(), preferenceStorageProvider.overrideWithValue(debugStore())});
+                       {test::foldersAt(dir.filePath("support")), instantHostCheck(),
+                        preferenceStorageProvider.overrideWithValue(debugStore())});
         auto task = start(b, run);
         QVERIFY(QTest::qWaitFor([&] { return run.done; }, 5000));
         out.restore();
@@ -164,7 +175,8 @@ private slots:
         QVERIFY(msgs.at(abLine + 1).startsWith("bootstrap took ["));
         QVERIFY(msgs.last().endsWith("ms]"));
         // The engine package went first and its log files exist, app.log holding this run.
-        QVERIFY(msgs.indexOf(QRegularExpression(R"(sb plugin bootstrap took \[\d+ms\])")) < msgs.lastIndexOf("initializing [preferences]"));
+        QVERIFY(msgs.indexOf(QRegularExpression(R"(sb plugin bootstrap took \[\d+ms\])"))
+                < msgs.lastIndexOf("initializing [preferences]"));
         QVERIFY(QFile::exists(dir.filePath("support/box.log")));
         QFile appLog(dir.filePath("support/app.log"));
         QVERIFY(appLog.open(QIODevice::ReadOnly));
@@ -179,7 +191,8 @@ private slots:
         Run run;
         AppBootstrap b([&](bool faceB, di::Container&) { run.presentedFaceB = faceB; },
                        {test::foldersAt(dir.path()), clockProvider.overrideWithValue(&clock),
-                        domainCheckNotifierProvider.overrideWith([&clock](di::Ref&) { return std::make_shared<SlowDomainCheck>(clock); })});
+                        domainCheckNotifierProvider.overrideWith(
+                            [&clock](di::Ref&) { return std::make_shared<SlowDomainCheck>(clock); })});
         auto task = start(b, run);
         QVERIFY(!run.done);
         clock.advance(Millis(4999));
@@ -190,7 +203,8 @@ private slots:
         QVERIFY(b.container()->read(domainCheckNotifierProvider).isLoading());
 
         clock.advance(Millis(3000));
-        QCOMPARE(b.container()->read(domainCheckNotifierProvider).valueOrNull(), std::optional<QString>("https://api2.example.test"));
+        QCOMPARE(b.container()->read(domainCheckNotifierProvider).valueOrNull(),
+                 std::optional<QString>("https://api2.example.test"));
         out.restore();
         const QStringList msgs = messages(out.lines());
         QVERIFY(msgs.contains("[api-domain-check] error initializing"));
@@ -239,12 +253,13 @@ private slots:
         QTemporaryDir dir;
         test::StdoutCapture out;
         Run run;
-        AppBootstrap b([&](bool faceB, di::Container&) { run.presentedFaceB = faceB; },
-                       {test::foldersAt(dir.path()), instantHostCheck(),
-                        sharedPreferencesProvider.overrideWithFuture([](di::Ref) -> QCoro::Task<std::shared_ptr<PreferenceStore>> {
-                            throw std::runtime_error("preferences file unreadable");
-                            co_return std::shared_ptr<PreferenceStore>();
-                        })});
+        AppBootstrap b(
+            [&](bool faceB, di::Container&) { run.presentedFaceB = faceB; },
+            {test::foldersAt(dir.path()), instantHostCheck(),
+             sharedPreferencesProvider.overrideWithFuture([](di::Ref) -> QCoro::Task<std::shared_ptr<PreferenceStore>> {
+                 throw std::runtime_error("preferences file unreadable");
+                 co_return std::shared_ptr<PreferenceStore>();
+             })});
         auto task = start(b, run);
         QVERIFY(QTest::qWaitFor([&] { return run.done; }, 5000));
         out.restore();
@@ -274,7 +289,8 @@ private slots:
         std::vector<di::Override> overrides{test::foldersAt(brokenFolders ? dir.filePath("file/support") : dir.path()),
                                             instantHostCheck()};
         if (brokenSwitch)
-            overrides.push_back(abSwitchNotifierProvider.overrideWith([](di::Ref&) { return std::make_shared<FailingSwitch>(); }));
+            overrides.push_back(
+                abSwitchNotifierProvider.overrideWith([](di::Ref&) { return std::make_shared<FailingSwitch>(); }));
         test::StdoutCapture out;
         Run run;
         AppBootstrap b([&](bool faceB, di::Container&) { run.presentedFaceB = faceB; }, overrides);

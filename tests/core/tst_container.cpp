@@ -120,8 +120,9 @@ private slots:
         QCOMPARE(c.read(labelProvider), std::string("n=2"));
         QCOMPARE(seen, std::vector<std::string>{"n=2"});
         // Every stale value is disposed, dependents first, before anything is rebuilt.
-        QCOMPARE(g_events, (std::vector<std::string>{"build doubled 0", "dispose label", "dispose doubled 0",
-                                                     "build doubled 2"}));
+        QCOMPARE(
+            g_events,
+            (std::vector<std::string>{"build doubled 0", "dispose label", "dispose doubled 0", "build doubled 2"}));
     }
 
     void invalidateRebuildsOnlyWhenWatched()

@@ -55,7 +55,8 @@ private slots:
         const LogPathResolver blocked(old.fileName() + "/nested");
         const auto failed = test::await(LogRepositoryImpl(blocked).init());
         QVERIFY(!failed.has_value());
-        QVERIFY(QString::fromStdString(failed.error().toString()).startsWith("LogFailure.unexpected(error: cannot create"));
+        QVERIFY(
+            QString::fromStdString(failed.error().toString()).startsWith("LogFailure.unexpected(error: cannot create"));
     }
 };
 

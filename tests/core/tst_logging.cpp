@@ -42,16 +42,18 @@ private slots:
         QTest::addColumn<QString>("console");
         QTest::addColumn<QString>("file");
         QTest::newRow("info with microseconds") << int(LogLevel::Info) << 123456LL << false
-            << "22:11:45.123456 [INFO]     [bootstrap] initializing [app info]"
-            << "22:11:45.123456 - [I] bootstrap: initializing [app info]\n";
-        QTest::newRow("zero microseconds keep three digits") << int(LogLevel::Debug) << 120000LL << false
+                                                << "22:11:45.123456 [INFO]     [bootstrap] initializing [app info]"
+                                                << "22:11:45.123456 - [I] bootstrap: initializing [app info]\n";
+        QTest::newRow("zero microseconds keep three digits")
+            << int(LogLevel::Debug) << 120000LL << false
             << "22:11:45.120 [DEBUG]    [bootstrap] initializing [app info]"
             << "22:11:45.120 - [D] bootstrap: initializing [app info]\n";
-        QTest::newRow("warning tag has two spaces before the name") << int(LogLevel::Warning) << 1LL << false
+        QTest::newRow("warning tag has two spaces before the name")
+            << int(LogLevel::Warning) << 1LL << false
             << "22:11:45.000001 [WARNING]  [bootstrap] initializing [app info]"
             << "22:11:45.000001 - [W] bootstrap: initializing [app info]\n";
-        QTest::newRow("error text is a second file line only") << int(LogLevel::Error) << 0LL << true
-            << "22:11:45.000 [ERROR]    [bootstrap] initializing [app info]"
+        QTest::newRow("error text is a second file line only")
+            << int(LogLevel::Error) << 0LL << true << "22:11:45.000 [ERROR]    [bootstrap] initializing [app info]"
             << "22:11:45.000 - [E] bootstrap: initializing [app info]\nboom\n";
     }
     void lineFormats()
@@ -61,8 +63,12 @@ private slots:
         QFETCH(bool, withError);
         QFETCH(QString, console);
         QFETCH(QString, file);
-        LogRecord r{LogLevel(level), "initializing [app info]", "bootstrap", at(micros),
-                    withError ? std::optional<std::string>("boom") : std::nullopt, std::nullopt};
+        LogRecord r{LogLevel(level),
+                    "initializing [app info]",
+                    "bootstrap",
+                    at(micros),
+                    withError ? std::optional<std::string>("boom") : std::nullopt,
+                    std::nullopt};
         QCOMPARE(QString::fromStdString(formatConsoleLine(r)), console);
         QCOMPARE(QString::fromStdString(formatFileLines(r)), file);
     }
@@ -121,8 +127,8 @@ private slots:
         QVERIFY(log.records().empty());
         Logger::logVespralError("RenderFlex overflowed", "#0 layout", false);
         QVERIFY(Logger::logPlatformDispatcherError(std::make_exception_ptr(std::runtime_error("socket closed")), {}));
-        QCOMPARE(log.messages("app"), (QStringList{"Vespral Error: RenderFlex overflowed",
-                                                   "PlatformDispatcherError: socket closed"}));
+        QCOMPARE(log.messages("app"),
+                 (QStringList{"Vespral Error: RenderFlex overflowed", "PlatformDispatcherError: socket closed"}));
         QCOMPARE(*log.records()[0].stackTrace, std::string("#0 layout"));
         QCOMPARE(log.records()[1].level, LogLevel::Error);
     }

@@ -64,8 +64,9 @@ private slots:
         QVERIFY(result.done);
         QCOMPARE(*result.value, 3);
         QCOMPARE(secondStartedAt, 120);
-        QCOMPARE(log.messages("bootstrap"), (QStringList{"initializing [first]", "[first] initialized in 120ms",
-                                                         "initializing [second]", "[second] initialized in 30ms"}));
+        QCOMPARE(log.messages("bootstrap"),
+                 (QStringList{"initializing [first]", "[first] initialized in 120ms", "initializing [second]",
+                              "[second] initialized in 30ms"}));
         QCOMPARE(log.records()[1].level, logging::LogLevel::Debug);
     }
 
@@ -76,9 +77,10 @@ private slots:
         StepRunner steps(clock);
         bool workFinished = false;
         Tracked<std::optional<int>> result;
-        auto running = track(
-            steps.safeInit("api-domain-check", [&] { return slowValue(clock, 8000, 42, &workFinished); }, Millis(5000)),
-            result);
+        auto running =
+            track(steps.safeInit(
+                      "api-domain-check", [&] { return slowValue(clock, 8000, 42, &workFinished); }, Millis(5000)),
+                  result);
 
         clock.advance(Millis(4999));
         QVERIFY(!result.done);
@@ -86,7 +88,8 @@ private slots:
         QVERIFY(result.done);
         QVERIFY(!result.value->has_value());
         QVERIFY(!workFinished);
-        QCOMPARE(log.messages(), (QStringList{"initializing [api-domain-check]", "[api-domain-check] error initializing"}));
+        QCOMPARE(log.messages(),
+                 (QStringList{"initializing [api-domain-check]", "[api-domain-check] error initializing"}));
         QCOMPARE(log.records()[1].level, logging::LogLevel::Error);
         QVERIFY(log.records()[1].error->find("TimeoutException") != std::string::npos);
 
@@ -110,8 +113,9 @@ private slots:
         QVERIFY(optional.done && !optional.error && !optional.value->has_value());
         QVERIFY(required.done && required.error);
         QCOMPARE(QString::fromStdString(describeError(required.error)), QStringLiteral("disk full"));
-        QCOMPARE(log.messages(), (QStringList{"initializing [device_id]", "initializing [preferences]",
-                                              "[device_id] error initializing", "[preferences] error initializing"}));
+        QCOMPARE(log.messages(),
+                 (QStringList{"initializing [device_id]", "initializing [preferences]",
+                              "[device_id] error initializing", "[preferences] error initializing"}));
         QCOMPARE(*log.records()[2].error, std::string("disk full"));
     }
 };

@@ -79,10 +79,18 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("link");
         QTest::addColumn<QString>("payload");
-        QTest::newRow("blanks and no link") << "  join me \n" << "" << "join me";
-        QTest::newRow("text already has the link") << "go https://t.example/x now" << " https://t.example/x " << "go https://t.example/x now";
-        QTest::newRow("no text") << "   " << "https://t.example/x" << "https://t.example/x";
-        QTest::newRow("both") << "join me" << "https://t.example/x" << "join me\nhttps://t.example/x";
+        QTest::newRow("blanks and no link") << "  join me \n"
+                                            << ""
+                                            << "join me";
+        QTest::newRow("text already has the link") << "go https://t.example/x now"
+                                                   << " https://t.example/x "
+                                                   << "go https://t.example/x now";
+        QTest::newRow("no text") << "   "
+                                 << "https://t.example/x"
+                                 << "https://t.example/x";
+        QTest::newRow("both") << "join me"
+                              << "https://t.example/x"
+                              << "join me\nhttps://t.example/x";
     }
     void sharePayload()
     {
@@ -106,7 +114,8 @@ private slots:
         test::await(ShareService::shareToFriends(&screen, "x", ""));
         QCOMPARE(m_toasts->onScreen(), QStringList{QStringLiteral("复制失败，请重试")});
         QCOMPARE(log.messages("app"),
-                 QStringList{"[Share] clipboard failed: platform=windows type=PlatformException code=clipboard-busy cause=platform-error"});
+                 QStringList{"[Share] clipboard failed: platform=windows type=PlatformException code=clipboard-busy "
+                             "cause=platform-error"});
 
         // The screen closed while the text was being written: no toast at all.
         clipboard->fail = false;
@@ -125,7 +134,8 @@ private slots:
         QVERIFY(test::await(ShareService::shareTextFromBridge(nullptr, "subject", "text")));
         QCOMPARE(clipboard->text, QStringLiteral("text"));
         clipboard->fail = true;
-        QVERIFY_THROWS_EXCEPTION(platform::PlatformError, test::await(ShareService::shareTextFromBridge(nullptr, "s", "t")));
+        QVERIFY_THROWS_EXCEPTION(platform::PlatformError,
+                                 test::await(ShareService::shareTextFromBridge(nullptr, "s", "t")));
     }
 
 private:

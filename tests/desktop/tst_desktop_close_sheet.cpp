@@ -26,7 +26,8 @@ struct Sheet {
         store->ops.clear();
         c = std::make_unique<di::Container>(std::vector<di::Override>{
             preferenceStorageProvider.overrideWithValue(store),
-            localePreferencesProvider.overrideWith([](di::Ref&) { return std::make_shared<LocalePreferences>(AppLocale::zh); }),
+            localePreferencesProvider.overrideWith(
+                [](di::Ref&) { return std::make_shared<LocalePreferences>(AppLocale::zh); }),
         });
         test::await(c->future(sharedPreferencesProvider));
         qml = std::make_unique<test::QmlFixture>(*c);

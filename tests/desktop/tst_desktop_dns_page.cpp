@@ -28,7 +28,8 @@ struct DnsPage {
     {
         c = std::make_unique<di::Container>(std::vector<di::Override>{
             preferenceStorageProvider.overrideWithValue(store),
-            localePreferencesProvider.overrideWith([](di::Ref&) { return std::make_shared<LocalePreferences>(AppLocale::zh); }),
+            localePreferencesProvider.overrideWith(
+                [](di::Ref&) { return std::make_shared<LocalePreferences>(AppLocale::zh); }),
         });
         test::await(c->future(sharedPreferencesProvider));
         qml = std::make_unique<test::QmlFixture>(*c);
@@ -86,10 +87,14 @@ private slots:
         QTest::addColumn<bool>("local");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("errorKey");
-        QTest::newRow("remote duplicate of a preset") << false << "8.8.4.4" << "settings.dns.duplicate";
-        QTest::newRow("local preset with spaces") << true << "  1.1.1.1 " << "settings.dns.duplicate";
-        QTest::newRow("loopback") << true << "127.0.0.1" << "settings.dns.invalidAddress";
-        QTest::newRow("local on the remote side") << false << "local" << "settings.dns.invalidAddress";
+        QTest::newRow("remote duplicate of a preset") << false << "8.8.4.4"
+                                                      << "settings.dns.duplicate";
+        QTest::newRow("local preset with spaces") << true << "  1.1.1.1 "
+                                                  << "settings.dns.duplicate";
+        QTest::newRow("loopback") << true << "127.0.0.1"
+                                  << "settings.dns.invalidAddress";
+        QTest::newRow("local on the remote side") << false << "local"
+                                                  << "settings.dns.invalidAddress";
     }
 
     void addDialogKeepsRefusedAddresses()

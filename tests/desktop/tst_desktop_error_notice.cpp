@@ -59,16 +59,18 @@ private slots:
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QStringList>("dialogs");
         const QString helper = "desktopTun.helperMissing";
-        QTest::newRow("one error shows once") << QStringList{"E:" + helper, "F"}
-                                              << QStringList{"desktopConnectionError.helperMissing"};
-        QTest::newRow("same error twice shows one dialog")
-            << QStringList{"E:" + helper, "F", "C", "E:" + helper, "F"} << QStringList{"desktopConnectionError.helperMissing"};
+        QTest::newRow("one error shows once")
+            << QStringList{"E:" + helper, "F"} << QStringList{"desktopConnectionError.helperMissing"};
+        QTest::newRow("same error twice shows one dialog") << QStringList{"E:" + helper, "F", "C", "E:" + helper, "F"}
+                                                           << QStringList{"desktopConnectionError.helperMissing"};
         QTest::newRow("error, clear, same error shows twice")
             << QStringList{"E:" + helper, "F", "C", "-", "F", "E:" + helper, "F"}
             << QStringList{"desktopConnectionError.helperMissing", "desktopConnectionError.helperMissing"};
-        QTest::newRow("replaced before the frame shows nothing") << QStringList{"E:" + helper, "-", "F"} << QStringList{};
+        QTest::newRow("replaced before the frame shows nothing")
+            << QStringList{"E:" + helper, "-", "F"} << QStringList{};
         QTest::newRow("newer error before the frame shows only it")
-            << QStringList{"E:" + helper, "E:desktopTun.portOccupied", "F"} << QStringList{"desktopConnectionError.portOccupied"};
+            << QStringList{"E:" + helper, "E:desktopTun.portOccupied", "F"}
+            << QStringList{"desktopConnectionError.portOccupied"};
         QTest::newRow("state read at the frame differs") << QStringList{"E:" + helper, "now:-", "F"} << QStringList{};
         QTest::newRow("covered page shows nothing, not even later")
             << QStringList{"covered", "E:" + helper, "F", "uncovered", "F"} << QStringList{};
@@ -105,7 +107,8 @@ private slots:
     void errorMessageOfEachState()
     {
         using S = vpn::VpnConnectionState;
-        QCOMPARE(desktopConnectionErrorMessage(S(S::Error{"desktopTun.routeConflict"})), Message("desktopTun.routeConflict"));
+        QCOMPARE(desktopConnectionErrorMessage(S(S::Error{"desktopTun.routeConflict"})),
+                 Message("desktopTun.routeConflict"));
         QCOMPARE(desktopConnectionErrorMessage(S(S::Error{""})), Message(""));
         QCOMPARE(desktopConnectionErrorMessage(S(S::PermissionError{403, "需要会员"})), Message());
         QCOMPARE(desktopConnectionErrorMessage(S(S::Disconnected{})), Message());
@@ -126,17 +129,24 @@ private slots:
     {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("key");
-        for (const char* code : {"helperMissing", "helperUnreadable", "helperInvalidFormat", "helperIncompatible",
-                                 "helperArchitectureMismatch", "installRequired", "routeConflict", "authorizationCancelled",
-                                 "helperLaunchFailed", "helperTimeout", "portOccupied", "helperVerificationFailed",
-                                 "coreStartFailed"})
-            QTest::newRow(code) << QStringLiteral("desktopTun.") + code << QStringLiteral("desktopConnectionError.") + code;
-        QTest::newRow("key without a text") << "desktopTun.unknown" << "desktopConnectionError.unknown";
-        QTest::newRow("key with a suffix") << "desktopTun.helperMissing " << "desktopConnectionError.unknown";
-        QTest::newRow("other letter case") << "desktopTun.HelperMissing" << "desktopConnectionError.unknown";
-        QTest::newRow("the text key itself") << "desktopConnectionError.title" << "desktopConnectionError.unknown";
-        QTest::newRow("prefix alone") << "desktopTun." << "desktopConnectionError.unknown";
-        QTest::newRow("plain text") << "连接超时" << "desktopConnectionError.unknown";
+        for (const char* code :
+             {"helperMissing", "helperUnreadable", "helperInvalidFormat", "helperIncompatible",
+              "helperArchitectureMismatch", "installRequired", "routeConflict", "authorizationCancelled",
+              "helperLaunchFailed", "helperTimeout", "portOccupied", "helperVerificationFailed", "coreStartFailed"})
+            QTest::newRow(code) << QStringLiteral("desktopTun.") + code
+                                << QStringLiteral("desktopConnectionError.") + code;
+        QTest::newRow("key without a text") << "desktopTun.unknown"
+                                            << "desktopConnectionError.unknown";
+        QTest::newRow("key with a suffix") << "desktopTun.helperMissing "
+                                           << "desktopConnectionError.unknown";
+        QTest::newRow("other letter case") << "desktopTun.HelperMissing"
+                                           << "desktopConnectionError.unknown";
+        QTest::newRow("the text key itself") << "desktopConnectionError.title"
+                                             << "desktopConnectionError.unknown";
+        QTest::newRow("prefix alone") << "desktopTun."
+                                      << "desktopConnectionError.unknown";
+        QTest::newRow("plain text") << "连接超时"
+                                    << "desktopConnectionError.unknown";
     }
 
     void textKeys()

@@ -15,8 +15,8 @@ using namespace tavrel;
 using namespace tavrel::desktop;
 using platform::FakeSystemTray;
 using platform::FakeWindowManager;
-using platform::TrayEvent;
 using platform::PlatformError;
+using platform::TrayEvent;
 
 namespace {
 
@@ -32,14 +32,9 @@ public:
     {
         ++stops;
         switch (mode) {
-        case Stop::stops:
-            stopped = true;
-            co_return;
-        case Stop::fails:
-            throw std::runtime_error("engine refused to stop");
-        case Stop::hangs:
-            co_await m_never.wait();
-            co_return;
+        case Stop::stops: stopped = true; co_return;
+        case Stop::fails: throw std::runtime_error("engine refused to stop");
+        case Stop::hangs: co_await m_never.wait(); co_return;
         }
     }
 
@@ -70,7 +65,10 @@ struct Desktop {
     }
 
     std::shared_ptr<DesktopWindowController> windowController() { return c->read(desktopWindowControllerProvider); }
-    std::shared_ptr<DesktopSystemTrayController> trayController() { return c->read(desktopSystemTrayControllerProvider); }
+    std::shared_ptr<DesktopSystemTrayController> trayController()
+    {
+        return c->read(desktopSystemTrayControllerProvider);
+    }
 
     /// Both start-up steps, as start-up runs them.
     void start()
@@ -105,10 +103,10 @@ private slots:
         const auto controller = d.windowController();
         test::await(controller->init());
         // Without a UI engine the first frame counts as drawn: the close button is taken over first.
-        QCOMPARE(d.window->calls, (QStringList{"setPreventClose:true", "ensureInitialized", "setTitle:Tavrel",
-                                              "setMinimumSize:400x740", "setMaximumSize:400x740", "setSize:400x740",
-                                              "setResizable:false", "waitUntilReadyToShow:400x740:center", "show",
-                                              "focus"}));
+        QCOMPARE(d.window->calls,
+                 (QStringList{"setPreventClose:true", "ensureInitialized", "setTitle:Tavrel", "setMinimumSize:400x740",
+                              "setMaximumSize:400x740", "setSize:400x740", "setResizable:false",
+                              "waitUntilReadyToShow:400x740:center", "show", "focus"}));
         QVERIFY(d.window->shownWith.transparentBackground);
         QVERIFY(!d.window->shownWith.skipTaskbar);
         QCOMPARE(d.window->shownWith.titleBarStyle, QStringLiteral("normal"));
@@ -125,11 +123,16 @@ private slots:
     {
         QTest::addColumn<QString>("windowStep");
         QTest::addColumn<QString>("trayStep");
-        QTest::newRow("window not ready") << "ensureInitialized" << "";
-        QTest::newRow("title refused") << "setTitle" << "";
-        QTest::newRow("show refused") << "show" << "";
-        QTest::newRow("tray icon refused") << "" << "setIcon";
-        QTest::newRow("both fail") << "setTitle" << "setContextMenu";
+        QTest::newRow("window not ready") << "ensureInitialized"
+                                          << "";
+        QTest::newRow("title refused") << "setTitle"
+                                       << "";
+        QTest::newRow("show refused") << "show"
+                                      << "";
+        QTest::newRow("tray icon refused") << ""
+                                           << "setIcon";
+        QTest::newRow("both fail") << "setTitle"
+                                   << "setContextMenu";
     }
     void failedSetUpKeepsCloseAndTrayWorking()
     {
@@ -140,14 +143,10 @@ private slots:
         d.tray->failing = trayStep;
         const auto window = d.windowController();
         const auto tray = d.trayController();
-        if (windowStep.isEmpty())
-            test::await(window->init());
-        else
-            QVERIFY_THROWS_EXCEPTION(PlatformError, test::await(window->init()));
-        if (trayStep.isEmpty())
-            test::await(tray->init());
-        else
-            QVERIFY_THROWS_EXCEPTION(PlatformError, test::await(tray->init()));
+        if (windowStep.isEmpty()) test::await(window->init());
+        else QVERIFY_THROWS_EXCEPTION(PlatformError, test::await(window->init()));
+        if (trayStep.isEmpty()) test::await(tray->init());
+        else QVERIFY_THROWS_EXCEPTION(PlatformError, test::await(tray->init()));
         QVERIFY(window->initialized());
         QVERIFY(tray->initialized());
         d.window->failing.clear();
@@ -176,7 +175,8 @@ private slots:
     {
         Desktop d;
         test::await(d.trayController()->init());
-        QCOMPARE(d.tray->calls, (QStringList{"setIcon:assets/images/tray_icon.svg", "setToolTip:Tavrel", "setContextMenu"}));
+        QCOMPARE(d.tray->calls,
+                 (QStringList{"setIcon:assets/images/tray_icon.svg", "setToolTip:Tavrel", "setContextMenu"}));
         QCOMPARE(d.tray->menu.size(), 3);
         QCOMPARE(d.tray->menu[0].label, QStringLiteral("控制台"));
         QCOMPARE(d.tray->menu[1].kind, platform::TrayMenuItem::Kind::separator);

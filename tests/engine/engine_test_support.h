@@ -54,7 +54,7 @@ namespace tavrel::test {
 /// member: each answer here is a local copy.)
 class EngineFolders final : public platform::ApplicationFolders {
 public:
-    explicit EngineFolders(QString support) : m_support(std::move(support)) {}
+    explicit EngineFolders(QString support) : m_support(std::move(support)) { }
     QCoro::Task<QString> applicationSupportDirectory() override
     {
         QString copy = m_support;

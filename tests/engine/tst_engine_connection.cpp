@@ -25,7 +25,8 @@ using Groups = std::vector<SingboxOutboundGroup>;
 /// An engine service that records its calls and answers from a table.
 class FakeService final : public SingboxService {
 public:
-    std::shared_ptr<StreamController<SingboxStatus>> status = StreamController<SingboxStatus>::latest(SingboxStatus(SingboxStopped{}));
+    std::shared_ptr<StreamController<SingboxStatus>> status =
+        StreamController<SingboxStatus>::latest(SingboxStatus(SingboxStopped{}));
     QStringList calls;
     std::map<QString, QString> failures; // call name -> failure text
     int groupClients = 0;
@@ -82,13 +83,16 @@ public:
         StreamController<ActiveProfileEvent>::latest(ActiveProfileEvent(std::nullopt));
     DeferredTask<void, ProfileFailure> init() override
     {
-        return DeferredTask<void, ProfileFailure>([]() -> QCoro::Task<std::expected<void, ProfileFailure>> { co_return std::expected<void, ProfileFailure>{}; });
+        return DeferredTask<void, ProfileFailure>([]() -> QCoro::Task<std::expected<void, ProfileFailure>> {
+            co_return std::expected<void, ProfileFailure>{};
+        });
     }
     std::shared_ptr<Stream<ActiveProfileEvent>> watchActiveProfile() override { return stream; }
     void activate(std::optional<QString> id)
     {
         if (!id) return stream->addValue(ActiveProfileEvent(std::nullopt));
-        stream->addValue(ActiveProfileEvent(ProfileEntity(LocalProfile{*id, true, "p", QDateTime::currentDateTimeUtc()})));
+        stream->addValue(
+            ActiveProfileEvent(ProfileEntity(LocalProfile{*id, true, "p", QDateTime::currentDateTimeUtc()})));
     }
 };
 
@@ -169,9 +173,9 @@ SingboxOutboundGroup group(QString tag, ProxyType type, QString selected, std::v
     return SingboxOutboundGroup{std::move(tag), type, std::move(selected), std::move(items)};
 }
 
-const Groups kGroups{group("select", ProxyType::selector, "auto",
-                           {{"auto", ProxyType::urltest, 0}, {"node-1", ProxyType::vless, 80}}),
-                     group("auto", ProxyType::urltest, "node-1", {{"node-1", ProxyType::vless, 80}})};
+const Groups kGroups{
+    group("select", ProxyType::selector, "auto", {{"auto", ProxyType::urltest, 0}, {"node-1", ProxyType::vless, 80}}),
+    group("auto", ProxyType::urltest, "node-1", {{"node-1", ProxyType::vless, 80}})};
 
 } // namespace
 
@@ -189,7 +193,8 @@ private slots:
         h.service->pushStatus(SingboxStarted{});
         QCOMPARE(h.connectionText(), "ConnectionStatus.connected()");
         QCOMPARE(logs.messages("ConnectionNotifier"),
-                 (QStringList{"connection status: DISCONNECTED", "connection status: CONNECTING", "connection status: CONNECTED"}));
+                 (QStringList{"connection status: DISCONNECTED", "connection status: CONNECTING",
+                              "connection status: CONNECTED"}));
         // Stopped without alert: no failure, and started_by_user stays unwritten.
         h.service->pushStatus(SingboxStopped{});
         QVERIFY(!h.store->get("started_by_user"));
@@ -202,8 +207,12 @@ private slots:
         test::LogCapture logs;
         auto keep = h.c->listen(connectionNotifierProvider, [](const AsyncValue<ConnectionStatus>&) {});
         h.service->pushStatus(SingboxStopped{SingboxAlert::requestVPNPermission, std::nullopt});
-        QCOMPARE(h.connectionText(), "ConnectionStatus.disconnected(connectionFailure: ConnectionFailure.missingVpnPermission(message: null))");
-        QVERIFY(logs.messages("ConnectionNotifier").last().endsWith("ConnectionFailure.missingVpnPermission(message: null)"));
+        QCOMPARE(
+            h.connectionText(),
+            "ConnectionStatus.disconnected(connectionFailure: ConnectionFailure.missingVpnPermission(message: null))");
+        QVERIFY(logs.messages("ConnectionNotifier")
+                    .last()
+                    .endsWith("ConnectionFailure.missingVpnPermission(message: null)"));
         QCOMPARE(h.store->get("started_by_user"), std::optional<QVariant>(false));
     }
 
@@ -211,7 +220,8 @@ private slots:
     {
         Harness h;
         QList<AsyncValue<bool>> running;
-        auto keep = h.c->listen(serviceRunningProvider, [&](const AsyncValue<bool>& v) { running << v; }, true);
+        auto keep = h.c->listen(
+            serviceRunningProvider, [&](const AsyncValue<bool>& v) { running << v; }, true);
         QCOMPARE(running, (QList<AsyncValue<bool>>{AsyncValue<bool>::data(false)}));
         h.service->pushStatus(SingboxStarted{});
         h.service->status->addError(StreamError{"unexpected status [{}]", std::nullopt});
@@ -220,8 +230,9 @@ private slots:
         h.service->pushStatus(SingboxStarted{});
         QCOMPARE(h.connectionText(), "ConnectionStatus.connected()");
         // false, true, false (the error), true: each change once.
-        QCOMPARE(running, (QList<AsyncValue<bool>>{AsyncValue<bool>::data(false), AsyncValue<bool>::data(true),
-                                                    AsyncValue<bool>::data(false), AsyncValue<bool>::data(true)}));
+        QCOMPARE(running,
+                 (QList<AsyncValue<bool>>{AsyncValue<bool>::data(false), AsyncValue<bool>::data(true),
+                                          AsyncValue<bool>::data(false), AsyncValue<bool>::data(true)}));
     }
 
     void anewConnectionGetsOneHeavyImpact()
@@ -247,7 +258,8 @@ private slots:
         h.profiles->activate(QString("p1"));
         h.service->pushStatus(SingboxStarted{});
         h.profiles->activate(QString("p2"));
-        QCOMPARE(h.service->calls, (QStringList{"changeOptions:other", "restart:" + h.dir.filePath("configs/p2.json") + ":1"}));
+        QCOMPARE(h.service->calls,
+                 (QStringList{"changeOptions:other", "restart:" + h.dir.filePath("configs/p2.json") + ":1"}));
         QCOMPARE(h.store->get("started_by_user"), std::optional<QVariant>(true));
         h.profiles->activate(std::nullopt);
         QCOMPARE(h.service->calls.last(), "stop");
@@ -273,7 +285,8 @@ private slots:
         Harness h({configOptionRepositoryProvider.overrideWithValue(std::make_shared<FailingOptions>())});
         auto keep = h.c->listen(connectionNotifierProvider, [](const AsyncValue<ConnectionStatus>&) {});
         h.service->pushStatus(SingboxStarted{});
-        test::await(h.c->notifier(connectionNotifierProvider)->reconnect(ProfileEntity(LocalProfile{"p", true, "p", {}})));
+        test::await(
+            h.c->notifier(connectionNotifierProvider)->reconnect(ProfileEntity(LocalProfile{"p", true, "p", {}})));
         QVERIFY(h.service->calls.isEmpty());
         const auto state = h.connection();
         const auto* error = state.errorOrNull();
@@ -310,14 +323,19 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("apply");
         QTest::addColumn<QString>("reconnect");
-        QTest::newRow("options refused") << "changeOptions" << "invalid options: x"
+        QTest::newRow("options refused") << "changeOptions"
+                                         << "invalid options: x"
                                          << "ConnectionFailure.invalidConfigOption(message: invalid options: x)"
                                          << "ConnectionFailure.invalidConfigOption(message: invalid options: x)";
-        QTest::newRow("restart refused") << "restart" << "read config: open"
-                                         << "" << "ConnectionFailure.unexpected(error: read config: open, stackTrace: null)";
-        QTest::newRow("library missing") << "changeOptions" << "throw"
-                                         << "ConnectionFailure.unexpected(error: library cannot be opened, stackTrace: null)"
-                                         << "ConnectionFailure.unexpected(error: library cannot be opened, stackTrace: null)";
+        QTest::newRow("restart refused") << "restart"
+                                         << "read config: open"
+                                         << ""
+                                         << "ConnectionFailure.unexpected(error: read config: open, stackTrace: null)";
+        QTest::newRow("library missing")
+            << "changeOptions"
+            << "throw"
+            << "ConnectionFailure.unexpected(error: library cannot be opened, stackTrace: null)"
+            << "ConnectionFailure.unexpected(error: library cannot be opened, stackTrace: null)";
     }
     void repositoryFailuresAreValues()
     {
@@ -345,7 +363,8 @@ private slots:
         QCOMPARE(logs.messages("ProxyRepositoryImpl"), QStringList{"only proxy group can do url test"});
         h.service->failures["urlTest"] = "outbound group not found: select";
         const auto failed = test::await(repository->urlTest("select").run());
-        QCOMPARE(failed.error().toString(), "ProxyFailure.unexpected(error: outbound group not found: select, stackTrace: null)");
+        QCOMPARE(failed.error().toString(),
+                 "ProxyFailure.unexpected(error: outbound group not found: select, stackTrace: null)");
     }
 
     void proxyStreamErrorsAreFailureEventsAndTheStreamGoesOn()
@@ -353,10 +372,12 @@ private slots:
         Harness h;
         test::LogCapture logs;
         QStringList events;
-        auto sub = h.c->read(proxyRepositoryProvider)->watchActiveProxies()->listen([&](const Stream<ActiveProxiesEvent>::Event& e) {
-            QVERIFY(e.has_value());
-            events << (*e ? QString::number((*e)->size()) + " groups" : (*e).error().toString());
-        });
+        auto sub = h.c->read(proxyRepositoryProvider)
+                       ->watchActiveProxies()
+                       ->listen([&](const Stream<ActiveProxiesEvent>::Event& e) {
+                           QVERIFY(e.has_value());
+                           events << (*e ? QString::number((*e)->size()) + " groups" : (*e).error().toString());
+                       });
         h.service->groupStreams.back().lock()->addError(StreamError{"invalid type", std::nullopt});
         h.service->pushGroups(kGroups);
         QCOMPARE(events, (QStringList{"ProxyFailure.unexpected(error: invalid type, stackTrace: null)", "2 groups"}));
@@ -379,7 +400,8 @@ private slots:
         QCOMPARE(h.activeProxyText(), "loading");
         QCOMPARE(h.service->groupClients, 1);
         h.service->pushGroups(kGroups);
-        QCOMPARE(h.activeProxyText(), "ProxyItemEntity(tag: auto, type: ProxyType.urltest, urlTestDelay: 0, selectedTag: node-1)");
+        QCOMPARE(h.activeProxyText(),
+                 "ProxyItemEntity(tag: auto, type: ProxyType.urltest, urlTestDelay: 0, selectedTag: node-1)");
         h.service->pushGroups({group("select", ProxyType::selector, "", {})});
         QCOMPARE(h.activeProxyText(), "error: no active proxy group with members");
         h.service->pushGroups({});
@@ -425,7 +447,9 @@ private slots:
         test::LogCapture logs;
         test::await(h.c->notifier(activeProxyNotifierProvider)->urlTest("auto"));
         QVERIFY(logs.messages("ActiveProxyNotifier").contains("error testing group"));
-        QCOMPARE(logs.messages("app"), QStringList{"PlatformDispatcherError: ProxyFailure.unexpected(error: outbound group not found: auto, stackTrace: null)"});
+        QCOMPARE(logs.messages("app"),
+                 QStringList{"PlatformDispatcherError: ProxyFailure.unexpected(error: outbound group not found: auto, "
+                             "stackTrace: null)"});
     }
 
     void theNotifierOutlivesItsLastListenerByTwentySeconds()
@@ -445,7 +469,8 @@ private slots:
         auto second = h.c->listen(activeProxyNotifierProvider, [](const AsyncValue<ProxyItemEntity>&) {});
         QCOMPARE(h.c->notifier(activeProxyNotifierProvider).get(), original);
         QCOMPARE(h.service->groupClientsStarted, 1);
-        QCOMPARE(h.activeProxyText(), "ProxyItemEntity(tag: auto, type: ProxyType.urltest, urlTestDelay: 0, selectedTag: node-1)");
+        QCOMPARE(h.activeProxyText(),
+                 "ProxyItemEntity(tag: auto, type: ProxyType.urltest, urlTestDelay: 0, selectedTag: node-1)");
         test::await(h.c->notifier(activeProxyNotifierProvider)->urlTest("auto")); // the same throttle: dropped
         QCOMPARE(h.service->calls.count("urlTest:auto"), 1);
 

@@ -59,7 +59,8 @@ QStringList rows(const QString& folder, const QString& sql)
         if (!q.exec(sql)) out << "error: " + q.lastError().text();
         while (q.next()) {
             QStringList cells;
-            for (int i = 0; i < q.record().count(); ++i) cells << (q.value(i).isNull() ? "NULL" : q.value(i).toString());
+            for (int i = 0; i < q.record().count(); ++i)
+                cells << (q.value(i).isNull() ? "NULL" : q.value(i).toString());
             out << cells.join('|');
         }
         db.close();
@@ -121,18 +122,23 @@ private slots:
     void versionOneRowsBecomeRemoteProfiles()
     {
         QTemporaryDir dir;
-        runSql(dir.path(), {kV1Profiles,
-                            R"(INSERT INTO profile_entries VALUES ('a', 1, 'First', 'https://x.test/a', '2024-01-02T03:04:05.000Z', 3600, 1, 2, 3, '2025-01-01T00:00:00.000Z', 'https://x.test/web', NULL))",
-                            R"(INSERT INTO profile_entries VALUES ('b', 0, 'Second', NULL, '2024-02-03T00:00:00.000Z', NULL, NULL, NULL, NULL, NULL, NULL, 'https://x.test/help'))",
-                            "PRAGMA user_version = 1"});
+        runSql(
+            dir.path(),
+            {kV1Profiles,
+             R"(INSERT INTO profile_entries VALUES ('a', 1, 'First', 'https://x.test/a', '2024-01-02T03:04:05.000Z', 3600, 1, 2, 3, '2025-01-01T00:00:00.000Z', 'https://x.test/web', NULL))",
+             R"(INSERT INTO profile_entries VALUES ('b', 0, 'Second', NULL, '2024-02-03T00:00:00.000Z', NULL, NULL, NULL, NULL, NULL, NULL, 'https://x.test/help'))",
+             "PRAGMA user_version = 1"});
         auto db = databaseIn(dir.path());
         Recorder r;
         r.follow(ProfileDao(db).watchActiveProfile());
         QVERIFY(QTest::qWaitFor([&] { return !r.events.isEmpty(); }, 2000));
         QCOMPARE(r.events, QStringList{"a/First"});
-        QCOMPARE(rows(dir.path(), "SELECT * FROM profile_entries ORDER BY id"),
-                 (QStringList{"a|remote|1|First|https://x.test/a|2024-01-02T03:04:05.000Z|3600|1|2|3|2025-01-01T00:00:00.000Z|https://x.test/web|NULL",
-                              "b|remote|0|Second|NULL|2024-02-03T00:00:00.000Z|NULL|NULL|NULL|NULL|NULL|NULL|https://x.test/help"}));
+        QCOMPARE(
+            rows(dir.path(), "SELECT * FROM profile_entries ORDER BY id"),
+            (QStringList{
+                "a|remote|1|First|https://x.test/a|2024-01-02T03:04:05.000Z|3600|1|2|3|2025-01-01T00:00:00.000Z|https:/"
+                "/x.test/web|NULL",
+                "b|remote|0|Second|NULL|2024-02-03T00:00:00.000Z|NULL|NULL|NULL|NULL|NULL|NULL|https://x.test/help"}));
         QCOMPARE(rows(dir.path(), "PRAGMA user_version"), QStringList{"3"});
         QCOMPARE(rows(dir.path(), "SELECT count(*) FROM geo_asset_entries"), QStringList{"0"});
     }
@@ -140,9 +146,11 @@ private slots:
     void versionTwoGainsTheGeoAssetTable()
     {
         QTemporaryDir dir;
-        runSql(dir.path(), {kV2Profiles,
-                            R"(INSERT INTO profile_entries VALUES ('l', 'local', 0, 'Local', NULL, '2024-01-02T03:04:05.000Z', NULL, NULL, NULL, NULL, NULL, NULL, NULL))",
-                            "PRAGMA user_version = 2"});
+        runSql(
+            dir.path(),
+            {kV2Profiles,
+             R"(INSERT INTO profile_entries VALUES ('l', 'local', 0, 'Local', NULL, '2024-01-02T03:04:05.000Z', NULL, NULL, NULL, NULL, NULL, NULL, NULL))",
+             "PRAGMA user_version = 2"});
         auto db = databaseIn(dir.path());
         test::await(db->connection());
         QCOMPARE(rows(dir.path(), "SELECT id, type FROM profile_entries"), QStringList{"l|local"});
@@ -155,8 +163,10 @@ private slots:
         QTest::addColumn<int>("version");
         QTest::addColumn<QString>("error");
         QTest::addColumn<QString>("versionAfter");
-        QTest::newRow("newer file: no step, marked 3") << 7 << "" << "3";
-        QTest::newRow("negative: unknown migration") << -1 << "Unknown migration from -1" << "-1";
+        QTest::newRow("newer file: no step, marked 3") << 7 << ""
+                                                       << "3";
+        QTest::newRow("negative: unknown migration") << -1 << "Unknown migration from -1"
+                                                     << "-1";
     }
     void versionsOutsideTheKnownOnes()
     {
@@ -164,9 +174,11 @@ private slots:
         QFETCH(QString, error);
         QFETCH(QString, versionAfter);
         QTemporaryDir dir;
-        runSql(dir.path(), {kV2Profiles,
-                            R"(INSERT INTO profile_entries VALUES ('k', 'remote', 1, 'Kept', 'u', '2024-01-02T03:04:05.000Z', NULL, NULL, NULL, NULL, NULL, NULL, NULL))",
-                            QString("PRAGMA user_version = %1").arg(version)});
+        runSql(
+            dir.path(),
+            {kV2Profiles,
+             R"(INSERT INTO profile_entries VALUES ('k', 'remote', 1, 'Kept', 'u', '2024-01-02T03:04:05.000Z', NULL, NULL, NULL, NULL, NULL, NULL, NULL))",
+             QString("PRAGMA user_version = %1").arg(version)});
         auto db = databaseIn(dir.path());
         Recorder r;
         r.follow(ProfileDao(db).watchActiveProfile());
@@ -206,13 +218,20 @@ private slots:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("utc");
         QTest::addColumn<bool>("local");
-        QTest::newRow("offset with a blank") << "2024-01-02T03:04:05.000 +08:00" << "2024-01-01T19:04:05.000Z" << true;
-        QTest::newRow("offset without colon") << "2024-01-02T03:04:05-0130" << "2024-01-02T04:34:05.000Z" << true;
-        QTest::newRow("no offset is UTC") << "2024-01-02T03:04:05.000" << "2024-01-02T03:04:05.000Z" << false;
-        QTest::newRow("Z") << "2024-01-02T03:04:05.123456Z" << "2024-01-02T03:04:05.123Z" << false;
-        QTest::newRow("blank separator") << "2024-01-02 03:04:05" << "2024-01-02T03:04:05.000Z" << false;
-        QTest::newRow("not a date") << "yesterday" << "" << false;
-        QTest::newRow("impossible month") << "2024-13-02T03:04:05Z" << "" << false;
+        QTest::newRow("offset with a blank") << "2024-01-02T03:04:05.000 +08:00"
+                                             << "2024-01-01T19:04:05.000Z" << true;
+        QTest::newRow("offset without colon") << "2024-01-02T03:04:05-0130"
+                                              << "2024-01-02T04:34:05.000Z" << true;
+        QTest::newRow("no offset is UTC") << "2024-01-02T03:04:05.000"
+                                          << "2024-01-02T03:04:05.000Z" << false;
+        QTest::newRow("Z") << "2024-01-02T03:04:05.123456Z"
+                           << "2024-01-02T03:04:05.123Z" << false;
+        QTest::newRow("blank separator") << "2024-01-02 03:04:05"
+                                         << "2024-01-02T03:04:05.000Z" << false;
+        QTest::newRow("not a date") << "yesterday"
+                                    << "" << false;
+        QTest::newRow("impossible month") << "2024-13-02T03:04:05Z"
+                                          << "" << false;
     }
     void dateTimesRead()
     {
@@ -236,7 +255,8 @@ private slots:
         local.download = 2;
         local.total = 3;
         local.expire = QDateTime::currentDateTimeUtc();
-        QCOMPARE(ProfileEntryMapper::toEntity(local), ProfileEntity(LocalProfile{"l", true, "profile l", local.lastUpdate}));
+        QCOMPARE(ProfileEntryMapper::toEntity(local),
+                 ProfileEntity(LocalProfile{"l", true, "profile l", local.lastUpdate}));
 
         ProfileEntry remote = row("r", true);
         remote.upload = 1;
@@ -252,7 +272,8 @@ private slots:
         remote.expire = QDateTime(QDate(2030, 1, 1), QTime(0, 0), Qt::UTC);
         remote.webPageUrl = "https://web";
         const auto full = std::get<RemoteProfile>(ProfileEntryMapper::toEntity(remote));
-        QCOMPARE(full.subInfo, std::optional(SubscriptionInfo{1, 2, 3, *remote.expire, QString("https://web"), std::nullopt}));
+        QCOMPARE(full.subInfo,
+                 std::optional(SubscriptionInfo{1, 2, 3, *remote.expire, QString("https://web"), std::nullopt}));
 
         remote.url.reset();
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, ProfileEntryMapper::toEntity(remote));
@@ -282,7 +303,8 @@ private slots:
         QVERIFY(error);
         const auto failure = failureOf<ProfileFailure>(error->error);
         QVERIFY(failure);
-        QVERIFY(QString::fromStdString(failure->toString()).startsWith("ProfileFailure.unexpected(error: remote profile"));
+        QVERIFY(
+            QString::fromStdString(failure->toString()).startsWith("ProfileFailure.unexpected(error: remote profile"));
         QVERIFY(logs.messages("ProfileRepositoryImpl").contains("error watching active profile"));
     }
 
@@ -302,7 +324,8 @@ private slots:
         r.follow(ProfileDao(db).watchActiveProfile());
         QVERIFY(QTest::qWaitFor([&] { return !r.events.isEmpty(); }, 2000));
         QCOMPARE(r.events, QStringList{"none"});
-        QVERIFY(logs.messages("AppDatabase").contains("unreadable database kept as db.sqlite.corrupt.1, starting a new one"));
+        QVERIFY(logs.messages("AppDatabase")
+                    .contains("unreadable database kept as db.sqlite.corrupt.1, starting a new one"));
         QFile aside(file + ".corrupt.1");
         QVERIFY(aside.open(QIODevice::ReadOnly));
         QCOMPARE(aside.readAll(), garbage);

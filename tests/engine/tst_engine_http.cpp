@@ -48,7 +48,10 @@ public:
             }
         });
     }
-    QUrl url(const QString& path = "/check") const { return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(serverPort()).arg(path)); }
+    QUrl url(const QString& path = "/check") const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(serverPort()).arg(path));
+    }
 
     QList<QByteArray> heads;
     QList<qint64> arrivals;
@@ -112,8 +115,10 @@ private slots:
         QTest::addColumn<QList<qint64>>("arrivals");
         QTest::addColumn<int>("status");
         QTest::addColumn<bool>("ok");
-        QTest::newRow("retryable, then an answer") << QList<int>{503, 429, 200} << QList<qint64>{0, 1000, 3000} << 200 << true;
-        QTest::newRow("retryable every time") << QList<int>{502, 502, 502, 502} << QList<qint64>{0, 1000, 3000, 6000} << 502 << false;
+        QTest::newRow("retryable, then an answer")
+            << QList<int>{503, 429, 200} << QList<qint64>{0, 1000, 3000} << 200 << true;
+        QTest::newRow("retryable every time")
+            << QList<int>{502, 502, 502, 502} << QList<qint64>{0, 1000, 3000, 6000} << 502 << false;
         QTest::newRow("not retryable") << QList<int>{404} << QList<qint64>{0} << 404 << false;
     }
     void retriesFollowTheApiClientsRule()
@@ -124,7 +129,8 @@ private slots:
         QFETCH(bool, ok);
         FakeClock clock;
         ScriptedServer server(script, "done", &clock);
-        auto client = std::make_shared<DioHttpClient>("CorlixNext/1.0.2 (windows) like ClashMeta v2ray sing-box", clock);
+        auto client =
+            std::make_shared<DioHttpClient>("CorlixNext/1.0.2 (windows) like ClashMeta v2ray sing-box", clock);
         Running running(client, server.url());
         runClock(clock, server, [&] { return running.result.has_value(); });
         QVERIFY(running.result);
@@ -170,11 +176,13 @@ private slots:
         test::LogCapture logs;
 
         client->setProxyPort(proxy.serverPort());
-        QVERIFY(logs.messages("DioHttpClient").contains(QStringLiteral("setting proxy port: [%1]").arg(proxy.serverPort())));
+        QVERIFY(logs.messages("DioHttpClient")
+                    .contains(QStringLiteral("setting proxy port: [%1]").arg(proxy.serverPort())));
         const auto viaProxy = test::await(client->request("GET", origin.url("/through")));
         QVERIFY(viaProxy);
         QCOMPARE(viaProxy->body, QByteArray("proxy"));
-        QVERIFY2(proxy.heads.value(0).startsWith("GET " + origin.url("/through").toEncoded() + " HTTP/1.1"), proxy.heads.value(0));
+        QVERIFY2(proxy.heads.value(0).startsWith("GET " + origin.url("/through").toEncoded() + " HTTP/1.1"),
+                 proxy.heads.value(0));
         QCOMPARE(userAgentOf(proxy.heads.value(0)), QByteArray("agent"));
         QVERIFY(origin.heads.isEmpty());
 
@@ -214,7 +222,8 @@ private slots:
         test::await(c.notifier(ConfigOptions::mixedPort)->update(13334));
         QCOMPARE(c.read(httpClientProvider), client); // followed, not rebuilt
         QCOMPARE(client->proxyPort(), std::optional<quint16>(13334));
-        QCOMPARE(logs.messages("DioHttpClient"), (QStringList{"setting proxy port: [12334]", "setting proxy port: [13334]"}));
+        QCOMPARE(logs.messages("DioHttpClient"),
+                 (QStringList{"setting proxy port: [12334]", "setting proxy port: [13334]"}));
     }
 };
 

@@ -18,7 +18,8 @@ namespace {
 /// A container over `store`, with the engine package's handle on it opened.
 std::unique_ptr<di::Container> containerOver(std::shared_ptr<PreferenceStore> store)
 {
-    auto c = std::make_unique<di::Container>(std::vector<di::Override>{preferenceStorageProvider.overrideWithValue(store)});
+    auto c =
+        std::make_unique<di::Container>(std::vector<di::Override>{preferenceStorageProvider.overrideWithValue(store)});
     test::await(c->future(engine::sharedPreferencesProvider));
     return c;
 }
@@ -56,7 +57,8 @@ private slots:
         QCOMPARE(defaults.format() + "\n", test::fixtureText("engine_options_default.json"));
         // What the engine receives: the same object, compact.
         QCOMPARE(QString::fromStdString(j.dump()),
-                 QString::fromStdString(json::Json::parse(test::fixtureText("engine_options_default.json").toStdString()).dump()));
+                 QString::fromStdString(
+                     json::Json::parse(test::fixtureText("engine_options_default.json").toStdString()).dump()));
     }
 
     void wordsRangesAndDurationsEncode()
@@ -77,8 +79,10 @@ private slots:
         QCOMPARE(j["url-test-interval"].dump(), "600");
         QCOMPARE(j["tls-tricks"]["fragment-size"].dump(), R"("5")");
         QCOMPARE(j["tls-tricks"]["padding-size"].dump(), R"("")");
-        QCOMPARE(j["rules"].dump(),
-                 std::string(R"([{"rule-set-url":null,"domains":"example.com,例子.cn","ip":null,"port":null,"protocol":null,"network":"udp","outbound":"bypass"}])"));
+        QCOMPARE(
+            j["rules"].dump(),
+            std::string(
+                R"([{"rule-set-url":null,"domains":"example.com,例子.cn","ip":null,"port":null,"protocol":null,"network":"udp","outbound":"bypass"}])"));
     }
 
     void debugOutputMasksAccountSecrets()
@@ -101,15 +105,20 @@ private slots:
     void debugTextNamesEveryField()
     {
         const QString text = SingboxConfigOption{}.toString();
-        QVERIFY(text.startsWith("SingboxConfigOption(region: other, blockAds: false, executeConfigAsIs: false, logLevel: LogLevel.warn,"));
+        QVERIFY(text.startsWith(
+            "SingboxConfigOption(region: other, blockAds: false, executeConfigAsIs: false, logLevel: LogLevel.warn,"));
         QVERIFY(text.contains("urlTestInterval: 0:10:00.000000,"));
-        QVERIFY(text.contains("rules: [SingboxRule(ruleSetUrl: null, domains: null, ip: null, port: null, protocol: null, "
-                              "network: RuleNetwork.tcpAndUdp, outbound: RuleOutbound.proxy)]"));
-        QVERIFY(text.contains("mux: SingboxMuxOption(enable: false, padding: false, maxStreams: 8, protocol: MuxProtocol.h2mux)"));
-        QVERIFY(text.contains("tlsTricks: SingboxTlsTricks(enableFragment: false, fragmentSize: OptionalRange(min: 10, max: 30),"));
+        QVERIFY(
+            text.contains("rules: [SingboxRule(ruleSetUrl: null, domains: null, ip: null, port: null, protocol: null, "
+                          "network: RuleNetwork.tcpAndUdp, outbound: RuleOutbound.proxy)]"));
+        QVERIFY(text.contains(
+            "mux: SingboxMuxOption(enable: false, padding: false, maxStreams: 8, protocol: MuxProtocol.h2mux)"));
+        QVERIFY(text.contains(
+            "tlsTricks: SingboxTlsTricks(enableFragment: false, fragmentSize: OptionalRange(min: 10, max: 30),"));
         QVERIFY(text.contains("remoteDnsDomainStrategy: DomainStrategy.auto,"));
         QVERIFY(text.endsWith("noiseMode: m6))"));
-        QCOMPARE(std::hash<SingboxConfigOption>{}(SingboxConfigOption{}), std::hash<SingboxConfigOption>{}(SingboxConfigOption{}));
+        QCOMPARE(std::hash<SingboxConfigOption>{}(SingboxConfigOption{}),
+                 std::hash<SingboxConfigOption>{}(SingboxConfigOption{}));
     }
 
     void rangesParse_data()
@@ -153,15 +162,18 @@ private slots:
     {
         QTest::addColumn<QString>("body");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("empty object") << "{}"
-                                      << "SingboxRule(ruleSetUrl: null, domains: null, ip: null, port: null, protocol: null, "
-                                         "network: RuleNetwork.tcpAndUdp, outbound: RuleOutbound.proxy)";
+        QTest::newRow("empty object")
+            << "{}"
+            << "SingboxRule(ruleSetUrl: null, domains: null, ip: null, port: null, protocol: null, "
+               "network: RuleNetwork.tcpAndUdp, outbound: RuleOutbound.proxy)";
         QTest::newRow("words") << R"({"domains":"a.com","network":"tcp","outbound":"block"})"
                                << "SingboxRule(ruleSetUrl: null, domains: a.com, ip: null, port: null, protocol: null, "
                                   "network: RuleNetwork.tcp, outbound: RuleOutbound.block)";
-        QTest::newRow("word outside its table") << R"({"outbound":"direct"})"
-                                                << R"("direct" is not a valid value for "outbound", allowed: "proxy", "bypass", "block")";
-        QTest::newRow("text of another type") << R"({"port":443})" << "port: expected string, got number";
+        QTest::newRow("word outside its table")
+            << R"({"outbound":"direct"})"
+            << R"("direct" is not a valid value for "outbound", allowed: "proxy", "bypass", "block")";
+        QTest::newRow("text of another type") << R"({"port":443})"
+                                              << "port: expected string, got number";
     }
     void rulesDecode()
     {
@@ -200,10 +212,13 @@ private slots:
         QTest::newRow("blank dns") << "direct-dns-address" << QVariant(" \t") << false;
         QTest::newRow("dns") << "remote-dns-address" << QVariant("tcp://8.8.8.8") << true;
         QTest::newRow("private 10.x") << "connection-test-url" << QVariant("http://10.1.2.3/generate_204") << false;
-        QTest::newRow("private 192.168.x") << "connection-test-url" << QVariant("http://192.168.0.1/generate_204") << false;
-        QTest::newRow("no two-letter label") << "connection-test-url" << QVariant("http://localhost/generate_204") << false;
+        QTest::newRow("private 192.168.x")
+            << "connection-test-url" << QVariant("http://192.168.0.1/generate_204") << false;
+        QTest::newRow("no two-letter label")
+            << "connection-test-url" << QVariant("http://localhost/generate_204") << false;
         QTest::newRow("no scheme slashes") << "connection-test-url" << QVariant("example.com/generate_204") << false;
-        QTest::newRow("public name") << "connection-test-url" << QVariant("https://cp.example.com:8443/generate_204") << true;
+        QTest::newRow("public name") << "connection-test-url" << QVariant("https://cp.example.com:8443/generate_204")
+                                     << true;
         QTest::newRow("public address") << "connection-test-url" << QVariant("http://1.1.1.1/generate_204") << true;
         QTest::newRow("zero streams") << "mux-max-streams" << QVariant(0) << false;
         QTest::newRow("one stream") << "mux-max-streams" << QVariant(1) << true;
@@ -242,27 +257,46 @@ private slots:
         QTest::addColumn<QVariant>("stored");
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("port stored as text") << "mixed-port" << QVariant("13334") << "mixed-port" << "12334";
-        QTest::newRow("port out of range") << "local-dns-port" << QVariant(qint64(70000)) << "local-dns-port" << "16450";
-        QTest::newRow("ipv6 by key") << "ipv6-mode" << QVariant("prefer_ipv6") << "ipv6-mode" << "\"prefer_ipv6\"";
-        QTest::newRow("ipv6 old-style name") << "ipv6-mode" << QVariant("enable") << "ipv6-mode" << "\"ipv4_only\"";
-        QTest::newRow("strategy empty key is auto") << "remote-dns-domain-strategy" << QVariant("") << "remote-dns-domain-strategy" << "\"\"";
-        QTest::newRow("log level by name") << "log-level" << QVariant("debug") << "log-level" << "\"debug\"";
-        QTest::newRow("region by name") << "region" << QVariant("cn") << "region" << "\"cn\"";
-        QTest::newRow("region unknown") << "region" << QVariant("CN") << "region" << "\"other\"";
-        QTest::newRow("warp noise empty") << "warp-noise" << QVariant("") << "warp.noise" << "\"\"";
-        QTest::newRow("tls size empty") << "tls-fragment-size" << QVariant("") << "tls-tricks.fragment-size" << "\"10-30\"";
-        QTest::newRow("interval in seconds") << "url-test-interval" << QVariant(qint64(90)) << "url-test-interval" << "90";
-        QTest::newRow("rules") << "sing-box-rules" << QVariant(R"([{"ip":"10.0.0.0/8","outbound":"bypass"}])") << "rules"
-                               << R"([{"rule-set-url":null,"domains":null,"ip":"10.0.0.0/8","port":null,"protocol":null,"network":"","outbound":"bypass"}])";
-        QTest::newRow("rules not a list") << "sing-box-rules" << QVariant(R"({"ip":"x"})") << "rules"
-                                          << R"([{"rule-set-url":null,"domains":null,"ip":null,"port":null,"protocol":null,"network":"","outbound":"proxy"}])";
-        QTest::newRow("rules of bad words") << "sing-box-rules" << QVariant(R"([{"outbound":"nowhere"}])") << "rules"
-                                            << R"([{"rule-set-url":null,"domains":null,"ip":null,"port":null,"protocol":null,"network":"","outbound":"proxy"}])";
-        QTest::newRow("service mode vpn") << "service-mode" << QVariant("vpn") << "enable-tun" << "true";
-        QTest::newRow("service mode vpn-service") << "service-mode" << QVariant("vpn-service") << "enable-tun-service" << "true";
-        QTest::newRow("service mode proxy") << "service-mode" << QVariant("proxy") << "set-system-proxy" << "false";
-        QTest::newRow("warp2 license key") << "warp2s-license-key" << QVariant("L2") << "warp2.license-key" << "\"L2\"";
+        QTest::newRow("port stored as text") << "mixed-port" << QVariant("13334") << "mixed-port"
+                                             << "12334";
+        QTest::newRow("port out of range") << "local-dns-port" << QVariant(qint64(70000)) << "local-dns-port"
+                                           << "16450";
+        QTest::newRow("ipv6 by key") << "ipv6-mode" << QVariant("prefer_ipv6") << "ipv6-mode"
+                                     << "\"prefer_ipv6\"";
+        QTest::newRow("ipv6 old-style name") << "ipv6-mode" << QVariant("enable") << "ipv6-mode"
+                                             << "\"ipv4_only\"";
+        QTest::newRow("strategy empty key is auto")
+            << "remote-dns-domain-strategy" << QVariant("") << "remote-dns-domain-strategy"
+            << "\"\"";
+        QTest::newRow("log level by name") << "log-level" << QVariant("debug") << "log-level"
+                                           << "\"debug\"";
+        QTest::newRow("region by name") << "region" << QVariant("cn") << "region"
+                                        << "\"cn\"";
+        QTest::newRow("region unknown") << "region" << QVariant("CN") << "region"
+                                        << "\"other\"";
+        QTest::newRow("warp noise empty") << "warp-noise" << QVariant("") << "warp.noise"
+                                          << "\"\"";
+        QTest::newRow("tls size empty") << "tls-fragment-size" << QVariant("") << "tls-tricks.fragment-size"
+                                        << "\"10-30\"";
+        QTest::newRow("interval in seconds") << "url-test-interval" << QVariant(qint64(90)) << "url-test-interval"
+                                             << "90";
+        QTest::newRow("rules")
+            << "sing-box-rules" << QVariant(R"([{"ip":"10.0.0.0/8","outbound":"bypass"}])") << "rules"
+            << R"([{"rule-set-url":null,"domains":null,"ip":"10.0.0.0/8","port":null,"protocol":null,"network":"","outbound":"bypass"}])";
+        QTest::newRow("rules not a list")
+            << "sing-box-rules" << QVariant(R"({"ip":"x"})") << "rules"
+            << R"([{"rule-set-url":null,"domains":null,"ip":null,"port":null,"protocol":null,"network":"","outbound":"proxy"}])";
+        QTest::newRow("rules of bad words")
+            << "sing-box-rules" << QVariant(R"([{"outbound":"nowhere"}])") << "rules"
+            << R"([{"rule-set-url":null,"domains":null,"ip":null,"port":null,"protocol":null,"network":"","outbound":"proxy"}])";
+        QTest::newRow("service mode vpn") << "service-mode" << QVariant("vpn") << "enable-tun"
+                                          << "true";
+        QTest::newRow("service mode vpn-service") << "service-mode" << QVariant("vpn-service") << "enable-tun-service"
+                                                  << "true";
+        QTest::newRow("service mode proxy") << "service-mode" << QVariant("proxy") << "set-system-proxy"
+                                            << "false";
+        QTest::newRow("warp2 license key") << "warp2s-license-key" << QVariant("L2") << "warp2.license-key"
+                                           << "\"L2\"";
     }
     void storedValuesRead()
     {

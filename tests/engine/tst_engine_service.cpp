@@ -36,11 +36,13 @@ struct Collector {
     {
         int found = -1;
         // The index says whether it came; the wait's own answer adds nothing.
-        (void)QTest::qWaitFor([&] {
-            for (size_t i = from; i < events.size(); ++i)
-                if (pred(events[i])) return (found = int(i)) >= 0;
-            return false;
-        }, timeoutMs);
+        (void)QTest::qWaitFor(
+            [&] {
+                for (size_t i = from; i < events.size(); ++i)
+                    if (pred(events[i])) return (found = int(i)) >= 0;
+                return false;
+            },
+            timeoutMs);
         return found;
     }
 };
@@ -92,11 +94,12 @@ struct Run {
         QDir().mkpath(QFileInfo(config).absolutePath());
         QFile f(config);
         f.open(QIODevice::WriteOnly);
-        f.write(QStringLiteral(R"({"inbounds":[{"type":"mixed","tag":"mixed-in","listen":"127.0.0.1","listen_port":%1}],)"
-                               R"("outbounds":[{"type":"selector","tag":"select","outbounds":["auto","node-1"],"default":"auto"},)"
-                               R"({"type":"urltest","tag":"auto","outbounds":["node-1","node-2"]},)"
-                               R"({"type":"vless","tag":"node-1","server":"127.0.0.1","server_port":%2},)"
-                               R"({"type":"trojan","tag":"node-2","server":"127.0.0.1","server_port":%3}]})")
+        f.write(QStringLiteral(
+                    R"({"inbounds":[{"type":"mixed","tag":"mixed-in","listen":"127.0.0.1","listen_port":%1}],)"
+                    R"("outbounds":[{"type":"selector","tag":"select","outbounds":["auto","node-1"],"default":"auto"},)"
+                    R"({"type":"urltest","tag":"auto","outbounds":["node-1","node-2"]},)"
+                    R"({"type":"vless","tag":"node-1","server":"127.0.0.1","server_port":%2},)"
+                    R"({"type":"trojan","tag":"node-2","server":"127.0.0.1","server_port":%3}]})")
                     .arg(mixedPort)
                     .arg(echo.serverPort())
                     .arg(closedPort)
@@ -202,8 +205,9 @@ private slots:
         QVERIFY(logs.messages("FFISingboxService").contains("restarting, memory limit: [false]"));
         QVERIFY(run(restart).has_value());
         QVERIFY(status.waitFor([](auto& e) { return isStatus(e, "SingboxStatus.started()"); }, beforeRestart) > 0);
-        QCOMPARE(statusTexts(status.events, beforeRestart),
-                 (QStringList{"SingboxStatus.stopping()", kStopped, "SingboxStatus.starting()", "SingboxStatus.started()"}));
+        QCOMPARE(
+            statusTexts(status.events, beforeRestart),
+            (QStringList{"SingboxStatus.stopping()", kStopped, "SingboxStatus.starting()", "SingboxStatus.started()"}));
 
         // One stop task run twice calls the library twice; the second finds nothing running.
         const size_t beforeStop = status.events.size();
@@ -230,7 +234,9 @@ private slots:
         QVERIFY(!started);
         // The path went to the library and came back in the failure text, letter for letter.
         QVERIFY2(started.error().startsWith("read config: open " + missing + ": "), qPrintable(started.error()));
-        QVERIFY(status.waitFor([](auto& e) { return e && std::holds_alternative<SingboxStopped>(*e) && std::get<SingboxStopped>(*e).alert; }) > 0);
+        QVERIFY(status.waitFor([](auto& e) {
+            return e && std::holds_alternative<SingboxStopped>(*e) && std::get<SingboxStopped>(*e).alert;
+        }) > 0);
         const auto stopped = std::get<SingboxStopped>(*status.events.back());
         QCOMPARE(stopped.alert, std::optional(SingboxAlert::emptyConfiguration));
         QCOMPARE(stopped.message, std::optional(started.error()));
@@ -252,15 +258,28 @@ private slots:
         QTcpSocket client;
         client.connectToHost(QHostAddress::LocalHost, r.mixedPort);
         QVERIFY(client.waitForConnected(3000));
-        client.write(QStringLiteral("CONNECT 127.0.0.1:%1 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").arg(r.echo.serverPort()).toLatin1());
+        client.write(QStringLiteral("CONNECT 127.0.0.1:%1 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+                         .arg(r.echo.serverPort())
+                         .toLatin1());
         QByteArray reply;
-        QVERIFY(QTest::qWaitFor([&] { reply += client.readAll(); return reply.contains("\r\n\r\n"); }, 5000));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                reply += client.readAll();
+                return reply.contains("\r\n\r\n");
+            },
+            5000));
         QVERIFY(reply.startsWith("HTTP/1.1 200"));
         const QByteArray payload(6000, 'x');
         client.write(payload);
         QByteArray echoed;
-        QVERIFY(QTest::qWaitFor([&] { echoed += client.readAll(); return echoed.size() >= payload.size(); }, 5000));
-        const int counted = samples.waitFor([&](auto& e) { return e && e->uplinkTotal >= 6000 && e->downlinkTotal >= 6000; });
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                echoed += client.readAll();
+                return echoed.size() >= payload.size();
+            },
+            5000));
+        const int counted =
+            samples.waitFor([&](auto& e) { return e && e->uplinkTotal >= 6000 && e->downlinkTotal >= 6000; });
         QVERIFY2(counted >= 0, "the statistics never showed the traffic");
         QVERIFY(samples.events[counted]->connectionsIn >= 1);
         client.close();
@@ -293,7 +312,8 @@ private slots:
 
         const size_t before = groups.events.size();
         QVERIFY(run(service->urlTest("auto")).has_value());
-        const int measured = groups.waitFor([](auto& e) { return e && e->size() == 2 && (*e)[1].items[0].urlTestDelay > 0; }, before);
+        const int measured =
+            groups.waitFor([](auto& e) { return e && e->size() == 2 && (*e)[1].items[0].urlTestDelay > 0; }, before);
         QVERIFY(measured >= 0);
         const auto& auto_ = (*groups.events[measured])[1];
         QVERIFY(auto_.items[0].urlTestDelay >= 1 && auto_.items[0].urlTestDelay <= 65000); // the echo server answers
@@ -319,7 +339,8 @@ private slots:
         Collector<SingboxStats> samples(service->watchStats());
         QVERIFY(samples.waitFor([](auto& e) { return e.has_value(); }) > 0);
         QCOMPARE(samples.events[0].error().message, "invalid type");
-        QVERIFY(logs.messages("FFISingboxService").contains("[service status client] unexpected type, msg: <message that is not a text>"));
+        QVERIFY(logs.messages("FFISingboxService")
+                    .contains("[service status client] unexpected type, msg: <message that is not a text>"));
         samples.subscription.cancel();
         QVERIFY(run(service->setup(r.directories(), false)).has_value()); // hooks off again
     }
@@ -335,7 +356,8 @@ private slots:
         test::await(service->init());
         test::LogCapture logs;
         QVERIFY_THROWS_EXCEPTION(SingboxServiceError, service->watchStats());
-        QVERIFY(logs.messages("FFISingboxService").contains("error starting status command: command client: setupOnce has not been called"));
+        QVERIFY(logs.messages("FFISingboxService")
+                    .contains("error starting status command: command client: setupOnce has not been called"));
         QVERIFY_THROWS_EXCEPTION(SingboxServiceError, service->watchActiveGroups());
 
         // Nothing was cached: once set up, the next call starts a client that reports.
@@ -354,7 +376,8 @@ private slots:
         QCoreApplication::processEvents();
 
         Collector<SingboxStatus> first(service->watchStatus());
-        QCOMPARE(statusTexts(first.events), (QStringList{kStopped, "SingboxStatus.starting()", "SingboxStatus.started()"}));
+        QCOMPARE(statusTexts(first.events),
+                 (QStringList{kStopped, "SingboxStatus.starting()", "SingboxStatus.started()"}));
         Collector<SingboxStatus> second(service->watchStatus());
         QCOMPARE(statusTexts(second.events), QStringList{"SingboxStatus.started()"});
         QVERIFY(run(service->stop()).has_value());
@@ -386,7 +409,8 @@ private slots:
         QVERIFY(!logs.messages("FFISingboxService").contains("stopping stats command client"));
         QVERIFY(service->watchStats() == live);
         const size_t seen = samples.events.size();
-        QVERIFY2(samples.waitFor([](auto& e) { return e.has_value(); }, seen, 4000) >= 0, "the live client was stopped");
+        QVERIFY2(samples.waitFor([](auto& e) { return e.has_value(); }, seen, 4000) >= 0,
+                 "the live client was stopped");
         QVERIFY(again.events.empty());
     }
 

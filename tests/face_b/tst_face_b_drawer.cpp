@@ -94,9 +94,10 @@ class TestFaceBDrawer : public QObject {
             platform::dataProtectionProvider.overrideWithValue(
                 std::make_shared<platform::KeyFileDataProtection>([] { return QString(); })),
             clockProvider.overrideWithValue(&m_clock),
-            connectivity::connectivityPluginProvider.overrideWithValue(std::shared_ptr<connectivity::ConnectivityPlugin>(
-                std::make_shared<connectivity::FakeConnectivityPlugin>(
-                    connectivity::ConnectionKinds{connectivity::ConnectionKind::wifi}))),
+            connectivity::connectivityPluginProvider.overrideWithValue(
+                std::shared_ptr<connectivity::ConnectivityPlugin>(
+                    std::make_shared<connectivity::FakeConnectivityPlugin>(
+                        connectivity::ConnectionKinds{connectivity::ConnectionKind::wifi}))),
             device::deviceFactsProvider.overrideWithValue(std::function<device::DeviceFacts()>([] {
                 return device::DeviceFacts{QStringLiteral("Test PC"), QStringLiteral("10.0"), QSize(800, 600),
                                            QStringLiteral("zh-CN"), QStringLiteral("Asia/Shanghai")};
@@ -142,7 +143,8 @@ private slots:
         QTest::newRow("failed") << 1 << QStringList{"加载失败", "", "", "", ""};
         QTest::newRow("signed out") << 2 << QStringList{"未登录", "", "", "", ""};
         QTest::newRow("everything") << 3
-                                    << QStringList{"138****8000", "ID: 42", "INV42", "手机：138****8000", "邮箱：a@b.c"};
+                                    << QStringList{"138****8000", "ID: 42", "INV42", "手机：138****8000",
+                                                   "邮箱：a@b.c"};
         QTest::newRow("no phone") << 4 << QStringList{"ID: 42", "ID: 42", "", "", ""};
     }
     void headerLinesFollowTheUser()
@@ -150,11 +152,11 @@ private slots:
         QFETCH(int, kind);
         QFETCH(QStringList, lines);
         using S = AsyncValue<std::optional<UserInfo>>;
-        const S state = kind == 0   ? S::loading()
-                        : kind == 1 ? S::error(std::make_exception_ptr(std::runtime_error("x")))
-                        : kind == 2 ? S::data(std::nullopt)
-                        : kind == 3 ? S::data(user("42", "13800138000", QStringLiteral("a@b.c"), QStringLiteral("INV42")))
-                                    : S::data(user("42", ""));
+        const S state = kind == 0 ? S::loading()
+            : kind == 1           ? S::error(std::make_exception_ptr(std::runtime_error("x")))
+            : kind == 2           ? S::data(std::nullopt)
+            : kind == 3           ? S::data(user("42", "13800138000", QStringLiteral("a@b.c"), QStringLiteral("INV42")))
+                                  : S::data(user("42", ""));
         const DrawerHeaderLines h = drawerHeaderLines(UserDisplayData::fromState(state));
         QCOMPARE((QStringList{h.name, h.userId, h.inviteCode, h.phone, h.email}), lines);
     }
@@ -175,17 +177,20 @@ private slots:
         QFETCH(int, kind);
         QFETCH(int, count);
         QFETCH(QString, badge);
-        const auto v = kind == 0   ? AsyncValue<int>::loading()
-                       : kind == 1 ? AsyncValue<int>::error(std::make_exception_ptr(std::runtime_error("x")))
-                                   : AsyncValue<int>::data(count);
+        const auto v = kind == 0 ? AsyncValue<int>::loading()
+            : kind == 1          ? AsyncValue<int>::error(std::make_exception_ptr(std::runtime_error("x")))
+                                 : AsyncValue<int>::data(count);
         QCOMPARE(unreadBadgeText(v).value_or(QString()), badge);
     }
 
     void logoutFailuresAreWorded()
     {
-        QCOMPARE(logoutFailureText(api::ResponseFailure::api(500, QStringLiteral("服务器忙"))), std::optional<QString>("服务器忙"));
-        QCOMPARE(logoutFailureText(api::ResponseFailure::dioError(api::HttpFailure{})), std::optional<QString>("网络异常"));
-        QCOMPARE(logoutFailureText(api::ResponseFailure::unexpected(QStringLiteral("boom"))), std::optional<QString>("退出异常"));
+        QCOMPARE(logoutFailureText(api::ResponseFailure::api(500, QStringLiteral("服务器忙"))),
+                 std::optional<QString>("服务器忙"));
+        QCOMPARE(logoutFailureText(api::ResponseFailure::dioError(api::HttpFailure{})),
+                 std::optional<QString>("网络异常"));
+        QCOMPARE(logoutFailureText(api::ResponseFailure::unexpected(QStringLiteral("boom"))),
+                 std::optional<QString>("退出异常"));
     }
 
     void versionChipFollowsStatusAndDialog_data()
@@ -196,12 +201,24 @@ private slots:
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("tone");
         QTest::addColumn<bool>("enabled");
-        QTest::newRow("idle") << VersionCheckStatus::idle << false << "refresh" << "版本 1.2.3 dev" << "idle" << true;
-        QTest::newRow("checking") << VersionCheckStatus::checking << false << "loading" << "正在检查更新..." << "busy" << false;
-        QTest::newRow("latest") << VersionCheckStatus::latest << false << "check" << "已是最新版本" << "busy" << true;
-        QTest::newRow("available, dialog up") << VersionCheckStatus::available << true << "update" << "发现新版本" << "busy" << false;
-        QTest::newRow("error") << VersionCheckStatus::error << false << "error" << "检查失败，点此重试" << "error" << true;
-        QTest::newRow("idle, dialog up") << VersionCheckStatus::idle << true << "refresh" << "版本 1.2.3 dev" << "idle" << false;
+        QTest::newRow("idle") << VersionCheckStatus::idle << false << "refresh"
+                              << "版本 1.2.3 dev"
+                              << "idle" << true;
+        QTest::newRow("checking") << VersionCheckStatus::checking << false << "loading"
+                                  << "正在检查更新..."
+                                  << "busy" << false;
+        QTest::newRow("latest") << VersionCheckStatus::latest << false << "check"
+                                << "已是最新版本"
+                                << "busy" << true;
+        QTest::newRow("available, dialog up") << VersionCheckStatus::available << true << "update"
+                                              << "发现新版本"
+                                              << "busy" << false;
+        QTest::newRow("error") << VersionCheckStatus::error << false << "error"
+                               << "检查失败，点此重试"
+                               << "error" << true;
+        QTest::newRow("idle, dialog up") << VersionCheckStatus::idle << true << "refresh"
+                                         << "版本 1.2.3 dev"
+                                         << "idle" << false;
     }
     void versionChipFollowsStatusAndDialog()
     {
@@ -258,9 +275,12 @@ private slots:
     {
         QTest::addColumn<QString>("service");
         QTest::addColumn<QString>("toast");
-        QTest::newRow("reached") << "ok" << "+success: 已退出登录";
-        QTest::newRow("refused") << "refused" << "+error: 已退出登录（离线）：服务器忙";
-        QTest::newRow("unreachable") << "down" << "+error: 已退出登录（离线）：网络异常";
+        QTest::newRow("reached") << "ok"
+                                 << "+success: 已退出登录";
+        QTest::newRow("refused") << "refused"
+                                 << "+error: 已退出登录（离线）：服务器忙";
+        QTest::newRow("unreachable") << "down"
+                                     << "+error: 已退出登录（离线）：网络异常";
     }
     void logoutEndsTheSessionInEveryCase()
     {
@@ -298,10 +318,12 @@ private slots:
         QVERIFY(!c->read(AuthService::userId));
         QVERIFY(!c->read(AuthService::localUserInfoProvider));
         QVERIFY(!c->read(loginStateProvider));
-        QVERIFY(QTest::qWaitFor([&] {
-            const auto v = c->read(userInfoNotifierProvider).valueOrNull();
-            return v && !v->has_value();
-        }, 5000));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const auto v = c->read(userInfoNotifierProvider).valueOrNull();
+                return v && !v->has_value();
+            },
+            5000));
     }
 
     // Cancelled or dismissed: nothing changes and the drawer stays.
@@ -406,10 +428,12 @@ private slots:
         for (int round = 1; round <= 2; ++round) {
             test::await(controller.customerServiceTask(), 15000);
             QCOMPARE(close.count(), round);
-            QVERIFY(QTest::qWaitFor([&] {
-                return std::holds_alternative<customer_service::CustomerServiceIdle>(
-                    c->read(customer_service::customerServiceNotifierProvider));
-            }, 2000));
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    return std::holds_alternative<customer_service::CustomerServiceIdle>(
+                        c->read(customer_service::customerServiceNotifierProvider));
+                },
+                2000));
             QTest::qWait(20);
             QCOMPARE(toasts.events().last(), QStringLiteral("+error: 请先登录"));
         }
@@ -425,7 +449,8 @@ private slots:
         AppDrawerController controller;
         controller.setContainer(c.get());
         QVERIFY(controller.versionVisible());
-        QCOMPARE(controller.versionLabel(), QStringLiteral("版本 ") + c->read(appInfoProvider).valueOrNull()->presentVersion());
+        QCOMPARE(controller.versionLabel(),
+                 QStringLiteral("版本 ") + c->read(appInfoProvider).valueOrNull()->presentVersion());
         const auto status = c->notifier(version_update::versionCheckStatusProvider);
         const auto dialog = c->notifier(version_update::versionUpdateDialogVisibleProvider);
 
@@ -500,7 +525,8 @@ private slots:
             QMetaObject::invokeMethod(drawer, "open");
             QQuickItem* root = qml.window().contentItem();
             QVERIFY(QTest::qWaitFor([&] { return test::findShownText(root, QStringLiteral("退出登录")); }, 5000));
-            for (const char* text : {"会员中心", "地区列表", "邀请绑定", "在线客服", "系统公告", "问题反馈", "分享给好友"})
+            for (const char* text :
+                 {"会员中心", "地区列表", "邀请绑定", "在线客服", "系统公告", "问题反馈", "分享给好友"})
                 QVERIFY2(test::findShownText(root, QString::fromUtf8(text)), text);
             // The user record arrives after the drawer opened.
             QVERIFY(QTest::qWaitFor([&] { return test::findShownText(root, QStringLiteral("138****8000")); }, 15000));
@@ -558,9 +584,9 @@ Item {
 
             // The home page's own check offers the update first, a second after its first frame
             // on the container's clock; it is put off.
-            QVERIFY(test::advanceUntil(
-                m_clock, [&] { return test::findShownText(root, QStringLiteral("稍后更新")) != nullptr; },
-                {.step = Millis(250), .realWaitMs = 100, .maxSteps = 150}));
+            QVERIFY(test::advanceUntil(m_clock,
+                                       [&] { return test::findShownText(root, QStringLiteral("稍后更新")) != nullptr; },
+                                       {.step = Millis(250), .realWaitMs = 100, .maxSteps = 150}));
             clickAt(test::findShownText(root, QStringLiteral("稍后更新")));
             QVERIFY(QTest::qWaitFor([&] { return !test::findShownText(root, QStringLiteral("稍后更新")); }, 3000));
 
@@ -610,8 +636,12 @@ Item {
         auto c = signedIn();
         RouterConfig config;
         config.initialLocation = QStringLiteral("/");
-        config.routes = {RouteDef{QStringLiteral("/"), QStringLiteral("Main"), QStringLiteral("FaceBMainScreen"),
-                                  TransitionType::fadeIn, false, {}}};
+        config.routes = {RouteDef{QStringLiteral("/"),
+                                  QStringLiteral("Main"),
+                                  QStringLiteral("FaceBMainScreen"),
+                                  TransitionType::fadeIn,
+                                  false,
+                                  {}}};
         Router router(config);
         test::WarningCapture warnings;
         {
@@ -624,19 +654,20 @@ Item {
             auto* drawer = screen->findChild<QObject*>(QStringLiteral("app-drawer"));
             QMetaObject::invokeMethod(drawer, "open");
             QObject* tile = nullptr;
-            QVERIFY(QTest::qWaitFor([&] {
-                tile = test::findNamed(qml.window().contentItem(), QStringLiteral("menu-regions"));
-                return tile != nullptr;
-            }, 5000));
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    tile = test::findNamed(qml.window().contentItem(), QStringLiteral("menu-regions"));
+                    return tile != nullptr;
+                },
+                5000));
             QMetaObject::invokeMethod(tile, "activated");
             QCOMPARE(router.stack().size(), size_t(2));
             QCOMPARE(router.stack().back().plain->page, QStringLiteral("ServerListPage"));
             QCOMPARE(router.location(), QStringLiteral("/"));
             // The drawer closes, and its contents go with it.
             QVERIFY(QTest::qWaitFor([&] { return !drawer->property("visible").toBool(); }, 3000));
-            QVERIFY(QTest::qWaitFor([&] {
-                return !test::findNamed(qml.window().contentItem(), QStringLiteral("menu-regions"));
-            }, 3000));
+            QVERIFY(QTest::qWaitFor(
+                [&] { return !test::findNamed(qml.window().contentItem(), QStringLiteral("menu-regions")); }, 3000));
             router.pop(QVariant::fromValue(node::ServerSelectResult{}));
             navigator->setRouter(nullptr);
         }

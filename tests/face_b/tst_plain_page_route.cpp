@@ -17,10 +17,18 @@ RouterConfig config()
 {
     RouterConfig c;
     c.initialLocation = QStringLiteral("/");
-    c.routes = {RouteDef{QStringLiteral("/"), QStringLiteral("Main"), QStringLiteral("FaceBMainScreen"), TransitionType::fadeIn,
-                         false, {}},
-                RouteDef{QStringLiteral("/vip"), QStringLiteral("Vip"), QStringLiteral("VipPage"),
-                         TransitionType::slideFromRight, false, {}}};
+    c.routes = {RouteDef{QStringLiteral("/"),
+                         QStringLiteral("Main"),
+                         QStringLiteral("FaceBMainScreen"),
+                         TransitionType::fadeIn,
+                         false,
+                         {}},
+                RouteDef{QStringLiteral("/vip"),
+                         QStringLiteral("Vip"),
+                         QStringLiteral("VipPage"),
+                         TransitionType::slideFromRight,
+                         false,
+                         {}}};
     return c;
 }
 
@@ -75,8 +83,9 @@ private slots:
         QJSEngine::setObjectOwnership(&navigator, QJSEngine::CppOwnership);
         navigator.setRouter(&router);
         engine.globalObject().setProperty(QStringLiteral("Navigator"), engine.newQObject(&navigator));
-        const QJSValue run = engine.evaluate(QStringLiteral(
-            "var got = 'none'; Navigator.pushPage('ServerListPage', {}, function (r) { got = r.answer; }); Navigator.location"));
+        const QJSValue run =
+            engine.evaluate(QStringLiteral("var got = 'none'; Navigator.pushPage('ServerListPage', {}, function (r) { "
+                                           "got = r.answer; }); Navigator.location"));
         QVERIFY2(!run.isError(), qPrintable(run.toString()));
         QCOMPARE(run.toString(), QStringLiteral("/"));
         QCOMPARE(router.stack().size(), size_t(2));

@@ -77,7 +77,7 @@ QString staticLineId(const QString& id)
 /// The region list as the test sets it; counts the requests.
 class FakeRegionSource final : public NodeDatasource {
 public:
-    FakeRegionSource() : NodeDatasource(nullptr) {}
+    FakeRegionSource() : NodeDatasource(nullptr) { }
     api::Result<std::vector<Region>> answer = std::vector<Region>{};
     int requests = 0;
     QCoro::Task<api::Result<std::vector<Region>>> getRegionList() override
@@ -116,10 +116,8 @@ struct Harness : test::FakeVpn {
     void select(const QString& lineId)
     {
         const auto service = c->read(vpn::vpnPersistenceServiceProvider);
-        if (lineId.isEmpty())
-            test::await(service->saveAutoMode());
-        else
-            test::await(service->saveSelectedServer(QStringLiteral("国HK"), QStringLiteral("HK"), lineId));
+        if (lineId.isEmpty()) test::await(service->saveAutoMode());
+        else test::await(service->saveSelectedServer(QStringLiteral("国HK"), QStringLiteral("HK"), lineId));
         c->notifier(vpn::isAutoConnectModeProvider)->set(lineId.isEmpty());
         c->notifier(vpn::selectedLineIdProvider)->set(lineId.isEmpty() ? std::nullopt : std::optional<QString>(lineId));
     }
@@ -148,16 +146,19 @@ private slots:
     {
         QTest::addColumn<QString>("regions");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("one group, titled by its first line")
-            << "HK:a/100/香港A,b/100/香港B;JP:c/100/日本" << "100 香港A: HK[a,b] JP[c]";
+        QTest::newRow("one group, titled by its first line") << "HK:a/100/香港A,b/100/香港B;JP:c/100/日本"
+                                                             << "100 香港A: HK[a,b] JP[c]";
         QTest::newRow("a region in two groups, each time with that group's lines")
-            << "HK:a/50/青铜,b/200/铂金,c/50/青铜2" << "50 青铜: HK[a,c] | 200 铂金: HK[b]";
+            << "HK:a/50/青铜,b/200/铂金,c/50/青铜2"
+            << "50 青铜: HK[a,c] | 200 铂金: HK[b]";
         QTest::newRow("groups sorted as numbers") << "US:u/200/U;JP:j/50/J;HK:h/100/H"
-                                                   << "50 J: JP[j] | 100 H: HK[h] | 200 U: US[u]";
-        QTest::newRow("title from the first region that has the group")
-            << "HK:a/100/;JP:b/100/日本" << "100 : HK[a] JP[b]";
-        QTest::newRow("regions without lines are not listed") << "HK:;JP:j/100/J" << "100 J: JP[j]";
-        QTest::newRow("nothing") << "" << "";
+                                                  << "50 J: JP[j] | 100 H: HK[h] | 200 U: US[u]";
+        QTest::newRow("title from the first region that has the group") << "HK:a/100/;JP:b/100/日本"
+                                                                        << "100 : HK[a] JP[b]";
+        QTest::newRow("regions without lines are not listed") << "HK:;JP:j/100/J"
+                                                              << "100 J: JP[j]";
+        QTest::newRow("nothing") << ""
+                                 << "";
     }
     void sectionsFollowLineGroups()
     {
@@ -198,10 +199,14 @@ private slots:
         QTest::addColumn<QString>("selected");
         QTest::addColumn<QString>("line");
         QTest::addColumn<bool>("expected");
-        QTest::newRow("same id") << false << "a" << "a" << true;
-        QTest::newRow("other id") << false << "b" << "a" << false;
-        QTest::newRow("automatic mode") << true << "a" << "a" << false;
-        QTest::newRow("nothing selected") << false << "" << "a" << false;
+        QTest::newRow("same id") << false << "a"
+                                 << "a" << true;
+        QTest::newRow("other id") << false << "b"
+                                  << "a" << false;
+        QTest::newRow("automatic mode") << true << "a"
+                                        << "a" << false;
+        QTest::newRow("nothing selected") << false << ""
+                                          << "a" << false;
     }
     void selectionComparesLineIdsOnly()
     {
@@ -269,13 +274,20 @@ private slots:
         QTest::addColumn<QString>("current");
         QTest::addColumn<QString>("choice");
         QTest::addColumn<bool>("switches");
-        QTest::newRow("another line while connected") << true << "hk-1" << "jp-1" << true;
-        QTest::newRow("the same line while connected") << true << "hk-1" << "hk-1" << false;
-        QTest::newRow("automatic while connected in a line") << true << "hk-1" << "auto" << true;
-        QTest::newRow("automatic again while connected") << true << "" << "auto" << false;
-        QTest::newRow("a line while connected automatically") << true << "" << "hk-2" << true;
-        QTest::newRow("another line while disconnected") << false << "hk-1" << "jp-1" << false;
-        QTest::newRow("automatic while disconnected") << false << "hk-1" << "auto" << false;
+        QTest::newRow("another line while connected") << true << "hk-1"
+                                                      << "jp-1" << true;
+        QTest::newRow("the same line while connected") << true << "hk-1"
+                                                       << "hk-1" << false;
+        QTest::newRow("automatic while connected in a line") << true << "hk-1"
+                                                             << "auto" << true;
+        QTest::newRow("automatic again while connected") << true << ""
+                                                         << "auto" << false;
+        QTest::newRow("a line while connected automatically") << true << ""
+                                                              << "hk-2" << true;
+        QTest::newRow("another line while disconnected") << false << "hk-1"
+                                                         << "jp-1" << false;
+        QTest::newRow("automatic while disconnected") << false << "hk-1"
+                                                      << "auto" << false;
     }
     void aChoiceClosesAndSwitchesOnlyWhenConnectedAndChanged()
     {
@@ -313,9 +325,10 @@ private slots:
         const QString expectedFetch = isAuto ? QStringLiteral("auto") : QStringLiteral("nodes:") + choice;
         const auto newReports = [&] { return h.nodes->reports.mid(reportsBefore.size()); };
         if (switches)
-            QVERIFY2(QTest::qWaitFor([&] { return newReports().contains(expectedFetch) && h.state().is<State::Connected>(); },
-                                     5000),
-                     qPrintable(newReports().join(',') + u' ' + h.state().toString()));
+            QVERIFY2(
+                QTest::qWaitFor(
+                    [&] { return newReports().contains(expectedFetch) && h.state().is<State::Connected>(); }, 5000),
+                qPrintable(newReports().join(',') + u' ' + h.state().toString()));
         QTest::qWait(20);
         h.settle();
 
@@ -423,19 +436,20 @@ private slots:
     {
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QString>("view");
-        QTest::newRow("regions") << "HK:a/100/A" << "list";
-        QTest::newRow("no regions") << "" << "empty";
-        QTest::newRow("failure") << "!" << "error";
+        QTest::newRow("regions") << "HK:a/100/A"
+                                 << "list";
+        QTest::newRow("no regions") << ""
+                                    << "empty";
+        QTest::newRow("failure") << "!"
+                                 << "error";
     }
     void viewsFollowTheState()
     {
         QFETCH(QString, answer);
         QFETCH(QString, view);
         Harness h;
-        if (answer == "!")
-            h.regions->answer = std::unexpected(api::ResponseFailure::api(500, QStringLiteral("忙")));
-        else
-            h.regions->answer = regionsFrom(answer);
+        if (answer == "!") h.regions->answer = std::unexpected(api::ResponseFailure::api(500, QStringLiteral("忙")));
+        else h.regions->answer = regionsFrom(answer);
         ServerListController controller;
         controller.setContainer(h.c.get());
         h.loadRegions();
@@ -466,7 +480,8 @@ private slots:
             // The name on a line row (the page names the chosen line elsewhere too).
             const auto rowName = [&](const QString& name) {
                 return test::findItem(page, [&name](QQuickItem* i) {
-                    return test::readsText(i, name) && i->parentItem() && i->parentItem()->property("selected").isValid();
+                    return test::readsText(i, name) && i->parentItem()
+                        && i->parentItem()->property("selected").isValid();
                 });
             };
             QPointer<QQuickItem> lineA = rowName(QStringLiteral("香港A"));
@@ -489,8 +504,9 @@ private slots:
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QStringList>("texts");
         QTest::newRow("list") << "HK:a/100/香港A,b/100/香港B;JP:c/50/日本"
-                              << QStringList{"地区列表", "智能选择", "自动连接最优节点", "推荐", "国HK",
-                                             "2 条线路可选", "香港A", "日本", "智能分流", "全局代理"};
+                              << QStringList{
+                                     "地区列表", "智能选择", "自动连接最优节点", "推荐",    "国HK", "2 条线路可选",
+                                     "香港A",    "日本",     "智能分流",         "全局代理"};
         QTest::newRow("empty") << "" << QStringList{"地区列表", "暂无可用服务器", "请稍后刷新地区列表"};
         QTest::newRow("error") << "!" << QStringList{"加载失败", "请检查网络连接后重试", "重新加载"};
     }
@@ -499,10 +515,8 @@ private slots:
         QFETCH(QString, answer);
         QFETCH(QStringList, texts);
         Harness h;
-        if (answer == "!")
-            h.regions->answer = std::unexpected(api::ResponseFailure::api(500, QStringLiteral("忙")));
-        else
-            h.regions->answer = regionsFrom(answer);
+        if (answer == "!") h.regions->answer = std::unexpected(api::ResponseFailure::api(500, QStringLiteral("忙")));
+        else h.regions->answer = regionsFrom(answer);
         h.loadRegions();
         test::WarningCapture warnings;
         {

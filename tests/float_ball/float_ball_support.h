@@ -26,7 +26,7 @@ public:
 /// Answers the ball's call with a set result; `hold` keeps the answer back until released.
 class FakeFloatBallSource final : public float_ball::FloatBallDatasource {
 public:
-    FakeFloatBallSource() : float_ball::FloatBallDatasource(nullptr) {}
+    FakeFloatBallSource() : float_ball::FloatBallDatasource(nullptr) { }
     api::Result<float_ball::FloatBall> answer = float_ball::FloatBall{};
     int calls = 0;
     bool hold = false;

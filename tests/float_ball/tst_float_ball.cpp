@@ -31,19 +31,22 @@ FloatBall ball(bool show, QString icon, QString openType, QString url, bool clos
 
 QString describe(const FloatBallState& s)
 {
-    return std::visit(overloaded{[](const FloatBallInitial&) { return QStringLiteral("initial"); },
-                                 [](const FloatBallLoading&) { return QStringLiteral("loading"); },
-                                 [](const FloatBallSuccess& v) {
-                                     return QStringLiteral("success(%1)").arg(QString::fromStdString(v.data.toJson().dump()));
-                                 },
-                                 [](const FloatBallError& e) {
-                                     return std::visit(overloaded{[](const FloatBallNetwork&) { return QStringLiteral("error(network)"); },
-                                                                  [](const FloatBallUnexpected& u) {
-                                                                      return QStringLiteral("error(unexpected %1)").arg(u.error.value_or(QStringLiteral("-")));
-                                                                  }},
-                                                       e.failure);
-                                 }},
-                      s);
+    return std::visit(
+        overloaded{[](const FloatBallInitial&) { return QStringLiteral("initial"); },
+                   [](const FloatBallLoading&) { return QStringLiteral("loading"); },
+                   [](const FloatBallSuccess& v) {
+                       return QStringLiteral("success(%1)").arg(QString::fromStdString(v.data.toJson().dump()));
+                   },
+                   [](const FloatBallError& e) {
+                       return std::visit(
+                           overloaded{[](const FloatBallNetwork&) { return QStringLiteral("error(network)"); },
+                                      [](const FloatBallUnexpected& u) {
+                                          return QStringLiteral("error(unexpected %1)")
+                                              .arg(u.error.value_or(QStringLiteral("-")));
+                                      }},
+                           e.failure);
+                   }},
+        s);
 }
 
 /// The points a drawing area of 400 × 740 gives a 64 × 64 ball.
@@ -104,10 +107,10 @@ private slots:
         QTest::newRow("every member")
             << R"({"show":true,"icon":"https://i/b.png","open_type":"browser","url":"https://p/","closable":false,"width":80,"height":72})"
             << false << ball(true, "https://i/b.png", "browser", "https://p/", false, 80, 72);
-        QTest::newRow("fractions dropped") << R"({"width":72.9,"height":-3.7})" << false
-                                           << ball(false, "", "webview", "", true, 72, -3);
-        QTest::newRow("unknown members ignored") << R"({"show":true,"extra":[1,2]})" << false
-                                                 << ball(true, "", "webview", "", true, 64, 64);
+        QTest::newRow("fractions dropped")
+            << R"({"width":72.9,"height":-3.7})" << false << ball(false, "", "webview", "", true, 72, -3);
+        QTest::newRow("unknown members ignored")
+            << R"({"show":true,"extra":[1,2]})" << false << ball(true, "", "webview", "", true, 64, 64);
         QTest::newRow("show as text") << R"({"show":"yes"})" << true << defaults;
         QTest::newRow("closable as number") << R"({"closable":1})" << true << defaults;
         QTest::newRow("width as text") << R"({"width":"64"})" << true << defaults;
@@ -134,8 +137,10 @@ private slots:
         for (auto it = j.begin(); it != j.end(); ++it) keys.push_back(it.key());
         QCOMPARE(keys, (std::vector<std::string>{"show", "icon", "open_type", "url", "closable", "width", "height"}));
         QCOMPARE(*json::parse(j.dump(), &FloatBall::fromJson), b);
-        QCOMPARE(QString::fromStdString(FloatBall{}.toJson().dump()),
-                 QStringLiteral(R"({"show":false,"icon":"","open_type":"webview","url":"","closable":true,"width":64,"height":64})"));
+        QCOMPARE(
+            QString::fromStdString(FloatBall{}.toJson().dump()),
+            QStringLiteral(
+                R"({"show":false,"icon":"","open_type":"webview","url":"","closable":true,"width":64,"height":64})"));
     }
 
     void visibleAndClickable_data()
@@ -193,9 +198,8 @@ private slots:
     {
         QFETCH(int, kind);
         QFETCH(FloatBallFailure, expected);
-        const api::ResponseFailure failure =
-            kind == 0   ? api::ResponseFailure::api(1001, QStringLiteral("拒绝"))
-            : kind == 1 ? api::ResponseFailure::dioError(api::HttpFailure{})
+        const api::ResponseFailure failure = kind == 0 ? api::ResponseFailure::api(1001, QStringLiteral("拒绝"))
+            : kind == 1                                ? api::ResponseFailure::dioError(api::HttpFailure{})
                         : api::ResponseFailure::unexpected(QStringLiteral("boom"), QStringLiteral("#0 here"));
         QVERIFY(FloatBallRepository::mapFailure(failure) == expected);
     }
@@ -214,13 +218,11 @@ private slots:
         QFETCH(QString, final);
         World w;
         w.source->hold = true;
-        if (succeeds)
-            w.source->answer = test::sampleBall();
-        else
-            w.source->answer = std::unexpected(api::ResponseFailure::dioError(api::HttpFailure{}));
+        if (succeeds) w.source->answer = test::sampleBall();
+        else w.source->answer = std::unexpected(api::ResponseFailure::dioError(api::HttpFailure{}));
         QStringList seen;
-        auto sub = w.container->listen(floatBallNotifierProvider,
-                                       [&seen](const FloatBallState& s) { seen << describe(s); }, true);
+        auto sub = w.container->listen(
+            floatBallNotifierProvider, [&seen](const FloatBallState& s) { seen << describe(s); }, true);
         QCOMPARE(seen, QStringList{"initial"});
         QCOMPARE(w.source->calls, 0);
         QTRY_COMPARE(w.source->calls, 1);
@@ -319,10 +321,10 @@ private slots:
                                      << 16.0 << 284.0 << -60.0 << 360.0;
         QTest::newRow("too low: vertical range is 80") << FloatBallGeometry{400, 200, 64, 64} << QPointF(320, 80)
                                                        << 80.0 << 336.0 << 16.0 << 320.0 << -38.4 << 374.4;
-        QTest::newRow("too narrow: horizontal range is 0") << FloatBallGeometry{50, 740, 64, 64} << QPointF(0, 556)
-                                                           << 596.0 << 0.0 << 0.0 << 0.0 << -38.4 << 24.4;
-        QTest::newRow("out positions clamped") << FloatBallGeometry{70, 740, 64, 64} << QPointF(0, 556) << 596.0 << 6.0
-                                               << 6.0 << 0.0 << -38.4 << 44.4;
+        QTest::newRow("too narrow: horizontal range is 0")
+            << FloatBallGeometry{50, 740, 64, 64} << QPointF(0, 556) << 596.0 << 0.0 << 0.0 << 0.0 << -38.4 << 24.4;
+        QTest::newRow("out positions clamped")
+            << FloatBallGeometry{70, 740, 64, 64} << QPointF(0, 556) << 596.0 << 6.0 << 6.0 << 0.0 << -38.4 << 44.4;
     }
     void geometry()
     {
@@ -619,14 +621,30 @@ private slots:
         QTest::newRow("External in other case") << "External" << page << "campaign";
         QTest::newRow("browser") << "browser" << page << "browser";
         QTest::newRow("external") << "external" << page << "browser";
-        QTest::newRow("external plain http") << "external" << "http://promo.example/" << "browser";
-        QTest::newRow("external file address refused") << "external" << "file:///etc/passwd" << "refused";
-        QTest::newRow("external script refused") << "browser" << "javascript:alert(1)" << "refused";
-        QTest::newRow("external custom scheme refused") << "browser" << "tavrel-helper://run" << "refused";
-        QTest::newRow("external unparsable: nothing") << "external" << "http://[::1" << "nothing";
-        QTest::newRow("empty url: nothing") << "browser" << "" << "nothing";
-        QTest::newRow("empty url webview: nothing") << "webview" << "" << "nothing";
-        QTest::newRow("webview any address: the campaign page judges") << "webview" << "not a url" << "campaign";
+        QTest::newRow("external plain http") << "external"
+                                             << "http://promo.example/"
+                                             << "browser";
+        QTest::newRow("external file address refused") << "external"
+                                                       << "file:///etc/passwd"
+                                                       << "refused";
+        QTest::newRow("external script refused") << "browser"
+                                                 << "javascript:alert(1)"
+                                                 << "refused";
+        QTest::newRow("external custom scheme refused") << "browser"
+                                                        << "tavrel-helper://run"
+                                                        << "refused";
+        QTest::newRow("external unparsable: nothing") << "external"
+                                                      << "http://[::1"
+                                                      << "nothing";
+        QTest::newRow("empty url: nothing") << "browser"
+                                            << ""
+                                            << "nothing";
+        QTest::newRow("empty url webview: nothing") << "webview"
+                                                    << ""
+                                                    << "nothing";
+        QTest::newRow("webview any address: the campaign page judges") << "webview"
+                                                                       << "not a url"
+                                                                       << "campaign";
     }
     void opensByType()
     {

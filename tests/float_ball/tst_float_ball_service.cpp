@@ -118,12 +118,14 @@ private slots:
         QTest::addColumn<Json>("rule");
         QTest::addColumn<QString>("expected");
         QTest::newRow("service refusal: unexpected without details")
-            << Json{{"path", "/api/float_ball"}, {"status", 200}, {"body", {{"errCode", 1001}, {"msg", "活动已结束"}, {"data", nullptr}}}}
+            << Json{{"path", "/api/float_ball"},
+                    {"status", 200},
+                    {"body", {{"errCode", 1001}, {"msg", "活动已结束"}, {"data", nullptr}}}}
             << QStringLiteral("unexpected(-)");
         // The client repeats a transport failure three times (1, 2 and 3 s apart), and the network
         // layer may resend a dropped request itself: enough drops for all of them.
-        QTest::newRow("dropped connection: network") << Json{{"path", "/api/float_ball"}, {"drop", true}, {"times", 20}}
-                                                     << QStringLiteral("network");
+        QTest::newRow("dropped connection: network")
+            << Json{{"path", "/api/float_ball"}, {"drop", true}, {"times", 20}} << QStringLiteral("network");
     }
     void failures()
     {
@@ -141,14 +143,15 @@ private slots:
     {
         di::Container c({api::httpClientProvider.overrideWithValue(client(0))});
         QStringList seen;
-        auto sub = c.listen(floatBallNotifierProvider,
-                            [&seen](const FloatBallState& s) {
-                                seen << (std::holds_alternative<FloatBallInitial>(s)   ? "initial"
-                                         : std::holds_alternative<FloatBallLoading>(s) ? "loading"
-                                         : std::holds_alternative<FloatBallSuccess>(s) ? "success"
-                                                                                       : "error");
-                            },
-                            true);
+        auto sub = c.listen(
+            floatBallNotifierProvider,
+            [&seen](const FloatBallState& s) {
+                seen << (std::holds_alternative<FloatBallInitial>(s)       ? "initial"
+                             : std::holds_alternative<FloatBallLoading>(s) ? "loading"
+                             : std::holds_alternative<FloatBallSuccess>(s) ? "success"
+                                                                           : "error");
+            },
+            true);
         QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 3, 15000);
         QCOMPARE(seen, (QStringList{"initial", "loading", "success"}));
         QVERIFY(std::get<FloatBallSuccess>(c.read(floatBallNotifierProvider)).data.isVisible());

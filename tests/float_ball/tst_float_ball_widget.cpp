@@ -19,10 +19,10 @@ namespace {
 const QString kWidget = QStringLiteral("qrc:/Tavrel/App/FloatBallWidget.qml");
 
 // The same kind of image the service stand-in sends.
-const QString kDataIcon = QStringLiteral(
-    "data:image/svg+xml;base64,") + QString::fromLatin1(QByteArray(
-    "<svg xmlns='http://www.w3.org/2000/svg' width='64' height='64'><circle cx='32' cy='32' r='30' fill='#F43F5E'/></svg>")
-    .toBase64());
+const QString kDataIcon = QStringLiteral("data:image/svg+xml;base64,")
+    + QString::fromLatin1(QByteArray("<svg xmlns='http://www.w3.org/2000/svg' width='64' height='64'><circle cx='32' "
+                                     "cy='32' r='30' fill='#F43F5E'/></svg>")
+                              .toBase64());
 
 } // namespace
 
@@ -44,10 +44,12 @@ class TestFloatBallWidget : public QObject {
                 themePreferencesProvider.overrideWith([](di::Ref& ref) {
                     return std::make_shared<ThemePreferences>(AppThemeMode::light, &ref.container());
                 }),
-                localePreferencesProvider.overrideWith([](di::Ref&) { return std::make_shared<LocalePreferences>(AppLocale::zh); }),
-                sharedPreferencesProvider.overrideWithFuture([](di::Ref) -> QCoro::Task<std::shared_ptr<PreferenceStore>> {
-                    co_return std::make_shared<MemoryPreferenceStore>();
-                }),
+                localePreferencesProvider.overrideWith(
+                    [](di::Ref&) { return std::make_shared<LocalePreferences>(AppLocale::zh); }),
+                sharedPreferencesProvider.overrideWithFuture(
+                    [](di::Ref) -> QCoro::Task<std::shared_ptr<PreferenceStore>> {
+                        co_return std::make_shared<MemoryPreferenceStore>();
+                    }),
                 platform::urlLauncherProvider.overrideWithValue(l),
                 appRouterProvider.overrideWithValue(router),
                 clockProvider.overrideWithValue(&clock),
@@ -122,7 +124,8 @@ private slots:
         test::QmlFixture qml(*w.container);
         QQuickItem* root = qml.load(kWidget);
         QVERIFY(QTest::qWaitForWindowExposed(&qml.window()));
-        QTRY_VERIFY(test::findNamed(root, "floatBallFallback") && test::findNamed(root, "floatBallFallback")->isVisible());
+        QTRY_VERIFY(test::findNamed(root, "floatBallFallback")
+                    && test::findNamed(root, "floatBallFallback")->isVisible());
         qml.screenshot(QStringLiteral("float-ball-fallback"));
         QTest::mouseClick(&qml.window(), Qt::LeftButton, {}, QPoint(320 + 20, 556 + 40));
         QTRY_COMPARE(w.launcher->launched.size(), 1);

@@ -24,7 +24,9 @@ struct Button {
     {
         scope.adopt(model);
         model.setHaptics([this](ButtonHaptic h) {
-            haptics << (h == ButtonHaptic::lightImpact ? "light" : h == ButtonHaptic::mediumImpact ? "medium" : "selection");
+            haptics << (h == ButtonHaptic::lightImpact        ? "light"
+                            : h == ButtonHaptic::mediumImpact ? "medium"
+                                                              : "selection");
         });
     }
 };

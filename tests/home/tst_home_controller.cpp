@@ -82,9 +82,14 @@ struct Page {
         d.openInvite = [this] { calls << "openInvite"; };
         d.showFreeMemberClaimDialog = [this](int minutes) { calls << QStringLiteral("claimDialog:%1").arg(minutes); };
         d.showPermissionDialog = [this](qint64 code, QString message, std::optional<int> group) {
-            calls << QStringLiteral("permissionDialog:%1:%2:%3").arg(code).arg(message).arg(group ? QString::number(*group) : "-");
+            calls << QStringLiteral("permissionDialog:%1:%2:%3")
+                         .arg(code)
+                         .arg(message)
+                         .arg(group ? QString::number(*group) : "-");
         };
-        d.pushVip = [this](std::optional<int> group) { calls << "pushVip:" + (group ? QString::number(*group) : QString("-")); };
+        d.pushVip = [this](std::optional<int> group) {
+            calls << "pushVip:" + (group ? QString::number(*group) : QString("-"));
+        };
         d.refreshUser = [this]() -> QCoro::Task<> {
             calls << "refresh";
             if (const auto gate = refreshGate) co_await gate->wait();
@@ -129,16 +134,20 @@ private slots:
         QTest::newRow("disconnecting") << State(State::Disconnecting{}) << false << false << none;
         // Connected disconnects in either mode.
         QTest::newRow("connected, auto") << State(State::Connected{}) << true << true << QStringList{"disconnect"};
-        QTest::newRow("connected, manual, no region") << State(State::Connected{}) << false << false << QStringList{"disconnect"};
+        QTest::newRow("connected, manual, no region")
+            << State(State::Connected{}) << false << false << QStringList{"disconnect"};
         // Idle states connect in the stored mode.
         QTest::newRow("initial, auto") << State(State::Initial{}) << true << false << QStringList{"connectAuto"};
-        QTest::newRow("disconnected, manual") << State(State::Disconnected{}) << false << true << QStringList{"connect"};
+        QTest::newRow("disconnected, manual")
+            << State(State::Disconnected{}) << false << true << QStringList{"connect"};
         QTest::newRow("disconnected, no region") << State(State::Disconnected{}) << false << false << QStringList{ask};
         // Failures are cleared first, then connect as from idle.
-        QTest::newRow("error, auto") << State(State::Error{"x"}) << true << true << QStringList{"clearOverride", "connectAuto"};
-        QTest::newRow("error, no region") << State(State::Error{"x"}) << false << false << QStringList{"clearOverride", ask};
-        QTest::newRow("permission, manual") << State(State::PermissionError{40043, "m"}) << false << true
-                                            << QStringList{"clearOverride", "connect"};
+        QTest::newRow("error, auto") << State(State::Error{"x"}) << true << true
+                                     << QStringList{"clearOverride", "connectAuto"};
+        QTest::newRow("error, no region")
+            << State(State::Error{"x"}) << false << false << QStringList{"clearOverride", ask};
+        QTest::newRow("permission, manual")
+            << State(State::PermissionError{40043, "m"}) << false << true << QStringList{"clearOverride", "connect"};
     }
     void tapDecidesByState()
     {
@@ -162,7 +171,8 @@ private slots:
         page.clock.advance(Millis(999));
         QCOMPARE(page.calls.size(), 2);
         page.clock.advance(Millis(1));
-        QCOMPARE(page.calls, (QStringList{"loadRegions", "resetConfig", "versionCheck", "versionCheckDone", "freeCheck"}));
+        QCOMPARE(page.calls,
+                 (QStringList{"loadRegions", "resetConfig", "versionCheck", "versionCheckDone", "freeCheck"}));
         QVERIFY(running.isReady());
         // The guide runs on after the sequence ended: 1800 ms, then the preference.
         page.clock.advance(Millis(1799));
@@ -336,8 +346,8 @@ private slots:
         QTest::addColumn<QStringList>("dialogs");
         QTest::newRow("into eligible shows once") << QStringList{"C", "E30", "F"} << QStringList{"claimDialog:30"};
         QTest::newRow("nothing before the frame") << QStringList{"E30"} << QStringList{};
-        QTest::newRow("eligible again without leaving shows nothing") << QStringList{"E30", "F", "E45", "F"}
-                                                                        << QStringList{"claimDialog:30"};
+        QTest::newRow("eligible again without leaving shows nothing")
+            << QStringList{"E30", "F", "E45", "F"} << QStringList{"claimDialog:30"};
         QTest::newRow("leaving and returning shows again")
             << QStringList{"E30", "F", "N", "E60", "F"} << QStringList{"claimDialog:30", "claimDialog:60"};
         QTest::newRow("covered at the frame: skipped, not offered later")
@@ -354,7 +364,8 @@ private slots:
             if (step == "F") page.drawFrame();
             else if (step == "C" && page.logic) page.logic->onFreeMemberChanged(FreeMemberPhase::checking, 0);
             else if (step == "N" && page.logic) page.logic->onFreeMemberChanged(FreeMemberPhase::other, 0);
-            else if (step.startsWith('E') && page.logic) page.logic->onFreeMemberChanged(FreeMemberPhase::eligible, step.mid(1).toInt());
+            else if (step.startsWith('E') && page.logic)
+                page.logic->onFreeMemberChanged(FreeMemberPhase::eligible, step.mid(1).toInt());
             else if (step == "covered") page.routeCurrent = false;
             else if (step == "uncovered") page.routeCurrent = true;
             else if (step == "version") page.versionDialog = true;

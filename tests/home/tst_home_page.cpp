@@ -28,7 +28,7 @@ namespace {
 /// Regions answered at once, without the network.
 class NoRegions final : public node::NodeDatasource {
 public:
-    NoRegions() : node::NodeDatasource(nullptr) {}
+    NoRegions() : node::NodeDatasource(nullptr) { }
     QCoro::Task<api::Result<std::vector<node::Region>>> getRegionList() override
     {
         co_return api::Result<std::vector<node::Region>>(std::vector<node::Region>{});
@@ -73,7 +73,8 @@ bool shown(QQuickItem* item)
 /// Whether some text item under `root` reading `text` is drawn.
 bool anyShown(QQuickItem* root, const QString& text)
 {
-    return test::findItem(root, [&text](QQuickItem* item) { return test::readsText(item, text) && shown(item); }) != nullptr;
+    return test::findItem(root, [&text](QQuickItem* item) { return test::readsText(item, text) && shown(item); })
+        != nullptr;
 }
 
 void settle(int ms = 100)
@@ -91,7 +92,8 @@ class TestHomePage : public QObject {
     std::shared_ptr<test::FakeEngine> m_engine = std::make_shared<test::FakeEngine>();
     std::unique_ptr<di::Container> m_c;
     // The main screen's router without redirects, showing "/".
-    std::shared_ptr<Router> m_router = std::make_shared<Router>(RouterConfig{QStringLiteral("/"), appRoutes(), {}, 5, true});
+    std::shared_ptr<Router> m_router =
+        std::make_shared<Router>(RouterConfig{QStringLiteral("/"), appRoutes(), {}, 5, true});
 
     std::unique_ptr<di::Container> container(std::vector<di::Override> extra = {})
     {
@@ -101,7 +103,8 @@ class TestHomePage : public QObject {
             preferenceStorageProvider.overrideWithValue(std::make_shared<MemoryPreferenceStore>()),
             themePreferencesProvider.overrideWith(
                 [](di::Ref& ref) { return std::make_shared<ThemePreferences>(AppThemeMode::light, &ref.container()); }),
-            localePreferencesProvider.overrideWith([](di::Ref&) { return std::make_shared<LocalePreferences>(AppLocale::zh); }),
+            localePreferencesProvider.overrideWith(
+                [](di::Ref&) { return std::make_shared<LocalePreferences>(AppLocale::zh); }),
             loginStateProvider.overrideWithValue(false),
             engine::singboxServiceProvider.overrideWithValue(m_engine),
             engine::profileRepositoryProvider.overrideWithValue(std::make_shared<test::NoProfiles>()),
@@ -112,7 +115,8 @@ class TestHomePage : public QObject {
             vpn::vpnTransportSwitchProvider.overrideWithValue([](bool) {}),
             vpn::vpnApiHostProvider.overrideWithValue(QStringLiteral("api.test")),
             appRouterProvider.overrideWithValue(m_router),
-            announcement::homeNoticeNotifierProvider.overrideWith([](di::Ref& ref) { return std::make_shared<FixedNotice>(ref); }),
+            announcement::homeNoticeNotifierProvider.overrideWith(
+                [](di::Ref& ref) { return std::make_shared<FixedNotice>(ref); }),
         };
         for (auto& o : extra) overrides.push_back(std::move(o));
         auto c = std::make_unique<di::Container>(std::move(overrides));
@@ -199,7 +203,7 @@ private slots:
         for (QObject* o : page->findChildren<QObject*>())
             if (o->inherits("tavrel::home::HomePageController")) controller = o;
         QVERIFY(controller);
-        QSignalSpy requested(controller, SIGNAL(permissionDialogRequested(int,QString,QVariant)));
+        QSignalSpy requested(controller, SIGNAL(permissionDialogRequested(int, QString, QVariant)));
         vpnNotifier->setState(State(State::PermissionError{40043, QStringLiteral("需要铂金会员")}));
         QVERIFY(requested.isEmpty()); // not during the change: after the next frame
         settle(300);
@@ -221,7 +225,8 @@ private slots:
 
         // Active memberships replace the promotion card.
         UserDisplayData display;
-        display.activeMemberships = {MembershipDetails{true, false, 200, QStringLiteral("铂金会员"), QStringLiteral("2027-01-01")}};
+        display.activeMemberships = {
+            MembershipDetails{true, false, 200, QStringLiteral("铂金会员"), QStringLiteral("2027-01-01")}};
         m_c->notifier(userDisplayInfoProvider)->setState(display);
         settle();
         QVERIFY(shown(test::findText(page, QStringLiteral("铂金会员"))));
@@ -261,7 +266,8 @@ private slots:
             preferenceStorageProvider.overrideWithValue(std::make_shared<MemoryPreferenceStore>()),
             themePreferencesProvider.overrideWith(
                 [](di::Ref& ref) { return std::make_shared<ThemePreferences>(AppThemeMode::dark, &ref.container()); }),
-            localePreferencesProvider.overrideWith([](di::Ref&) { return std::make_shared<LocalePreferences>(AppLocale::en); }),
+            localePreferencesProvider.overrideWith(
+                [](di::Ref&) { return std::make_shared<LocalePreferences>(AppLocale::en); }),
             loginStateProvider.overrideWithValue(false),
         });
         test::QmlFixture qml(bare);
@@ -310,8 +316,8 @@ private slots:
         QCOMPARE(header->property("modeText").toString(), QStringLiteral("全局代理"));
 
         // Card taps: gold and platinum open their group, any other group the plain page.
-        for (const auto& [group, location] : std::vector<std::pair<int, QString>>{
-                 {100, "/vip?group=100"}, {200, "/vip?group=200"}, {7, "/vip"}}) {
+        for (const auto& [group, location] :
+             std::vector<std::pair<int, QString>>{{100, "/vip?group=100"}, {200, "/vip?group=200"}, {7, "/vip"}}) {
             home::handleVipCardTap(*m_c, MembershipDetails{true, false, group, {}, {}});
             QCOMPARE(m_router->location(), location);
             m_router->pop();
@@ -325,16 +331,18 @@ private slots:
         test::QmlFixture qml(*m_c);
         test::WarningCapture warnings;
         const auto card = [](int group, QString name) {
-            return QVariant(MembershipDetails{true, group == 200, group, name, QStringLiteral("2027-01-01")}.toVariantMap());
+            return QVariant(
+                MembershipDetails{true, group == 200, group, name, QStringLiteral("2027-01-01")}.toVariantMap());
         };
         QQuickItem* one = qml.load(QStringLiteral("qrc:/Tavrel/App/ActiveVipCarousel.qml"),
                                    {{"memberships", QVariantList{card(100, "黄金会员")}}});
         QVERIFY(one);
         QCOMPARE(one->implicitHeight(), 84.0); // the row alone: no indicator
         QVERIFY(shown(test::findText(one, QStringLiteral("到期：2027-01-01"))));
-        QQuickItem* three = qml.load(QStringLiteral("qrc:/Tavrel/App/ActiveVipCarousel.qml"),
-                                     {{"memberships", QVariantList{card(200, "铂金会员"), card(100, "黄金会员"), card(50, "青铜会员")}},
-                                      {"compact", true}});
+        QQuickItem* three =
+            qml.load(QStringLiteral("qrc:/Tavrel/App/ActiveVipCarousel.qml"),
+                     {{"memberships", QVariantList{card(200, "铂金会员"), card(100, "黄金会员"), card(50, "青铜会员")}},
+                      {"compact", true}});
         QVERIFY(three);
         QCOMPARE(three->implicitHeight(), 64.0 + 6 + 5);
         QCOMPARE(three->property("currentIndex").toInt(), 0);
@@ -403,21 +411,23 @@ private slots:
                 if (QString::fromLatin1(i->metaObject()->className()).startsWith("NoticeDetailSheet")) sheet = i;
             QVERIFY(sheet);
             // The notice with a page address: "查看详情" closes the sheet and opens the page.
-            QMetaObject::invokeMethod(sheet, "show", Q_ARG(QVariant, "<p>今晚维护</p>"), Q_ARG(QVariant, "example.com/notice"),
-                                      Q_ARG(QVariant, "系统维护通知"));
+            QMetaObject::invokeMethod(sheet, "show", Q_ARG(QVariant, "<p>今晚维护</p>"),
+                                      Q_ARG(QVariant, "example.com/notice"), Q_ARG(QVariant, "系统维护通知"));
             settle();
             QVERIFY(clickText(qml, home, QStringLiteral("查看详情")));
             QTRY_VERIFY(anyShown(home, QStringLiteral("请在浏览器中打开页面")));
             QVERIFY(!sheet->isVisible());
         }
         settle(400);
-        QCOMPARE(qml::pageCovered(home, controller->property("onTop").toBool(), controller->property("dialogOpen").toBool()),
-                 covered);
+        QCOMPARE(
+            qml::pageCovered(home, controller->property("onTop").toBool(), controller->property("dialogOpen").toBool()),
+            covered);
 
         m_c->notifier(vpn::vpnConnectionNotifierProvider)->setState(State(State::Error{QStringLiteral("连接超时")}));
         settle(300);
         QCOMPARE(anyShown(window, QStringLiteral("连接失败")), !covered);
-        if (question) widgets::BrandDialogs::instance().answer(widgets::BrandDialogs::instance().current()["id"].toInt(), false);
+        if (question)
+            widgets::BrandDialogs::instance().answer(widgets::BrandDialogs::instance().current()["id"].toInt(), false);
         qml.clear();
         QVERIFY2(warnings.messages.isEmpty(), qPrintable(warnings.messages.join('\n')));
     }
@@ -480,7 +490,8 @@ private slots:
         QMetaObject::invokeMethod(drawer, "open");
         QTRY_VERIFY(drawer->property("opened").toBool());
 
-        m_c->notifier(vpn::vpnConnectionNotifierProvider)->setState(State(State::PermissionError{40043, QStringLiteral("需要铂金会员")}));
+        m_c->notifier(vpn::vpnConnectionNotifierProvider)
+            ->setState(State(State::PermissionError{40043, QStringLiteral("需要铂金会员")}));
         settle(400);
         QQuickItem* window = qml.window().contentItem();
         QVERIFY(anyShown(window, QStringLiteral("开通 VIP / SVIP")));

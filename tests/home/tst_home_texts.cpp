@@ -90,12 +90,24 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("label");
-        QTest::newRow("loading") << -1 << "hidden" << "" << "";
-        QTest::newRow("error") << -2 << "hidden" << "" << "";
-        QTest::newRow("untested") << 0 << "testing" << "" << "正在延迟测试";
-        QTest::newRow("1") << 1 << "value" << "1" << "延迟1毫秒";
-        QTest::newRow("65000") << 65000 << "value" << "65000" << "延迟65000毫秒";
-        QTest::newRow("65001") << 65001 << "timeout" << "超时" << "延迟测试超时";
+        QTest::newRow("loading") << -1 << "hidden"
+                                 << ""
+                                 << "";
+        QTest::newRow("error") << -2 << "hidden"
+                               << ""
+                               << "";
+        QTest::newRow("untested") << 0 << "testing"
+                                  << ""
+                                  << "正在延迟测试";
+        QTest::newRow("1") << 1 << "value"
+                           << "1"
+                           << "延迟1毫秒";
+        QTest::newRow("65000") << 65000 << "value"
+                               << "65000"
+                               << "延迟65000毫秒";
+        QTest::newRow("65001") << 65001 << "timeout"
+                               << "超时"
+                               << "延迟测试超时";
     }
     void delay()
     {
@@ -104,7 +116,9 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, label);
         AsyncValue<engine::ProxyItemEntity> active;
-        if (delay == -2) active = AsyncValue<engine::ProxyItemEntity>::error(std::make_exception_ptr(std::runtime_error("not running")));
+        if (delay == -2)
+            active =
+                AsyncValue<engine::ProxyItemEntity>::error(std::make_exception_ptr(std::runtime_error("not running")));
         else if (delay >= 0) active = item(delay);
         const DelayView view = delayView(active);
         QCOMPARE(delayKindName(view.kind), kind);

@@ -17,9 +17,9 @@ namespace {
 struct FakePlatform final : HostPlatform {
     std::optional<std::uint32_t> theme;
     std::vector<bool> darkCalls;
-    void attachOrCreateConsole() override {}
-    void initializeCom() override {}
-    void uninitializeCom() override {}
+    void attachOrCreateConsole() override { }
+    void initializeCom() override { }
+    void uninitializeCom() override { }
     std::optional<std::uint32_t> appsUseLightTheme() override { return theme; }
     void setDarkTitleBar(QWindow*, bool dark) override { darkCalls.push_back(dark); }
     int monitorDpi(QPoint) override { return 96; }
@@ -53,7 +53,8 @@ private slots:
     {
         char prog[] = "Tavrel", a[] = "web_view_title_bar", b[] = "7", bad[] = "\xff\xfe", zh[] = "\xe4\xb8\xad";
         char* argv[] = {prog, a, b, bad, zh};
-        QCOMPARE(collectCommandLineArguments(5, argv), (QStringList{"web_view_title_bar", "7", "", QStringLiteral("中")}));
+        QCOMPARE(collectCommandLineArguments(5, argv),
+                 (QStringList{"web_view_title_bar", "7", "", QStringLiteral("中")}));
     }
 
     void titleBarThemeFollowsTheUsersSetting()

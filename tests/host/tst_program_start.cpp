@@ -35,10 +35,12 @@ private slots:
         program.start(TAVREL_PROGRAM, {});
         QVERIFY(program.waitForStarted());
         QByteArray output;
-        QVERIFY(QTest::qWaitFor([&] {
-            output += program.readAll();
-            return output.contains("] bootstrap took [");
-        }, 30000));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                output += program.readAll();
+                return output.contains("] bootstrap took [");
+            },
+            30000));
         program.terminate();
         program.waitForFinished(5000);
 
@@ -51,8 +53,8 @@ private slots:
         for (const auto& l : text.mid(engineEnd).split('\n')) {
             if (auto m = line.match(l); m.hasMatch()) starts << m.captured(1);
         }
-        const QStringList appSteps{"sb plugin bootstrap", "preferences", "app info", "device_id", "desktop-window",
-                                   "desktop-system-tray", "api-domain-check", "ab_switch"};
+        const QStringList appSteps{"sb plugin bootstrap", "preferences",         "app info",         "device_id",
+                                   "desktop-window",      "desktop-system-tray", "api-domain-check", "ab_switch"};
         QStringList seen;
         for (const auto& s : starts)
             if (appSteps.contains(s) && !seen.contains(s)) seen << s;
@@ -71,10 +73,12 @@ private slots:
         first.start(TAVREL_PROGRAM, {});
         QVERIFY(first.waitForStarted());
         QByteArray firstOutput;
-        QVERIFY(QTest::qWaitFor([&] {
-            firstOutput += first.readAll();
-            return firstOutput.contains("] bootstrap took [");
-        }, 30000));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                firstOutput += first.readAll();
+                return firstOutput.contains("] bootstrap took [");
+            },
+            30000));
         const QByteArray logBefore = readFile(folder + "/app.log");
         QVERIFY(logBefore.contains("bootstrap took ["));
 
@@ -87,10 +91,12 @@ private slots:
         QCOMPARE(second.exitCode(), 0);
         QVERIFY(second.readAll().contains("another instance runs on this data folder and shows its window"));
         // The running one was asked to show itself, and its files are its own.
-        QVERIFY(QTest::qWaitFor([&] {
-            firstOutput += first.readAll();
-            return firstOutput.contains("[SingleInstance] another start handed over: showing the window");
-        }, 5000));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                firstOutput += first.readAll();
+                return firstOutput.contains("[SingleInstance] another start handed over: showing the window");
+            },
+            5000));
         QCOMPARE(first.state(), QProcess::Running);
         QVERIFY(readFile(folder + "/app.log").startsWith(logBefore));
         QVERIFY(!QFile::exists(folder + "/app.log.1"));
@@ -108,10 +114,12 @@ private slots:
         third.setProcessChannelMode(QProcess::MergedChannels);
         third.start(TAVREL_PROGRAM, {});
         QByteArray thirdOutput;
-        QVERIFY(QTest::qWaitFor([&] {
-            thirdOutput += third.readAll();
-            return thirdOutput.contains("] bootstrap took [");
-        }, 30000));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                thirdOutput += third.readAll();
+                return thirdOutput.contains("] bootstrap took [");
+            },
+            30000));
         third.terminate();
         third.waitForFinished(10000);
         QVERIFY(readFile(folder + "/app.log.1").startsWith(logBefore));
@@ -128,10 +136,12 @@ private slots:
         program.start(TAVREL_PROGRAM, {"-reverse", "web_view_title_bar", "7"});
         QVERIFY(program.waitForStarted());
         QByteArray output;
-        const bool started = QTest::qWaitFor([&] {
-            output += program.readAll();
-            return output.contains("initializing [sb plugin bootstrap]");
-        }, 30000);
+        const bool started = QTest::qWaitFor(
+            [&] {
+                output += program.readAll();
+                return output.contains("initializing [sb plugin bootstrap]");
+            },
+            30000);
         program.terminate();
         program.waitForFinished(5000);
         QVERIFY(started);

@@ -35,7 +35,10 @@ struct FakePlatform final : TunnelHelperPlatform {
     std::optional<HelperLaunch> launched;
 
     PathStyle pathStyle() const override { return style; }
-    std::u16string helperFileName() const override { return style == PathStyle::windows ? u"TavrelCli.exe" : u"TavrelCli"; }
+    std::u16string helperFileName() const override
+    {
+        return style == PathStyle::windows ? u"TavrelCli.exe" : u"TavrelCli";
+    }
     std::u16string executableDirectory() override { return directory; }
     bool isRegularFile(const std::u16string&) override
     {
@@ -74,10 +77,12 @@ struct FakePlatform final : TunnelHelperPlatform {
     std::function<void()> duringStart;
 };
 
-QVariantMap dispatch(const QString& method, const QVariant& arguments, FakePlatform& platform, bool* notImplemented = nullptr)
+QVariantMap dispatch(const QString& method, const QVariant& arguments, FakePlatform& platform,
+                     bool* notImplemented = nullptr)
 {
     vespral::MethodReply reply;
-    DispatchDesktopTunCall(method, arguments, [&](vespral::MethodReply r) { reply = std::move(r); }, platform);
+    DispatchDesktopTunCall(
+        method, arguments, [&](vespral::MethodReply r) { reply = std::move(r); }, platform);
     if (notImplemented) *notImplemented = reply.kind == vespral::MethodReply::Kind::NotImplemented;
     return reply.value.toMap();
 }
@@ -112,7 +117,8 @@ private slots:
 
         QTest::newRow("no argument") << QVariant() << "" << required << "";
         QTest::newRow("list argument") << QVariant(QVariantList{"C:\\tun"}) << "" << required << "";
-        QTest::newRow("map without the key") << QVariant(QVariantMap{{"working_directory", "C:\\tun"}}) << "" << required << "";
+        QTest::newRow("map without the key")
+            << QVariant(QVariantMap{{"working_directory", "C:\\tun"}}) << "" << required << "";
         QTest::newRow("number") << QVariant(wd(7)) << "" << invalid << "";
         QTest::newRow("empty text") << QVariant(wd("")) << "" << invalid << "";
         QTest::newRow("double quote") << QVariant(wd("C:\\a\"b")) << "" << invalid << "";
@@ -121,25 +127,35 @@ private slots:
         QTest::newRow("rooted without drive") << QVariant(wd("\\tun")) << "" << invalid << "";
         QTest::newRow("network path") << QVariant(wd("\\\\server\\share\\tavrel")) << "" << started << all;
         QTest::newRow("forward slashes") << QVariant(wd("C:/Users/Ann/Tavrel")) << "" << started << all;
-        QTest::newRow("helper and folder missing") << ok << "noHelper noFolder"
-                                                  << QVariantMap{{"status", "missing"}, {"message", "Windows TUN helper is missing"}, {"errorCode", 2}}
-                                                  << "file";
+        QTest::newRow("helper and folder missing")
+            << ok << "noHelper noFolder"
+            << QVariantMap{{"status", "missing"}, {"message", "Windows TUN helper is missing"}, {"errorCode", 2}}
+            << "file";
         QTest::newRow("32-bit helper") << ok << "x86"
-                                       << QVariantMap{{"status", "failed"}, {"message", "Windows TUN helper is not x64"}, {"errorCode", 193}}
+                                       << QVariantMap{{"status", "failed"},
+                                                      {"message", "Windows TUN helper is not x64"},
+                                                      {"errorCode", 193}}
                                        << "file x64";
-        QTest::newRow("folder missing while the port is held") << ok << "noFolder listener"
-                                                               << QVariantMap{{"status", "failed"}, {"message", "workingDirectory does not exist"}, {"errorCode", 3}}
-                                                               << "file x64 folder";
-        QTest::newRow("helper already listening") << ok << "listener helper" << QVariantMap{{"status", "alreadyRunning"}}
-                                                  << "file x64 folder port 18020 image";
-        QTest::newRow("port held by another program") << ok << "listener"
-                                                      << QVariantMap{{"status", "failed"}, {"message", "Port 18020 is already occupied"}, {"errorCode", 183}}
-                                                      << "file x64 folder port 18020 image";
+        QTest::newRow("folder missing while the port is held")
+            << ok << "noFolder listener"
+            << QVariantMap{{"status", "failed"}, {"message", "workingDirectory does not exist"}, {"errorCode", 3}}
+            << "file x64 folder";
+        QTest::newRow("helper already listening")
+            << ok << "listener helper" << QVariantMap{{"status", "alreadyRunning"}}
+            << "file x64 folder port 18020 image";
+        QTest::newRow("port held by another program")
+            << ok << "listener"
+            << QVariantMap{{"status", "failed"}, {"message", "Port 18020 is already occupied"}, {"errorCode", 183}}
+            << "file x64 folder port 18020 image";
         QTest::newRow("prompt declined") << ok << "declined"
-                                         << QVariantMap{{"status", "cancelled"}, {"message", "Administrator authorization was cancelled"}, {"errorCode", 1223}}
+                                         << QVariantMap{{"status", "cancelled"},
+                                                        {"message", "Administrator authorization was cancelled"},
+                                                        {"errorCode", 1223}}
                                          << all;
         QTest::newRow("start failed") << ok << "startFails"
-                                      << QVariantMap{{"status", "failed"}, {"message", "Unable to start Windows TUN helper"}, {"errorCode", 5}}
+                                      << QVariantMap{{"status", "failed"},
+                                                     {"message", "Unable to start Windows TUN helper"},
+                                                     {"errorCode", 5}}
                                       << all;
         QTest::newRow("started: the status only") << ok << "" << started << all;
     }
@@ -182,10 +198,13 @@ private slots:
         std::thread::id repliedOn;
         QElapsedTimer clock;
         clock.start();
-        DispatchDesktopTunCall("startTunnelHelper", wd("/tmp/work"), [&](vespral::MethodReply r) {
-            reply = std::move(r);
-            repliedOn = std::this_thread::get_id();
-        }, platform);
+        DispatchDesktopTunCall(
+            "startTunnelHelper", wd("/tmp/work"),
+            [&](vespral::MethodReply r) {
+                reply = std::move(r);
+                repliedOn = std::this_thread::get_id();
+            },
+            platform);
         QVERIFY(clock.elapsed() < 1000);
         bool ticked = false;
         QTimer::singleShot(20, [&]() { ticked = true; });
@@ -213,7 +232,8 @@ private slots:
     {
         FakePlatform platform;
         const WorkingDirectoryArgument bad{WorkingDirectoryArgument::Kind::text, "C:\\\xff\xfe"};
-        QCOMPARE(HandleStartTunnelHelper(bad, platform), (TunnelHelperReply{TunnelHelperStatus::failed, "workingDirectory is invalid", 0}));
+        QCOMPARE(HandleStartTunnelHelper(bad, platform),
+                 (TunnelHelperReply{TunnelHelperStatus::failed, "workingDirectory is invalid", 0}));
     }
 
     // A folder ending in a backslash must not swallow the closing quote and shift the arguments.
@@ -224,15 +244,19 @@ private slots:
         QVERIFY(platform.launched);
         QCOMPARE(q(platform.launched->helperPath), QStringLiteral("C:\\Program Files\\Tavrel\\TavrelCli.exe"));
         QCOMPARE(q(platform.launched->tokenPath), QStringLiteral("C:\\Tavrel data\\tunnel-auth-token"));
-        QCOMPARE(q(platform.launched->parameterText),
-                 QStringLiteral("-D \"C:\\Tavrel data\\\\\" tunnel install --auth-token-file \"C:\\Tavrel data\\tunnel-auth-token\""));
+        QCOMPARE(
+            q(platform.launched->parameterText),
+            QStringLiteral(
+                "-D \"C:\\Tavrel data\\\\\" tunnel install --auth-token-file \"C:\\Tavrel data\\tunnel-auth-token\""));
         QCOMPARE(q(platform.launched->workingDirectory), QStringLiteral("C:\\Tavrel data\\"));
 
         const HelperLaunch plain = BuildHelperLaunch(u"C:\\x\\TavrelCli.exe", u"C:\\Users\\a", PathStyle::windows);
         QCOMPARE(q(plain.tokenPath), QStringLiteral("C:\\Users\\a\\tunnel-auth-token"));
-        QCOMPARE(q(plain.parameterText),
-                 QStringLiteral("-D \"C:\\Users\\a\" tunnel install --auth-token-file \"C:\\Users\\a\\tunnel-auth-token\""));
-        const HelperLaunch posix = BuildHelperLaunch(u"/opt/t/TavrelCli", u"/home/a/.local/share/Tavrel/", PathStyle::posix);
+        QCOMPARE(
+            q(plain.parameterText),
+            QStringLiteral("-D \"C:\\Users\\a\" tunnel install --auth-token-file \"C:\\Users\\a\\tunnel-auth-token\""));
+        const HelperLaunch posix =
+            BuildHelperLaunch(u"/opt/t/TavrelCli", u"/home/a/.local/share/Tavrel/", PathStyle::posix);
         QCOMPARE(q(posix.tokenPath), QStringLiteral("/home/a/.local/share/Tavrel/tunnel-auth-token"));
         QCOMPARE(posix.arguments.size(), std::size_t(6));
         QCOMPARE(q(posix.arguments[1]), QStringLiteral("/home/a/.local/share/Tavrel/"));
@@ -242,12 +266,18 @@ private slots:
     {
         QTest::addColumn<QString>("argument");
         QTest::addColumn<QString>("quoted");
-        QTest::newRow("plain") << "C:\\a b" << "\"C:\\a b\"";
-        QTest::newRow("trailing backslash") << "C:\\a\\" << "\"C:\\a\\\\\"";
-        QTest::newRow("two trailing backslashes") << "C:\\a\\\\" << "\"C:\\a\\\\\\\\\"";
-        QTest::newRow("quote inside") << "a\"b" << "\"a\\\"b\"";
-        QTest::newRow("backslash before quote") << "a\\\"b" << "\"a\\\\\\\"b\"";
-        QTest::newRow("empty") << "" << "\"\"";
+        QTest::newRow("plain") << "C:\\a b"
+                               << "\"C:\\a b\"";
+        QTest::newRow("trailing backslash") << "C:\\a\\"
+                                            << "\"C:\\a\\\\\"";
+        QTest::newRow("two trailing backslashes") << "C:\\a\\\\"
+                                                  << "\"C:\\a\\\\\\\\\"";
+        QTest::newRow("quote inside") << "a\"b"
+                                      << "\"a\\\"b\"";
+        QTest::newRow("backslash before quote") << "a\\\"b"
+                                                << "\"a\\\\\\\"b\"";
+        QTest::newRow("empty") << ""
+                               << "\"\"";
     }
     void windowsArgumentQuoting()
     {
@@ -307,17 +337,22 @@ private slots:
     {
         QTest::addColumn<QString>("module");
         QTest::addColumn<QString>("directory");
-        QTest::newRow("program") << "C:\\Program Files\\Tavrel\\Tavrel.exe" << "C:\\Program Files\\Tavrel";
-        QTest::newRow("doubled separators") << "C:\\Tavrel\\\\Tavrel.exe" << "C:\\Tavrel";
-        QTest::newRow("drive root") << "C:\\Tavrel.exe" << "C:\\";
-        QTest::newRow("no folder") << "Tavrel.exe" << "";
+        QTest::newRow("program") << "C:\\Program Files\\Tavrel\\Tavrel.exe"
+                                 << "C:\\Program Files\\Tavrel";
+        QTest::newRow("doubled separators") << "C:\\Tavrel\\\\Tavrel.exe"
+                                            << "C:\\Tavrel";
+        QTest::newRow("drive root") << "C:\\Tavrel.exe"
+                                    << "C:\\";
+        QTest::newRow("no folder") << "Tavrel.exe"
+                                   << "";
     }
     void modulePathDirectory()
     {
         QFETCH(QString, module);
         QFETCH(QString, directory);
         QCOMPARE(q(DirectoryOfModulePath(module.toStdU16String(), PathStyle::windows)), directory);
-        QCOMPARE(q(DirectoryOfModulePath(u"/opt/tavrel/bin/Tavrel", PathStyle::posix)), QStringLiteral("/opt/tavrel/bin"));
+        QCOMPARE(q(DirectoryOfModulePath(u"/opt/tavrel/bin/Tavrel", PathStyle::posix)),
+                 QStringLiteral("/opt/tavrel/bin"));
     }
 
     // The real /proc owner lookup: this process's own listener.
@@ -357,19 +392,24 @@ private slots:
         const QString record = dir.filePath("argv");
         QFile script(elevator);
         QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '%1'\nexit %2\n").arg(record).arg(exitCode).toUtf8());
+        script.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '%1'\nexit %2\n")
+                         .arg(record)
+                         .arg(exitCode)
+                         .toUtf8());
         script.close();
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
         PosixTunnelHelperPlatform platform(dir.path().toStdString(), elevator.toStdString());
-        const HelperLaunch launch = BuildHelperLaunch(u"/opt/t/TavrelCli", dir.path().toStdU16String(), PathStyle::posix);
+        const HelperLaunch launch =
+            BuildHelperLaunch(u"/opt/t/TavrelCli", dir.path().toStdU16String(), PathStyle::posix);
         const LaunchOutcome outcome = platform.startElevated(launch);
         QCOMPARE(outcome.ok, ok);
         QCOMPARE(outcome.errorCode, errorCode);
         QFile args(record);
         QVERIFY(args.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(args.readAll()),
-                 "/opt/t/TavrelCli\n-D\n" + dir.path() + "\ntunnel\ninstall\n--auth-token-file\n" + dir.path() + "/tunnel-auth-token\n");
+                 "/opt/t/TavrelCli\n-D\n" + dir.path() + "\ntunnel\ninstall\n--auth-token-file\n" + dir.path()
+                     + "/tunnel-auth-token\n");
     }
 };
 

@@ -112,16 +112,16 @@ private slots:
         QTest::newRow("another listener") << mixed << 6667 << qint64(1234);
         QTest::newRow("nobody listens") << mixed << 80 << qint64(0);
         QTest::newRow("the next port") << kListener18020 << 18021 << qint64(0);
-        QTest::newRow("established only")
-            << QByteArray("   0: 0100007F:4664 0100007F:CB1A 01 00000000:00000000 00:00000000 00000000     0        0 5555 1\n")
-            << 18020 << qint64(0);
-        QTest::newRow("inode 0")
-            << QByteArray("   0: 0100007F:4664 00000000:0000 0A 00000000:00000000 00:00000000 00000000     0        0 0 1\n")
-            << 18020 << qint64(0);
+        QTest::newRow("established only") << QByteArray(
+            "   0: 0100007F:4664 0100007F:CB1A 01 00000000:00000000 00:00000000 00000000     0        0 5555 1\n")
+                                          << 18020 << qint64(0);
+        QTest::newRow("inode 0") << QByteArray(
+            "   0: 0100007F:4664 00000000:0000 0A 00000000:00000000 00:00000000 00000000     0        0 0 1\n")
+                                 << 18020 << qint64(0);
         QTest::newRow("short row") << QByteArray("   0: 0100007F:4664 00000000:0000 0A\n") << 18020 << qint64(0);
-        QTest::newRow("port not hexadecimal")
-            << QByteArray("   0: 0100007F:46G4 00000000:0000 0A 00000000:00000000 00:00000000 00000000     0        0 7 1\n")
-            << 18020 << qint64(0);
+        QTest::newRow("port not hexadecimal") << QByteArray(
+            "   0: 0100007F:46G4 00000000:0000 0A 00000000:00000000 00:00000000 00000000     0        0 7 1\n")
+                                              << 18020 << qint64(0);
     }
     void procNetTcpListener()
     {
@@ -167,13 +167,20 @@ private slots:
         QTest::addColumn<QString>("a");
         QTest::addColumn<QString>("b");
         QTest::addColumn<bool>("same");
-        QTest::newRow("letter case") << "C:\\Program Files\\Tavrel\\TavrelCli.exe" << "c:\\program files\\tavrel\\TAVRELCLI.EXE" << true;
-        QTest::newRow("dot-dot") << "C:\\Tavrel\\bin\\..\\TavrelCli.exe" << "C:\\Tavrel\\TavrelCli.exe" << true;
-        QTest::newRow("dot and slashes") << "C:/Tavrel/./TavrelCli.exe" << "C:\\Tavrel\\TavrelCli.exe" << true;
-        QTest::newRow("dot-dot at the root") << "C:\\..\\Tavrel\\TavrelCli.exe" << "C:\\Tavrel\\TavrelCli.exe" << true;
-        QTest::newRow("other folder") << "C:\\Temp\\TavrelCli.exe" << "C:\\Tavrel\\TavrelCli.exe" << false;
-        QTest::newRow("other drive") << "D:\\Tavrel\\TavrelCli.exe" << "C:\\Tavrel\\TavrelCli.exe" << false;
-        QTest::newRow("network") << "\\\\srv\\share\\a\\..\\TavrelCli.exe" << "\\\\SRV\\share\\TavrelCli.exe" << true;
+        QTest::newRow("letter case") << "C:\\Program Files\\Tavrel\\TavrelCli.exe"
+                                     << "c:\\program files\\tavrel\\TAVRELCLI.EXE" << true;
+        QTest::newRow("dot-dot") << "C:\\Tavrel\\bin\\..\\TavrelCli.exe"
+                                 << "C:\\Tavrel\\TavrelCli.exe" << true;
+        QTest::newRow("dot and slashes") << "C:/Tavrel/./TavrelCli.exe"
+                                         << "C:\\Tavrel\\TavrelCli.exe" << true;
+        QTest::newRow("dot-dot at the root") << "C:\\..\\Tavrel\\TavrelCli.exe"
+                                             << "C:\\Tavrel\\TavrelCli.exe" << true;
+        QTest::newRow("other folder") << "C:\\Temp\\TavrelCli.exe"
+                                      << "C:\\Tavrel\\TavrelCli.exe" << false;
+        QTest::newRow("other drive") << "D:\\Tavrel\\TavrelCli.exe"
+                                     << "C:\\Tavrel\\TavrelCli.exe" << false;
+        QTest::newRow("network") << "\\\\srv\\share\\a\\..\\TavrelCli.exe"
+                                 << "\\\\SRV\\share\\TavrelCli.exe" << true;
     }
     void sameWindowsPath()
     {

@@ -62,8 +62,7 @@ QJsonObject request(quint16 port, const QByteArray& token, const QString& comman
     fields.insert("token", QString::fromUtf8(token));
     fields.insert("command", command);
     socket.write(QJsonDocument(fields).toJson(QJsonDocument::Compact) + "\n");
-    while (!socket.canReadLine() && socket.waitForReadyRead(2000)) {
-    }
+    while (!socket.canReadLine() && socket.waitForReadyRead(2000)) { }
     return QJsonDocument::fromJson(socket.readLine()).object();
 }
 
@@ -90,7 +89,8 @@ class TestTunnelHelperEndToEnd : public QObject {
     {
         std::optional<vespral::MethodReply> reply;
         m_messenger.invokeMethod("com.kestro.dovrem/desktop_tun", "startTunnelHelper",
-                                 QVariantMap{{"workingDirectory", m_dir.path()}}, [&](vespral::MethodReply r) { reply = r; });
+                                 QVariantMap{{"workingDirectory", m_dir.path()}},
+                                 [&](vespral::MethodReply r) { reply = r; });
         if (!QTest::qWaitFor([&] { return reply.has_value(); }, 10000)) return {};
         return reply->value.toMap();
     }
@@ -152,7 +152,8 @@ private slots:
         const QJsonObject status = request(m_port, token(), "status");
         QCOMPARE(status.value("ok").toBool(), true);
         QCOMPARE(status.value("helper").toString(), QStringLiteral("TavrelCli"));
-        QCOMPARE(request(m_port, QByteArray(43, 'x'), "status").value("error").toString(), QStringLiteral("unauthorized"));
+        QCOMPARE(request(m_port, QByteArray(43, 'x'), "status").value("error").toString(),
+                 QStringLiteral("unauthorized"));
         QCOMPARE(request(m_port, token().left(42), "status").value("error").toString(), QStringLiteral("unauthorized"));
 
         // No device: the helper records what it was asked for and reports it.
@@ -161,7 +162,8 @@ private slots:
         QCOMPARE(request(m_port, token(), "status").value("tun").toObject().value("options").toObject(), options);
         QCOMPARE(request(m_port, token(), "tunStop").value("wasStarted").toBool(), true);
         QVERIFY(request(m_port, token(), "status").value("tun").isNull());
-        QCOMPARE(request(m_port, token(), "reboot").value("error").toString(), QStringLiteral("unknown command: reboot"));
+        QCOMPARE(request(m_port, token(), "reboot").value("error").toString(),
+                 QStringLiteral("unknown command: reboot"));
         QFile log(m_dir.filePath("TavrelCli.log"));
         QVERIFY(log.open(QIODevice::ReadOnly));
         QVERIFY(!log.readAll().contains(token()));
@@ -172,15 +174,16 @@ private slots:
         QVERIFY(!adapter()->_ensureAuthToken());
         QTcpServer foreign;
         QVERIFY(foreign.listen(QHostAddress::LocalHost, m_port));
-        QCOMPARE(callHost(), (QVariantMap{{"status", "failed"},
-                                          {"message", QStringLiteral("Port %1 is already occupied").arg(m_port)},
-                                          {"errorCode", 183}}));
+        QCOMPARE(callHost(),
+                 (QVariantMap{{"status", "failed"},
+                              {"message", QStringLiteral("Port %1 is already occupied").arg(m_port)},
+                              {"errorCode", 183}}));
 
         // The application looks at the owner too: this test program is not the helper.
         test::LogCapture logs;
         auto engine = std::make_shared<NoEngine>();
-        auto service = std::make_shared<DesktopTunService>(DesktopTunPlatform::linuxDesktop, engine, adapter()->operations(),
-                                                           Clock::system(), m_port);
+        auto service = std::make_shared<DesktopTunService>(DesktopTunPlatform::linuxDesktop, engine,
+                                                           adapter()->operations(), Clock::system(), m_port);
         const DesktopTunOperationResult result = test::await(service->ensureReady());
         QCOMPARE(result.failureCode, std::optional(DesktopTunFailureCode::portOccupied));
         QVERIFY(logs.messages("app").contains("[DesktopTun] helper port is owned by another process"));
@@ -193,8 +196,8 @@ private slots:
     {
         test::LogCapture logs;
         auto engine = std::make_shared<NoEngine>();
-        auto service = std::make_shared<DesktopTunService>(DesktopTunPlatform::linuxDesktop, engine, adapter()->operations(),
-                                                           Clock::system(), m_port);
+        auto service = std::make_shared<DesktopTunService>(DesktopTunPlatform::linuxDesktop, engine,
+                                                           adapter()->operations(), Clock::system(), m_port);
         const DesktopTunOperationResult first = test::await(service->connect("/tmp/tavrel_runtime.json"), 20000);
         QVERIFY2(first.ok(), qPrintable(first.message.value_or("")));
         const QStringList lines = logs.messages("app");
@@ -203,8 +206,10 @@ private slots:
         QCOMPARE(engine->calls, QStringList{"start /tmp/tavrel_runtime.json"});
         QCOMPARE(token().size(), 43);
         const auto permissions = QFile::permissions(m_dir.filePath("tunnel-auth-token"));
-        QCOMPARE(permissions & (QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner), QFile::ReadOwner | QFile::WriteOwner);
-        QCOMPARE(permissions & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther), QFile::Permissions());
+        QCOMPARE(permissions & (QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner),
+                 QFile::ReadOwner | QFile::WriteOwner);
+        QCOMPARE(permissions & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+                 QFile::Permissions());
 
         // The helper stays: the next readiness only verifies its owner.
         logs.clear();

@@ -24,7 +24,8 @@ std::vector<di::Override> identityOverrides(Environment env, bool packageFails =
     BuildSettings settings = BuildSettings::defaults();
     settings.appKey = "AbCd1234EfGh5678";
     return {environmentProvider.overrideWithValue(env), appKeyFromBuildSettings(),
-            platform::packageInfoSourceProvider.overrideWithValue(std::make_shared<test::FakePackageInfo>(kPackage, packageFails)),
+            platform::packageInfoSourceProvider.overrideWithValue(
+                std::make_shared<test::FakePackageInfo>(kPackage, packageFails)),
             platform::deviceInfoProvider.overrideWithValue(std::make_shared<test::FakeDeviceInfo>()),
             buildSettingsProvider.overrideWithValue(settings)};
 }
@@ -39,8 +40,9 @@ struct DeviceIdRig {
     DeviceIdRig(Millis delay, std::optional<QString> answer)
         : plugin(std::make_shared<test::FakeDeviceIdentifier>(clock, delay, std::move(answer)))
     {
-        c = std::make_unique<di::Container>(std::vector<di::Override>{
-            preferenceStorageProvider.overrideWithValue(store), platform::deviceIdentifierProvider.overrideWithValue(plugin)});
+        c = std::make_unique<di::Container>(
+            std::vector<di::Override>{preferenceStorageProvider.overrideWithValue(store),
+                                      platform::deviceIdentifierProvider.overrideWithValue(plugin)});
     }
     /// Resolves, moving the fake clock on by `advance` meanwhile.
     QString resolve(Millis advance = Millis(0))
@@ -127,8 +129,9 @@ private slots:
         const engine::AppInfoEntity info = test::await(c.future(engine::appInfoProvider));
         QCOMPARE(info.packageName, QStringLiteral("com.kestro.dovrem"));
         QCOMPARE(info.userAgent(), QStringLiteral("CorlixNext/1.0.2 (windows) like ClashMeta v2ray sing-box"));
-        QCOMPARE(info.format(),
-                 QStringLiteral("Tavrel v1.0.2 (102) [dev]\ngeneral release\nwindows [Windows 10 Pro 10.0 (Build 19045)]"));
+        QCOMPARE(
+            info.format(),
+            QStringLiteral("Tavrel v1.0.2 (102) [dev]\ngeneral release\nwindows [Windows 10 Pro 10.0 (Build 19045)]"));
     }
 
     // One environment, one record and one preference store serve both packages: the engine
@@ -151,10 +154,11 @@ private slots:
         QCOMPARE(logs.messages("preferences").count(QStringLiteral("initializing preferences")), 1);
 
         // Without the application's key the record carries none: the engine package has none.
-        di::Container engineOnly({environmentProvider.overrideWithValue(Environment::prod),
-                                  platform::packageInfoSourceProvider.overrideWithValue(
-                                      std::make_shared<test::FakePackageInfo>(kPackage, false)),
-                                  platform::deviceInfoProvider.overrideWithValue(std::make_shared<test::FakeDeviceInfo>())});
+        di::Container engineOnly(
+            {environmentProvider.overrideWithValue(Environment::prod),
+             platform::packageInfoSourceProvider.overrideWithValue(
+                 std::make_shared<test::FakePackageInfo>(kPackage, false)),
+             platform::deviceInfoProvider.overrideWithValue(std::make_shared<test::FakeDeviceInfo>())});
         QCOMPARE(test::await(engineOnly.future(engine::appInfoProvider)).appKey, QString());
     }
 
@@ -211,7 +215,8 @@ private slots:
 
     void theSystemPluginHashesTheMachineIdentifier()
     {
-        QCOMPARE(platform::sha256Hex("abc"), QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+        QCOMPARE(platform::sha256Hex("abc"),
+                 QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
     }
 };
 

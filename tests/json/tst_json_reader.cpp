@@ -34,8 +34,9 @@ class TestJsonReader : public QObject {
 private slots:
     void readsRecordsWithDefaults()
     {
-        const auto line = parse(R"({"name":"香港","nodes":[{"host":"a","port":8443,"load":1,"tags":["x"]},{"host":"b","port":null}],"best":null})",
-                                &Line::fromJson);
+        const auto line = parse(
+            R"({"name":"香港","nodes":[{"host":"a","port":8443,"load":1,"tags":["x"]},{"host":"b","port":null}],"best":null})",
+            &Line::fromJson);
         QVERIFY(line.has_value());
         QCOMPARE(line->name, QStringLiteral("香港"));
         QCOMPARE(line->nodes.size(), size_t(2));
@@ -48,12 +49,18 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("error");
-        QTest::newRow("not an object") << "[1]" << "value: expected object, got array";
-        QTest::newRow("string for integer") << R"({"nodes":[{"port":"80"}]})" << "nodes[0].port: expected integer, got string";
-        QTest::newRow("real for integer") << R"({"nodes":[{"port":80.5}]})" << "nodes[0].port: expected integer, got number";
-        QTest::newRow("list item of wrong type") << R"({"nodes":[{"tags":["a",1]}]})" << "nodes[0].tags[1]: expected string, got number";
-        QTest::newRow("nested record not an object") << R"({"best":"fast"})" << "best: expected object, got string";
-        QTest::newRow("list not a list") << R"({"nodes":{}})" << "nodes: expected list, got object";
+        QTest::newRow("not an object") << "[1]"
+                                       << "value: expected object, got array";
+        QTest::newRow("string for integer") << R"({"nodes":[{"port":"80"}]})"
+                                            << "nodes[0].port: expected integer, got string";
+        QTest::newRow("real for integer") << R"({"nodes":[{"port":80.5}]})"
+                                          << "nodes[0].port: expected integer, got number";
+        QTest::newRow("list item of wrong type") << R"({"nodes":[{"tags":["a",1]}]})"
+                                                 << "nodes[0].tags[1]: expected string, got number";
+        QTest::newRow("nested record not an object") << R"({"best":"fast"})"
+                                                     << "best: expected object, got string";
+        QTest::newRow("list not a list") << R"({"nodes":{}})"
+                                         << "nodes: expected list, got object";
     }
     void wrongShapesFailTheWholeValue()
     {
@@ -85,8 +92,7 @@ private slots:
         QByteArray objects;
         for (int i = 0; i < kMaxDepth + 1; ++i) objects += "{\"a\":";
         QTest::newRow("objects one past") << objects + "1" + QByteArray(kMaxDepth + 1, '}') << false;
-        QTest::newRow("brackets in a text")
-            << QByteArray("{\"name\":\"") + QByteArray(20000, '[') + "\\\"{\"}" << true;
+        QTest::newRow("brackets in a text") << QByteArray("{\"name\":\"") + QByteArray(20000, '[') + "\\\"{\"}" << true;
         QTest::newRow("siblings are not depth")
             << QByteArray("[") + QByteArray(kMaxDepth, '[').replace("[", "[],") + "1]" << true;
     }

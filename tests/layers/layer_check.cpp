@@ -141,8 +141,8 @@ int main(int argc, char** argv)
                 // Folder-relative includes ("foo.h") stay in their folder; only rooted paths cross.
                 const std::string to = layerOf(target);
                 if (to.empty() || allowed(from, to)) continue;
-                std::cerr << path << ":" << number << ": includes \"" << target << "\": " << from
-                          << " may not include " << to << "\n";
+                std::cerr << path << ":" << number << ": includes \"" << target << "\": " << from << " may not include "
+                          << to << "\n";
                 ++faults;
             }
         }

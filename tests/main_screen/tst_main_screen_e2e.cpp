@@ -149,19 +149,24 @@ class TestMainScreenEndToEnd : public QObject {
     /// it lies).
     bool toastShown() const
     {
-        return tavrel::test::findItem(root(), [](QQuickItem* i) {
-            if (!QString::fromLatin1(i->metaObject()->className()).startsWith("ToastOverlay")) return false;
-            const auto cards = i->childItems();
-            return std::any_of(cards.begin(), cards.end(),
-                               [](QQuickItem* card) { return !card->inherits("QQuickRepeater") && card->isVisible(); });
-        }) != nullptr;
+        return tavrel::test::findItem(
+                   root(),
+                   [](QQuickItem* i) {
+                       if (!QString::fromLatin1(i->metaObject()->className()).startsWith("ToastOverlay")) return false;
+                       const auto cards = i->childItems();
+                       return std::any_of(cards.begin(), cards.end(), [](QQuickItem* card) {
+                           return !card->inherits("QQuickRepeater") && card->isVisible();
+                       });
+                   })
+            != nullptr;
     }
 
     /// Whether a page transition runs (the page stack ignores input meanwhile).
     bool pagesMoving() const
     {
-        return tavrel::test::findItem(root(), [](QQuickItem* i) { return i->inherits("QQuickStackView") && i->property("busy").toBool(); })
-               != nullptr;
+        return tavrel::test::findItem(
+                   root(), [](QQuickItem* i) { return i->inherits("QQuickStackView") && i->property("busy").toBool(); })
+            != nullptr;
     }
 
     /// Clicks the centre of the first shown item with `text`, once it has come to rest inside
@@ -171,17 +176,19 @@ class TestMainScreenEndToEnd : public QObject {
         QPointer<QQuickItem> item;
         QPointF centre, last(-1e9, -1e9);
         QElapsedTimer restingFor;
-        const bool ready = QTest::qWaitFor([&] {
-            const auto items = itemsWithText(root(), text, partial);
-            if (items.isEmpty()) return false;
-            item = items.first();
-            centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-            if (centre != last || pagesMoving()) restingFor.start();
-            last = centre;
-            const bool still = restingFor.isValid() && restingFor.elapsed() >= 250;
-            const bool inside = QRectF(QPointF(0, 0), window()->size()).contains(centre);
-            return still && inside && opaque(item) && !toastShown() && reachable(item);
-        }, 10000);
+        const bool ready = QTest::qWaitFor(
+            [&] {
+                const auto items = itemsWithText(root(), text, partial);
+                if (items.isEmpty()) return false;
+                item = items.first();
+                centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+                if (centre != last || pagesMoving()) restingFor.start();
+                last = centre;
+                const bool still = restingFor.isValid() && restingFor.elapsed() >= 250;
+                const bool inside = QRectF(QPointF(0, 0), window()->size()).contains(centre);
+                return still && inside && opaque(item) && !toastShown() && reachable(item);
+            },
+            10000);
         if (!ready || !item) {
             qWarning() << "not clickable:" << text << item << centre;
             return false;
@@ -209,7 +216,8 @@ class TestMainScreenEndToEnd : public QObject {
 
     QString helperToken() const
     {
-        QDirIterator it(m_home.path(), {QStringLiteral("tunnel-auth-token")}, QDir::Files, QDirIterator::Subdirectories);
+        QDirIterator it(m_home.path(), {QStringLiteral("tunnel-auth-token")}, QDir::Files,
+                        QDirIterator::Subdirectories);
         if (!it.hasNext()) return {};
         QFile file(it.next());
         file.open(QIODevice::ReadOnly);
@@ -229,7 +237,9 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         nlohmann::ordered_json urls = nlohmann::ordered_json::array();
         for (const QString& url : m_backend.apiBaseUrls()) urls.push_back(url.toStdString());
-        file.write(nlohmann::ordered_json{{"apiBaseUrls", urls}, {"extraCaFile", m_backend.caFile().toStdString()}}.dump().c_str());
+        file.write(nlohmann::ordered_json{{"apiBaseUrls", urls}, {"extraCaFile", m_backend.caFile().toStdString()}}
+                       .dump()
+                       .c_str());
         file.close();
         qputenv("TAVREL_SETTINGS", settings.toUtf8());
         qputenv("XDG_DATA_HOME", m_home.filePath(QStringLiteral("data")).toUtf8());

@@ -46,16 +46,21 @@ private slots:
         const QString empty = QStringLiteral("updateInfo: VersionUpdateContent(title: , contentHtml: ))");
         QTest::newRow("only has_update") << Json{{"has_update", true}}
                                          << "VersionUpdateInfo(hasUpdate: true, forceUpdate: false, latestVersion: , "
-                                            "downloadUrl: , " + empty;
+                                            "downloadUrl: , "
+                + empty;
         QTest::newRow("force alone") << Json{{"has_update", false}, {"force_update", true}}
                                      << "VersionUpdateInfo(hasUpdate: false, forceUpdate: true, latestVersion: , "
-                                        "downloadUrl: , " + empty;
+                                        "downloadUrl: , "
+                + empty;
         QTest::newRow("nulls take defaults")
             << Json{{"has_update", nullptr}, {"latest_version", nullptr}, {"update_info", nullptr}}
             << "VersionUpdateInfo(hasUpdate: false, forceUpdate: false, latestVersion: , downloadUrl: , " + empty;
         QTest::newRow("full, unknown keys ignored")
-            << Json{{"has_update", true}, {"force_update", false}, {"latest_version", "2.1.0"},
-                    {"download_url", "https://d.example/x.exe"}, {"extra", 5},
+            << Json{{"has_update", true},
+                    {"force_update", false},
+                    {"latest_version", "2.1.0"},
+                    {"download_url", "https://d.example/x.exe"},
+                    {"extra", 5},
                     {"update_info", {{"title", "<b>T</b>"}, {"content_html", "<p>C</p>"}}}}
             << "VersionUpdateInfo(hasUpdate: true, forceUpdate: false, latestVersion: 2.1.0, downloadUrl: "
                "https://d.example/x.exe, updateInfo: VersionUpdateContent(title: <b>T</b>, contentHtml: <p>C</p>))";
@@ -86,7 +91,8 @@ private slots:
     {
         QCOMPARE(version_update::toString(VersionUpdateState{}), QStringLiteral("VersionUpdateState.initial()"));
         QCOMPARE(version_update::toString(VersionUpdateNoUpdate{}), QStringLiteral("VersionUpdateState.noUpdate()"));
-        QCOMPARE(version_update::toString(VersionUpdateError{api::ResponseFailure::unexpected(QStringLiteral("响应数据为空"))}),
+        QCOMPARE(version_update::toString(
+                     VersionUpdateError{api::ResponseFailure::unexpected(QStringLiteral("响应数据为空"))}),
                  QStringLiteral("VersionUpdateState.error(failure: ")
                      + api::ResponseFailure::unexpected(QStringLiteral("响应数据为空")).toString() + ")");
         QCOMPARE(typeName(VersionUpdateAvailable{}), QStringLiteral("updateAvailable"));
@@ -99,16 +105,23 @@ private slots:
     {
         QTest::addColumn<Json>("data");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("full") << Json{{"id", 7}, {"title", "T"}, {"content_html", "<p>x</p>"}, {"h5_url", "https://a.b/c"},
-                                      {"start_time", "2020-01-01"}, {"end_time", "2000-01-01"}}
+        QTest::newRow("full") << Json{{"id", 7},
+                                      {"title", "T"},
+                                      {"content_html", "<p>x</p>"},
+                                      {"h5_url", "https://a.b/c"},
+                                      {"start_time", "2020-01-01"},
+                                      {"end_time", "2000-01-01"}}
                               << "HomeNotice(id: 7, title: T, contentHtml: <p>x</p>, h5Url: https://a.b/c, "
                                  "startTime: 2020-01-01, endTime: 2000-01-01)";
-        QTest::newRow("nulls") << Json{{"id", nullptr}, {"title", nullptr}, {"content_html", nullptr}, {"h5_url", nullptr}}
-                               << "HomeNotice(id: 0, title: , contentHtml: , h5Url: null, startTime: null, endTime: null)";
-        QTest::newRow("fractional id") << Json{{"id", 3.9}} << "HomeNotice(id: 3, title: , contentHtml: , h5Url: null, "
-                                                              "startTime: null, endTime: null)";
-        QTest::newRow("negative fraction") << Json{{"id", -2.5}} << "HomeNotice(id: -2, title: , contentHtml: , h5Url: null, "
-                                                                   "startTime: null, endTime: null)";
+        QTest::newRow("nulls")
+            << Json{{"id", nullptr}, {"title", nullptr}, {"content_html", nullptr}, {"h5_url", nullptr}}
+            << "HomeNotice(id: 0, title: , contentHtml: , h5Url: null, startTime: null, endTime: null)";
+        QTest::newRow("fractional id") << Json{{"id", 3.9}}
+                                       << "HomeNotice(id: 3, title: , contentHtml: , h5Url: null, "
+                                          "startTime: null, endTime: null)";
+        QTest::newRow("negative fraction") << Json{{"id", -2.5}}
+                                           << "HomeNotice(id: -2, title: , contentHtml: , h5Url: null, "
+                                              "startTime: null, endTime: null)";
         QTest::newRow("id text") << Json{{"id", "7"}} << "fail";
         QTest::newRow("title number") << Json{{"title", 5}} << "fail";
         QTest::newRow("h5_url number") << Json{{"h5_url", 5}} << "fail";
@@ -142,7 +155,8 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(bool, rich);
-        const DialogHtmlStyle style{QColor("#667085"), 16, 800, QColor("#111827"), QColor("#64748B"), QColor("#F8FAFC")};
+        const DialogHtmlStyle style{QColor("#667085"), 16, 800, QColor("#111827"), QColor("#64748B"),
+                                    QColor("#F8FAFC")};
         const DialogText out = dialogHtml(text, QStringLiteral("更新内容"), style);
         QCOMPARE(out.rich, rich);
         if (!rich) QCOMPARE(out.text, QStringLiteral("更新内容"));
@@ -152,7 +166,8 @@ private slots:
     // The styles reach the rich-text renderer: bold text in weight 600 and the title colour.
     void dialogHtmlStylesApply()
     {
-        const DialogHtmlStyle style{QColor("#667085"), 14, 400, QColor("#111827"), QColor("#64748B"), QColor("#F8FAFC")};
+        const DialogHtmlStyle style{QColor("#667085"), 14, 400, QColor("#111827"), QColor("#64748B"),
+                                    QColor("#F8FAFC")};
         const DialogText out = dialogHtml(QStringLiteral("<p>普通 <b>加粗</b></p>"), QStringLiteral("x"), style);
         QTextDocument doc;
         doc.setHtml(out.text);
@@ -186,14 +201,22 @@ private slots:
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("prefix"); // the address up to the query
         QTest::addColumn<QString>("lang");
-        QTest::newRow("plain host") << "https://api.example.com" << "zh"
-                                    << "https://api.example.com/api/redirect/customer-service" << "zh";
-        QTest::newRow("trailing slash") << "https://api.example.com/" << "en"
-                                        << "https://api.example.com/api/redirect/customer-service" << "en";
-        QTest::newRow("with path") << "https://api.example.com:8443/v2/" << "EN-us"
-                                   << "https://api.example.com:8443/v2/api/redirect/customer-service" << "en";
-        QTest::newRow("query and fragment dropped") << "https://api.example.com/base?x=1#frag" << "zh_CN"
-                                                    << "https://api.example.com/base/api/redirect/customer-service" << "zh";
+        QTest::newRow("plain host") << "https://api.example.com"
+                                    << "zh"
+                                    << "https://api.example.com/api/redirect/customer-service"
+                                    << "zh";
+        QTest::newRow("trailing slash") << "https://api.example.com/"
+                                        << "en"
+                                        << "https://api.example.com/api/redirect/customer-service"
+                                        << "en";
+        QTest::newRow("with path") << "https://api.example.com:8443/v2/"
+                                   << "EN-us"
+                                   << "https://api.example.com:8443/v2/api/redirect/customer-service"
+                                   << "en";
+        QTest::newRow("query and fragment dropped") << "https://api.example.com/base?x=1#frag"
+                                                    << "zh_CN"
+                                                    << "https://api.example.com/base/api/redirect/customer-service"
+                                                    << "zh";
     }
     void customerServiceUrl()
     {
@@ -201,8 +224,8 @@ private slots:
         QFETCH(QString, language);
         QFETCH(QString, prefix);
         QFETCH(QString, lang);
-        const QString address = customer_service::buildCustomerServiceUrl(domain, language, QStringLiteral("1001"),
-                                                                           QStringLiteral("k3v9x2m7q4w8z1p6"), 1700000000);
+        const QString address = customer_service::buildCustomerServiceUrl(
+            domain, language, QStringLiteral("1001"), QStringLiteral("k3v9x2m7q4w8z1p6"), 1700000000);
         const QString sign = QString::fromLatin1(
             QCryptographicHash::hash("10011700000000k3v9x2m7q4w8z1p6", QCryptographicHash::Md5).toHex());
         QCOMPARE(address, prefix + "?uid=1001&ts=1700000000&sign=" + sign + "&lang=" + lang + "#");
@@ -212,8 +235,9 @@ private slots:
     // A uid with characters that mean something in a query stays one value.
     void customerServiceUrlEncodesUid()
     {
-        const QString address = customer_service::buildCustomerServiceUrl(
-            QStringLiteral("https://h.example"), QStringLiteral("zh"), QStringLiteral("a&b=c#d"), QStringLiteral("key"), 5);
+        const QString address =
+            customer_service::buildCustomerServiceUrl(QStringLiteral("https://h.example"), QStringLiteral("zh"),
+                                                      QStringLiteral("a&b=c#d"), QStringLiteral("key"), 5);
         const QUrlQuery query(QUrl(address).query(QUrl::FullyEncoded));
         QCOMPARE(query.queryItemValue(QStringLiteral("uid"), QUrl::FullyDecoded), QStringLiteral("a&b=c#d"));
         QCOMPARE(query.queryItemValue(QStringLiteral("ts")), QStringLiteral("5"));

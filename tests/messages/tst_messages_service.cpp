@@ -66,7 +66,8 @@ public:
                 if (!m_action.isEmpty()) {
                     const int id = m_presenter->currentId();
                     // Answered from the event loop, as a tap would be.
-                    QMetaObject::invokeMethod(this, [this, id] { m_presenter->act(id, m_action); }, Qt::QueuedConnection);
+                    QMetaObject::invokeMethod(
+                        this, [this, id] { m_presenter->act(id, m_action); }, Qt::QueuedConnection);
                 }
             }
         });
@@ -126,7 +127,8 @@ class TestMessagesService : public QObject {
                 platform::PackageInfo{QStringLiteral("Tavrel"), QStringLiteral("com.kestro.dovrem"),
                                       QStringLiteral("1.2.3"), QStringLiteral("45")})),
             connectivity::connectivityPluginProvider.overrideWithValue(
-                std::shared_ptr<connectivity::ConnectivityPlugin>(std::make_shared<connectivity::FakeConnectivityPlugin>())),
+                std::shared_ptr<connectivity::ConnectivityPlugin>(
+                    std::make_shared<connectivity::FakeConnectivityPlugin>())),
             platform::urlLauncherProvider.overrideWithValue(m_launcher),
             clockProvider.overrideWithValue(&m_clock),
             vpn::isVpnConnectedProvider.overrideWithValue(false),
@@ -167,36 +169,53 @@ private slots:
     {
         m_backend.reset();
         setUpdate({{"preset", "none"}});
-        m_backend.control(QStringLiteral("/control/support/notice"),
-                          {{"notice", {{"id", 1}, {"title", "服务升级公告"}, {"content_html", "<p>x</p>"}, {"h5_url", nullptr}}}});
+        m_backend.control(
+            QStringLiteral("/control/support/notice"),
+            {{"notice", {{"id", 1}, {"title", "服务升级公告"}, {"content_html", "<p>x</p>"}, {"h5_url", nullptr}}}});
         m_backend.control(QStringLiteral("/control/support/unread"), {{"count", 2}});
     }
 
     // The drawer's manual check: each outcome's status sequence, the 3 s hold, the dialog flag.
     void manualStatusSequences_data()
     {
-        QTest::addColumn<Json>("update");      // the stand-in's answer
-        QTest::addColumn<Json>("rule");        // an injected failure, or null
-        QTest::addColumn<QString>("action");   // how the dialog host answers
-        QTest::addColumn<QString>("before");   // statuses until the check completes
-        QTest::addColumn<QString>("after");    // statuses once 3 s have passed
-        QTest::addColumn<QString>("toast");    // the API client's error toast, if any
-        QTest::newRow("latest") << Json{{"preset", "none"}} << Json(nullptr) << "" << "checking latest"
-                                << "checking latest idle" << "";
+        QTest::addColumn<Json>("update"); // the stand-in's answer
+        QTest::addColumn<Json>("rule"); // an injected failure, or null
+        QTest::addColumn<QString>("action"); // how the dialog host answers
+        QTest::addColumn<QString>("before"); // statuses until the check completes
+        QTest::addColumn<QString>("after"); // statuses once 3 s have passed
+        QTest::addColumn<QString>("toast"); // the API client's error toast, if any
+        QTest::newRow("latest") << Json{{"preset", "none"}} << Json(nullptr) << ""
+                                << "checking latest"
+                                << "checking latest idle"
+                                << "";
         QTest::newRow("api error") << Json{{"preset", "none"}}
-                                   << Json{{"path", "/api/update_version"}, {"status", 200},
+                                   << Json{{"path", "/api/update_version"},
+                                           {"status", 200},
                                            {"body", {{"errCode", 5}, {"msg", "版本服务维护中"}, {"data", nullptr}}}}
-                                   << "" << "checking error" << "checking error idle" << "版本服务维护中";
+                                   << ""
+                                   << "checking error"
+                                   << "checking error idle"
+                                   << "版本服务维护中";
         QTest::newRow("null data") << Json{{"preset", "none"}}
-                                   << Json{{"path", "/api/update_version"}, {"status", 200},
+                                   << Json{{"path", "/api/update_version"},
+                                           {"status", 200},
                                            {"body", {{"errCode", 0}, {"msg", "ok"}, {"data", nullptr}}}}
-                                   << "" << "checking error" << "checking error idle" << "";
-        QTest::newRow("has_update 1") << Json{{"has_update", 1}} << Json(nullptr) << "" << "checking error"
-                                      << "checking error idle" << "";
+                                   << ""
+                                   << "checking error"
+                                   << "checking error idle"
+                                   << "";
+        QTest::newRow("has_update 1") << Json{{"has_update", 1}} << Json(nullptr) << ""
+                                      << "checking error"
+                                      << "checking error idle"
+                                      << "";
         QTest::newRow("available, later") << Json{{"preset", "available"}} << Json(nullptr) << "later"
-                                          << "checking available idle" << "checking available idle" << "";
+                                          << "checking available idle"
+                                          << "checking available idle"
+                                          << "";
         QTest::newRow("available, barrier") << Json{{"preset", "available"}} << Json(nullptr) << "barrier"
-                                            << "checking available idle" << "checking available idle" << "";
+                                            << "checking available idle"
+                                            << "checking available idle"
+                                            << "";
     }
     void manualStatusSequences()
     {
@@ -234,7 +253,8 @@ private slots:
         bool sawBody = false;
         for (const auto& e : m_backend.log())
             if (e["path"] == "/api/update_version") {
-                QCOMPARE(QString::fromStdString(e["body"].get<std::string>()), QStringLiteral(R"({"version":"1.2.3"})"));
+                QCOMPARE(QString::fromStdString(e["body"].get<std::string>()),
+                         QStringLiteral(R"({"version":"1.2.3"})"));
                 sawBody = true;
             }
         QVERIFY(sawBody);
@@ -336,7 +356,8 @@ private slots:
         out.restore();
         QFETCH(bool, skipRemoved);
         QCOMPARE(!m_store->get(QString::fromLatin1(kSkipVersionKey)).has_value(), skipRemoved);
-        QCOMPARE(m_store->get(QString::fromLatin1(kLastCheckTimeKey)), std::optional<QVariant>(QVariant(m_clock.epochMs())));
+        QCOMPARE(m_store->get(QString::fromLatin1(kLastCheckTimeKey)),
+                 std::optional<QVariant>(QVariant(m_clock.epochMs())));
         QCOMPARE(statusName(c->read(versionCheckStatusProvider)), QStringLiteral("idle"));
         QVERIFY(!c->read(versionUpdateDialogVisibleProvider));
         QCOMPARE(out.lines().contains(QStringLiteral("📱 用户选择稍后更新，但不记录跳过版本")), dialog);
@@ -400,7 +421,8 @@ private slots:
         test::await(VersionUpdateDialog::show(c.get(), &page, info, {}));
         QTest::qWait(20);
         QCOMPARE(m_launcher->opened, opened ? QStringList{url} : QStringList());
-        QCOMPARE(toasts.errors(), !opened && !url.isEmpty() ? QStringList{platform::refusedUrlMessage()} : QStringList());
+        QCOMPARE(toasts.errors(),
+                 !opened && !url.isEmpty() ? QStringList{platform::refusedUrlMessage()} : QStringList());
         QVERIFY(!c->read(versionUpdateDialogVisibleProvider));
     }
 
@@ -516,16 +538,23 @@ private slots:
         QTest::addColumn<Json>("rule");
         QTest::addColumn<Json>("notice"); // what the stand-in publishes
         QTest::addColumn<QString>("title"); // "none" for no notice
-        QTest::newRow("published") << Json(nullptr) << Json{{"id", 2.7}, {"title", "维护"}, {"content_html", nullptr},
-                                                           {"h5_url", ""}, {"end_time", "2000-01-01"}}
+        QTest::newRow("published") << Json(nullptr)
+                                   << Json{{"id", 2.7},
+                                           {"title", "维护"},
+                                           {"content_html", nullptr},
+                                           {"h5_url", ""},
+                                           {"end_time", "2000-01-01"}}
                                    << "维护";
         QTest::newRow("null data") << Json(nullptr) << Json(nullptr) << "none";
-        QTest::newRow("errCode 1") << Json{{"path", "/api/home_notice"}, {"status", 200},
+        QTest::newRow("errCode 1") << Json{{"path", "/api/home_notice"},
+                                           {"status", 200},
                                            {"body", {{"errCode", 1}, {"msg", "无公告"}, {"data", nullptr}}}}
                                    << Json(nullptr) << "none";
         QTest::newRow("wrong kind") << Json(nullptr) << Json{{"id", 1}, {"title", 5}} << "none";
-        QTest::newRow("service down") << Json{{"path", "/api/home_notice"}, {"status", 503},
-                                              {"body", "Service Unavailable"}, {"times", 5}}
+        QTest::newRow("service down") << Json{{"path", "/api/home_notice"},
+                                              {"status", 503},
+                                              {"body", "Service Unavailable"},
+                                              {"times", 5}}
                                       << Json(nullptr) << "none";
     }
     void homeNotice()
@@ -555,14 +584,18 @@ private slots:
         QTest::addColumn<int>("count");
         QTest::addColumn<QString>("toast");
         QTest::newRow("sample") << Json(nullptr) << 2 << "";
-        QTest::newRow("null data") << Json{{"path", "/api/bulletin_unread_count"}, {"status", 200},
+        QTest::newRow("null data") << Json{{"path", "/api/bulletin_unread_count"},
+                                           {"status", 200},
                                            {"body", {{"errCode", 0}, {"msg", "ok"}, {"data", nullptr}}}}
                                    << 0 << "";
-        QTest::newRow("errCode 5") << Json{{"path", "/api/bulletin_unread_count"}, {"status", 200},
+        QTest::newRow("errCode 5") << Json{{"path", "/api/bulletin_unread_count"},
+                                           {"status", 200},
                                            {"body", {{"errCode", 5}, {"msg", "公告服务繁忙"}, {"data", nullptr}}}}
                                    << 0 << "公告服务繁忙";
-        QTest::newRow("service down") << Json{{"path", "/api/bulletin_unread_count"}, {"status", 503},
-                                              {"body", "Service Unavailable"}, {"times", 5}}
+        QTest::newRow("service down") << Json{{"path", "/api/bulletin_unread_count"},
+                                              {"status", 503},
+                                              {"body", "Service Unavailable"},
+                                              {"times", 5}}
                                       << 0 << "";
     }
     void unreadCount()
@@ -602,7 +635,8 @@ private slots:
         auto notifier = c->notifier(customer_service::customerServiceNotifierProvider);
         const auto url = test::await(notifier->prepareCustomerServiceUrl());
         QVERIFY(!url);
-        QCOMPARE(customer_service::toString(notifier->state()), QStringLiteral("CustomerServiceState.failed(message: 请先登录)"));
+        QCOMPARE(customer_service::toString(notifier->state()),
+                 QStringLiteral("CustomerServiceState.failed(message: 请先登录)"));
         notifier->resetToIdle();
         QCOMPARE(customer_service::toString(notifier->state()), QStringLiteral("CustomerServiceState.idle()"));
         QCOMPARE(m_backend.count("/api/redirect/customer-service"), 0);
@@ -617,7 +651,8 @@ private slots:
         QVERIFY(signIn(*c, user));
         auto notifier = c->notifier(customer_service::customerServiceNotifierProvider);
         QVERIFY(!test::await(notifier->prepareCustomerServiceUrl()));
-        QCOMPARE(customer_service::toString(notifier->state()), QStringLiteral("CustomerServiceState.failed(message: 网络异常，请稍后再试)"));
+        QCOMPARE(customer_service::toString(notifier->state()),
+                 QStringLiteral("CustomerServiceState.failed(message: 网络异常，请稍后再试)"));
     }
 
     void customerServiceResolves_data()
@@ -625,12 +660,14 @@ private slots:
         QTest::addColumn<Json>("rule");
         QTest::addColumn<bool>("resolved");
         QTest::newRow("redirect to the page") << Json(nullptr) << true;
-        QTest::newRow("status 500") << Json{{"path", "/api/redirect/customer-service"}, {"status", 500}, {"body", "boom"}}
+        QTest::newRow("status 500") << Json{{"path", "/api/redirect/customer-service"},
+                                            {"status", 500},
+                                            {"body", "boom"}}
                                     << false;
         QTest::newRow("redirect without location")
             << Json{{"path", "/api/redirect/customer-service"}, {"status", 302}} << false;
-        QTest::newRow("connection dropped") << Json{{"path", "/api/redirect/customer-service"}, {"drop", true}, {"times", 10}}
-                                            << false;
+        QTest::newRow("connection dropped")
+            << Json{{"path", "/api/redirect/customer-service"}, {"drop", true}, {"times", 10}} << false;
     }
     void customerServiceResolves()
     {
@@ -644,7 +681,8 @@ private slots:
         const auto url = test::await(notifier->prepareCustomerServiceUrl(), 30000);
         if (!resolved) {
             QVERIFY(!url);
-            QCOMPARE(customer_service::toString(notifier->state()), QStringLiteral("CustomerServiceState.failed(message: 客服页面加载失败，请稍后再试)"));
+            QCOMPARE(customer_service::toString(notifier->state()),
+                     QStringLiteral("CustomerServiceState.failed(message: 客服页面加载失败，请稍后再试)"));
             return;
         }
         QVERIFY(url);

@@ -59,7 +59,8 @@ private slots:
             QFile file(log->currentFile());
             return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         };
-        QTRY_VERIFY2(content().contains("] [info] [service] app resumed; checking attribution initialization\n"), content().constData());
+        QTRY_VERIFY2(content().contains("] [info] [service] app resumed; checking attribution initialization\n"),
+                     content().constData());
     }
 
     void theQueueKeepsTheNewest2000()
@@ -79,9 +80,9 @@ private slots:
     void startKeepsTheThreeNewestFiles()
     {
         QTemporaryDir dir;
-        for (const char* name : {"attribution-2020-01-01T00-00-00.000Z.log", "attribution-2021-01-01T00-00-00.000Z.log",
-                                 "attribution-2022-01-01T00-00-00.000Z.log", "attribution-2023-01-01T00-00-00.000Z.log",
-                                 "other.log"}) {
+        for (const char* name :
+             {"attribution-2020-01-01T00-00-00.000Z.log", "attribution-2021-01-01T00-00-00.000Z.log",
+              "attribution-2022-01-01T00-00-00.000Z.log", "attribution-2023-01-01T00-00-00.000Z.log", "other.log"}) {
             QFile f(dir.filePath(name));
             QVERIFY(f.open(QIODevice::WriteOnly));
         }

@@ -123,7 +123,8 @@ private slots:
     void aTokenThatCannotBeSealedIsNotStoredAtAll()
     {
         auto store = std::make_shared<test::RecordingStore>();
-        auto c = memorySession(store, {platform::dataProtectionProvider.overrideWithValue(std::make_shared<FailingProtection>())});
+        auto c = memorySession(
+            store, {platform::dataProtectionProvider.overrideWithValue(std::make_shared<FailingProtection>())});
         test::LogCapture logs;
         test::await(c->notifier(AuthService::accessToken)->update(kToken));
         QVERIFY(!store->get("auth_token"));
@@ -149,7 +150,8 @@ private slots:
         auto auth = c->read(authServiceProvider);
         test::await(auth->saveUser(sampleUser()));
         QVector<bool> seen;
-        auto sub = c->listen(loginStateProvider, [&](const bool& v) { seen << v; }, true);
+        auto sub = c->listen(
+            loginStateProvider, [&](const bool& v) { seen << v; }, true);
         store->ops.clear();
 
         test::await(auth->logout());
@@ -166,7 +168,8 @@ private slots:
     {
         auto c = memorySession(std::make_shared<test::RecordingStore>());
         QString current = "unset";
-        auto sub = c->listen(currentTokenProvider, [&](const QString& t) { current = t; }, true);
+        auto sub = c->listen(
+            currentTokenProvider, [&](const QString& t) { current = t; }, true);
         QCOMPARE(current, QString());
         QCOMPARE(c->read(userTokenProvider), std::nullopt);
 
@@ -199,7 +202,8 @@ private slots:
             test::await(auth->updateUserInfo(bad));
             QCOMPARE(c->read(AuthService::localUserInfoProvider), std::optional<UserInfo>(sampleUser()));
         }
-        test::await(auth->updateUserInfo(R"({"uid": "u2", "tel": 13900000000, "today_checkin_bonus": 2.7, "is_guest": true})"));
+        test::await(
+            auth->updateUserInfo(R"({"uid": "u2", "tel": 13900000000, "today_checkin_bonus": 2.7, "is_guest": true})"));
         const auto stored = c->read(AuthService::localUserInfoProvider);
         QCOMPARE(stored->uid, std::optional<QString>("u2"));
         QCOMPARE(stored->tel, QStringLiteral("13900000000"));

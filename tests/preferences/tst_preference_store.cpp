@@ -170,7 +170,8 @@ private slots:
         }
         QVERIFY(!QFile::exists(filePath(dir) + ".corrupt.1"));
         for (int start = 2; start <= 4; ++start)
-            QCOMPARE(readFile(filePath(dir) + ".corrupt." + QString::number(start)), "broken start " + QByteArray::number(start));
+            QCOMPARE(readFile(filePath(dir) + ".corrupt." + QString::number(start)),
+                     "broken start " + QByteArray::number(start));
     }
 
     void theFileAndItsFolderAreTheOwnersOnly()
@@ -182,7 +183,8 @@ private slots:
         constexpr auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
             | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
         QCOMPARE(QFile::permissions(folder) & others, QFileDevice::Permissions());
-        QCOMPARE(QFile::permissions(folder + "/" + FilePreferenceStore::kFileName) & others, QFileDevice::Permissions());
+        QCOMPARE(QFile::permissions(folder + "/" + FilePreferenceStore::kFileName) & others,
+                 QFileDevice::Permissions());
     }
 
     void aValidFileOpensWithoutAnErrorLine()

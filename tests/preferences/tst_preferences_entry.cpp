@@ -33,7 +33,8 @@ QVariant readAs(const std::shared_ptr<PreferenceStore>& store, const QString& ty
 }
 
 const auto colorPreference = PreferencesNotifier<Color, QString>::create(
-    "color", Color::red, [](const QString& s) {
+    "color", Color::red,
+    [](const QString& s) {
         if (s == "red") return Color::red;
         if (s == "green") return Color::green;
         throw std::invalid_argument("no Color named " + s.toStdString());

@@ -61,34 +61,45 @@ private slots:
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("after");
         QTest::addColumn<QString>("logLine");
-        QTest::newRow("fresh install") << "{}" << R"({"preferences_version":1})" << "migrating from v[0] to v[1]";
-        QTest::newRow("ipv6 prefer") << R"({"ipv6-mode":"prefer"})" << R"({"ipv6-mode":"prefer_ipv6","preferences_version":1})"
+        QTest::newRow("fresh install") << "{}"
+                                       << R"({"preferences_version":1})"
+                                       << "migrating from v[0] to v[1]";
+        QTest::newRow("ipv6 prefer") << R"({"ipv6-mode":"prefer"})"
+                                     << R"({"ipv6-mode":"prefer_ipv6","preferences_version":1})"
                                      << "changing ipv6-mode from [prefer] to [prefer_ipv6]";
         QTest::newRow("ipv6 already a key") << R"({"ipv6-mode":"prefer_ipv6","preferences_version":0})"
                                             << R"({"ipv6-mode":"prefer_ipv6","preferences_version":1})"
                                             << "changing ipv6-mode from [prefer_ipv6] to [prefer_ipv6]";
         QTest::newRow("remote strategy moves unchanged")
-            << R"({"remote-domain-dns-strategy":"prefer_ipv6"})" << R"({"preferences_version":1,"remote-dns-domain-strategy":"prefer_ipv6"})"
+            << R"({"remote-domain-dns-strategy":"prefer_ipv6"})"
+            << R"({"preferences_version":1,"remote-dns-domain-strategy":"prefer_ipv6"})"
             << "changing [remote-domain-dns-strategy] = [prefer_ipv6] to [remote-dns-domain-strategy] = [prefer_ipv6]";
         QTest::newRow("remote strategy auto") << R"({"remote-domain-dns-strategy":"auto"})"
-                                              << R"({"preferences_version":1,"remote-dns-domain-strategy":""})" << "step [0](v1)";
-        QTest::newRow("direct strategy") << R"({"direct-domain-dns-strategy":"preferIpv4"})"
-                                         << R"({"direct-dns-domain-strategy":"prefer_ipv4","preferences_version":1})"
-                                         << "changing [direct-domain-dns-strategy] = [preferIpv4] to [direct-dns-domain-strategy] = [prefer_ipv4]";
+                                              << R"({"preferences_version":1,"remote-dns-domain-strategy":""})"
+                                              << "step [0](v1)";
+        QTest::newRow("direct strategy")
+            << R"({"direct-domain-dns-strategy":"preferIpv4"})"
+            << R"({"direct-dns-domain-strategy":"prefer_ipv4","preferences_version":1})"
+            << "changing [direct-domain-dns-strategy] = [preferIpv4] to [direct-dns-domain-strategy] = [prefer_ipv4]";
         QTest::newRow("service tunService") << R"({"service-mode":"tunService"})"
-                                            << R"({"preferences_version":1,"service-mode":"system-proxy"})" << "";
-        QTest::newRow("service tun") << R"({"service-mode":"tun"})" << R"({"preferences_version":1,"service-mode":"vpn"})"
+                                            << R"({"preferences_version":1,"service-mode":"system-proxy"})"
+                                            << "";
+        QTest::newRow("service tun") << R"({"service-mode":"tun"})"
+                                     << R"({"preferences_version":1,"service-mode":"vpn"})"
                                      << "changing service-mode from [tun] to [vpn]";
-        QTest::newRow("local dns port") << R"({"localDns-port":6450})" << R"({"local-dns-port":6450,"preferences_version":1})"
+        QTest::newRow("local dns port") << R"({"localDns-port":6450})"
+                                        << R"({"local-dns-port":6450,"preferences_version":1})"
                                         << "changing [localDns-port] to [local-dns-port]";
         QTest::newRow("dropped keys, app keys kept")
             << R"({"execute-config-as-is":true,"enable-tun":false,"set-system-proxy":true,"cron_profiles_update":"x","theme_mode":"dark","user_id":"u"})"
-            << R"({"preferences_version":1,"theme_mode":"dark","user_id":"u"})" << "migration took [0]ms";
+            << R"({"preferences_version":1,"theme_mode":"dark","user_id":"u"})"
+            << "migration took [0]ms";
         QTest::newRow("latest version") << R"({"preferences_version":1,"ipv6-mode":"prefer","localDns-port":6450})"
                                         << R"({"ipv6-mode":"prefer","localDns-port":6450,"preferences_version":1})"
                                         << "already using the latest version (v1)";
         QTest::newRow("newer version") << R"({"preferences_version":2,"ipv6-mode":"prefer"})"
-                                       << R"({"ipv6-mode":"prefer","preferences_version":2})" << "migrating from v[2] to v[1]";
+                                       << R"({"ipv6-mode":"prefer","preferences_version":2})"
+                                       << "migrating from v[2] to v[1]";
     }
     void migration()
     {
@@ -109,16 +120,31 @@ private slots:
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("expected");
-        const QList<std::tuple<const char*, const char*, const char*>> rows{
-            {"service", "proxy", "proxy"}, {"service", "system-proxy", "system-proxy"}, {"service", "vpn", "vpn"},
-            {"service", "systemProxy", "system-proxy"}, {"service", "tun", "vpn"}, {"service", "vpn-service", "system-proxy"},
-            {"service", "", "system-proxy"}, {"ipv6", "ipv4_only", "ipv4_only"}, {"ipv6", "prefer_ipv4", "prefer_ipv4"},
-            {"ipv6", "prefer_ipv6", "prefer_ipv6"}, {"ipv6", "ipv6_only", "ipv6_only"}, {"ipv6", "disable", "ipv4_only"},
-            {"ipv6", "enable", "prefer_ipv4"}, {"ipv6", "prefer", "prefer_ipv6"}, {"ipv6", "only", "ipv6_only"},
-            {"ipv6", "Prefer", "ipv4_only"}, {"domain", "ipv4_only", "ipv4_only"}, {"domain", "prefer_ipv6", "prefer_ipv6"},
-            {"domain", "auto", ""}, {"domain", "preferIpv6", "prefer_ipv6"}, {"domain", "preferIpv4", "prefer_ipv4"},
-            {"domain", "ipv4Only", "ipv4_only"}, {"domain", "ipv6Only", "ipv6_only"}, {"domain", "", ""},
-            {"domain", "ipv6", ""}};
+        const QList<std::tuple<const char*, const char*, const char*>> rows{{"service", "proxy", "proxy"},
+                                                                            {"service", "system-proxy", "system-proxy"},
+                                                                            {"service", "vpn", "vpn"},
+                                                                            {"service", "systemProxy", "system-proxy"},
+                                                                            {"service", "tun", "vpn"},
+                                                                            {"service", "vpn-service", "system-proxy"},
+                                                                            {"service", "", "system-proxy"},
+                                                                            {"ipv6", "ipv4_only", "ipv4_only"},
+                                                                            {"ipv6", "prefer_ipv4", "prefer_ipv4"},
+                                                                            {"ipv6", "prefer_ipv6", "prefer_ipv6"},
+                                                                            {"ipv6", "ipv6_only", "ipv6_only"},
+                                                                            {"ipv6", "disable", "ipv4_only"},
+                                                                            {"ipv6", "enable", "prefer_ipv4"},
+                                                                            {"ipv6", "prefer", "prefer_ipv6"},
+                                                                            {"ipv6", "only", "ipv6_only"},
+                                                                            {"ipv6", "Prefer", "ipv4_only"},
+                                                                            {"domain", "ipv4_only", "ipv4_only"},
+                                                                            {"domain", "prefer_ipv6", "prefer_ipv6"},
+                                                                            {"domain", "auto", ""},
+                                                                            {"domain", "preferIpv6", "prefer_ipv6"},
+                                                                            {"domain", "preferIpv4", "prefer_ipv4"},
+                                                                            {"domain", "ipv4Only", "ipv4_only"},
+                                                                            {"domain", "ipv6Only", "ipv6_only"},
+                                                                            {"domain", "", ""},
+                                                                            {"domain", "ipv6", ""}};
         for (const auto& [table, stored, expected] : rows)
             QTest::addRow("%s %s", table, stored) << QString(table) << QString(stored) << QString(expected);
     }
@@ -178,7 +204,10 @@ private slots:
         QCOMPARE(lines.at(failed + 1), QStringLiteral("clearing preferences"));
         QVERIFY(lines.indexOf("initializing [logs repository]") > failed);
         QVERIFY(!lines.contains("[preferences migration] error initializing"));
-        QCOMPARE(dump(*store), normalised(R"({"auth_token":"sealed-text","desktop_fallback_device_id":"ab","theme_mode":"dark","user_id":"u1"})"));
+        QCOMPARE(
+            dump(*store),
+            normalised(
+                R"({"auth_token":"sealed-text","desktop_fallback_device_id":"ab","theme_mode":"dark","user_id":"u1"})"));
         // debug_mode was cleared, so the prod default holds.
         QCOMPARE(c.read(engine::debugModeNotifierProvider), false);
     }

@@ -79,7 +79,8 @@ private slots:
                 co_return std::shared_ptr<PreferenceStore>(store);
             })});
         AppThemeMode current = AppThemeMode::dark;
-        auto sub = c.listen(themePreferencesProvider, [&](const AppThemeMode& m) { current = m; }, true);
+        auto sub = c.listen(
+            themePreferencesProvider, [&](const AppThemeMode& m) { current = m; }, true);
         QCOMPARE(current, AppThemeMode::light);
         test::await(c.notifier(themePreferencesProvider)->changeThemeMode(AppThemeMode::system));
         QCOMPARE(current, AppThemeMode::system);
@@ -99,9 +100,11 @@ private slots:
         QTest::newRow("en_US") << QVariant("en_US") << "" << AppLocale::en << "";
         QTest::newRow("en") << QVariant("en") << "" << AppLocale::en << "";
         QTest::newRow("zh_CN") << QVariant("zh_CN") << "en" << AppLocale::zh << "";
-        QTest::newRow("hyphen and country") << QVariant("en-US") << "" << AppLocale::zh << "error setting locale: [en-US]";
+        QTest::newRow("hyphen and country")
+            << QVariant("en-US") << "" << AppLocale::zh << "error setting locale: [en-US]";
         QTest::newRow("another language") << QVariant("fr") << "" << AppLocale::zh << "error setting locale: [fr]";
-        QTest::newRow("unknown with English default") << QVariant("de") << "en" << AppLocale::en << "error setting locale: [de]";
+        QTest::newRow("unknown with English default")
+            << QVariant("de") << "en" << AppLocale::en << "error setting locale: [de]";
         QTest::newRow("English build default") << QVariant() << " EN_us " << AppLocale::en << "";
         QTest::newRow("British build default") << QVariant() << "en_GB" << AppLocale::zh << "";
         QTest::newRow("Chinese build default") << QVariant() << "zh-CN" << AppLocale::zh << "";
@@ -121,11 +124,12 @@ private slots:
     void aStoreThatFailsGivesTheDefaults()
     {
         test::LogCapture logs(logging::LogLevel::Error);
-        di::Container c({sharedPreferencesProvider.overrideWithFuture([](di::Ref) -> QCoro::Task<std::shared_ptr<PreferenceStore>> {
-                             throw std::runtime_error("preferences unreadable");
-                             co_return std::shared_ptr<PreferenceStore>();
-                         }),
-                         defaultLocaleTokenProvider.overrideWithValue(QString())});
+        di::Container c(
+            {sharedPreferencesProvider.overrideWithFuture([](di::Ref) -> QCoro::Task<std::shared_ptr<PreferenceStore>> {
+                 throw std::runtime_error("preferences unreadable");
+                 co_return std::shared_ptr<PreferenceStore>();
+             }),
+             defaultLocaleTokenProvider.overrideWithValue(QString())});
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, test::await(c.future(sharedPreferencesProvider)));
         QCOMPARE(c.read(themePreferencesProvider), AppThemeMode::light);
         QCOMPARE(c.read(localePreferencesProvider), AppLocale::zh);

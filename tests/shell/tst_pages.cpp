@@ -60,7 +60,8 @@ class TestPages : public QObject {
         std::vector<di::Override> overrides{
             themePreferencesProvider.overrideWith(
                 [mode](di::Ref& ref) { return std::make_shared<ThemePreferences>(mode, &ref.container()); }),
-            localePreferencesProvider.overrideWith([locale](di::Ref&) { return std::make_shared<LocalePreferences>(locale); }),
+            localePreferencesProvider.overrideWith(
+                [locale](di::Ref&) { return std::make_shared<LocalePreferences>(locale); }),
             loginStateProvider.overrideWithValue(false),
             splash::splashGateProvider.overrideWithValue(gate),
             splash::firstFrameProvider.overrideWithValue(frame),
@@ -89,8 +90,7 @@ class TestPages : public QObject {
             if (location == "/no-such-page" || location == "/vip")
                 qml.screenshot(QStringLiteral("page%1-%2").arg(location).replace('/', '_').arg(int(mode)));
             qml.clear();
-            QVERIFY2(warnings.messages.isEmpty(),
-                     qPrintable(location + ": " + warnings.messages.join('\n')));
+            QVERIFY2(warnings.messages.isEmpty(), qPrintable(location + ": " + warnings.messages.join('\n')));
         }
     }
 
@@ -224,8 +224,8 @@ private slots:
         component.setData("import QtQuick\nimport QtQuick.Controls.Basic\nimport Tavrel.App\n"
                           "RouterView { function locationAt(i) { return get(i, StackView.ForceLoad).location } }",
                           QUrl(QStringLiteral("qrc:/Tavrel/App/TestRouterView.qml")));
-        std::unique_ptr<QQuickItem> view(
-            qobject_cast<QQuickItem*>(component.createWithInitialProperties({{"router", QVariant::fromValue(&router)}})));
+        std::unique_ptr<QQuickItem> view(qobject_cast<QQuickItem*>(
+            component.createWithInitialProperties({{"router", QVariant::fromValue(&router)}})));
         QVERIFY2(view, qPrintable(component.errorString()));
         view->setParentItem(qml.window().contentItem());
         view->setSize(QSizeF(qml.window().width(), qml.window().height()));
@@ -233,7 +233,8 @@ private slots:
             QStringList out;
             for (int i = 0; i < view->property("depth").toInt(); ++i) {
                 QVariant location;
-                QMetaObject::invokeMethod(view.get(), "locationAt", Q_RETURN_ARG(QVariant, location), Q_ARG(QVariant, i));
+                QMetaObject::invokeMethod(view.get(), "locationAt", Q_RETURN_ARG(QVariant, location),
+                                          Q_ARG(QVariant, i));
                 out << location.toString();
             }
             return out;

@@ -23,8 +23,8 @@ const di::NotifierProvider<FakeLogin> fakeLoginProvider("fakeLoginProvider",
 /// A container whose sign-in state follows fakeLoginProvider.
 std::unique_ptr<di::Container> makeContainer()
 {
-    return std::make_unique<di::Container>(
-        std::vector<di::Override>{loginStateProvider.overrideWith([](di::Ref& ref) { return ref.watch(fakeLoginProvider); })});
+    return std::make_unique<di::Container>(std::vector<di::Override>{
+        loginStateProvider.overrideWith([](di::Ref& ref) { return ref.watch(fakeLoginProvider); })});
 }
 
 /// Face B's redirect over flags a test sets by name: "splash", "in" or "out".
@@ -74,21 +74,48 @@ private slots:
     {
         const auto routes = appRoutes();
         QCOMPARE(paths(routes),
-                 (QStringList{"/splash", "/auth", "/register", "/forgot-password", "/auth/code", "/", "/vip", "/trial",
-                              "/trial-success", "/support", "/feedback", "/feedback-list", "/announcement", "/terms",
-                              "/privacy", "/account-security", "/bind-account", "/account-delete", "/logout",
-                              "/disclaimer", "/activity", "/smart-notifications", "/ai-optimization", "/analytics",
-                              "/speed-test", "/security", "/server-list", "/order-list", "/toast-test", "/my-account",
-                              "/settings", "/change-password"}));
+                 (QStringList{"/splash",
+                              "/auth",
+                              "/register",
+                              "/forgot-password",
+                              "/auth/code",
+                              "/",
+                              "/vip",
+                              "/trial",
+                              "/trial-success",
+                              "/support",
+                              "/feedback",
+                              "/feedback-list",
+                              "/announcement",
+                              "/terms",
+                              "/privacy",
+                              "/account-security",
+                              "/bind-account",
+                              "/account-delete",
+                              "/logout",
+                              "/disclaimer",
+                              "/activity",
+                              "/smart-notifications",
+                              "/ai-optimization",
+                              "/analytics",
+                              "/speed-test",
+                              "/security",
+                              "/server-list",
+                              "/order-list",
+                              "/toast-test",
+                              "/my-account",
+                              "/settings",
+                              "/change-password"}));
         QStringList transitions;
         for (const auto& r : routes) transitions << transitionName(r.transition);
         QCOMPARE(transitions,
-                 (QStringList{"standard", "standard", "slideFromRight", "slideFromRight", "slideFromRight", "fadeIn",
-                              "slideFromRight", "slideFromBottom", "scaleIn", "fadeIn", "fadeIn", "slideFromRight",
-                              "scaleIn", "fadeIn", "fadeIn", "slideFromRight", "slideFromRight", "fadeIn", "fadeIn",
-                              "fadeIn", "slideFromRight", "slideFromRight", "slideFromRight", "slideFromRight",
-                              "slideFromRight", "slideFromRight", "slideFromRight", "slideFromRight", "slideFromRight",
-                              "slideFromRight", "slideFromRight", "slideFromRight"}));
+                 (QStringList{"standard",       "standard",       "slideFromRight",  "slideFromRight", "slideFromRight",
+                              "fadeIn",         "slideFromRight", "slideFromBottom", "scaleIn",        "fadeIn",
+                              "fadeIn",         "slideFromRight", "scaleIn",         "fadeIn",         "fadeIn",
+                              "slideFromRight", "slideFromRight", "fadeIn",          "fadeIn",         "fadeIn",
+                              "slideFromRight", "slideFromRight", "slideFromRight",  "slideFromRight", "slideFromRight",
+                              "slideFromRight", "slideFromRight", "slideFromRight",  "slideFromRight", "slideFromRight",
+                              "slideFromRight", "slideFromRight"}));
         QCOMPARE(routes[5].name, QStringLiteral("Main"));
         QCOMPARE(routes[5].page, QStringLiteral("FaceBMainScreen"));
         QCOMPARE(routes[20].name, QStringLiteral("ActivityWebView"));
@@ -134,13 +161,20 @@ private slots:
         QTest::addColumn<bool>("loggedIn");
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("target"); // empty: no redirect
-        QTest::newRow("splash shows: vip") << true << true << "/vip" << "/splash";
-        QTest::newRow("splash shows: terms") << true << false << "/terms" << "/splash";
-        QTest::newRow("splash shows: unknown") << true << false << "/nowhere" << "/splash";
-        QTest::newRow("splash shows: splash") << true << false << "/splash" << "";
-        QTest::newRow("after splash, in") << false << true << "/splash" << "/";
-        QTest::newRow("after splash, out") << false << false << "/splash" << "/auth";
-        for (const char* p : {"/terms", "/privacy", "/disclaimer", "/register", "/auth/code", "/auth", "/forgot-password"})
+        QTest::newRow("splash shows: vip") << true << true << "/vip"
+                                           << "/splash";
+        QTest::newRow("splash shows: terms") << true << false << "/terms"
+                                             << "/splash";
+        QTest::newRow("splash shows: unknown") << true << false << "/nowhere"
+                                               << "/splash";
+        QTest::newRow("splash shows: splash") << true << false << "/splash"
+                                              << "";
+        QTest::newRow("after splash, in") << false << true << "/splash"
+                                          << "/";
+        QTest::newRow("after splash, out") << false << false << "/splash"
+                                           << "/auth";
+        for (const char* p :
+             {"/terms", "/privacy", "/disclaimer", "/register", "/auth/code", "/auth", "/forgot-password"})
             QTest::addRow("out: %s opens", p) << false << false << p << "";
         for (const char* p : {"/vip", "/settings", "/", "/nowhere"})
             QTest::addRow("out: %s to auth", p) << false << false << p << "/auth";
@@ -163,9 +197,12 @@ private slots:
         QTest::addColumn<bool>("splash");
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("target");
-        QTest::newRow("splash shows: terms") << true << "/terms" << "/splash";
-        QTest::newRow("splash shows: splash") << true << "/splash" << "";
-        QTest::newRow("after: splash") << false << "/splash" << "/";
+        QTest::newRow("splash shows: terms") << true << "/terms"
+                                             << "/splash";
+        QTest::newRow("splash shows: splash") << true << "/splash"
+                                              << "";
+        QTest::newRow("after: splash") << false << "/splash"
+                                       << "/";
         for (const char* p : {"/speed-test", "/terms", "/privacy", "/disclaimer", "/", "/vip"})
             QTest::addRow("after: %s opens", p) << false << p << "";
     }
@@ -211,7 +248,8 @@ private slots:
     {
         Router router({"/", appRoutes(), {}, 5, true});
         const auto fromQuery = router.resolve("/activity?url=https%3A%2F%2Fp.example%2Fa&title=x");
-        QCOMPARE(fromQuery.arguments.value("args").toMap().value("url").toString(), QStringLiteral("https://p.example/a"));
+        QCOMPARE(fromQuery.arguments.value("args").toMap().value("url").toString(),
+                 QStringLiteral("https://p.example/a"));
         QCOMPARE(fromQuery.arguments.value("args").toMap().value("title").toString(), QStringLiteral("x"));
         const QVariantMap extra{{"url", "https://p.example/b"}};
         QCOMPARE(router.resolve("/activity", extra).arguments.value("args").toMap(), extra);
@@ -258,9 +296,9 @@ private slots:
         QVERIFY(tooMany.error.startsWith("too many redirects /r0 => /r1"));
 
         // A redirect loop ends the same way instead of hanging.
-        Router loop({"/", routes, [](const RouteLocation& l) -> std::optional<QString> {
-                         return l.path == "/r1" ? "/r2" : "/r1";
-                     }, 5, true});
+        Router loop({"/", routes,
+                     [](const RouteLocation& l) -> std::optional<QString> { return l.path == "/r1" ? "/r2" : "/r1"; },
+                     5, true});
         QVERIFY(loop.resolve("/r1").error.startsWith("too many redirects"));
     }
 
@@ -383,8 +421,10 @@ private slots:
             << "out" << QStringList{"/auth", "/terms", "/register", "/auth/code"} << "in" << QStringList{"/"} << 0;
         QTest::newRow("no change: nothing moves")
             << "out" << QStringList{"/auth", "/terms"} << "out" << QStringList{"/auth", "/terms"} << -1;
-        QTest::newRow("splash hidden, signed out") << "splash" << QStringList{"/splash"} << "out" << QStringList{"/auth"} << 0;
-        QTest::newRow("splash hidden, signed in") << "splash" << QStringList{"/splash"} << "in" << QStringList{"/"} << 0;
+        QTest::newRow("splash hidden, signed out")
+            << "splash" << QStringList{"/splash"} << "out" << QStringList{"/auth"} << 0;
+        QTest::newRow("splash hidden, signed in")
+            << "splash" << QStringList{"/splash"} << "in" << QStringList{"/"} << 0;
     }
     void refreshRechecksTheWholeStack()
     {
@@ -400,7 +440,9 @@ private slots:
         QVariantList answers;
         router.go(stack.first());
         for (qsizetype i = 1; i < stack.size(); ++i)
-            router.push(stack[i], {}, i + 1 < stack.size() ? std::function<void(QVariant)>{} : [&answers](QVariant r) { answers << r; });
+            router.push(
+                stack[i], {},
+                i + 1 < stack.size() ? std::function<void(QVariant)>{} : [&answers](QVariant r) { answers << r; });
         QCOMPARE(locations(router), stack);
         QHash<QString, quint64> keys;
         for (const auto& entry : router.stack()) keys.insert(entry.resolution.location, entry.key);
@@ -431,21 +473,25 @@ private slots:
         QTest::addColumn<QString>("op");
         QTest::addColumn<QString>("location");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("splash again: no second main screen") << "in" << QStringList{"/"} << "push" << "/splash" << QStringList{"/"};
-        QTest::newRow("splash again from a page above") << "in" << QStringList{"/", "/vip"} << "push" << "/splash" << QStringList{"/"};
-        QTest::newRow("auth while signed in") << "in" << QStringList{"/", "/settings"} << "push" << "/auth?x=1" << QStringList{"/"};
-        QTest::newRow("private page while signed out") << "out" << QStringList{"/auth", "/terms"} << "push" << "/settings"
-                                                       << QStringList{"/auth"};
-        QTest::newRow("redirect target not on the stack is pushed") << "out" << QStringList{"/terms"} << "push" << "/settings"
-                                                                    << QStringList{"/terms", "/auth"};
-        QTest::newRow("not redirected: pushed even when shown") << "in" << QStringList{"/", "/vip"} << "push" << "/vip"
-                                                                << QStringList{"/", "/vip", "/vip"};
-        QTest::newRow("public page while signed out") << "out" << QStringList{"/auth", "/terms"} << "push" << "/privacy"
-                                                      << QStringList{"/auth", "/terms", "/privacy"};
-        QTest::newRow("replace by a redirected page below") << "in" << QStringList{"/", "/vip", "/settings"} << "replace"
-                                                            << "/auth" << QStringList{"/"};
-        QTest::newRow("replace without a redirect") << "in" << QStringList{"/", "/vip"} << "replace" << "/settings"
-                                                    << QStringList{"/", "/settings"};
+        QTest::newRow("splash again: no second main screen") << "in" << QStringList{"/"} << "push"
+                                                             << "/splash" << QStringList{"/"};
+        QTest::newRow("splash again from a page above") << "in" << QStringList{"/", "/vip"} << "push"
+                                                        << "/splash" << QStringList{"/"};
+        QTest::newRow("auth while signed in") << "in" << QStringList{"/", "/settings"} << "push"
+                                              << "/auth?x=1" << QStringList{"/"};
+        QTest::newRow("private page while signed out") << "out" << QStringList{"/auth", "/terms"} << "push"
+                                                       << "/settings" << QStringList{"/auth"};
+        QTest::newRow("redirect target not on the stack is pushed") << "out" << QStringList{"/terms"} << "push"
+                                                                    << "/settings" << QStringList{"/terms", "/auth"};
+        QTest::newRow("not redirected: pushed even when shown") << "in" << QStringList{"/", "/vip"} << "push"
+                                                                << "/vip" << QStringList{"/", "/vip", "/vip"};
+        QTest::newRow("public page while signed out") << "out" << QStringList{"/auth", "/terms"} << "push"
+                                                      << "/privacy" << QStringList{"/auth", "/terms", "/privacy"};
+        QTest::newRow("replace by a redirected page below")
+            << "in" << QStringList{"/", "/vip", "/settings"} << "replace"
+            << "/auth" << QStringList{"/"};
+        QTest::newRow("replace without a redirect") << "in" << QStringList{"/", "/vip"} << "replace"
+                                                    << "/settings" << QStringList{"/", "/settings"};
     }
     void redirectedNavigationLandsOnTheExistingPage()
     {

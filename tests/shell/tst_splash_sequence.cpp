@@ -59,12 +59,8 @@ struct Fixture {
 
     void start()
     {
-        SplashSequenceDeps deps{&clock,
-                                gate,
-                                frame,
-                                [this] { return loggedIn; },
-                                [this] { ++reports; },
-                                [this] { ++hides; }};
+        SplashSequenceDeps deps{
+            &clock, gate, frame, [this] { return loggedIn; }, [this] { ++reports; }, [this] { ++hides; }};
         run(QPointer<QObject>(page.get()), std::move(deps));
     }
 
@@ -95,7 +91,8 @@ private slots:
         QVERIFY(f.done);
         QCOMPARE(f.reports, 0); // signed out: no device report
         QCOMPARE(log.messages("app"),
-                 (QStringList{QStringLiteral("🚀 B面启动页初始化..."), QStringLiteral("✅ B面启动页初始化完成，隐藏 splash...")}));
+                 (QStringList{QStringLiteral("🚀 B面启动页初始化..."),
+                              QStringLiteral("✅ B面启动页初始化完成，隐藏 splash...")}));
     }
 
     void signedInStartsTheDeviceReport()

@@ -13,7 +13,7 @@ QColor argb(quint32 v)
 }
 
 /// Not a connection button theme.
-struct OtherExtension final : ThemeExtension {};
+struct OtherExtension final : ThemeExtension { };
 } // namespace
 
 class TestTheme : public QObject {
@@ -28,12 +28,13 @@ private slots:
         QTest::addColumn<QColor>("surface");
         QTest::addColumn<QColor>("card");
         QTest::addColumn<QColor>("inputFill");
-        QTest::newRow("light") << AppThemeMode::light << Brightness::dark << false << argb(0xFFF8FAFC) << argb(0xFFFFFFFF)
-                               << argb(0xFFFFFFFF) << argb(0xFFFFFFFF);
+        QTest::newRow("light") << AppThemeMode::light << Brightness::dark << false << argb(0xFFF8FAFC)
+                               << argb(0xFFFFFFFF) << argb(0xFFFFFFFF) << argb(0xFFFFFFFF);
         QTest::newRow("system, light system") << AppThemeMode::system << Brightness::light << false << argb(0xFFF8FAFC)
                                               << argb(0xFFFFFFFF) << argb(0xFFFFFFFF) << argb(0xFFFFFFFF);
-        QTest::newRow("system, dark system: slate") << AppThemeMode::system << Brightness::dark << true << argb(0xFF0F172A)
-                                                    << argb(0xFF1E293B) << argb(0xFF1E293B) << argb(0xFF334155);
+        QTest::newRow("system, dark system: slate")
+            << AppThemeMode::system << Brightness::dark << true << argb(0xFF0F172A) << argb(0xFF1E293B)
+            << argb(0xFF1E293B) << argb(0xFF334155);
         QTest::newRow("dark: black") << AppThemeMode::dark << Brightness::light << true << argb(0xFF000000)
                                      << argb(0xFF000000) << argb(0xFF0F172A) << argb(0xFF0F172A);
     }
@@ -168,8 +169,9 @@ private slots:
 
     void controllerBlendsToANewMode()
     {
-        di::Container c({themePreferencesProvider.overrideWith(
-                             [](di::Ref& ref) { return std::make_shared<ThemePreferences>(AppThemeMode::light, &ref.container()); }),
+        di::Container c({themePreferencesProvider.overrideWith([](di::Ref& ref) {
+                             return std::make_shared<ThemePreferences>(AppThemeMode::light, &ref.container());
+                         }),
                          systemBrightnessProvider.overrideWith([](di::Ref&) {
                              auto n = std::make_shared<SystemBrightness>();
                              n->setState(Brightness::dark);

@@ -27,7 +27,8 @@ private slots:
         m_container = std::make_unique<di::Container>(std::vector<di::Override>{
             themePreferencesProvider.overrideWith(
                 [](di::Ref& ref) { return std::make_shared<ThemePreferences>(AppThemeMode::light, &ref.container()); }),
-            localePreferencesProvider.overrideWith([](di::Ref&) { return std::make_shared<LocalePreferences>(AppLocale::zh); }),
+            localePreferencesProvider.overrideWith(
+                [](di::Ref&) { return std::make_shared<LocalePreferences>(AppLocale::zh); }),
             clockProvider.overrideWithValue(&m_clock)});
         m_qml = std::make_unique<test::QmlFixture>(*m_container);
         useClockOf(*m_container);

@@ -29,7 +29,8 @@ private slots:
         QTest::newRow("port") << "desktopConnectionError.portOccupied"
                               << QStringLiteral("端口 18020 已被其他程序占用，请关闭占用程序后重试。")
                               << "Port 18020 is occupied by another program. Close that program and retry.";
-        QTest::newRow("nested") << "failure.connection.badCertificate" << QStringLiteral("证书错误") << "Certificate error";
+        QTest::newRow("nested") << "failure.connection.badCertificate" << QStringLiteral("证书错误")
+                                << "Certificate error";
         QTest::newRow("curly quotes kept") << "desktopConnectionError.installRequired"
                                            << QStringLiteral("请将Tavrel拖到“应用程序”文件夹，并从那里启动后再连接。")
                                            << "Move the app to Applications and launch it there before connecting.";
@@ -63,7 +64,8 @@ private slots:
         QCOMPARE(zh->settings().dns().title(), QStringLiteral("DNS 设置"));
         QCOMPARE(en->settings().closeBehavior().title(), QStringLiteral("When closing the window"));
         QCOMPARE(en->desktopConnectionError().helperTimeout(),
-                 QStringLiteral("The connection service did not become ready in time. Please retry. If it still fails, send app.log to support."));
+                 QStringLiteral("The connection service did not become ready in time. Please retry. If it still fails, "
+                                "send app.log to support."));
         QCOMPARE(zh->locale(), AppLocale::zh);
         QCOMPARE(en->locale(), AppLocale::en);
     }

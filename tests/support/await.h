@@ -14,7 +14,7 @@ namespace tavrel::test {
 template <class T>
 class Started {
 public:
-    explicit Started(QCoro::Task<T> task) : m_running(run(std::move(task), m_box)) {}
+    explicit Started(QCoro::Task<T> task) : m_running(run(std::move(task), m_box)) { }
 
     bool done() const { return m_box->done; }
     /// The task's value, or its error rethrown; only once done.
@@ -56,7 +56,8 @@ template <class T>
 T await(QCoro::Task<T> task, int timeoutMs = 5000)
 {
     Started<T> started(std::move(task));
-    if (!QTest::qWaitFor([&] { return started.done(); }, timeoutMs)) throw std::runtime_error("task did not finish in time");
+    if (!QTest::qWaitFor([&] { return started.done(); }, timeoutMs))
+        throw std::runtime_error("task did not finish in time");
     return started.take();
 }
 

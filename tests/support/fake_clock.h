@@ -28,10 +28,8 @@ template <class Done>
 bool advanceUntil(FakeClock& clock, Done done, ClockSteps steps = {})
 {
     for (int i = 0; i < steps.maxSteps; ++i) {
-        if (steps.realWaitMs > 0)
-            QTest::qWait(steps.realWaitMs);
-        else
-            QCoreApplication::processEvents();
+        if (steps.realWaitMs > 0) QTest::qWait(steps.realWaitMs);
+        else QCoreApplication::processEvents();
         if (done()) return true;
         clock.advance(steps.step);
     }
@@ -44,7 +42,9 @@ template <class T>
 T runOnClock(QCoro::Task<T> task, FakeClock& clock, ClockSteps steps = {})
 {
     Started<T> started(std::move(task));
-    if (!advanceUntil(clock, [&] { return started.done(); }, steps)) throw std::runtime_error("task did not finish");
+    if (!advanceUntil(
+            clock, [&] { return started.done(); }, steps))
+        throw std::runtime_error("task did not finish");
     return started.take();
 }
 

@@ -11,8 +11,7 @@ namespace tavrel::test {
 /// Collects every record that passes the root filter, while it lives.
 class LogCapture {
 public:
-    explicit LogCapture(logging::LogLevel minimum = logging::LogLevel::All)
-        : m_printer(std::make_shared<Printer>())
+    explicit LogCapture(logging::LogLevel minimum = logging::LogLevel::All) : m_printer(std::make_shared<Printer>())
     {
         logging::LogRoot::instance().setPrinter(m_printer, {minimum});
     }

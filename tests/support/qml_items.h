@@ -58,7 +58,8 @@ inline bool visibleWithin(const QQuickItem* item, const QQuickItem* root)
 /// The first text item at or under `root` reading `text` that is visible within `root`, or null.
 inline QQuickItem* findShownText(QQuickItem* root, const QString& text)
 {
-    return findItem(root, [root, &text](QQuickItem* item) { return readsText(item, text) && visibleWithin(item, root); });
+    return findItem(root,
+                    [root, &text](QQuickItem* item) { return readsText(item, text) && visibleWithin(item, root); });
 }
 
 } // namespace tavrel::test

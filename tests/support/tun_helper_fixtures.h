@@ -38,7 +38,8 @@ public:
         if (::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(m_socket, 1) != 0)
             return;
         socklen_t length = sizeof address;
-        if (::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) == 0) m_port = ntohs(address.sin_port);
+        if (::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            m_port = ntohs(address.sin_port);
     }
     ~LoopbackListener() { close(); }
     LoopbackListener(const LoopbackListener&) = delete;

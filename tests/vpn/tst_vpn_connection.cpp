@@ -57,7 +57,8 @@ struct Harness : test::FakeVpn {
 QString errorOf(const State& s)
 {
     if (const auto* e = s.as<State::Error>()) return e->message;
-    if (const auto* p = s.as<State::PermissionError>()) return QStringLiteral("permission %1 %2").arg(p->code).arg(p->message);
+    if (const auto* p = s.as<State::PermissionError>())
+        return QStringLiteral("permission %1 %2").arg(p->code).arg(p->message);
     return s.toString();
 }
 
@@ -83,17 +84,28 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("route add exists") << "netlink: route add 0.0.0.0/1: file exists" << "检测到其他 VPN/代理正在占用 TUN 路由，请先关闭后重试";
-        QTest::newRow("not stopped") << "instance not stopped" << "连接服务正在启动或未完全停止，请稍后重试";
-        QTest::newRow("missing privilege") << "ConnectionFailure.missingPrivilege()" << "macOS TUN 模式需要管理员权限，请完成授权后重试";
-        QTest::newRow("denied") << "Access DENIED" << "VPN 授权被拒绝，请在系统设置中允许后重试";
-        QTest::newRow("route only") << "cannot set route" << "系统网络权限不足，请按提示授权后重试";
-        QTest::newRow("tun") << "open tun: no device" << "系统网络权限不足，请按提示授权后重试";
-        QTest::newRow("sqlite") << "SQLite busy" << "本地连接状态异常，请重新连接；如仍失败，请重启应用";
-        QTest::newRow("address in use") << "listen: Address Already In Use" << "本地代理端口被占用，请稍后重试或重启应用";
-        QTest::newRow("port in use") << "port 13334 is in use" << "本地代理端口被占用，请稍后重试或重启应用";
-        QTest::newRow("empty") << "" << "连接失败，请重试";
-        QTest::newRow("other") << "boom" << "连接失败，请重试";
+        QTest::newRow("route add exists") << "netlink: route add 0.0.0.0/1: file exists"
+                                          << "检测到其他 VPN/代理正在占用 TUN 路由，请先关闭后重试";
+        QTest::newRow("not stopped") << "instance not stopped"
+                                     << "连接服务正在启动或未完全停止，请稍后重试";
+        QTest::newRow("missing privilege") << "ConnectionFailure.missingPrivilege()"
+                                           << "macOS TUN 模式需要管理员权限，请完成授权后重试";
+        QTest::newRow("denied") << "Access DENIED"
+                                << "VPN 授权被拒绝，请在系统设置中允许后重试";
+        QTest::newRow("route only") << "cannot set route"
+                                    << "系统网络权限不足，请按提示授权后重试";
+        QTest::newRow("tun") << "open tun: no device"
+                             << "系统网络权限不足，请按提示授权后重试";
+        QTest::newRow("sqlite") << "SQLite busy"
+                                << "本地连接状态异常，请重新连接；如仍失败，请重启应用";
+        QTest::newRow("address in use") << "listen: Address Already In Use"
+                                        << "本地代理端口被占用，请稍后重试或重启应用";
+        QTest::newRow("port in use") << "port 13334 is in use"
+                                     << "本地代理端口被占用，请稍后重试或重启应用";
+        QTest::newRow("empty") << ""
+                               << "连接失败，请重试";
+        QTest::newRow("other") << "boom"
+                               << "连接失败，请重试";
     }
     void errorTextsAreMapped()
     {
@@ -105,7 +117,8 @@ private slots:
     void statesHaveTheirTextsAndLabels()
     {
         QCOMPARE(State(State::Initial{}).toString(), QStringLiteral("VpnConnectionState.initial()"));
-        QCOMPARE(State(State::PermissionError{40043, "m"}).toString(), QStringLiteral("VpnConnectionState.permissionError(code: 40043, message: m)"));
+        QCOMPARE(State(State::PermissionError{40043, "m"}).toString(),
+                 QStringLiteral("VpnConnectionState.permissionError(code: 40043, message: m)"));
         QCOMPARE(State(State::Connected{}).buttonLabel(), QStringLiteral("已连"));
         QCOMPARE(State(State::Disconnecting{}).buttonLabel(), QStringLiteral("断开中"));
         QVERIFY(State(State::FetchingNodes{}).isBusy());
@@ -135,7 +148,8 @@ private slots:
         QVERIFY(h.store->get("vpn_connected_at"));
         QVERIFY(h.c->read(isVpnConnectedProvider));
         // The file holds credentials: owner only.
-        QCOMPARE(QFile::permissions(h.runtimeFile()) & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
+        QCOMPARE(QFile::permissions(h.runtimeFile()) & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+                 QFileDevice::Permissions());
         QVERIFY(h.vpn()->runtimeReady());
         // A second tap while the engine runs stops it and starts a new attempt; set-up is not repeated.
         h.engine->calls.clear();
@@ -215,22 +229,26 @@ private slots:
             {"no auto nodes", nodesAre(std::vector<node::NodeDetail>{}), true, "暂无可用节点"},
             {"membership", manualOn(nodesAre(std::unexpected(api::ResponseFailure::api(40043, "需要会员")))), false,
              "permission 40043 需要会员"},
-            {"other code", manualOn(nodesAre(std::unexpected(api::ResponseFailure::api(40046, "x")))), false, "获取节点失败"},
-            {"transport", manualOn(nodesAre(std::unexpected(api::ResponseFailure::unexpected("offline")))), false, "获取节点失败"},
+            {"other code", manualOn(nodesAre(std::unexpected(api::ResponseFailure::api(40046, "x")))), false,
+             "获取节点失败"},
+            {"transport", manualOn(nodesAre(std::unexpected(api::ResponseFailure::unexpected("offline")))), false,
+             "获取节点失败"},
             {"no usable node",
-             manualOn(nodesAre(std::vector<node::NodeDetail>{test::sampleNode(0), test::sampleNode(5, "vless", "")})), false,
-             "无法获取节点配置"},
+             manualOn(nodesAre(std::vector<node::NodeDetail>{test::sampleNode(0), test::sampleNode(5, "vless", "")})),
+             false, "无法获取节点配置"},
             {"bad kind", manualOn(nodesAre(std::vector<node::NodeDetail>{test::sampleNode(101, "Vless")})), false,
              "获取配置失败: 节点 101 node_type_client 不支持: Vless",
              [](Harness& h) { QVERIFY(!QFile::exists(h.runtimeFile())); }},
             {"setup fails", manualOn([](Harness& h) { h.engine->failures["setup"] = "instance not stopped"; }), false,
              "连接服务正在启动或未完全停止，请稍后重试", [](Harness& h) { QVERIFY(!h.vpn()->runtimeReady()); }},
-            {"options refused", manualOn([](Harness& h) { h.engine->failures["changeOptions"] = "address already in use"; }),
-             false, "本地代理端口被占用，请稍后重试或重启应用"},
-            {"helper missing", manualOn([](Harness& h) { h.helperPresent = false; }), false, "desktopTun.helperMissing"},
-            {"engine start",
-             manualOn([](Harness& h) {
-                 h.runtime->startFailure = QStringLiteral("start service: listen tcp 127.0.0.1:13334: address already in use");
+            {"options refused",
+             manualOn([](Harness& h) { h.engine->failures["changeOptions"] = "address already in use"; }), false,
+             "本地代理端口被占用，请稍后重试或重启应用"},
+            {"helper missing", manualOn([](Harness& h) { h.helperPresent = false; }), false,
+             "desktopTun.helperMissing"},
+            {"engine start", manualOn([](Harness& h) {
+                 h.runtime->startFailure =
+                     QStringLiteral("start service: listen tcp 127.0.0.1:13334: address already in use");
                  h.runtime->onStart = {};
              }),
              false, "desktopTun.coreStartFailed"},
@@ -302,9 +320,11 @@ private slots:
         QTest::addColumn<QString>("road");
         QTest::addColumn<QList<bool>>("transports");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("engine stops by itself") << "self-stop" << QList<bool>{true, false} << "系统网络权限不足，请按提示授权后重试";
+        QTest::newRow("engine stops by itself")
+            << "self-stop" << QList<bool>{true, false} << "系统网络权限不足，请按提示授权后重试";
         QTest::newRow("engine stops through stopping") << "self-stopping" << QList<bool>{true, false} << "disconnected";
-        QTest::newRow("stop fails after the engine stopped") << "stop-fails-stopped" << QList<bool>{true, false} << "stop refused";
+        QTest::newRow("stop fails after the engine stopped")
+            << "stop-fails-stopped" << QList<bool>{true, false} << "stop refused";
         QTest::newRow("stop fails, engine still runs") << "stop-fails-running" << QList<bool>{true} << "stop refused";
         QTest::newRow("engine reports after the start returned") << "late-status" << QList<bool>{true} << "connected";
     }
@@ -327,7 +347,9 @@ private slots:
         }
         h.settle();
         QCOMPARE(h.transports, QList<bool>{true});
-        if (road == "self-stop") h.engine->push(engine::SingboxStopped{engine::SingboxAlert::startService, QStringLiteral("tun: device gone")});
+        if (road == "self-stop")
+            h.engine->push(
+                engine::SingboxStopped{engine::SingboxAlert::startService, QStringLiteral("tun: device gone")});
         if (road == "self-stopping") {
             h.engine->push(engine::SingboxStopping{});
             h.engine->push(engine::SingboxStopped{});

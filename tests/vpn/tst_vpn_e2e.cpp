@@ -138,8 +138,8 @@ class TestVpnEndToEnd : public QObject {
         QVERIFY(loaded && !loaded->regions.empty());
         const node::Region region = loaded->regions.front();
         QCOMPARE(region.lines.size(), size_t(3));
-        test::await(s.c->read(vpnPersistenceServiceProvider)->saveSelectedServer(region.countryName, region.isoCode,
-                                                                                 region.lines.at(1).lineId));
+        test::await(s.c->read(vpnPersistenceServiceProvider)
+                        ->saveSelectedServer(region.countryName, region.isoCode, region.lines.at(1).lineId));
         s.c->invalidate(vpnPersistenceServiceProvider);
     }
 
@@ -203,7 +203,8 @@ private slots:
         chooseRegion(*s);
         m_backend.reset();
         test::await(s->vpn()->connect(), 30000);
-        QVERIFY2(QTest::qWaitFor([&] { return s->state().is<State::Connected>(); }, 15000), qPrintable(s->state().toString()));
+        QVERIFY2(QTest::qWaitFor([&] { return s->state().is<State::Connected>(); }, 15000),
+                 qPrintable(s->state().toString()));
         for (const char* step : {"fetchingNodes", "fetchingConfigs", "connecting", "connected"})
             QVERIFY2(s->states.contains(step), qPrintable(s->states.join(',')));
         QVERIFY(s->c->read(isVpnConnectedProvider));
@@ -225,7 +226,8 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return stats && stats->uplinkTotal > 0 && stats->downlinkTotal > 0; }, 5000));
 
         // The delay test ran against the engine's selector group.
-        QVERIFY(QTest::qWaitFor([&] { return logs.messages("ActiveProxyNotifier").contains("testing group: [select]"); }, 10000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return logs.messages("ActiveProxyNotifier").contains("testing group: [select]"); }, 10000));
 
         // Disconnect: the stop report, the facts cleared, the client direct again.
         test::await(s->vpn()->disconnect(), 15000);
@@ -241,7 +243,8 @@ private slots:
         auto s = session(7);
         chooseRegion(*s);
         test::await(s->vpn()->connect(), 30000);
-        QVERIFY2(QTest::qWaitFor([&] { return s->state().is<State::Connected>(); }, 15000), qPrintable(s->state().toString()));
+        QVERIFY2(QTest::qWaitFor([&] { return s->state().is<State::Connected>(); }, 15000),
+                 qPrintable(s->state().toString()));
         QVERIFY(s->c->read(api::httpClientProvider)->usesLocalProxy());
 
         // The engine stops without the notifier asking: its proxy is gone.
@@ -256,7 +259,8 @@ private slots:
         QVERIFY(serviceAnswers(*s));
         m_backend.reset();
         test::await(s->vpn()->connect(), 30000);
-        QVERIFY2(QTest::qWaitFor([&] { return s->state().is<State::Connected>(); }, 15000), qPrintable(s->state().toString()));
+        QVERIFY2(QTest::qWaitFor([&] { return s->state().is<State::Connected>(); }, 15000),
+                 qPrintable(s->state().toString()));
         QVERIFY(s->c->read(api::httpClientProvider)->usesLocalProxy());
     }
 
@@ -270,7 +274,8 @@ private slots:
         QObject::connect(&stranger, &QTcpServer::newConnection, &stranger, [&] {
             while (QTcpSocket* caller = stranger.nextPendingConnection()) {
                 callers << caller;
-                QObject::connect(caller, &QTcpSocket::readyRead, caller, [&heard, caller] { heard += caller->readAll(); });
+                QObject::connect(caller, &QTcpSocket::readyRead, caller,
+                                 [&heard, caller] { heard += caller->readAll(); });
             }
         });
         const QString occupied = QStringLiteral("端口 18020 已被其他程序占用，请关闭占用程序后重试");
@@ -278,7 +283,8 @@ private slots:
             auto s = session(7);
             chooseRegion(*s);
             test::await(s->vpn()->connect(), 30000);
-            QVERIFY2(QTest::qWaitFor([&] { return s->state().is<State::Connected>(); }, 15000), qPrintable(s->state().toString()));
+            QVERIFY2(QTest::qWaitFor([&] { return s->state().is<State::Connected>(); }, 15000),
+                     qPrintable(s->state().toString()));
 
             // The helper goes away and a stranger takes its port.
             stopHelper();
@@ -341,7 +347,8 @@ private slots:
         QVERIFY(message);
         const QString key = desktop::desktopConnectionErrorTextKey(*message);
         QCOMPARE(key, QStringLiteral("desktopConnectionError.coreStartFailed"));
-        QCOMPARE(Translations().text(key), QStringLiteral("网络核心启动失败，请重试；若仍失败，请将 app.log 发给客服。"));
+        QCOMPARE(Translations().text(key),
+                 QStringLiteral("网络核心启动失败，请重试；若仍失败，请将 app.log 发给客服。"));
         QVERIFY(!portOpen(13334));
     }
 };

@@ -41,7 +41,10 @@ class TestVpnRecords : public QObject {
 private slots:
     void regionsReadTheServiceShapes()
     {
-        const auto regions = node::readRecordList<node::Region>(parse("[\n            {\"id\": 7.9, \"iso_code\": \"HK\", \"country_name\": \"香港\", \"lines\": [{\"line_id\": \"a\", \"group\": 100.0, \"name\": \"会员\"}]},\n            {\"id\": 2, \"lines\": null},\n            {\"id\": 3}\n        ]"));
+        const auto regions = node::readRecordList<node::Region>(
+            parse("[\n            {\"id\": 7.9, \"iso_code\": \"HK\", \"country_name\": \"香港\", \"lines\": "
+                  "[{\"line_id\": \"a\", \"group\": 100.0, \"name\": \"会员\"}]},\n            {\"id\": 2, \"lines\": "
+                  "null},\n            {\"id\": 3}\n        ]"));
         QCOMPARE(regions.size(), size_t(3));
         QCOMPARE(regions[0].id, 7);
         QCOMPARE(regions[0].lines.at(0).group, 100);
@@ -66,13 +69,15 @@ private slots:
     void wrongKindsFailTheWholeAnswer()
     {
         QFETCH(QString, text);
-        QVERIFY_THROWS_EXCEPTION(json::JsonError, node::readRecordList<node::Region>(json::Json::parse(text.toStdString())));
+        QVERIFY_THROWS_EXCEPTION(json::JsonError,
+                                 node::readRecordList<node::Region>(json::Json::parse(text.toStdString())));
     }
 
     void nodesKeepTheirCredentialOutOfTheTextForm()
     {
-        const auto nodes = node::readRecordList<node::NodeDetail>(
-            parse("[{\"id\": 1, \"host\": \"h\", \"conn_port\": 443, \"wg_key\": \"secret\", \"node_type_client\": \"vless\"}]"));
+        const auto nodes =
+            node::readRecordList<node::NodeDetail>(parse("[{\"id\": 1, \"host\": \"h\", \"conn_port\": 443, "
+                                                         "\"wg_key\": \"secret\", \"node_type_client\": \"vless\"}]"));
         QCOMPARE(nodes.at(0).wgKey, QStringLiteral("secret"));
         QVERIFY(!nodes.at(0).toString().contains("secret"));
         QVERIFY_THROWS_EXCEPTION(json::JsonError, node::readRecordList<node::NodeDetail>(parse("[\"text\"]")));
@@ -100,8 +105,9 @@ private slots:
         n.sni = QStringLiteral("%1.example");
         n.nodeTypeClient = QStringLiteral("vless");
         const QString text = n.toString();
-        QVERIFY2(text.startsWith(QStringLiteral("NodeDetail(id: 1, host: h%1, cipher: %9, isCn: 0, connPort: 443, wgKey: ")),
-                 qPrintable(text));
+        QVERIFY2(
+            text.startsWith(QStringLiteral("NodeDetail(id: 1, host: h%1, cipher: %9, isCn: 0, connPort: 443, wgKey: ")),
+            qPrintable(text));
         QVERIFY2(text.endsWith(QStringLiteral(", isoCode: JP, remNum: 0, sni: %1.example, nodeTypeClient: vless)")),
                  qPrintable(text));
         QVERIFY(!text.contains(QStringLiteral("secret")));
@@ -122,7 +128,8 @@ private slots:
         QTest::newRow("tls default port") << "tls://dns.example.com:853" << false << "tls://dns.example.com";
         QTest::newRow("tls upper host") << "tls://DNS.Example.com" << false << "tls://dns.example.com";
         QTest::newRow("ipv6") << "2001:4860:4860::8888" << false << "udp://[2001:4860:4860::8888]";
-        QTest::newRow("https path") << "https://dns.example.com/dns-query" << false << "https://dns.example.com/dns-query";
+        QTest::newRow("https path") << "https://dns.example.com/dns-query" << false
+                                    << "https://dns.example.com/dns-query";
         QTest::newRow("https no path") << "https://dns.example.com" << false << "";
         QTest::newRow("https slash") << "https://dns.example.com/" << false << "";
         QTest::newRow("loopback") << "127.0.0.1" << true << "";
@@ -219,21 +226,35 @@ private slots:
         QTest::addColumn<bool>("bootstrap");
         QTest::addColumn<QStringList>("customLocal");
         QTest::newRow("v2 round trip")
-            << "{\"schemaVersion\":2,\"useMobileBootstrap\":false,\"local\":\"9.9.9.9\",\"remote\":\"tls://1.1.1.1\",\"customLocal\":[\"9.9.9.9\"],\"customRemote\":[]}"
-            << "9.9.9.9" << "tls://1.1.1.1" << false << QStringList{"9.9.9.9"};
-        QTest::newRow("v1 loses the flag")
-            << "{\"schemaVersion\":1,\"useMobileBootstrap\":true,\"local\":\"8.8.4.4\",\"remote\":\"udp://8.8.4.4\",\"customLocal\":[],\"customRemote\":[]}"
-            << "8.8.4.4" << "udp://8.8.4.4" << false << QStringList{};
+            << "{\"schemaVersion\":2,\"useMobileBootstrap\":false,\"local\":\"9.9.9.9\",\"remote\":\"tls://"
+               "1.1.1.1\",\"customLocal\":[\"9.9.9.9\"],\"customRemote\":[]}"
+            << "9.9.9.9"
+            << "tls://1.1.1.1" << false << QStringList{"9.9.9.9"};
+        QTest::newRow("v1 loses the flag") << "{\"schemaVersion\":1,\"useMobileBootstrap\":true,\"local\":\"8.8.4.4\","
+                                              "\"remote\":\"udp://8.8.4.4\",\"customLocal\":[],\"customRemote\":[]}"
+                                           << "8.8.4.4"
+                                           << "udp://8.8.4.4" << false << QStringList{};
         QTest::newRow("repeats dropped")
-            << "{\"schemaVersion\":2,\"useMobileBootstrap\":true,\"local\":\"8.8.4.4\",\"remote\":\"udp://8.8.4.4\",\"customLocal\":[\" 1.1.1.1\",\"9.9.9.9\",\"9.9.9.9\"],\"customRemote\":[\"8.8.4.4\"]}"
-            << "8.8.4.4" << "udp://8.8.4.4" << true << QStringList{"9.9.9.9"};
-        QTest::newRow("choice not offered") << "{\"schemaVersion\":2,\"useMobileBootstrap\":false,\"local\":\"9.9.9.9\",\"remote\":\"udp://8.8.4.4\",\"customLocal\":[],\"customRemote\":[]}"
-                                            << "8.8.4.4" << "udp://8.8.4.4" << true << QStringList{};
-        QTest::newRow("bad json") << "{oops" << "8.8.4.4" << "udp://8.8.4.4" << true << QStringList{};
-        QTest::newRow("missing list") << "{\"schemaVersion\":2,\"local\":\"8.8.4.4\",\"remote\":\"udp://8.8.4.4\"}" << "8.8.4.4"
+            << "{\"schemaVersion\":2,\"useMobileBootstrap\":true,\"local\":\"8.8.4.4\",\"remote\":\"udp://"
+               "8.8.4.4\",\"customLocal\":[\" 1.1.1.1\",\"9.9.9.9\",\"9.9.9.9\"],\"customRemote\":[\"8.8.4.4\"]}"
+            << "8.8.4.4"
+            << "udp://8.8.4.4" << true << QStringList{"9.9.9.9"};
+        QTest::newRow("choice not offered")
+            << "{\"schemaVersion\":2,\"useMobileBootstrap\":false,\"local\":\"9.9.9.9\",\"remote\":\"udp://"
+               "8.8.4.4\",\"customLocal\":[],\"customRemote\":[]}"
+            << "8.8.4.4"
+            << "udp://8.8.4.4" << true << QStringList{};
+        QTest::newRow("bad json") << "{oops"
+                                  << "8.8.4.4"
+                                  << "udp://8.8.4.4" << true << QStringList{};
+        QTest::newRow("missing list") << "{\"schemaVersion\":2,\"local\":\"8.8.4.4\",\"remote\":\"udp://8.8.4.4\"}"
+                                      << "8.8.4.4"
                                       << "udp://8.8.4.4" << true << QStringList{};
-        QTest::newRow("invalid entry") << "{\"schemaVersion\":2,\"useMobileBootstrap\":true,\"local\":\"8.8.4.4\",\"remote\":\"udp://8.8.4.4\",\"customLocal\":[\"127.0.0.1\"],\"customRemote\":[]}"
-                                       << "8.8.4.4" << "udp://8.8.4.4" << true << QStringList{};
+        QTest::newRow("invalid entry")
+            << "{\"schemaVersion\":2,\"useMobileBootstrap\":true,\"local\":\"8.8.4.4\",\"remote\":\"udp://"
+               "8.8.4.4\",\"customLocal\":[\"127.0.0.1\"],\"customRemote\":[]}"
+            << "8.8.4.4"
+            << "udp://8.8.4.4" << true << QStringList{};
     }
     void storedFormDecodes()
     {
@@ -252,8 +273,9 @@ private slots:
 
     void encodeWritesTheKeysInOrder()
     {
-        const QString expected = QString::fromUtf8(
-            "{\"schemaVersion\":2,\"useMobileBootstrap\":true,\"local\":\"8.8.4.4\",\"remote\":\"udp://8.8.4.4\",\"customLocal\":[],\"customRemote\":[]}");
+        const QString expected =
+            QString::fromUtf8("{\"schemaVersion\":2,\"useMobileBootstrap\":true,\"local\":\"8.8.4.4\",\"remote\":\"udp:"
+                              "//8.8.4.4\",\"customLocal\":[],\"customRemote\":[]}");
         QCOMPARE(WindowsDnsSettings().encode(), expected);
     }
 
@@ -281,7 +303,8 @@ private slots:
         test::await(n.select("1.1.1.1", true));
         QCOMPARE(firstError, std::optional(WindowsDnsError::saveFailed));
         QCOMPARE(n.state().local(), QStringLiteral("1.1.1.1"));
-        QCOMPARE(WindowsDnsSettings::decode(store->get(kWindowsDnsSettingsKey)->toString()).local(), QStringLiteral("1.1.1.1"));
+        QCOMPARE(WindowsDnsSettings::decode(store->get(kWindowsDnsSettingsKey)->toString()).local(),
+                 QStringLiteral("1.1.1.1"));
 
         // Validation failures write nothing.
         QVERIFY_THROWS_EXCEPTION(WindowsDnsException, test::await(n.select("127.0.0.1", true, true)));
@@ -292,10 +315,10 @@ private slots:
     void anUnreadableStoredRecordIsKeptAside()
     {
         // Written by a build that stored an escaped path decoded.
-        const QString stored = QString::fromLatin1(
-            "{\"schemaVersion\":2,\"useMobileBootstrap\":false,\"local\":\"1.1.1.1\","
-            "\"remote\":\"https://dns.example.com/q?name=x\",\"customLocal\":[],"
-            "\"customRemote\":[\"https://dns.example.com/q?name=x\"]}");
+        const QString stored =
+            QString::fromLatin1("{\"schemaVersion\":2,\"useMobileBootstrap\":false,\"local\":\"1.1.1.1\","
+                                "\"remote\":\"https://dns.example.com/q?name=x\",\"customLocal\":[],"
+                                "\"customRemote\":[\"https://dns.example.com/q?name=x\"]}");
         auto store = std::make_shared<RefusingStore>();
         store->inner.set(kWindowsDnsSettingsKey, stored);
         store->inner.set(kWindowsDnsUnreadableKey, QStringList{"an older one"});
@@ -325,8 +348,9 @@ private slots:
         QVERIFY(p.isAutoMode());
         QVERIFY(!p.hasSelectedServer());
         test::await(p.saveSelectedServer("香港", "HK", "hk-100"));
-        QCOMPARE(store->keys(), (QStringList{"vpn_is_auto_mode", "vpn_selected_country_name", "vpn_selected_iso_code",
-                                             "vpn_selected_line_id"}));
+        QCOMPARE(store->keys(),
+                 (QStringList{"vpn_is_auto_mode", "vpn_selected_country_name", "vpn_selected_iso_code",
+                              "vpn_selected_line_id"}));
         QVERIFY(!p.isAutoMode());
         QCOMPARE(p.getSelectedLineId(), std::optional<QString>("hk-100"));
         test::await(p.saveAutoMode());

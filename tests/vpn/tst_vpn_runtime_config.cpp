@@ -57,18 +57,26 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("sni");
         QTest::addColumn<QString>("cipher");
-        QTest::newRow("shadowsocks") << "shadowsocks" << "" << "";
-        QTest::newRow("vmess") << "vmess" << "v.example.com" << "";
-        QTest::newRow("trojan") << "trojan" << "" << "";
-        QTest::newRow("vless") << "vless" << "" << "";
+        QTest::newRow("shadowsocks") << "shadowsocks"
+                                     << ""
+                                     << "";
+        QTest::newRow("vmess") << "vmess"
+                               << "v.example.com"
+                               << "";
+        QTest::newRow("trojan") << "trojan"
+                                << ""
+                                << "";
+        QTest::newRow("vless") << "vless"
+                               << ""
+                               << "";
     }
     void eachKindMatchesItsGoldenFile()
     {
         QFETCH(QString, kind);
         QFETCH(QString, sni);
         QFETCH(QString, cipher);
-        const json::Json doc = buildRuntimeDocument({pair(7, kind, sni, 8443, "credential", "127.0.0.1", cipher)}, "auto",
-                                                    WindowsDnsSettings(), kSecret);
+        const json::Json doc = buildRuntimeDocument({pair(7, kind, sni, 8443, "credential", "127.0.0.1", cipher)},
+                                                    "auto", WindowsDnsSettings(), kSecret);
         const QString file = test::fixture(QStringLiteral("runtime_%1.json").arg(kind));
         if (qEnvironmentVariableIsSet("VPN_UPDATE_GOLDEN")) {
             QFile out(file);
@@ -85,10 +93,12 @@ private slots:
     {
         const auto vless = buildRuntimeDocument({pair(1, "vless")}, "p", WindowsDnsSettings(), kSecret)["outbounds"][6];
         QVERIFY(!vless.contains("tls"));
-        const auto trojan = buildRuntimeDocument({pair(1, "trojan")}, "p", WindowsDnsSettings(), kSecret)["outbounds"][6];
+        const auto trojan =
+            buildRuntimeDocument({pair(1, "trojan")}, "p", WindowsDnsSettings(), kSecret)["outbounds"][6];
         QVERIFY(trojan["tls"]["server_name"] == "");
         QVERIFY(trojan["tls"]["insecure"] == false);
-        const auto ss = buildRuntimeDocument({pair(1, "shadowsocks", {}, 1, "k", "h", "aes-128-gcm")}, "p", WindowsDnsSettings(), kSecret)["outbounds"][6];
+        const auto ss = buildRuntimeDocument({pair(1, "shadowsocks", {}, 1, "k", "h", "aes-128-gcm")}, "p",
+                                             WindowsDnsSettings(), kSecret)["outbounds"][6];
         QVERIFY(ss["method"] == "aes-128-gcm");
     }
 
@@ -99,19 +109,45 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("host");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("no kind") << "" << qint64(443) << "k" << "h" << "节点 9 缺少 node_type_client";
-        QTest::newRow("capital letter") << "Vless" << qint64(443) << "k" << "h" << "节点 9 node_type_client 不支持: Vless";
-        QTest::newRow("group kind") << "selector" << qint64(443) << "k" << "h" << "节点 9 node_type_client 不支持: selector";
-        QTest::newRow("direct") << "direct" << qint64(443) << "k" << "h" << "节点 9 node_type_client 不支持: direct";
-        QTest::newRow("warp") << "warp" << qint64(443) << "k" << "h" << "节点 9 node_type_client 不支持: warp";
-        QTest::newRow("socks") << "socks" << qint64(443) << "k" << "h" << "节点 9 暂未支持的 node_type_client: socks";
-        QTest::newRow("hysteria2") << "hysteria2" << qint64(443) << "k" << "h" << "节点 9 暂未支持的 node_type_client: hysteria2";
-        QTest::newRow("no host") << "vless" << qint64(443) << "k" << "" << "节点 9 缺少 host";
-        QTest::newRow("port 0") << "vless" << qint64(0) << "k" << "h" << "节点 9 conn_port 无效: 0";
-        QTest::newRow("port 65536") << "vless" << qint64(65536) << "k" << "h" << "节点 9 conn_port 无效: 65536";
-        QTest::newRow("port 1") << "vless" << qint64(1) << "k" << "h" << "no error";
-        QTest::newRow("port 65535") << "vless" << qint64(65535) << "k" << "h" << "no error";
-        QTest::newRow("no key") << "trojan" << qint64(443) << "" << "h" << "节点 9 缺少 wg_key";
+        QTest::newRow("no kind") << "" << qint64(443) << "k"
+                                 << "h"
+                                 << "节点 9 缺少 node_type_client";
+        QTest::newRow("capital letter") << "Vless" << qint64(443) << "k"
+                                        << "h"
+                                        << "节点 9 node_type_client 不支持: Vless";
+        QTest::newRow("group kind") << "selector" << qint64(443) << "k"
+                                    << "h"
+                                    << "节点 9 node_type_client 不支持: selector";
+        QTest::newRow("direct") << "direct" << qint64(443) << "k"
+                                << "h"
+                                << "节点 9 node_type_client 不支持: direct";
+        QTest::newRow("warp") << "warp" << qint64(443) << "k"
+                              << "h"
+                              << "节点 9 node_type_client 不支持: warp";
+        QTest::newRow("socks") << "socks" << qint64(443) << "k"
+                               << "h"
+                               << "节点 9 暂未支持的 node_type_client: socks";
+        QTest::newRow("hysteria2") << "hysteria2" << qint64(443) << "k"
+                                   << "h"
+                                   << "节点 9 暂未支持的 node_type_client: hysteria2";
+        QTest::newRow("no host") << "vless" << qint64(443) << "k"
+                                 << ""
+                                 << "节点 9 缺少 host";
+        QTest::newRow("port 0") << "vless" << qint64(0) << "k"
+                                << "h"
+                                << "节点 9 conn_port 无效: 0";
+        QTest::newRow("port 65536") << "vless" << qint64(65536) << "k"
+                                    << "h"
+                                    << "节点 9 conn_port 无效: 65536";
+        QTest::newRow("port 1") << "vless" << qint64(1) << "k"
+                                << "h"
+                                << "no error";
+        QTest::newRow("port 65535") << "vless" << qint64(65535) << "k"
+                                    << "h"
+                                    << "no error";
+        QTest::newRow("no key") << "trojan" << qint64(443) << ""
+                                << "h"
+                                << "节点 9 缺少 wg_key";
     }
     void nodeValidationMessages()
     {
@@ -125,8 +161,9 @@ private slots:
 
     void hostsAndTagsFollowNodeOrder()
     {
-        const auto doc = buildRuntimeDocument({pair(3, "vless", {}, 443, "k", "a.example"), pair(1, "trojan", {}, 443, "k", "b.example")},
-                                              "hk-100", WindowsDnsSettings(), kSecret);
+        const auto doc = buildRuntimeDocument(
+            {pair(3, "vless", {}, 443, "k", "a.example"), pair(1, "trojan", {}, 443, "k", "b.example")}, "hk-100",
+            WindowsDnsSettings(), kSecret);
         QVERIFY(doc["outbounds"][0]["outbounds"] == json::Json({"hk-100-3", "hk-100-1"}));
         QVERIFY(doc["dns"]["rules"][0]["domain"] == json::Json({"a.example", "b.example"}));
         QVERIFY(doc["experimental"]["clash_api"]["secret"] == kSecret.toStdString());
@@ -139,7 +176,9 @@ private slots:
         QVERIFY(serverByTag(defaults, "dns-bootstrap").is_null());
         for (const auto& s : defaults["dns"]["servers"]) QVERIFY(!s.contains("address_resolver"));
 
-        const WindowsDnsSettings named = WindowsDnsSettings().select("tls://dns.example.com", true, true).select("https://doh.example.com/q", false, true);
+        const WindowsDnsSettings named = WindowsDnsSettings()
+                                             .select("tls://dns.example.com", true, true)
+                                             .select("https://doh.example.com/q", false, true);
         const auto doc = buildRuntimeDocument({pair(1, "vless")}, "p", named, kSecret);
         QVERIFY(serverByTag(doc, "dns-direct")["address_resolver"] == "dns-bootstrap");
         QVERIFY(serverByTag(doc, "dns-local")["address_resolver"] == "dns-bootstrap");
@@ -157,13 +196,15 @@ private slots:
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray("{\"b\":2}"));
-        QCOMPARE(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup
-                                             | QFileDevice::WriteOther | QFileDevice::ExeOther),
+        QCOMPARE(QFile::permissions(path)
+                     & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup
+                        | QFileDevice::WriteOther | QFileDevice::ExeOther),
                  QFileDevice::Permissions());
         // A folder that cannot be made is a build failure with a text, not a crash.
         QFile blocker(dir.filePath("blocker"));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
-        QVERIFY_THROWS_EXCEPTION(RuntimeConfigError, writeRuntimeConfigFile(dir.filePath("blocker/configs/x.json"), "{}"));
+        QVERIFY_THROWS_EXCEPTION(RuntimeConfigError,
+                                 writeRuntimeConfigFile(dir.filePath("blocker/configs/x.json"), "{}"));
     }
 
     void theOptionsCopyOverridesSixFields()

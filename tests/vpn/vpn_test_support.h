@@ -47,7 +47,10 @@ public:
     {
         return engine::StreamController<engine::SingboxStats>::broadcast();
     }
-    std::shared_ptr<engine::Stream<Groups>> watchActiveGroups() override { return engine::StreamController<Groups>::broadcast(); }
+    std::shared_ptr<engine::Stream<Groups>> watchActiveGroups() override
+    {
+        return engine::StreamController<Groups>::broadcast();
+    }
     void push(engine::SingboxStatus s) { status->addValue(std::move(s)); }
 
 private:
@@ -71,7 +74,9 @@ public:
     engine::DeferredTask<void, engine::ProfileFailure> init() override
     {
         return engine::DeferredTask<void, engine::ProfileFailure>(
-            []() -> QCoro::Task<std::expected<void, engine::ProfileFailure>> { co_return std::expected<void, engine::ProfileFailure>{}; });
+            []() -> QCoro::Task<std::expected<void, engine::ProfileFailure>> {
+                co_return std::expected<void, engine::ProfileFailure>{};
+            });
     }
     std::shared_ptr<engine::Stream<engine::ActiveProfileEvent>> watchActiveProfile() override { return stream; }
 };
@@ -84,7 +89,7 @@ public:
 /// Node data answered by the test; records the reports.
 class FakeNodeSource final : public node::NodeDetailDatasource {
 public:
-    FakeNodeSource() : node::NodeDetailDatasource(nullptr) {}
+    FakeNodeSource() : node::NodeDetailDatasource(nullptr) { }
     api::Result<std::vector<node::NodeDetail>> nodes;
     api::Result<node::ConnectionConfig> started = node::ConnectionConfig{{}, {}, {}, 0, 4242};
     QStringList reports;
@@ -166,15 +171,19 @@ inline vpn::DesktopTunOperations helperOperations(bool present)
     };
     ops.readRouteTable = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
     ops.isPortOpen = [](int) -> QCoro::Task<bool> { co_return true; };
-    ops.inspectPortOwner = [](int) -> QCoro::Task<vpn::DesktopTunPortOwner> { co_return vpn::DesktopTunPortOwner::helper; };
+    ops.inspectPortOwner = [](int) -> QCoro::Task<vpn::DesktopTunPortOwner> {
+        co_return vpn::DesktopTunPortOwner::helper;
+    };
     ops.launchHelper = []() -> QCoro::Task<vpn::DesktopTunHelperLaunchResult> {
-        co_return vpn::DesktopTunHelperLaunchResult{vpn::DesktopTunHelperLaunchStatus::alreadyRunning, std::nullopt, std::nullopt};
+        co_return vpn::DesktopTunHelperLaunchResult{vpn::DesktopTunHelperLaunchStatus::alreadyRunning, std::nullopt,
+                                                    std::nullopt};
     };
     ops.readHelperLogTail = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
     return ops;
 }
 
-inline node::NodeDetail sampleNode(qint64 id, QString kind = QStringLiteral("vless"), QString host = QStringLiteral("127.0.0.1"))
+inline node::NodeDetail sampleNode(qint64 id, QString kind = QStringLiteral("vless"),
+                                   QString host = QStringLiteral("127.0.0.1"))
 {
     node::NodeDetail n;
     n.id = id;
@@ -212,8 +221,8 @@ struct FakeVpn {
             node::nodeDetailDatasourceProvider.overrideWithValue(nodes),
             vpn::vpnDesktopTunServiceProvider.overrideWith([this](di::Ref&) {
                 return std::make_shared<vpn::DesktopTunService>(vpn::DesktopTunPlatform::linuxDesktop, runtime,
-                                                                helperOperations(helperPresent), Clock::system(),
-                                                                18020, 2, Millis(1));
+                                                                helperOperations(helperPresent), Clock::system(), 18020,
+                                                                2, Millis(1));
             }),
             vpn::vpnTransportSwitchProvider.overrideWithValue(std::move(transport)),
             vpn::vpnApiHostProvider.overrideWithValue(QStringLiteral("api.test")),

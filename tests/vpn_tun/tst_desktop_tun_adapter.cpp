@@ -98,7 +98,8 @@ private slots:
         QCOMPARE(token.size(), 43);
         QVERIFY(QRegularExpression("^[A-Za-z0-9_-]{43}$").match(QString::fromLatin1(token)).hasMatch());
         const auto permissions = QFile::permissions(rig.work + "/tunnel-auth-token");
-        QCOMPARE(permissions & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther), QFile::Permissions());
+        QCOMPARE(permissions & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+                 QFile::Permissions());
         // Reused as long as it is long enough.
         QVERIFY(!adapter->_ensureAuthToken());
         QCOMPARE(rig.token(), token);
@@ -144,17 +145,22 @@ private slots:
         QCOMPARE(rig.adapter()->_ensureAuthToken(), std::optional<QString>("无法初始化 TUN 服务凭据，请重试"));
         QVERIFY(logs.messages("app").first().startsWith("[DesktopTun] auth token initialization failed: "));
         const auto inspection = test::await(rig.adapter()->inspectHelper());
-        QCOMPARE(inspection, (DesktopTunHelperInspection{DesktopTunHelperInspectionStatus::incompatible, "无法初始化 TUN 服务凭据，请重试"}));
+        QCOMPARE(inspection,
+                 (DesktopTunHelperInspection{DesktopTunHelperInspectionStatus::incompatible,
+                                             "无法初始化 TUN 服务凭据，请重试"}));
     }
 
     void tokenPathHasOneSeparator()
     {
         Rig rig;
         auto windows = rig.adapter(DesktopTunPlatform::windows);
-        QCOMPARE(windows->_joinDesktopTunPath("C:\\Users\\a\\Tavrel\\", "tunnel-auth-token"), QStringLiteral("C:\\Users\\a\\Tavrel\\tunnel-auth-token"));
-        QCOMPARE(windows->_joinDesktopTunPath("C:/Users/a/Tavrel//", "tunnel-auth-token"), QStringLiteral("C:/Users/a/Tavrel\\tunnel-auth-token"));
+        QCOMPARE(windows->_joinDesktopTunPath("C:\\Users\\a\\Tavrel\\", "tunnel-auth-token"),
+                 QStringLiteral("C:\\Users\\a\\Tavrel\\tunnel-auth-token"));
+        QCOMPARE(windows->_joinDesktopTunPath("C:/Users/a/Tavrel//", "tunnel-auth-token"),
+                 QStringLiteral("C:/Users/a/Tavrel\\tunnel-auth-token"));
         auto mac = rig.adapter(DesktopTunPlatform::macos);
-        QCOMPARE(mac->_joinDesktopTunPath("/Users/a/Tavrel/", "tunnel-auth-token"), QStringLiteral("/Users/a/Tavrel/tunnel-auth-token"));
+        QCOMPARE(mac->_joinDesktopTunPath("/Users/a/Tavrel/", "tunnel-auth-token"),
+                 QStringLiteral("/Users/a/Tavrel/tunnel-auth-token"));
     }
 
     void helperInspection()
@@ -165,7 +171,8 @@ private slots:
                  (DesktopTunHelperInspection{DesktopTunHelperInspectionStatus::missing, "TUN 提权组件缺失"}));
         rig.writeHelper(peImage(0x14C));
         QCOMPARE(test::await(adapter->inspectHelper()),
-                 (DesktopTunHelperInspection{DesktopTunHelperInspectionStatus::incompatible, "Windows TUN 提权组件不是 x64 PE 可执行文件"}));
+                 (DesktopTunHelperInspection{DesktopTunHelperInspectionStatus::incompatible,
+                                             "Windows TUN 提权组件不是 x64 PE 可执行文件"}));
         rig.writeHelper(peImage(0x8664, 8192));
         QCOMPARE(test::await(adapter->inspectHelper()).status, DesktopTunHelperInspectionStatus::ready);
         QCOMPARE(rig.token().size(), 43); // prepared on the way
@@ -186,20 +193,29 @@ private slots:
         QTest::addColumn<QVariant>("reply");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("message"); // "<none>": no message
-        QTest::addColumn<int>("code");        // 0: no code
+        QTest::addColumn<int>("code"); // 0: no code
         const QString invalid = "Windows TUN 提权组件返回数据无效";
-        QTest::newRow("started") << QVariant(QVariantMap{{"status", "started"}, {"message", "x"}, {"errorCode", 5}}) << int(S::started) << "<none>" << 0;
-        QTest::newRow("alreadyRunning") << QVariant(QVariantMap{{"status", "alreadyRunning"}}) << int(S::alreadyRunning) << "<none>" << 0;
-        QTest::newRow("cancelled with code") << QVariant(QVariantMap{{"status", "cancelled"}, {"message", "Administrator authorization was cancelled"}, {"errorCode", 1223}})
-                                             << int(S::cancelled) << "Administrator authorization was cancelled" << 1223;
-        QTest::newRow("missing keeps no code") << QVariant(QVariantMap{{"status", "missing"}, {"message", "Windows TUN helper is missing"}, {"errorCode", 2}})
+        QTest::newRow("started") << QVariant(QVariantMap{{"status", "started"}, {"message", "x"}, {"errorCode", 5}})
+                                 << int(S::started) << "<none>" << 0;
+        QTest::newRow("alreadyRunning") << QVariant(QVariantMap{{"status", "alreadyRunning"}}) << int(S::alreadyRunning)
+                                        << "<none>" << 0;
+        QTest::newRow("cancelled with code") << QVariant(QVariantMap{
+            {"status", "cancelled"}, {"message", "Administrator authorization was cancelled"}, {"errorCode", 1223}})
+                                             << int(S::cancelled) << "Administrator authorization was cancelled"
+                                             << 1223;
+        QTest::newRow("missing keeps no code") << QVariant(
+            QVariantMap{{"status", "missing"}, {"message", "Windows TUN helper is missing"}, {"errorCode", 2}})
                                                << int(S::missing) << "Windows TUN helper is missing" << 0;
-        QTest::newRow("failed") << QVariant(QVariantMap{{"status", "failed"}, {"message", "Port 18020 is already occupied"}, {"errorCode", 183}})
+        QTest::newRow("failed") << QVariant(
+            QVariantMap{{"status", "failed"}, {"message", "Port 18020 is already occupied"}, {"errorCode", 183}})
                                 << int(S::failed) << "Port 18020 is already occupied" << 183;
-        QTest::newRow("code that is no integer") << QVariant(QVariantMap{{"status", "failed"}, {"errorCode", "183"}}) << int(S::failed) << "<none>" << 0;
-        QTest::newRow("message as text form") << QVariant(QVariantMap{{"status", "failed"}, {"message", 42}}) << int(S::failed) << "42" << 0;
+        QTest::newRow("code that is no integer")
+            << QVariant(QVariantMap{{"status", "failed"}, {"errorCode", "183"}}) << int(S::failed) << "<none>" << 0;
+        QTest::newRow("message as text form")
+            << QVariant(QVariantMap{{"status", "failed"}, {"message", 42}}) << int(S::failed) << "42" << 0;
         QTest::newRow("no status") << QVariant(QVariantMap{{"message", "x"}}) << int(S::failed) << invalid << 0;
-        QTest::newRow("unknown status") << QVariant(QVariantMap{{"status", "STARTED"}}) << int(S::failed) << invalid << 0;
+        QTest::newRow("unknown status") << QVariant(QVariantMap{{"status", "STARTED"}}) << int(S::failed) << invalid
+                                        << 0;
         QTest::newRow("not a map") << QVariant(QStringLiteral("started")) << int(S::failed) << invalid << 0;
         QTest::newRow("nothing") << QVariant() << int(S::failed) << invalid << 0;
     }
@@ -220,8 +236,9 @@ private slots:
         using S = DesktopTunHelperLaunchStatus;
         Rig rig;
         auto adapter = rig.adapter();
-        QCOMPARE(test::await(adapter->launchHelper()),
-                 (DesktopTunHelperLaunchResult{S::missing, "Windows TUN 提权组件缺失，请重新安装应用后重试", std::nullopt}));
+        QCOMPARE(
+            test::await(adapter->launchHelper()),
+            (DesktopTunHelperLaunchResult{S::missing, "Windows TUN 提权组件缺失，请重新安装应用后重试", std::nullopt}));
         QVERIFY(rig.channelArguments.isEmpty());
 
         rig.writeHelper(peImage(0x8664));
@@ -232,14 +249,17 @@ private slots:
         QCOMPARE(rig.token().size(), 43); // the token exists before the host is asked
 
         rig.channelReply = {vespral::MethodReply::Kind::Error, {}, "ERROR_ACCESS", "Access denied"};
-        QCOMPARE(test::await(adapter->launchHelper()), (DesktopTunHelperLaunchResult{S::failed, "Access denied", std::nullopt}));
+        QCOMPARE(test::await(adapter->launchHelper()),
+                 (DesktopTunHelperLaunchResult{S::failed, "Access denied", std::nullopt}));
         rig.channelReply = {vespral::MethodReply::Kind::Error, {}, "ERROR_ACCESS", ""};
-        QCOMPARE(test::await(adapter->launchHelper()), (DesktopTunHelperLaunchResult{S::failed, "ERROR_ACCESS", std::nullopt}));
+        QCOMPARE(test::await(adapter->launchHelper()),
+                 (DesktopTunHelperLaunchResult{S::failed, "ERROR_ACCESS", std::nullopt}));
         rig.channelReply = vespral::MethodReply::notImplemented();
         QCOMPARE(test::await(adapter->launchHelper()),
-                 (DesktopTunHelperLaunchResult{S::failed,
-                                               "No implementation found for method startTunnelHelper on channel com.kestro.dovrem/desktop_tun",
-                                               std::nullopt}));
+                 (DesktopTunHelperLaunchResult{
+                     S::failed,
+                     "No implementation found for method startTunnelHelper on channel com.kestro.dovrem/desktop_tun",
+                     std::nullopt}));
     }
 
     void netstatParsing()
@@ -248,15 +268,20 @@ private slots:
         QCOMPARE(std::get<QSet<qint64>>(parseWindowsNetstatListenerPids(sample, 18020)), QSet<qint64>{5124});
         QCOMPARE(std::get<QSet<qint64>>(parseWindowsNetstatListenerPids(sample, 445)), QSet<qint64>{4});
         QVERIFY(std::get<QSet<qint64>>(parseWindowsNetstatListenerPids(sample, 8020)).isEmpty());
-        QVERIFY(std::get<QSet<qint64>>(parseWindowsNetstatListenerPids("  TCP    127.0.0.1:118020   0.0.0.0:0   LISTENING   77\n", 18020)).isEmpty());
-        const QString both = "  TCP    0.0.0.0:18020     0.0.0.0:0   LISTENING   77\r\n  TCP    127.0.0.1:18020   0.0.0.0:0   LISTENING   77\r\n";
+        QVERIFY(std::get<QSet<qint64>>(
+                    parseWindowsNetstatListenerPids("  TCP    127.0.0.1:118020   0.0.0.0:0   LISTENING   77\n", 18020))
+                    .isEmpty());
+        const QString both = "  TCP    0.0.0.0:18020     0.0.0.0:0   LISTENING   77\r\n  TCP    127.0.0.1:18020   "
+                             "0.0.0.0:0   LISTENING   77\r\n";
         QCOMPARE(std::get<QSet<qint64>>(parseWindowsNetstatListenerPids(both, 18020)), QSet<qint64>{77});
         QCOMPARE(std::get<QString>(parseWindowsNetstatListenerPids("  TCP  127.0.0.1:18020  0.0.0.0:0\n", 18020)),
                  QStringLiteral("netstat listener malformed"));
-        QCOMPARE(std::get<QString>(parseWindowsNetstatListenerPids(QString("  TCP 127.0.0.1:18020 0.0.0.0:0 LISTENING 77 ") + QChar(0xFFFD), 18020)),
+        QCOMPARE(std::get<QString>(parseWindowsNetstatListenerPids(
+                     QString("  TCP 127.0.0.1:18020 0.0.0.0:0 LISTENING 77 ") + QChar(0xFFFD), 18020)),
                  QStringLiteral("netstat listener malformed"));
-        QCOMPARE(std::get<QString>(parseWindowsNetstatListenerPids("  TCP 127.0.0.1:18020 0.0.0.0:0 LISTENING 0\n", 18020)),
-                 QStringLiteral("invalid listener PID"));
+        QCOMPARE(
+            std::get<QString>(parseWindowsNetstatListenerPids("  TCP 127.0.0.1:18020 0.0.0.0:0 LISTENING 0\n", 18020)),
+            QStringLiteral("invalid listener PID"));
     }
 
     void portOwnerOnWindows_data()
@@ -268,24 +293,33 @@ private slots:
         QTest::addColumn<int>("tasklistCalls");
         const QString helperPath = "<helper>";
         const QString sample = test::fixtureText("netstat-ano-tcp.txt");
-        QTest::newRow("the helper") << sample << test::fixtureText("tasklist-helper.csv") << helperPath << int(DesktopTunPortOwner::helper) << 1;
-        QTest::newRow("helper path in other letter case") << sample << test::fixtureText("tasklist-helper.csv") << "<HELPER>" << int(DesktopTunPortOwner::helper) << 1;
-        QTest::newRow("helper name in upper case") << sample << "\"TAVRELCLI.EXE\",\"5124\",\"Services\",\"0\",\"1 K\"" << helperPath
-                                                   << int(DesktopTunPortOwner::helper) << 1;
+        QTest::newRow("the helper") << sample << test::fixtureText("tasklist-helper.csv") << helperPath
+                                    << int(DesktopTunPortOwner::helper) << 1;
+        QTest::newRow("helper path in other letter case") << sample << test::fixtureText("tasklist-helper.csv")
+                                                          << "<HELPER>" << int(DesktopTunPortOwner::helper) << 1;
+        QTest::newRow("helper name in upper case") << sample << "\"TAVRELCLI.EXE\",\"5124\",\"Services\",\"0\",\"1 K\""
+                                                   << helperPath << int(DesktopTunPortOwner::helper) << 1;
         // The image name alone proves nothing: a copy elsewhere is another program.
-        QTest::newRow("helper name from another folder") << sample << test::fixtureText("tasklist-helper.csv") << "C:\\Temp\\TavrelCli.exe"
-                                                         << int(DesktopTunPortOwner::other) << 1;
-        QTest::newRow("helper name, image unreadable") << sample << test::fixtureText("tasklist-helper.csv") << "<none>" << int(DesktopTunPortOwner::unknown) << 1;
-        QTest::newRow("another program") << sample << test::fixtureText("tasklist-foreign.csv") << "<none>" << int(DesktopTunPortOwner::other) << 1;
-        QTest::newRow("process gone") << sample << test::fixtureText("tasklist-none.txt") << "<none>" << int(DesktopTunPortOwner::unknown) << 1;
-        QTest::newRow("other process in the row") << sample << "\"TavrelCli.exe\",\"999\",\"Services\",\"0\",\"1 K\"" << helperPath
-                                                  << int(DesktopTunPortOwner::unknown) << 1;
-        QTest::newRow("two rows") << sample << test::fixtureText("tasklist-helper.csv") + "\r\n" + test::fixtureText("tasklist-helper.csv") << helperPath
-                                  << int(DesktopTunPortOwner::unknown) << 1;
-        QTest::newRow("no listener") << "  TCP    0.0.0.0:135   0.0.0.0:0   LISTENING   1088\n" << "" << helperPath
-                                     << int(DesktopTunPortOwner::unknown) << 0;
-        QTest::newRow("two listeners") << "  TCP 0.0.0.0:18020 0.0.0.0:0 LISTENING 1\n  TCP 127.0.0.1:18020 0.0.0.0:0 LISTENING 2\n" << ""
-                                       << helperPath << int(DesktopTunPortOwner::unknown) << 0;
+        QTest::newRow("helper name from another folder")
+            << sample << test::fixtureText("tasklist-helper.csv") << "C:\\Temp\\TavrelCli.exe"
+            << int(DesktopTunPortOwner::other) << 1;
+        QTest::newRow("helper name, image unreadable")
+            << sample << test::fixtureText("tasklist-helper.csv") << "<none>" << int(DesktopTunPortOwner::unknown) << 1;
+        QTest::newRow("another program") << sample << test::fixtureText("tasklist-foreign.csv") << "<none>"
+                                         << int(DesktopTunPortOwner::other) << 1;
+        QTest::newRow("process gone") << sample << test::fixtureText("tasklist-none.txt") << "<none>"
+                                      << int(DesktopTunPortOwner::unknown) << 1;
+        QTest::newRow("other process in the row") << sample << "\"TavrelCli.exe\",\"999\",\"Services\",\"0\",\"1 K\""
+                                                  << helperPath << int(DesktopTunPortOwner::unknown) << 1;
+        QTest::newRow("two rows") << sample
+                                  << test::fixtureText("tasklist-helper.csv") + "\r\n"
+                + test::fixtureText("tasklist-helper.csv")
+                                  << helperPath << int(DesktopTunPortOwner::unknown) << 1;
+        QTest::newRow("no listener") << "  TCP    0.0.0.0:135   0.0.0.0:0   LISTENING   1088\n"
+                                     << "" << helperPath << int(DesktopTunPortOwner::unknown) << 0;
+        QTest::newRow("two listeners")
+            << "  TCP 0.0.0.0:18020 0.0.0.0:0 LISTENING 1\n  TCP 127.0.0.1:18020 0.0.0.0:0 LISTENING 2\n"
+            << "" << helperPath << int(DesktopTunPortOwner::unknown) << 0;
     }
     void portOwnerOnWindows()
     {
@@ -305,7 +339,8 @@ private slots:
         QCOMPARE(rig.commands.first(), QStringLiteral("C:\\Windows\\System32\\netstat.exe -ano -p tcp [2000ms]"));
         QCOMPARE(rig.commands.size(), 1 + tasklistCalls);
         if (tasklistCalls)
-            QCOMPARE(rig.commands[1], QStringLiteral("C:\\Windows\\System32\\tasklist.exe /FI PID eq 5124 /FO CSV /NH [2000ms]"));
+            QCOMPARE(rig.commands[1],
+                     QStringLiteral("C:\\Windows\\System32\\tasklist.exe /FI PID eq 5124 /FO CSV /NH [2000ms]"));
     }
 
     void failedProbesAreUnknown()
@@ -315,10 +350,12 @@ private slots:
         auto adapter = rig.adapter();
         rig.outputs["netstat"] = exited("", 1);
         QCOMPARE(test::await(adapter->inspectPortOwner(18020)), DesktopTunPortOwner::unknown);
-        QVERIFY(logs.messages("app").contains("[DesktopTun] owner probe command=netstat completion=exited exitCode=1 outputReadFailed=false"));
+        QVERIFY(logs.messages("app").contains(
+            "[DesktopTun] owner probe command=netstat completion=exited exitCode=1 outputReadFailed=false"));
         rig.outputs["netstat"] = {DesktopTunProcessCompletion::timedOut, std::nullopt, {}, {}, false};
         QCOMPARE(test::await(adapter->inspectPortOwner(18020)), DesktopTunPortOwner::unknown);
-        QVERIFY(logs.messages("app").contains("[DesktopTun] owner probe command=netstat completion=timedOut exitCode=null outputReadFailed=false"));
+        QVERIFY(logs.messages("app").contains(
+            "[DesktopTun] owner probe command=netstat completion=timedOut exitCode=null outputReadFailed=false"));
         rig.outputs.remove("netstat"); // cannot be started
         QCOMPARE(test::await(adapter->inspectPortOwner(18020)), DesktopTunPortOwner::unknown);
         QVERIFY(logs.messages("app").contains("[DesktopTun] port inspection failed: std::runtime_error"));

@@ -25,7 +25,8 @@ QStringList texts(const QList<DesktopTunRouteConflict>& conflicts)
 
 void put32(QByteArray& bytes, int at, quint32 value, bool bigEndian)
 {
-    for (int i = 0; i < 4; ++i) bytes[at + i] = char(bigEndian ? (value >> (24 - 8 * i)) & 0xFF : (value >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = char(bigEndian ? (value >> (24 - 8 * i)) & 0xFF : (value >> (8 * i)) & 0xFF);
 }
 void put64(QByteArray& bytes, int at, quint64 value, bool bigEndian)
 {
@@ -98,7 +99,8 @@ private slots:
             "eth0\t0001A8C0\t00000000\t0001\t0\t0\t100\t00FFFFFF\t0\t0\t0\n";
         QCOMPARE(texts(findDesktopTunRouteConflicts(procRoute, DesktopTunPlatform::linuxDesktop)),
                  (QStringList{"0.0.0.0/1 via 10.8.0.1 on tun0", "128.0.0.0/1 via 10.8.0.1 on tun0"}));
-        QVERIFY(findDesktopTunRouteConflicts(procRoute.section('\n', 0, 1), DesktopTunPlatform::linuxDesktop).isEmpty());
+        QVERIFY(
+            findDesktopTunRouteConflicts(procRoute.section('\n', 0, 1), DesktopTunPlatform::linuxDesktop).isEmpty());
 
         const QString netstat = "Destination        Gateway            Flags        Netif Expire\n"
                                 "default            192.168.1.1        UGScg          en0\n"
@@ -120,7 +122,8 @@ private slots:
         QVERIFY(!domains.contains(' '));
         // A host the application already names is listed once.
         QCOMPARE(desktopTunApiBypassHosts({kDesktopTunFixedBypassHosts.first(), "a.example"}).size(), 11);
-        QCOMPARE(desktopTunApiBypassDomains({"a.example", "b.example"}), QStringLiteral("full:a.example,full:b.example"));
+        QCOMPARE(desktopTunApiBypassDomains({"a.example", "b.example"}),
+                 QStringLiteral("full:a.example,full:b.example"));
     }
 
     void dnsEntries_data()
@@ -131,23 +134,30 @@ private slots:
         QTest::addColumn<QString>("locals");
         QTest::addColumn<QString>("direct");
         QTest::addColumn<QString>("remoteEntry");
-        QTest::newRow("defaults") << "8.8.4.4" << "udp://8.8.4.4" << true
+        QTest::newRow("defaults") << "8.8.4.4"
+                                  << "udp://8.8.4.4" << true
                                   << R"([{"tag":"dns-local","address":"local","detour":"direct"}])"
                                   << R"({"tag":"dns-direct","address":"8.8.4.4","detour":"direct"})"
                                   << R"({"tag":"dns-remote","address":"udp://8.8.4.4","detour":"select"})";
-        QTest::newRow("literal local, tls remote") << "1.1.1.1" << "tls://1.1.1.1" << false
-                                                   << R"([{"tag":"dns-local","address":"1.1.1.1","detour":"direct"}])"
-                                                   << R"({"tag":"dns-direct","address":"1.1.1.1","detour":"direct"})"
-                                                   << R"({"tag":"dns-remote","address":"tls://1.1.1.1","detour":"select"})";
-        QTest::newRow("named local with mobile bootstrap") << "tls://dns.example" << "https://dns.example/dns-query" << true
+        QTest::newRow("literal local, tls remote")
+            << "1.1.1.1"
+            << "tls://1.1.1.1" << false << R"([{"tag":"dns-local","address":"1.1.1.1","detour":"direct"}])"
+            << R"({"tag":"dns-direct","address":"1.1.1.1","detour":"direct"})"
+            << R"({"tag":"dns-remote","address":"tls://1.1.1.1","detour":"select"})";
+        QTest::newRow("named local with mobile bootstrap")
+            << "tls://dns.example"
+            << "https://dns.example/dns-query" << true
             << R"([{"tag":"dns-local","address":"local","detour":"direct"},{"tag":"dns-bootstrap","address":"local","detour":"direct"}])"
             << R"({"tag":"dns-direct","address":"tls://dns.example","address_resolver":"dns-bootstrap","detour":"direct"})"
             << R"({"tag":"dns-remote","address":"https://dns.example/dns-query","address_resolver":"dns-local","detour":"select"})";
-        QTest::newRow("named local") << "https://dns.example/q" << "udp://[2606:4700::1111]" << false
+        QTest::newRow("named local")
+            << "https://dns.example/q"
+            << "udp://[2606:4700::1111]" << false
             << R"([{"tag":"dns-local","address":"https://dns.example/q","address_resolver":"dns-bootstrap","detour":"direct"},{"tag":"dns-bootstrap","address":"local","detour":"direct"}])"
             << R"({"tag":"dns-direct","address":"https://dns.example/q","address_resolver":"dns-bootstrap","detour":"direct"})"
             << R"({"tag":"dns-remote","address":"udp://[2606:4700::1111]","detour":"select"})";
-        QTest::newRow("system resolver") << "local" << "tls://8.8.8.8" << false
+        QTest::newRow("system resolver") << "local"
+                                         << "tls://8.8.8.8" << false
                                          << R"([{"tag":"dns-local","address":"local","detour":"direct"}])"
                                          << R"({"tag":"dns-direct","address":"local","detour":"direct"})"
                                          << R"({"tag":"dns-remote","address":"tls://8.8.8.8","detour":"select"})";
@@ -174,20 +184,32 @@ private slots:
         QTest::addColumn<QStringList>("architectures");
         const QList<Slice> universal{{kX86_64, 4096, 8192}, {kArm64, 16384, 8192}};
         QTest::newRow("universal") << fat(universal) << qint64(24576) << "ready" << QStringList{"x86_64", "arm64"};
-        QTest::newRow("universal, 64-bit records, little-endian") << fat(universal, true, false) << qint64(24576) << "ready"
-                                                                 << QStringList{"x86_64", "arm64"};
+        QTest::newRow("universal, 64-bit records, little-endian")
+            << fat(universal, true, false) << qint64(24576) << "ready" << QStringList{"x86_64", "arm64"};
         QTest::newRow("thin x86_64") << thin64(kX86_64, 100) << qint64(4096) << "incompatible" << QStringList{"x86_64"};
-        QTest::newRow("other cpu, repeated") << fat({{0xC, 4096, 64}, {0xC, 8192, 64}}) << qint64(9000) << "incompatible" << QStringList{"cpu-c"};
-        QTest::newRow("overlapping slices") << fat({{kX86_64, 4096, 8192}, {kArm64, 8192, 8192}}) << qint64(24576) << "invalidFormat" << QStringList{};
-        QTest::newRow("slice inside the header") << fat({{kX86_64, 16, 64}}) << qint64(4096) << "invalidFormat" << QStringList{};
-        QTest::newRow("slice smaller than 32") << fat({{kX86_64, 4096, 31}}) << qint64(8192) << "invalidFormat" << QStringList{};
-        QTest::newRow("slice past the end") << fat({{kX86_64, 4096, 8192}}) << qint64(8192) << "invalidFormat" << QStringList{};
-        QTest::newRow("top bit in a 64-bit offset") << fat({{kX86_64, quint64(1) << 63, 64}}, true) << qint64(8192) << "invalidFormat" << QStringList{};
+        QTest::newRow("other cpu, repeated")
+            << fat({{0xC, 4096, 64}, {0xC, 8192, 64}}) << qint64(9000) << "incompatible" << QStringList{"cpu-c"};
+        QTest::newRow("overlapping slices")
+            << fat({{kX86_64, 4096, 8192}, {kArm64, 8192, 8192}}) << qint64(24576) << "invalidFormat" << QStringList{};
+        QTest::newRow("slice inside the header")
+            << fat({{kX86_64, 16, 64}}) << qint64(4096) << "invalidFormat" << QStringList{};
+        QTest::newRow("slice smaller than 32")
+            << fat({{kX86_64, 4096, 31}}) << qint64(8192) << "invalidFormat" << QStringList{};
+        QTest::newRow("slice past the end")
+            << fat({{kX86_64, 4096, 8192}}) << qint64(8192) << "invalidFormat" << QStringList{};
+        QTest::newRow("top bit in a 64-bit offset")
+            << fat({{kX86_64, quint64(1) << 63, 64}}, true) << qint64(8192) << "invalidFormat" << QStringList{};
         QTest::newRow("no slices") << fat({}) << qint64(4096) << "invalidFormat" << QStringList{};
-        QTest::newRow("load commands past the end") << thin64(kArm64, 5000) << qint64(4096) << "invalidFormat" << QStringList{};
-        QTest::newRow("file shorter than the bytes") << thin64(kArm64, 0) << qint64(16) << "invalidFormat" << QStringList{};
-        QTest::newRow("seven bytes") << QByteArray("\xCF\xFA\xED\xFE\x07\x00\x00", 7) << qint64(7) << "invalidFormat" << QStringList{};
-        QTest::newRow("an ELF file") << QByteArray("\x7f" "ELF\x02\x01\x01\x00", 8) << qint64(4096) << "invalidFormat" << QStringList{};
+        QTest::newRow("load commands past the end")
+            << thin64(kArm64, 5000) << qint64(4096) << "invalidFormat" << QStringList{};
+        QTest::newRow("file shorter than the bytes")
+            << thin64(kArm64, 0) << qint64(16) << "invalidFormat" << QStringList{};
+        QTest::newRow("seven bytes") << QByteArray("\xCF\xFA\xED\xFE\x07\x00\x00", 7) << qint64(7) << "invalidFormat"
+                                     << QStringList{};
+        QTest::newRow("an ELF file") << QByteArray("\x7f"
+                                                   "ELF\x02\x01\x01\x00",
+                                                   8)
+                                     << qint64(4096) << "invalidFormat" << QStringList{};
     }
     void machO()
     {
@@ -219,10 +241,13 @@ private slots:
     {
         QCOMPARE(_shellQuote("it's"), QStringLiteral("'it'\"'\"'s'"));
         QCOMPARE(_appleScriptString("a\\b \"c\""), QStringLiteral("\"a\\\\b \\\"c\\\"\""));
-        QCOMPARE(buildMacosHelperLaunchCommand("/Applications/Tavrel.app/Contents/MacOS/TavrelCli", "/Users/o'neil/Library/Tavrel",
+        QCOMPARE(buildMacosHelperLaunchCommand("/Applications/Tavrel.app/Contents/MacOS/TavrelCli",
+                                               "/Users/o'neil/Library/Tavrel",
                                                "/Users/o'neil/Library/Tavrel/tunnel-auth-token"),
-                 QStringLiteral("cd '/Users/o'\"'\"'neil/Library/Tavrel' && /bin/chmod +x '/Applications/Tavrel.app/Contents/MacOS/TavrelCli' && "
-                                "'/Applications/Tavrel.app/Contents/MacOS/TavrelCli' -D '/Users/o'\"'\"'neil/Library/Tavrel' tunnel install "
+                 QStringLiteral("cd '/Users/o'\"'\"'neil/Library/Tavrel' && /bin/chmod +x "
+                                "'/Applications/Tavrel.app/Contents/MacOS/TavrelCli' && "
+                                "'/Applications/Tavrel.app/Contents/MacOS/TavrelCli' -D "
+                                "'/Users/o'\"'\"'neil/Library/Tavrel' tunnel install "
                                 "--auth-token-file '/Users/o'\"'\"'neil/Library/Tavrel/tunnel-auth-token'"));
         QVERIFY(isMacosApplicationInstallPath("/Applications/Tavrel.app/Contents/MacOS"));
         QVERIFY(isMacosApplicationInstallPath("\\Applications\\Tavrel.app\\Contents\\MacOS"));
@@ -236,13 +261,17 @@ private slots:
     void macosNetstat()
     {
         const QString header = "Active Internet connections (including servers)\n"
-                               "Proto Recv-Q Send-Q  Local Address          Foreign Address        (state)      rhiwat  shiwat process:pid\n";
-        const QString listener = "tcp4       0      0  127.0.0.1.18020        *.*                    LISTEN       131072  131072 TavrelCli:5124\n";
+                               "Proto Recv-Q Send-Q  Local Address          Foreign Address        (state)      rhiwat "
+                               " shiwat process:pid\n";
+        const QString listener = "tcp4       0      0  127.0.0.1.18020        *.*                    LISTEN       "
+                                 "131072  131072 TavrelCli:5124\n";
         QCOMPARE(_parseMacosNetstatListenerPids(header + listener, 18020), std::optional(QSet<qint64>{5124}));
         QCOMPARE(_parseMacosNetstatListenerPids(header + listener, 8020), std::optional(QSet<qint64>{}));
         QCOMPARE(_parseMacosNetstatListenerPids(header + "tcp4 0 0 127.0.0.1.18020 *.*\n", 18020), std::nullopt);
-        QCOMPARE(_parseMacosNetstatListenerPids(header + "tcp4 0 0 127.0.0.1.18020 *.* LISTEN 1 1 nopid\n", 18020), std::nullopt);
-        QCOMPARE(_parseMacosNetstatListenerPids(header + "tcp6 0 0 ::1:18020 *.* LISTEN 1 1 a:0\n", 18020), std::nullopt);
+        QCOMPARE(_parseMacosNetstatListenerPids(header + "tcp4 0 0 127.0.0.1.18020 *.* LISTEN 1 1 nopid\n", 18020),
+                 std::nullopt);
+        QCOMPARE(_parseMacosNetstatListenerPids(header + "tcp6 0 0 ::1:18020 *.* LISTEN 1 1 a:0\n", 18020),
+                 std::nullopt);
     }
 
     // The macOS operations run through the same runner; only their outputs differ.
@@ -253,10 +282,12 @@ private slots:
         QMap<QString, DesktopTunProcessResult> outputs;
         DesktopTunAdapterEnvironment environment;
         environment.executableDirectory = dir.filePath("Tavrel.app/Contents/MacOS");
-        environment.processRunner = [&outputs](QString program, QStringList, Millis) -> QCoro::Task<DesktopTunProcessResult> {
+        environment.processRunner = [&outputs](QString program, QStringList,
+                                               Millis) -> QCoro::Task<DesktopTunProcessResult> {
             co_return outputs.value(program);
         };
-        auto adapter = std::make_shared<DesktopTunPlatformAdapter>(dir.filePath("work"), DesktopTunPlatform::macos, environment);
+        auto adapter =
+            std::make_shared<DesktopTunPlatformAdapter>(dir.filePath("work"), DesktopTunPlatform::macos, environment);
         const QString netstat = "tcp4 0 0 127.0.0.1.18020 *.* LISTEN 131072 131072 TavrelCli:5124\n";
         outputs["/usr/sbin/netstat"] = {DesktopTunProcessCompletion::exited, 0, netstat, {}, false};
         outputs["/bin/ps"] = {DesktopTunProcessCompletion::exited, 0, adapter->helperPath() + "\n", {}, false};
@@ -266,23 +297,28 @@ private slots:
         QCOMPARE(test::await(adapter->inspectPortOwner(18020)), DesktopTunPortOwner::other);
         outputs["/bin/ps"] = {DesktopTunProcessCompletion::exited, 0, "\n", {}, false};
         QCOMPARE(test::await(adapter->inspectPortOwner(18020)), DesktopTunPortOwner::unknown);
-        QVERIFY(logs.messages("app").contains("[DesktopTun] owner probe inconclusive: ps identity missing or malformed pid=5124"));
+        QVERIFY(logs.messages("app").contains(
+            "[DesktopTun] owner probe inconclusive: ps identity missing or malformed pid=5124"));
 
         // The helper must exist, then sit in /Applications, before any approval is asked.
         using S = DesktopTunHelperLaunchStatus;
-        QCOMPARE(test::await(adapter->launchHelper()),
-                 (DesktopTunHelperLaunchResult{S::missing, "macOS TUN 提权组件缺失，请重新安装应用后重试", std::nullopt}));
+        QCOMPARE(
+            test::await(adapter->launchHelper()),
+            (DesktopTunHelperLaunchResult{S::missing, "macOS TUN 提权组件缺失，请重新安装应用后重试", std::nullopt}));
         QDir().mkpath(environment.executableDirectory);
         QFile helper(adapter->helperPath());
         QVERIFY(helper.open(QIODevice::WriteOnly));
         helper.close();
         QCOMPARE(test::await(adapter->launchHelper()),
-                 (DesktopTunHelperLaunchResult{S::failed, "请先将Tavrel安装到“应用程序”文件夹后再开启 TUN 模式", std::nullopt}));
+                 (DesktopTunHelperLaunchResult{S::failed, "请先将Tavrel安装到“应用程序”文件夹后再开启 TUN 模式",
+                                               std::nullopt}));
         QVERIFY(!logs.messages("app").contains("[DesktopTun] requesting macOS administrator approval"));
 
         QCOMPARE(test::await(adapter->inspectHelper()),
-                 (DesktopTunHelperInspection{DesktopTunHelperInspectionStatus::incompatible, "desktopTun.helperInvalidFormat"}));
-        QVERIFY(logs.messages("app").contains("[DesktopTun] Mach-O inspection: status=invalidFormat architectures= osError=none"));
+                 (DesktopTunHelperInspection{DesktopTunHelperInspectionStatus::incompatible,
+                                             "desktopTun.helperInvalidFormat"}));
+        QVERIFY(logs.messages("app").contains(
+            "[DesktopTun] Mach-O inspection: status=invalidFormat architectures= osError=none"));
     }
 };
 

@@ -30,7 +30,9 @@ struct FakeOperations {
     DesktopTunOperations operations()
     {
         DesktopTunOperations ops;
-        ops.inspectHelper = [this]() -> QCoro::Task<DesktopTunHelperInspection> { co_return DesktopTunHelperInspection(inspection); };
+        ops.inspectHelper = [this]() -> QCoro::Task<DesktopTunHelperInspection> {
+            co_return DesktopTunHelperInspection(inspection);
+        };
         ops.isPortOpen = [this](int port) -> QCoro::Task<bool> {
             if (port != 18020) throw std::logic_error("wrong port");
             ++probes;
@@ -49,7 +51,9 @@ struct FakeOperations {
             ++launches;
             co_return DesktopTunHelperLaunchResult(launch);
         };
-        ops.readHelperLogTail = [this]() -> QCoro::Task<std::optional<QString>> { co_return std::optional<QString>(logTail); };
+        ops.readHelperLogTail = [this]() -> QCoro::Task<std::optional<QString>> {
+            co_return std::optional<QString>(logTail);
+        };
         return ops;
     }
 };
@@ -121,41 +125,107 @@ private slots:
 
         const QString split = test::fixtureText("route-print-split-default.txt");
         const QString plain = test::fixtureText("route-print-plain.txt");
-        QTest::newRow("helper already running") << "ready" << "" << 1 << split << "helper" << "started" << "" << "" << ""
-                                                << QList<int>{1, 0, 0, 1};
-        QTest::newRow("port held by another program") << "ready" << "" << 1 << plain << "other" << "started" << "" << "portOccupied"
-                                                      << "端口 18020 已被其他程序占用，请关闭占用程序后重试" << QList<int>{1, 0, 0, 1};
-        QTest::newRow("owner inconclusive") << "ready" << "" << 1 << plain << "unknown" << "started" << "" << "helperVerificationFailed"
+        QTest::newRow("helper already running") << "ready"
+                                                << "" << 1 << split << "helper"
+                                                << "started"
+                                                << ""
+                                                << ""
+                                                << "" << QList<int>{1, 0, 0, 1};
+        QTest::newRow("port held by another program")
+            << "ready"
+            << "" << 1 << plain << "other"
+            << "started"
+            << ""
+            << "portOccupied"
+            << "端口 18020 已被其他程序占用，请关闭占用程序后重试" << QList<int>{1, 0, 0, 1};
+        QTest::newRow("owner inconclusive") << "ready"
+                                            << "" << 1 << plain << "unknown"
+                                            << "started"
+                                            << ""
+                                            << "helperVerificationFailed"
                                             << "无法验证本地连接服务，请重试或提供日志" << QList<int>{1, 0, 0, 1};
-        QTest::newRow("owner probe throws") << "ready" << "" << 1 << plain << "throws" << "started" << "" << "helperVerificationFailed"
+        QTest::newRow("owner probe throws") << "ready"
+                                            << "" << 1 << plain << "throws"
+                                            << "started"
+                                            << ""
+                                            << "helperVerificationFailed"
                                             << "无法验证本地连接服务，请重试或提供日志" << QList<int>{1, 0, 0, 1};
-        QTest::newRow("another VPN's split routes") << "ready" << "" << 0 << split << "helper" << "started" << "" << "routeConflict"
-                                                    << "检测到其他 VPN/代理正在占用 TUN 路由，请先关闭后重试" << QList<int>{1, 1, 0, 0};
-        QTest::newRow("unreadable route table") << "ready" << "" << 2 << "<none>" << "helper" << "started" << "" << "" << ""
-                                                << QList<int>{2, 1, 1, 1};
-        QTest::newRow("started, port opens at once") << "ready" << "" << 2 << plain << "helper" << "started" << "" << "" << ""
-                                                     << QList<int>{2, 1, 1, 1};
-        QTest::newRow("alreadyRunning, port opens at the third probe") << "ready" << "" << 4 << plain << "helper" << "alreadyRunning" << ""
-                                                                      << "" << "" << QList<int>{4, 1, 1, 1};
-        QTest::newRow("started but another program got the port") << "ready" << "" << 2 << plain << "other" << "started" << ""
-                                                                  << "portOccupied" << "端口 18020 已被其他程序占用，请关闭占用程序后重试"
-                                                                  << QList<int>{2, 1, 1, 1};
-        QTest::newRow("port never opens") << "ready" << "" << 0 << plain << "helper" << "started" << "" << "helperTimeout"
+        QTest::newRow("another VPN's split routes")
+            << "ready"
+            << "" << 0 << split << "helper"
+            << "started"
+            << ""
+            << "routeConflict"
+            << "检测到其他 VPN/代理正在占用 TUN 路由，请先关闭后重试" << QList<int>{1, 1, 0, 0};
+        QTest::newRow("unreadable route table") << "ready"
+                                                << "" << 2 << "<none>"
+                                                << "helper"
+                                                << "started"
+                                                << ""
+                                                << ""
+                                                << "" << QList<int>{2, 1, 1, 1};
+        QTest::newRow("started, port opens at once") << "ready"
+                                                     << "" << 2 << plain << "helper"
+                                                     << "started"
+                                                     << ""
+                                                     << ""
+                                                     << "" << QList<int>{2, 1, 1, 1};
+        QTest::newRow("alreadyRunning, port opens at the third probe") << "ready"
+                                                                       << "" << 4 << plain << "helper"
+                                                                       << "alreadyRunning"
+                                                                       << ""
+                                                                       << ""
+                                                                       << "" << QList<int>{4, 1, 1, 1};
+        QTest::newRow("started but another program got the port")
+            << "ready"
+            << "" << 2 << plain << "other"
+            << "started"
+            << ""
+            << "portOccupied"
+            << "端口 18020 已被其他程序占用，请关闭占用程序后重试" << QList<int>{2, 1, 1, 1};
+        QTest::newRow("port never opens") << "ready"
+                                          << "" << 0 << plain << "helper"
+                                          << "started"
+                                          << ""
+                                          << "helperTimeout"
                                           << "TUN 提权服务未能启动，请重试" << QList<int>{61, 1, 1, 0};
-        QTest::newRow("elevation declined") << "ready" << "" << 0 << plain << "helper" << "cancelled"
-                                            << "Administrator authorization was cancelled" << "authorizationCancelled"
+        QTest::newRow("elevation declined") << "ready"
+                                            << "" << 0 << plain << "helper"
+                                            << "cancelled"
+                                            << "Administrator authorization was cancelled"
+                                            << "authorizationCancelled"
                                             << "Administrator authorization was cancelled" << QList<int>{1, 1, 1, 0};
-        QTest::newRow("elevation declined, no message") << "ready" << "" << 0 << plain << "helper" << "cancelled" << ""
-                                                        << "authorizationCancelled" << "未完成管理员授权，无法开启 TUN 模式"
-                                                        << QList<int>{1, 1, 1, 0};
-        QTest::newRow("launch failed") << "ready" << "" << 0 << plain << "helper" << "failed" << "Unable to start Windows TUN helper"
-                                       << "helperLaunchFailed" << "Unable to start Windows TUN helper" << QList<int>{1, 1, 1, 0};
-        QTest::newRow("launch finds no helper") << "ready" << "" << 0 << plain << "helper" << "missing" << "" << "helperMissing"
+        QTest::newRow("elevation declined, no message")
+            << "ready"
+            << "" << 0 << plain << "helper"
+            << "cancelled"
+            << ""
+            << "authorizationCancelled"
+            << "未完成管理员授权，无法开启 TUN 模式" << QList<int>{1, 1, 1, 0};
+        QTest::newRow("launch failed") << "ready"
+                                       << "" << 0 << plain << "helper"
+                                       << "failed"
+                                       << "Unable to start Windows TUN helper"
+                                       << "helperLaunchFailed"
+                                       << "Unable to start Windows TUN helper" << QList<int>{1, 1, 1, 0};
+        QTest::newRow("launch finds no helper") << "ready"
+                                                << "" << 0 << plain << "helper"
+                                                << "missing"
+                                                << ""
+                                                << "helperMissing"
                                                 << "TUN 提权组件缺失，请重新安装应用后重试" << QList<int>{1, 1, 1, 0};
-        QTest::newRow("helper missing") << "missing" << "TUN 提权组件缺失" << 1 << plain << "helper" << "started" << "" << "helperMissing"
+        QTest::newRow("helper missing") << "missing"
+                                        << "TUN 提权组件缺失" << 1 << plain << "helper"
+                                        << "started"
+                                        << ""
+                                        << "helperMissing"
                                         << "TUN 提权组件缺失" << QList<int>{0, 0, 0, 0};
-        QTest::newRow("helper incompatible") << "incompatible" << "" << 1 << plain << "helper" << "started" << ""
-                                             << "helperIncompatible" << "TUN 提权组件与当前系统架构不兼容" << QList<int>{0, 0, 0, 0};
+        QTest::newRow("helper incompatible") << "incompatible"
+                                             << "" << 1 << plain << "helper"
+                                             << "started"
+                                             << ""
+                                             << "helperIncompatible"
+                                             << "TUN 提权组件与当前系统架构不兼容" << QList<int>{0, 0, 0, 0};
     }
     void ensureReady()
     {
@@ -172,16 +242,16 @@ private slots:
 
         Rig rig;
         auto& f = rig.fakes;
-        f.inspection.status = inspection == "ready"     ? DesktopTunHelperInspectionStatus::ready
-                              : inspection == "missing" ? DesktopTunHelperInspectionStatus::missing
-                                                        : DesktopTunHelperInspectionStatus::incompatible;
+        f.inspection.status = inspection == "ready" ? DesktopTunHelperInspectionStatus::ready
+            : inspection == "missing"               ? DesktopTunHelperInspectionStatus::missing
+                                                    : DesktopTunHelperInspectionStatus::incompatible;
         if (!inspectionMessage.isEmpty()) f.inspection.message = inspectionMessage;
         f.openFromProbe = openFromProbe;
         if (routeTable != "<none>") f.routeTable = routeTable;
         f.ownerThrows = owner == "throws";
         f.owner = owner == "helper" ? DesktopTunPortOwner::helper
-                  : owner == "other" ? DesktopTunPortOwner::other
-                                     : DesktopTunPortOwner::unknown;
+            : owner == "other"      ? DesktopTunPortOwner::other
+                                    : DesktopTunPortOwner::unknown;
         f.launch.status = launchStatus(launch);
         if (!launchMessage.isEmpty()) f.launch.message = launchMessage;
 
@@ -200,10 +270,10 @@ private slots:
         rig.fakes.openFromProbe = 4; // the initial probe, then the third after the launch
         QVERIFY(rig.run(rig.service->ensureReady()).ok());
         QCOMPARE(rig.clock.monotonicMs(), 500); // two waits of 250 ms
-        QCOMPARE(logs.messages("app"), (QStringList{"[DesktopTun] helper inspection: ready",
-                                                    "[DesktopTun] helper launch result: alreadyRunning",
-                                                    "[DesktopTun] helper port ready after 3 probe(s)",
-                                                    "[DesktopTun] helper port owner verified"}));
+        QCOMPARE(logs.messages("app"),
+                 (QStringList{
+                     "[DesktopTun] helper inspection: ready", "[DesktopTun] helper launch result: alreadyRunning",
+                     "[DesktopTun] helper port ready after 3 probe(s)", "[DesktopTun] helper port owner verified"}));
     }
 
     void timeoutWaitsFiftyNineTimesAndLogsTheTail()
@@ -220,8 +290,9 @@ private slots:
         rig.fakes.probes = 0;
         rig.fakes.logTail = QStringLiteral("bind: permission denied");
         rig.run(rig.service->ensureReady());
-        QCOMPARE(logs.messages("app").last(),
-                 QStringLiteral("[DesktopTun] helper port readiness timed out\nhelper log tail:\nbind: permission denied"));
+        QCOMPARE(
+            logs.messages("app").last(),
+            QStringLiteral("[DesktopTun] helper port readiness timed out\nhelper log tail:\nbind: permission denied"));
     }
 
     void failuresAreLoggedByKind()
@@ -275,18 +346,48 @@ private slots:
         QTest::addColumn<QString>("stopError");
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("engineCall");
-        QTest::newRow("stopped") << true << "helper" << "" << "" << "stop";
-        QTest::newRow("engine was not started") << true << "helper" << "Engine NOT STARTED" << "" << "stop";
-        QTest::newRow("engine instance not found") << true << "helper" << "instance not found" << "" << "stop";
-        QTest::newRow("stop failed") << true << "helper" << "stop: device busy" << "coreStopFailed" << "stop";
+        QTest::newRow("stopped") << true << "helper"
+                                 << ""
+                                 << ""
+                                 << "stop";
+        QTest::newRow("engine was not started") << true << "helper"
+                                                << "Engine NOT STARTED"
+                                                << ""
+                                                << "stop";
+        QTest::newRow("engine instance not found") << true << "helper"
+                                                   << "instance not found"
+                                                   << ""
+                                                   << "stop";
+        QTest::newRow("stop failed") << true << "helper"
+                                     << "stop: device busy"
+                                     << "coreStopFailed"
+                                     << "stop";
         // Only a verified helper may hear from the engine; otherwise it stops locally.
-        QTest::newRow("helper not listening") << false << "helper" << "" << "" << "stopWithoutHelper";
-        QTest::newRow("local stop failed") << false << "helper" << "kept running" << "coreStopFailed" << "stopWithoutHelper";
+        QTest::newRow("helper not listening") << false << "helper"
+                                              << ""
+                                              << ""
+                                              << "stopWithoutHelper";
+        QTest::newRow("local stop failed") << false << "helper"
+                                           << "kept running"
+                                           << "coreStopFailed"
+                                           << "stopWithoutHelper";
         // The stranger is reported even though the engine stopped.
-        QTest::newRow("port held by another program") << true << "other" << "" << "portOccupied" << "stopWithoutHelper";
-        QTest::newRow("owner unknown") << true << "unknown" << "" << "helperVerificationFailed" << "stopWithoutHelper";
-        QTest::newRow("owner probe throws") << true << "throws" << "" << "helperVerificationFailed" << "stopWithoutHelper";
-        QTest::newRow("stranger and failed stop") << true << "other" << "kept running" << "portOccupied" << "stopWithoutHelper";
+        QTest::newRow("port held by another program") << true << "other"
+                                                      << ""
+                                                      << "portOccupied"
+                                                      << "stopWithoutHelper";
+        QTest::newRow("owner unknown") << true << "unknown"
+                                       << ""
+                                       << "helperVerificationFailed"
+                                       << "stopWithoutHelper";
+        QTest::newRow("owner probe throws") << true << "throws"
+                                            << ""
+                                            << "helperVerificationFailed"
+                                            << "stopWithoutHelper";
+        QTest::newRow("stranger and failed stop") << true << "other"
+                                                  << "kept running"
+                                                  << "portOccupied"
+                                                  << "stopWithoutHelper";
     }
     void disconnect()
     {
@@ -298,8 +399,8 @@ private slots:
         Rig rig;
         rig.fakes.openFromProbe = portOpen ? 1 : 0;
         rig.fakes.owner = owner == "helper" ? DesktopTunPortOwner::helper
-                          : owner == "other" ? DesktopTunPortOwner::other
-                                             : DesktopTunPortOwner::unknown;
+            : owner == "other"              ? DesktopTunPortOwner::other
+                                            : DesktopTunPortOwner::unknown;
         rig.fakes.ownerThrows = owner == "throws";
         if (!stopError.isEmpty()) rig.engine->stopError = stopError;
         const auto result = rig.run(rig.service->disconnect());
@@ -314,9 +415,10 @@ private slots:
         test::LogCapture logs;
         Rig rig;
         QVERIFY(rig.run(rig.service->shutdown()).ok());
-        QCOMPARE(logs.messages("app"), (QStringList{"[DesktopTun] shutdown requested", "[DesktopTun] runtime disconnect requested",
-                                                    "[DesktopTun] helper port owner verified", "[DesktopTun] runtime stopped",
-                                                    "[DesktopTun] persistent helper retained after shutdown"}));
+        QCOMPARE(logs.messages("app"),
+                 (QStringList{"[DesktopTun] shutdown requested", "[DesktopTun] runtime disconnect requested",
+                              "[DesktopTun] helper port owner verified", "[DesktopTun] runtime stopped",
+                              "[DesktopTun] persistent helper retained after shutdown"}));
         rig.engine->stopError = QStringLiteral("busy");
         logs.clear();
         QCOMPARE(rig.run(rig.service->shutdown()).failureCode, std::optional(Code::coreStopFailed));
@@ -328,15 +430,21 @@ private slots:
         QTest::addColumn<int>("code"); // -1: none
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("key");
-        QTest::newRow("timeout") << int(Code::helperTimeout) << "TUN 提权服务未能启动，请重试" << "desktopTun.helperTimeout";
-        QTest::newRow("stop failed") << int(Code::coreStopFailed) << "busy" << "desktopTun.coreStopFailed";
-        QTest::newRow("no code") << -1 << "" << "desktopTun.unknown";
-        QTest::newRow("macOS unreadable") << int(Code::helperIncompatible) << "desktopTun.helperUnreadable" << "desktopTun.helperUnreadable";
+        QTest::newRow("timeout") << int(Code::helperTimeout) << "TUN 提权服务未能启动，请重试"
+                                 << "desktopTun.helperTimeout";
+        QTest::newRow("stop failed") << int(Code::coreStopFailed) << "busy"
+                                     << "desktopTun.coreStopFailed";
+        QTest::newRow("no code") << -1 << ""
+                                 << "desktopTun.unknown";
+        QTest::newRow("macOS unreadable") << int(Code::helperIncompatible) << "desktopTun.helperUnreadable"
+                                          << "desktopTun.helperUnreadable";
         QTest::newRow("macOS architecture") << int(Code::helperIncompatible) << "desktopTun.helperArchitectureMismatch"
                                             << "desktopTun.helperArchitectureMismatch";
-        QTest::newRow("macOS format") << int(Code::helperIncompatible) << "desktopTun.helperInvalidFormat" << "desktopTun.helperInvalidFormat";
-        QTest::newRow("install location") << int(Code::helperLaunchFailed)
-                                          << "请先将Tavrel拖到“应用程序”文件夹并从那里启动后，再开启 TUN 模式" << "desktopTun.installRequired";
+        QTest::newRow("macOS format") << int(Code::helperIncompatible) << "desktopTun.helperInvalidFormat"
+                                      << "desktopTun.helperInvalidFormat";
+        QTest::newRow("install location")
+            << int(Code::helperLaunchFailed) << "请先将Tavrel拖到“应用程序”文件夹并从那里启动后，再开启 TUN 模式"
+            << "desktopTun.installRequired";
     }
     void userErrorKeys()
     {

@@ -148,7 +148,7 @@ public:
 private:
     class Manager final : public QNetworkAccessManager {
     public:
-        Manager(RecordingNetwork& log, QObject* parent) : QNetworkAccessManager(parent), m_log(log) {}
+        Manager(RecordingNetwork& log, QObject* parent) : QNetworkAccessManager(parent), m_log(log) { }
 
     protected:
         QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* data) override
@@ -181,7 +181,8 @@ class TestWidgetGallery : public QObject {
         return std::make_unique<di::Container>(std::vector<di::Override>{
             themePreferencesProvider.overrideWith(
                 [mode](di::Ref& ref) { return std::make_shared<ThemePreferences>(mode, &ref.container()); }),
-            localePreferencesProvider.overrideWith([](di::Ref&) { return std::make_shared<LocalePreferences>(AppLocale::zh); }),
+            localePreferencesProvider.overrideWith(
+                [](di::Ref&) { return std::make_shared<LocalePreferences>(AppLocale::zh); }),
             platform::urlLauncherProvider.overrideWithValue(launcher),
             sharedPreferencesProvider.overrideWithFuture([](di::Ref) -> QCoro::Task<std::shared_ptr<PreferenceStore>> {
                 co_return std::make_shared<MemoryPreferenceStore>();
@@ -287,8 +288,10 @@ Rectangle {
 
         // The notice sheet: without an address only "关闭"; with one, "查看详情" opens the page.
         auto* notice = root->property("notice").value<QQuickItem*>();
-        QMetaObject::invokeMethod(notice, "show", Q_ARG(QVariant, "<h3>维护</h3><p>今晚 <b>22:00</b> 维护。</p>"
-                                                                   "<ul><li>一</li><li>二</li></ul><a href=\"https://x.example\">链接</a>"),
+        QMetaObject::invokeMethod(notice, "show",
+                                  Q_ARG(QVariant,
+                                        "<h3>维护</h3><p>今晚 <b>22:00</b> 维护。</p>"
+                                        "<ul><li>一</li><li>二</li></ul><a href=\"https://x.example\">链接</a>"),
                                   Q_ARG(QVariant, QString()), Q_ARG(QVariant, "系统维护通知"));
         QTest::qWait(50);
         QVERIFY(!test::findText(notice, "查看详情")->isVisible());
@@ -304,7 +307,8 @@ Rectangle {
         m_launcher->answer = false;
         QVERIFY(clickText(qml, root.get(), "打开页面"));
         QTRY_COMPARE(m_launcher->launched, QStringList{"https://example.com/notice"});
-        QTRY_VERIFY(test::findText(root.get(), "无法打开页面") && test::findText(root.get(), "无法打开页面")->isVisible());
+        QTRY_VERIFY(test::findText(root.get(), "无法打开页面")
+                    && test::findText(root.get(), "无法打开页面")->isVisible());
 
         // Back removes the page again.
         QTest::mouseClick(&qml.window(), Qt::LeftButton, {}, QPoint(32, 28));
@@ -324,7 +328,8 @@ Rectangle {
         const QString other = mode == AppThemeMode::dark ? "浅色模式" : "深色模式";
         QVERIFY(clickText(qml, themeSheet, other));
         QVERIFY(!themeSheet->isVisible());
-        QTRY_COMPARE(c->read(themePreferencesProvider), mode == AppThemeMode::dark ? AppThemeMode::light : AppThemeMode::dark);
+        QTRY_COMPARE(c->read(themePreferencesProvider),
+                     mode == AppThemeMode::dark ? AppThemeMode::light : AppThemeMode::dark);
         QVERIFY2(warnings.messages.isEmpty(), qPrintable(warnings.messages.join('\n')));
     }
 
@@ -334,11 +339,14 @@ Rectangle {
     {
         QTest::addColumn<QString>("html");
         const QString far = QStringLiteral("http://198.51.100.1/x.png");
-        QTest::newRow("quoted > then background") << "<table><tr><td title=\">\" background=\"" + far + "\">t</td></tr></table>";
+        QTest::newRow("quoted > then background")
+            << "<table><tr><td title=\">\" background=\"" + far + "\">t</td></tr></table>";
         QTest::newRow("quoted > then style url") << "<p title=\">\" style=\"background-image:url(" + far + ")\">t</p>";
         QTest::newRow("entity in url(") << "<p style=\"background-image:u&#114;l(" + far + ")\">t</p>";
-        QTest::newRow("single-quoted > then bare background") << "<table><tr><td title='a>b' background=" + far + ">t</td></tr></table>";
-        QTest::newRow("encoded scheme in background") << "<table background=\"&#104;ttp://198.51.100.1/x.png\"><tr><td>t</td></tr></table>";
+        QTest::newRow("single-quoted > then bare background")
+            << "<table><tr><td title='a>b' background=" + far + ">t</td></tr></table>";
+        QTest::newRow("encoded scheme in background")
+            << "<table background=\"&#104;ttp://198.51.100.1/x.png\"><tr><td>t</td></tr></table>";
         QTest::newRow("img behind a quoted >") << "<p title=\">\"><img src=\"" + far + "\"></p>";
     }
     void noticeSheetFetchesNothing()
@@ -369,7 +377,8 @@ Item {
 
         root->property("raw").value<QQuickItem*>()->setProperty("text", html);
         QTRY_VERIFY(!network.requests().isEmpty());
-        QVERIFY2(network.requests().constFirst().startsWith("http://198.51.100.1/"), qPrintable(network.requests().join(' ')));
+        QVERIFY2(network.requests().constFirst().startsWith("http://198.51.100.1/"),
+                 qPrintable(network.requests().join(' ')));
     }
 
     void pullToRefreshOnAList()

@@ -291,11 +291,11 @@ private slots:
         QCOMPARE(m.passMs(), 10300);
         QCOMPARE(m.cycleMs(), 11500);
         QCOMPARE(m.offsetAt(0), 0.0);
-        QCOMPARE(m.offsetAt(300), 5.4);                      // end of the speed-up
-        QCOMPARE(m.offsetAt(1300), 5.4 + 36.0);              // one second at full speed
-        QVERIFY(qAbs(m.offsetAt(10299) - 360.0) < 0.01);     // the repetition ends where the text was
-        QCOMPARE(m.offsetAt(10800), 0.0);                    // pausing
-        QCOMPARE(m.offsetAt(11500 + 1300), 5.4 + 36.0);      // the next pass
+        QCOMPARE(m.offsetAt(300), 5.4); // end of the speed-up
+        QCOMPARE(m.offsetAt(1300), 5.4 + 36.0); // one second at full speed
+        QVERIFY(qAbs(m.offsetAt(10299) - 360.0) < 0.01); // the repetition ends where the text was
+        QCOMPARE(m.offsetAt(10800), 0.0); // pausing
+        QCOMPARE(m.offsetAt(11500 + 1300), 5.4 + 36.0); // the next pass
         // Never backwards within a pass.
         double last = 0;
         for (int t = 0; t < 10300; t += 50) {
@@ -309,17 +309,28 @@ private slots:
     {
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("opened"); // empty: invalid
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("https") << "https://example.com/a?b=1" << "https://example.com/a?b=1";
-        QTest::newRow("http") << "http://example.com" << "http://example.com";
-        QTest::newRow("capital scheme kept") << "HTTPS://Example.com/X" << "HTTPS://Example.com/X";
-        QTest::newRow("other scheme") << "ftp://example.com" << "";
-        QTest::newRow("javascript scheme") << "javascript://alert(1)" << "";
-        QTest::newRow("file scheme") << "file:///etc/passwd" << "";
-        QTest::newRow("host with a dot") << "example.com/news" << "https://example.com/news";
-        QTest::newRow("digits only") << "12345" << "";
-        QTest::newRow("single word") << "localhost" << "";
-        QTest::newRow("unparsable") << "https://exa mple.com" << "";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("https") << "https://example.com/a?b=1"
+                               << "https://example.com/a?b=1";
+        QTest::newRow("http") << "http://example.com"
+                              << "http://example.com";
+        QTest::newRow("capital scheme kept") << "HTTPS://Example.com/X"
+                                             << "HTTPS://Example.com/X";
+        QTest::newRow("other scheme") << "ftp://example.com"
+                                      << "";
+        QTest::newRow("javascript scheme") << "javascript://alert(1)"
+                                           << "";
+        QTest::newRow("file scheme") << "file:///etc/passwd"
+                                     << "";
+        QTest::newRow("host with a dot") << "example.com/news"
+                                         << "https://example.com/news";
+        QTest::newRow("digits only") << "12345"
+                                     << "";
+        QTest::newRow("single word") << "localhost"
+                                     << "";
+        QTest::newRow("unparsable") << "https://exa mple.com"
+                                    << "";
     }
     void externalPageAddress()
     {
@@ -381,13 +392,20 @@ private slots:
     {
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("alpha2");
-        QTest::newRow("alpha-2") << "JP" << "jp";
-        QTest::newRow("alpha-2 lower") << "us" << "us";
-        QTest::newRow("alpha-3") << "DEU" << "de";
-        QTest::newRow("alpha-3 lower") << "gbr" << "gb";
-        QTest::newRow("unknown") << "ZZ" << "";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("path") << "../x" << "";
+        QTest::newRow("alpha-2") << "JP"
+                                 << "jp";
+        QTest::newRow("alpha-2 lower") << "us"
+                                       << "us";
+        QTest::newRow("alpha-3") << "DEU"
+                                 << "de";
+        QTest::newRow("alpha-3 lower") << "gbr"
+                                       << "gb";
+        QTest::newRow("unknown") << "ZZ"
+                                 << "";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("path") << "../x"
+                              << "";
     }
     void flagCodes()
     {
@@ -415,11 +433,11 @@ private slots:
     // ---- notice HTML ----
     void noticeHtmlFetchesNothing()
     {
-        const QString html = QStringLiteral(
-            "<p>维护 <b>通知</b></p><img src=\"http://198.51.100.1/x.png\"><script>alert(1)</script>"
-            "<p style=\"background-image:url(http://198.51.100.1/y.png)\">x</p>"
-            "<table background=\"http://198.51.100.1/z.png\"><tr><td>t</td></tr></table>"
-            "<a href=\"https://example.com\">链接</a><STYLE>p{}</STYLE>");
+        const QString html =
+            QStringLiteral("<p>维护 <b>通知</b></p><img src=\"http://198.51.100.1/x.png\"><script>alert(1)</script>"
+                           "<p style=\"background-image:url(http://198.51.100.1/y.png)\">x</p>"
+                           "<table background=\"http://198.51.100.1/z.png\"><tr><td>t</td></tr></table>"
+                           "<a href=\"https://example.com\">链接</a><STYLE>p{}</STYLE>");
         const QString safe = sanitizeNoticeHtml(html);
         QVERIFY(!safe.contains(QStringLiteral("198.51.100.1")));
         QVERIFY(!safe.contains(QStringLiteral("alert")));
@@ -437,49 +455,73 @@ private slots:
         QTest::addColumn<QString>("safe");
         const QString far = QStringLiteral("http://198.51.100.1/x.png");
         // A ">" inside a quoted value does not end the tag: what follows is still an attribute.
-        QTest::newRow("quoted > then background") << "<table><tr><td title=\">\" background=\"" + far + "\">t</td></tr></table>"
-                                                  << "<table><tr><td>t</td></tr></table>";
+        QTest::newRow("quoted > then background")
+            << "<table><tr><td title=\">\" background=\"" + far + "\">t</td></tr></table>"
+            << "<table><tr><td>t</td></tr></table>";
         QTest::newRow("quoted > then style url") << "<p title=\">\" style=\"background-image:url(" + far + ")\">t</p>"
                                                  << "<p>t</p>";
         QTest::newRow("single-quoted > then bare background") << "<td title='a>b' background=" + far + ">t</td>"
-                                                               << "<td>t</td>";
+                                                              << "<td>t</td>";
         // Entities and CSS tricks are undone before the check.
-        QTest::newRow("entity in url(") << "<p style=\"background-image:u&#114;l(" + far + ")\">t</p>" << "<p>t</p>";
-        QTest::newRow("hex entity, no semicolon") << "<p style=\"background:u&#x72l(" + far + ")\">t</p>" << "<p>t</p>";
-        QTest::newRow("named entity for (") << "<p style=\"background:url&lpar;" + far + ")\">t</p>" << "<p>t</p>";
-        QTest::newRow("css escape") << "<p style=\"background-image:u\\72l(" + far + ")\">t</p>" << "<p>t</p>";
-        QTest::newRow("css comment") << "<p style=\"background-image:ur/**/l(" + far + ")\">t</p>" << "<p>t</p>";
-        QTest::newRow("encoded scheme in background") << "<table background=\"&#104;ttp://198.51.100.1/x.png\"><tr><td>t</td></tr></table>"
-                                                      << "<table><tr><td>t</td></tr></table>";
-        QTest::newRow("body background") << "<body background=\"" + far + "\">t</body>" << "t";
-        QTest::newRow("first of a repeated name counts") << "<p style=\"background:url(" + far + ")\" style=\"color:red\">t</p>"
-                                                         << "<p>t</p>";
+        QTest::newRow("entity in url(") << "<p style=\"background-image:u&#114;l(" + far + ")\">t</p>"
+                                        << "<p>t</p>";
+        QTest::newRow("hex entity, no semicolon") << "<p style=\"background:u&#x72l(" + far + ")\">t</p>"
+                                                  << "<p>t</p>";
+        QTest::newRow("named entity for (") << "<p style=\"background:url&lpar;" + far + ")\">t</p>"
+                                            << "<p>t</p>";
+        QTest::newRow("css escape") << "<p style=\"background-image:u\\72l(" + far + ")\">t</p>"
+                                    << "<p>t</p>";
+        QTest::newRow("css comment") << "<p style=\"background-image:ur/**/l(" + far + ")\">t</p>"
+                                     << "<p>t</p>";
+        QTest::newRow("encoded scheme in background")
+            << "<table background=\"&#104;ttp://198.51.100.1/x.png\"><tr><td>t</td></tr></table>"
+            << "<table><tr><td>t</td></tr></table>";
+        QTest::newRow("body background") << "<body background=\"" + far + "\">t</body>"
+                                         << "t";
+        QTest::newRow("first of a repeated name counts")
+            << "<p style=\"background:url(" + far + ")\" style=\"color:red\">t</p>"
+            << "<p>t</p>";
         // Fetching and active elements go, with their content where it is code or a document.
-        QTest::newRow("img, bare src") << "a<IMG SRC=" + far + ">b" << "ab";
-        QTest::newRow("link stylesheet") << "<link rel=stylesheet href=\"" + far + "\">t" << "t";
-        QTest::newRow("style block with import") << "<style>@import url(" + far + ");</style>t" << "t";
-        QTest::newRow("script with > inside") << "<script>if (a > b) x = '</p>';</script >t" << "t";
-        QTest::newRow("script never closed") << "t<script>document.write(1)" << "t";
-        QTest::newRow("svg image") << "<svg><image href=\"" + far + "\"/></svg>t" << "t";
-        QTest::newRow("comment hides a tag") << "<!-- <img src=" + far + "> -->t<!-- open" << "t";
-        QTest::newRow("tag cut off by the end") << "t<p title=\"x" << "t";
-        QTest::newRow("end tag with a quoted >") << "<p>t</p title=\">\">u" << "<p>t</p>u";
+        QTest::newRow("img, bare src") << "a<IMG SRC=" + far + ">b"
+                                       << "ab";
+        QTest::newRow("link stylesheet") << "<link rel=stylesheet href=\"" + far + "\">t"
+                                         << "t";
+        QTest::newRow("style block with import") << "<style>@import url(" + far + ");</style>t"
+                                                 << "t";
+        QTest::newRow("script with > inside") << "<script>if (a > b) x = '</p>';</script >t"
+                                              << "t";
+        QTest::newRow("script never closed") << "t<script>document.write(1)"
+                                             << "t";
+        QTest::newRow("svg image") << "<svg><image href=\"" + far + "\"/></svg>t"
+                                   << "t";
+        QTest::newRow("comment hides a tag") << "<!-- <img src=" + far + "> -->t<!-- open"
+                                             << "t";
+        QTest::newRow("tag cut off by the end") << "t<p title=\"x"
+                                                << "t";
+        QTest::newRow("end tag with a quoted >") << "<p>t</p title=\">\">u"
+                                                 << "<p>t</p>u";
         // Links stay inert and readable; only web and mail addresses are kept.
-        QTest::newRow("javascript link") << "<a href=\"javascript:alert(1)\">x</a>" << "<a>x</a>";
+        QTest::newRow("javascript link") << "<a href=\"javascript:alert(1)\">x</a>"
+                                         << "<a>x</a>";
         QTest::newRow("link with an encoded quote") << "<a href=\"https://x.example/&quot; onclick=&quot;y\">x</a>"
                                                     << "<a href=\"https://x.example/&quot; onclick=&quot;y\">x</a>";
         QTest::newRow("link query kept") << "<A HREF='HTTPS://x.example/?a=1&amp;b=2'>x</A>"
                                          << "<a href=\"HTTPS://x.example/?a=1&amp;b=2\">x</a>";
         // Formatting survives, written out canonically.
-        QTest::newRow("plain styles kept") << "<p style=\"COLOR: #DC2626; font-weight:bold; background-image:url(x)\">t</p>"
-                                           << "<p style=\"color:#DC2626;font-weight:bold\">t</p>";
-        QTest::newRow("rgb colour") << "<span style=\"color:rgb(1, 2, 3)\">t</span>" << "<span style=\"color:rgb(1, 2, 3)\">t</span>";
-        QTest::newRow("table attributes") << "<table border=1 onclick=x><tr><td colspan=\"2\" align=\"CENTER\" width=9>t</td></tr></table>"
-                                          << "<table border=\"1\"><tr><td colspan=\"2\" align=\"center\">t</td></tr></table>";
-        QTest::newRow("void tags") << "a<br/>b<hr>c</br>" << "a<br>b<hr>c";
+        QTest::newRow("plain styles kept")
+            << "<p style=\"COLOR: #DC2626; font-weight:bold; background-image:url(x)\">t</p>"
+            << "<p style=\"color:#DC2626;font-weight:bold\">t</p>";
+        QTest::newRow("rgb colour") << "<span style=\"color:rgb(1, 2, 3)\">t</span>"
+                                    << "<span style=\"color:rgb(1, 2, 3)\">t</span>";
+        QTest::newRow("table attributes")
+            << "<table border=1 onclick=x><tr><td colspan=\"2\" align=\"CENTER\" width=9>t</td></tr></table>"
+            << "<table border=\"1\"><tr><td colspan=\"2\" align=\"center\">t</td></tr></table>";
+        QTest::newRow("void tags") << "a<br/>b<hr>c</br>"
+                                   << "a<br>b<hr>c";
         QTest::newRow("text stays text") << "1 < 2 &amp; 3 > 2 &lt;img src=x&gt; &bogus; &#0;"
                                          << "1 &lt; 2 &amp; 3 &gt; 2 &lt;img src=x&gt; &amp;bogus; \uFFFD";
-        QTest::newRow("named entities") << "a&nbsp;b&mdash;c" << "a\u00A0b\u2014c";
+        QTest::newRow("named entities") << "a&nbsp;b&mdash;c"
+                                        << "a\u00A0b\u2014c";
     }
     void noticeHtmlRebuilt()
     {

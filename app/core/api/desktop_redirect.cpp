@@ -48,12 +48,14 @@ resolveDesktopRedirectUrl(QString url, bool useLocalProxy, std::shared_ptr<Deskt
     std::optional<DesktopRedirectException> failure;
     if (!first.isValid()) failure = DesktopRedirectException{QStringLiteral("Request failed: FormatException"), QUrl()};
     for (int hop = 0; hop <= kMaxDesktopRedirects && !failure; ++hop) {
-        if (!current.isValid() || (current.scheme() != u"http" && current.scheme() != u"https") || current.host().isEmpty()) {
+        if (!current.isValid() || (current.scheme() != u"http" && current.scheme() != u"https")
+            || current.host().isEmpty()) {
             failure = DesktopRedirectException{QStringLiteral("Unsupported redirect URL"), withoutQuery(current)};
             break;
         }
         const QString target = targetOf(current);
-        log.info(QStringLiteral("[DesktopRedirect] transport=%1 hop=%2 request=%3").arg(label, QString::number(hop), target));
+        log.info(QStringLiteral("[DesktopRedirect] transport=%1 hop=%2 request=%3")
+                     .arg(label, QString::number(hop), target));
 
         HttpRequest request;
         request.url = current;
@@ -75,7 +77,8 @@ resolveDesktopRedirectUrl(QString url, bool useLocalProxy, std::shared_ptr<Deskt
         if (isRedirectStatus(status)) {
             const QString location = QString::fromUtf8(answer->header("location")).trimmed();
             if (location.isEmpty()) {
-                failure = DesktopRedirectException{QStringLiteral("桌面页面重定向缺少 Location"), withoutQuery(current)};
+                failure =
+                    DesktopRedirectException{QStringLiteral("桌面页面重定向缺少 Location"), withoutQuery(current)};
             } else if (hop == kMaxDesktopRedirects) {
                 failure = DesktopRedirectException{QStringLiteral("桌面页面重定向次数超过限制"), withoutQuery(first)};
             } else {

@@ -127,11 +127,12 @@ DioHttpClient::DioHttpClient(ClientSettings settings, std::shared_ptr<DesktopTra
     s.chain.push_back(std::make_unique<RetryInterceptor>([weak](HttpRequest r) { return refetch(weak, std::move(r)); },
                                                          [weak](Millis d) { return pause(weak, d); }));
     s.chain.push_back(std::make_unique<InstallationIdInterceptor>());
-    s.chain.push_back(std::make_unique<SigningInterceptor>(
-        SignatureInputs{s.settings.adChannel, s.settings.appKey, s.settings.deviceId, s.settings.platform,
-                        s.settings.responseKey},
-        clock));
-    if (s.settings.isCrypto) s.chain.push_back(std::make_unique<DecryptionInterceptor>(s.settings.responseKey.toUtf8()));
+    s.chain.push_back(std::make_unique<SigningInterceptor>(SignatureInputs{s.settings.adChannel, s.settings.appKey,
+                                                                           s.settings.deviceId, s.settings.platform,
+                                                                           s.settings.responseKey},
+                                                           clock));
+    if (s.settings.isCrypto)
+        s.chain.push_back(std::make_unique<DecryptionInterceptor>(s.settings.responseKey.toUtf8()));
     s.chain.push_back(
         std::make_unique<TokenExpiryInterceptor>(std::make_shared<TokenExpiryGuard>(clock, std::move(onTokenExpired))));
     s.chain.push_back(std::make_unique<LoggingInterceptor>(clock));
@@ -175,8 +176,8 @@ bool DioHttpClient::isClosed() const
 HeaderList DioHttpClient::defaultHeaders() const
 {
     const ClientSettings& c = m_settings;
-    HeaderList h{{"User-Agent", c.userAgent.toUtf8()},      {"X-App-Key", c.appKey.toUtf8()},
-                 {"X-App-Platform", c.platform.toUtf8()},   {"X-App-Device-Id", c.deviceId.toUtf8()},
+    HeaderList h{{"User-Agent", c.userAgent.toUtf8()},         {"X-App-Key", c.appKey.toUtf8()},
+                 {"X-App-Platform", c.platform.toUtf8()},      {"X-App-Device-Id", c.deviceId.toUtf8()},
                  {"X-App-Device-Name", c.deviceName.toUtf8()}, {"X-App-Version", c.version.toUtf8()},
                  {"X-App-Ad-Channel", c.adChannel.toUtf8()}};
     if (!c.token.isEmpty()) h.append({"Authorization", "Bearer " + c.token.toUtf8()});
@@ -275,8 +276,9 @@ ResponseFailure DioHttpClient::mapFailure(const HttpFailure& failure, bool showE
     return ResponseFailure::dioError(failure);
 }
 
-QCoro::Task<Result<std::optional<RawData>>> DioHttpClient::requestJson(std::shared_ptr<DioHttpClient> self, QString path,
-                                                                    Method method, RequestOptions options, bool mapData)
+QCoro::Task<Result<std::optional<RawData>>> DioHttpClient::requestJson(std::shared_ptr<DioHttpClient> self,
+                                                                       QString path, Method method,
+                                                                       RequestOptions options, bool mapData)
 {
     try {
         auto response = co_await self->send(methodName(method), path, std::move(options.data),
@@ -303,16 +305,17 @@ QCoro::Task<Result<std::optional<RawData>>> DioHttpClient::requestJson(std::shar
 }
 
 QCoro::Task<Result<RawData>> DioHttpClient::requestRaw(QString path, QString method, std::optional<Json> data,
-                                                    QueryParameters queryParameters)
+                                                       QueryParameters queryParameters)
 {
     auto self = shared_from_this();
     // The method comes from hosted pages: a plain token, nothing that could end the request line.
     static const QRegularExpression token(QStringLiteral("^[A-Za-z]{1,16}$"));
     if (!token.match(method).hasMatch())
-        co_return std::unexpected(ResponseFailure::unexpected(QStringLiteral("Unsupported request method: ") + method.left(32)));
+        co_return std::unexpected(
+            ResponseFailure::unexpected(QStringLiteral("Unsupported request method: ") + method.left(32)));
     try {
-        auto response = co_await self->send(method.toUpper().toLatin1(), path, std::move(data), std::move(queryParameters),
-                                            false);
+        auto response =
+            co_await self->send(method.toUpper().toLatin1(), path, std::move(data), std::move(queryParameters), false);
         if (!response) co_return std::unexpected(response.error());
         auto envelope = rawEnvelopeOf(std::move(response->body));
         if (!envelope) co_return std::unexpected(envelope.error());

@@ -75,12 +75,12 @@ public:
     /// envelope has none or no mapper is given) or in a failure. Never throws.
     template <class T = RawData>
     QCoro::Task<Result<std::optional<T>>> request(QString path, Method method, RequestOptions options = {},
-                                                 std::function<T(const Json&)> fromJson = {});
+                                                  std::function<T(const Json&)> fromJson = {});
 
     /// Sends body and query for any method and ends in the envelope's data as raw JSON (null for
     /// none) or a failure; never shows a toast. `method` must be a plain token ("GET", "post", …).
     QCoro::Task<Result<RawData>> requestRaw(QString path, QString method, std::optional<Json> data = std::nullopt,
-                                         QueryParameters queryParameters = {});
+                                            QueryParameters queryParameters = {});
 
     /// Closes the client: requests in flight and waiting retries end in a cancel failure.
     void close();
@@ -115,7 +115,7 @@ public:
 
 private:
     static QCoro::Task<Result<std::optional<RawData>>> requestJson(std::shared_ptr<DioHttpClient> self, QString path,
-                                                                Method method, RequestOptions options, bool mapData);
+                                                                   Method method, RequestOptions options, bool mapData);
 
     ClientSettings m_settings;
     std::shared_ptr<State> m_state;

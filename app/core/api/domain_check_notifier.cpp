@@ -56,8 +56,8 @@ QCoro::Task<QString> DomainCheckNotifier::build()
     return checkApiHosts(m_baseUrls, m_responseKey, m_transports);
 }
 
-const di::AsyncNotifierProvider<DomainCheckNotifier> domainCheckNotifierProvider(
-    "domainCheckNotifierProvider", [](di::Ref& ref) {
+const di::AsyncNotifierProvider<DomainCheckNotifier>
+    domainCheckNotifierProvider("domainCheckNotifierProvider", [](di::Ref& ref) {
         const BuildSettings& settings = ref.read(buildSettingsProvider);
         return std::make_shared<DomainCheckNotifier>(settings.apiBaseUrls, settings.responseKey,
                                                      ref.read(desktopTransportFactoryProvider));

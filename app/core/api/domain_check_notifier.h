@@ -28,8 +28,7 @@ class DomainCheckNotifier : public di::AsyncNotifier<QString> {
 public:
     DomainCheckNotifier(QStringList baseUrls, QString responseKey, std::shared_ptr<DesktopTransportFactory> transports)
         : m_baseUrls(std::move(baseUrls)), m_responseKey(std::move(responseKey)), m_transports(std::move(transports))
-    {
-    }
+    { }
 
 protected:
     /// For stand-ins in tests that compute the result their own way.

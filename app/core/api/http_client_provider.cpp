@@ -23,26 +23,24 @@ QCoro::Task<> signOutAfterExpiry(QPointer<di::Container> c)
             auto auth = c->read(authServiceProvider);
             co_await auth->logout();
         }
-    } catch (...) {
-    }
+    } catch (...) { }
     try {
         if (c) c->invalidate(userTokenProvider);
         if (c) c->invalidate(loginStateProvider);
-    } catch (...) {
-    }
+    } catch (...) { }
     try {
         if (c) {
             const ClearCurrentUser clearUser = c->read(clearCurrentUserProvider);
             co_await clearUser();
         }
-    } catch (...) {
-    }
+    } catch (...) { }
 }
 
 } // namespace
 
-const di::Provider<std::shared_ptr<DesktopTransportMode>> desktopTransportModeProvider(
-    "desktopTransportModeProvider", [](di::Ref&) { return std::make_shared<DesktopTransportMode>(); });
+const di::Provider<std::shared_ptr<DesktopTransportMode>>
+    desktopTransportModeProvider("desktopTransportModeProvider",
+                                 [](di::Ref&) { return std::make_shared<DesktopTransportMode>(); });
 
 // What the client is made with; it changes only when one of these values really changes.
 const di::DistinctProvider<ClientSettings> httpClientSettingsProvider("httpClientSettingsProvider", [](di::Ref& ref) {

@@ -20,14 +20,14 @@ namespace tavrel::api {
 /// What happened to one reply while it was in flight.
 struct QtHttpTransport::Flight {
     std::optional<HttpFailureKind> abortedAs; ///< a limit passed or the transport closed
-    FailureCause abortCause;                  ///< which limit, when one did
+    FailureCause abortCause; ///< which limit, when one did
     bool sawCertificateErrors = false;
     /// A new connection was opened for this request. A request that fails before any is
     /// opened went on a kept one: the manager gives up a broken kept connection (when it may
     /// not send the body again) before it connects anew.
     bool connecting = false;
     bool answerStarted = false; ///< some of an answer arrived
-    std::optional<HttpResponse> head;  ///< captured for head-only requests
+    std::optional<HttpResponse> head; ///< captured for head-only requests
     std::unique_ptr<TimerHandle> connectTimer;
     std::unique_ptr<TimerHandle> receiveTimer;
     std::unique_ptr<TimerHandle> headTimer;
@@ -93,7 +93,10 @@ bool fromStatus(QNetworkReply::NetworkError error)
 // refuses, so the request fails with ContentReSendError instead of reaching the service twice.
 class OneShotBody final : public QIODevice {
 public:
-    OneShotBody(QByteArray data, QObject* parent) : QIODevice(parent), m_data(std::move(data)) { open(QIODevice::ReadOnly); }
+    OneShotBody(QByteArray data, QObject* parent) : QIODevice(parent), m_data(std::move(data))
+    {
+        open(QIODevice::ReadOnly);
+    }
     bool isSequential() const override { return true; }
     bool reset() override { return false; }
     qint64 size() const override { return m_data.size(); }
@@ -127,8 +130,7 @@ HeaderList headersOf(const QNetworkReply* reply)
 QString withoutQuery(QString text, const QUrl& url)
 {
     const QString target = targetOf(url);
-    for (const auto format : {QUrl::FullyEncoded, QUrl::PrettyDecoded})
-        text.replace(url.toString(format), target);
+    for (const auto format : {QUrl::FullyEncoded, QUrl::PrettyDecoded}) text.replace(url.toString(format), target);
     static const QRegularExpression query(QStringLiteral("\\?\\S*"));
     return text.replace(query, QString());
 }
@@ -201,8 +203,11 @@ HttpFailure limitFailure(const HttpRequest& request, HttpFailureKind kind, const
 
 FailureCause tooLarge(qint64 limit)
 {
-    return {FailureCause::Type::tooLarge, QStringLiteral("The answer is larger than %1 bytes").arg(limit), std::nullopt,
-            {}, std::nullopt};
+    return {FailureCause::Type::tooLarge,
+            QStringLiteral("The answer is larger than %1 bytes").arg(limit),
+            std::nullopt,
+            {},
+            std::nullopt};
 }
 
 } // namespace
@@ -245,7 +250,8 @@ QCoro::Task<HttpOutcome> QtHttpTransport::send(HttpRequest request)
     qr.setSslConfiguration(m_tls);
     qr.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     qr.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                    request.followRedirects ? QNetworkRequest::NoLessSafeRedirectPolicy : QNetworkRequest::ManualRedirectPolicy);
+                    request.followRedirects ? QNetworkRequest::NoLessSafeRedirectPolicy
+                                            : QNetworkRequest::ManualRedirectPolicy);
     qr.setMaximumRedirectsAllowed(request.followRedirects ? 5 : 0);
 
     QNetworkReply* reply = nullptr;
@@ -287,8 +293,11 @@ QCoro::Task<HttpOutcome> QtHttpTransport::send(HttpRequest request)
     if (limits.total) {
         const FailureCause deadline{FailureCause::Type::deadline,
                                     QStringLiteral("No complete answer within %1 ms").arg(limits.total->count()),
-                                    std::nullopt, {}, std::nullopt};
-        flight->totalTimer = clock->schedule(*limits.total, [=] { abortAs(HttpFailureKind::receiveTimeout, deadline); });
+                                    std::nullopt,
+                                    {},
+                                    std::nullopt};
+        flight->totalTimer =
+            clock->schedule(*limits.total, [=] { abortAs(HttpFailureKind::receiveTimeout, deadline); });
     }
 
     // Once connected, the receive limit runs; every piece sent or received restarts it. (Not
@@ -330,7 +339,8 @@ QCoro::Task<HttpOutcome> QtHttpTransport::send(HttpRequest request)
             // A declared length over the limit is refused before any of the body is read.
             bool declared = false;
             const qint64 length = guard->header(QNetworkRequest::ContentLengthHeader).toLongLong(&declared);
-            if (declared && length > limits.maxBodyBytes) abortAs(HttpFailureKind::unknown, tooLarge(limits.maxBodyBytes));
+            if (declared && length > limits.maxBodyBytes)
+                abortAs(HttpFailureKind::unknown, tooLarge(limits.maxBodyBytes));
             else if (flight->receiveTimer) armReceive();
         });
     }
@@ -351,7 +361,9 @@ QCoro::Task<HttpOutcome> QtHttpTransport::send(HttpRequest request)
             f.kind = HttpFailureKind::unknown;
             f.cause = {FailureCause::Type::http,
                        QStringLiteral("Connection closed while receiving data (status %1)").arg(status.toInt()),
-                       std::nullopt, {}, std::nullopt};
+                       std::nullopt,
+                       {},
+                       std::nullopt};
             f.staleConnection = false;
             co_return std::unexpected(std::move(f));
         }
@@ -382,19 +394,20 @@ QSslConfiguration verifiedTlsConfiguration(const QString& extraCaFile)
 
 DesktopTransportFactory::DesktopTransportFactory(QSslConfiguration tls, Clock& clock, quint16 localProxyPort)
     : m_tls(std::move(tls)), m_clock(&clock), m_port(localProxyPort)
-{
-}
+{ }
 
-std::shared_ptr<DesktopTransportFactory> DesktopTransportFactory::fromSettings(const BuildSettings& settings, Clock& clock,
-                                                                               quint16 localProxyPort)
+std::shared_ptr<DesktopTransportFactory> DesktopTransportFactory::fromSettings(const BuildSettings& settings,
+                                                                               Clock& clock, quint16 localProxyPort)
 {
-    return std::make_shared<DesktopTransportFactory>(verifiedTlsConfiguration(settings.extraCaFile), clock, localProxyPort);
+    return std::make_shared<DesktopTransportFactory>(verifiedTlsConfiguration(settings.extraCaFile), clock,
+                                                     localProxyPort);
 }
 
 std::shared_ptr<HttpTransport> DesktopTransportFactory::createDesktopHttpClient(bool useLocalProxy) const
 {
-    const QNetworkProxy proxy = useLocalProxy ? QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), m_port)
-                                              : QNetworkProxy(QNetworkProxy::NoProxy);
+    const QNetworkProxy proxy = useLocalProxy
+        ? QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), m_port)
+        : QNetworkProxy(QNetworkProxy::NoProxy);
     return std::make_shared<QtHttpTransport>(proxy, m_tls, *m_clock);
 }
 
@@ -403,9 +416,8 @@ QString DesktopTransportFactory::localProxyAddress() const
     return QStringLiteral("127.0.0.1:") + QString::number(m_port);
 }
 
-
-const di::Provider<std::shared_ptr<DesktopTransportFactory>> desktopTransportFactoryProvider(
-    "desktopTransportFactoryProvider", [](di::Ref& ref) {
+const di::Provider<std::shared_ptr<DesktopTransportFactory>>
+    desktopTransportFactoryProvider("desktopTransportFactoryProvider", [](di::Ref& ref) {
         return DesktopTransportFactory::fromSettings(ref.watch(buildSettingsProvider), *ref.watch(clockProvider));
     });
 

@@ -33,7 +33,9 @@ public:
 
 /// The platform transport on QNetworkAccessManager: one proxy setting, TLS always verified
 /// against the configured authorities, limits measured on the injected clock.
-class QtHttpTransport final : public QObject, public HttpTransport, public std::enable_shared_from_this<QtHttpTransport> {
+class QtHttpTransport final : public QObject,
+                              public HttpTransport,
+                              public std::enable_shared_from_this<QtHttpTransport> {
 public:
     QtHttpTransport(const QNetworkProxy& proxy, QSslConfiguration tls, Clock& clock);
     ~QtHttpTransport() override;

@@ -127,8 +127,8 @@ QString HttpFailure::causeTypeName() const
 
 QString HttpFailure::toString() const
 {
-    QString out = QStringLiteral("HttpFailure [%1]: %2 %3").arg(failureKindName(kind), QString::fromLatin1(request.method),
-                                                               targetOf(request.url));
+    QString out = QStringLiteral("HttpFailure [%1]: %2 %3")
+                      .arg(failureKindName(kind), QString::fromLatin1(request.method), targetOf(request.url));
     if (response) out += QStringLiteral(" status=") + QString::number(response->status);
     if (!message.isEmpty()) out += QStringLiteral(" ") + message;
     return out;

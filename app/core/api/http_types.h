@@ -94,13 +94,13 @@ struct HttpResponse {
 /// What went wrong in transport, as the failure kinds the client reports.
 enum class HttpFailureKind {
     connectionTimeout, ///< no connection within the connect limit
-    sendTimeout,       ///< sending took too long (no limit is set on sending)
-    receiveTimeout,    ///< no answer within the receive limit
-    badCertificate,    ///< the server's certificate was not trusted
-    badResponse,       ///< an answer whose status is outside 2xx
-    cancel,            ///< the client was closed or the transport replaced
-    connectionError,   ///< the connection failed (refused, reset, no such host, TLS)
-    unknown,           ///< anything else
+    sendTimeout, ///< sending took too long (no limit is set on sending)
+    receiveTimeout, ///< no answer within the receive limit
+    badCertificate, ///< the server's certificate was not trusted
+    badResponse, ///< an answer whose status is outside 2xx
+    cancel, ///< the client was closed or the transport replaced
+    connectionError, ///< the connection failed (refused, reset, no such host, TLS)
+    unknown, ///< anything else
 };
 
 /// "connectionTimeout", "badResponse", … as the log prints them.
@@ -109,17 +109,17 @@ QString failureKindName(HttpFailureKind kind);
 /// What caused a transport failure, for the log and for the retry rule.
 struct FailureCause {
     enum class Type {
-        none,     ///< no cause beyond the kind (time-outs, bad status, cancellation)
-        socket,   ///< a socket could not connect or was reset
-        tls,      ///< the TLS handshake failed
-        http,     ///< the answer broke the HTTP protocol (a body cut short among others)
-        format,   ///< an answer could not be parsed
+        none, ///< no cause beyond the kind (time-outs, bad status, cancellation)
+        socket, ///< a socket could not connect or was reset
+        tls, ///< the TLS handshake failed
+        http, ///< the answer broke the HTTP protocol (a body cut short among others)
+        format, ///< an answer could not be parsed
         tooLarge, ///< the answer's body passed the request's size limit
         deadline, ///< the whole answer was not in within the request's overall limit
-        other,    ///< anything else
+        other, ///< anything else
     };
     Type type = Type::none;
-    QString message;          ///< the platform's text, never with the request's query
+    QString message; ///< the platform's text, never with the request's query
     std::optional<int> osError;
     QString address;
     std::optional<int> port;

@@ -57,13 +57,13 @@ RequestEffect requestEffect(const QByteArray& method, const QString& path)
     using enum RequestEffect;
     // Every path of the service whose effect its method does not tell, or tells wrongly.
     static const QHash<QString, RequestEffect> kKnown{
-        {QStringLiteral("/api/node_list"), repeatable},       // POST, reads a line's nodes
-        {QStringLiteral("/api/update_version"), repeatable},  // POST, reads the latest version
-        {QStringLiteral("/api/login_pwd"), repeatable},       // a second sign-in only signs in again
+        {QStringLiteral("/api/node_list"), repeatable}, // POST, reads a line's nodes
+        {QStringLiteral("/api/update_version"), repeatable}, // POST, reads the latest version
+        {QStringLiteral("/api/login_pwd"), repeatable}, // a second sign-in only signs in again
         {QStringLiteral("/api/bulletin_read"), repeatable},
-        {QStringLiteral("/api/pay_client"), oneShot},         // GET, creates an order
-        {QStringLiteral("/api/yk_login"), oneShot},           // GET, creates a guest account
-        {QStringLiteral("/api/revoke_account"), oneShot},     // GET, closes the account
+        {QStringLiteral("/api/pay_client"), oneShot}, // GET, creates an order
+        {QStringLiteral("/api/yk_login"), oneShot}, // GET, creates a guest account
+        {QStringLiteral("/api/revoke_account"), oneShot}, // GET, closes the account
     };
     if (const auto it = kKnown.constFind(path); it != kKnown.cend()) return *it;
     return method == "GET" || method == "HEAD" ? repeatable : oneShot;
@@ -71,7 +71,8 @@ RequestEffect requestEffect(const QByteArray& method, const QString& path)
 
 bool isStaleConnectionRetry(const HttpFailure& failure)
 {
-    return failure.kind != HttpFailureKind::cancel && failure.staleConnection && !failure.request.staleConnectionRetried;
+    return failure.kind != HttpFailureKind::cancel && failure.staleConnection
+        && !failure.request.staleConnectionRetried;
 }
 
 std::optional<Millis> retryDelay(const HttpFailure& failure, int retriesSoFar)
@@ -80,7 +81,8 @@ std::optional<Millis> retryDelay(const HttpFailure& failure, int retriesSoFar)
     // request does, it did not happen yet.
     if (isStaleConnectionRetry(failure)) return Millis(0);
     if (retriesSoFar >= kMaxRetries || !isRetryable(failure)) return std::nullopt;
-    if (requestEffect(failure.request.method, failure.request.url.path()) == RequestEffect::oneShot && !failure.neverSent)
+    if (requestEffect(failure.request.method, failure.request.url.path()) == RequestEffect::oneShot
+        && !failure.neverSent)
         return std::nullopt;
     return engine::http::retryWait(retriesSoFar);
 }
@@ -138,7 +140,8 @@ std::expected<QByteArray, QString> aes128CbcDecrypt(const QByteArray& cipher, co
 {
     if (key.size() != 16) return std::unexpected(QStringLiteral("the response key is not 16 bytes"));
     if (cipher.isEmpty() || cipher.size() % 16 != 0)
-        return std::unexpected(QStringLiteral("Invalid or corrupted pad block (cipher text of %1 bytes)").arg(cipher.size()));
+        return std::unexpected(
+            QStringLiteral("Invalid or corrupted pad block (cipher text of %1 bytes)").arg(cipher.size()));
     CipherContext ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
     const auto* k = reinterpret_cast<const unsigned char*>(key.constData());
     QByteArray plain(cipher.size() + 16, Qt::Uninitialized);
@@ -147,7 +150,7 @@ std::expected<QByteArray, QString> aes128CbcDecrypt(const QByteArray& cipher, co
     if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_128_cbc(), nullptr, k, k) != 1
         || EVP_DecryptUpdate(ctx.get(), out, &n, reinterpret_cast<const unsigned char*>(cipher.constData()),
                              int(cipher.size()))
-               != 1)
+            != 1)
         return std::unexpected(QStringLiteral("AES decryption failed"));
     if (EVP_DecryptFinal_ex(ctx.get(), out + n, &tail) != 1)
         return std::unexpected(QStringLiteral("Invalid or corrupted pad block"));
@@ -163,8 +166,9 @@ QByteArray aes128CbcEncrypt(const QByteArray& plain, const QByteArray& key)
     auto* out = reinterpret_cast<unsigned char*>(cipher.data());
     int n = 0, tail = 0;
     if (key.size() != 16 || !ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_128_cbc(), nullptr, k, k) != 1
-        || EVP_EncryptUpdate(ctx.get(), out, &n, reinterpret_cast<const unsigned char*>(plain.constData()), int(plain.size()))
-               != 1
+        || EVP_EncryptUpdate(ctx.get(), out, &n, reinterpret_cast<const unsigned char*>(plain.constData()),
+                             int(plain.size()))
+            != 1
         || EVP_EncryptFinal_ex(ctx.get(), out + n, &tail) != 1)
         return {};
     cipher.truncate(n + tail);
@@ -183,7 +187,8 @@ std::expected<void, QString> decryptResponseBody(ResponseBody& body, const QByte
         } catch (const std::exception& e) {
             return std::unexpected(QString::fromStdString(e.what()));
         }
-        if (!parsed.is_object()) return std::unexpected(QStringLiteral("FormatException: the body is not a JSON object"));
+        if (!parsed.is_object())
+            return std::unexpected(QStringLiteral("FormatException: the body is not a JSON object"));
         object = &parsed;
     } else if (!object || !object->is_object()) {
         return {};
@@ -277,7 +282,8 @@ void TokenExpiryInterceptor::onResponse(const HttpRequest&, HttpResponse& respon
 
 QString requestStartedLine(const HttpRequest& request)
 {
-    return QStringLiteral("[Network] request started: ") + QString::fromLatin1(request.method) + u' ' + targetOf(request.url);
+    return QStringLiteral("[Network] request started: ") + QString::fromLatin1(request.method) + u' '
+        + targetOf(request.url);
 }
 
 namespace {
@@ -298,14 +304,14 @@ QString collapsed(const QString& text)
 QString requestCompletedLine(const HttpRequest& request, int status, std::optional<qint64> elapsedMs)
 {
     return QStringLiteral("[Network] request completed: ") + QString::fromLatin1(request.method) + u' '
-           + targetOf(request.url) + QStringLiteral(" status=") + QString::number(status) + QStringLiteral(" elapsedMs=")
-           + elapsedText(elapsedMs);
+        + targetOf(request.url) + QStringLiteral(" status=") + QString::number(status) + QStringLiteral(" elapsedMs=")
+        + elapsedText(elapsedMs);
 }
 
 QString requestCancelledLine(const HttpRequest& request, std::optional<qint64> elapsedMs)
 {
     return QStringLiteral("[Network] request cancelled: ") + QString::fromLatin1(request.method) + u' '
-           + targetOf(request.url) + QStringLiteral(" elapsedMs=") + elapsedText(elapsedMs);
+        + targetOf(request.url) + QStringLiteral(" elapsedMs=") + elapsedText(elapsedMs);
 }
 
 QString failureCauseText(const HttpFailure& f)
@@ -315,8 +321,8 @@ QString failureCauseText(const HttpFailure& f)
     case FailureCause::Type::none: return QStringLiteral("none");
     case FailureCause::Type::socket:
         return QStringLiteral("SocketException(code=%1, message=%2, address=%3, port=%4)")
-            .arg(c.osError ? QString::number(*c.osError) : QStringLiteral("-"), c.message.isEmpty() ? f.message : c.message,
-                 c.address.isEmpty() ? QStringLiteral("-") : c.address,
+            .arg(c.osError ? QString::number(*c.osError) : QStringLiteral("-"),
+                 c.message.isEmpty() ? f.message : c.message, c.address.isEmpty() ? QStringLiteral("-") : c.address,
                  c.port ? QString::number(*c.port) : QStringLiteral("-"));
     case FailureCause::Type::tls:
     case FailureCause::Type::http: return collapsed(c.message);
@@ -331,9 +337,9 @@ QString failureCauseText(const HttpFailure& f)
 QString requestFailedLine(const HttpFailure& f, std::optional<qint64> elapsedMs)
 {
     return QStringLiteral("[Network] request failed: ") + QString::fromLatin1(f.request.method) + u' '
-           + targetOf(f.request.url) + QStringLiteral(" type=") + failureKindName(f.kind) + QStringLiteral(" status=")
-           + (f.response ? QString::number(f.response->status) : QStringLiteral("-")) + QStringLiteral(" elapsedMs=")
-           + elapsedText(elapsedMs) + QStringLiteral(" cause=") + failureCauseText(f);
+        + targetOf(f.request.url) + QStringLiteral(" type=") + failureKindName(f.kind) + QStringLiteral(" status=")
+        + (f.response ? QString::number(f.response->status) : QStringLiteral("-")) + QStringLiteral(" elapsedMs=")
+        + elapsedText(elapsedMs) + QStringLiteral(" cause=") + failureCauseText(f);
 }
 
 std::optional<qint64> LoggingInterceptor::elapsed(const HttpRequest& request) const
@@ -359,8 +365,7 @@ QCoro::Task<std::optional<HttpOutcome>> LoggingInterceptor::onError(const HttpFa
     // check already decided): nothing failed.
     if (failure.kind == HttpFailureKind::cancel)
         logging::Logger::app().debug(requestCancelledLine(failure.request, elapsed(failure.request)));
-    else
-        logging::Logger::app().error(requestFailedLine(failure, elapsed(failure.request)));
+    else logging::Logger::app().error(requestFailedLine(failure, elapsed(failure.request)));
     co_return std::nullopt;
 }
 

@@ -84,8 +84,8 @@ QString failureCauseText(const HttpFailure& failure);
 class Interceptor {
 public:
     virtual ~Interceptor() = default;
-    virtual void onRequest(HttpRequest&) {}
-    virtual void onResponse(const HttpRequest&, HttpResponse&) {}
+    virtual void onRequest(HttpRequest&) { }
+    virtual void onResponse(const HttpRequest&, HttpResponse&) { }
     /// A value ends the chain with that outcome; none passes the failure on to the next step.
     virtual QCoro::Task<std::optional<HttpOutcome>> onError(const HttpFailure&) { co_return std::nullopt; }
 };
@@ -98,7 +98,7 @@ using Pause = std::function<QCoro::Task<bool>(Millis delay)>;
 /// 1. Repeats retryable failures after 1, 2 and 3 s, through the whole chain.
 class RetryInterceptor final : public Interceptor {
 public:
-    RetryInterceptor(Refetch refetch, Pause pause) : m_refetch(std::move(refetch)), m_pause(std::move(pause)) {}
+    RetryInterceptor(Refetch refetch, Pause pause) : m_refetch(std::move(refetch)), m_pause(std::move(pause)) { }
     QCoro::Task<std::optional<HttpOutcome>> onError(const HttpFailure& failure) override;
 
 private:
@@ -115,7 +115,7 @@ public:
 /// 3. Sets X-App-Ts and X-App-Sg.
 class SigningInterceptor final : public Interceptor {
 public:
-    SigningInterceptor(SignatureInputs inputs, Clock& clock) : m_inputs(std::move(inputs)), m_clock(&clock) {}
+    SigningInterceptor(SignatureInputs inputs, Clock& clock) : m_inputs(std::move(inputs)), m_clock(&clock) { }
     void onRequest(HttpRequest& request) override;
 
 private:
@@ -127,7 +127,7 @@ private:
 /// passes unchanged.
 class DecryptionInterceptor final : public Interceptor {
 public:
-    explicit DecryptionInterceptor(QByteArray key) : m_key(std::move(key)) {}
+    explicit DecryptionInterceptor(QByteArray key) : m_key(std::move(key)) { }
     void onResponse(const HttpRequest& request, HttpResponse& response) override;
 
 private:
@@ -140,7 +140,7 @@ public:
     using SignOut = std::function<QCoro::Task<>()>;
     static constexpr Millis kQuietPeriod{5000};
 
-    TokenExpiryGuard(Clock& clock, SignOut signOut) : m_clock(&clock), m_signOut(std::move(signOut)) {}
+    TokenExpiryGuard(Clock& clock, SignOut signOut) : m_clock(&clock), m_signOut(std::move(signOut)) { }
     /// Looks at an answer once the current work is done; errCode 3 signs out unless one is under way.
     void check(ResponseBody body);
     /// Runs the check now (the interceptor defers it to the event loop).
@@ -157,7 +157,7 @@ private:
 /// 5. Hands every answer to the guard, after passing it on.
 class TokenExpiryInterceptor final : public Interceptor {
 public:
-    explicit TokenExpiryInterceptor(std::shared_ptr<TokenExpiryGuard> guard) : m_guard(std::move(guard)) {}
+    explicit TokenExpiryInterceptor(std::shared_ptr<TokenExpiryGuard> guard) : m_guard(std::move(guard)) { }
     void onResponse(const HttpRequest& request, HttpResponse& response) override;
 
 private:
@@ -167,7 +167,7 @@ private:
 /// 6. One line per request, answer and failure on the `app` logger; never the query.
 class LoggingInterceptor final : public Interceptor {
 public:
-    explicit LoggingInterceptor(Clock& clock) : m_clock(&clock) {}
+    explicit LoggingInterceptor(Clock& clock) : m_clock(&clock) { }
     void onRequest(HttpRequest& request) override;
     void onResponse(const HttpRequest& request, HttpResponse& response) override;
     QCoro::Task<std::optional<HttpOutcome>> onError(const HttpFailure& failure) override;

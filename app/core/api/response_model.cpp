@@ -4,7 +4,8 @@ namespace tavrel::api {
 
 EnvelopeHead EnvelopeHead::read(const Json& envelope)
 {
-    if (!envelope.is_object()) throw json::JsonError(std::string("envelope: expected object, got ") + envelope.type_name());
+    if (!envelope.is_object())
+        throw json::JsonError(std::string("envelope: expected object, got ") + envelope.type_name());
     EnvelopeHead head;
     const auto code = envelope.find("errCode");
     if (code == envelope.end() || !code->is_number())
@@ -16,14 +17,16 @@ EnvelopeHead EnvelopeHead::read(const Json& envelope)
         head.errCode = qint64(std::trunc(value));
     } else if (code->is_number_unsigned()) {
         const auto value = code->get<std::uint64_t>();
-        if (value > std::uint64_t(std::numeric_limits<qint64>::max())) throw json::JsonError("errCode: number out of range");
+        if (value > std::uint64_t(std::numeric_limits<qint64>::max()))
+            throw json::JsonError("errCode: number out of range");
         head.errCode = qint64(value);
     } else {
         head.errCode = code->get<qint64>();
     }
     const auto msg = envelope.find("msg");
     if (msg == envelope.end() || !msg->is_string())
-        throw json::JsonError(std::string("msg: expected string, got ") + (msg == envelope.end() ? "nothing" : msg->type_name()));
+        throw json::JsonError(std::string("msg: expected string, got ")
+                              + (msg == envelope.end() ? "nothing" : msg->type_name()));
     head.msg = QString::fromStdString(msg->get<std::string>());
     return head;
 }
@@ -41,10 +44,12 @@ QString ResponseFailure::toString() const
             return QStringLiteral("ResponseFailure.api(code: %1, message: %2)").arg(QString::number(f.code), f.message);
         },
         [&](const DioErrorFailure& f) {
-            return QStringLiteral("ResponseFailure.dioError(error: %1, stackTrace: %2)").arg(f.error.toString(), trace(f.stackTrace));
+            return QStringLiteral("ResponseFailure.dioError(error: %1, stackTrace: %2)")
+                .arg(f.error.toString(), trace(f.stackTrace));
         },
         [&](const UnexpectedFailure& f) {
-            return QStringLiteral("ResponseFailure.unexpected(error: %1, stackTrace: %2)").arg(f.error, trace(f.stackTrace));
+            return QStringLiteral("ResponseFailure.unexpected(error: %1, stackTrace: %2)")
+                .arg(f.error, trace(f.stackTrace));
         });
 }
 

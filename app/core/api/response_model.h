@@ -77,9 +77,15 @@ public:
     using Variant = std::variant<ApiFailure, DioErrorFailure, UnexpectedFailure>;
 
     /// errCode and msg of an envelope (or -1 for an answer the client could not read).
-    static ResponseFailure api(qint64 code, QString message) { return ResponseFailure(ApiFailure{code, std::move(message)}); }
+    static ResponseFailure api(qint64 code, QString message)
+    {
+        return ResponseFailure(ApiFailure{code, std::move(message)});
+    }
     /// A transport failure or a failure status without a readable envelope.
-    static ResponseFailure dioError(HttpFailure error) { return ResponseFailure(DioErrorFailure{std::move(error), std::nullopt}); }
+    static ResponseFailure dioError(HttpFailure error)
+    {
+        return ResponseFailure(DioErrorFailure{std::move(error), std::nullopt});
+    }
     /// Any other error, by its text.
     static ResponseFailure unexpected(QString error, std::optional<QString> stackTrace = std::nullopt)
     {
@@ -92,8 +98,8 @@ public:
     template <class A, class D, class U>
     auto when(A&& onApi, D&& onDioError, U&& onUnexpected) const
     {
-        return std::visit(overloaded{std::forward<A>(onApi), std::forward<D>(onDioError), std::forward<U>(onUnexpected)},
-                          m_v);
+        return std::visit(
+            overloaded{std::forward<A>(onApi), std::forward<D>(onDioError), std::forward<U>(onUnexpected)}, m_v);
     }
 
     const Variant& variant() const { return m_v; }
@@ -107,7 +113,7 @@ public:
     bool operator==(const ResponseFailure&) const = default;
 
 private:
-    explicit ResponseFailure(Variant v) : m_v(std::move(v)) {}
+    explicit ResponseFailure(Variant v) : m_v(std::move(v)) { }
     Variant m_v;
 };
 

@@ -42,8 +42,7 @@ QString AttributionLogEntry::text() const
 
 AttributionDebugLog::AttributionDebugLog(bool enabled, FolderSource folder, Clock& clock)
     : m_enabled(enabled), m_folder(std::move(folder)), m_clock(&clock)
-{
-}
+{ }
 
 void AttributionDebugLog::record(const QString& message, std::optional<std::string> error, const QString& level,
                                  std::optional<std::string> stackTrace)
@@ -88,7 +87,8 @@ QCoro::Task<> AttributionDebugLog::setUpFiles()
     const QDateTime utc = QDateTime::fromMSecsSinceEpoch(m_clock->epochMs(), Qt::UTC);
     const QString name = "attribution-" + utc.toString(Qt::ISODateWithMs).replace(':', '-') + ".log";
     QFile file(QDir(folder).filePath(name));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) throw std::runtime_error(file.errorString().toStdString());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        throw std::runtime_error(file.errorString().toStdString());
     file.close();
     m_file = file.fileName();
     QStringList files;
@@ -145,23 +145,23 @@ void AttributionDebugLog::dispose()
 const di::Provider<bool> attributionDebugEnabledProvider("attributionDebugEnabledProvider",
                                                          [](di::Ref&) { return false; });
 
-const di::Provider<std::shared_ptr<AttributionDebugLog>> attributionDebugLogProvider(
-    "attributionDebugLogProvider", [](di::Ref& ref) {
+const di::Provider<std::shared_ptr<AttributionDebugLog>>
+    attributionDebugLogProvider("attributionDebugLogProvider", [](di::Ref& ref) {
         auto folders = ref.read(platform::applicationFoldersProvider);
-        auto log = std::make_shared<AttributionDebugLog>(ref.read(attributionDebugEnabledProvider),
-                                                         [folders]() -> QCoro::Task<QString> {
-                                                             const QString support =
-                                                                 co_await folders->applicationSupportDirectory();
-                                                             co_return support + "/attribution-debug";
-                                                         },
-                                                         *ref.read(clockProvider));
+        auto log = std::make_shared<AttributionDebugLog>(
+            ref.read(attributionDebugEnabledProvider),
+            [folders]() -> QCoro::Task<QString> {
+                const QString support = co_await folders->applicationSupportDirectory();
+                co_return support + "/attribution-debug";
+            },
+            *ref.read(clockProvider));
         log->start();
         ref.onDispose([log]() { log->dispose(); });
         return log;
     });
 
-const di::Provider<std::shared_ptr<AttributionService>> attributionServiceProvider(
-    "attributionServiceProvider", [](di::Ref& ref) {
+const di::Provider<std::shared_ptr<AttributionService>>
+    attributionServiceProvider("attributionServiceProvider", [](di::Ref& ref) {
         AttributionService::DebugCallback debug;
         if (ref.read(attributionDebugEnabledProvider)) {
             auto log = ref.read(attributionDebugLogProvider);

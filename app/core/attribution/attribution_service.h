@@ -26,7 +26,7 @@ public:
     /// Receives one debug line, with an optional error and stack trace.
     using DebugCallback = std::function<void(const QString&, std::optional<std::string>, std::optional<std::string>)>;
 
-    explicit AttributionService(DebugCallback debug = {}) : m_debug(std::move(debug)) {}
+    explicit AttributionService(DebugCallback debug = {}) : m_debug(std::move(debug)) { }
     virtual ~AttributionService() = default;
 
     /// On resume writes one debug line; other states do nothing.

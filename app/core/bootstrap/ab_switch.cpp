@@ -2,8 +2,9 @@
 
 namespace tavrel {
 
-const di::AsyncNotifierProvider<AbSwitchNotifier> abSwitchNotifierProvider(
-    "abSwitchNotifierProvider", [](di::Ref&) { return std::make_shared<AbSwitchNotifier>(); });
+const di::AsyncNotifierProvider<AbSwitchNotifier> abSwitchNotifierProvider("abSwitchNotifierProvider", [](di::Ref&) {
+    return std::make_shared<AbSwitchNotifier>();
+});
 
 const di::Provider<bool> currentAppFaceIsBProvider(
     "currentAppFaceIsBProvider",

@@ -31,8 +31,7 @@ QCoro::Task<QString> storeDeviceId(di::Container& c, Clock& clock)
 
 AppBootstrap::AppBootstrap(RootPresenter present, std::vector<di::Override> overrides)
     : m_present(std::move(present)), m_overrides(std::move(overrides))
-{
-}
+{ }
 
 AppBootstrap::~AppBootstrap()
 {
@@ -68,8 +67,9 @@ QCoro::Task<> AppBootstrap::lazyBootstrap()
     const platform::SingleInstance::Claim claim = co_await m_instance->claim();
     if (claim != platform::SingleInstance::Claim::primary) {
         const bool shown = claim == platform::SingleInstance::Claim::handedOver;
-        Logger::bootstrap().info(shown ? QStringLiteral("another instance runs on this data folder and shows its window")
-                                       : QStringLiteral("another instance holds this data folder but did not answer"));
+        Logger::bootstrap().info(shown
+                                     ? QStringLiteral("another instance runs on this data folder and shows its window")
+                                     : QStringLiteral("another instance holds this data folder but did not answer"));
         m_instance.reset();
         m_exitCode = shown ? 0 : 1;
         co_return;
@@ -89,15 +89,18 @@ QCoro::Task<> AppBootstrap::lazyBootstrap()
     // Stored in the container before the next step, so the API client sees it.
     co_await steps.safeInit("device_id", [&c, &clock]() { return storeDeviceId(c, clock); });
     c.read(attributionServiceProvider);
-    co_await steps.safeInit("desktop-window", [&c]() { return c.read(desktopStartupProvider)->initWindow(); }, Millis(3000));
-    co_await steps.safeInit("desktop-system-tray", [&c]() { return c.read(desktopStartupProvider)->initSystemTray(); },
-                            Millis(3000));
+    co_await steps.safeInit(
+        "desktop-window", [&c]() { return c.read(desktopStartupProvider)->initWindow(); }, Millis(3000));
+    co_await steps.safeInit(
+        "desktop-system-tray", [&c]() { return c.read(desktopStartupProvider)->initSystemTray(); }, Millis(3000));
     // Past its limit the check goes on; the API client follows its result when it arrives.
-    co_await steps.safeInit("api-domain-check", [&c]() { return c.future(domainCheckNotifierProvider); }, Millis(5000));
+    co_await steps.safeInit(
+        "api-domain-check", [&c]() { return c.future(domainCheckNotifierProvider); }, Millis(5000));
     const bool faceIsB =
         (co_await steps.safeInit("ab_switch", [&c]() { return c.future(abSwitchNotifierProvider); })).value_or(false);
 
-    Logger::bootstrap().debug(QStringLiteral("AB开关结果: ") + (faceIsB ? QStringLiteral("B面(正式)") : QStringLiteral("A面(审核)")));
+    Logger::bootstrap().debug(QStringLiteral("AB开关结果: ")
+                              + (faceIsB ? QStringLiteral("B面(正式)") : QStringLiteral("A面(审核)")));
     Logger::bootstrap().info("bootstrap took [" + QString::number(watch.elapsedMs()) + "ms]");
 
     m_scope = std::make_unique<di::Container>(std::vector<di::Override>{}, m_container.get());

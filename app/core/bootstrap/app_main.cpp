@@ -23,8 +23,8 @@ namespace {
 void registerApplicationPlugins()
 {
     const std::vector<std::pair<const char*, std::function<void()>>> plugins{
-        {"device_info", [] {}},      {"keyboard_visibility", [] {}}, {"package_info", [] {}},
-        {"app_folders", [] {}},      {"protocol_handler", [] {}},    {"share", [] {}},
+        {"device_info", [] {}},        {"keyboard_visibility", [] {}}, {"package_info", [] {}},
+        {"app_folders", [] {}},        {"protocol_handler", [] {}},    {"share", [] {}},
         {"preference_storage", [] {}}, {"url_launcher", [] {}},
     };
     for (const auto& [name, registerPlugin] : plugins) {
@@ -67,7 +67,8 @@ void appMain(vespral::Engine* engine)
     g_bootstrap = new AppBootstrap([engine](bool faceIsB, di::Container& scope) {
         // Pages and their controllers read their providers from the root's scope.
         qml::setContainer(engine->qmlEngine(), &scope);
-        const QUrl root(faceIsB ? QStringLiteral("qrc:/Tavrel/App/App.qml") : QStringLiteral("qrc:/Tavrel/App/AppA.qml"));
+        const QUrl root(faceIsB ? QStringLiteral("qrc:/Tavrel/App/App.qml")
+                                : QStringLiteral("qrc:/Tavrel/App/AppA.qml"));
         engine->runApp(root);
     });
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [engine] {

@@ -23,8 +23,7 @@ QCoro::Task<> runRecheck(QPointer<ConnectivityGate> gate)
 
 ConnectivityGate::ConnectivityGate(std::shared_ptr<ConnectivityService> service, Clock& clock)
     : m_service(std::move(service)), m_clock(&clock)
-{
-}
+{ }
 
 ConnectivityGate::~ConnectivityGate()
 {

@@ -15,8 +15,8 @@ namespace tavrel::connectivity {
 /// Where the start-up gate stands.
 enum class ConnectivityGateState {
     checking, ///< no decision yet
-    ok,       ///< the network is usable
-    blocked,  ///< not usable; re-checking on every change and every 3 s
+    ok, ///< the network is usable
+    blocked, ///< not usable; re-checking on every change and every 3 s
 };
 
 /// Holds the splash pages until the network is usable. A start-up gate, not a monitor: once
@@ -90,7 +90,7 @@ public:
     /// Runs the gate's re-check unless one is running.
     Q_INVOKABLE void retry();
     /// Returns at once: this system opens no settings page.
-    Q_INVOKABLE void openSettings() {}
+    Q_INVOKABLE void openSettings() { }
 
 signals:
     void visibleChanged();

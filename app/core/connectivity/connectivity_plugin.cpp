@@ -67,8 +67,8 @@ void FakeConnectivityPlugin::setKinds(ConnectionKinds kinds)
     publish(kinds);
 }
 
-const di::Provider<std::shared_ptr<ConnectivityPlugin>> connectivityPluginProvider(
-    "connectivityPluginProvider", [](di::Ref&) -> std::shared_ptr<ConnectivityPlugin> {
+const di::Provider<std::shared_ptr<ConnectivityPlugin>>
+    connectivityPluginProvider("connectivityPluginProvider", [](di::Ref&) -> std::shared_ptr<ConnectivityPlugin> {
         return std::make_shared<QtConnectivityPlugin>();
     });
 

@@ -25,8 +25,7 @@ QCoro::Task<bool> probeApiHosts(QStringList baseUrls, std::shared_ptr<api::Deskt
 ConnectivityService::ConnectivityService(std::shared_ptr<ConnectivityPlugin> plugin, QStringList apiBaseUrls,
                                          std::shared_ptr<api::DesktopTransportFactory> transports)
     : m_plugin(std::move(plugin)), m_apiBaseUrls(std::move(apiBaseUrls)), m_transports(std::move(transports))
-{
-}
+{ }
 
 QCoro::Task<ConnectionKinds> ConnectivityService::currentResults()
 {
@@ -53,8 +52,8 @@ QCoro::Task<bool> ConnectivityService::isReachable()
     co_return co_await self->probe();
 }
 
-const di::Provider<std::shared_ptr<ConnectivityService>> connectivityServiceProvider(
-    "connectivityServiceProvider", [](di::Ref& ref) {
+const di::Provider<std::shared_ptr<ConnectivityService>>
+    connectivityServiceProvider("connectivityServiceProvider", [](di::Ref& ref) {
         return std::make_shared<ConnectivityService>(ref.read(connectivityPluginProvider),
                                                      ref.read(buildSettingsProvider).apiBaseUrls,
                                                      ref.read(api::desktopTransportFactoryProvider));

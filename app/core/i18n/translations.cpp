@@ -17,12 +17,12 @@ QString translationText(const Translations* tree, const QString& key)
     return tree->text(key);
 }
 
-Translations::Translations() : Translations(AppLocale::zh, {}, translationMap(AppLocale::zh)) {}
+Translations::Translations() : Translations(AppLocale::zh, {}, translationMap(AppLocale::zh))
+{ }
 
 Translations::Translations(AppLocale locale, TranslationMap own, TranslationMap base)
     : m_locale(locale), m_own(std::move(own)), m_base(std::move(base))
-{
-}
+{ }
 
 std::optional<QString> Translations::find(const TranslationMap& map, const QString& key)
 {
@@ -37,25 +37,24 @@ std::optional<QString> Translations::operator[](const QString& key) const
     return find(m_base, key);
 }
 
-TranslationsEn::TranslationsEn() : TranslationsEn(translationMap(AppLocale::en), translationMap(AppLocale::zh)) {}
+TranslationsEn::TranslationsEn() : TranslationsEn(translationMap(AppLocale::en), translationMap(AppLocale::zh))
+{ }
 
 TranslationsEn::TranslationsEn(TranslationMap english, TranslationMap chinese)
     : Translations(AppLocale::en, std::move(english), std::move(chinese))
-{
-}
+{ }
 
 std::shared_ptr<const Translations> buildTranslations(AppLocale locale)
 {
     switch (locale) {
-    case AppLocale::zh:
-        return std::make_shared<Translations>();
-    case AppLocale::en:
-        return std::make_shared<TranslationsEn>();
+    case AppLocale::zh: return std::make_shared<Translations>();
+    case AppLocale::en: return std::make_shared<TranslationsEn>();
     }
     return std::make_shared<Translations>();
 }
 
-const di::Provider<std::shared_ptr<const Translations>> translationsProvider(
-    "translationsProvider", [](di::Ref& ref) { return buildTranslations(ref.watch(localePreferencesProvider)); });
+const di::Provider<std::shared_ptr<const Translations>> translationsProvider("translationsProvider", [](di::Ref& ref) {
+    return buildTranslations(ref.watch(localePreferencesProvider));
+});
 
 } // namespace tavrel

@@ -18,8 +18,11 @@ using TranslationMap = std::vector<std::pair<QString, QString>>;
 TranslationMap translationMap(AppLocale locale);
 
 // One getter per key of a group; the getter is named by the key's last segment.
-#define TAVREL_TEXT(getter, key) \
-    QString getter() const { return translationText(m_tree, QStringLiteral(key)); }
+#define TAVREL_TEXT(getter, key)                                                                                       \
+    QString getter() const                                                                                             \
+    {                                                                                                                  \
+        return translationText(m_tree, QStringLiteral(key));                                                           \
+    }
 
 class Translations;
 /// `tree`'s text of `key` (the groups' getters read through this).
@@ -28,7 +31,7 @@ QString translationText(const Translations* tree, const QString& key);
 /// `common.*`.
 class TranslationsCommon {
 public:
-    explicit TranslationsCommon(const Translations* tree) : m_tree(tree) {}
+    explicit TranslationsCommon(const Translations* tree) : m_tree(tree) { }
     TAVREL_TEXT(confirm, "common.confirm")
     TAVREL_TEXT(cancel, "common.cancel")
     TAVREL_TEXT(ok, "common.ok")
@@ -52,7 +55,7 @@ private:
 /// `desktopConnectionError.*`: the connection-error notice.
 class TranslationsDesktopConnectionError {
 public:
-    explicit TranslationsDesktopConnectionError(const Translations* tree) : m_tree(tree) {}
+    explicit TranslationsDesktopConnectionError(const Translations* tree) : m_tree(tree) { }
     TAVREL_TEXT(title, "desktopConnectionError.title")
     TAVREL_TEXT(helperMissing, "desktopConnectionError.helperMissing")
     TAVREL_TEXT(helperUnreadable, "desktopConnectionError.helperUnreadable")
@@ -76,7 +79,7 @@ private:
 /// `settings.dns.*`: the DNS settings page.
 class TranslationsSettingsDns {
 public:
-    explicit TranslationsSettingsDns(const Translations* tree) : m_tree(tree) {}
+    explicit TranslationsSettingsDns(const Translations* tree) : m_tree(tree) { }
     TAVREL_TEXT(title, "settings.dns.title")
     TAVREL_TEXT(localTitle, "settings.dns.localTitle")
     TAVREL_TEXT(remoteTitle, "settings.dns.remoteTitle")
@@ -105,7 +108,7 @@ private:
 /// `settings.closeBehavior.*`: what closing the window does.
 class TranslationsSettingsCloseBehavior {
 public:
-    explicit TranslationsSettingsCloseBehavior(const Translations* tree) : m_tree(tree) {}
+    explicit TranslationsSettingsCloseBehavior(const Translations* tree) : m_tree(tree) { }
     TAVREL_TEXT(title, "settings.closeBehavior.title")
     TAVREL_TEXT(description, "settings.closeBehavior.description")
     TAVREL_TEXT(quitApp, "settings.closeBehavior.quitApp")
@@ -120,7 +123,7 @@ private:
 /// `settings.*`, with the `dns` and `closeBehavior` groups.
 class TranslationsSettings {
 public:
-    explicit TranslationsSettings(const Translations* tree) : m_tree(tree) {}
+    explicit TranslationsSettings(const Translations* tree) : m_tree(tree) { }
     TAVREL_TEXT(title, "settings.title")
     TAVREL_TEXT(network, "settings.network")
     TAVREL_TEXT(general, "settings.general")
@@ -154,7 +157,10 @@ public:
     QString text(const QString& key) const { return (*this)[key].value_or(QString()); }
 
     TranslationsCommon common() const { return TranslationsCommon(this); }
-    TranslationsDesktopConnectionError desktopConnectionError() const { return TranslationsDesktopConnectionError(this); }
+    TranslationsDesktopConnectionError desktopConnectionError() const
+    {
+        return TranslationsDesktopConnectionError(this);
+    }
     TranslationsSettings settings() const { return TranslationsSettings(this); }
 
 protected:

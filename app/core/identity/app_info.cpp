@@ -39,7 +39,8 @@ QCoro::Task<QString> resolveDeviceId(di::Container& container, Clock& clock)
     } catch (...) {
         failure = std::current_exception();
     }
-    logging::Logger::bootstrap().warning("device_id vespral_udid fallback: " + QString::fromStdString(describeError(failure)));
+    logging::Logger::bootstrap().warning("device_id vespral_udid fallback: "
+                                         + QString::fromStdString(describeError(failure)));
 
     auto store = co_await container.future(sharedPreferencesProvider);
     const PreferencesEntry<QString> fallback(store, QString::fromLatin1(kFallbackDeviceIdKey), QString());

@@ -18,8 +18,9 @@ void installUiErrorHooks()
     engine->setFrameworkErrorHook([](const vespral::FrameworkErrorDetails& d) {
         logging::Logger::logVespralError(d.exception, d.stack, d.silent);
     });
-    engine->setPlatformErrorHook(
-        [](const std::exception_ptr& error, const QString& stack) { return logging::Logger::logPlatformDispatcherError(error, stack); });
+    engine->setPlatformErrorHook([](const std::exception_ptr& error, const QString& stack) {
+        return logging::Logger::logPlatformDispatcherError(error, stack);
+    });
 }
 
 } // namespace tavrel

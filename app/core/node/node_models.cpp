@@ -20,7 +20,8 @@ qint64 readTruncatedInteger(const json::Reader& r, std::string_view key)
     if (value->is_number_integer()) return value->get<qint64>();
     if (value->is_number_float()) {
         const double d = value->get<double>();
-        if (!std::isfinite(d) || std::fabs(d) > 9.2e18) throw json::JsonError(r.path() + "." + std::string(key) + ": number out of range");
+        if (!std::isfinite(d) || std::fabs(d) > 9.2e18)
+            throw json::JsonError(r.path() + "." + std::string(key) + ": number out of range");
         return qint64(std::trunc(d));
     }
     throw json::JsonError(r.path() + "." + std::string(key) + ": expected number, got " + value->type_name());
@@ -63,7 +64,8 @@ Region Region::fromJson(const json::Reader& r)
     if (const auto lines = r.optional<json::Json>("lines")) {
         if (!lines->is_array()) throw json::JsonError(r.path() + ".lines: expected array, got " + lines->type_name());
         for (size_t i = 0; i < lines->size(); ++i)
-            region.lines.push_back(Line::fromJson(json::Reader((*lines)[i], r.path() + ".lines[" + std::to_string(i) + "]")));
+            region.lines.push_back(
+                Line::fromJson(json::Reader((*lines)[i], r.path() + ".lines[" + std::to_string(i) + "]")));
     }
     return region;
 }
@@ -88,8 +90,9 @@ QString Region::toString() const
 {
     QStringList lineTexts;
     for (const Line& line : lines) lineTexts << line.toString();
-    return QStringLiteral("Region(id: %1, isoCode: %2, countryName: %3, icon: %4, sort: %5, autoChoose: %6, createdAt: %7, "
-                          "updatedAt: %8, lines: [%9])")
+    return QStringLiteral(
+               "Region(id: %1, isoCode: %2, countryName: %3, icon: %4, sort: %5, autoChoose: %6, createdAt: %7, "
+               "updatedAt: %8, lines: [%9])")
         .arg(QString::number(id), isoCode, countryName, icon, QString::number(sort), QString::number(autoChoose),
              createdAt, updatedAt, lineTexts.join(QStringLiteral(", ")));
 }
@@ -130,11 +133,11 @@ QString NodeDetail::toString() const
 {
     // Ten fields are more than one pass of arg() takes, and a second pass would read a "%1"
     // inside the service's texts as its own: the text is joined instead.
-    return QStringLiteral("NodeDetail(id: ") + QString::number(id) + QStringLiteral(", host: ") + host +
-           QStringLiteral(", cipher: ") + cipher + QStringLiteral(", isCn: ") + QString::number(isCn) +
-           QStringLiteral(", connPort: ") + QString::number(connPort) + QStringLiteral(", wgKey: ") + masked(wgKey) +
-           QStringLiteral(", isoCode: ") + isoCode + QStringLiteral(", remNum: ") + QString::number(remNum) +
-           QStringLiteral(", sni: ") + sni + QStringLiteral(", nodeTypeClient: ") + nodeTypeClient + u')';
+    return QStringLiteral("NodeDetail(id: ") + QString::number(id) + QStringLiteral(", host: ") + host
+        + QStringLiteral(", cipher: ") + cipher + QStringLiteral(", isCn: ") + QString::number(isCn)
+        + QStringLiteral(", connPort: ") + QString::number(connPort) + QStringLiteral(", wgKey: ") + masked(wgKey)
+        + QStringLiteral(", isoCode: ") + isoCode + QStringLiteral(", remNum: ") + QString::number(remNum)
+        + QStringLiteral(", sni: ") + sni + QStringLiteral(", nodeTypeClient: ") + nodeTypeClient + u')';
 }
 
 ConnectionConfig ConnectionConfig::fromJson(const json::Reader& r)

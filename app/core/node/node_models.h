@@ -82,7 +82,8 @@ std::vector<T> readRecordList(const json::Json& data)
     std::vector<T> out;
     if (!data.is_array()) return out;
     out.reserve(data.size());
-    for (size_t i = 0; i < data.size(); ++i) out.push_back(T::fromJson(json::Reader(data[i], "[" + std::to_string(i) + "]")));
+    for (size_t i = 0; i < data.size(); ++i)
+        out.push_back(T::fromJson(json::Reader(data[i], "[" + std::to_string(i) + "]")));
     return out;
 }
 

@@ -27,13 +27,12 @@ QCoro::Task<vespral::MethodReply> callChannel(QPointer<vespral::BinaryMessenger>
     co_return vespral::MethodReply(*reply);
 }
 
-QCoro::Task<QVariant> callChannelOrThrow(QPointer<vespral::BinaryMessenger> messenger, QString channel,
-                                         QString method, QVariant arguments)
+QCoro::Task<QVariant> callChannelOrThrow(QPointer<vespral::BinaryMessenger> messenger, QString channel, QString method,
+                                         QVariant arguments)
 {
     const vespral::MethodReply reply = co_await callChannel(messenger, channel, method, std::move(arguments));
     switch (reply.kind) {
-    case vespral::MethodReply::Kind::Success:
-        co_return QVariant(reply.value);
+    case vespral::MethodReply::Kind::Success: co_return QVariant(reply.value);
     case vespral::MethodReply::Kind::Error:
         throw PlatformError(reply.errorCode, channel + "." + method + ": " + reply.errorMessage);
     case vespral::MethodReply::Kind::NotImplemented:

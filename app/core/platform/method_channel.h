@@ -16,8 +16,8 @@ QCoro::Task<vespral::MethodReply> callChannel(QPointer<vespral::BinaryMessenger>
                                               QString method, QVariant arguments = {});
 
 /// Like callChannel, but raises PlatformError unless the host answered with success.
-QCoro::Task<QVariant> callChannelOrThrow(QPointer<vespral::BinaryMessenger> messenger, QString channel,
-                                         QString method, QVariant arguments = {});
+QCoro::Task<QVariant> callChannelOrThrow(QPointer<vespral::BinaryMessenger> messenger, QString channel, QString method,
+                                         QVariant arguments = {});
 
 /// The messenger of this process's UI engine, or null.
 vespral::BinaryMessenger* engineMessenger();

@@ -35,9 +35,7 @@ QVariantList ChannelSystemTray::encodeMenu(const QList<TrayMenuItem>& items)
         case TrayMenuItem::Kind::action:
             out << QVariantMap{{"type", "action"}, {"key", item.key}, {"label", item.label}};
             break;
-        case TrayMenuItem::Kind::separator:
-            out << QVariantMap{{"type", "separator"}};
-            break;
+        case TrayMenuItem::Kind::separator: out << QVariantMap{{"type", "separator"}}; break;
         }
     }
     return out;
@@ -119,7 +117,9 @@ QCoro::Task<> FakeSystemTray::destroy()
     present = false;
 }
 
-const di::Provider<std::shared_ptr<SystemTray>> systemTrayProvider(
-    "systemTrayProvider", [](di::Ref&) -> std::shared_ptr<SystemTray> { return std::make_shared<ChannelSystemTray>(); });
+const di::Provider<std::shared_ptr<SystemTray>> systemTrayProvider("systemTrayProvider",
+                                                                   [](di::Ref&) -> std::shared_ptr<SystemTray> {
+                                                                       return std::make_shared<ChannelSystemTray>();
+                                                                   });
 
 } // namespace tavrel::platform

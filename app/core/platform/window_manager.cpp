@@ -22,14 +22,14 @@ ChannelWindowManager::ChannelWindowManager(vespral::BinaryMessenger* messenger)
 {
     if (!m_messenger) return;
     QPointer<ChannelWindowManager> self(this);
-    m_messenger->setMethodCallHandler(QLatin1String(kWindowManagerEventsChannel),
-                                      [self](const QString& method, const QVariant& arguments,
-                                             std::function<void(vespral::MethodReply)> reply) {
-                                          const QString event = arguments.toMap().value("eventName").toString();
-                                          if (self && method == QLatin1String("onEvent") && event == QLatin1String("close"))
-                                              emit self->closeRequested();
-                                          reply(vespral::MethodReply::success({}));
-                                      });
+    m_messenger->setMethodCallHandler(
+        QLatin1String(kWindowManagerEventsChannel),
+        [self](const QString& method, const QVariant& arguments, std::function<void(vespral::MethodReply)> reply) {
+            const QString event = arguments.toMap().value("eventName").toString();
+            if (self && method == QLatin1String("onEvent") && event == QLatin1String("close"))
+                emit self->closeRequested();
+            reply(vespral::MethodReply::success({}));
+        });
 }
 
 ChannelWindowManager::~ChannelWindowManager()
@@ -194,8 +194,8 @@ void FakeWindowManager::pressClose()
     }
 }
 
-const di::Provider<std::shared_ptr<WindowManager>> windowManagerProvider(
-    "windowManagerProvider", [](di::Ref&) -> std::shared_ptr<WindowManager> {
+const di::Provider<std::shared_ptr<WindowManager>>
+    windowManagerProvider("windowManagerProvider", [](di::Ref&) -> std::shared_ptr<WindowManager> {
         return std::make_shared<ChannelWindowManager>();
     });
 

@@ -28,8 +28,7 @@ TokenNotifier::Entry::MapFrom unsealToken(std::shared_ptr<platform::DataProtecti
         if (decoded) {
             try {
                 return QString::fromUtf8(protection->unseal(*decoded));
-            } catch (const std::exception&) {
-            }
+            } catch (const std::exception&) { }
         }
         return stored;
     };
@@ -61,8 +60,8 @@ QString userToText(const std::optional<UserInfo>& user)
 
 } // namespace
 
-const AuthService::TokenNotifier::Provider AuthService::accessToken(
-    "auth_token", [](di::Ref& ref, const di::ProviderBase* self) {
+const AuthService::TokenNotifier::Provider
+    AuthService::accessToken("auth_token", [](di::Ref& ref, const di::ProviderBase* self) {
         auto protection = ref.read(platform::dataProtectionProvider);
         TokenNotifier::Entry entry(loadedStore(ref, sharedPreferencesProvider), QStringLiteral("auth_token"),
                                    std::nullopt, unsealToken(protection), sealToken(protection));
@@ -132,8 +131,9 @@ QString AuthService::maskToken(const std::optional<QString>& token)
     return token->left(3) + "***" + token->right(3);
 }
 
-const di::Provider<std::shared_ptr<AuthService>> authServiceProvider(
-    "authServiceProvider", [](di::Ref& ref) { return std::make_shared<AuthService>(ref.container()); });
+const di::Provider<std::shared_ptr<AuthService>> authServiceProvider("authServiceProvider", [](di::Ref& ref) {
+    return std::make_shared<AuthService>(ref.container());
+});
 
 const di::Provider<bool> loginStateProvider(
     "loginStateProvider",

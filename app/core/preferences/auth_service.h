@@ -28,7 +28,7 @@ public:
     /// `user_info`: the JSON text of the record, an empty text for none.
     static const UserRecordNotifier::Provider localUserInfoProvider;
 
-    explicit AuthService(di::Container& container) : m_container(&container) {}
+    explicit AuthService(di::Container& container) : m_container(&container) { }
 
     /// The current access token, if any.
     std::optional<QString> getToken() const;

@@ -12,10 +12,8 @@ namespace tavrel {
 QString languageCode(AppLocale locale)
 {
     switch (locale) {
-    case AppLocale::zh:
-        return QStringLiteral("zh");
-    case AppLocale::en:
-        return QStringLiteral("en");
+    case AppLocale::zh: return QStringLiteral("zh");
+    case AppLocale::en: return QStringLiteral("en");
     }
     return QStringLiteral("zh");
 }
@@ -46,32 +44,31 @@ QString buildDefaultLocaleToken()
 const di::Provider<QString> defaultLocaleTokenProvider("defaultLocaleTokenProvider",
                                                        [](di::Ref&) { return buildDefaultLocaleToken(); });
 
-const di::NotifierProvider<LocalePreferences> localePreferencesProvider(
-    "localePreferencesProvider", [](di::Ref& ref) {
-        const auto& log = logging::Logger::named("LocalePreferences");
-        const AppLocale fallback = configuredDefaultLocale(ref.read(defaultLocaleTokenProvider));
-        const auto state = ref.watch(sharedPreferencesProvider);
-        AppLocale locale = fallback;
-        if (const auto* error = state.errorOrNull()) {
-            log.error("error loading preferences", error->message);
-        } else if (const auto store = state.valueOrNull(); store && *store) {
-            const auto stored = (*store)->get(QStringLiteral("locale"));
-            if (stored) {
-                const QString text = stored->toString();
-                if (stored->typeId() != QMetaType::QString) {
-                    log.error("error setting locale: [" + text + "]", "stored locale is not a text");
-                } else if (text == "zh" || text == "zh_CN") {
-                    locale = AppLocale::zh;
-                } else if (text == "en" || text == "en_US") {
-                    locale = AppLocale::en;
-                } else if (auto byName = appLocaleFromName(text)) {
-                    locale = *byName;
-                } else {
-                    log.error("error setting locale: [" + text + "]", "no locale named " + text.toStdString());
-                }
+const di::NotifierProvider<LocalePreferences> localePreferencesProvider("localePreferencesProvider", [](di::Ref& ref) {
+    const auto& log = logging::Logger::named("LocalePreferences");
+    const AppLocale fallback = configuredDefaultLocale(ref.read(defaultLocaleTokenProvider));
+    const auto state = ref.watch(sharedPreferencesProvider);
+    AppLocale locale = fallback;
+    if (const auto* error = state.errorOrNull()) {
+        log.error("error loading preferences", error->message);
+    } else if (const auto store = state.valueOrNull(); store && *store) {
+        const auto stored = (*store)->get(QStringLiteral("locale"));
+        if (stored) {
+            const QString text = stored->toString();
+            if (stored->typeId() != QMetaType::QString) {
+                log.error("error setting locale: [" + text + "]", "stored locale is not a text");
+            } else if (text == "zh" || text == "zh_CN") {
+                locale = AppLocale::zh;
+            } else if (text == "en" || text == "en_US") {
+                locale = AppLocale::en;
+            } else if (auto byName = appLocaleFromName(text)) {
+                locale = *byName;
+            } else {
+                log.error("error setting locale: [" + text + "]", "no locale named " + text.toStdString());
             }
         }
-        return std::make_shared<LocalePreferences>(locale);
-    });
+    }
+    return std::make_shared<LocalePreferences>(locale);
+});
 
 } // namespace tavrel

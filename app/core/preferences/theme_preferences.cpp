@@ -11,12 +11,9 @@ constexpr const char* kThemeModeKey = "theme_mode";
 QString appThemeModeName(AppThemeMode mode)
 {
     switch (mode) {
-    case AppThemeMode::light:
-        return QStringLiteral("light");
-    case AppThemeMode::dark:
-        return QStringLiteral("dark");
-    case AppThemeMode::system:
-        return QStringLiteral("system");
+    case AppThemeMode::light: return QStringLiteral("light");
+    case AppThemeMode::dark: return QStringLiteral("dark");
+    case AppThemeMode::system: return QStringLiteral("system");
     }
     return QStringLiteral("light");
 }
@@ -39,15 +36,14 @@ QCoro::Task<> ThemePreferences::changeThemeMode(AppThemeMode mode)
     (*store)->set(QString::fromLatin1(kThemeModeKey), appThemeModeName(mode));
 }
 
-const di::NotifierProvider<ThemePreferences> themePreferencesProvider(
-    "themePreferencesProvider", [](di::Ref& ref) {
-        AppThemeMode mode = AppThemeMode::light;
-        if (const auto store = ref.watch(sharedPreferencesProvider).valueOrNull(); store && *store) {
-            const auto stored = (*store)->get(QString::fromLatin1(kThemeModeKey));
-            if (stored && stored->typeId() == QMetaType::QString)
-                mode = appThemeModeFromName(stored->toString()).value_or(AppThemeMode::light);
-        }
-        return std::make_shared<ThemePreferences>(mode, &ref.container());
-    });
+const di::NotifierProvider<ThemePreferences> themePreferencesProvider("themePreferencesProvider", [](di::Ref& ref) {
+    AppThemeMode mode = AppThemeMode::light;
+    if (const auto store = ref.watch(sharedPreferencesProvider).valueOrNull(); store && *store) {
+        const auto stored = (*store)->get(QString::fromLatin1(kThemeModeKey));
+        if (stored && stored->typeId() == QMetaType::QString)
+            mode = appThemeModeFromName(stored->toString()).value_or(AppThemeMode::light);
+    }
+    return std::make_shared<ThemePreferences>(mode, &ref.container());
+});
 
 } // namespace tavrel

@@ -22,8 +22,7 @@ class ThemePreferences final : public di::Notifier<AppThemeMode> {
 public:
     ThemePreferences(AppThemeMode initial, di::Container* container)
         : di::Notifier<AppThemeMode>(initial), m_container(container)
-    {
-    }
+    { }
 
     /// Shows `mode` at once, then stores it when the preference store is open.
     QCoro::Task<> changeThemeMode(AppThemeMode mode);

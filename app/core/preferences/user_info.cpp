@@ -14,7 +14,8 @@ qint64 wholeNumber(const json::Reader& r, std::string_view key)
     if (v.is_number_integer()) return v.get<qint64>();
     if (v.is_number_float()) {
         const double d = v.get<double>();
-        if (!std::isfinite(d) || std::fabs(d) > 9.0e15) throw json::JsonError(std::string(key) + ": number out of range");
+        if (!std::isfinite(d) || std::fabs(d) > 9.0e15)
+            throw json::JsonError(std::string(key) + ": number out of range");
         return qint64(std::trunc(d));
     }
     throw json::JsonError((r.path().empty() ? std::string(key) : r.path() + "." + std::string(key))
@@ -37,8 +38,8 @@ json::Json optionalText(const std::optional<QString>& s)
 
 VipInfo VipInfo::fromJson(const json::Reader& r)
 {
-    return VipInfo{wholeInt(r, "vip_group"),      r.get<QString>("vip_level"), wholeNumber(r, "expire_at"),
-                   wholeInt(r, "is_forever"),     wholeInt(r, "is_active"),    r.get<QString>("expire_at_text")};
+    return VipInfo{wholeInt(r, "vip_group"),  r.get<QString>("vip_level"), wholeNumber(r, "expire_at"),
+                   wholeInt(r, "is_forever"), wholeInt(r, "is_active"),    r.get<QString>("expire_at_text")};
 }
 
 json::Json VipInfo::toJson() const

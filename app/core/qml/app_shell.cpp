@@ -39,7 +39,8 @@ void AppShell::takeRouter(std::shared_ptr<Router> router)
     m_router = std::move(router);
     if (auto* engine = qmlEngine(this)) {
         const int navigatorType = qmlTypeId("Tavrel.App", 1, 0, "Navigator");
-        if (auto* navigator = engine->singletonInstance<Navigator*>(navigatorType)) navigator->setRouter(m_router.get());
+        if (auto* navigator = engine->singletonInstance<Navigator*>(navigatorType))
+            navigator->setRouter(m_router.get());
     }
     emit routerChanged();
 }

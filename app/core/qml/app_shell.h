@@ -27,14 +27,14 @@ public:
     enum class Face { B, A };
     Q_ENUM(Face)
 
-    explicit AppShell(QObject* parent = nullptr) : QObject(parent) {}
+    explicit AppShell(QObject* parent = nullptr) : QObject(parent) { }
 
     Face face() const { return m_face; }
     void setFace(Face face);
     Router* router() const { return m_router.get(); }
     QString languageCode() const { return m_languageCode; }
 
-    void classBegin() override {}
+    void classBegin() override { }
     void componentComplete() override;
 
 signals:

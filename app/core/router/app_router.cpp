@@ -4,8 +4,8 @@
 
 namespace tavrel {
 
-const di::NotifierProvider<SplashState> splashStateProvider(
-    "splashStateProvider", [](di::Ref&) { return std::make_shared<SplashState>(); });
+const di::NotifierProvider<SplashState> splashStateProvider("splashStateProvider",
+                                                            [](di::Ref&) { return std::make_shared<SplashState>(); });
 
 namespace AppRoutes {
 

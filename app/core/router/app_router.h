@@ -13,7 +13,7 @@ namespace tavrel {
 /// True while the face B splash page shows; `hideSplash` clears it for good.
 class SplashState final : public di::Notifier<bool> {
 public:
-    SplashState() : di::Notifier<bool>(true) {}
+    SplashState() : di::Notifier<bool>(true) { }
     /// Lets the router leave "/splash".
     void hideSplash() { setState(false); }
 };

@@ -25,7 +25,7 @@ class Navigator : public QObject {
     /// The top page's location.
     Q_PROPERTY(QString location READ location NOTIFY stackChanged)
 public:
-    explicit Navigator(QObject* parent = nullptr) : QObject(parent) {}
+    explicit Navigator(QObject* parent = nullptr) : QObject(parent) { }
     static Navigator* create(QQmlEngine*, QJSEngine*) { return new Navigator; }
 
     Router* router() const { return m_router; }

@@ -34,14 +34,10 @@ QString transitionName(std::optional<TransitionType> type)
 {
     if (!type) return QStringLiteral("standard");
     switch (*type) {
-    case TransitionType::slideFromRight:
-        return QStringLiteral("slideFromRight");
-    case TransitionType::slideFromBottom:
-        return QStringLiteral("slideFromBottom");
-    case TransitionType::fadeIn:
-        return QStringLiteral("fadeIn");
-    case TransitionType::scaleIn:
-        return QStringLiteral("scaleIn");
+    case TransitionType::slideFromRight: return QStringLiteral("slideFromRight");
+    case TransitionType::slideFromBottom: return QStringLiteral("slideFromBottom");
+    case TransitionType::fadeIn: return QStringLiteral("fadeIn");
+    case TransitionType::scaleIn: return QStringLiteral("scaleIn");
     }
     return QStringLiteral("standard");
 }
@@ -78,8 +74,8 @@ RouteResolution Router::resolve(const QString& location, const QVariant& extra) 
         if (!next || *next == current) break;
         if (++redirects > m_config.redirectLimit) {
             out.location = current;
-            out.error = QStringLiteral("too many redirects ") + trail.join(QStringLiteral(" => ")) +
-                        QStringLiteral(" => ") + *next;
+            out.error = QStringLiteral("too many redirects ") + trail.join(QStringLiteral(" => "))
+                + QStringLiteral(" => ") + *next;
             return out;
         }
         current = *next;
@@ -242,8 +238,8 @@ QVariantMap Router::describe(const PageEntry& entry) const
         const bool exists = pageExists(entry.plain->page);
         page["url"] = pageUrl(exists ? entry.plain->page : QStringLiteral("PlaceholderPage"));
         page["name"] = entry.plain->page;
-        page["properties"] = exists ? entry.plain->properties
-                                    : QVariantMap{{"routeName", entry.plain->page}, {"location", r.location}};
+        page["properties"] =
+            exists ? entry.plain->properties : QVariantMap{{"routeName", entry.plain->page}, {"location", r.location}};
         page["transition"] = transitionName(std::nullopt);
         page["forwardMs"] = kStandardMs;
         page["reverseMs"] = kStandardMs;

@@ -2,8 +2,9 @@
 
 namespace tavrel {
 
-const di::NotifierProvider<SplashStateA> splashStateAProvider(
-    "splashStateAProvider", [](di::Ref&) { return std::make_shared<SplashStateA>(); });
+const di::NotifierProvider<SplashStateA> splashStateAProvider("splashStateAProvider", [](di::Ref&) {
+    return std::make_shared<SplashStateA>();
+});
 
 std::optional<QString> redirectA(bool splashShowing, const QString& path)
 {
@@ -17,12 +18,9 @@ std::vector<RouteDef> routesA()
         return RouteDef{std::move(path), std::move(name), std::move(page), std::nullopt, dialog, {}};
     };
     return {
-        row("/splash", "SplashA", "SplashPageA", true),
-        row("/", "MainA", "FaceAMainScreen"),
-        row("/speed-test", "SpeedTestA", "SpeedTestScreen"),
-        row("/terms", "TermsA", "TermsPage"),
-        row("/privacy", "PrivacyA", "PrivacyPage"),
-        row("/disclaimer", "DisclaimerA", "DisclaimerPage"),
+        row("/splash", "SplashA", "SplashPageA", true),      row("/", "MainA", "FaceAMainScreen"),
+        row("/speed-test", "SpeedTestA", "SpeedTestScreen"), row("/terms", "TermsA", "TermsPage"),
+        row("/privacy", "PrivacyA", "PrivacyPage"),          row("/disclaimer", "DisclaimerA", "DisclaimerPage"),
     };
 }
 

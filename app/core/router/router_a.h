@@ -13,7 +13,7 @@ namespace tavrel {
 /// True while the face A splash page shows; `hideSplash` clears it for good.
 class SplashStateA final : public di::Notifier<bool> {
 public:
-    SplashStateA() : di::Notifier<bool>(true) {}
+    SplashStateA() : di::Notifier<bool>(true) { }
     /// Lets face A's router leave "/splash".
     void hideSplash() { setState(false); }
 };

@@ -39,7 +39,7 @@ bool isBaseUrl(const QString& text, const QStringList& schemes)
 {
     const QUrl url(text, QUrl::StrictMode);
     return url.isValid() && schemes.contains(url.scheme()) && !url.host().isEmpty() && !url.hasQuery()
-           && !url.hasFragment() && url.userInfo().isEmpty();
+        && !url.hasFragment() && url.userInfo().isEmpty();
 }
 
 QString text(const json::Json& v, const char* key)
@@ -105,14 +105,15 @@ std::expected<BuildSettings, QString> BuildSettings::overlay(const BuildSettings
                     const QString address = text(entry, "toolEndpoints");
                     const QUrl url(address, QUrl::StrictMode);
                     if (!url.isValid() || (url.scheme() != u"http" && url.scheme() != u"https") || url.host().isEmpty())
-                        return std::unexpected(QStringLiteral("toolEndpoints.%1: not an address").arg(QString::fromStdString(name)));
+                        return std::unexpected(
+                            QStringLiteral("toolEndpoints.%1: not an address").arg(QString::fromStdString(name)));
                     out.toolEndpoints[QString::fromStdString(name)] = address;
                 }
             } else if (key == "extraCaFile") {
                 const QString file = text(value, "extraCaFile");
                 out.extraCaFile = file.isEmpty() || QDir::isAbsolutePath(file) || relativeTo.isEmpty()
-                                      ? file
-                                      : QDir(relativeTo).absoluteFilePath(file);
+                    ? file
+                    : QDir(relativeTo).absoluteFilePath(file);
             } else {
                 return std::unexpected(QStringLiteral("unknown setting: ") + QString::fromStdString(key));
             }

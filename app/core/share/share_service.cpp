@@ -62,12 +62,11 @@ QString shareFailureLog(const QString& channel, const std::exception_ptr& error)
         std::rethrow_exception(error);
     } catch (const platform::PlatformError& e) {
         const QString message = QString::fromStdString(e.what());
-        const QString cause = message.contains("sharePositionOrigin")  ? "invalid-origin"
-                              : message.contains("root view controller") ? "missing-presenter"
-                                                                         : "platform-error";
+        const QString cause = message.contains("sharePositionOrigin") ? "invalid-origin"
+            : message.contains("root view controller")                ? "missing-presenter"
+                                                                      : "platform-error";
         line += " code=" + e.code() + " cause=" + cause;
-    } catch (...) {
-    }
+    } catch (...) { }
     return line;
 }
 

@@ -31,7 +31,9 @@ enum class DarkVariant { slate, black };
 AppTextTheme textTheme(Brightness brightness)
 {
     const bool dark = brightness == Brightness::dark;
-    auto style = [](int size, int weight, double height, QColor color) { return TextStyle{size, weight, height, color}; };
+    auto style = [](int size, int weight, double height, QColor color) {
+        return TextStyle{size, weight, height, color};
+    };
     const QColor strong = dark ? kSnow : kInk;
     const QColor mid = dark ? kMist : kInk;
     const QColor soft = dark ? kSlate400 : kSlate500;
@@ -146,7 +148,8 @@ ThemeData buildTheme(Brightness brightness, DarkVariant variant, const QString& 
     t.input.hint = TextStyle{14, 400, 1.5, dark ? kSlate500 : kSlate400};
 
     const QColor barBackground = dark ? t.colors.surface : kWhite;
-    t.navigationBar = NavigationStyle{barBackground, 8, kViolet, kSlate400, TextStyle{10, 500, 1.2, dark ? kMist : kSlate400}};
+    t.navigationBar =
+        NavigationStyle{barBackground, 8, kViolet, kSlate400, TextStyle{10, 500, 1.2, dark ? kMist : kSlate400}};
     t.bottomNavigationBar =
         NavigationStyle{barBackground, 8, kViolet, dark ? kSlate500 : kSlate400, TextStyle{10, 500, 1.2, kSlate400}};
 
@@ -186,15 +189,22 @@ NavigationStyle lerpNavigation(const NavigationStyle& a, const NavigationStyle& 
 
 QVariantMap buttonVariant(const ButtonStyle& s)
 {
-    return {{"background", s.background}, {"foreground", s.foreground}, {"border", s.border},
-            {"radius", s.radius}, {"paddingHorizontal", s.paddingHorizontal}, {"paddingVertical", s.paddingVertical},
+    return {{"background", s.background},
+            {"foreground", s.foreground},
+            {"border", s.border},
+            {"radius", s.radius},
+            {"paddingHorizontal", s.paddingHorizontal},
+            {"paddingVertical", s.paddingVertical},
             {"label", s.label.toVariant()}};
 }
 
 QVariantMap navigationVariant(const NavigationStyle& s)
 {
-    return {{"background", s.background}, {"elevation", s.elevation}, {"selected", s.selected},
-            {"unselected", s.unselected}, {"label", s.label.toVariant()}};
+    return {{"background", s.background},
+            {"elevation", s.elevation},
+            {"selected", s.selected},
+            {"unselected", s.unselected},
+            {"label", s.label.toVariant()}};
 }
 
 } // namespace
@@ -359,19 +369,28 @@ QVariantMap ThemeData::toVariant() const
         {"text", textMap},
         {"pageBackground", pageBackground},
         {"appBar",
-         QVariantMap{{"background", appBar.background}, {"foreground", appBar.foreground},
-                     {"elevation", appBar.elevation}, {"scrolledUnderElevation", appBar.scrolledUnderElevation},
-                     {"height", appBar.height}, {"title", appBar.title.toVariant()}}},
+         QVariantMap{{"background", appBar.background},
+                     {"foreground", appBar.foreground},
+                     {"elevation", appBar.elevation},
+                     {"scrolledUnderElevation", appBar.scrolledUnderElevation},
+                     {"height", appBar.height},
+                     {"title", appBar.title.toVariant()}}},
         {"card", QVariantMap{{"color", card.color}, {"border", card.border}, {"radius", card.radius}}},
         {"raisedButton", buttonVariant(raisedButton)},
         {"outlinedButton", buttonVariant(outlinedButton)},
         {"textButton", buttonVariant(textButton)},
         {"input",
-         QVariantMap{{"fill", input.fill}, {"border", input.border}, {"enabledBorder", input.enabledBorder},
-                     {"focusedBorder", input.focusedBorder}, {"focusedBorderWidth", input.focusedBorderWidth},
-                     {"errorBorder", input.errorBorder}, {"radius", input.radius},
-                     {"paddingHorizontal", input.paddingHorizontal}, {"paddingVertical", input.paddingVertical},
-                     {"label", input.label.toVariant()}, {"hint", input.hint.toVariant()}}},
+         QVariantMap{{"fill", input.fill},
+                     {"border", input.border},
+                     {"enabledBorder", input.enabledBorder},
+                     {"focusedBorder", input.focusedBorder},
+                     {"focusedBorderWidth", input.focusedBorderWidth},
+                     {"errorBorder", input.errorBorder},
+                     {"radius", input.radius},
+                     {"paddingHorizontal", input.paddingHorizontal},
+                     {"paddingVertical", input.paddingVertical},
+                     {"label", input.label.toVariant()},
+                     {"hint", input.hint.toVariant()}}},
         {"navigationBar", navigationVariant(navigationBar)},
         {"bottomNavigationBar", navigationVariant(bottomNavigationBar)},
         {"hintColor", hintColor},
@@ -390,19 +409,17 @@ ThemeData AppTheme::lightTheme() const
 
 ThemeData AppTheme::darkTheme() const
 {
-    return buildTheme(Brightness::dark, m_mode == AppThemeMode::dark ? DarkVariant::black : DarkVariant::slate, m_fontFamily);
+    return buildTheme(Brightness::dark, m_mode == AppThemeMode::dark ? DarkVariant::black : DarkVariant::slate,
+                      m_fontFamily);
 }
 
 ThemeData themeFor(AppThemeMode mode, Brightness system)
 {
     const AppTheme theme(mode);
     switch (mode) {
-    case AppThemeMode::light:
-        return theme.lightTheme();
-    case AppThemeMode::dark:
-        return theme.darkTheme();
-    case AppThemeMode::system:
-        return system == Brightness::dark ? theme.darkTheme() : theme.lightTheme();
+    case AppThemeMode::light: return theme.lightTheme();
+    case AppThemeMode::dark: return theme.darkTheme();
+    case AppThemeMode::system: return system == Brightness::dark ? theme.darkTheme() : theme.lightTheme();
     }
     return theme.lightTheme();
 }

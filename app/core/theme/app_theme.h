@@ -28,10 +28,10 @@ struct TextStyle {
     QVariantMap toVariant() const;
 };
 
-#define TAVREL_TEXT_SLOTS(X)                                                                          \
-    X(displayLarge) X(displayMedium) X(displaySmall) X(headlineLarge) X(headlineMedium) X(headlineSmall) \
-    X(titleLarge) X(titleMedium) X(titleSmall) X(bodyLarge) X(bodyMedium) X(bodySmall) X(labelLarge)     \
-    X(labelMedium) X(labelSmall)
+#define TAVREL_TEXT_SLOTS(X)                                                                                           \
+    X(displayLarge)                                                                                                    \
+    X(displayMedium) X(displaySmall) X(headlineLarge) X(headlineMedium) X(headlineSmall) X(titleLarge) X(titleMedium)  \
+        X(titleSmall) X(bodyLarge) X(bodyMedium) X(bodySmall) X(labelLarge) X(labelMedium) X(labelSmall)
 
 /// The fifteen text styles.
 struct AppTextTheme {
@@ -41,10 +41,11 @@ struct AppTextTheme {
     bool operator==(const AppTextTheme&) const = default;
 };
 
-#define TAVREL_SCHEME_COLORS(X)                                                                          \
-    X(primary) X(onPrimary) X(primaryContainer) X(secondary) X(onSecondary) X(secondaryContainer) X(error) \
-    X(onError) X(surface) X(onSurface) X(surfaceContainer) X(surfaceContainerHighest) X(surfaceVariant)     \
-    X(onSurfaceVariant) X(outline) X(outlineVariant) X(shadow) X(background) X(onBackground)
+#define TAVREL_SCHEME_COLORS(X)                                                                                        \
+    X(primary)                                                                                                         \
+    X(onPrimary) X(primaryContainer) X(secondary) X(onSecondary) X(secondaryContainer) X(error) X(onError) X(surface)  \
+        X(onSurface) X(surfaceContainer) X(surfaceContainerHighest) X(surfaceVariant) X(onSurfaceVariant) X(outline)   \
+            X(outlineVariant) X(shadow) X(background) X(onBackground)
 
 /// The colour scheme's roles.
 struct AppColorScheme {
@@ -133,10 +134,11 @@ public:
     bool operator==(const ThemeExtension&) const = default;
 };
 
-#define TAVREL_BUTTON_COLORS(X)                                                                               \
-    X(accent) X(connectedAccent) X(faceHighlight) X(faceBase) X(raisedLightShadow) X(raisedDarkShadow)        \
-    X(edgeHighlight) X(innerShadowDark) X(innerShadowLight) X(backdrop) X(logoColor) X(textPrimary) X(labelColor) \
-    X(accentGlow) X(progressColor) X(connectedGlow) X(connectedLabel)
+#define TAVREL_BUTTON_COLORS(X)                                                                                        \
+    X(accent)                                                                                                          \
+    X(connectedAccent) X(faceHighlight) X(faceBase) X(raisedLightShadow) X(raisedDarkShadow) X(edgeHighlight)          \
+        X(innerShadowDark) X(innerShadowLight) X(backdrop) X(logoColor) X(textPrimary) X(labelColor) X(accentGlow)     \
+            X(progressColor) X(connectedGlow) X(connectedLabel)
 
 /// The 17 colours of the connect button and its companions.
 class ConnectionButtonTheme final : public ThemeExtension {
@@ -195,7 +197,8 @@ struct ThemeData {
 /// user chose dark, and the slate variant when following the system.
 class AppTheme {
 public:
-    explicit AppTheme(AppThemeMode mode, QString fontFamily = {}) : m_mode(mode), m_fontFamily(std::move(fontFamily)) {}
+    explicit AppTheme(AppThemeMode mode, QString fontFamily = {})
+        : m_mode(mode), m_fontFamily(std::move(fontFamily)) { }
 
     AppThemeMode mode() const { return m_mode; }
     ThemeData lightTheme() const;

@@ -41,8 +41,9 @@ Brightness SystemBrightness::current()
     return QGuiApplication::palette().color(QPalette::Window).lightness() < 128 ? Brightness::dark : Brightness::light;
 }
 
-const di::NotifierProvider<SystemBrightness> systemBrightnessProvider(
-    "systemBrightnessProvider", [](di::Ref&) { return std::make_shared<SystemBrightness>(); });
+const di::NotifierProvider<SystemBrightness> systemBrightnessProvider("systemBrightnessProvider", [](di::Ref&) {
+    return std::make_shared<SystemBrightness>();
+});
 
 ThemeController::ThemeController(di::Container& container, QObject* parent) : QObject(parent), m_container(&container)
 {
@@ -72,7 +73,8 @@ ThemeController* ThemeController::create(QQmlEngine* qml, QJSEngine*)
 void ThemeController::retarget()
 {
     if (!m_container) return;
-    const ThemeData next = themeFor(m_container->read(themePreferencesProvider), m_container->read(systemBrightnessProvider));
+    const ThemeData next =
+        themeFor(m_container->read(themePreferencesProvider), m_container->read(systemBrightnessProvider));
     if (next == m_to) return;
     m_animation.stop();
     // A change in the middle of a blend starts from what is on screen.

@@ -58,11 +58,29 @@ void ToastService::closed(int handle)
     dismiss(handle);
 }
 
-int Toast::error(const QString& m, Millis d) { return ToastService::instance().showMessage(ToastKind::Error, m, d); }
-int Toast::success(const QString& m, Millis d) { return ToastService::instance().showMessage(ToastKind::Success, m, d); }
-int Toast::info(const QString& m, Millis d) { return ToastService::instance().showMessage(ToastKind::Info, m, d); }
-int Toast::warning(const QString& m, Millis d) { return ToastService::instance().showMessage(ToastKind::Warning, m, d); }
-void Toast::loading(const QString& m) { ToastService::instance().showLoading(m); }
-void Toast::hide() { ToastService::instance().hide(); }
+int Toast::error(const QString& m, Millis d)
+{
+    return ToastService::instance().showMessage(ToastKind::Error, m, d);
+}
+int Toast::success(const QString& m, Millis d)
+{
+    return ToastService::instance().showMessage(ToastKind::Success, m, d);
+}
+int Toast::info(const QString& m, Millis d)
+{
+    return ToastService::instance().showMessage(ToastKind::Info, m, d);
+}
+int Toast::warning(const QString& m, Millis d)
+{
+    return ToastService::instance().showMessage(ToastKind::Warning, m, d);
+}
+void Toast::loading(const QString& m)
+{
+    ToastService::instance().showLoading(m);
+}
+void Toast::hide()
+{
+    ToastService::instance().hide();
+}
 
 } // namespace tavrel

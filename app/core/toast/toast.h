@@ -71,11 +71,26 @@ public:
 
 /// A text shown as a toast of the given kind with the default duration.
 namespace ToastExtension {
-inline void showError(const QString& text) { Toast::error(text); }
-inline void showSuccess(const QString& text) { Toast::success(text); }
-inline void showInfo(const QString& text) { Toast::info(text); }
-inline void showWarning(const QString& text) { Toast::warning(text); }
-inline void showLoading(const QString& text) { Toast::loading(text); }
+inline void showError(const QString& text)
+{
+    Toast::error(text);
+}
+inline void showSuccess(const QString& text)
+{
+    Toast::success(text);
+}
+inline void showInfo(const QString& text)
+{
+    Toast::info(text);
+}
+inline void showWarning(const QString& text)
+{
+    Toast::warning(text);
+}
+inline void showLoading(const QString& text)
+{
+    Toast::loading(text);
+}
 } // namespace ToastExtension
 
 } // namespace tavrel

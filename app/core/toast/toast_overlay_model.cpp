@@ -14,16 +14,11 @@ ToastOverlayModel* g_attached = nullptr;
 QString kindName(ToastKind kind)
 {
     switch (kind) {
-    case ToastKind::Error:
-        return QStringLiteral("error");
-    case ToastKind::Success:
-        return QStringLiteral("success");
-    case ToastKind::Info:
-        return QStringLiteral("info");
-    case ToastKind::Warning:
-        return QStringLiteral("warning");
-    case ToastKind::Loading:
-        return QStringLiteral("loading");
+    case ToastKind::Error: return QStringLiteral("error");
+    case ToastKind::Success: return QStringLiteral("success");
+    case ToastKind::Info: return QStringLiteral("info");
+    case ToastKind::Warning: return QStringLiteral("warning");
+    case ToastKind::Loading: return QStringLiteral("loading");
     }
     return QStringLiteral("info");
 }
@@ -57,20 +52,13 @@ QVariant ToastOverlayModel::data(const QModelIndex& index, int role) const
     const Row& row = m_rows[size_t(index.row())];
     const bool loading = row.spec.kind == ToastKind::Loading;
     switch (role) {
-    case HandleRole:
-        return row.handle;
-    case KindRole:
-        return kindName(row.spec.kind);
-    case MessageRole:
-        return row.spec.message;
-    case LoadingRole:
-        return loading;
-    case LeavingRole:
-        return row.leaving;
-    case EntryMsRole:
-        return loading ? kLoadingEntryMs : kMessageEntryMs;
-    default:
-        return {};
+    case HandleRole: return row.handle;
+    case KindRole: return kindName(row.spec.kind);
+    case MessageRole: return row.spec.message;
+    case LoadingRole: return loading;
+    case LeavingRole: return row.leaving;
+    case EntryMsRole: return loading ? kLoadingEntryMs : kMessageEntryMs;
+    default: return {};
     }
 }
 

@@ -26,8 +26,8 @@ DnsServerEntry entry(const QString& tag, const QString& address, const QString& 
 
 DnsServerEntry windowsLocalDnsServer(const DesktopTunDnsChoice& settings, const QString& tag)
 {
-    const QString address = tag == QLatin1String("dns-local") && settings.useMobileBootstrap ? QStringLiteral("local")
-                                                                                             : settings.local;
+    const QString address =
+        tag == QLatin1String("dns-local") && settings.useMobileBootstrap ? QStringLiteral("local") : settings.local;
     return entry(tag, address, needsBootstrap(address) ? QStringLiteral("dns-bootstrap") : QString(),
                  QStringLiteral("direct"));
 }
@@ -38,7 +38,8 @@ std::vector<DnsServerEntry> localDnsServersForRuntime(const DesktopTunDnsChoice&
     // Decided on the configured address, not on "local" chosen for mobile bootstrap: the
     // direct server still resolves its host name through the bootstrap entry.
     if (needsBootstrap(settings.local))
-        servers.push_back(entry(QStringLiteral("dns-bootstrap"), QStringLiteral("local"), {}, QStringLiteral("direct")));
+        servers.push_back(
+            entry(QStringLiteral("dns-bootstrap"), QStringLiteral("local"), {}, QStringLiteral("direct")));
     return servers;
 }
 

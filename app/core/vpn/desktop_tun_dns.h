@@ -21,7 +21,8 @@ struct DesktopTunDnsChoice {
 using DnsServerEntry = json::Json;
 
 /// The local server entry; "local" as address for the "dns-local" tag with mobile bootstrap.
-DnsServerEntry windowsLocalDnsServer(const DesktopTunDnsChoice& settings, const QString& tag = QStringLiteral("dns-local"));
+DnsServerEntry windowsLocalDnsServer(const DesktopTunDnsChoice& settings,
+                                     const QString& tag = QStringLiteral("dns-local"));
 /// "dns-local", and the "dns-bootstrap" entry when the local address names its server by host name.
 std::vector<DnsServerEntry> localDnsServersForRuntime(const DesktopTunDnsChoice& settings);
 /// The "dns-direct" entry: always the settings' local address.

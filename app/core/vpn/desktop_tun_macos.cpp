@@ -151,7 +151,8 @@ QString _appleScriptString(const QString& text)
     return "\"" + inner + "\"";
 }
 
-QString buildMacosHelperLaunchCommand(const QString& helperPath, const QString& workingDirectory, const QString& tokenPath)
+QString buildMacosHelperLaunchCommand(const QString& helperPath, const QString& workingDirectory,
+                                      const QString& tokenPath)
 {
     return QStringList{"cd " + _shellQuote(workingDirectory), "/bin/chmod +x " + _shellQuote(helperPath),
                        _shellQuote(helperPath) + " -D " + _shellQuote(workingDirectory)
@@ -201,22 +202,23 @@ std::optional<QSet<qint64>> _parseMacosNetstatListenerPids(const QString& output
 bool isExpectedMacosHelperProcessCommand(const QString& text)
 {
     return _normalizeDesktopTunPath(text).split(QLatin1Char('/')).last()
-           == QString::fromUtf8(tun_helper::kPosixExecutableName);
+        == QString::fromUtf8(tun_helper::kPosixExecutableName);
 }
 
 DesktopTunHelperInspection DesktopTunPlatformAdapter::_inspectMacosHelper(const QString& file)
 {
     using S = DesktopTunHelperInspectionStatus;
     const MacosHelperInspection inspection = inspectMacosHelperFile(file);
-    log().info("[DesktopTun] Mach-O inspection: status=" + macosHelperStatusName(inspection.status) + " architectures="
-               + inspection.architectures.join(QLatin1Char(',')) + " osError="
-               + (inspection.osError ? QString::number(*inspection.osError) : QStringLiteral("none")));
+    log().info("[DesktopTun] Mach-O inspection: status=" + macosHelperStatusName(inspection.status)
+               + " architectures=" + inspection.architectures.join(QLatin1Char(','))
+               + " osError=" + (inspection.osError ? QString::number(*inspection.osError) : QStringLiteral("none")));
     switch (inspection.status) {
     case MacosHelperStatus::ready: return {S::ready, std::nullopt};
     case MacosHelperStatus::missing: return {S::missing, QStringLiteral("desktopTun.helperMissing")};
     case MacosHelperStatus::unreadable: return {S::incompatible, QStringLiteral("desktopTun.helperUnreadable")};
     case MacosHelperStatus::invalidFormat: return {S::incompatible, QStringLiteral("desktopTun.helperInvalidFormat")};
-    case MacosHelperStatus::incompatible: return {S::incompatible, QStringLiteral("desktopTun.helperArchitectureMismatch")};
+    case MacosHelperStatus::incompatible:
+        return {S::incompatible, QStringLiteral("desktopTun.helperArchitectureMismatch")};
     }
     return {S::incompatible, std::nullopt};
 }
@@ -226,9 +228,12 @@ QCoro::Task<DesktopTunHelperLaunchResult> DesktopTunPlatformAdapter::_launchMaco
     const auto keepAlive = weak_from_this().lock();
     using S = DesktopTunHelperLaunchStatus;
     const auto helper = _findHelper();
-    if (!helper) co_return DesktopTunHelperLaunchResult{S::missing, QStringLiteral("macOS TUN 提权组件缺失，请重新安装应用后重试"), std::nullopt};
+    if (!helper)
+        co_return DesktopTunHelperLaunchResult{
+            S::missing, QStringLiteral("macOS TUN 提权组件缺失，请重新安装应用后重试"), std::nullopt};
     if (!isMacosApplicationInstallPath(executableDirectory()))
-        co_return DesktopTunHelperLaunchResult{S::failed, QStringLiteral("请先将Tavrel安装到“应用程序”文件夹后再开启 TUN 模式"), std::nullopt};
+        co_return DesktopTunHelperLaunchResult{
+            S::failed, QStringLiteral("请先将Tavrel安装到“应用程序”文件夹后再开启 TUN 模式"), std::nullopt};
     if (const auto error = _ensureAuthToken()) co_return DesktopTunHelperLaunchResult{S::failed, *error, std::nullopt};
 
     const QString failedText = QStringLiteral("macOS TUN 提权服务启动失败，请重试");
@@ -236,19 +241,21 @@ QCoro::Task<DesktopTunHelperLaunchResult> DesktopTunPlatformAdapter::_launchMaco
         const QString command = buildMacosHelperLaunchCommand(*helper, workingDirectory(), tokenPath());
         log().info(QStringLiteral("[DesktopTun] requesting macOS administrator approval"));
         Stopwatch watch(*m_environment.clock);
-        const QStringList arguments{QStringLiteral("-e"),
-                                    "do shell script " + _appleScriptString(command) + " with administrator privileges"};
+        const QStringList arguments{
+            QStringLiteral("-e"), "do shell script " + _appleScriptString(command) + " with administrator privileges"};
         const DesktopTunProcessResult result =
             co_await m_environment.processRunner(QStringLiteral("/usr/bin/osascript"), arguments, macosApprovalTimeout);
         const qint64 ms = watch.elapsedMs();
         if (result.completion == DesktopTunProcessCompletion::timedOut) {
             log().error(QStringLiteral("[DesktopTun] macOS administrator approval timed out after %1ms").arg(ms));
-            co_return DesktopTunHelperLaunchResult{S::failed, QStringLiteral("管理员授权等待超时，请重试"), std::nullopt};
+            co_return DesktopTunHelperLaunchResult{S::failed, QStringLiteral("管理员授权等待超时，请重试"),
+                                                   std::nullopt};
         }
         const QString code = result.exitCode ? QString::number(*result.exitCode) : QStringLiteral("null");
         if (result.outputReadFailed) {
             log().error("[DesktopTun] osascript output read failed: exitCode=" + code);
-            co_return DesktopTunHelperLaunchResult{S::failed, QStringLiteral("无法读取连接服务启动结果，请重试"), std::nullopt};
+            co_return DesktopTunHelperLaunchResult{S::failed, QStringLiteral("无法读取连接服务启动结果，请重试"),
+                                                   std::nullopt};
         }
         if (result.exitCode == 0) {
             log().info(QStringLiteral("[DesktopTun] macOS persistent service installation completed in %1ms").arg(ms));
@@ -257,7 +264,8 @@ QCoro::Task<DesktopTunHelperLaunchResult> DesktopTunPlatformAdapter::_launchMaco
         const QString text = (result.standardError + "\n" + result.standardOutput).trimmed();
         if (text.contains(QLatin1String("(-128)")) || text.toLower().contains(QLatin1String("user canceled"))) {
             log().info(QStringLiteral("[DesktopTun] macOS administrator approval cancelled"));
-            co_return DesktopTunHelperLaunchResult{S::cancelled, QStringLiteral("未完成管理员授权，无法开启 TUN 模式"), std::nullopt};
+            co_return DesktopTunHelperLaunchResult{S::cancelled, QStringLiteral("未完成管理员授权，无法开启 TUN 模式"),
+                                                   std::nullopt};
         }
         log().error("[DesktopTun] macOS helper launch command failed (exitCode=" + code + "): " + text);
         co_return DesktopTunHelperLaunchResult{S::failed, failedText, result.exitCode};
@@ -278,15 +286,18 @@ QCoro::Task<DesktopTunPortOwner> DesktopTunPlatformAdapter::_isMacosHelperPortOw
     if (!pids || pids->size() != 1)
         co_return _unknownOwner(QStringLiteral("netstat listener missing, ambiguous or malformed"));
     const qint64 pid = *pids->begin();
-    const QStringList psArguments{QStringLiteral("-p"), QString::number(pid), QStringLiteral("-o"), QStringLiteral("comm=")};
-    const DesktopTunProcessResult ps = co_await m_environment.processRunner(QStringLiteral("/bin/ps"), psArguments, commandTimeLimit);
+    const QStringList psArguments{QStringLiteral("-p"), QString::number(pid), QStringLiteral("-o"),
+                                  QStringLiteral("comm=")};
+    const DesktopTunProcessResult ps =
+        co_await m_environment.processRunner(QStringLiteral("/bin/ps"), psArguments, commandTimeLimit);
     if (!_probeSucceeded(QStringLiteral("ps"), ps)) co_return DesktopTunPortOwner::unknown;
     const QString command = ps.standardOutput.trimmed();
     if (command.isEmpty() || command.contains(QChar(0xFFFD)) || command.contains(QLatin1Char('\n')))
         co_return _unknownOwner(QStringLiteral("ps identity missing or malformed pid=%1").arg(pid));
     // ps names the executable by its full path: it must be the shipped helper, not only its name.
     const bool helper = isExpectedMacosHelperProcessCommand(command)
-                        && QFileInfo(_normalizeDesktopTunPath(command)).absoluteFilePath() == QFileInfo(helperPath()).absoluteFilePath();
+        && QFileInfo(_normalizeDesktopTunPath(command)).absoluteFilePath()
+            == QFileInfo(helperPath()).absoluteFilePath();
     log().info(QStringLiteral("[DesktopTun] owner probe pid=%1 helper=%2").arg(pid).arg(helper ? "true" : "false"));
     co_return helper ? DesktopTunPortOwner::helper : DesktopTunPortOwner::other;
 }

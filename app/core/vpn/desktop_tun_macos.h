@@ -41,7 +41,8 @@ MacosHelperInspection inspectMacosHelperFile(const QString& file);
 MacosHelperInspection inspectMacosMachO(QByteArrayView bytes, qint64 fileLength);
 
 /// The shell command that installs the helper.
-QString buildMacosHelperLaunchCommand(const QString& helperPath, const QString& workingDirectory, const QString& tokenPath);
+QString buildMacosHelperLaunchCommand(const QString& helperPath, const QString& workingDirectory,
+                                      const QString& tokenPath);
 /// Inside /Applications and an application bundle's executable folder.
 bool isMacosApplicationInstallPath(const QString& path);
 /// A text in single quotes for the shell.

@@ -114,10 +114,11 @@ DesktopTunChannelCall desktopTunChannelOn(QPointer<vespral::BinaryMessenger> mes
         if (!target) co_return vespral::MethodReply::notImplemented();
         auto latch = std::make_shared<Latch>();
         auto reply = std::make_shared<vespral::MethodReply>();
-        target->invokeMethod(QString::fromUtf8(tun_helper::kChannelName), method, arguments, [latch, reply](vespral::MethodReply r) {
-            *reply = std::move(r);
-            latch->fire();
-        });
+        target->invokeMethod(QString::fromUtf8(tun_helper::kChannelName), method, arguments,
+                             [latch, reply](vespral::MethodReply r) {
+                                 *reply = std::move(r);
+                                 latch->fire();
+                             });
         co_await latch->wait();
         co_return *reply;
     };
@@ -132,7 +133,8 @@ DesktopTunAdapterEnvironment DesktopTunAdapterEnvironment::system(Clock& clock)
 #ifdef Q_OS_WIN
     wchar_t systemFolder[MAX_PATH + 1] = {};
     const UINT length = ::GetSystemDirectoryW(systemFolder, MAX_PATH + 1);
-    if (length > 0 && length <= MAX_PATH) environment.systemDirectory = QString::fromWCharArray(systemFolder, int(length));
+    if (length > 0 && length <= MAX_PATH)
+        environment.systemDirectory = QString::fromWCharArray(systemFolder, int(length));
 #endif
     environment.processRunner = [timer = &clock](QString program, QStringList arguments, Millis limit) {
         return runDesktopTunProcess(std::move(program), std::move(arguments), limit,
@@ -160,17 +162,18 @@ DesktopTunPlatform currentDesktopTunPlatform()
 DesktopTunPlatformAdapter::DesktopTunPlatformAdapter(QString workingDirectory, DesktopTunPlatform platform,
                                                      DesktopTunAdapterEnvironment environment)
     : m_platform(platform), m_workingDirectory(std::move(workingDirectory)), m_environment(std::move(environment))
-{
-}
+{ }
 
 QString DesktopTunPlatformAdapter::helperPath() const
 {
     switch (m_platform) {
     case DesktopTunPlatform::windows:
-        return m_environment.executableDirectory + QLatin1Char('\\') + QString::fromUtf8(tun_helper::kWindowsExecutableName);
+        return m_environment.executableDirectory + QLatin1Char('\\')
+            + QString::fromUtf8(tun_helper::kWindowsExecutableName);
     case DesktopTunPlatform::macos:
     case DesktopTunPlatform::linuxDesktop:
-        return m_environment.executableDirectory + QLatin1Char('/') + QString::fromUtf8(tun_helper::kPosixExecutableName);
+        return m_environment.executableDirectory + QLatin1Char('/')
+            + QString::fromUtf8(tun_helper::kPosixExecutableName);
     }
     return {};
 }
@@ -254,13 +257,16 @@ QCoro::Task<DesktopTunHelperInspection> DesktopTunPlatformAdapter::inspectHelper
 
 DesktopTunHelperInspection DesktopTunPlatformAdapter::_inspectWindowsHelper(const QString& file)
 {
-    if (tun_helper::isWindowsX64Pe(bytesOf(readHead(file, 4096)))) return {DesktopTunHelperInspectionStatus::ready, std::nullopt};
-    return {DesktopTunHelperInspectionStatus::incompatible, QStringLiteral("Windows TUN 提权组件不是 x64 PE 可执行文件")};
+    if (tun_helper::isWindowsX64Pe(bytesOf(readHead(file, 4096))))
+        return {DesktopTunHelperInspectionStatus::ready, std::nullopt};
+    return {DesktopTunHelperInspectionStatus::incompatible,
+            QStringLiteral("Windows TUN 提权组件不是 x64 PE 可执行文件")};
 }
 
 DesktopTunHelperInspection DesktopTunPlatformAdapter::_inspectLinuxHelper(const QString& file)
 {
-    if (tun_helper::isElfX8664(bytesOf(readHead(file, 4096)))) return {DesktopTunHelperInspectionStatus::ready, std::nullopt};
+    if (tun_helper::isElfX8664(bytesOf(readHead(file, 4096))))
+        return {DesktopTunHelperInspectionStatus::ready, std::nullopt};
     return {DesktopTunHelperInspectionStatus::incompatible, QStringLiteral("TUN 提权组件不是 x86-64 ELF 可执行文件")};
 }
 
@@ -277,11 +283,11 @@ QCoro::Task<DesktopTunHelperLaunchResult> DesktopTunPlatformAdapter::_launchWind
     const auto keepAlive = weak_from_this().lock();
     using S = DesktopTunHelperLaunchStatus;
     if (!_findHelper()) {
-        co_return DesktopTunHelperLaunchResult{
-            S::missing,
-            m_platform == DesktopTunPlatform::windows ? QStringLiteral("Windows TUN 提权组件缺失，请重新安装应用后重试")
-                                                      : QStringLiteral("TUN 提权组件缺失，请重新安装应用后重试"),
-            std::nullopt};
+        co_return DesktopTunHelperLaunchResult{S::missing,
+                                               m_platform == DesktopTunPlatform::windows
+                                                   ? QStringLiteral("Windows TUN 提权组件缺失，请重新安装应用后重试")
+                                                   : QStringLiteral("TUN 提权组件缺失，请重新安装应用后重试"),
+                                               std::nullopt};
     }
     if (const auto error = _ensureAuthToken()) co_return DesktopTunHelperLaunchResult{S::failed, *error, std::nullopt};
 
@@ -292,13 +298,14 @@ QCoro::Task<DesktopTunHelperLaunchResult> DesktopTunPlatformAdapter::_launchWind
     switch (reply.kind) {
     case vespral::MethodReply::Kind::Success: co_return parseWindowsHelperLaunchResult(reply.value);
     case vespral::MethodReply::Kind::Error:
-        co_return DesktopTunHelperLaunchResult{S::failed, reply.errorMessage.isEmpty() ? reply.errorCode : reply.errorMessage,
-                                               std::nullopt};
+        co_return DesktopTunHelperLaunchResult{
+            S::failed, reply.errorMessage.isEmpty() ? reply.errorCode : reply.errorMessage, std::nullopt};
     case vespral::MethodReply::Kind::NotImplemented:
-        co_return DesktopTunHelperLaunchResult{S::failed,
-                                               QStringLiteral("No implementation found for method %1 on channel %2")
-                                                   .arg(QString::fromUtf8(tun_helper::kStartMethod), QString::fromUtf8(tun_helper::kChannelName)),
-                                               std::nullopt};
+        co_return DesktopTunHelperLaunchResult{
+            S::failed,
+            QStringLiteral("No implementation found for method %1 on channel %2")
+                .arg(QString::fromUtf8(tun_helper::kStartMethod), QString::fromUtf8(tun_helper::kChannelName)),
+            std::nullopt};
     }
     co_return DesktopTunHelperLaunchResult{};
 }
@@ -332,15 +339,17 @@ QCoro::Task<std::optional<QString>> DesktopTunPlatformAdapter::readRouteTable()
     const bool mac = m_platform == DesktopTunPlatform::macos;
     try {
         // The runner ends a command that passes its limit, so none is left behind.
-        const std::optional<QString> program = mac ? std::optional(QStringLiteral("/usr/sbin/netstat"))
-                                                   : _windowsSystemCommand(QStringLiteral("route"));
+        const std::optional<QString> program =
+            mac ? std::optional(QStringLiteral("/usr/sbin/netstat")) : _windowsSystemCommand(QStringLiteral("route"));
         if (!program) co_return std::nullopt;
-        const QStringList arguments = mac ? QStringList{QStringLiteral("-rn"), QStringLiteral("-f"), QStringLiteral("inet")}
-                                          : QStringList{QStringLiteral("print"), QStringLiteral("-4")};
-        const DesktopTunProcessResult result = co_await m_environment.processRunner(*program, arguments, commandTimeLimit);
-        if (result.completion == DesktopTunProcessCompletion::exited && result.exitCode == 0) co_return result.standardOutput;
-    } catch (const std::exception&) {
-    }
+        const QStringList arguments = mac
+            ? QStringList{QStringLiteral("-rn"), QStringLiteral("-f"), QStringLiteral("inet")}
+            : QStringList{QStringLiteral("print"), QStringLiteral("-4")};
+        const DesktopTunProcessResult result =
+            co_await m_environment.processRunner(*program, arguments, commandTimeLimit);
+        if (result.completion == DesktopTunProcessCompletion::exited && result.exitCode == 0)
+            co_return result.standardOutput;
+    } catch (const std::exception&) { }
     co_return std::nullopt;
 }
 
@@ -370,9 +379,9 @@ bool DesktopTunPlatformAdapter::_probeSucceeded(const QString& command, const De
 {
     if (result.completion == DesktopTunProcessCompletion::exited && result.exitCode == 0 && !result.outputReadFailed)
         return true;
-    log().error("[DesktopTun] owner probe command=" + command + " completion="
-                + desktopTunProcessCompletionName(result.completion) + " exitCode="
-                + (result.exitCode ? QString::number(*result.exitCode) : QStringLiteral("null"))
+    log().error("[DesktopTun] owner probe command=" + command
+                + " completion=" + desktopTunProcessCompletionName(result.completion)
+                + " exitCode=" + (result.exitCode ? QString::number(*result.exitCode) : QStringLiteral("null"))
                 + " outputReadFailed=" + (result.outputReadFailed ? QStringLiteral("true") : QStringLiteral("false")));
     return false;
 }
@@ -394,9 +403,11 @@ DesktopTunPortOwner DesktopTunPlatformAdapter::_unknownOwner(const QString& reas
 DesktopTunPortOwner DesktopTunPlatformAdapter::_verifyImagePath(qint64 pid)
 {
     const auto image = m_environment.processImagePath ? m_environment.processImagePath(pid) : std::nullopt;
-    if (!image || image->isEmpty()) return _unknownOwner(QStringLiteral("process image path unreadable pid=%1").arg(pid));
-    const bool same = m_platform == DesktopTunPlatform::windows ? tun_helper::sameWindowsPath(image->toStdU16String(), helperPath().toStdU16String())
-                                                                : canonicalOr(*image) == canonicalOr(helperPath());
+    if (!image || image->isEmpty())
+        return _unknownOwner(QStringLiteral("process image path unreadable pid=%1").arg(pid));
+    const bool same = m_platform == DesktopTunPlatform::windows
+        ? tun_helper::sameWindowsPath(image->toStdU16String(), helperPath().toStdU16String())
+        : canonicalOr(*image) == canonicalOr(helperPath());
     log().info(QStringLiteral("[DesktopTun] owner probe pid=%1 helper=%2").arg(pid).arg(same ? "true" : "false"));
     return same ? DesktopTunPortOwner::helper : DesktopTunPortOwner::other;
 }
@@ -417,8 +428,8 @@ QCoro::Task<DesktopTunPortOwner> DesktopTunPlatformAdapter::_isWindowsHelperPort
     if (pids.size() != 1) co_return _unknownOwner(QStringLiteral("listener missing or ambiguous"));
     const qint64 pid = *pids.begin();
 
-    const QStringList tasklistArguments{QStringLiteral("/FI"), QStringLiteral("PID eq %1").arg(pid), QStringLiteral("/FO"),
-                                        QStringLiteral("CSV"), QStringLiteral("/NH")};
+    const QStringList tasklistArguments{QStringLiteral("/FI"), QStringLiteral("PID eq %1").arg(pid),
+                                        QStringLiteral("/FO"), QStringLiteral("CSV"), QStringLiteral("/NH")};
     const DesktopTunProcessResult tasklist =
         co_await m_environment.processRunner(*tasklistProgram, tasklistArguments, commandTimeLimit);
     if (!_probeSucceeded(QStringLiteral("tasklist"), tasklist)) co_return DesktopTunPortOwner::unknown;
@@ -459,7 +470,8 @@ std::shared_ptr<DesktopTunService> makeDesktopTunService(std::shared_ptr<Desktop
 DesktopTunHelperLaunchResult parseWindowsHelperLaunchResult(const QVariant& reply)
 {
     using S = DesktopTunHelperLaunchStatus;
-    const DesktopTunHelperLaunchResult invalid{S::failed, QStringLiteral("Windows TUN 提权组件返回数据无效"), std::nullopt};
+    const DesktopTunHelperLaunchResult invalid{S::failed, QStringLiteral("Windows TUN 提权组件返回数据无效"),
+                                               std::nullopt};
     if (reply.typeId() != QMetaType::QVariantMap) return invalid;
     const QVariantMap map = reply.toMap();
     const QVariant status = map.value(QStringLiteral("status"));

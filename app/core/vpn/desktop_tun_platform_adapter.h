@@ -59,9 +59,9 @@ DesktopTunPlatform currentDesktopTunPlatform();
 /// start over the channel, the port probe, the routing table and the port's owner.
 class DesktopTunPlatformAdapter : public std::enable_shared_from_this<DesktopTunPlatformAdapter> {
 public:
-    explicit DesktopTunPlatformAdapter(QString workingDirectory,
-                                       DesktopTunPlatform platform = currentDesktopTunPlatform(),
-                                       DesktopTunAdapterEnvironment environment = DesktopTunAdapterEnvironment::system());
+    explicit DesktopTunPlatformAdapter(
+        QString workingDirectory, DesktopTunPlatform platform = currentDesktopTunPlatform(),
+        DesktopTunAdapterEnvironment environment = DesktopTunAdapterEnvironment::system());
 
     /// Prepares the token file and inspects the helper image.
     QCoro::Task<DesktopTunHelperInspection> inspectHelper();

@@ -100,7 +100,8 @@ QCoro::Task<DesktopTunProcessResult> runDesktopTunProcess(QString program, QStri
     const auto ended = [s]() { return s->finished || s->failedToStart; };
     const bool inTime = co_await waitUntil(state, ended, timeLimit, clock);
     if (state->failedToStart)
-        throw std::runtime_error(QStringLiteral("%1 could not be started: %2").arg(program, state->startError).toStdString());
+        throw std::runtime_error(
+            QStringLiteral("%1 could not be started: %2").arg(program, state->startError).toStdString());
 
     DesktopTunProcessResult result;
     if (inTime) {

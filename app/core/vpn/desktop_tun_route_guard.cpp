@@ -40,7 +40,11 @@ std::optional<quint32> procAddress(const QString& hex)
 
 QString dotted(quint32 address)
 {
-    return QStringLiteral("%1.%2.%3.%4").arg(address >> 24).arg((address >> 16) & 0xFF).arg((address >> 8) & 0xFF).arg(address & 0xFF);
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(address >> 24)
+        .arg((address >> 16) & 0xFF)
+        .arg((address >> 8) & 0xFF)
+        .arg(address & 0xFF);
 }
 
 QList<DesktopTunRouteConflict> findLinuxConflicts(const QString& table)
@@ -54,8 +58,7 @@ QList<DesktopTunRouteConflict> findLinuxConflicts(const QString& table)
         const auto gateway = procAddress(fields[2]);
         const auto mask = procAddress(fields[7]);
         if (!destination || !gateway || !mask || *mask != 0x80000000u) continue;
-        if (*destination == 0)
-            conflicts.append({QStringLiteral("0.0.0.0/1"), dotted(*gateway), fields[0]});
+        if (*destination == 0) conflicts.append({QStringLiteral("0.0.0.0/1"), dotted(*gateway), fields[0]});
         else if (*destination == 0x80000000u)
             conflicts.append({QStringLiteral("128.0.0.0/1"), dotted(*gateway), fields[0]});
     }

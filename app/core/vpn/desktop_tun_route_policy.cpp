@@ -5,8 +5,8 @@
 namespace tavrel::vpn {
 
 const QStringList kDesktopTunFixedBypassHosts = {
-    QStringLiteral("api2.dovrem.com"),       QStringLiteral("api3.dovrem.net"),
-    QStringLiteral("front.dovrem.com"),      QStringLiteral("test-api.dovrem.dev"),
+    QStringLiteral("api2.dovrem.com"),        QStringLiteral("api3.dovrem.net"),
+    QStringLiteral("front.dovrem.com"),       QStringLiteral("test-api.dovrem.dev"),
     QStringLiteral("oss.dovrem-storage.com"), QStringLiteral("support.dovrem.com"),
     QStringLiteral("push1.dovrem-push.com"),  QStringLiteral("push2.dovrem-push.com"),
     QStringLiteral("push3.dovrem-push.com"),  QStringLiteral("push-api.dovrem-push.com"),

@@ -26,8 +26,10 @@ QString defaultMessage(DesktopTunFailureCode code)
     case DesktopTunFailureCode::authorizationCancelled: return QStringLiteral("未完成管理员授权，无法开启 TUN 模式");
     case DesktopTunFailureCode::helperLaunchFailed: return QStringLiteral("TUN 提权服务启动失败");
     case DesktopTunFailureCode::helperTimeout: return QStringLiteral("TUN 提权服务未能启动，请重试");
-    case DesktopTunFailureCode::portOccupied: return QStringLiteral("端口 18020 已被其他程序占用，请关闭占用程序后重试");
-    case DesktopTunFailureCode::helperVerificationFailed: return QStringLiteral("无法验证本地连接服务，请重试或提供日志");
+    case DesktopTunFailureCode::portOccupied:
+        return QStringLiteral("端口 18020 已被其他程序占用，请关闭占用程序后重试");
+    case DesktopTunFailureCode::helperVerificationFailed:
+        return QStringLiteral("无法验证本地连接服务，请重试或提供日志");
     case DesktopTunFailureCode::coreStartFailed:
     case DesktopTunFailureCode::coreStopFailed: return {};
     }
@@ -53,15 +55,9 @@ QString typeName(const std::type_info& type)
 DesktopTunService::DesktopTunService(DesktopTunPlatform platform, std::shared_ptr<DesktopTunRuntime> runtime,
                                      DesktopTunOperations operations, Clock& clock, int helperPort,
                                      int maxProbeAttempts, Millis probeInterval)
-    : m_platform(platform),
-      m_runtime(std::move(runtime)),
-      m_operations(std::move(operations)),
-      m_clock(&clock),
-      m_helperPort(helperPort),
-      m_maxProbeAttempts(maxProbeAttempts),
-      m_probeInterval(probeInterval)
-{
-}
+    : m_platform(platform), m_runtime(std::move(runtime)), m_operations(std::move(operations)), m_clock(&clock),
+      m_helperPort(helperPort), m_maxProbeAttempts(maxProbeAttempts), m_probeInterval(probeInterval)
+{ }
 
 QCoro::Task<DesktopTunOperationResult> DesktopTunService::ensureReady()
 {
@@ -90,7 +86,8 @@ QCoro::Task<DesktopTunOperationResult> DesktopTunService::ensureReady()
     const DesktopTunHelperLaunchResult launch = co_await m_operations.launchHelper();
     log().info("[DesktopTun] helper launch result: " + desktopTunHelperLaunchStatusName(launch.status));
     switch (launch.status) {
-    case DesktopTunHelperLaunchStatus::failed: co_return fail(DesktopTunFailureCode::helperLaunchFailed, launch.message);
+    case DesktopTunHelperLaunchStatus::failed:
+        co_return fail(DesktopTunFailureCode::helperLaunchFailed, launch.message);
     case DesktopTunHelperLaunchStatus::cancelled:
         co_return fail(DesktopTunFailureCode::authorizationCancelled, launch.message);
     case DesktopTunHelperLaunchStatus::missing: co_return fail(DesktopTunFailureCode::helperMissing, launch.message);
@@ -184,7 +181,8 @@ QCoro::Task<DesktopTunOperationResult> DesktopTunService::disconnect()
         if (owner.ok()) helperVerified = true;
         else ownerFailure = owner;
     }
-    if (!helperVerified) log().info(QStringLiteral("[DesktopTun] stopping the engine without contacting the helper port"));
+    if (!helperVerified)
+        log().info(QStringLiteral("[DesktopTun] stopping the engine without contacting the helper port"));
     std::optional<QString> error;
     if (helperVerified) error = co_await m_runtime->stop();
     else error = co_await m_runtime->stopWithoutHelper();
@@ -215,12 +213,14 @@ bool DesktopTunService::_isAlreadyStopped(const QString& text)
 QString desktopTunUserError(const DesktopTunOperationResult& result)
 {
     const QString message = result.message.value_or(QString());
-    if (message == QLatin1String("desktopTun.helperUnreadable") || message == QLatin1String("desktopTun.helperArchitectureMismatch")
+    if (message == QLatin1String("desktopTun.helperUnreadable")
+        || message == QLatin1String("desktopTun.helperArchitectureMismatch")
         || message == QLatin1String("desktopTun.helperInvalidFormat"))
         return message;
     if (message == QStringLiteral("请先将Tavrel拖到“应用程序”文件夹并从那里启动后，再开启 TUN 模式"))
         return QStringLiteral("desktopTun.installRequired");
-    return "desktopTun." + (result.failureCode ? desktopTunFailureCodeName(*result.failureCode) : QStringLiteral("unknown"));
+    return "desktopTun."
+        + (result.failureCode ? desktopTunFailureCodeName(*result.failureCode) : QStringLiteral("unknown"));
 }
 
 } // namespace tavrel::vpn

@@ -30,7 +30,9 @@ QCoro::Task<std::optional<QString>> SingboxDesktopTunRuntime::stopWithoutHelper(
     }
     options.enableTunService = false;
     const engine::EngineResult off = co_await service->changeOptions(options).run();
-    if (!off) co_return std::optional<QString>(QStringLiteral("engine kept running, its TUN service could not be turned off: ") + off.error());
+    if (!off)
+        co_return std::optional<QString>(
+            QStringLiteral("engine kept running, its TUN service could not be turned off: ") + off.error());
     const engine::EngineResult result = co_await service->stop().run();
     if (!result) co_return std::optional<QString>(result.error());
     co_return std::nullopt;

@@ -15,8 +15,7 @@ public:
     explicit SingboxDesktopTunRuntime(std::shared_ptr<engine::SingboxService> service,
                                       std::shared_ptr<engine::ConfigOptionRepository> options = nullptr)
         : m_service(std::move(service)), m_options(std::move(options))
-    {
-    }
+    { }
     /// Starts with the memory limit left on.
     QCoro::Task<std::optional<QString>> start(QString configPath) override;
     QCoro::Task<std::optional<QString>> stop() override;

@@ -50,18 +50,17 @@ bool isConnected(const AsyncValue<engine::ConnectionStatus>& v)
 }
 
 // The reports run alongside everything else; they never change the state.
-QCoro::Task<> sendStartReport(std::shared_ptr<VpnNodeSource> source,
-                              std::shared_ptr<VpnPersistenceService> persistence, qint64 nodeId)
+QCoro::Task<> sendStartReport(std::shared_ptr<VpnNodeSource> source, std::shared_ptr<VpnPersistenceService> persistence,
+                              qint64 nodeId)
 {
     try {
         const auto result = co_await source->startConnect(nodeId);
         if (result && result->connectId != 0) co_await persistence->saveConnectId(QString::number(result->connectId));
-    } catch (...) {
-    }
+    } catch (...) { }
 }
 
-QCoro::Task<> sendStopReport(std::shared_ptr<VpnNodeSource> source,
-                             std::shared_ptr<VpnPersistenceService> persistence, QString connectId)
+QCoro::Task<> sendStopReport(std::shared_ptr<VpnNodeSource> source, std::shared_ptr<VpnPersistenceService> persistence,
+                             QString connectId)
 {
     try {
         co_await source->stopConnect(connectId);
@@ -75,8 +74,7 @@ QCoro::Task<> runUrlTest(std::shared_ptr<engine::ActiveProxyNotifier> proxy, QSt
 {
     try {
         co_await proxy->urlTest(tag);
-    } catch (...) {
-    }
+    } catch (...) { }
 }
 
 } // namespace
@@ -86,9 +84,9 @@ VpnConnectionNotifier::VpnConnectionNotifier(di::Container& container)
 {
     // Restored once, here: a later recomputation must not replace what an attempt set.
     _restoreConnectionState();
-    m_statusSubscription = container.listen(
-        engine::connectionNotifierProvider,
-        [this](const AsyncValue<engine::ConnectionStatus>& next) { _handlePluginUpdate(next); });
+    m_statusSubscription =
+        container.listen(engine::connectionNotifierProvider,
+                         [this](const AsyncValue<engine::ConnectionStatus>& next) { _handlePluginUpdate(next); });
     m_lastStatus = container.read(engine::connectionNotifierProvider);
     setState(_deriveFromPlugin());
 }
@@ -114,13 +112,16 @@ QString VpnConnectionNotifier::_mapConnectFailureMessage(const std::optional<QSt
     if ((has("add route") || has("route add")) && has("file exists"))
         return QStringLiteral("检测到其他 VPN/代理正在占用 TUN 路由，请先关闭后重试");
     if (has("instance not stopped")) return QStringLiteral("连接服务正在启动或未完全停止，请稍后重试");
-    if (has("missingprivilege") || has("missing privilege")) return QStringLiteral("macOS TUN 模式需要管理员权限，请完成授权后重试");
+    if (has("missingprivilege") || has("missing privilege"))
+        return QStringLiteral("macOS TUN 模式需要管理员权限，请完成授权后重试");
     if (has("permission") || has("denied") || has("nevpn") || has("not authorized") || has("unauthorized"))
         return QStringLiteral("VPN 授权被拒绝，请在系统设置中允许后重试");
-    if (has("operation not permitted") || has("tun") || has("route")) return QStringLiteral("系统网络权限不足，请按提示授权后重试");
+    if (has("operation not permitted") || has("tun") || has("route"))
+        return QStringLiteral("系统网络权限不足，请按提示授权后重试");
     if (has("active_profile") || has("sqflite") || has("sqlite") || has("schema"))
         return QStringLiteral("本地连接状态异常，请重新连接；如仍失败，请重启应用");
-    if (has("address already in use") || (has("port") && has("in use"))) return QStringLiteral("本地代理端口被占用，请稍后重试或重启应用");
+    if (has("address already in use") || (has("port") && has("in use")))
+        return QStringLiteral("本地代理端口被占用，请稍后重试或重启应用");
     return QStringLiteral("连接失败，请重试");
 }
 
@@ -155,31 +156,33 @@ VpnConnectionState VpnConnectionNotifier::_deriveFromPlugin() const
 VpnConnectionState VpnConnectionNotifier::_statusToState(const AsyncValue<engine::ConnectionStatus>& value) const
 {
     if (value.isLoading()) return State::Initial{};
-    if (const auto* e = value.errorOrNull()) return State::Error{_mapConnectFailureMessage(QString::fromStdString(e->message))};
+    if (const auto* e = value.errorOrNull())
+        return State::Error{_mapConnectFailureMessage(QString::fromStdString(e->message))};
     const engine::ConnectionStatus status = *value.valueOrNull();
     const auto persistence = m_container ? m_container->read(vpnPersistenceServiceProvider) : nullptr;
-    return std::visit(
-        overloaded{
-            [&](const engine::Disconnected& d) -> State {
-                if (!d.connectionFailure) return State::Disconnected{};
-                return State::Error{_mapConnectFailureMessage(d.connectionFailure->toString())};
-            },
-            [&](const engine::Connecting&) -> State {
-                return State::Connecting{m_currentConfigs, m_lastRegion, m_lastNodeId};
-            },
-            [&](const engine::Connected&) -> State {
-                std::optional<node::Region> region = m_lastRegion;
-                if (!region && persistence)
-                    if (const auto name = persistence->getCountryName()) region = storedNameRegion(*name);
-                std::optional<QString> nodeId = m_lastNodeId;
-                if (!nodeId && persistence) nodeId = persistence->getNodeId();
-                std::optional<QDateTime> at = persistence ? persistence->getConnectionTime() : std::nullopt;
-                const QDateTime connectedAt = at ? *at : QDateTime::fromMSecsSinceEpoch(m_clock->epochMs()).toLocalTime();
-                return State::Connected{m_currentConfigs, region, std::nullopt, nodeId, connectedAt};
-            },
-            [&](const engine::Disconnecting&) -> State { return State::Disconnecting{}; },
-        },
-        status.value);
+    return std::visit(overloaded{
+                          [&](const engine::Disconnected& d) -> State {
+                              if (!d.connectionFailure) return State::Disconnected{};
+                              return State::Error{_mapConnectFailureMessage(d.connectionFailure->toString())};
+                          },
+                          [&](const engine::Connecting&) -> State {
+                              return State::Connecting{m_currentConfigs, m_lastRegion, m_lastNodeId};
+                          },
+                          [&](const engine::Connected&) -> State {
+                              std::optional<node::Region> region = m_lastRegion;
+                              if (!region && persistence)
+                                  if (const auto name = persistence->getCountryName()) region = storedNameRegion(*name);
+                              std::optional<QString> nodeId = m_lastNodeId;
+                              if (!nodeId && persistence) nodeId = persistence->getNodeId();
+                              std::optional<QDateTime> at =
+                                  persistence ? persistence->getConnectionTime() : std::nullopt;
+                              const QDateTime connectedAt =
+                                  at ? *at : QDateTime::fromMSecsSinceEpoch(m_clock->epochMs()).toLocalTime();
+                              return State::Connected{m_currentConfigs, region, std::nullopt, nodeId, connectedAt};
+                          },
+                          [&](const engine::Disconnecting&) -> State { return State::Disconnecting{}; },
+                      },
+                      status.value);
 }
 
 void VpnConnectionNotifier::_restoreConnectionState()
@@ -368,7 +371,8 @@ QCoro::Task<> VpnConnectionNotifier::_afterNodes(bool automatic, node::Region re
 {
     if (loaded && loaded->has_value()) {
         if ((*loaded)->empty()) {
-            _setOverride(State::Error{automatic ? QStringLiteral("暂无可用节点") : QStringLiteral("该地区暂无可用节点")});
+            _setOverride(
+                State::Error{automatic ? QStringLiteral("暂无可用节点") : QStringLiteral("该地区暂无可用节点")});
             co_return;
         }
         const std::vector<node::NodeDetail> nodes = **loaded;
@@ -392,7 +396,7 @@ QCoro::Task<> VpnConnectionNotifier::_afterNodes(bool automatic, node::Region re
 }
 
 QCoro::Task<> VpnConnectionNotifier::_fetchConfigsAndConnect(std::vector<node::NodeDetail> nodes, QString prefix,
-                                                            node::Region region)
+                                                             node::Region region)
 {
     QPointer<VpnConnectionNotifier> self(this);
     _setOverride(State::FetchingConfigs{nodes, region});
@@ -517,14 +521,16 @@ QCoro::Task<> VpnConnectionNotifier::_disconnectDesktopRuntime()
     // A start report still waiting for a start this stop overtakes goes out now.
     std::optional<phase::OpenedDuringStart> overtaken;
     if (const auto* starting = std::get_if<phase::Starting>(&m_phase)) overtaken = starting->opened;
-    m_phase = phase::Stopping{_sessionOpen() || overtaken ? phase::Stopping::SessionAt::open : phase::Stopping::SessionAt::none};
+    m_phase = phase::Stopping{_sessionOpen() || overtaken ? phase::Stopping::SessionAt::open
+                                                          : phase::Stopping::SessionAt::none};
     if (overtaken) _reportStartConnect(overtaken->nodeId);
     DesktopTunOperationResult result;
     try {
         result = co_await tun->disconnect();
     } catch (...) {
         // Never left in the busy disconnecting state: the phase is settled and the error shown.
-        result = DesktopTunOperationResult::failure(DesktopTunFailureCode::coreStopFailed, errorText(std::current_exception()));
+        result = DesktopTunOperationResult::failure(DesktopTunFailureCode::coreStopFailed,
+                                                    errorText(std::current_exception()));
     }
     if (!self) co_return;
     const auto* stopping = std::get_if<phase::Stopping>(&m_phase);
@@ -570,11 +576,13 @@ QCoro::Task<> VpnConnectionNotifier::shutdownDesktopTun()
     try {
         result = co_await tun->shutdown();
     } catch (...) {
-        result = DesktopTunOperationResult::failure(DesktopTunFailureCode::coreStopFailed, errorText(std::current_exception()));
+        result = DesktopTunOperationResult::failure(DesktopTunFailureCode::coreStopFailed,
+                                                    errorText(std::current_exception()));
     }
     if (!result.ok())
-        debugLine(QStringLiteral("[VpnConnect][desktop] shutdown failed: ") + desktopTunFailureCodeName(*result.failureCode)
-                  + QLatin1Char(' ') + result.message.value_or(QString()));
+        debugLine(QStringLiteral("[VpnConnect][desktop] shutdown failed: ")
+                  + desktopTunFailureCodeName(*result.failureCode) + QLatin1Char(' ')
+                  + result.message.value_or(QString()));
 }
 
 void VpnConnectionNotifier::_reportStartConnect(const std::optional<QString>& nodeId)
@@ -620,38 +628,41 @@ std::shared_ptr<DesktopTunService> VpnConnectionNotifier::_desktopTun()
     return m_desktopTunService;
 }
 
-const di::NotifierProvider<VpnConnectionNotifier> vpnConnectionNotifierProvider(
-    "vpnConnectionNotifierProvider", [](di::Ref& ref) { return std::make_shared<VpnConnectionNotifier>(ref.container()); });
+const di::NotifierProvider<VpnConnectionNotifier>
+    vpnConnectionNotifierProvider("vpnConnectionNotifierProvider", [](di::Ref& ref) {
+        return std::make_shared<VpnConnectionNotifier>(ref.container());
+    });
 
 const di::Provider<bool> isVpnConnectedProvider(
     "isVpnConnectedProvider",
     [](di::Ref& ref) { return ref.watch(vpnConnectionNotifierProvider).is<VpnConnectionState::Connected>(); },
     di::Lifetime::AutoDispose);
 
-const di::Provider<std::shared_ptr<DesktopTunService>> vpnDesktopTunServiceProvider(
-    "vpnDesktopTunServiceProvider", [](di::Ref& ref) {
+const di::Provider<std::shared_ptr<DesktopTunService>>
+    vpnDesktopTunServiceProvider("vpnDesktopTunServiceProvider", [](di::Ref& ref) {
         const engine::Directories directories = engine::requireDirectories(ref);
         const auto service = ref.read(engine::singboxServiceProvider);
         Clock& clock = *ref.read(clockProvider);
         return makeDesktopTunService(
             std::make_shared<DesktopTunPlatformAdapter>(directories.workingDir, currentDesktopTunPlatform(),
                                                         DesktopTunAdapterEnvironment::system(clock)),
-            std::make_shared<SingboxDesktopTunRuntime>(service, ref.read(engine::configOptionRepositoryProvider)), clock);
+            std::make_shared<SingboxDesktopTunRuntime>(service, ref.read(engine::configOptionRepositoryProvider)),
+            clock);
     });
 
-const di::Provider<std::function<void(bool)>> vpnTransportSwitchProvider(
-    "vpnTransportSwitchProvider", [](di::Ref& ref) {
+const di::Provider<std::function<void(bool)>>
+    vpnTransportSwitchProvider("vpnTransportSwitchProvider", [](di::Ref& ref) {
         QPointer<di::Container> container(&ref.container());
         return std::function<void(bool)>([container](bool useLocalProxy) {
             if (container) container->read(api::httpClientProvider)->resetDesktopTransport(useLocalProxy);
         });
     });
 
-
 const di::Provider<QString> vpnApiHostProvider("vpnApiHostProvider", [](di::Ref& ref) {
     const BuildSettings& settings = ref.read(buildSettingsProvider);
     QString base = settings.apiBaseUrls.isEmpty() ? QString() : settings.apiBaseUrls.first();
-    if (const auto checked = ref.read(api::domainCheckNotifierProvider).valueOrNull(); checked && !checked->isEmpty()) base = *checked;
+    if (const auto checked = ref.read(api::domainCheckNotifierProvider).valueOrNull(); checked && !checked->isEmpty())
+        base = *checked;
     return QUrl(base).host();
 });
 

@@ -25,9 +25,9 @@ namespace tavrel::vpn {
 /// engine's session is open and which reports wait. One value, so these cannot contradict.
 namespace phase {
 /// No TUN call in flight and no session open.
-struct Idle {};
+struct Idle { };
 /// The engine reported connected and has not stopped since.
-struct Session {};
+struct Session { };
 /// The engine connected while the TUN start ran; its start report waits for the start's end,
 /// whose transport switch would cancel it.
 struct OpenedDuringStart {

@@ -47,19 +47,23 @@ QString VpnConnectionState::buttonLabel() const
 QString VpnConnectionState::toString() const
 {
     const QString p = QStringLiteral("VpnConnectionState.");
-    return p + when(
-               [](const Initial&) { return QStringLiteral("initial()"); },
+    return p
+        + when([](const Initial&) { return QStringLiteral("initial()"); },
                [](const Disconnected&) { return QStringLiteral("disconnected()"); },
-               [](const FetchingNodes& s) { return QStringLiteral("fetchingNodes(selectedRegion: %1)").arg(regionText(s.selectedRegion)); },
+               [](const FetchingNodes& s) {
+                   return QStringLiteral("fetchingNodes(selectedRegion: %1)").arg(regionText(s.selectedRegion));
+               },
                [](const FetchingConfigs& s) {
-                   return QStringLiteral("fetchingConfigs(nodes: %1, selectedRegion: %2)").arg(listText(s.nodes), regionText(s.selectedRegion));
+                   return QStringLiteral("fetchingConfigs(nodes: %1, selectedRegion: %2)")
+                       .arg(listText(s.nodes), regionText(s.selectedRegion));
                },
                [](const Connecting& s) {
                    return QStringLiteral("connecting(configs: %1, selectedRegion: %2, firstNodeId: %3)")
                        .arg(listText(s.configs), regionText(s.selectedRegion), optionalText(s.firstNodeId));
                },
                [](const Connected& s) {
-                   return QStringLiteral("connected(configs: %1, selectedRegion: %2, delay: %3, nodeId: %4, connectedAt: %5)")
+                   return QStringLiteral(
+                              "connected(configs: %1, selectedRegion: %2, delay: %3, nodeId: %4, connectedAt: %5)")
                        .arg(listText(s.configs), regionText(s.selectedRegion),
                             s.delay ? QString::number(*s.delay) : QStringLiteral("null"), optionalText(s.nodeId),
                             s.connectedAt.toString(Qt::ISODateWithMs));
@@ -67,7 +71,8 @@ QString VpnConnectionState::toString() const
                [](const Disconnecting&) { return QStringLiteral("disconnecting()"); },
                [](const Error& s) { return QStringLiteral("error(message: %1)").arg(s.message); },
                [](const PermissionError& s) {
-                   return QStringLiteral("permissionError(code: %1, message: %2)").arg(QString::number(s.code), s.message);
+                   return QStringLiteral("permissionError(code: %1, message: %2)")
+                       .arg(QString::number(s.code), s.message);
                });
 }
 

@@ -67,12 +67,9 @@ public:
     using Variant = std::variant<Initial, Disconnected, FetchingNodes, FetchingConfigs, Connecting, Connected,
                                  Disconnecting, Error, PermissionError>;
 
-    VpnConnectionState(Variant v = Initial{}) : m_v(std::move(v)) {}
+    VpnConnectionState(Variant v = Initial{}) : m_v(std::move(v)) { }
     template <class V>
-        requires std::is_constructible_v<Variant, V>
-    VpnConnectionState(V v) : m_v(std::move(v))
-    {
-    }
+    requires std::is_constructible_v<Variant, V> VpnConnectionState(V v) : m_v(std::move(v)) { }
 
     const Variant& variant() const { return m_v; }
     template <class V>

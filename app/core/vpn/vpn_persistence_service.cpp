@@ -59,7 +59,7 @@ qint64 VpnPersistenceService::epochMillisFloor(const QDateTime& time)
 }
 
 QCoro::Task<> VpnPersistenceService::saveConnectionTime(QDateTime time, std::optional<QString> countryName,
-                                                       std::optional<QString> nodeId)
+                                                        std::optional<QString> nodeId)
 {
     set(kConnectedAt, QVariant::fromValue(epochMillisFloor(time)));
     if (nodeId) set(kNodeId, *nodeId);
@@ -95,13 +95,16 @@ QCoro::Task<> VpnPersistenceService::clearConnectId()
     co_return;
 }
 
-const di::Provider<std::shared_ptr<VpnPersistenceService>> vpnPersistenceServiceProvider(
-    "vpnPersistenceServiceProvider",
-    [](di::Ref& ref) { return std::make_shared<VpnPersistenceService>(loadedStore(ref, sharedPreferencesProvider)); });
+const di::Provider<std::shared_ptr<VpnPersistenceService>>
+    vpnPersistenceServiceProvider("vpnPersistenceServiceProvider", [](di::Ref& ref) {
+        return std::make_shared<VpnPersistenceService>(loadedStore(ref, sharedPreferencesProvider));
+    });
 
 const di::NotifierProvider<IsAutoConnectMode> isAutoConnectModeProvider(
     "isAutoConnectModeProvider",
-    [](di::Ref& ref) { return std::make_shared<IsAutoConnectMode>(ref.watch(vpnPersistenceServiceProvider)->isAutoMode()); },
+    [](di::Ref& ref) {
+        return std::make_shared<IsAutoConnectMode>(ref.watch(vpnPersistenceServiceProvider)->isAutoMode());
+    },
     di::Lifetime::AutoDispose);
 
 const di::NotifierProvider<SelectedLineId> selectedLineIdProvider(
@@ -157,8 +160,8 @@ QCoro::Task<> OutboundModeNotifier::setMode(OutboundMode mode)
     co_await region->update(mode == OutboundMode::global ? engine::Region::other : engine::Region::cn);
 }
 
-const di::NotifierProvider<OutboundModeNotifier> outboundModeNotifierProvider(
-    "outboundModeNotifierProvider", [](di::Ref& ref) {
+const di::NotifierProvider<OutboundModeNotifier>
+    outboundModeNotifierProvider("outboundModeNotifierProvider", [](di::Ref& ref) {
         return std::make_shared<OutboundModeNotifier>(ref.container(), loadedStore(ref, sharedPreferencesProvider));
     });
 

@@ -28,7 +28,7 @@ public:
     static constexpr auto kCountryName = "vpn_country_name";
     static constexpr auto kConnectId = "vpn_connect_id";
 
-    explicit VpnPersistenceService(std::shared_ptr<PreferenceStore> store) : m_store(std::move(store)) {}
+    explicit VpnPersistenceService(std::shared_ptr<PreferenceStore> store) : m_store(std::move(store)) { }
 
     /// Stores a manual choice and leaves automatic mode.
     QCoro::Task<> saveSelectedServer(QString countryName, QString isoCode, QString lineId);

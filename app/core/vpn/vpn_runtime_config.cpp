@@ -84,8 +84,7 @@ json::Json buildNodeOutbound(const NodePair& pair, const QString& prefix, QStrin
         o["uuid"] = s(c.wgKey);
         if (!n.sni.isEmpty()) o["tls"] = tlsOf(n.sni);
         break;
-    default:
-        throw RuntimeConfigError(who + QStringLiteral(" 暂未支持的 node_type_client: ") + n.nodeTypeClient);
+    default: throw RuntimeConfigError(who + QStringLiteral(" 暂未支持的 node_type_client: ") + n.nodeTypeClient);
     }
     return o;
 }
@@ -133,8 +132,8 @@ json::Json buildSingboxConfig(const QStringList& serverHosts, const QStringList&
     dnsSection["rules"] = rules;
     dnsSection["final"] = "dns-remote";
     dnsSection["static_ips"] = json::Json::object();
-    dnsSection["static_ips"][kTrickDnsHost] = {"104.16.248.249", "104.16.249.249", "1.1.1.1", "1.0.0.1",
-                                              "2606:4700::6810:f8f9", "2606:4700::6810:f9f9"};
+    dnsSection["static_ips"][kTrickDnsHost] = {"104.16.248.249", "104.16.249.249",       "1.1.1.1",
+                                               "1.0.0.1",        "2606:4700::6810:f8f9", "2606:4700::6810:f9f9"};
     dnsSection["independent_cache"] = true;
     doc["dns"] = dnsSection;
 
@@ -180,8 +179,8 @@ json::Json buildSingboxConfig(const QStringList& serverHosts, const QStringList&
     return doc;
 }
 
-json::Json buildRuntimeDocument(const std::vector<NodePair>& pairs, const QString& prefix, const WindowsDnsSettings& dns,
-                                const QString& controlApiSecret)
+json::Json buildRuntimeDocument(const std::vector<NodePair>& pairs, const QString& prefix,
+                                const WindowsDnsSettings& dns, const QString& controlApiSecret)
 {
     QStringList hosts;
     QStringList tags;
@@ -196,7 +195,8 @@ void writeRuntimeConfigFile(const QString& path, const QByteArray& bytes)
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) throw RuntimeConfigError(QStringLiteral("无法创建配置目录: ") + folder);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) throw RuntimeConfigError(QStringLiteral("无法写入配置文件: ") + file.errorString());
+    if (!file.open(QIODevice::WriteOnly))
+        throw RuntimeConfigError(QStringLiteral("无法写入配置文件: ") + file.errorString());
     // The temporary file gets the owner-only mode before it replaces the old file, so the
     // credentials are never readable by others, not even for a moment.
     if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
@@ -261,8 +261,8 @@ QCoro::Task<> configureRuntimeOptions(di::Container& containerRef, WindowsDnsSet
     rules.push_back(rule);
     co_await container->notifier(ConfigOptions::singboxRules)->update(std::move(rules));
     if (!container) co_return;
-    co_await container->notifier(ConfigOptions::region)->update(mode == OutboundMode::global ? engine::Region::other
-                                                                                            : engine::Region::cn);
+    co_await container->notifier(ConfigOptions::region)
+        ->update(mode == OutboundMode::global ? engine::Region::other : engine::Region::cn);
     logRoutePolicy(dns, mode, bypassHosts.size(), apiHost);
 }
 

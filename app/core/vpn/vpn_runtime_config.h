@@ -31,7 +31,7 @@ inline constexpr auto kConnectivityCheckHost = "cp.cloudflare.com";
 /// A node that cannot become an outbound, or a file that cannot be written; the text is the user's.
 class RuntimeConfigError : public std::runtime_error {
 public:
-    explicit RuntimeConfigError(const QString& message) : std::runtime_error(message.toStdString()) {}
+    explicit RuntimeConfigError(const QString& message) : std::runtime_error(message.toStdString()) { }
     QString message() const { return QString::fromStdString(what()); }
 };
 
@@ -45,12 +45,13 @@ struct NodePair {
 json::Json buildNodeOutbound(const NodePair& pair, const QString& prefix, QStringList& serverHosts, QStringList& tags);
 
 /// The whole run-time document for the node outbounds already built.
-json::Json buildSingboxConfig(const QStringList& serverHosts, const QStringList& tags, const std::vector<json::Json>& nodeOutbounds,
-                              const WindowsDnsSettings& dns, const QString& controlApiSecret);
+json::Json buildSingboxConfig(const QStringList& serverHosts, const QStringList& tags,
+                              const std::vector<json::Json>& nodeOutbounds, const WindowsDnsSettings& dns,
+                              const QString& controlApiSecret);
 
 /// Builds every node outbound (the first failure ends the build), then the document.
-json::Json buildRuntimeDocument(const std::vector<NodePair>& pairs, const QString& prefix, const WindowsDnsSettings& dns,
-                                const QString& controlApiSecret);
+json::Json buildRuntimeDocument(const std::vector<NodePair>& pairs, const QString& prefix,
+                                const WindowsDnsSettings& dns, const QString& controlApiSecret);
 
 /// Writes the document atomically, readable by the owner only (it holds node credentials
 /// and the control secret); creates the folder. Raises RuntimeConfigError.

@@ -14,7 +14,7 @@ class AppIcons : public QObject {
     QML_ELEMENT
     QML_SINGLETON
 public:
-    explicit AppIcons(QObject* parent = nullptr) : QObject(parent) {}
+    explicit AppIcons(QObject* parent = nullptr) : QObject(parent) { }
 
     /// The resource URL of an asset named like "assets/icons/lock.svg".
     Q_INVOKABLE static QString url(const QString& assetName);
@@ -23,9 +23,18 @@ public:
     {
         return make("assets/icons/lock.svg", size, color);
     }
-    Q_INVOKABLE static QVariantMap shieldSolid() { return make("assets/icons/shield-solid.svg", 14, QColor("#64748B")); }
-    Q_INVOKABLE static QVariantMap mobileAlt(int size = 16) { return make("assets/icons/mobile-alt.svg", size, QColor("#64748B")); }
-    Q_INVOKABLE static QVariantMap faInfoCircle() { return make("assets/icons/fa-info-circle.svg", 10, QColor("#9CA3AF")); }
+    Q_INVOKABLE static QVariantMap shieldSolid()
+    {
+        return make("assets/icons/shield-solid.svg", 14, QColor("#64748B"));
+    }
+    Q_INVOKABLE static QVariantMap mobileAlt(int size = 16)
+    {
+        return make("assets/icons/mobile-alt.svg", size, QColor("#64748B"));
+    }
+    Q_INVOKABLE static QVariantMap faInfoCircle()
+    {
+        return make("assets/icons/fa-info-circle.svg", 10, QColor("#9CA3AF"));
+    }
     Q_INVOKABLE static QVariantMap faClock() { return make("assets/icons/fa-clock.svg", 12, QColor("#9CA3AF")); }
     Q_INVOKABLE static QVariantMap faHeadset() { return make("assets/icons/fa-headset.svg", 14, Qt::white); }
     Q_INVOKABLE static QVariantMap faBolt() { return make("assets/icons/fa-bolt.svg", 14, Qt::white); }

@@ -115,7 +115,10 @@ QVariantMap BrandDialogs::current() const
 {
     if (m_queue.isEmpty()) return {};
     const Question& q = m_queue.first();
-    return {{"id", q.id}, {"title", q.title}, {"message", q.message}, {"confirmText", q.confirmText},
+    return {{"id", q.id},
+            {"title", q.title},
+            {"message", q.message},
+            {"confirmText", q.confirmText},
             {"cancelText", q.cancelText}};
 }
 

@@ -26,7 +26,7 @@ class BrandDialogTokens : public QObject {
     /// The dark roles.
     Q_PROPERTY(QVariantMap dark READ dark CONSTANT)
 public:
-    explicit BrandDialogTokens(QObject* parent = nullptr) : QObject(parent) {}
+    explicit BrandDialogTokens(QObject* parent = nullptr) : QObject(parent) { }
     static QVariantMap light();
     static QVariantMap dark();
     /// The roles for a dark or light theme.

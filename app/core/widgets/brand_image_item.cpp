@@ -30,9 +30,9 @@ QImage softenLogo(const QImage& image)
             const QRgb px = line[x];
             const double r = qRed(px), g = qGreen(px), b = qBlue(px);
             const auto clamp = [](double v) { return int(std::lround(std::clamp(v, 0.0, 255.0))); };
-            line[x] = qRgba(clamp(0.88189 * r + 0.10728 * g + 0.01083 * b),
-                            clamp(0.03189 * r + 0.95728 * g + 0.01083 * b),
-                            clamp(0.03189 * r + 0.10728 * g + 0.86083 * b), clamp(0.85 * qAlpha(px)));
+            line[x] =
+                qRgba(clamp(0.88189 * r + 0.10728 * g + 0.01083 * b), clamp(0.03189 * r + 0.95728 * g + 0.01083 * b),
+                      clamp(0.03189 * r + 0.10728 * g + 0.86083 * b), clamp(0.85 * qAlpha(px)));
         }
     }
     return out;
@@ -43,10 +43,8 @@ QImage loadImage(const QString& source, const QSize& size, bool stretch)
     if (source.isEmpty() || size.isEmpty()) return {};
     QString path = source;
     const QUrl url(source);
-    if (url.scheme() == u"qrc")
-        path = u':' + url.path();
-    else if (url.isLocalFile())
-        path = url.toLocalFile();
+    if (url.scheme() == u"qrc") path = u':' + url.path();
+    else if (url.isLocalFile()) path = url.toLocalFile();
     QImageReader reader(path);
     const QSize natural = reader.size();
     // Fitted without cropping: the longer side fills the box.
@@ -113,13 +111,13 @@ void BrandImage::setSource(const QString& source)
     update();
 }
 
-#define TAVREL_SETTER(Name, member, Type)        \
-    void BrandImage::Name(Type value)            \
-    {                                            \
-        if (value == member) return;             \
-        member = value;                          \
-        emit appearanceChanged();                \
-        update();                                \
+#define TAVREL_SETTER(Name, member, Type)                                                                              \
+    void BrandImage::Name(Type value)                                                                                  \
+    {                                                                                                                  \
+        if (value == member) return;                                                                                   \
+        member = value;                                                                                                \
+        emit appearanceChanged();                                                                                      \
+        update();                                                                                                      \
     }
 TAVREL_SETTER(setColor, m_color, const QColor&)
 TAVREL_SETTER(setSoftened, m_softened, bool)

@@ -9,8 +9,8 @@
 
 namespace tavrel::widgets {
 
-const di::Provider<std::function<void(ButtonHaptic)>> connectButtonHapticsProvider(
-    "connectButtonHapticsProvider", [](di::Ref& ref) -> std::function<void(ButtonHaptic)> {
+const di::Provider<std::function<void(ButtonHaptic)>>
+    connectButtonHapticsProvider("connectButtonHapticsProvider", [](di::Ref& ref) -> std::function<void(ButtonHaptic)> {
         QPointer<di::Container> container(&ref.container());
         return [container](ButtonHaptic kind) {
             if (!container || kind == ButtonHaptic::selectionClick) return;
@@ -23,7 +23,8 @@ const di::Provider<std::function<void(ButtonHaptic)>> connectButtonHapticsProvid
         };
     });
 
-NeonConnectButtonModel::NeonConnectButtonModel(QObject* parent) : QObject(parent) {}
+NeonConnectButtonModel::NeonConnectButtonModel(QObject* parent) : QObject(parent)
+{ }
 
 NeonConnectButtonModel::~NeonConnectButtonModel() = default;
 
@@ -52,19 +53,28 @@ int NeonConnectButtonModel::resolveBreathMs(bool busy, bool connected)
 QVariantMap NeonConnectButtonModel::roles(const QVariant& themeColors, bool dark)
 {
     QVariantMap source = themeColors.toMap();
-    if (source.isEmpty()) source = ConnectionButtonTheme::fallbackFor(dark ? Brightness::dark : Brightness::light).toVariant();
+    if (source.isEmpty())
+        source = ConnectionButtonTheme::fallbackFor(dark ? Brightness::dark : Brightness::light).toVariant();
     // The button's roles by what they colour, from the theme's field names.
     static const std::pair<const char*, const char*> kRoles[] = {
-        {"faceLight", "faceHighlight"},      {"faceDark", "faceBase"},
-        {"raisedHighlight", "raisedLightShadow"}, {"raisedShade", "raisedDarkShadow"},
-        {"rim", "edgeHighlight"},            {"innerShadow", "innerShadowDark"},
-        {"innerHighlight", "innerShadowLight"}, {"base", "backdrop"},
-        {"logoFallback", "logoColor"},       {"figureText", "textPrimary"},
-        {"labelText", "labelColor"},         {"accent", "progressColor"},
-        {"success", "connectedGlow"},        {"successText", "connectedLabel"},
+        {"faceLight", "faceHighlight"},
+        {"faceDark", "faceBase"},
+        {"raisedHighlight", "raisedLightShadow"},
+        {"raisedShade", "raisedDarkShadow"},
+        {"rim", "edgeHighlight"},
+        {"innerShadow", "innerShadowDark"},
+        {"innerHighlight", "innerShadowLight"},
+        {"base", "backdrop"},
+        {"logoFallback", "logoColor"},
+        {"figureText", "textPrimary"},
+        {"labelText", "labelColor"},
+        {"accent", "progressColor"},
+        {"success", "connectedGlow"},
+        {"successText", "connectedLabel"},
     };
     QVariantMap out;
-    for (const auto& [role, field] : kRoles) out.insert(QString::fromLatin1(role), source.value(QString::fromLatin1(field)));
+    for (const auto& [role, field] : kRoles)
+        out.insert(QString::fromLatin1(role), source.value(QString::fromLatin1(field)));
     return out;
 }
 

@@ -85,7 +85,7 @@ public:
     /// Test seam: the feedback sink. The dots run on the clock of the model's container.
     void setHaptics(std::function<void(ButtonHaptic)> haptics) { m_haptics = std::move(haptics); }
 
-    void classBegin() override {}
+    void classBegin() override { }
     void componentComplete() override;
 
 signals:

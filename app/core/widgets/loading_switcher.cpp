@@ -5,7 +5,8 @@
 
 namespace tavrel::widgets {
 
-LoadingSwitcherModel::LoadingSwitcherModel(QObject* parent) : QObject(parent) {}
+LoadingSwitcherModel::LoadingSwitcherModel(QObject* parent) : QObject(parent)
+{ }
 
 // Asked on each use, not once: the first flag arrives while QML still sets the properties.
 Clock& LoadingSwitcherModel::clock() const
@@ -30,10 +31,8 @@ void LoadingSwitcherModel::setIsLoading(bool loading)
     const bool was = m_isLoading;
     m_isLoading = loading;
     if (was != loading) emit isLoadingChanged();
-    if (loading)
-        startLoading();
-    else if (m_showLoading && was)
-        hideAfterMinimum();
+    if (loading) startLoading();
+    else if (m_showLoading && was) hideAfterMinimum();
 }
 
 void LoadingSwitcherModel::setMinimumDuration(int ms)

@@ -22,12 +22,12 @@ class MarqueeModel : public QObject {
     /// One pass and its pause, in milliseconds.
     Q_PROPERTY(int cycleMs READ cycleMs NOTIFY changed)
 public:
-    static constexpr double kSpeed = 36;   // pixels per second
-    static constexpr double kBlank = 56;   // pixels between the end and the repetition
-    static constexpr int kPauseMs = 1200;  // after each pass
-    static constexpr int kRampMs = 300;    // speed-up at the start, slow-down at the end
+    static constexpr double kSpeed = 36; // pixels per second
+    static constexpr double kBlank = 56; // pixels between the end and the repetition
+    static constexpr int kPauseMs = 1200; // after each pass
+    static constexpr int kRampMs = 300; // speed-up at the start, slow-down at the end
 
-    explicit MarqueeModel(QObject* parent = nullptr) : QObject(parent) {}
+    explicit MarqueeModel(QObject* parent = nullptr) : QObject(parent) { }
 
     double textWidth() const { return m_textWidth; }
     void setTextWidth(double width);

@@ -20,17 +20,17 @@ namespace {
 const QHash<QString, char32_t>& namedEntities()
 {
     static const QHash<QString, char32_t> table{
-        {"amp", U'&'},       {"lt", U'<'},        {"gt", U'>'},        {"quot", U'"'},      {"apos", U'\''},
-        {"nbsp", 0xA0},      {"copy", 0xA9},      {"reg", 0xAE},       {"trade", 0x2122},   {"deg", 0xB0},
-        {"plusmn", 0xB1},    {"times", 0xD7},     {"divide", 0xF7},    {"middot", 0xB7},    {"bull", 0x2022},
-        {"hellip", 0x2026},  {"ndash", 0x2013},   {"mdash", 0x2014},   {"lsquo", 0x2018},   {"rsquo", 0x2019},
-        {"ldquo", 0x201C},   {"rdquo", 0x201D},   {"laquo", 0xAB},     {"raquo", 0xBB},     {"yen", 0xA5},
-        {"euro", 0x20AC},    {"pound", 0xA3},     {"cent", 0xA2},      {"sect", 0xA7},      {"para", 0xB6},
-        {"larr", 0x2190},    {"rarr", 0x2192},    {"uarr", 0x2191},    {"darr", 0x2193},    {"ensp", 0x2002},
-        {"emsp", 0x2003},    {"thinsp", 0x2009},  {"zwj", 0x200D},     {"zwnj", 0x200C},    {"shy", 0xAD},
-        {"lpar", U'('},      {"rpar", U')'},      {"colon", U':'},     {"semi", U';'},      {"sol", U'/'},
-        {"bsol", U'\\'},     {"excl", U'!'},      {"num", U'#'},       {"percnt", U'%'},    {"equals", U'='},
-        {"period", U'.'},    {"comma", U','},     {"Tab", U'\t'},      {"NewLine", U'\n'},
+        {"amp", U'&'},      {"lt", U'<'},       {"gt", U'>'},      {"quot", U'"'},     {"apos", U'\''},
+        {"nbsp", 0xA0},     {"copy", 0xA9},     {"reg", 0xAE},     {"trade", 0x2122},  {"deg", 0xB0},
+        {"plusmn", 0xB1},   {"times", 0xD7},    {"divide", 0xF7},  {"middot", 0xB7},   {"bull", 0x2022},
+        {"hellip", 0x2026}, {"ndash", 0x2013},  {"mdash", 0x2014}, {"lsquo", 0x2018},  {"rsquo", 0x2019},
+        {"ldquo", 0x201C},  {"rdquo", 0x201D},  {"laquo", 0xAB},   {"raquo", 0xBB},    {"yen", 0xA5},
+        {"euro", 0x20AC},   {"pound", 0xA3},    {"cent", 0xA2},    {"sect", 0xA7},     {"para", 0xB6},
+        {"larr", 0x2190},   {"rarr", 0x2192},   {"uarr", 0x2191},  {"darr", 0x2193},   {"ensp", 0x2002},
+        {"emsp", 0x2003},   {"thinsp", 0x2009}, {"zwj", 0x200D},   {"zwnj", 0x200C},   {"shy", 0xAD},
+        {"lpar", U'('},     {"rpar", U')'},     {"colon", U':'},   {"semi", U';'},     {"sol", U'/'},
+        {"bsol", U'\\'},    {"excl", U'!'},     {"num", U'#'},     {"percnt", U'%'},   {"equals", U'='},
+        {"period", U'.'},   {"comma", U','},    {"Tab", U'\t'},    {"NewLine", U'\n'},
     };
     return table;
 }
@@ -132,10 +132,10 @@ bool isSpace(QChar c)
 /// Tags kept (their attributes still checked one by one).
 const QSet<QString>& allowedTags()
 {
-    static const QSet<QString> tags{"p",  "br", "hr",   "strong",     "b",     "em",    "i",     "u",     "s",
-                                    "del", "h1", "h2",  "h3",         "h4",    "h5",    "h6",    "ul",    "ol",
-                                    "li", "a",  "code", "blockquote", "pre",   "span",  "div",   "sub",   "sup",
-                                    "small", "table", "thead", "tbody", "tr", "td", "th"};
+    static const QSet<QString> tags{"p",     "br",    "hr",    "strong",     "b",   "em",   "i",   "u",   "s",
+                                    "del",   "h1",    "h2",    "h3",         "h4",  "h5",   "h6",  "ul",  "ol",
+                                    "li",    "a",     "code",  "blockquote", "pre", "span", "div", "sub", "sup",
+                                    "small", "table", "thead", "tbody",      "tr",  "td",   "th"};
     return tags;
 }
 
@@ -143,9 +143,9 @@ const QSet<QString>& allowedTags()
 /// documents and form parts are never shown.
 const QSet<QString>& droppedWithContent()
 {
-    static const QSet<QString> tags{"script", "style",    "iframe",  "frame",  "frameset", "object", "embed",
-                                    "applet", "noscript", "noembed", "noframes", "template", "title",  "head",
-                                    "textarea", "select", "svg",     "math",   "xmp",      "audio",  "video"};
+    static const QSet<QString> tags{"script",   "style",    "iframe",  "frame",    "frameset", "object", "embed",
+                                    "applet",   "noscript", "noembed", "noframes", "template", "title",  "head",
+                                    "textarea", "select",   "svg",     "math",     "xmp",      "audio",  "video"};
     return tags;
 }
 
@@ -174,15 +174,16 @@ bool isPlainCssValue(const QString& value)
         const qsizetype fn = rest.startsWith(u"rgba(") ? 5 : rest.startsWith(u"rgb(") ? 4 : 0;
         if (fn > 0) {
             qsizetype j = i + fn;
-            while (j < v.size() && ((v[j] >= u'0' && v[j] <= u'9') || v[j] == u'.' || v[j] == u',' || v[j] == u'%' || v[j] == u' '))
+            while (j < v.size()
+                   && ((v[j] >= u'0' && v[j] <= u'9') || v[j] == u'.' || v[j] == u',' || v[j] == u'%' || v[j] == u' '))
                 ++j;
             if (j >= v.size() || v[j] != u')') return false;
             i = j + 1;
             continue;
         }
         const QChar c = v[i];
-        const bool plain = (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'#' || c == u'%' ||
-                           c == u'.' || c == u',' || c == u'-' || c == u' ';
+        const bool plain = (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'#' || c == u'%' || c == u'.'
+            || c == u',' || c == u'-' || c == u' ';
         if (!plain) return false;
         ++i;
     }
@@ -192,8 +193,8 @@ bool isPlainCssValue(const QString& value)
 /// The declarations of a style attribute that only change how text looks.
 std::optional<QString> cleanStyle(const QString& style)
 {
-    static const QSet<QString> properties{"color",      "background-color", "font-weight", "font-style",
-                                          "font-size",  "text-decoration",  "text-align",  "vertical-align"};
+    static const QSet<QString> properties{"color",     "background-color", "font-weight", "font-style",
+                                          "font-size", "text-decoration",  "text-align",  "vertical-align"};
     QStringList kept;
     for (const QString& declaration : style.split(u';')) {
         const qsizetype colon = declaration.indexOf(u':');
@@ -229,8 +230,8 @@ std::optional<QString> cleanAttribute(const QString& tag, const QString& name, c
         if (v == u"top" || v == u"middle" || v == u"bottom") return v;
         return std::nullopt;
     }
-    if (tag == u"table" && (name == u"border" || name == u"cellpadding" || name == u"cellspacing") &&
-        isDigits(value.trimmed(), 2))
+    if (tag == u"table" && (name == u"border" || name == u"cellpadding" || name == u"cellspacing")
+        && isDigits(value.trimmed(), 2))
         return value.trimmed();
     if (tag == u"ol" && name == u"start" && isDigits(value.trimmed(), 6)) return value.trimmed();
     return std::nullopt;
@@ -252,7 +253,7 @@ struct Tag {
 /// Reads the HTML markup of a notice one piece at a time.
 class Tokenizer {
 public:
-    explicit Tokenizer(QStringView html) : m_in(html) {}
+    explicit Tokenizer(QStringView html) : m_in(html) { }
 
     bool atEnd() const { return m_pos >= m_in.size(); }
 
@@ -336,8 +337,8 @@ private:
                 return true;
             }
             const qsizetype nameFrom = m_pos++; // a leading "=" belongs to the name
-            while (m_pos < m_in.size() && !isSpace(m_in[m_pos]) && m_in[m_pos] != u'/' && m_in[m_pos] != u'>' &&
-                   m_in[m_pos] != u'=')
+            while (m_pos < m_in.size() && !isSpace(m_in[m_pos]) && m_in[m_pos] != u'/' && m_in[m_pos] != u'>'
+                   && m_in[m_pos] != u'=')
                 ++m_pos;
             Attribute attribute{m_in.sliced(nameFrom, m_pos - nameFrom).toString().toLower(), {}};
             while (m_pos < m_in.size() && isSpace(m_in[m_pos])) ++m_pos;

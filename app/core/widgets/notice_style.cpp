@@ -30,25 +30,26 @@ QString styledNoticeHtml(const QString& html, const NoticeHtmlColors& c)
             .arg(color.blue())
             .arg(color.alphaF() * opacity, 0, 'f', 3);
     };
-    const QString css = QStringLiteral(
-        "html,body{font-size:14px;line-height:160%;color:%1;margin:0;padding:0}"
-        "p{margin-top:0;margin-bottom:8px}"
-        "strong,b{font-weight:700}em,i{font-style:italic}u{text-decoration:underline}"
-        "s,del{text-decoration:line-through}"
-        "h1{font-size:20px;font-weight:700;margin-top:4px;margin-bottom:8px}"
-        "h2{font-size:18px;font-weight:700;margin-top:4px;margin-bottom:8px}"
-        "h3{font-size:16px;font-weight:600;margin-top:4px;margin-bottom:6px}"
-        "h4{font-size:15px;font-weight:600;margin-top:4px;margin-bottom:6px}"
-        "ul,ol{margin-left:16px;margin-bottom:8px}li{margin-bottom:4px}"
-        "blockquote{margin-top:8px;margin-bottom:8px;padding-left:12px;border-left:3px solid %2;color:%3;"
-        "font-style:italic}"
-        "a{color:%2;text-decoration:underline}"
-        "code{font-family:monospace;font-size:13px;background-color:%4;padding:2px 4px}"
-        "img{margin-top:8px;margin-bottom:8px}"
-        "hr{margin-top:12px;margin-bottom:12px;border-top:1px solid %5}")
-                            .arg(rgba(c.body), rgba(c.accent), rgba(c.body, 0.8), rgba(c.codeFill, 0.6),
-                                 rgba(c.divider, 0.5));
-    return QStringLiteral("<html><head><style>%1</style></head><body>%2</body></html>").arg(css, sanitizeNoticeHtml(html));
+    const QString css =
+        QStringLiteral(
+            "html,body{font-size:14px;line-height:160%;color:%1;margin:0;padding:0}"
+            "p{margin-top:0;margin-bottom:8px}"
+            "strong,b{font-weight:700}em,i{font-style:italic}u{text-decoration:underline}"
+            "s,del{text-decoration:line-through}"
+            "h1{font-size:20px;font-weight:700;margin-top:4px;margin-bottom:8px}"
+            "h2{font-size:18px;font-weight:700;margin-top:4px;margin-bottom:8px}"
+            "h3{font-size:16px;font-weight:600;margin-top:4px;margin-bottom:6px}"
+            "h4{font-size:15px;font-weight:600;margin-top:4px;margin-bottom:6px}"
+            "ul,ol{margin-left:16px;margin-bottom:8px}li{margin-bottom:4px}"
+            "blockquote{margin-top:8px;margin-bottom:8px;padding-left:12px;border-left:3px solid %2;color:%3;"
+            "font-style:italic}"
+            "a{color:%2;text-decoration:underline}"
+            "code{font-family:monospace;font-size:13px;background-color:%4;padding:2px 4px}"
+            "img{margin-top:8px;margin-bottom:8px}"
+            "hr{margin-top:12px;margin-bottom:12px;border-top:1px solid %5}")
+            .arg(rgba(c.body), rgba(c.accent), rgba(c.body, 0.8), rgba(c.codeFill, 0.6), rgba(c.divider, 0.5));
+    return QStringLiteral("<html><head><style>%1</style></head><body>%2</body></html>")
+        .arg(css, sanitizeNoticeHtml(html));
 }
 
 QString NoticeStyle::html(const QString& contentHtml, bool dark, const QColor& body, const QColor& divider,

@@ -23,9 +23,9 @@ QString sanitizeNoticeHtml(const QString& html);
 
 /// The colours of a notice's body for the style sheet.
 struct NoticeHtmlColors {
-    QColor body;     ///< the theme's medium body colour
-    QColor accent;   ///< A
-    QColor divider;  ///< the theme's divider colour
+    QColor body; ///< the theme's medium body colour
+    QColor accent; ///< A
+    QColor divider; ///< the theme's divider colour
     QColor codeFill; ///< the highest surface-container colour (or surface)
 };
 /// The notice body, sanitised, under the notice's fixed style sheet.
@@ -37,7 +37,7 @@ class NoticeStyle : public QObject {
     QML_ELEMENT
     QML_SINGLETON
 public:
-    explicit NoticeStyle(QObject* parent = nullptr) : QObject(parent) {}
+    explicit NoticeStyle(QObject* parent = nullptr) : QObject(parent) { }
     /// The accent colour A for the theme.
     Q_INVOKABLE static QColor accent(bool dark) { return noticeAccent(dark); }
     /// `a` mixed with `b` at `t`.

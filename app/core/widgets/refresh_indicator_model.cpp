@@ -7,7 +7,8 @@
 
 namespace tavrel::widgets {
 
-RefreshIndicatorModel::RefreshIndicatorModel(QObject* parent) : QObject(parent) {}
+RefreshIndicatorModel::RefreshIndicatorModel(QObject* parent) : QObject(parent)
+{ }
 
 RefreshIndicatorModel::~RefreshIndicatorModel()
 {
@@ -84,10 +85,8 @@ void RefreshIndicatorModel::checkDragOffset(double viewportHeight)
     const double reach = viewportHeight * kArmShare;
     const double ratio = reach > 0 ? m_dragOffset.value_or(0) / reach : 0;
     if (ratio > 0) {
-        if (m_mode == Mode::Armed && ratio < 1)
-            setMode(Mode::Drag);
-        else if (m_mode == Mode::Drag && ratio >= 1)
-            setMode(Mode::Armed);
+        if (m_mode == Mode::Armed && ratio < 1) setMode(Mode::Drag);
+        else if (m_mode == Mode::Drag && ratio >= 1) setMode(Mode::Armed);
         setPosition(std::clamp(ratio, 0.0, 1.0), false);
     } else {
         dismiss();
@@ -111,10 +110,8 @@ void RefreshIndicatorModel::show()
     m_timer.reset();
     setMode(Mode::Refresh);
     setPosition(1, true);
-    if (m_onRefresh)
-        runRefresh();
-    else
-        emit refreshRequested();
+    if (m_onRefresh) runRefresh();
+    else emit refreshRequested();
 }
 
 QCoro::Task<> RefreshIndicatorModel::runRefresh()

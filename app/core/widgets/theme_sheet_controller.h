@@ -12,7 +12,7 @@ class ThemeSheetController : public QObject {
     /// The mode current when the sheet opened: 0 light, 1 dark, 2 system.
     Q_PROPERTY(int currentMode READ currentMode NOTIFY currentModeChanged)
 public:
-    explicit ThemeSheetController(QObject* parent = nullptr) : QObject(parent) {}
+    explicit ThemeSheetController(QObject* parent = nullptr) : QObject(parent) { }
 
     int currentMode() const;
     /// Takes the mode on screen now as the sheet's current one.

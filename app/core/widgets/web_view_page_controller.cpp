@@ -42,7 +42,8 @@ QCoro::Task<> launchAddress(QPointer<WebViewPageController> page, std::shared_pt
     try {
         opened = co_await launcher->launch(address);
     } catch (const std::exception& e) {
-        logging::Logger::app().warning(QStringLiteral("launching the external page failed: %1").arg(QString::fromUtf8(e.what())));
+        logging::Logger::app().warning(
+            QStringLiteral("launching the external page failed: %1").arg(QString::fromUtf8(e.what())));
     } catch (...) {
         logging::Logger::app().warning(QStringLiteral("launching the external page failed"));
     }
@@ -61,8 +62,7 @@ void WebViewPageController::open()
     std::shared_ptr<platform::UrlLauncher> launcher;
     try {
         launcher = container->read(platform::urlLauncherProvider);
-    } catch (...) {
-    }
+    } catch (...) { }
     if (!launcher) {
         emit openFailed();
         return;

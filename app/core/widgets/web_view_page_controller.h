@@ -24,7 +24,7 @@ class WebViewPageController : public QObject {
     /// The normalised address when valid, else `url` unchanged.
     Q_PROPERTY(QString displayAddress READ displayAddress NOTIFY changed)
 public:
-    explicit WebViewPageController(QObject* parent = nullptr) : QObject(parent) {}
+    explicit WebViewPageController(QObject* parent = nullptr) : QObject(parent) { }
 
     QString url() const { return m_url; }
     void setUrl(const QString& url);

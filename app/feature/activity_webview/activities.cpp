@@ -8,7 +8,8 @@
 
 namespace tavrel::activity {
 
-Activities::Activities(di::Container* container, QObject* parent) : QObject(parent), m_container(container) {}
+Activities::Activities(di::Container* container, QObject* parent) : QObject(parent), m_container(container)
+{ }
 
 Activities* Activities::create(QQmlEngine* qml, QJSEngine*)
 {

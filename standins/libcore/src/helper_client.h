@@ -25,4 +25,4 @@ std::optional<std::string> readHelperToken(const std::filesystem::path& workingD
 std::string helperRequest(uint16_t port, const std::string& token, const std::string& command,
                           const nlohmann::ordered_json& options = nullptr);
 
-}  // namespace libcore
+} // namespace libcore

@@ -110,7 +110,8 @@ void registryRead()
 {
     const wchar_t* key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
     DWORD value = 0;
-    CHECK(RegSetKeyValueW(HKEY_CURRENT_USER, key, L"AppsUseLightTheme", REG_DWORD, &value, sizeof value) == ERROR_SUCCESS);
+    CHECK(RegSetKeyValueW(HKEY_CURRENT_USER, key, L"AppsUseLightTheme", REG_DWORD, &value, sizeof value)
+          == ERROR_SUCCESS);
     CHECK(win32::ReadAppsUseLightTheme() == std::optional<std::uint32_t>(0));
     value = 1;
     RegSetKeyValueW(HKEY_CURRENT_USER, key, L"AppsUseLightTheme", REG_DWORD, &value, sizeof value);
@@ -235,10 +236,12 @@ void handlerOnTheRealCalls(const std::wstring& pe32)
     const WorkingDirectoryArgument argument{WorkingDirectoryArgument::Kind::text, folderUtf8};
 
     DeleteFileW(helper.c_str());
-    CHECK(HandleStartTunnelHelper(argument, platform) == (TunnelHelperReply{TunnelHelperStatus::missing, "Windows TUN helper is missing", 2}));
+    CHECK(HandleStartTunnelHelper(argument, platform)
+          == (TunnelHelperReply{TunnelHelperStatus::missing, "Windows TUN helper is missing", 2}));
 
     CopyFileW(pe32.c_str(), helper.c_str(), FALSE);
-    CHECK(HandleStartTunnelHelper(argument, platform) == (TunnelHelperReply{TunnelHelperStatus::failed, "Windows TUN helper is not x64", 193}));
+    CHECK(HandleStartTunnelHelper(argument, platform)
+          == (TunnelHelperReply{TunnelHelperStatus::failed, "Windows TUN helper is not x64", 193}));
 
     // The helper is this program under the helper's name.
     CHECK(CopyFileW(self.c_str(), helper.c_str(), FALSE));
@@ -248,13 +251,15 @@ void handlerOnTheRealCalls(const std::wstring& pe32)
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION listener{};
-    CHECK(CreateProcessW(helper.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &listener));
+    CHECK(CreateProcessW(helper.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                         &listener));
     // The image of another process started from the helper's path.
     CHECK(platform.isProcessImage(listener.dwProcessId, u16(helper)));
     CHECK(!platform.isProcessImage(listener.dwProcessId, u16(self)));
     if (tableRecordsOwners()) {
         CHECK(HandleStartTunnelHelper(argument, platform, port)
-              == (TunnelHelperReply{TunnelHelperStatus::failed, "Port " + std::to_string(port) + " is already occupied", 183}));
+              == (TunnelHelperReply{TunnelHelperStatus::failed, "Port " + std::to_string(port) + " is already occupied",
+                                    183}));
         for (int i = 0; i < 200 && platform.findTcpListenerProcess(port + 1) == 0; ++i) Sleep(25);
         CHECK(HandleStartTunnelHelper(argument, platform, port + 1)
               == (TunnelHelperReply{TunnelHelperStatus::alreadyRunning, "", 0}));
@@ -280,7 +285,8 @@ void handlerOnTheRealCalls(const std::wstring& pe32)
             break;
         Sleep(25);
     }
-    CHECK(received == "-D\n" + folderUtf8 + "\ntunnel\ninstall\n--auth-token-file\n" + folderUtf8 + "tunnel-auth-token\n");
+    CHECK(received
+          == "-D\n" + folderUtf8 + "\ntunnel\ninstall\n--auth-token-file\n" + folderUtf8 + "tunnel-auth-token\n");
     DeleteFileW(helper.c_str());
 }
 
@@ -303,9 +309,7 @@ int wmain(int argc, wchar_t** argv)
     conversions();
     handlerOnTheRealCalls(argv[1]);
     WSACleanup();
-    if (g_skipped)
-        std::printf("%d passed, %d failed, %d skipped\n", g_passed, g_failed, g_skipped);
-    else
-        std::printf("%d passed, %d failed\n", g_passed, g_failed);
+    if (g_skipped) std::printf("%d passed, %d failed, %d skipped\n", g_passed, g_failed, g_skipped);
+    else std::printf("%d passed, %d failed\n", g_passed, g_failed);
     return g_failed == 0 ? 0 : 1;
 }

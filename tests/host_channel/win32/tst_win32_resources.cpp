@@ -63,15 +63,16 @@ int wmain()
         std::memcpy(&header, group.data(), sizeof header);
         CHECK(header.type == 1 && header.count == 7);
         const int sizes[] = {256, 128, 64, 48, 32, 24, 16};
-        for (int i = 0; i < header.count && i < 7
-             && group.size() >= sizeof header + (i + 1) * sizeof(GroupIconEntry); ++i) {
+        for (int i = 0; i < header.count && i < 7 && group.size() >= sizeof header + (i + 1) * sizeof(GroupIconEntry);
+             ++i) {
             GroupIconEntry entry;
             std::memcpy(&entry, group.data() + sizeof header + i * sizeof entry, sizeof entry);
             CHECK((entry.width == 0 ? 256 : entry.width) == sizes[i]);
             CHECK(entry.bitCount == 32);
         }
     }
-    HICON icon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(101), IMAGE_ICON, 48, 48, 0));
+    HICON icon =
+        static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(101), IMAGE_ICON, 48, 48, 0));
     CHECK(icon != nullptr);
     if (icon) DestroyIcon(icon);
 

@@ -35,7 +35,7 @@ struct Backend {
     QProcess process;
     json ports;
 
-    bool start(const QStringList &extra, const QString &stateDir = {})
+    bool start(const QStringList& extra, const QString& stateDir = {})
     {
         const QString portFile = dir.filePath(QStringLiteral("ports.json"));
         process.start(QStringLiteral(TAVREL_BACKEND_EXE),
@@ -47,8 +47,7 @@ struct Backend {
         while (!QFile::exists(portFile) && t.elapsed() < 10000 && process.state() != QProcess::NotRunning)
             QTest::qWait(20);
         QFile f(portFile);
-        if (!f.open(QIODevice::ReadOnly))
-            return false;
+        if (!f.open(QIODevice::ReadOnly)) return false;
         ports = json::parse(f.readAll().toStdString());
         return true;
     }
@@ -73,7 +72,7 @@ struct Answer {
     json envelope() const { return json::parse(body.toStdString(), nullptr, false); }
 };
 
-QByteArray text(const json &value)
+QByteArray text(const json& value)
 {
     return QByteArray::fromStdString(value.dump());
 }
@@ -83,22 +82,21 @@ QByteArray nowMs()
     return QByteArray::number(QDateTime::currentMSecsSinceEpoch());
 }
 
-QByteArray md5Hex(const QByteArray &text)
+QByteArray md5Hex(const QByteArray& text)
 {
     return QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex();
 }
 
-QByteArray sign(const QByteArrayList &parts)
+QByteArray sign(const QByteArrayList& parts)
 {
     QByteArray joined;
-    for (const QByteArray &p : parts)
-        if (!p.trimmed().isEmpty())
-            joined += p;
+    for (const QByteArray& p : parts)
+        if (!p.trimmed().isEmpty()) joined += p;
     return md5Hex(joined);
 }
 
 // The identity headers a signed-in client sends.
-Headers clientHeaders(const QByteArray &token = {}, const QByteArray &deviceId = "9f86d081884c7d65")
+Headers clientHeaders(const QByteArray& token = {}, const QByteArray& deviceId = "9f86d081884c7d65")
 {
     const QByteArray ts = nowMs();
     Headers h{{"X-App-Key", kAppKey},
@@ -107,23 +105,22 @@ Headers clientHeaders(const QByteArray &token = {}, const QByteArray &deviceId =
               {"X-App-Ad-Channel", "official"},
               {"X-App-Ts", ts},
               {"X-App-Sg", sign({"official", kAppKey, deviceId, "windows", ts, kResponseKey})}};
-    if (!token.isEmpty())
-        h.append({"Authorization", "Bearer " + token});
+    if (!token.isEmpty()) h.append({"Authorization", "Bearer " + token});
     return h;
 }
 
-json decrypt(const std::string &base64)
+json decrypt(const std::string& base64)
 {
     const QByteArray cipher = QByteArray::fromBase64(QByteArray::fromStdString(base64));
     std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
-    const auto *k = reinterpret_cast<const unsigned char *>(kResponseKey.constData());
+    const auto* k = reinterpret_cast<const unsigned char*>(kResponseKey.constData());
     QByteArray plain(cipher.size() + 16, Qt::Uninitialized);
     int n = 0, tail = 0;
-    auto *out = reinterpret_cast<unsigned char *>(plain.data());
+    auto* out = reinterpret_cast<unsigned char*>(plain.data());
     if (EVP_DecryptInit_ex(ctx.get(), EVP_aes_128_cbc(), nullptr, k, k) != 1
-        || EVP_DecryptUpdate(ctx.get(), out, &n, reinterpret_cast<const unsigned char *>(cipher.constData()),
+        || EVP_DecryptUpdate(ctx.get(), out, &n, reinterpret_cast<const unsigned char*>(cipher.constData()),
                              int(cipher.size()))
-               != 1
+            != 1
         || EVP_DecryptFinal_ex(ctx.get(), out + n, &tail) != 1)
         return json::value_t::discarded;
     plain.truncate(n + tail);
@@ -132,29 +129,25 @@ json decrypt(const std::string &base64)
 
 } // namespace
 
-class TestBackendStandin : public QObject
-{
+class TestBackendStandin : public QObject {
     Q_OBJECT
 
     Backend backend_;
     QNetworkAccessManager nam_;
     QList<QSslCertificate> trusted_;
 
-    Answer call(const QByteArray &method, const QString &url, const Headers &headers = {}, const QByteArray &body = {},
+    Answer call(const QByteArray& method, const QString& url, const Headers& headers = {}, const QByteArray& body = {},
                 bool trustTestCa = true, int timeoutMs = 10000)
     {
         QNetworkRequest request{QUrl(url)};
         QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-        if (trustTestCa)
-            ssl.setCaCertificates(trusted_); // the test CA and nothing else
+        if (trustTestCa) ssl.setCaCertificates(trusted_); // the test CA and nothing else
         request.setSslConfiguration(ssl);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         request.setTransferTimeout(timeoutMs);
-        for (const auto &[name, value] : headers)
-            request.setRawHeader(name, value);
-        if (!body.isEmpty())
-            request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-        QNetworkReply *reply = nam_.sendCustomRequest(request, method, body);
+        for (const auto& [name, value] : headers) request.setRawHeader(name, value);
+        if (!body.isEmpty()) request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        QNetworkReply* reply = nam_.sendCustomRequest(request, method, body);
         QEventLoop loop;
         connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         loop.exec();
@@ -165,7 +158,7 @@ class TestBackendStandin : public QObject
         return a;
     }
 
-    Answer control(const QString &path, const json &body = json::object())
+    Answer control(const QString& path, const json& body = json::object())
     {
         return call("POST", backend_.control() + path, {}, text(body));
     }
@@ -193,7 +186,7 @@ private slots:
         QCOMPARE(call("GET", backend_.api(0) + "/api/ping", {}, {}, false).error,
                  QNetworkReply::SslHandshakeFailedError);
         nam_.clearConnectionCache(); // a kept connection would carry the failed TLS set-up over
-        for (const QString &host : {QStringLiteral("127.0.0.1"), QStringLiteral("localhost")}) {
+        for (const QString& host : {QStringLiteral("127.0.0.1"), QStringLiteral("localhost")}) {
             const Answer a =
                 call("GET", QStringLiteral("https://%1:%2/api/ping").arg(host).arg(int(backend_.ports["api"][0])));
             QCOMPARE(a.error, QNetworkReply::NoError);
@@ -201,8 +194,8 @@ private slots:
         }
         // Private keys stay private to their owner.
         const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
-                            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
-        for (const char *key : {"ca-key.pem", "server-key.pem"})
+            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        for (const char* key : {"ca-key.pem", "server-key.pem"})
             QCOMPARE(int(QFile::permissions(backend_.dir.filePath(QString::fromLatin1(key))) & others), 0);
     }
 
@@ -266,14 +259,10 @@ private slots:
                   {"X-App-Device-Id", deviceId},
                   {"X-App-Ad-Channel", "official"},
                   {"Authorization", "Bearer " + issueToken(7)}};
-        if (!ts.isEmpty())
-            h.append({"X-App-Ts", ts});
-        if (signing == u"right")
-            h.append({"X-App-Sg", sign(parts)});
-        else if (signing == u"blanks-kept")
-            h.append({"X-App-Sg", md5Hex(parts.join())});
-        else if (signing == u"wrong")
-            h.append({"X-App-Sg", sign(parts + QByteArrayList{"extra"})});
+        if (!ts.isEmpty()) h.append({"X-App-Ts", ts});
+        if (signing == u"right") h.append({"X-App-Sg", sign(parts)});
+        else if (signing == u"blanks-kept") h.append({"X-App-Sg", md5Hex(parts.join())});
+        else if (signing == u"wrong") h.append({"X-App-Sg", sign(parts + QByteArrayList{"extra"})});
 
         QFETCH(bool, accepted);
         const Answer a = call("GET", backend_.api(0) + "/api/echo", h);
@@ -296,11 +285,12 @@ private slots:
         const json env = post.envelope();
         QCOMPARE(QByteArray::fromStdString(env.dump()).left(31), QByteArray("{\"errCode\":0,\"msg\":\"ok\",\"data\":"));
         QVERIFY(env["data"].is_string());
-        JSON_COMPARE(decrypt(env["data"]), (json{{"method", "POST"},
-                                                 {"path", "/api/echo"},
-                                                 {"query", json::object()},
-                                                 {"body", {{"名字", "值"}, {"list", {1, 2.5, nullptr}}}},
-                                                 {"userId", 42}}));
+        JSON_COMPARE(decrypt(env["data"]),
+                     (json{{"method", "POST"},
+                           {"path", "/api/echo"},
+                           {"query", json::object()},
+                           {"body", {{"名字", "值"}, {"list", {1, 2.5, nullptr}}}},
+                           {"userId", 42}}));
 
         const Answer get = call("GET", backend_.api(0) + "/api/echo?page=2&q=%E4%BD%A0%20x", clientHeaders(token));
         const json data = decrypt(get.envelope()["data"]);
@@ -354,7 +344,7 @@ private slots:
     void failNextInjectsAnswers_data()
     {
         QTest::addColumn<QByteArray>("rule");
-        QTest::addColumn<QList<int>>("hosts");    // the host each consecutive ping goes to
+        QTest::addColumn<QList<int>>("hosts"); // the host each consecutive ping goes to
         QTest::addColumn<QList<int>>("statuses"); // and the status it gets
         QTest::addColumn<QByteArray>("firstBody");
         const QByteArray badBase64 = text({{"errCode", 0}, {"msg", "ok"}, {"data", "%%%"}});
@@ -385,8 +375,7 @@ private slots:
         for (int i = 0; i < hosts.size(); ++i) {
             const Answer a = call("GET", backend_.api(hosts[i]) + "/api/ping");
             QCOMPARE(a.status, statuses[i]);
-            if (i == 0)
-                QCOMPARE(a.body, firstBody);
+            if (i == 0) QCOMPARE(a.body, firstBody);
         }
     }
 
@@ -458,8 +447,7 @@ private slots:
         Answer a = call("GET", url.toString());
         while (a.status == 302) {
             QVERIFY(!a.location.isEmpty());
-            if (hops == 0)
-                QCOMPARE(a.location, QByteArray("/api/redirect/chain/4?hop=4"));
+            if (hops == 0) QCOMPARE(a.location, QByteArray("/api/redirect/chain/4?hop=4"));
             url = url.resolved(QUrl(QString::fromUtf8(a.location)));
             a = call("GET", url.toString());
             ++hops;
@@ -483,19 +471,18 @@ private slots:
         QCOMPARE(call("GET", backend_.api(1) + "/api/echo?a=1&b=two", h).status, 200);
         const json log = json::parse(call("GET", backend_.control() + "/control/log").body.toStdString());
         QVERIFY(log.is_array() && !log.empty());
-        const json &last = log.back();
+        const json& last = log.back();
         JSON_COMPARE(last["server"], "api");
         JSON_COMPARE(last["host"], 1);
         JSON_COMPARE(last["method"], "GET");
         JSON_COMPARE(last["path"], "/api/echo");
         JSON_COMPARE(last["query"], "a=1&b=two");
-        for (const auto &[name, value] : h)
-            JSON_COMPARE(last["headers"][name.toStdString()], value.toStdString());
+        for (const auto& [name, value] : h) JSON_COMPARE(last["headers"][name.toStdString()], value.toStdString());
     }
 
     void plainModeAndCertificateReuse()
     {
-        const auto read = [](const QString &path) {
+        const auto read = [](const QString& path) {
             QFile f(path);
             return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         };
@@ -541,7 +528,7 @@ private slots:
     }
 
 private:
-    QByteArray issueTokenOn(const Backend &other, int userId)
+    QByteArray issueTokenOn(const Backend& other, int userId)
     {
         const Answer a = call("POST", other.control() + "/control/token", {}, text({{"userId", userId}}));
         return QByteArray::fromStdString(a.envelope()["token"].get<std::string>());

@@ -10,8 +10,8 @@
 
 namespace tavrel::vpn {
 
-const QStringList kWindowsDnsLocalPresets{QStringLiteral("8.8.4.4"), QStringLiteral("local"), QStringLiteral("223.5.5.5"),
-                                          QStringLiteral("1.1.1.1")};
+const QStringList kWindowsDnsLocalPresets{QStringLiteral("8.8.4.4"), QStringLiteral("local"),
+                                          QStringLiteral("223.5.5.5"), QStringLiteral("1.1.1.1")};
 const QStringList kWindowsDnsRemotePresets{QStringLiteral("udp://8.8.4.4"), QStringLiteral("tls://1.1.1.1"),
                                            QStringLiteral("tls://8.8.8.8")};
 
@@ -27,8 +27,7 @@ QString windowsDnsErrorName(WindowsDnsError error)
 
 WindowsDnsException::WindowsDnsException(WindowsDnsError error)
     : std::runtime_error(("WindowsDnsException(" + windowsDnsErrorName(error) + ")").toStdString()), m_error(error)
-{
-}
+{ }
 
 namespace {
 
@@ -55,7 +54,8 @@ bool isUsableIp(const QHostAddress& address)
     // A zone names an interface of this machine, and its text does not read back as an address.
     if (!address.scopeId().isEmpty()) return false;
     if (address.isLoopback() || address.isMulticast()) return false;
-    if (address == QHostAddress(QStringLiteral("0.0.0.0")) || address == QHostAddress(QStringLiteral("::"))) return false;
+    if (address == QHostAddress(QStringLiteral("0.0.0.0")) || address == QHostAddress(QStringLiteral("::")))
+        return false;
     return true;
 }
 
@@ -67,7 +67,8 @@ QString bareForm(const QHostAddress& address)
 
 bool isValidHostName(const QString& host)
 {
-    if (host == QLatin1String("localhost") || host.endsWith(QLatin1String(".localhost")) || host.size() >= 254) return false;
+    if (host == QLatin1String("localhost") || host.endsWith(QLatin1String(".localhost")) || host.size() >= 254)
+        return false;
     static const QRegularExpression label(QStringLiteral("^[a-z0-9]([a-z0-9-]{0,61}[a-z0-9])?$"));
     for (const QString& part : host.split(QLatin1Char('.')))
         if (!label.match(part).hasMatch()) return false;
@@ -94,7 +95,8 @@ QString normalizeWindowsDnsAddress(const QString& input, bool isLocal)
     if (text == QLatin1String("local") && isLocal) return text;
     static const QRegularExpression space(QStringLiteral("\\s"));
     if (text.isEmpty() || text.contains(space)) invalid();
-    static const QRegularExpression portZero(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://(\\[[^\\]]*\\]|[^/:?#]*):(\\d+)(?=[/?#]|$)"));
+    static const QRegularExpression portZero(
+        QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://(\\[[^\\]]*\\]|[^/:?#]*):(\\d+)(?=[/?#]|$)"));
     if (const auto m = portZero.match(text); m.hasMatch() && m.captured(2).toULongLong() == 0) invalid();
     if (const auto ip = ipLiteral(text)) {
         if (!isUsableIp(*ip)) invalid();
@@ -106,7 +108,8 @@ QString normalizeWindowsDnsAddress(const QString& input, bool isLocal)
     if (scheme != QLatin1String("udp") && scheme != QLatin1String("tcp") && scheme != QLatin1String("tls")
         && scheme != QLatin1String("https"))
         invalid();
-    if (url.authority().isEmpty() || url.host().isEmpty() || !url.userInfo().isEmpty() || url.hasFragment() || url.hasQuery())
+    if (url.authority().isEmpty() || url.host().isEmpty() || !url.userInfo().isEmpty() || url.hasFragment()
+        || url.hasQuery())
         invalid();
     const int port = url.port(-1);
     if (url.port() == 0 || (port != -1 && (port < 1 || port > 65535))) invalid();
@@ -129,8 +132,9 @@ QString normalizeWindowsDnsAddress(const QString& input, bool isLocal)
     if (scheme == QLatin1String("udp") && (port == -1 || port == 53)) return bareForm(*hostIp);
 
     QString out = scheme + QStringLiteral("://");
-    out += hostIp && hostIp->protocol() == QAbstractSocket::IPv6Protocol ? QLatin1Char('[') + hostIp->toString() + QLatin1Char(']')
-                                                                         : (hostIp ? hostIp->toString() : host);
+    out += hostIp && hostIp->protocol() == QAbstractSocket::IPv6Protocol
+        ? QLatin1Char('[') + hostIp->toString() + QLatin1Char(']')
+        : (hostIp ? hostIp->toString() : host);
     if (port != -1 && port != defaultPort(scheme)) out += QLatin1Char(':') + QString::number(port);
     out += path;
     return out;
@@ -145,15 +149,16 @@ bool windowsDnsNeedsBootstrap(const QString& address)
     return true;
 }
 
-WindowsDnsSettings::WindowsDnsSettings() : WindowsDnsSettings(kWindowsDnsLocalPresets.first(), kWindowsDnsRemotePresets.first()) {}
+WindowsDnsSettings::WindowsDnsSettings()
+    : WindowsDnsSettings(kWindowsDnsLocalPresets.first(), kWindowsDnsRemotePresets.first())
+{ }
 
 WindowsDnsSettings::WindowsDnsSettings(QString local, QString remote, QStringList customLocal, QStringList customRemote,
                                        std::optional<bool> useMobileBootstrap)
     : m_local(std::move(local)), m_remote(std::move(remote)), m_customLocal(std::move(customLocal)),
       m_customRemote(std::move(customRemote)),
       m_useMobileBootstrap(useMobileBootstrap.value_or(m_local == QLatin1String("8.8.4.4")))
-{
-}
+{ }
 
 QStringList WindowsDnsSettings::choices(bool isLocal) const
 {
@@ -210,7 +215,8 @@ std::expected<WindowsDnsSettings, QString> WindowsDnsSettings::tryDecode(const s
             if (!list.is_array()) return unusable("a custom list is not a list");
             for (const auto& entry : list) {
                 if (!entry.is_string()) return unusable("a custom entry is not a text");
-                const QString address = forSide(normalizeWindowsDnsAddress(QString::fromStdString(entry.get<std::string>()), isLocal), isLocal);
+                const QString address = forSide(
+                    normalizeWindowsDnsAddress(QString::fromStdString(entry.get<std::string>()), isLocal), isLocal);
                 if (!record.choices(isLocal).contains(address)) {
                     // Adding chooses too; the stored choice is applied afterwards.
                     const QString keepLocal = record.m_local;
@@ -256,8 +262,7 @@ WindowsDnsSettingsNotifier::WindowsDnsSettingsNotifier(std::shared_ptr<Preferenc
             const auto stored = m_store->get(QLatin1String(kWindowsDnsSettingsKey));
             if (stored && stored->typeId() == QMetaType::QString) text = stored->toString();
         }
-    } catch (...) {
-    }
+    } catch (...) { }
     const auto decoded = WindowsDnsSettings::tryDecode(text);
     if (!decoded) keepUnreadableAside(*text, decoded.error());
     setState(decoded.value_or(WindowsDnsSettings()));
@@ -280,13 +285,15 @@ void WindowsDnsSettingsNotifier::keepUnreadableAside(const QString& text, const 
             return;
         }
     }
-    logging::Logger::app().warning("[WindowsDns] stored " + key + " unreadable (" + reason + "); defaults in use, kept as "
-                                   + QLatin1String(kWindowsDnsUnreadableKey));
+    logging::Logger::app().warning("[WindowsDns] stored " + key + " unreadable (" + reason
+                                   + "); defaults in use, kept as " + QLatin1String(kWindowsDnsUnreadableKey));
 }
 
 QCoro::Task<> WindowsDnsSettingsNotifier::select(QString value, bool isLocal, bool add)
 {
-    const auto next = [value, isLocal, add](const WindowsDnsSettings& current) { return current.select(value, isLocal, add); };
+    const auto next = [value, isLocal, add](const WindowsDnsSettings& current) {
+        return current.select(value, isLocal, add);
+    };
     co_await enqueue(next);
 }
 
@@ -334,9 +341,10 @@ QCoro::Task<> WindowsDnsSettingsNotifier::run(std::function<WindowsDnsSettings(c
     co_return;
 }
 
-const di::NotifierProvider<WindowsDnsSettingsNotifier> windowsDnsSettingsProvider(
-    "windowsDnsSettingsProvider",
-    [](di::Ref& ref) { return std::make_shared<WindowsDnsSettingsNotifier>(loadedStore(ref, sharedPreferencesProvider)); });
+const di::NotifierProvider<WindowsDnsSettingsNotifier>
+    windowsDnsSettingsProvider("windowsDnsSettingsProvider", [](di::Ref& ref) {
+        return std::make_shared<WindowsDnsSettingsNotifier>(loadedStore(ref, sharedPreferencesProvider));
+    });
 
 const di::Provider<bool> windowsDnsEnabledProvider("windowsDnsEnabledProvider", [](di::Ref&) { return true; });
 

@@ -19,7 +19,7 @@ QCoro::Task<api::Result<LoginResponse>> saveIfOk(QPointer<di::Container> contain
 } // namespace
 
 QCoro::Task<api::Result<LoginResponse>> AuthDataRepository::saveLoginResponse(QPointer<di::Container> container,
-                                                                               LoginResponse response)
+                                                                              LoginResponse response)
 {
     try {
         if (!container) throw std::runtime_error("container gone");
@@ -32,7 +32,8 @@ QCoro::Task<api::Result<LoginResponse>> AuthDataRepository::saveLoginResponse(QP
                 ->update(std::optional<UserInfo>(*response.info));
         }
     } catch (...) {
-        co_return std::unexpected(api::ResponseFailure::unexpected(QString::fromStdString(describeError(std::current_exception()))));
+        co_return std::unexpected(
+            api::ResponseFailure::unexpected(QString::fromStdString(describeError(std::current_exception()))));
     }
     co_return LoginResponse(response);
 }
@@ -63,13 +64,14 @@ QCoro::Task<api::Result<api::Done>> AuthDataRepository::sendSmsCode(QString acco
     return m_datasource->sendCode(account);
 }
 
-QCoro::Task<api::Result<api::Done>> AuthDataRepository::forgetPassword(QString account, QString code, QString newPassword)
+QCoro::Task<api::Result<api::Done>> AuthDataRepository::forgetPassword(QString account, QString code,
+                                                                       QString newPassword)
 {
     return m_datasource->forgetPassword(account, newPassword, code);
 }
 
 QCoro::Task<api::Result<api::Done>> AuthDataRepository::resetPassword(QString oldPassword, QString newPassword,
-                                                                 QString again, std::optional<bool> offline)
+                                                                      QString again, std::optional<bool> offline)
 {
     return m_datasource->resetPassword(oldPassword, newPassword, again, offline.value_or(false));
 }
@@ -78,16 +80,16 @@ namespace {
 /// Runs an account call that ends the session and, when the service agreed, signs out here.
 /// A local sign-out failure does not undo what the service already did.
 /// `keepAlive` holds the data source for as long as its call runs.
-QCoro::Task<api::Result<api::Done>> endSessionAfter(std::shared_ptr<void> keepAlive, QCoro::Task<api::Result<api::Done>> call,
-                                               QPointer<di::Container> c, QString failurePrefix)
+QCoro::Task<api::Result<api::Done>> endSessionAfter(std::shared_ptr<void> keepAlive,
+                                                    QCoro::Task<api::Result<api::Done>> call, QPointer<di::Container> c,
+                                                    QString failurePrefix)
 {
     try {
         auto r = co_await std::move(call);
         if (!r) co_return std::unexpected(r.error());
         try {
             if (c) co_await c->read(authServiceProvider)->logout();
-        } catch (...) {
-        }
+        } catch (...) { }
         co_return api::Done{};
     } catch (...) {
         co_return std::unexpected(api::ResponseFailure::unexpected(
@@ -117,14 +119,15 @@ QCoro::Task<api::Result<UserInfo>> AuthDataRepository::loadUserInfo()
             const QString text = QString::fromStdString(r->toJson().dump());
             co_await c->read(authServiceProvider)->updateUserInfo(text);
         }
-    } catch (...) {
-    }
+    } catch (...) { }
     co_return UserInfo(*r);
 }
 
 const di::Provider<std::shared_ptr<AuthDataRepository>> authDataRepositoryProvider(
     "authDataRepositoryProvider",
-    [](di::Ref& ref) { return std::make_shared<AuthDataRepository>(ref.watch(authDatasourceProvider), ref.container()); },
+    [](di::Ref& ref) {
+        return std::make_shared<AuthDataRepository>(ref.watch(authDatasourceProvider), ref.container());
+    },
     di::Lifetime::AutoDispose);
 
 } // namespace tavrel::auth

@@ -14,8 +14,7 @@ class AuthDataRepository {
 public:
     AuthDataRepository(std::shared_ptr<AuthDatasource> datasource, di::Container& container)
         : m_datasource(std::move(datasource)), m_container(&container)
-    {
-    }
+    { }
 
     /// Password sign-in; saves the session on success.
     QCoro::Task<api::Result<LoginResponse>> userLogin(QString account, QString password);
@@ -31,7 +30,7 @@ public:
     QCoro::Task<api::Result<api::Done>> forgetPassword(QString account, QString code, QString newPassword);
     /// Password change; the session is not touched.
     QCoro::Task<api::Result<api::Done>> resetPassword(QString oldPassword, QString newPassword, QString again,
-                                                 std::optional<bool> offline = std::nullopt);
+                                                      std::optional<bool> offline = std::nullopt);
     /// Logout; on success the session ends (a failure keeps it).
     QCoro::Task<api::Result<api::Done>> logout();
     /// Account cancellation; on success the session ends.

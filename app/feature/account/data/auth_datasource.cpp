@@ -32,7 +32,7 @@ QCoro::Task<api::Result<T>> recordCall(std::shared_ptr<api::DioHttpClient> clien
 }
 
 QCoro::Task<api::Result<api::Done>> emptyCall(std::shared_ptr<api::DioHttpClient> client, QString path, Method method,
-                                         std::optional<json::Json> body)
+                                              std::optional<json::Json> body)
 {
     api::RequestOptions options;
     options.data = std::move(body);
@@ -75,7 +75,7 @@ QCoro::Task<api::Result<api::Done>> AuthDatasource::forgetPassword(QString accou
 }
 
 QCoro::Task<api::Result<api::Done>> AuthDatasource::resetPassword(QString oldPwd, QString newPwd, QString newPwdAgain,
-                                                             bool offline)
+                                                                  bool offline)
 {
     json::Json j = json::Json::object();
     j["old_pwd"] = json::utf8(oldPwd);

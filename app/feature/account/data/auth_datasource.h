@@ -15,7 +15,7 @@ namespace tavrel::auth {
 /// API client's error toast on.
 class AuthDatasource {
 public:
-    explicit AuthDatasource(std::shared_ptr<api::DioHttpClient> client) : m_client(std::move(client)) {}
+    explicit AuthDatasource(std::shared_ptr<api::DioHttpClient> client) : m_client(std::move(client)) { }
 
     /// POST /api/login_pwd.
     QCoro::Task<api::Result<LoginResponse>> passwordLogin(LoginRequest request);
@@ -30,7 +30,8 @@ public:
     /// POST /api/forget_pwd with "account", "pwd", "code".
     QCoro::Task<api::Result<api::Done>> forgetPassword(QString account, QString pwd, QString code);
     /// POST /api/reset_pwd.
-    QCoro::Task<api::Result<api::Done>> resetPassword(QString oldPwd, QString newPwd, QString newPwdAgain, bool offline);
+    QCoro::Task<api::Result<api::Done>> resetPassword(QString oldPwd, QString newPwd, QString newPwdAgain,
+                                                      bool offline);
     /// POST /api/yk_bind with "account", "pwd", "code" in that order.
     QCoro::Task<api::Result<api::Done>> bindAccount(QString account, QString code, QString password);
     /// GET /api/login_out.

@@ -82,14 +82,10 @@ UserDisplayData UserDisplayData::fromUser(const UserInfo& user)
     }
     const auto entry = user.vipInfoForGroup(group);
     d.membershipText = entry && !entry->vipLevel.isEmpty() ? entry->vipLevel : membershipGroupName(group);
-    if (group == 0)
-        d.membershipExpiry = QStringLiteral("开通会员享特权");
-    else if (!entry)
-        d.membershipExpiry = kNotOpened;
-    else if (entry->isForever == 1)
-        d.membershipExpiry = kPermanent;
-    else
-        d.membershipExpiry = entry->expireAtText;
+    if (group == 0) d.membershipExpiry = QStringLiteral("开通会员享特权");
+    else if (!entry) d.membershipExpiry = kNotOpened;
+    else if (entry->isForever == 1) d.membershipExpiry = kPermanent;
+    else d.membershipExpiry = entry->expireAtText;
 
     const QString uid = user.uid.value_or(QString());
     d.phone = maskPhone(user.tel);
@@ -133,8 +129,10 @@ UserDisplayData UserDisplayData::fromState(const AsyncValue<std::optional<UserIn
 
 QVariantMap MembershipDetails::toVariantMap() const
 {
-    return {{QStringLiteral("isActive"), isActive},       {QStringLiteral("isPermanent"), isPermanent},
-            {QStringLiteral("groupId"), groupId},         {QStringLiteral("displayText"), displayText},
+    return {{QStringLiteral("isActive"), isActive},
+            {QStringLiteral("isPermanent"), isPermanent},
+            {QStringLiteral("groupId"), groupId},
+            {QStringLiteral("displayText"), displayText},
             {QStringLiteral("expiryText"), expiryText}};
 }
 

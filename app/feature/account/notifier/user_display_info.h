@@ -28,13 +28,13 @@ class UserDisplayModel : public QObject, public QQmlParserStatus {
     /// The fields of the display record under their own names.
     Q_PROPERTY(QVariantMap user READ user NOTIFY userChanged)
 public:
-    explicit UserDisplayModel(QObject* parent = nullptr) : QObject(parent) {}
+    explicit UserDisplayModel(QObject* parent = nullptr) : QObject(parent) { }
     QVariantMap user() const { return m_user; }
 
     /// Loads the current user from the service again.
     Q_INVOKABLE void refresh();
 
-    void classBegin() override {}
+    void classBegin() override { }
     void componentComplete() override;
 
 signals:

@@ -15,7 +15,7 @@ namespace tavrel {
 class UserInfoNotifier : public di::AsyncNotifier<std::optional<UserInfo>> {
 public:
     /// `loggedIn` is the login state this build watched.
-    UserInfoNotifier(di::Container& container, bool loggedIn) : m_container(&container), m_loggedIn(loggedIn) {}
+    UserInfoNotifier(di::Container& container, bool loggedIn) : m_container(&container), m_loggedIn(loggedIn) { }
 
     /// Shows loading, loads again from the service and shows the outcome.
     QCoro::Task<> refresh();

@@ -89,7 +89,8 @@ QString ActivityArgs::encodedQuery() const
 {
     QStringList parts;
     for (const auto& [k, v] : toQuery())
-        parts << QString::fromLatin1(QUrl::toPercentEncoding(k)) + u'=' + QString::fromLatin1(QUrl::toPercentEncoding(v));
+        parts << QString::fromLatin1(QUrl::toPercentEncoding(k)) + u'='
+                + QString::fromLatin1(QUrl::toPercentEncoding(v));
     return parts.join(u'&');
 }
 

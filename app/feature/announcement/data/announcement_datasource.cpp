@@ -44,8 +44,9 @@ QCoro::Task<api::Result<std::optional<HomeNotice>>> AnnouncementDatasource::getH
     return homeNotice(m_client);
 }
 
-const di::Provider<std::shared_ptr<AnnouncementDatasource>> announcementDatasourceProvider(
-    "announcementDatasourceProvider",
-    [](di::Ref& ref) { return std::make_shared<AnnouncementDatasource>(ref.watch(api::httpClientProvider)); });
+const di::Provider<std::shared_ptr<AnnouncementDatasource>>
+    announcementDatasourceProvider("announcementDatasourceProvider", [](di::Ref& ref) {
+        return std::make_shared<AnnouncementDatasource>(ref.watch(api::httpClientProvider));
+    });
 
 } // namespace tavrel::announcement

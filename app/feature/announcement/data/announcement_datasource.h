@@ -14,7 +14,7 @@ namespace tavrel::announcement {
 /// The service's announcement calls used by the main screen.
 class AnnouncementDatasource {
 public:
-    explicit AnnouncementDatasource(std::shared_ptr<api::DioHttpClient> client) : m_client(std::move(client)) {}
+    explicit AnnouncementDatasource(std::shared_ptr<api::DioHttpClient> client) : m_client(std::move(client)) { }
 
     /// GET /api/bulletin_unread_count: "unread_count" as a JSON integer; missing or null data
     /// or key give 0.

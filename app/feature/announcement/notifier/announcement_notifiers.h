@@ -13,7 +13,7 @@ namespace tavrel::announcement {
 /// The home notice, or none; every failure gives none, silently.
 class HomeNoticeNotifier : public di::AsyncNotifier<std::optional<HomeNotice>> {
 public:
-    explicit HomeNoticeNotifier(di::Ref ref) : m_ref(ref) {}
+    explicit HomeNoticeNotifier(di::Ref ref) : m_ref(ref) { }
 
 protected:
     QCoro::Task<std::optional<HomeNotice>> build() override;
@@ -28,7 +28,7 @@ extern const di::AsyncNotifierProvider<HomeNoticeNotifier> homeNoticeNotifierPro
 /// The number of unread announcements; a failed call gives 0.
 class UnreadBulletinCountNotifier : public di::AsyncNotifier<int> {
 public:
-    explicit UnreadBulletinCountNotifier(di::Ref ref) : m_ref(ref) {}
+    explicit UnreadBulletinCountNotifier(di::Ref ref) : m_ref(ref) { }
 
 protected:
     QCoro::Task<int> build() override;

@@ -35,7 +35,8 @@ QString failureReason(const api::ResponseFailure& failure)
 
 // ---------------------------------------------------------------------------------------------
 
-SignInControllerBase::SignInControllerBase(QObject* parent) : QObject(parent) {}
+SignInControllerBase::SignInControllerBase(QObject* parent) : QObject(parent)
+{ }
 
 SignInControllerBase::~SignInControllerBase()
 {
@@ -326,10 +327,8 @@ void AuthCodePageController::goBack()
 {
     if (!m_container) return;
     auto router = m_container->read(appRouterProvider);
-    if (router->canPop())
-        router->pop();
-    else
-        router->go(QStringLiteral("/auth"));
+    if (router->canPop()) router->pop();
+    else router->go(QStringLiteral("/auth"));
 }
 
 } // namespace tavrel::auth

@@ -57,7 +57,7 @@ public:
 
     /// Uses `container` instead of the QML engine's (tests without a page).
     void setContainer(di::Container* container) { m_container = container; }
-    void classBegin() override {}
+    void classBegin() override { }
     void componentComplete() override;
 
 signals:
@@ -125,7 +125,7 @@ class AuthPageController : public tavrel::auth::SignInControllerBase {
     /// The agreement box; ticked when the page opens.
     Q_PROPERTY(bool agreed READ agreed WRITE setAgreed NOTIFY agreedChanged)
 public:
-    explicit AuthPageController(QObject* parent = nullptr) : SignInControllerBase(parent) {}
+    explicit AuthPageController(QObject* parent = nullptr) : SignInControllerBase(parent) { }
 
     int mode() const { return m_mode; }
     bool switching() const { return m_switching; }
@@ -172,7 +172,7 @@ class AuthCodePageController : public tavrel::auth::SignInControllerBase {
     Q_OBJECT
     QML_ELEMENT
 public:
-    explicit AuthCodePageController(QObject* parent = nullptr) : SignInControllerBase(parent) {}
+    explicit AuthCodePageController(QObject* parent = nullptr) : SignInControllerBase(parent) { }
 
     /// Code sign-in.
     Q_INVOKABLE void loginWithCode();

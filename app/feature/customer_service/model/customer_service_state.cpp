@@ -10,7 +10,7 @@ QString toString(const CustomerServiceState& state)
                           [](const CustomerServiceIdle&) { return QStringLiteral("CustomerServiceState.idle()"); },
                           [](const CustomerServiceFailed& f) {
                               return QStringLiteral("CustomerServiceState.failed(message: ") + f.message
-                                     + QLatin1Char(')');
+                                  + QLatin1Char(')');
                           },
                       },
                       state);

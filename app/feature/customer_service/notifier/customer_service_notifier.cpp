@@ -29,8 +29,8 @@ QString buildCustomerServiceUrl(const QString& apiDomain, const QString& languag
     const QString ts = QString::number(epochSeconds);
     const QString sign = QString::fromLatin1(
         QCryptographicHash::hash((uid + ts + signingKey).toUtf8(), QCryptographicHash::Md5).toHex());
-    const QString lang = languageCode.toLower().startsWith(QLatin1String("en")) ? QStringLiteral("en")
-                                                                                 : QStringLiteral("zh");
+    const QString lang =
+        languageCode.toLower().startsWith(QLatin1String("en")) ? QStringLiteral("en") : QStringLiteral("zh");
     QUrl url(apiDomain);
     QString path = url.path();
     if (path.endsWith(QLatin1Char('/'))) path.chop(1);
@@ -77,7 +77,8 @@ QCoro::Task<std::optional<QString>> CustomerServiceNotifier::prepareCustomerServ
         if (self) self->setState(CustomerServiceFailed{kNotResolved});
         co_return std::nullopt;
     }
-    logging::Logger::app().info(QStringLiteral("[CustomerService] resolved desktop URL ") + api::targetOf(QUrl(*resolved)));
+    logging::Logger::app().info(QStringLiteral("[CustomerService] resolved desktop URL ")
+                                + api::targetOf(QUrl(*resolved)));
     if (self) self->setState(CustomerServiceIdle{});
     co_return std::optional<QString>(*resolved);
 }

@@ -24,7 +24,7 @@ QString buildCustomerServiceUrl(const QString& apiDomain, const QString& languag
 /// Prepares the customer-service address for the signed-in user.
 class CustomerServiceNotifier : public di::Notifier<CustomerServiceState> {
 public:
-    explicit CustomerServiceNotifier(di::Container& container) : m_container(&container) {}
+    explicit CustomerServiceNotifier(di::Container& container) : m_container(&container) { }
 
     /// The resolved customer-service address, or none after a failure (then the state is
     /// failed with the text for the user). Everything but the redirect resolution runs at once.

@@ -5,10 +5,8 @@ namespace tavrel::desktop {
 QString desktopCloseBehaviorName(DesktopCloseBehavior behavior)
 {
     switch (behavior) {
-    case DesktopCloseBehavior::quitApp:
-        return QStringLiteral("quitApp");
-    case DesktopCloseBehavior::minimizeToTray:
-        return QStringLiteral("minimizeToTray");
+    case DesktopCloseBehavior::quitApp: return QStringLiteral("quitApp");
+    case DesktopCloseBehavior::minimizeToTray: return QStringLiteral("minimizeToTray");
     }
     return QStringLiteral("minimizeToTray");
 }
@@ -23,10 +21,8 @@ DesktopCloseBehavior desktopCloseBehaviorFromStorage(const QString& text, Deskto
 QString desktopCloseBehaviorTitleKey(DesktopCloseBehavior behavior)
 {
     switch (behavior) {
-    case DesktopCloseBehavior::quitApp:
-        return QStringLiteral("settings.closeBehavior.quitApp");
-    case DesktopCloseBehavior::minimizeToTray:
-        return QStringLiteral("settings.closeBehavior.minimizeToTray");
+    case DesktopCloseBehavior::quitApp: return QStringLiteral("settings.closeBehavior.quitApp");
+    case DesktopCloseBehavior::minimizeToTray: return QStringLiteral("settings.closeBehavior.minimizeToTray");
     }
     return {};
 }

@@ -6,7 +6,8 @@
 
 namespace tavrel::desktop {
 
-DesktopCloseBehaviorController::DesktopCloseBehaviorController(QObject* parent) : QObject(parent) {}
+DesktopCloseBehaviorController::DesktopCloseBehaviorController(QObject* parent) : QObject(parent)
+{ }
 
 void DesktopCloseBehaviorController::watch()
 {

@@ -11,12 +11,18 @@ namespace {
 const QStringList& knownFailureCodes()
 {
     static const QStringList codes = {
-        QStringLiteral("helperMissing"),        QStringLiteral("helperUnreadable"),
-        QStringLiteral("helperInvalidFormat"),  QStringLiteral("helperIncompatible"),
-        QStringLiteral("helperArchitectureMismatch"), QStringLiteral("installRequired"),
-        QStringLiteral("routeConflict"),        QStringLiteral("authorizationCancelled"),
-        QStringLiteral("helperLaunchFailed"),   QStringLiteral("helperTimeout"),
-        QStringLiteral("portOccupied"),         QStringLiteral("helperVerificationFailed"),
+        QStringLiteral("helperMissing"),
+        QStringLiteral("helperUnreadable"),
+        QStringLiteral("helperInvalidFormat"),
+        QStringLiteral("helperIncompatible"),
+        QStringLiteral("helperArchitectureMismatch"),
+        QStringLiteral("installRequired"),
+        QStringLiteral("routeConflict"),
+        QStringLiteral("authorizationCancelled"),
+        QStringLiteral("helperLaunchFailed"),
+        QStringLiteral("helperTimeout"),
+        QStringLiteral("portOccupied"),
+        QStringLiteral("helperVerificationFailed"),
         QStringLiteral("coreStartFailed"),
     };
     return codes;
@@ -50,8 +56,7 @@ QString desktopConnectionErrorTextKey(const QString& message)
 
 DesktopConnectionErrorNotice::DesktopConnectionErrorNotice(DesktopConnectionErrorNoticeHost host, QObject* parent)
     : QObject(parent), m_host(std::move(host))
-{
-}
+{ }
 
 void DesktopConnectionErrorNotice::observe(std::optional<QString> errorMessage)
 {

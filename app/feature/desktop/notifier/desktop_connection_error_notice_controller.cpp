@@ -9,7 +9,8 @@
 
 namespace tavrel::desktop {
 
-DesktopConnectionErrorNoticeController::DesktopConnectionErrorNoticeController(QObject* parent) : QObject(parent) {}
+DesktopConnectionErrorNoticeController::DesktopConnectionErrorNoticeController(QObject* parent) : QObject(parent)
+{ }
 
 DesktopConnectionErrorNoticeController::~DesktopConnectionErrorNoticeController() = default;
 

@@ -43,7 +43,7 @@ public:
     /// The dialog's button or barrier closed it.
     Q_INVOKABLE void dismiss();
 
-    void classBegin() override {}
+    void classBegin() override { }
     void componentComplete() override;
 
 signals:

@@ -48,7 +48,7 @@ namespace {
 // tray's is made at its own step, as before.
 class DesktopControllersStartup final : public DesktopStartup {
 public:
-    explicit DesktopControllersStartup(di::Container& container) : m_container(&container) {}
+    explicit DesktopControllersStartup(di::Container& container) : m_container(&container) { }
 
     QCoro::Task<> initWindow() override
     {
@@ -79,9 +79,8 @@ private:
 
 } // namespace
 
-
-const di::Provider<DesktopTunShutdown> desktopTunShutdownProvider(
-    "desktopTunShutdownProvider", [](di::Ref& ref) -> DesktopTunShutdown {
+const di::Provider<DesktopTunShutdown>
+    desktopTunShutdownProvider("desktopTunShutdownProvider", [](di::Ref& ref) -> DesktopTunShutdown {
         QPointer<di::Container> container(&ref.container());
         return [container]() -> QCoro::Task<> {
             if (!container) return []() -> QCoro::Task<> { co_return; }();
@@ -91,7 +90,8 @@ const di::Provider<DesktopTunShutdown> desktopTunShutdownProvider(
 
 // ---------------------------------------------------------------------------------------------
 
-DesktopWindowController::DesktopWindowController(di::Container& container) : m_container(&container) {}
+DesktopWindowController::DesktopWindowController(di::Container& container) : m_container(&container)
+{ }
 
 DesktopWindowController::~DesktopWindowController() = default;
 
@@ -173,7 +173,8 @@ QCoro::Task<> DesktopWindowController::quit()
 
 // ---------------------------------------------------------------------------------------------
 
-DesktopSystemTrayController::DesktopSystemTrayController(di::Container& container) : m_container(&container) {}
+DesktopSystemTrayController::DesktopSystemTrayController(di::Container& container) : m_container(&container)
+{ }
 
 DesktopSystemTrayController::~DesktopSystemTrayController() = default;
 
@@ -215,8 +216,7 @@ WindowWrapper::WindowWrapper(di::Container& container) : m_container(&container)
     auto* engine = vespral::Engine::instance();
     if (engine && !engine->firstFrameShown())
         connect(engine, &vespral::Engine::firstFrame, this, &WindowWrapper::onFirstFrame, Qt::SingleShotConnection);
-    else
-        onFirstFrame();
+    else onFirstFrame();
 }
 
 WindowWrapper::~WindowWrapper() = default;
@@ -234,12 +234,8 @@ QCoro::Task<> WindowWrapper::handleClose()
     const DesktopCloseBehavior behavior = m_container->read(desktopCloseBehaviorProvider);
     const auto controller = m_container->read(desktopWindowControllerProvider);
     switch (behavior) {
-    case DesktopCloseBehavior::quitApp:
-        co_await controller->quit();
-        break;
-    case DesktopCloseBehavior::minimizeToTray:
-        co_await controller->close();
-        break;
+    case DesktopCloseBehavior::quitApp: co_await controller->quit(); break;
+    case DesktopCloseBehavior::minimizeToTray: co_await controller->close(); break;
     }
 }
 
@@ -259,8 +255,7 @@ SystemTrayWrapper::SystemTrayWrapper(di::Container& container) : m_container(&co
         case platform::TrayEvent::rightMouseDown:
             if (auto t = weakTray.lock()) runDesktopAction([t] { return t->popUpContextMenu(); });
             break;
-        case platform::TrayEvent::other:
-            break;
+        case platform::TrayEvent::other: break;
         }
     });
 }
@@ -269,21 +264,23 @@ SystemTrayWrapper::~SystemTrayWrapper() = default;
 
 // ---------------------------------------------------------------------------------------------
 
-const di::Provider<std::shared_ptr<DesktopWindowController>> desktopWindowControllerProvider(
-    "desktopWindowControllerProvider",
-    [](di::Ref& ref) { return std::make_shared<DesktopWindowController>(ref.container()); });
+const di::Provider<std::shared_ptr<DesktopWindowController>>
+    desktopWindowControllerProvider("desktopWindowControllerProvider", [](di::Ref& ref) {
+        return std::make_shared<DesktopWindowController>(ref.container());
+    });
 
-const di::Provider<std::shared_ptr<DesktopSystemTrayController>> desktopSystemTrayControllerProvider(
-    "desktopSystemTrayControllerProvider",
-    [](di::Ref& ref) { return std::make_shared<DesktopSystemTrayController>(ref.container()); });
+const di::Provider<std::shared_ptr<DesktopSystemTrayController>>
+    desktopSystemTrayControllerProvider("desktopSystemTrayControllerProvider", [](di::Ref& ref) {
+        return std::make_shared<DesktopSystemTrayController>(ref.container());
+    });
 
 } // namespace tavrel::desktop
 
 namespace tavrel {
 
 // Declared by start-up, which lives below this feature.
-const di::Provider<std::shared_ptr<DesktopStartup>> desktopStartupProvider(
-    "desktopStartupProvider",
-    [](di::Ref& ref) { return std::make_shared<desktop::DesktopControllersStartup>(ref.container()); });
+const di::Provider<std::shared_ptr<DesktopStartup>> desktopStartupProvider("desktopStartupProvider", [](di::Ref& ref) {
+    return std::make_shared<desktop::DesktopControllersStartup>(ref.container());
+});
 
 } // namespace tavrel

@@ -17,18 +17,16 @@ namespace {
 QString errorKey(WindowsDnsError error)
 {
     switch (error) {
-    case WindowsDnsError::invalidAddress:
-        return QStringLiteral("settings.dns.invalidAddress");
-    case WindowsDnsError::duplicate:
-        return QStringLiteral("settings.dns.duplicate");
-    case WindowsDnsError::saveFailed:
-        return QStringLiteral("settings.dns.saveFailed");
+    case WindowsDnsError::invalidAddress: return QStringLiteral("settings.dns.invalidAddress");
+    case WindowsDnsError::duplicate: return QStringLiteral("settings.dns.duplicate");
+    case WindowsDnsError::saveFailed: return QStringLiteral("settings.dns.saveFailed");
     }
     return QStringLiteral("settings.dns.saveFailed");
 }
 } // namespace
 
-WindowsDnsSettingsController::WindowsDnsSettingsController(QObject* parent) : QObject(parent) {}
+WindowsDnsSettingsController::WindowsDnsSettingsController(QObject* parent) : QObject(parent)
+{ }
 
 void WindowsDnsSettingsController::componentComplete()
 {
@@ -52,7 +50,8 @@ QString WindowsDnsSettingsController::statusKey() const
 QString WindowsDnsSettingsController::localDescriptionKey() const
 {
     const bool mobile = m_container && m_container->read(vpn::windowsDnsSettingsProvider).useMobileBootstrap();
-    return mobile ? QStringLiteral("settings.dns.mobileLocalDescription") : QStringLiteral("settings.dns.localDescription");
+    return mobile ? QStringLiteral("settings.dns.mobileLocalDescription")
+                  : QStringLiteral("settings.dns.localDescription");
 }
 
 QVariantList WindowsDnsSettingsController::rows(bool isLocal) const

@@ -56,7 +56,7 @@ public:
     /// The add dialog submits `text` for one side; addSucceeded() follows a stored address.
     Q_INVOKABLE void submitAdd(const QString& text, bool isLocal);
 
-    void classBegin() override {}
+    void classBegin() override { }
     void componentComplete() override;
 
 signals:

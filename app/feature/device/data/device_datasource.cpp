@@ -9,8 +9,8 @@ struct DeviceList {
     std::vector<DeviceInfo> items;
 };
 
-QCoro::Task<api::Result<api::Done>> send(std::shared_ptr<api::DioHttpClient> client, QString path,
-                                              json::Json body, bool toast)
+QCoro::Task<api::Result<api::Done>> send(std::shared_ptr<api::DioHttpClient> client, QString path, json::Json body,
+                                         bool toast)
 {
     api::RequestOptions options;
     options.data = std::move(body);

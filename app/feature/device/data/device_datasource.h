@@ -13,7 +13,7 @@ namespace tavrel::device {
 /// The service's device calls.
 class DeviceDatasource {
 public:
-    explicit DeviceDatasource(std::shared_ptr<api::DioHttpClient> client) : m_client(std::move(client)) {}
+    explicit DeviceDatasource(std::shared_ptr<api::DioHttpClient> client) : m_client(std::move(client)) { }
 
     /// POST /api/report_device, the error toast off.
     QCoro::Task<api::Result<api::Done>> reportDevice(ReportDeviceRequest request);

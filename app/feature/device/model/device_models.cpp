@@ -25,12 +25,10 @@ DeviceInfo DeviceInfo::fromJson(const json::Reader& r)
     DeviceInfo d;
     if (r.has("id")) {
         const json::Json& v = r.raw().at("id");
-        if (v.is_number_integer())
-            d.id = v.get<qint64>();
+        if (v.is_number_integer()) d.id = v.get<qint64>();
         else if (v.is_number_float() && std::isfinite(v.get<double>()) && std::fabs(v.get<double>()) < 9.0e15)
             d.id = qint64(std::trunc(v.get<double>()));
-        else
-            throw json::JsonError(r.path() + ".id: expected number, got " + v.type_name());
+        else throw json::JsonError(r.path() + ".id: expected number, got " + v.type_name());
     }
     d.deviceName = r.get<QString>("device_name");
     d.platform = r.get<QString>("platform");

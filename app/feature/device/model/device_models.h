@@ -71,7 +71,8 @@ struct DeviceReportError {
     DeviceReportFailure failure;
     bool operator==(const DeviceReportError&) const = default;
 };
-using DeviceReportState = std::variant<DeviceReportInitial, DeviceReportLoading, DeviceReportSuccess, DeviceReportError>;
+using DeviceReportState =
+    std::variant<DeviceReportInitial, DeviceReportLoading, DeviceReportSuccess, DeviceReportError>;
 
 /// One day: a report with an unchanged version is sent at most this often.
 inline constexpr qint64 kDeviceReportIntervalMs = 86'400'000;

@@ -44,7 +44,9 @@ DeviceFacts systemFacts()
 DeviceReportFailure mapFailure(const api::ResponseFailure& failure)
 {
     return failure.when(
-        [](const api::ApiFailure& a) -> DeviceReportFailure { return DeviceReportUnexpected{a.message, std::nullopt}; },
+        [](const api::ApiFailure& a) -> DeviceReportFailure {
+            return DeviceReportUnexpected{a.message, std::nullopt};
+        },
         [](const api::DioErrorFailure&) -> DeviceReportFailure { return DeviceReportNetwork{}; },
         [](const api::UnexpectedFailure& u) -> DeviceReportFailure {
             return DeviceReportUnexpected{u.error, u.stackTrace};
@@ -53,8 +55,9 @@ DeviceReportFailure mapFailure(const api::ResponseFailure& failure)
 
 } // namespace
 
-const di::Provider<std::function<DeviceFacts()>> deviceFactsProvider(
-    "deviceFactsProvider", [](di::Ref&) { return std::function<DeviceFacts()>(systemFacts); });
+const di::Provider<std::function<DeviceFacts()>> deviceFactsProvider("deviceFactsProvider", [](di::Ref&) {
+    return std::function<DeviceFacts()>(systemFacts);
+});
 
 QCoro::Task<> DeviceReportNotifier::reportIfNeeded(bool force)
 {
@@ -122,13 +125,14 @@ QCoro::Task<> DeviceReportNotifier::reportIfNeeded(bool force)
     } catch (...) {
         const std::string error = describeError(std::current_exception());
         log().error(QStringLiteral("device_report unexpected error"), error);
-        if (self) self->setState(DeviceReportError{DeviceReportUnexpected{QString::fromStdString(error), std::nullopt}});
+        if (self)
+            self->setState(DeviceReportError{DeviceReportUnexpected{QString::fromStdString(error), std::nullopt}});
     }
 }
 
 const di::NotifierProvider<DeviceReportNotifier> deviceReportNotifierProvider(
-    "deviceReportNotifierProvider", [](di::Ref& ref) { return std::make_shared<DeviceReportNotifier>(ref.container()); },
-    di::Lifetime::AutoDispose);
+    "deviceReportNotifierProvider",
+    [](di::Ref& ref) { return std::make_shared<DeviceReportNotifier>(ref.container()); }, di::Lifetime::AutoDispose);
 
 QCoro::Task<std::vector<DeviceInfo>> DeviceListNotifier::build()
 {

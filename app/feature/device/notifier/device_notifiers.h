@@ -30,7 +30,7 @@ extern const di::Provider<std::function<DeviceFacts()>> deviceFactsProvider;
 /// Sends the device report at most once a day per application version.
 class DeviceReportNotifier : public di::Notifier<DeviceReportState> {
 public:
-    explicit DeviceReportNotifier(di::Container& container) : m_container(&container) {}
+    explicit DeviceReportNotifier(di::Container& container) : m_container(&container) { }
 
     /// Sends the report when the throttle allows it or `force` is set; the outcome is the state.
     QCoro::Task<> reportIfNeeded(bool force = false);
@@ -44,7 +44,7 @@ extern const di::NotifierProvider<DeviceReportNotifier> deviceReportNotifierProv
 /// The account's devices, in the service's order.
 class DeviceListNotifier : public di::AsyncNotifier<std::vector<DeviceInfo>> {
 public:
-    explicit DeviceListNotifier(di::Container& container) : m_container(&container) {}
+    explicit DeviceListNotifier(di::Container& container) : m_container(&container) { }
 
     /// Signs the device out; on success the list loads again. True on success.
     QCoro::Task<bool> revokeDevice(qint64 id);

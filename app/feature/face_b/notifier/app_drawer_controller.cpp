@@ -59,17 +59,20 @@ void AppDrawerController::attach()
     m_subscriptions.clear();
     if (!m_container) return;
     auto& c = *m_container;
-    m_subscriptions.push_back(c.listen(userDisplayInfoProvider,
-                                       std::function<void(const UserDisplayData&)>([this](const auto&) { updateHeader(); })));
-    m_subscriptions.push_back(c.listen(appInfoProvider, std::function<void(const AsyncValue<AppInfoEntity>&)>(
-                                                            [this](const auto&) { updateVersion(); })));
-    m_subscriptions.push_back(c.listen(version_update::versionCheckStatusProvider,
-                                       std::function<void(const VersionCheckStatus&)>([this](const auto&) { updateVersion(); })));
+    m_subscriptions.push_back(c.listen(
+        userDisplayInfoProvider, std::function<void(const UserDisplayData&)>([this](const auto&) { updateHeader(); })));
+    m_subscriptions.push_back(
+        c.listen(appInfoProvider,
+                 std::function<void(const AsyncValue<AppInfoEntity>&)>([this](const auto&) { updateVersion(); })));
+    m_subscriptions.push_back(
+        c.listen(version_update::versionCheckStatusProvider,
+                 std::function<void(const VersionCheckStatus&)>([this](const auto&) { updateVersion(); })));
     m_subscriptions.push_back(c.listen(version_update::versionUpdateDialogVisibleProvider,
                                        std::function<void(const bool&)>([this](const auto&) { updateVersion(); })));
     // Watched only while the drawer shows, so each opening asks for the count afresh.
-    m_subscriptions.push_back(c.listen(announcement::unreadBulletinCountNotifierProvider,
-                                       std::function<void(const AsyncValue<int>&)>([this](const auto&) { updateBadge(); })));
+    m_subscriptions.push_back(
+        c.listen(announcement::unreadBulletinCountNotifierProvider,
+                 std::function<void(const AsyncValue<int>&)>([this](const auto&) { updateBadge(); })));
     updateHeader();
     updateVersion();
     updateBadge();
@@ -104,9 +107,9 @@ void AppDrawerController::updateVersion()
     if (!m_container) return;
     const auto info = m_container->read(appInfoProvider).valueOrNull();
     const auto version = info ? std::optional<QString>(info->presentVersion()) : std::nullopt;
-    const VersionChipModel chip = versionChipModel(m_container->read(version_update::versionCheckStatusProvider),
-                                                   m_container->read(version_update::versionUpdateDialogVisibleProvider),
-                                                   version.value_or(QString()));
+    const VersionChipModel chip = versionChipModel(
+        m_container->read(version_update::versionCheckStatusProvider),
+        m_container->read(version_update::versionUpdateDialogVisibleProvider), version.value_or(QString()));
     if (version == m_version && chip == m_chip) return;
     m_version = version;
     m_chip = chip;
@@ -130,9 +133,9 @@ void AppDrawerController::setSharing(bool sharing)
 void AppDrawerController::logout()
 {
     LogoutConfirm confirm = [] {
-        return widgets::showBrandConfirmDialog(QStringLiteral("确认退出登录"),
-                                               QStringLiteral("退出后将清理当前设备的登录状态，已购买权益不会受到影响。"),
-                                               QStringLiteral("确认退出"), QStringLiteral("再想想"));
+        return widgets::showBrandConfirmDialog(
+            QStringLiteral("确认退出登录"), QStringLiteral("退出后将清理当前设备的登录状态，已购买权益不会受到影响。"),
+            QStringLiteral("确认退出"), QStringLiteral("再想想"));
     };
     QPointer<AppDrawerController> self(this);
     runLogout(QPointer<QObject>(this), m_container, std::move(confirm), [self] {
@@ -163,8 +166,7 @@ QCoro::Task<> AppDrawerController::shareTask()
                 co_await std::move(sharing);
             }
         }
-    } catch (...) {
-    }
+    } catch (...) { }
     if (!self) co_return;
     self->setSharing(false);
     // Unlike the other entries this one closes the drawer only when it is done.
@@ -227,25 +229,27 @@ void CustomerServiceToastListener::attach()
     if (!m_container) return;
     using namespace customer_service;
     m_subscription = m_container->listen(
-        customerServiceNotifierProvider, std::function<void(const CustomerServiceState&)>([this](const CustomerServiceState& s) {
-            std::visit(overloaded{[this](const CustomerServiceFailed& failed) {
-                                      Toast::hide();
-                                      Toast::error(failed.message);
-                                      QPointer<CustomerServiceToastListener> self(this);
-                                      QMetaObject::invokeMethod(
-                                          this,
-                                          [self] {
-                                              if (!self || !self->m_container) return;
-                                              self->m_ownReset = true;
-                                              self->m_container->notifier(customerServiceNotifierProvider)->resetToIdle();
-                                              self->m_ownReset = false;
-                                          },
-                                          Qt::QueuedConnection);
-                                  },
-                                  [this](const CustomerServiceIdle&) {
-                                      if (!m_ownReset) Toast::hide();
-                                  }},
-                       s);
+        customerServiceNotifierProvider,
+        std::function<void(const CustomerServiceState&)>([this](const CustomerServiceState& s) {
+            std::visit(
+                overloaded{[this](const CustomerServiceFailed& failed) {
+                               Toast::hide();
+                               Toast::error(failed.message);
+                               QPointer<CustomerServiceToastListener> self(this);
+                               QMetaObject::invokeMethod(
+                                   this,
+                                   [self] {
+                                       if (!self || !self->m_container) return;
+                                       self->m_ownReset = true;
+                                       self->m_container->notifier(customerServiceNotifierProvider)->resetToIdle();
+                                       self->m_ownReset = false;
+                                   },
+                                   Qt::QueuedConnection);
+                           },
+                           [this](const CustomerServiceIdle&) {
+                               if (!m_ownReset) Toast::hide();
+                           }},
+                s);
         }));
 }
 

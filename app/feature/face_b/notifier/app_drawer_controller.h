@@ -17,7 +17,8 @@ namespace tavrel::face_b {
 
 /// The chip's look for a status: label, leading mark, tone; disabled while checking or while
 /// the update dialog shows.
-VersionChipModel versionChipModel(version_update::VersionCheckStatus status, bool dialogVisible, const QString& version);
+VersionChipModel versionChipModel(version_update::VersionCheckStatus status, bool dialogVisible,
+                                  const QString& version);
 
 /// What the drawer decides: the header lines, the membership cards, the announcement badge, the
 /// version chip, and the logout, share, customer-service and version-check actions. It lives
@@ -53,7 +54,7 @@ class AppDrawerController : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString versionTone READ versionTone NOTIFY versionChanged)
     Q_PROPERTY(bool versionEnabled READ versionEnabled NOTIFY versionChanged)
 public:
-    explicit AppDrawerController(QObject* parent = nullptr) : QObject(parent) {}
+    explicit AppDrawerController(QObject* parent = nullptr) : QObject(parent) { }
 
     QString headerName() const { return m_header.name; }
     QString headerUserId() const { return m_header.userId; }
@@ -81,7 +82,7 @@ public:
 
     /// Uses `container` instead of the QML engine's (tests without a page).
     void setContainer(di::Container* container);
-    void classBegin() override {}
+    void classBegin() override { }
     void componentComplete() override;
 
     /// The share action as a task (the invokable starts it).
@@ -126,11 +127,11 @@ class CustomerServiceToastListener : public QObject, public QQmlParserStatus {
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
 public:
-    explicit CustomerServiceToastListener(QObject* parent = nullptr) : QObject(parent) {}
+    explicit CustomerServiceToastListener(QObject* parent = nullptr) : QObject(parent) { }
 
     /// Uses `container` instead of the QML engine's (tests without a page).
     void setContainer(di::Container* container);
-    void classBegin() override {}
+    void classBegin() override { }
     void componentComplete() override;
 
 private:

@@ -7,7 +7,6 @@
 
 namespace tavrel::face_b {
 
-
 DrawerHeaderLines drawerHeaderLines(const UserDisplayData& data)
 {
     DrawerHeaderLines out;
@@ -70,21 +69,17 @@ QCoro::Task<> runLogout(QPointer<QObject> drawer, QPointer<di::Container> contai
             const auto auth = container->read(authServiceProvider);
             co_await auth->logout();
         }
-    } catch (...) {
-    }
+    } catch (...) { }
     try {
         if (container) {
             const auto user = container->notifier(userInfoNotifierProvider);
             co_await user->clear();
         }
-    } catch (...) {
-    }
+    } catch (...) { }
     if (container) container->invalidate(loginStateProvider);
 
-    if (!failureText)
-        Toast::success(QStringLiteral("已退出登录"));
-    else
-        Toast::error(QStringLiteral("已退出登录（离线）：") + *failureText);
+    if (!failureText) Toast::success(QStringLiteral("已退出登录"));
+    else Toast::error(QStringLiteral("已退出登录（离线）：") + *failureText);
 }
 
 } // namespace tavrel::face_b

@@ -14,8 +14,7 @@ QCoro::Task<> writeQuietly(QString text)
     try {
         auto write = ShareService::clipboard().setText(std::move(text));
         co_await std::move(write);
-    } catch (...) {
-    }
+    } catch (...) { }
 }
 } // namespace
 

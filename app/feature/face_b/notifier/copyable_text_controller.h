@@ -27,7 +27,7 @@ class CopyableTextController : public QObject, public QQmlParserStatus {
     /// "点击复制", or "已复制" while copied.
     Q_PROPERTY(QString hint READ hint NOTIFY copiedChanged)
 public:
-    explicit CopyableTextController(QObject* parent = nullptr) : QObject(parent) {}
+    explicit CopyableTextController(QObject* parent = nullptr) : QObject(parent) { }
 
     QString text() const { return m_text; }
     void setText(const QString& text);
@@ -43,7 +43,7 @@ public:
 
     /// Uses `container` instead of the QML engine's (tests without a page).
     void setContainer(di::Container* container) { m_container = container; }
-    void classBegin() override {}
+    void classBegin() override { }
     void componentComplete() override;
 
 signals:

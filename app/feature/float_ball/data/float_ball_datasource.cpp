@@ -40,11 +40,13 @@ QCoro::Task<std::expected<FloatBall, FloatBallFailure>> FloatBallRepository::get
     co_return FloatBall(*result);
 }
 
-const di::Provider<std::shared_ptr<FloatBallDatasource>> floatBallDatasourceProvider(
-    "floatBallDatasourceProvider",
-    [](di::Ref& ref) { return std::make_shared<FloatBallDatasource>(ref.watch(api::httpClientProvider)); });
-const di::Provider<std::shared_ptr<FloatBallRepository>> floatBallRepositoryProvider(
-    "floatBallRepositoryProvider",
-    [](di::Ref& ref) { return std::make_shared<FloatBallRepository>(ref.watch(floatBallDatasourceProvider)); });
+const di::Provider<std::shared_ptr<FloatBallDatasource>>
+    floatBallDatasourceProvider("floatBallDatasourceProvider", [](di::Ref& ref) {
+        return std::make_shared<FloatBallDatasource>(ref.watch(api::httpClientProvider));
+    });
+const di::Provider<std::shared_ptr<FloatBallRepository>>
+    floatBallRepositoryProvider("floatBallRepositoryProvider", [](di::Ref& ref) {
+        return std::make_shared<FloatBallRepository>(ref.watch(floatBallDatasourceProvider));
+    });
 
 } // namespace tavrel::float_ball

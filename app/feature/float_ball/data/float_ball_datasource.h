@@ -15,7 +15,7 @@ namespace tavrel::float_ball {
 /// The one service call of the ball.
 class FloatBallDatasource {
 public:
-    explicit FloatBallDatasource(std::shared_ptr<api::DioHttpClient> client) : m_client(std::move(client)) {}
+    explicit FloatBallDatasource(std::shared_ptr<api::DioHttpClient> client) : m_client(std::move(client)) { }
     virtual ~FloatBallDatasource() = default;
     /// GET /api/float_ball without the client's error toast; no data gives the default record.
     virtual QCoro::Task<api::Result<FloatBall>> getFloatBall();
@@ -27,7 +27,7 @@ private:
 /// Turns the call's failures into the ball's own.
 class FloatBallRepository {
 public:
-    explicit FloatBallRepository(std::shared_ptr<FloatBallDatasource> source) : m_source(std::move(source)) {}
+    explicit FloatBallRepository(std::shared_ptr<FloatBallDatasource> source) : m_source(std::move(source)) { }
     /// The record, or network() for a transport failure and unexpected(…) for anything else.
     QCoro::Task<std::expected<FloatBall, FloatBallFailure>> getFloatBall();
 

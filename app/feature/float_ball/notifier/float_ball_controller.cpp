@@ -40,7 +40,8 @@ void FloatBallWidgetModel::update()
 
 // --- FloatBallController ----------------------------------------------------------------------
 
-FloatBallController::FloatBallController(QObject* parent) : QObject(parent) {}
+FloatBallController::FloatBallController(QObject* parent) : QObject(parent)
+{ }
 
 // The tuck timer and the movement's frames go with the ball: nothing fires after it is gone.
 FloatBallController::~FloatBallController() = default;

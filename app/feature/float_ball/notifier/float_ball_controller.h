@@ -34,7 +34,7 @@ class FloatBallWidgetModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(int ballWidth READ ballWidth NOTIFY changed)
     Q_PROPERTY(int ballHeight READ ballHeight NOTIFY changed)
 public:
-    explicit FloatBallWidgetModel(QObject* parent = nullptr) : QObject(parent) {}
+    explicit FloatBallWidgetModel(QObject* parent = nullptr) : QObject(parent) { }
 
     /// Starts watching `container`'s ball and dismissed flag (QML does this itself).
     void attach(di::Container& container);
@@ -50,7 +50,7 @@ public:
     /// The record to show for a state and the dismissed flag, or none.
     static std::optional<FloatBall> shownBall(const FloatBallState& state, bool dismissed);
 
-    void classBegin() override {}
+    void classBegin() override { }
     void componentComplete() override;
 
 signals:
@@ -136,7 +136,7 @@ public:
     /// A tap on the close badge: the ball goes away for the rest of the run.
     Q_INVOKABLE void closeTapped();
 
-    void classBegin() override {}
+    void classBegin() override { }
     void componentComplete() override;
 
 signals:

@@ -43,8 +43,7 @@ FloatBallDockSide FloatBallGeometry::nearestSide(QPointF position) const
 
 FloatBallMotion::FloatBallMotion(Clock& clock, std::function<void(QPointF)> onFrame)
     : m_clock(&clock), m_onFrame(std::move(onFrame))
-{
-}
+{ }
 
 double FloatBallMotion::easeOutCubic(double t)
 {

@@ -8,8 +8,7 @@ namespace tavrel::float_ball {
 
 FloatBallNotifier::FloatBallNotifier(std::shared_ptr<FloatBallRepository> repository)
     : di::Notifier<FloatBallState>(FloatBallInitial{}), m_repository(std::move(repository))
-{
-}
+{ }
 
 QCoro::Task<> FloatBallNotifier::load()
 {
@@ -19,13 +18,12 @@ QCoro::Task<> FloatBallNotifier::load()
     FloatBallState next = FloatBallLoading{};
     try {
         const auto result = co_await repository->getFloatBall();
-        if (result)
-            next = FloatBallSuccess{*result};
-        else
-            next = FloatBallError{result.error()};
+        if (result) next = FloatBallSuccess{*result};
+        else next = FloatBallError{result.error()};
     } catch (...) {
         // The repository does not throw; should it ever, the ball stays hidden rather than loading forever.
-        next = FloatBallError{FloatBallUnexpected{QString::fromStdString(describeError(std::current_exception())), std::nullopt}};
+        next = FloatBallError{
+            FloatBallUnexpected{QString::fromStdString(describeError(std::current_exception())), std::nullopt}};
     }
     if (self) self->setState(std::move(next));
 }
@@ -37,13 +35,14 @@ const di::NotifierProvider<FloatBallNotifier> floatBallNotifierProvider(
         // Queued, not run inside the build: the first frame never shows the ball, and a
         // notifier released before the queue gets there never sends its request.
         FloatBallNotifier* raw = notifier.get();
-        QMetaObject::invokeMethod(raw, [raw] { raw->load(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            raw, [raw] { raw->load(); }, Qt::QueuedConnection);
         return notifier;
     },
     di::Lifetime::AutoDispose);
 
-const di::NotifierProvider<FloatBallDismissed> floatBallDismissedProvider(
-    "floatBallDismissedProvider", [](di::Ref&) { return std::make_shared<FloatBallDismissed>(); });
-
+const di::NotifierProvider<FloatBallDismissed> floatBallDismissedProvider("floatBallDismissedProvider", [](di::Ref&) {
+    return std::make_shared<FloatBallDismissed>();
+});
 
 } // namespace tavrel::float_ball

@@ -26,7 +26,7 @@ private:
 /// Whether the user closed the ball; once true it stays true until the program ends.
 class FloatBallDismissed : public di::Notifier<bool> {
 public:
-    FloatBallDismissed() : di::Notifier<bool>(false) {}
+    FloatBallDismissed() : di::Notifier<bool>(false) { }
     /// Hides the ball for the rest of the run.
     void dismiss() { setState(true); }
 };

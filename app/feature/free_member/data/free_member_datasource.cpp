@@ -25,13 +25,14 @@ QCoro::Task<api::Result<T>> recordCall(std::shared_ptr<api::DioHttpClient> clien
 
 QCoro::Task<api::Result<FreeMemberClaimStatus>> FreeMemberDatasource::getClaimStatus()
 {
-    return recordCall<FreeMemberClaimStatus>(m_client, QStringLiteral("/api/free_member_claim_status"), api::Method::get,
-                                             false);
+    return recordCall<FreeMemberClaimStatus>(m_client, QStringLiteral("/api/free_member_claim_status"),
+                                             api::Method::get, false);
 }
 
 QCoro::Task<api::Result<FreeMemberClaimResult>> FreeMemberDatasource::claim()
 {
-    return recordCall<FreeMemberClaimResult>(m_client, QStringLiteral("/api/free_member_claim"), api::Method::post, true);
+    return recordCall<FreeMemberClaimResult>(m_client, QStringLiteral("/api/free_member_claim"), api::Method::post,
+                                             true);
 }
 
 const di::Provider<std::shared_ptr<FreeMemberDatasource>> freeMemberDatasourceProvider(

@@ -10,7 +10,7 @@ namespace tavrel::free_member {
 /// The service's two free-membership calls.
 class FreeMemberDatasource {
 public:
-    explicit FreeMemberDatasource(std::shared_ptr<api::DioHttpClient> client) : m_client(std::move(client)) {}
+    explicit FreeMemberDatasource(std::shared_ptr<api::DioHttpClient> client) : m_client(std::move(client)) { }
 
     /// GET /api/free_member_claim_status, without an error toast: the offer is silent when it fails.
     QCoro::Task<api::Result<FreeMemberClaimStatus>> getClaimStatus();
@@ -24,7 +24,9 @@ private:
 /// Forwards to the data source unchanged.
 class FreeMemberRepository {
 public:
-    explicit FreeMemberRepository(std::shared_ptr<FreeMemberDatasource> datasource) : m_datasource(std::move(datasource)) {}
+    explicit FreeMemberRepository(std::shared_ptr<FreeMemberDatasource> datasource)
+        : m_datasource(std::move(datasource))
+    { }
 
     /// The claim status as the data source gives it.
     QCoro::Task<api::Result<FreeMemberClaimStatus>> getClaimStatus() { return m_datasource->getClaimStatus(); }

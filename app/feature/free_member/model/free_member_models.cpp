@@ -37,7 +37,9 @@ json::Json FreeMemberClaimStatus::toJson() const
 
 QString FreeMemberClaimStatus::toString() const
 {
-    return QStringLiteral("FreeMemberClaimStatus(canClaim: %1, durationMinutes: %2)").arg(boolText(canClaim)).arg(durationMinutes);
+    return QStringLiteral("FreeMemberClaimStatus(canClaim: %1, durationMinutes: %2)")
+        .arg(boolText(canClaim))
+        .arg(durationMinutes);
 }
 
 FreeMemberClaimResult FreeMemberClaimResult::fromJson(const json::Reader& r)

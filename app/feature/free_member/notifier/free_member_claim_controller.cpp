@@ -34,7 +34,8 @@ void FreeMemberClaimController::componentComplete()
 
 void FreeMemberClaimController::follow()
 {
-    const bool claiming = m_container && std::holds_alternative<FreeMemberClaiming>(m_container->read(freeMemberNotifierProvider));
+    const bool claiming =
+        m_container && std::holds_alternative<FreeMemberClaiming>(m_container->read(freeMemberNotifierProvider));
     if (claiming == m_claiming) return;
     m_claiming = claiming;
     emit claimingChanged();

@@ -27,7 +27,7 @@ class FreeMemberClaimController : public QObject, public QQmlParserStatus {
     /// True exactly while the notifier's state is claiming: buttons are inert then.
     Q_PROPERTY(bool claiming READ claiming NOTIFY claimingChanged)
 public:
-    explicit FreeMemberClaimController(QObject* parent = nullptr) : QObject(parent) {}
+    explicit FreeMemberClaimController(QObject* parent = nullptr) : QObject(parent) { }
 
     int minutes() const { return m_minutes; }
     void setMinutes(int minutes);
@@ -40,7 +40,7 @@ public:
     /// True when the dialog should close.
     Q_INVOKABLE bool dismiss();
 
-    void classBegin() override {}
+    void classBegin() override { }
     void componentComplete() override;
 
 signals:

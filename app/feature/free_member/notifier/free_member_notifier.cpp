@@ -23,7 +23,9 @@ QString toString(const FreeMemberState& state)
             [](const FreeMemberClaimed& s) {
                 return QStringLiteral("FreeMemberState.claimed(result: %1)").arg(s.result.toString());
             },
-            [](const FreeMemberError& s) { return QStringLiteral("FreeMemberState.error(message: %1)").arg(s.message); },
+            [](const FreeMemberError& s) {
+                return QStringLiteral("FreeMemberState.error(message: %1)").arg(s.message);
+            },
         },
         state);
 }
@@ -41,7 +43,8 @@ QString failureMessage(const api::ResponseFailure& failure)
 
 QCoro::Task<> FreeMemberNotifier::checkStatus()
 {
-    if (!std::holds_alternative<FreeMemberInitial>(state()) && !std::holds_alternative<FreeMemberError>(state())) co_return;
+    if (!std::holds_alternative<FreeMemberInitial>(state()) && !std::holds_alternative<FreeMemberError>(state()))
+        co_return;
     QPointer<FreeMemberNotifier> self(this);
     QPointer<di::Container> c = m_container;
     if (!c) co_return;

@@ -58,7 +58,7 @@ inline const QString kUnknownFailureMessage = QStringLiteral("未知错误");
 /// the outcome. Its own state guards every operation, so repeats send nothing.
 class FreeMemberNotifier : public di::Notifier<FreeMemberState> {
 public:
-    explicit FreeMemberNotifier(di::Container& container) : m_container(&container) {}
+    explicit FreeMemberNotifier(di::Container& container) : m_container(&container) { }
 
     /// From `initial` or `error` only: asks the service and settles on eligible, not eligible or error.
     QCoro::Task<> checkStatus();
@@ -86,6 +86,6 @@ using free_member::FreeMemberError;
 using free_member::FreeMemberInitial;
 using free_member::FreeMemberNotEligible;
 using free_member::FreeMemberNotifier;
-using free_member::FreeMemberState;
 using free_member::freeMemberNotifierProvider;
+using free_member::FreeMemberState;
 } // namespace tavrel

@@ -12,7 +12,8 @@ QString resolveGroupName(const node::Region& region, const std::optional<QString
     return region.lines.front().name;
 }
 
-QString buildRegionText(bool isAuto, const std::optional<QString>& selectedLineId, const std::optional<node::Region>& region)
+QString buildRegionText(bool isAuto, const std::optional<QString>& selectedLineId,
+                        const std::optional<node::Region>& region)
 {
     if (isAuto) return QStringLiteral("智能选择");
     if (!region) return QStringLiteral("未选择地区");
@@ -39,9 +40,10 @@ DelayView delayView(const AsyncValue<engine::ProxyItemEntity>& active)
     if (!item) return {};
     const qint64 d = item->urlTestDelay;
     if (d <= 0) return {DelayView::Kind::testing, {}, QStringLiteral("正在延迟测试"), item->tag};
-    if (d > kDelayTimeoutMs) return {DelayView::Kind::timeout, QStringLiteral("超时"), QStringLiteral("延迟测试超时"), item->tag};
-    return {DelayView::Kind::value, QString::number(d), QStringLiteral("延迟") + QString::number(d) + QStringLiteral("毫秒"),
-            item->tag};
+    if (d > kDelayTimeoutMs)
+        return {DelayView::Kind::timeout, QStringLiteral("超时"), QStringLiteral("延迟测试超时"), item->tag};
+    return {DelayView::Kind::value, QString::number(d),
+            QStringLiteral("延迟") + QString::number(d) + QStringLiteral("毫秒"), item->tag};
 }
 
 QString delayKindName(DelayView::Kind kind)

@@ -18,7 +18,8 @@ QString resolveGroupName(const node::Region& region, const std::optional<QString
 
 /// The header's region text: "智能选择" in automatic mode, "未选择地区" with no region, else the
 /// country name, followed by " · " and the line name when there is one.
-QString buildRegionText(bool isAuto, const std::optional<QString>& selectedLineId, const std::optional<node::Region>& region);
+QString buildRegionText(bool isAuto, const std::optional<QString>& selectedLineId,
+                        const std::optional<node::Region>& region);
 
 /// "全局代理" for global routing, "智能分流" otherwise.
 QString outboundModeText(vpn::OutboundMode mode);

@@ -14,8 +14,7 @@ logging::Logger& log()
 
 HomeController::HomeController(HomeDeps deps, QObject* parent)
     : QObject(parent), m_deps(std::make_shared<const HomeDeps>(std::move(deps)))
-{
-}
+{ }
 
 HomeController::~HomeController()
 {
@@ -27,15 +26,34 @@ ToggleStep HomeController::toggleStep(const vpn::VpnConnectionState& state)
 {
     using S = vpn::VpnConnectionState;
     using A = ToggleStep::Action;
-    return state.when([](const S::Initial&) { return ToggleStep{false, A::connect}; },
-                      [](const S::Disconnected&) { return ToggleStep{false, A::connect}; },
-                      [](const S::FetchingNodes&) { return ToggleStep{false, A::none}; },
-                      [](const S::FetchingConfigs&) { return ToggleStep{false, A::none}; },
-                      [](const S::Connecting&) { return ToggleStep{false, A::none}; },
-                      [](const S::Connected&) { return ToggleStep{false, A::disconnect}; },
-                      [](const S::Disconnecting&) { return ToggleStep{false, A::none}; },
-                      [](const S::Error&) { return ToggleStep{true, A::connect}; },
-                      [](const S::PermissionError&) { return ToggleStep{true, A::connect}; });
+    return state.when(
+        [](const S::Initial&) {
+            return ToggleStep{false, A::connect};
+        },
+        [](const S::Disconnected&) {
+            return ToggleStep{false, A::connect};
+        },
+        [](const S::FetchingNodes&) {
+            return ToggleStep{false, A::none};
+        },
+        [](const S::FetchingConfigs&) {
+            return ToggleStep{false, A::none};
+        },
+        [](const S::Connecting&) {
+            return ToggleStep{false, A::none};
+        },
+        [](const S::Connected&) {
+            return ToggleStep{false, A::disconnect};
+        },
+        [](const S::Disconnecting&) {
+            return ToggleStep{false, A::none};
+        },
+        [](const S::Error&) {
+            return ToggleStep{true, A::connect};
+        },
+        [](const S::PermissionError&) {
+            return ToggleStep{true, A::connect};
+        });
 }
 
 void HomeController::handleToggle(const vpn::VpnConnectionState& state)
@@ -94,7 +112,8 @@ QCoro::Task<> HomeController::versionCheck(QPointer<HomeController> self, std::s
         if (!self) co_return;
         co_await deps->silentCheckForUpdate();
     } catch (...) {
-        log().warning(QStringLiteral("home: version check failed: ") + QString::fromStdString(describeError(std::current_exception())));
+        log().warning(QStringLiteral("home: version check failed: ")
+                      + QString::fromStdString(describeError(std::current_exception())));
     }
 }
 
@@ -109,8 +128,8 @@ QCoro::Task<> HomeController::inviteGuide(QPointer<HomeController> self, std::sh
         co_await deps->clock->sleep(kInviteGuideDelay);
         if (!self) co_return;
         const FreeMemberPhase phase = deps->freeMemberPhase();
-        const bool freeMemberBusy = phase == FreeMemberPhase::checking || phase == FreeMemberPhase::eligible ||
-                                    phase == FreeMemberPhase::claiming;
+        const bool freeMemberBusy = phase == FreeMemberPhase::checking || phase == FreeMemberPhase::eligible
+            || phase == FreeMemberPhase::claiming;
         if (guideBlocked(*deps) || freeMemberBusy) co_return;
         const bool hidden = co_await deps->inviteGuideHidden();
         if (hidden) co_return;
@@ -122,7 +141,8 @@ QCoro::Task<> HomeController::inviteGuide(QPointer<HomeController> self, std::sh
         co_await closed->wait();
         // The page may be gone now (its destructor fires the latch): nothing more is touched.
     } catch (...) {
-        log().debug(QStringLiteral("home: invite guide skipped: ") + QString::fromStdString(describeError(std::current_exception())));
+        log().debug(QStringLiteral("home: invite guide skipped: ")
+                    + QString::fromStdString(describeError(std::current_exception())));
     }
 }
 
@@ -141,8 +161,8 @@ bool HomeController::inviteDialogNeverPrompt()
         m_deps->hideInviteGuide();
         return true;
     } catch (...) {
-        log().warning(QStringLiteral("home: could not store invite_member_guide_hidden: ") +
-                      QString::fromStdString(describeError(std::current_exception())));
+        log().warning(QStringLiteral("home: could not store invite_member_guide_hidden: ")
+                      + QString::fromStdString(describeError(std::current_exception())));
         return false;
     }
 }

@@ -18,15 +18,18 @@ void HomeHeaderModel::componentComplete()
     };
     try {
         auto& c = *m_container;
-        m_subscriptions.push_back(c.listen(appInfoProvider, std::function<void(const AsyncValue<AppInfoEntity>&)>(refresh)));
+        m_subscriptions.push_back(
+            c.listen(appInfoProvider, std::function<void(const AsyncValue<AppInfoEntity>&)>(refresh)));
         m_subscriptions.push_back(c.listen(vpn::isAutoConnectModeProvider, std::function<void(const bool&)>(refresh)));
         m_subscriptions.push_back(
             c.listen(vpn::selectedRegionProvider, std::function<void(const std::optional<node::Region>&)>(refresh)));
         m_subscriptions.push_back(
             c.listen(vpn::selectedLineIdProvider, std::function<void(const std::optional<QString>&)>(refresh)));
-        m_subscriptions.push_back(c.listen(vpn::outboundModeNotifierProvider, std::function<void(const vpn::OutboundMode&)>(refresh)));
+        m_subscriptions.push_back(
+            c.listen(vpn::outboundModeNotifierProvider, std::function<void(const vpn::OutboundMode&)>(refresh)));
     } catch (...) {
-        logging::Logger::app().error(QStringLiteral("home header: selection unavailable"), describeError(std::current_exception()));
+        logging::Logger::app().error(QStringLiteral("home header: selection unavailable"),
+                                     describeError(std::current_exception()));
     }
     update();
 }
@@ -43,7 +46,8 @@ void HomeHeaderModel::update()
                                  c.read(vpn::selectedRegionProvider));
         mode = outboundModeText(c.read(vpn::outboundModeNotifierProvider));
     } catch (...) {
-        logging::Logger::app().error(QStringLiteral("home header: selection unavailable"), describeError(std::current_exception()));
+        logging::Logger::app().error(QStringLiteral("home header: selection unavailable"),
+                                     describeError(std::current_exception()));
     }
     if (name == m_appName && region == m_regionText && mode == m_modeText) return;
     m_appName = name;
@@ -68,7 +72,8 @@ void OutboundModeModel::componentComplete()
             },
             true);
     } catch (...) {
-        logging::Logger::app().error(QStringLiteral("outbound mode unavailable"), describeError(std::current_exception()));
+        logging::Logger::app().error(QStringLiteral("outbound mode unavailable"),
+                                     describeError(std::current_exception()));
     }
 }
 

@@ -23,13 +23,13 @@ class HomeHeaderModel : public QObject, public QQmlParserStatus {
     /// "全局代理" or "智能分流".
     Q_PROPERTY(QString modeText READ modeText NOTIFY changed)
 public:
-    explicit HomeHeaderModel(QObject* parent = nullptr) : QObject(parent) {}
+    explicit HomeHeaderModel(QObject* parent = nullptr) : QObject(parent) { }
 
     QString appName() const { return m_appName; }
     QString regionText() const { return m_regionText; }
     QString modeText() const { return m_modeText; }
 
-    void classBegin() override {}
+    void classBegin() override { }
     void componentComplete() override;
 
 signals:
@@ -53,13 +53,13 @@ class OutboundModeModel : public QObject, public QQmlParserStatus {
     /// 0 for "智能分流" (rule), 1 for "全局代理" (anything but rule).
     Q_PROPERTY(int selectedIndex READ selectedIndex NOTIFY changed)
 public:
-    explicit OutboundModeModel(QObject* parent = nullptr) : QObject(parent) {}
+    explicit OutboundModeModel(QObject* parent = nullptr) : QObject(parent) { }
 
     int selectedIndex() const { return m_index; }
     /// The user chose item `index`: 0 sets the rule mode, 1 the global mode.
     Q_INVOKABLE void choose(int index);
 
-    void classBegin() override {}
+    void classBegin() override { }
     void componentComplete() override;
 
 signals:

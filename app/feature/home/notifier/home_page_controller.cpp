@@ -71,7 +71,8 @@ QCoro::Task<> silentCheck(QPointer<di::Container> container, QPointer<QObject> c
 
 } // namespace
 
-HomePageController::HomePageController(QObject* parent) : QObject(parent) {}
+HomePageController::HomePageController(QObject* parent) : QObject(parent)
+{ }
 
 HomePageController::~HomePageController()
 {
@@ -174,7 +175,8 @@ HomeDeps HomePageController::makeDeps()
         if (c) c->notifier(node::connectionConfigNotifierProvider)->reset();
     };
     d.silentCheckForUpdate = [c, self]() {
-        QPointer<QObject> context = self ? (self->m_page ? static_cast<QObject*>(self->m_page.data()) : self.data()) : nullptr;
+        QPointer<QObject> context =
+            self ? (self->m_page ? static_cast<QObject*>(self->m_page.data()) : self.data()) : nullptr;
         return silentCheck(c, context);
     };
     d.versionDialogVisible = [c] { return c && c->read(version_update::versionUpdateDialogVisibleProvider); };
@@ -226,9 +228,12 @@ void HomePageController::componentComplete()
         const auto router = c.read(appRouterProvider);
         if (router && !router->stack().empty()) {
             const PageEntry& top = router->stack().back();
-            if (!top.plain && RouteLocation::parse(top.resolution.location).path == QStringLiteral("/")) m_entryKey = top.key;
+            if (!top.plain && RouteLocation::parse(top.resolution.location).path == QStringLiteral("/"))
+                m_entryKey = top.key;
         }
-        if (router) m_routerConnection = QObject::connect(router.get(), &Router::stackChanged, this, &HomePageController::onTopChanged);
+        if (router)
+            m_routerConnection =
+                QObject::connect(router.get(), &Router::stackChanged, this, &HomePageController::onTopChanged);
         // Bindings read `onTop` before the container was known, when it could only say false.
         emit onTopChanged();
     } catch (...) {
@@ -238,11 +243,12 @@ void HomePageController::componentComplete()
     try {
         m_state = c.read(vpn::vpnConnectionNotifierProvider);
         // Changes only: the state the page opens with is not a new refusal.
-        m_subscriptions.push_back(c.listen(vpn::vpnConnectionNotifierProvider, [self](const vpn::VpnConnectionState& s) {
-            if (!self) return;
-            self->setConnectionState(s);
-            if (self->m_logic) self->m_logic->onConnectionChanged(s);
-        }));
+        m_subscriptions.push_back(
+            c.listen(vpn::vpnConnectionNotifierProvider, [self](const vpn::VpnConnectionState& s) {
+                if (!self) return;
+                self->setConnectionState(s);
+                if (self->m_logic) self->m_logic->onConnectionChanged(s);
+            }));
     } catch (...) {
         reportFailure("connection state unavailable");
     }
@@ -336,7 +342,8 @@ void HomePageController::upgrade(const QVariant& group)
     if (!m_logic) return;
     bool ok = false;
     const int g = group.toInt(&ok);
-    m_logic->upgradeFromPermissionDialog(group.isValid() && !group.isNull() && ok ? std::optional<int>(g) : std::nullopt);
+    m_logic->upgradeFromPermissionDialog(group.isValid() && !group.isNull() && ok ? std::optional<int>(g)
+                                                                                  : std::nullopt);
 }
 
 void HomePageController::inviteChosen()

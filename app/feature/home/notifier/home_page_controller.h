@@ -74,7 +74,7 @@ public:
     /// The logic behind the page (null before the page is complete).
     HomeController* logic() const { return m_logic; }
 
-    void classBegin() override {}
+    void classBegin() override { }
     void componentComplete() override;
 
 signals:

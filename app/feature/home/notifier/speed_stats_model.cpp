@@ -27,7 +27,8 @@ void SpeedStatsModel::componentComplete()
             if (self && event) self->setRates(event->downlink, event->uplink);
         });
     } catch (...) {
-        logging::Logger::app().error(QStringLiteral("speed figures: statistics unavailable"), describeError(std::current_exception()));
+        logging::Logger::app().error(QStringLiteral("speed figures: statistics unavailable"),
+                                     describeError(std::current_exception()));
     }
 }
 
@@ -44,7 +45,8 @@ void DelayTileModel::componentComplete()
             },
             true);
     } catch (...) {
-        logging::Logger::app().error(QStringLiteral("delay tile: active proxy unavailable"), describeError(std::current_exception()));
+        logging::Logger::app().error(QStringLiteral("delay tile: active proxy unavailable"),
+                                     describeError(std::current_exception()));
     }
 }
 

@@ -22,7 +22,7 @@ class SpeedStatsModel : public QObject, public QQmlParserStatus {
     /// The upload rate.
     Q_PROPERTY(QString uploadText READ uploadText NOTIFY changed)
 public:
-    explicit SpeedStatsModel(QObject* parent = nullptr) : QObject(parent) {}
+    explicit SpeedStatsModel(QObject* parent = nullptr) : QObject(parent) { }
 
     QString downloadText() const { return formatSpeed(m_downlink); }
     QString uploadText() const { return formatSpeed(m_uplink); }
@@ -32,7 +32,7 @@ public:
     /// A sample of the engine (what the stream listener calls).
     void setRates(qint64 downlink, qint64 uplink);
 
-    void classBegin() override {}
+    void classBegin() override { }
     void componentComplete() override;
 
 signals:
@@ -59,7 +59,7 @@ class DelayTileModel : public QObject, public QQmlParserStatus {
     /// What a screen reader says.
     Q_PROPERTY(QString accessibleLabel READ accessibleLabel NOTIFY changed)
 public:
-    explicit DelayTileModel(QObject* parent = nullptr) : QObject(parent) {}
+    explicit DelayTileModel(QObject* parent = nullptr) : QObject(parent) { }
 
     QString kind() const { return delayKindName(m_view.kind); }
     bool shown() const { return m_view.kind != DelayView::Kind::hidden; }
@@ -69,7 +69,7 @@ public:
     /// A tap: a delay test of the active item's group.
     Q_INVOKABLE void test();
 
-    void classBegin() override {}
+    void classBegin() override { }
     void componentComplete() override;
 
 signals:

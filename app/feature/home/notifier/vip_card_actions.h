@@ -24,7 +24,9 @@ class VipCardActions : public QObject {
     QML_ELEMENT
     QML_SINGLETON
 public:
-    explicit VipCardActions(di::Container* container, QObject* parent = nullptr) : QObject(parent), m_container(container) {}
+    explicit VipCardActions(di::Container* container, QObject* parent = nullptr)
+        : QObject(parent), m_container(container)
+    { }
     static VipCardActions* create(QQmlEngine* qml, QJSEngine* js);
 
     /// A card was tapped; `membership` holds at least `groupId`.

@@ -11,7 +11,7 @@ namespace tavrel::invite_binding {
 /// The service's invitation call.
 class InviteBindingDatasource {
 public:
-    explicit InviteBindingDatasource(std::shared_ptr<api::DioHttpClient> client) : m_client(std::move(client)) {}
+    explicit InviteBindingDatasource(std::shared_ptr<api::DioHttpClient> client) : m_client(std::move(client)) { }
 
     /// GET /api/invite_info with the client's error toast. A success without data gives no
     /// record: the caller treats that as an error of its own.
@@ -26,8 +26,7 @@ class InviteBindingRepository {
 public:
     explicit InviteBindingRepository(std::shared_ptr<InviteBindingDatasource> datasource)
         : m_datasource(std::move(datasource))
-    {
-    }
+    { }
     /// The data source's answer.
     QCoro::Task<api::Result<std::optional<InviteInfoData>>> getInviteInfo() { return m_datasource->getInviteInfo(); }
 

@@ -23,7 +23,7 @@ QString boolText(bool b)
 
 /// A success envelope whose data is null: there is no invitation to read.
 struct NullDataError : std::runtime_error {
-    NullDataError() : std::runtime_error("invite_info data is null") {}
+    NullDataError() : std::runtime_error("invite_info data is null") { }
 };
 
 QString errorTypeName(const std::exception_ptr& error)
@@ -45,10 +45,11 @@ QString errorTypeName(const std::exception_ptr& error)
 
 QString failureDetail(const api::ResponseFailure& failure)
 {
-    return failure.when(
-        [](const api::ApiFailure& a) { return QStringLiteral("api code=") + QString::number(a.code); },
-        [](const api::DioErrorFailure& d) { return QStringLiteral("network type=") + api::failureKindName(d.error.kind); },
-        [](const api::UnexpectedFailure&) { return QStringLiteral("parse type=UnexpectedFailure"); });
+    return failure.when([](const api::ApiFailure& a) { return QStringLiteral("api code=") + QString::number(a.code); },
+                        [](const api::DioErrorFailure& d) {
+                            return QStringLiteral("network type=") + api::failureKindName(d.error.kind);
+                        },
+                        [](const api::UnexpectedFailure&) { return QStringLiteral("parse type=UnexpectedFailure"); });
 }
 
 } // namespace
@@ -72,8 +73,9 @@ QCoro::Task<std::optional<InviteInfoData>> ShareLinkNotifier::getShareInfo()
             if (!*r) throw NullDataError();
             const InviteInfoData& info = **r;
             const QString payload = buildSharePayload(info.shareText, info.url);
-            log().info(QStringLiteral("[Share] invite_info received: hasText=") + boolText(!info.shareText.trimmed().isEmpty())
-                       + QStringLiteral(" hasUrl=") + boolText(!info.url.trimmed().isEmpty()));
+            log().info(QStringLiteral("[Share] invite_info received: hasText=")
+                       + boolText(!info.shareText.trimmed().isEmpty()) + QStringLiteral(" hasUrl=")
+                       + boolText(!info.url.trimmed().isEmpty()));
             if (!payload.isEmpty()) outcome = info;
         }
     } catch (...) {

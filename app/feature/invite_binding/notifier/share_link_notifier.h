@@ -14,7 +14,7 @@ namespace tavrel::invite_binding {
 /// to share. The state is the last such record, none at creation and at the start of each call.
 class ShareLinkNotifier : public di::Notifier<std::optional<InviteInfoData>> {
 public:
-    explicit ShareLinkNotifier(di::Container& container) : m_container(&container) {}
+    explicit ShareLinkNotifier(di::Container& container) : m_container(&container) { }
 
     /// The invitation with a non-empty share payload, or none (failure, no data, nothing to
     /// share). Never throws; logs the outcome without the link or the text.
@@ -30,7 +30,7 @@ extern const di::NotifierProvider<ShareLinkNotifier> shareLinkNotifierProvider;
 /// The drawer's reward list; this version has nothing in it.
 class RewardStatusNotifier : public di::Notifier<RewardListState> {
 public:
-    RewardStatusNotifier() : di::Notifier<RewardListState>(RewardListInitial{}) {}
+    RewardStatusNotifier() : di::Notifier<RewardListState>(RewardListInitial{}) { }
 };
 
 /// Released when the drawer no longer watches it.

@@ -28,7 +28,7 @@ QCoro::Task<api::Result<std::vector<Region>>> NodeDatasource::getRegionList()
     options.queryParameters = {{QStringLiteral("groups"), QStringLiteral("[50,100,200]")}};
     const std::function<std::vector<Region>(const api::Json&)> map = regionsOf;
     auto result = co_await client->request<std::vector<Region>>(QStringLiteral("/api/region_list"), api::Method::get,
-                                                                 std::move(options), map);
+                                                                std::move(options), map);
     if (!result) co_return std::unexpected(result.error());
     co_return result->value_or(std::vector<Region>{});
 }
@@ -42,7 +42,7 @@ QCoro::Task<api::Result<std::vector<NodeDetail>>> NodeDetailDatasource::getNodeL
     options.data = body;
     const std::function<std::vector<NodeDetail>(const api::Json&)> map = nodesOf;
     auto result = co_await client->request<std::vector<NodeDetail>>(QStringLiteral("/api/node_list"), api::Method::post,
-                                                                     std::move(options), map);
+                                                                    std::move(options), map);
     if (!result) co_return std::unexpected(result.error());
     co_return result->value_or(std::vector<NodeDetail>{});
 }
@@ -52,7 +52,7 @@ QCoro::Task<api::Result<std::vector<NodeDetail>>> NodeDetailDatasource::getAutoN
     const auto client = m_client;
     const std::function<std::vector<NodeDetail>(const api::Json&)> map = nodesOf;
     auto result = co_await client->request<std::vector<NodeDetail>>(QStringLiteral("/api/auto_node_list"),
-                                                                     api::Method::get, api::RequestOptions{}, map);
+                                                                    api::Method::get, api::RequestOptions{}, map);
     if (!result) co_return std::unexpected(result.error());
     co_return result->value_or(std::vector<NodeDetail>{});
 }
@@ -103,15 +103,19 @@ QCoro::Task<api::Result<std::vector<NodeDetail>>> NodeDetailRepository::getAutoN
     co_return co_await source->getAutoNodeList();
 }
 
-const di::Provider<std::shared_ptr<NodeDatasource>> nodeDatasourceProvider(
-    "nodeDatasourceProvider", [](di::Ref& ref) { return std::make_shared<NodeDatasource>(ref.watch(api::httpClientProvider)); });
-const di::Provider<std::shared_ptr<NodeRepository>> nodeRepositoryProvider(
-    "nodeRepositoryProvider", [](di::Ref& ref) { return std::make_shared<NodeRepository>(ref.watch(nodeDatasourceProvider)); });
-const di::Provider<std::shared_ptr<NodeDetailDatasource>> nodeDetailDatasourceProvider(
-    "nodeDetailDatasourceProvider",
-    [](di::Ref& ref) { return std::make_shared<NodeDetailDatasource>(ref.watch(api::httpClientProvider)); });
-const di::Provider<std::shared_ptr<NodeDetailRepository>> nodeDetailRepositoryProvider(
-    "nodeDetailRepositoryProvider",
-    [](di::Ref& ref) { return std::make_shared<NodeDetailRepository>(ref.watch(nodeDetailDatasourceProvider)); });
+const di::Provider<std::shared_ptr<NodeDatasource>> nodeDatasourceProvider("nodeDatasourceProvider", [](di::Ref& ref) {
+    return std::make_shared<NodeDatasource>(ref.watch(api::httpClientProvider));
+});
+const di::Provider<std::shared_ptr<NodeRepository>> nodeRepositoryProvider("nodeRepositoryProvider", [](di::Ref& ref) {
+    return std::make_shared<NodeRepository>(ref.watch(nodeDatasourceProvider));
+});
+const di::Provider<std::shared_ptr<NodeDetailDatasource>>
+    nodeDetailDatasourceProvider("nodeDetailDatasourceProvider", [](di::Ref& ref) {
+        return std::make_shared<NodeDetailDatasource>(ref.watch(api::httpClientProvider));
+    });
+const di::Provider<std::shared_ptr<NodeDetailRepository>>
+    nodeDetailRepositoryProvider("nodeDetailRepositoryProvider", [](di::Ref& ref) {
+        return std::make_shared<NodeDetailRepository>(ref.watch(nodeDetailDatasourceProvider));
+    });
 
 } // namespace tavrel::node

@@ -16,7 +16,7 @@ namespace tavrel::node {
 /// The service's regions and lines.
 class NodeDatasource {
 public:
-    explicit NodeDatasource(std::shared_ptr<api::DioHttpClient> client) : m_client(std::move(client)) {}
+    explicit NodeDatasource(std::shared_ptr<api::DioHttpClient> client) : m_client(std::move(client)) { }
     virtual ~NodeDatasource() = default;
     /// GET /api/region_list with the three line groups.
     virtual QCoro::Task<api::Result<std::vector<Region>>> getRegionList();
@@ -28,7 +28,7 @@ private:
 /// The nodes of a line, the automatic nodes, and the connection reports.
 class NodeDetailDatasource {
 public:
-    explicit NodeDetailDatasource(std::shared_ptr<api::DioHttpClient> client) : m_client(std::move(client)) {}
+    explicit NodeDetailDatasource(std::shared_ptr<api::DioHttpClient> client) : m_client(std::move(client)) { }
     virtual ~NodeDetailDatasource() = default;
     /// POST /api/node_list for one line.
     virtual QCoro::Task<api::Result<std::vector<NodeDetail>>> getNodeList(QString lineId);
@@ -46,7 +46,7 @@ private:
 /// Passes the data source's results on unchanged.
 class NodeRepository {
 public:
-    explicit NodeRepository(std::shared_ptr<NodeDatasource> source) : m_source(std::move(source)) {}
+    explicit NodeRepository(std::shared_ptr<NodeDatasource> source) : m_source(std::move(source)) { }
     /// The region list.
     QCoro::Task<api::Result<std::vector<Region>>> getRegionList();
 
@@ -57,7 +57,7 @@ private:
 /// Passes the data source's results on unchanged.
 class NodeDetailRepository {
 public:
-    explicit NodeDetailRepository(std::shared_ptr<NodeDetailDatasource> source) : m_source(std::move(source)) {}
+    explicit NodeDetailRepository(std::shared_ptr<NodeDetailDatasource> source) : m_source(std::move(source)) { }
     /// The nodes of a line.
     QCoro::Task<api::Result<std::vector<NodeDetail>>> getNodeList(QString lineId);
     /// The automatic nodes.

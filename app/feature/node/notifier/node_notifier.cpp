@@ -12,7 +12,7 @@ namespace {
 // client is the one used.
 class NodeFeatureVpnSource final : public vpn::VpnNodeSource {
 public:
-    explicit NodeFeatureVpnSource(di::Container& container) : m_container(&container) {}
+    explicit NodeFeatureVpnSource(di::Container& container) : m_container(&container) { }
 
     QCoro::Task<Loaded> loadNodeList(QString lineId) override { return load(m_container, std::move(lineId)); }
     QCoro::Task<Loaded> loadAutoNodes() override { return load(m_container, std::nullopt); }
@@ -45,7 +45,8 @@ private:
         if (!container) co_return std::nullopt;
         const NodeDetailState state = container->read(nodeDetailNotifierProvider);
         if (const auto* success = std::get_if<NodeDetailStateSuccess>(state.get())) co_return Loaded(success->nodes);
-        if (const auto* error = std::get_if<NodeDetailStateError>(state.get())) co_return Loaded(std::unexpected(error->failure));
+        if (const auto* error = std::get_if<NodeDetailStateError>(state.get()))
+            co_return Loaded(std::unexpected(error->failure));
         co_return std::nullopt;
     }
 
@@ -56,8 +57,7 @@ private:
 
 NodeNotifier::NodeNotifier(di::Container& container)
     : di::Notifier<NodeState>(std::make_shared<const NodeStateVariant>(NodeStateInitial{})), m_container(&container)
-{
-}
+{ }
 
 QCoro::Task<> NodeNotifier::loadNodeList()
 {
@@ -74,8 +74,7 @@ QCoro::Task<> NodeNotifier::loadNodeList()
 NodeDetailNotifier::NodeDetailNotifier(di::Container& container)
     : di::Notifier<NodeDetailState>(std::make_shared<const NodeDetailStateVariant>(NodeDetailStateInitial{})),
       m_container(&container)
-{
-}
+{ }
 
 QCoro::Task<> NodeDetailNotifier::loadNodeList(QString lineId)
 {
@@ -97,33 +96,38 @@ QCoro::Task<> NodeDetailNotifier::load(std::optional<QString> lineId)
     if (lineId) result = co_await repository->getNodeList(*lineId);
     else result = co_await repository->getAutoNodeList();
     if (!self) co_return;
-    if (result) self->setState(std::make_shared<const NodeDetailStateVariant>(NodeDetailStateSuccess{std::move(*result)}));
+    if (result)
+        self->setState(std::make_shared<const NodeDetailStateVariant>(NodeDetailStateSuccess{std::move(*result)}));
     else self->setState(std::make_shared<const NodeDetailStateVariant>(NodeDetailStateError{result.error()}));
 }
 
 ConnectionConfigNotifier::ConnectionConfigNotifier()
     : di::Notifier<ConnectionConfigState>(std::make_shared<const ConnectionConfigStateInitial>())
-{
-}
+{ }
 
 void ConnectionConfigNotifier::reset()
 {
     setState(std::make_shared<const ConnectionConfigStateInitial>());
 }
 
-const di::NotifierProvider<NodeNotifier> nodeNotifierProvider(
-    "nodeNotifierProvider", [](di::Ref& ref) { return std::make_shared<NodeNotifier>(ref.container()); });
-const di::NotifierProvider<NodeDetailNotifier> nodeDetailNotifierProvider(
-    "nodeDetailNotifierProvider", [](di::Ref& ref) { return std::make_shared<NodeDetailNotifier>(ref.container()); });
-const di::NotifierProvider<ConnectionConfigNotifier> connectionConfigNotifierProvider(
-    "connectionConfigNotifierProvider", [](di::Ref&) { return std::make_shared<ConnectionConfigNotifier>(); });
+const di::NotifierProvider<NodeNotifier> nodeNotifierProvider("nodeNotifierProvider", [](di::Ref& ref) {
+    return std::make_shared<NodeNotifier>(ref.container());
+});
+const di::NotifierProvider<NodeDetailNotifier>
+    nodeDetailNotifierProvider("nodeDetailNotifierProvider",
+                               [](di::Ref& ref) { return std::make_shared<NodeDetailNotifier>(ref.container()); });
+const di::NotifierProvider<ConnectionConfigNotifier>
+    connectionConfigNotifierProvider("connectionConfigNotifierProvider",
+                                     [](di::Ref&) { return std::make_shared<ConnectionConfigNotifier>(); });
 
 } // namespace tavrel::node
 
 namespace tavrel {
 
 // Declared by the connection, which lives below this feature.
-const di::Provider<std::shared_ptr<vpn::VpnNodeSource>> vpn::vpnNodeSourceProvider(
-    "vpnNodeSourceProvider", [](di::Ref& ref) { return std::make_shared<node::NodeFeatureVpnSource>(ref.container()); });
+const di::Provider<std::shared_ptr<vpn::VpnNodeSource>>
+    vpn::vpnNodeSourceProvider("vpnNodeSourceProvider", [](di::Ref& ref) {
+        return std::make_shared<node::NodeFeatureVpnSource>(ref.container());
+    });
 
 } // namespace tavrel

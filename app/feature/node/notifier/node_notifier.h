@@ -15,9 +15,9 @@
 namespace tavrel::node {
 
 /// Nothing loaded yet.
-struct NodeStateInitial {};
+struct NodeStateInitial { };
 /// A load is running.
-struct NodeStateLoading {};
+struct NodeStateLoading { };
 /// The regions of the last load.
 struct NodeStateSuccess {
     std::vector<Region> regions;
@@ -31,9 +31,9 @@ using NodeStateVariant = std::variant<NodeStateInitial, NodeStateLoading, NodeSt
 using NodeState = std::shared_ptr<const NodeStateVariant>;
 
 /// Nothing loaded yet.
-struct NodeDetailStateInitial {};
+struct NodeDetailStateInitial { };
 /// A load is running.
-struct NodeDetailStateLoading {};
+struct NodeDetailStateLoading { };
 /// The nodes of the last load.
 struct NodeDetailStateSuccess {
     std::vector<NodeDetail> nodes;
@@ -47,7 +47,7 @@ using NodeDetailStateVariant =
 using NodeDetailState = std::shared_ptr<const NodeDetailStateVariant>;
 
 /// The only connection-config state.
-struct ConnectionConfigStateInitial {};
+struct ConnectionConfigStateInitial { };
 using ConnectionConfigState = std::shared_ptr<const ConnectionConfigStateInitial>;
 
 /// Matches a NodeState with one callback per variant.

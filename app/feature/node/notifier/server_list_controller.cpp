@@ -108,7 +108,8 @@ QCoro::Task<> _applyAndMaybeSwitch(QPointer<QObject> page, QPointer<di::Containe
 
 // ---------------------------------------------------------------------------------------------
 
-ServerListController::ServerListController(QObject* parent) : QObject(parent) {}
+ServerListController::ServerListController(QObject* parent) : QObject(parent)
+{ }
 
 void ServerListController::setContainer(di::Container* container)
 {
@@ -128,8 +129,8 @@ void ServerListController::attach()
     const auto refresh = [this](const auto&) { update(); };
     m_nodes = m_container->listen(nodeNotifierProvider, std::function<void(const NodeState&)>(refresh));
     m_auto = m_container->listen(vpn::isAutoConnectModeProvider, std::function<void(const bool&)>(refresh));
-    m_line = m_container->listen(vpn::selectedLineIdProvider,
-                                 std::function<void(const std::optional<QString>&)>(refresh));
+    m_line =
+        m_container->listen(vpn::selectedLineIdProvider, std::function<void(const std::optional<QString>&)>(refresh));
     update();
 }
 
@@ -139,21 +140,20 @@ void ServerListController::update()
     const NodeState state = m_container->read(nodeNotifierProvider);
     const bool isAuto = m_container->read(vpn::isAutoConnectModeProvider);
     const std::optional<QString> selectedLineId = m_container->read(vpn::selectedLineIdProvider);
-    const QString view = std::visit(overloaded{[](const NodeStateInitial&) { return QStringLiteral("loading"); },
-                                               [](const NodeStateLoading&) { return QStringLiteral("loading"); },
-                                               [](const NodeStateSuccess& s) {
-                                                   return s.regions.empty() ? QStringLiteral("empty")
-                                                                            : QStringLiteral("list");
-                                               },
-                                               [](const NodeStateError&) { return QStringLiteral("error"); }},
-                                    *state);
+    const QString view =
+        std::visit(overloaded{[](const NodeStateInitial&) { return QStringLiteral("loading"); },
+                              [](const NodeStateLoading&) { return QStringLiteral("loading"); },
+                              [](const NodeStateSuccess& s) {
+                                  return s.regions.empty() ? QStringLiteral("empty") : QStringLiteral("list");
+                              },
+                              [](const NodeStateError&) { return QStringLiteral("error"); }},
+                   *state);
     // A reload keeps the rows it had (hidden behind the loading view), so the same list coming
     // back changes nothing.
     std::vector<ServerSection> sections;
     if (const auto* success = std::get_if<NodeStateSuccess>(state.get()))
         sections = groupServerSections(success->regions);
-    else if (std::holds_alternative<NodeStateLoading>(*state))
-        sections = m_sections;
+    else if (std::holds_alternative<NodeStateLoading>(*state)) sections = m_sections;
     // One choice notifies up to three providers; each part goes out once, and only when it
     // really changed, so the page does not rebuild its rows for nothing.
     if (sections != m_sections) {
@@ -168,7 +168,8 @@ void ServerListController::update()
     const auto marked = [](bool automatic, const std::optional<QString>& id) {
         return automatic ? std::optional<QString>() : id;
     };
-    const bool selectionMoved = isAuto != m_isAuto || marked(isAuto, selectedLineId) != marked(m_isAuto, m_selectedLineId);
+    const bool selectionMoved =
+        isAuto != m_isAuto || marked(isAuto, selectedLineId) != marked(m_isAuto, m_selectedLineId);
     m_isAuto = isAuto;
     m_selectedLineId = selectedLineId;
     if (selectionMoved) emit selectionChanged();
@@ -194,7 +195,8 @@ QVariantList ServerListController::sections() const
             const auto& entry = section.regions[r];
             QVariantList lines;
             for (const auto& line : entry.lines)
-                lines << QVariantMap{{"lineId", line.lineId}, {"name", line.name}, {"color", lineGroupColor(line.group)}};
+                lines << QVariantMap{
+                    {"lineId", line.lineId}, {"name", line.name}, {"color", lineGroupColor(line.group)}};
             regions << QVariantMap{{"key", QString::number(s) + u'/' + QString::number(r)},
                                    {"countryName", entry.region.countryName},
                                    {"isoCode", entry.region.isoCode},

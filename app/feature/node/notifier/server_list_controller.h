@@ -122,7 +122,7 @@ public:
     void setContainer(di::Container* container);
     /// Reads the state at once, so the first frame shows a list that is already loaded.
     void classBegin() override;
-    void componentComplete() override {}
+    void componentComplete() override { }
 
 signals:
     void viewChanged();

@@ -22,12 +22,9 @@ public:
     GateState state() const override
     {
         switch (m_gate->state()) {
-        case connectivity::ConnectivityGateState::checking:
-            return GateState::checking;
-        case connectivity::ConnectivityGateState::ok:
-            return GateState::ok;
-        case connectivity::ConnectivityGateState::blocked:
-            return GateState::blocked;
+        case connectivity::ConnectivityGateState::checking: return GateState::checking;
+        case connectivity::ConnectivityGateState::ok: return GateState::ok;
+        case connectivity::ConnectivityGateState::blocked: return GateState::blocked;
         }
         return GateState::checking;
     }
@@ -45,7 +42,8 @@ public:
     {
         if (m_released) return;
         m_released = true;
-        if (auto* engine = vespral::Engine::instance(); engine && engine->firstFrameDeferred()) engine->allowFirstFrame();
+        if (auto* engine = vespral::Engine::instance(); engine && engine->firstFrameDeferred())
+            engine->allowFirstFrame();
     }
 
 private:
@@ -54,20 +52,21 @@ private:
 
 } // namespace
 
-const di::Provider<std::shared_ptr<SplashGate>> splashGateProvider(
-    "splashGateProvider", [](di::Ref& ref) -> std::shared_ptr<SplashGate> {
+const di::Provider<std::shared_ptr<SplashGate>>
+    splashGateProvider("splashGateProvider", [](di::Ref& ref) -> std::shared_ptr<SplashGate> {
         return std::make_shared<ConnectivityGateAdapter>(ref.notifier(connectivity::connectivityGateProvider));
     });
 
-const di::Provider<std::shared_ptr<FirstFrame>> firstFrameProvider(
-    "firstFrameProvider", [](di::Ref&) -> std::shared_ptr<FirstFrame> { return std::make_shared<EngineFirstFrame>(); });
+const di::Provider<std::shared_ptr<FirstFrame>> firstFrameProvider("firstFrameProvider",
+                                                                   [](di::Ref&) -> std::shared_ptr<FirstFrame> {
+                                                                       return std::make_shared<EngineFirstFrame>();
+                                                                   });
 
-const di::Provider<std::function<void()>> splashDeviceReportProvider(
-    "splashDeviceReportProvider", [](di::Ref& ref) {
-        const QPointer<di::Container> container = &ref.container();
-        return std::function<void()>([container] {
-            if (container) container->notifier(device::deviceReportNotifierProvider)->reportIfNeeded();
-        });
+const di::Provider<std::function<void()>> splashDeviceReportProvider("splashDeviceReportProvider", [](di::Ref& ref) {
+    const QPointer<di::Container> container = &ref.container();
+    return std::function<void()>([container] {
+        if (container) container->notifier(device::deviceReportNotifierProvider)->reportIfNeeded();
     });
+});
 
 } // namespace tavrel::splash

@@ -15,7 +15,8 @@ namespace {
 const QString kFallbackTitle = QStringLiteral("Velmora网络工具");
 }
 
-SplashController::SplashController(QObject* parent) : QObject(parent), m_title(kFallbackTitle) {}
+SplashController::SplashController(QObject* parent) : QObject(parent), m_title(kFallbackTitle)
+{ }
 
 void SplashController::setFace(Face face)
 {
@@ -56,10 +57,8 @@ void SplashController::start()
     const Face face = m_face;
     deps.hideSplash = [guard, face] {
         if (!guard) return;
-        if (face == Face::B)
-            guard->notifier(splashStateProvider)->hideSplash();
-        else
-            guard->notifier(splashStateAProvider)->hideSplash();
+        if (face == Face::B) guard->notifier(splashStateProvider)->hideSplash();
+        else guard->notifier(splashStateAProvider)->hideSplash();
     };
     runSplashSequence(QPointer<QObject>(this), std::move(deps));
 }

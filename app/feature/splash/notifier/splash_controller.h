@@ -37,9 +37,9 @@ public:
     /// The overlay's "重试": checks the network again.
     Q_INVOKABLE void retry();
     /// The overlay's "去设置": nothing to open on this platform.
-    Q_INVOKABLE void openSettings() {}
+    Q_INVOKABLE void openSettings() { }
 
-    void classBegin() override {}
+    void classBegin() override { }
     void componentComplete() override;
 
 signals:

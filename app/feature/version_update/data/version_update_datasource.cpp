@@ -45,12 +45,13 @@ QCoro::Task<api::Result<VersionUpdateInfo>> VersionUpdateRepository::checkVersio
     return checkInstalled(m_datasource, m_packageInfo);
 }
 
-const di::Provider<std::shared_ptr<VersionUpdateDatasource>> versionUpdateDatasourceProvider(
-    "versionUpdateDatasourceProvider",
-    [](di::Ref& ref) { return std::make_shared<VersionUpdateDatasource>(ref.watch(api::httpClientProvider)); });
+const di::Provider<std::shared_ptr<VersionUpdateDatasource>>
+    versionUpdateDatasourceProvider("versionUpdateDatasourceProvider", [](di::Ref& ref) {
+        return std::make_shared<VersionUpdateDatasource>(ref.watch(api::httpClientProvider));
+    });
 
-const di::Provider<std::shared_ptr<VersionUpdateRepository>> versionUpdateRepositoryProvider(
-    "versionUpdateRepositoryProvider", [](di::Ref& ref) {
+const di::Provider<std::shared_ptr<VersionUpdateRepository>>
+    versionUpdateRepositoryProvider("versionUpdateRepositoryProvider", [](di::Ref& ref) {
         return std::make_shared<VersionUpdateRepository>(ref.watch(versionUpdateDatasourceProvider),
                                                          ref.read(platform::packageInfoSourceProvider));
     });

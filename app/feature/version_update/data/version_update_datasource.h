@@ -14,7 +14,7 @@ namespace tavrel::version_update {
 /// The service's version call.
 class VersionUpdateDatasource {
 public:
-    explicit VersionUpdateDatasource(std::shared_ptr<api::DioHttpClient> client) : m_client(std::move(client)) {}
+    explicit VersionUpdateDatasource(std::shared_ptr<api::DioHttpClient> client) : m_client(std::move(client)) { }
 
     /// POST /api/update_version with {"version": version}; the error toast stays on. A missing
     /// or null data is the unexpected failure "响应数据为空".
@@ -30,8 +30,7 @@ public:
     VersionUpdateRepository(std::shared_ptr<VersionUpdateDatasource> datasource,
                             std::shared_ptr<platform::PackageInfoSource> packageInfo)
         : m_datasource(std::move(datasource)), m_packageInfo(std::move(packageInfo))
-    {
-    }
+    { }
 
     /// The data source's answer; anything thrown on the way becomes the unexpected failure
     /// "获取版本信息失败: " and its text. Never throws.

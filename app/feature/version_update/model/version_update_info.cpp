@@ -60,20 +60,20 @@ QString VersionUpdateInfo::toString() const
 
 QString toString(const VersionUpdateState& state)
 {
-    return std::visit(
-        overloaded{
-            [](const VersionUpdateInitial&) { return QStringLiteral("VersionUpdateState.initial()"); },
-            [](const VersionUpdateChecking&) { return QStringLiteral("VersionUpdateState.checking()"); },
-            [](const VersionUpdateNoUpdate&) { return QStringLiteral("VersionUpdateState.noUpdate()"); },
-            [](const VersionUpdateAvailable& a) {
-                return QStringLiteral("VersionUpdateState.updateAvailable(updateInfo: ") + a.updateInfo.toString()
-                       + QLatin1Char(')');
-            },
-            [](const VersionUpdateError& e) {
-                return QStringLiteral("VersionUpdateState.error(failure: ") + e.failure.toString() + QLatin1Char(')');
-            },
-        },
-        state);
+    return std::visit(overloaded{
+                          [](const VersionUpdateInitial&) { return QStringLiteral("VersionUpdateState.initial()"); },
+                          [](const VersionUpdateChecking&) { return QStringLiteral("VersionUpdateState.checking()"); },
+                          [](const VersionUpdateNoUpdate&) { return QStringLiteral("VersionUpdateState.noUpdate()"); },
+                          [](const VersionUpdateAvailable& a) {
+                              return QStringLiteral("VersionUpdateState.updateAvailable(updateInfo: ")
+                                  + a.updateInfo.toString() + QLatin1Char(')');
+                          },
+                          [](const VersionUpdateError& e) {
+                              return QStringLiteral("VersionUpdateState.error(failure: ") + e.failure.toString()
+                                  + QLatin1Char(')');
+                          },
+                      },
+                      state);
 }
 
 QString typeName(const VersionUpdateState& state)

@@ -19,10 +19,12 @@ QString toString(VersionCheckStatus status)
     return QStringLiteral("VersionCheckStatus.") + statusName(status);
 }
 
-const di::NotifierProvider<VersionCheckStatusNotifier> versionCheckStatusProvider(
-    "versionCheckStatusProvider", [](di::Ref&) { return std::make_shared<VersionCheckStatusNotifier>(); });
+const di::NotifierProvider<VersionCheckStatusNotifier>
+    versionCheckStatusProvider("versionCheckStatusProvider",
+                               [](di::Ref&) { return std::make_shared<VersionCheckStatusNotifier>(); });
 
-const di::NotifierProvider<VersionUpdateDialogVisible> versionUpdateDialogVisibleProvider(
-    "versionUpdateDialogVisibleProvider", [](di::Ref&) { return std::make_shared<VersionUpdateDialogVisible>(); });
+const di::NotifierProvider<VersionUpdateDialogVisible>
+    versionUpdateDialogVisibleProvider("versionUpdateDialogVisibleProvider",
+                                       [](di::Ref&) { return std::make_shared<VersionUpdateDialogVisible>(); });
 
 } // namespace tavrel::version_update

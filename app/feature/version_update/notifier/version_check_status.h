@@ -37,11 +37,11 @@ public:
 
 class VersionCheckStatusNotifier final : public StateHolder<VersionCheckStatus> {
 public:
-    VersionCheckStatusNotifier() : StateHolder(VersionCheckStatus::idle) {}
+    VersionCheckStatusNotifier() : StateHolder(VersionCheckStatus::idle) { }
 };
 class VersionUpdateDialogVisible final : public StateHolder<bool> {
 public:
-    VersionUpdateDialogVisible() : StateHolder(false) {}
+    VersionUpdateDialogVisible() : StateHolder(false) { }
 };
 
 /// The manual check's status, idle at start; kept for the whole run.

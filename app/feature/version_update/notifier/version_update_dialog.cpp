@@ -23,8 +23,9 @@ QString flag(bool b)
 
 QString css(const QColor& c)
 {
-    return c.alpha() == 255 ? c.name(QColor::HexRgb)
-                            : QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
+    return c.alpha() == 255
+        ? c.name(QColor::HexRgb)
+        : QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
 }
 
 // The URL launcher's answer does not matter here: a failed launch is not reported.
@@ -32,8 +33,7 @@ QCoro::Task<> launchQuietly(std::shared_ptr<platform::UrlLauncher> launcher, QUr
 {
     try {
         co_await platform::launchWebUrl(std::move(launcher), std::move(url));
-    } catch (...) {
-    }
+    } catch (...) { }
 }
 
 } // namespace
@@ -76,8 +76,9 @@ DialogText dialogHtml(const QString& text, const QString& fallback, const Dialog
             .arg(style.size + 3)
             .arg(style.size + 2)
             .arg(css(style.tintColor));
-    return {true, QStringLiteral("<html><head><style>") + sheet + QStringLiteral("</style></head><body>") + trimmed
-                      + QStringLiteral("</body></html>")};
+    return {true,
+            QStringLiteral("<html><head><style>") + sheet + QStringLiteral("</style></head><body>") + trimmed
+                + QStringLiteral("</body></html>")};
 }
 
 VersionUpdateDialogPresenter::~VersionUpdateDialogPresenter()
@@ -118,8 +119,9 @@ void VersionUpdateDialogPresenter::act(int id, const QString& action)
             // Nothing could ever be fetched from it: holding the user in a dialog with no way out
             // helps nobody, so it closes as an offered update does.
             logging::Logger::app().warning(
-                QStringLiteral("version update: forced update with an address that is not http or https (scheme \"%1\"); "
-                               "closing the dialog")
+                QStringLiteral(
+                    "version update: forced update with an address that is not http or https (scheme \"%1\"); "
+                    "closing the dialog")
                     .arg(QUrl(info.downloadUrl).scheme()));
         // Closing comes first, so the browser opens over the window, not under the dialog.
         if (!info.forceUpdate || refused) close(DialogClose::updateNow);
@@ -127,14 +129,10 @@ void VersionUpdateDialogPresenter::act(int id, const QString& action)
         return;
     }
     if (info.forceUpdate) return;
-    if (action == QLatin1String("later"))
-        close(DialogClose::later);
-    else if (action == QLatin1String("close"))
-        close(DialogClose::closeButton);
-    else if (action == QLatin1String("barrier"))
-        close(DialogClose::barrier);
-    else if (action == QLatin1String("back"))
-        close(DialogClose::back);
+    if (action == QLatin1String("later")) close(DialogClose::later);
+    else if (action == QLatin1String("close")) close(DialogClose::closeButton);
+    else if (action == QLatin1String("barrier")) close(DialogClose::barrier);
+    else if (action == QLatin1String("back")) close(DialogClose::back);
 }
 
 void VersionUpdateDialogPresenter::close(DialogClose how)
@@ -176,9 +174,10 @@ void VersionUpdateDialogPresenter::detachHost(QObject* host)
         if (entry.done) entry.done(DialogClose::hostGone);
 }
 
-const di::Provider<std::shared_ptr<VersionUpdateDialogPresenter>> versionUpdateDialogPresenterProvider(
-    "versionUpdateDialogPresenterProvider",
-    [](di::Ref& ref) { return std::make_shared<VersionUpdateDialogPresenter>(ref.container()); });
+const di::Provider<std::shared_ptr<VersionUpdateDialogPresenter>>
+    versionUpdateDialogPresenterProvider("versionUpdateDialogPresenterProvider", [](di::Ref& ref) {
+        return std::make_shared<VersionUpdateDialogPresenter>(ref.container());
+    });
 
 QCoro::Task<> VersionUpdateDialog::show(QPointer<di::Container> container, QPointer<QObject> context,
                                         VersionUpdateInfo updateInfo, std::function<void()> onLater)
@@ -263,7 +262,8 @@ void VersionUpdateDialogController::componentComplete()
         return;
     }
     m_presenter = c->read(versionUpdateDialogPresenterProvider);
-    connect(m_presenter.get(), &VersionUpdateDialogPresenter::currentChanged, this, &VersionUpdateDialogController::sync);
+    connect(m_presenter.get(), &VersionUpdateDialogPresenter::currentChanged, this,
+            &VersionUpdateDialogController::sync);
     m_presenter->attachHost(this);
     sync();
 }

@@ -63,7 +63,7 @@ DialogText dialogHtml(const QString& text, const QString& fallback, const Dialog
 class VersionUpdateDialogPresenter : public QObject {
     Q_OBJECT
 public:
-    explicit VersionUpdateDialogPresenter(di::Container& container) : m_container(&container) {}
+    explicit VersionUpdateDialogPresenter(di::Container& container) : m_container(&container) { }
     ~VersionUpdateDialogPresenter() override;
 
     /// Shows `info`; `done` gets how it closed, once. Raises when no host is attached.
@@ -110,8 +110,8 @@ public:
     /// Opens the dialog above `context` and completes when it has closed, or at once when it
     /// cannot open (no context, no host). `versionUpdateDialogVisibleProvider` is true just
     /// before it opens and false once it has closed or failed. Never throws.
-    static QCoro::Task<> show(QPointer<di::Container> container, QPointer<QObject> context, VersionUpdateInfo updateInfo,
-                              std::function<void()> onLater);
+    static QCoro::Task<> show(QPointer<di::Container> container, QPointer<QObject> context,
+                              VersionUpdateInfo updateInfo, std::function<void()> onLater);
 };
 
 /// What `VersionUpdateDialogHost` draws: the dialog on screen and the taps on it.
@@ -134,7 +134,7 @@ class VersionUpdateDialogController : public QObject, public QQmlParserStatus {
     /// The service's notes (HTML or plain).
     Q_PROPERTY(QString contentHtml READ contentHtml NOTIFY changed)
 public:
-    explicit VersionUpdateDialogController(QObject* parent = nullptr) : QObject(parent) {}
+    explicit VersionUpdateDialogController(QObject* parent = nullptr) : QObject(parent) { }
     ~VersionUpdateDialogController() override;
 
     bool open() const { return m_info.has_value(); }
@@ -151,7 +151,7 @@ public:
     /// accentColor and tintColor.
     Q_INVOKABLE QVariantMap html(const QString& text, const QString& fallback, const QVariantMap& style) const;
 
-    void classBegin() override {}
+    void classBegin() override { }
     void componentComplete() override;
 
 signals:

@@ -28,9 +28,9 @@ QCoro::Task<VersionUpdateState> VersionUpdateNotifier::checkForUpdate()
             consoleLine(QStringLiteral("❌ VersionUpdateNotifier: 检查失败 - ") + result.error().toString());
             next = VersionUpdateError{result.error()};
         } else {
-            consoleLine(QStringLiteral("📡 VersionUpdateNotifier: API响应 - hasUpdate=%1, version=%2")
-                            .arg(result->hasUpdate ? QStringLiteral("true") : QStringLiteral("false"),
-                                 result->latestVersion));
+            consoleLine(
+                QStringLiteral("📡 VersionUpdateNotifier: API响应 - hasUpdate=%1, version=%2")
+                    .arg(result->hasUpdate ? QStringLiteral("true") : QStringLiteral("false"), result->latestVersion));
             if (result->hasUpdate) {
                 next = VersionUpdateAvailable{*result};
                 consoleLine(QStringLiteral("✅ VersionUpdateNotifier: 发现版本更新，创建updateAvailable状态"));
@@ -53,7 +53,6 @@ QCoro::Task<VersionUpdateState> VersionUpdateNotifier::checkForUpdate()
 
 const di::NotifierProvider<VersionUpdateNotifier> versionUpdateNotifierProvider(
     "versionUpdateNotifierProvider",
-    [](di::Ref& ref) { return std::make_shared<VersionUpdateNotifier>(ref.container()); },
-    di::Lifetime::AutoDispose);
+    [](di::Ref& ref) { return std::make_shared<VersionUpdateNotifier>(ref.container()); }, di::Lifetime::AutoDispose);
 
 } // namespace tavrel::version_update

@@ -12,7 +12,7 @@ namespace tavrel::version_update {
 /// Runs one version check against the service and holds its state.
 class VersionUpdateNotifier : public di::Notifier<VersionUpdateState> {
 public:
-    explicit VersionUpdateNotifier(di::Container& container) : m_container(&container) {}
+    explicit VersionUpdateNotifier(di::Container& container) : m_container(&container) { }
 
     /// Checks once and returns the state it ended in (noUpdate, updateAvailable or error),
     /// which is also the notifier's state. Callers use the returned value: the provider is

@@ -41,7 +41,8 @@ QCoro::Task<> VersionUpdateService::silent(std::shared_ptr<VersionUpdateService>
             consoleLine(QStringLiteral("❌ 首页Context已失效，跳过版本检查"));
             co_return;
         }
-        consoleLine(QStringLiteral("🔍 首页Context: mounted=true ") + QString::fromUtf8(context->metaObject()->className()));
+        consoleLine(QStringLiteral("🔍 首页Context: mounted=true ")
+                    + QString::fromUtf8(context->metaObject()->className()));
         QPointer<di::Container> c = self->m_container;
         if (!c) throw std::runtime_error("the container is gone");
         consoleLine(QStringLiteral("📡 开始API版本检查（首页静默）..."));
@@ -49,19 +50,18 @@ QCoro::Task<> VersionUpdateService::silent(std::shared_ptr<VersionUpdateService>
         const VersionUpdateState state = co_await notifier->checkForUpdate();
         consoleLine(QStringLiteral("📡 Notifier直接返回状态: ") + typeName(state));
         consoleLine(QStringLiteral("📡 详细状态信息: ") + toString(state));
-        consoleLine(std::visit(overloaded{
-                                   [](const VersionUpdateInitial&) { return QStringLiteral("❌ 状态仍为initial"); },
-                                   [](const VersionUpdateChecking&) { return QStringLiteral("⏳ 状态为checking"); },
-                                   [](const VersionUpdateNoUpdate&) { return QStringLiteral("✅ 无需更新"); },
-                                   [](const VersionUpdateAvailable& a) {
-                                       return QStringLiteral("🆕 发现更新: %1, 强制=%2")
-                                           .arg(a.updateInfo.latestVersion, flag(a.updateInfo.forceUpdate));
-                                   },
-                                   [](const VersionUpdateError& e) {
-                                       return QStringLiteral("❌ 检查失败: ") + e.failure.toString();
-                                   },
-                               },
-                               state));
+        consoleLine(std::visit(
+            overloaded{
+                [](const VersionUpdateInitial&) { return QStringLiteral("❌ 状态仍为initial"); },
+                [](const VersionUpdateChecking&) { return QStringLiteral("⏳ 状态为checking"); },
+                [](const VersionUpdateNoUpdate&) { return QStringLiteral("✅ 无需更新"); },
+                [](const VersionUpdateAvailable& a) {
+                    return QStringLiteral("🆕 发现更新: %1, 强制=%2")
+                        .arg(a.updateInfo.latestVersion, flag(a.updateInfo.forceUpdate));
+                },
+                [](const VersionUpdateError& e) { return QStringLiteral("❌ 检查失败: ") + e.failure.toString(); },
+            },
+            state));
         if (!c) throw std::runtime_error("the container is gone");
         auto preferences = co_await c->future(sharedPreferencesProvider);
         if (!context) co_return;
@@ -197,8 +197,8 @@ void VersionUpdateService::showStatusBriefly(VersionCheckStatus status)
     });
 }
 
-const di::Provider<std::shared_ptr<VersionUpdateService>> versionUpdateServiceProvider(
-    "versionUpdateServiceProvider",
-    [](di::Ref& ref) { return std::make_shared<VersionUpdateService>(ref.container()); });
+const di::Provider<std::shared_ptr<VersionUpdateService>>
+    versionUpdateServiceProvider("versionUpdateServiceProvider",
+                                 [](di::Ref& ref) { return std::make_shared<VersionUpdateService>(ref.container()); });
 
 } // namespace tavrel::version_update

@@ -27,7 +27,7 @@ inline constexpr Millis kStatusResetDelay{3000};
 /// into the update dialog. A `context` is the calling page's item: mounted while it lives.
 class VersionUpdateService : public std::enable_shared_from_this<VersionUpdateService> {
 public:
-    explicit VersionUpdateService(di::Container& container) : m_container(&container) {}
+    explicit VersionUpdateService(di::Container& container) : m_container(&container) { }
 
     /// The start-up check: completes once the check and any dialog it opened are over (never
     /// while a forced dialog is up), then stores the check time. Never throws.
@@ -43,8 +43,8 @@ private:
     static QCoro::Task<> handleUpdateResult(std::shared_ptr<VersionUpdateService> self, QPointer<QObject> context,
                                             VersionUpdateState state, std::shared_ptr<PreferenceStore> preferences);
     /// The manual check's handling: the status tells the outcome, no message of its own.
-    static QCoro::Task<> handleUpdateResultSilent(std::shared_ptr<VersionUpdateService> self,
-                                                  QPointer<QObject> context, VersionUpdateState state,
+    static QCoro::Task<> handleUpdateResultSilent(std::shared_ptr<VersionUpdateService> self, QPointer<QObject> context,
+                                                  VersionUpdateState state,
                                                   std::shared_ptr<PreferenceStore> preferences);
     void updateLastCheckTime(PreferenceStore& preferences);
     void setStatus(VersionCheckStatus status);

@@ -22,7 +22,8 @@ QCoro::Task<> silentThen(std::shared_ptr<VersionUpdateService> service, QPointer
 VersionUpdates::VersionUpdates(di::Container& container, QObject* parent) : QObject(parent), m_container(&container)
 {
     m_status = container.listen(versionCheckStatusProvider, [this](const auto&) { emit statusChanged(); });
-    m_visible = container.listen(versionUpdateDialogVisibleProvider, [this](const auto&) { emit dialogVisibleChanged(); });
+    m_visible =
+        container.listen(versionUpdateDialogVisibleProvider, [this](const auto&) { emit dialogVisibleChanged(); });
 }
 
 VersionUpdates* VersionUpdates::create(QQmlEngine* qml, QJSEngine*)

@@ -11,7 +11,7 @@ namespace tavrel::vip {
 /// The service's product configuration call.
 class ProductConfigDatasource {
 public:
-    explicit ProductConfigDatasource(std::shared_ptr<api::DioHttpClient> client) : m_client(std::move(client)) {}
+    explicit ProductConfigDatasource(std::shared_ptr<api::DioHttpClient> client) : m_client(std::move(client)) { }
 
     /// GET /api/product_config with the client's error toast; a null data gives no record, a
     /// data that is no object a data-processing failure.

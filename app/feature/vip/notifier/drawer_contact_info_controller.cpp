@@ -24,8 +24,10 @@ std::vector<ContactRow> contactRows(const std::optional<ProductConfigModel>& con
     const QString customer = config->customerEmail.trimmed();
     const QString company = config->companyEmail.trimmed();
     const QString website = config->officialAddress.trimmed();
-    if (!customer.isEmpty()) rows.push_back({QStringLiteral("客服邮箱"), customer, customer, kMailHint, ContactAction::email});
-    if (!company.isEmpty()) rows.push_back({QStringLiteral("公司邮箱"), company, company, kMailHint, ContactAction::email});
+    if (!customer.isEmpty())
+        rows.push_back({QStringLiteral("客服邮箱"), customer, customer, kMailHint, ContactAction::email});
+    if (!company.isEmpty())
+        rows.push_back({QStringLiteral("公司邮箱"), company, company, kMailHint, ContactAction::email});
     if (!website.isEmpty())
         rows.push_back({QStringLiteral("官网"), prettyDomain(website), website, kWebHint, ContactAction::website});
     return rows;
@@ -44,14 +46,16 @@ QString prettyDomain(const QString& address)
 QUrl websiteUrl(const QString& address)
 {
     QString s = address;
-    if (!s.startsWith(QStringLiteral("http://")) && !s.startsWith(QStringLiteral("https://"))) s.prepend(QStringLiteral("https://"));
+    if (!s.startsWith(QStringLiteral("http://")) && !s.startsWith(QStringLiteral("https://")))
+        s.prepend(QStringLiteral("https://"));
     const QUrl url(s, QUrl::TolerantMode);
     return url.isValid() ? url : QUrl();
 }
 
 bool looksLikeEmail(const QString& address)
 {
-    static const QRegularExpression pattern(QStringLiteral(R"(^[A-Za-z0-9._%+\-]+@[A-Za-z0-9](?:[A-Za-z0-9\-]*[A-Za-z0-9])?(?:\.[A-Za-z0-9](?:[A-Za-z0-9\-]*[A-Za-z0-9])?)+$)"));
+    static const QRegularExpression pattern(QStringLiteral(
+        R"(^[A-Za-z0-9._%+\-]+@[A-Za-z0-9](?:[A-Za-z0-9\-]*[A-Za-z0-9])?(?:\.[A-Za-z0-9](?:[A-Za-z0-9\-]*[A-Za-z0-9])?)+$)"));
     return pattern.match(address).hasMatch();
 }
 
@@ -127,8 +131,7 @@ void DrawerContactInfoController::activate(int index)
     std::shared_ptr<platform::UrlLauncher> launcher;
     try {
         launcher = m_container->read(platform::urlLauncherProvider);
-    } catch (...) {
-    }
+    } catch (...) { }
     switch (row.action) {
     case ContactAction::email: {
         const QUrl url = mailtoUrl(row.value);

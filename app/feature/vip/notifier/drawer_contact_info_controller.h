@@ -57,7 +57,7 @@ class DrawerContactInfoController : public QObject, public QQmlParserStatus {
     /// The rows: label, display, value, hint, isLink; empty when there is nothing to show.
     Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
 public:
-    explicit DrawerContactInfoController(QObject* parent = nullptr) : QObject(parent) {}
+    explicit DrawerContactInfoController(QObject* parent = nullptr) : QObject(parent) { }
 
     QVariantList rows() const;
 
@@ -66,7 +66,7 @@ public:
     /// Copies row `index`'s value; tells "已复制" or "复制失败".
     Q_INVOKABLE void copy(int index);
 
-    void classBegin() override {}
+    void classBegin() override { }
     void componentComplete() override;
 
 signals:

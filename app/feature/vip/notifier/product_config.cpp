@@ -10,7 +10,7 @@ ProductConfigNotifier::ProductConfigNotifier(std::shared_ptr<ProductConfigDataso
 }
 
 QCoro::Task<> ProductConfigNotifier::loadConfig(QPointer<ProductConfigNotifier> self,
-                                               std::shared_ptr<ProductConfigDatasource> datasource)
+                                                std::shared_ptr<ProductConfigDatasource> datasource)
 {
     if (!datasource) co_return;
     const auto r = co_await datasource->getProductConfig();
@@ -18,9 +18,8 @@ QCoro::Task<> ProductConfigNotifier::loadConfig(QPointer<ProductConfigNotifier> 
     if (r && *r && self) self->setState(**r);
 }
 
-const di::NotifierProvider<ProductConfigNotifier> productConfigNotifierProvider(
-    "productConfigNotifierProvider",
-    [](di::Ref& ref) {
+const di::NotifierProvider<ProductConfigNotifier>
+    productConfigNotifierProvider("productConfigNotifierProvider", [](di::Ref& ref) {
         return std::make_shared<ProductConfigNotifier>(
             std::make_shared<ProductConfigDatasource>(ref.watch(api::httpClientProvider)));
     });

@@ -20,7 +20,8 @@ public:
     explicit ProductConfigNotifier(std::shared_ptr<ProductConfigDatasource> datasource);
 
 private:
-    static QCoro::Task<> loadConfig(QPointer<ProductConfigNotifier> self, std::shared_ptr<ProductConfigDatasource> datasource);
+    static QCoro::Task<> loadConfig(QPointer<ProductConfigNotifier> self,
+                                    std::shared_ptr<ProductConfigDatasource> datasource);
 };
 
 /// Kept alive; rebuilt (empty, fetching again) whenever the API client is rebuilt.
