@@ -161,6 +161,11 @@ std::u16string lexicallyNormalWindowsPath(std::u16string_view input)
 
     std::u16string out = root;
     if (rooted) out += u'\\';
+    // A relative path whose first element reads like a drive ("C:x", a stream of the file "C")
+    // keeps its ".\\": without it the normal form would name a path on drive C.
+    if (root.empty() && !rooted && !elements.empty() && elements[0].size() >= 2 && isDriveLetter(elements[0][0])
+        && elements[0][1] == u':')
+        out += u".\\";
     for (std::size_t i = 0; i < elements.size(); ++i) {
         if (i > 0) out += u'\\';
         out += elements[i];

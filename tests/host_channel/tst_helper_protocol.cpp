@@ -181,6 +181,8 @@ private slots:
                                      << "C:\\Tavrel\\TavrelCli.exe" << false;
         QTest::newRow("network") << "\\\\srv\\share\\a\\..\\TavrelCli.exe"
                                  << "\\\\SRV\\share\\TavrelCli.exe" << true;
+        QTest::newRow("relative element that reads like a drive") << ".\\C:x"
+                                                                  << "C:x" << false;
     }
     void sameWindowsPath()
     {
