@@ -92,6 +92,10 @@ template <>
 qint64 Reader::convert<qint64>(const Json& v, const std::string& path)
 {
     if (!v.is_number_integer()) wrong(path, "integer", v);
+    // Above the signed range the text is kept unsigned; converting it would wrap
+    // (18446744073709551615 would read as -1).
+    if (v.is_number_unsigned() && v.get<std::uint64_t>() > std::uint64_t(INT64_MAX))
+        throw JsonError(path + ": integer out of range");
     return v.get<qint64>();
 }
 

@@ -19,37 +19,6 @@ const logging::Logger& log()
     return logging::Logger::named("preferences");
 }
 
-/// Reads the file's values; raises on anything that is not an object of storable values.
-std::map<QString, QVariant> parseFile(const QByteArray& bytes)
-{
-    const json::Json doc = json::parseText(std::string_view(bytes.constData(), size_t(bytes.size())));
-    if (!doc.is_object())
-        throw std::runtime_error(std::string("preferences file holds ") + doc.type_name() + ", not an object");
-    std::map<QString, QVariant> out;
-    for (const auto& [k, v] : doc.items()) {
-        const QString key = QString::fromStdString(k);
-        if (v.is_string()) {
-            out[key] = QString::fromStdString(v.get<std::string>());
-        } else if (v.is_boolean()) {
-            out[key] = v.get<bool>();
-        } else if (v.is_number_integer()) {
-            out[key] = QVariant::fromValue(v.get<qint64>());
-        } else if (v.is_number_float()) {
-            out[key] = v.get<double>();
-        } else if (v.is_array()) {
-            QStringList list;
-            for (const auto& item : v) {
-                if (!item.is_string()) throw std::runtime_error("preference [" + k + "] holds a list of non-texts");
-                list << QString::fromStdString(item.get<std::string>());
-            }
-            out[key] = list;
-        } else {
-            throw std::runtime_error("preference [" + k + "] holds a " + v.type_name());
-        }
-    }
-    return out;
-}
-
 json::Json toJson(const QVariant& v)
 {
     switch (v.typeId()) {
@@ -74,6 +43,46 @@ QVariant normalised(const QVariant& v)
 }
 
 } // namespace
+
+std::map<QString, QVariant> parsePreferencesFile(const QByteArray& bytes)
+{
+    const json::Json doc = json::parseText(std::string_view(bytes.constData(), size_t(bytes.size())));
+    if (!doc.is_object())
+        throw std::runtime_error(std::string("preferences file holds ") + doc.type_name() + ", not an object");
+    std::map<QString, QVariant> out;
+    for (const auto& [k, v] : doc.items()) {
+        const QString key = QString::fromStdString(k);
+        if (v.is_string()) {
+            out[key] = QString::fromStdString(v.get<std::string>());
+        } else if (v.is_boolean()) {
+            out[key] = v.get<bool>();
+        } else if (v.is_number_integer()) {
+            // The store writes signed 64-bit integers only; a larger one would wrap.
+            if (v.is_number_unsigned() && v.get<std::uint64_t>() > std::uint64_t(INT64_MAX))
+                throw std::runtime_error("preference [" + k + "] holds an integer out of range");
+            out[key] = QVariant::fromValue(v.get<qint64>());
+        } else if (v.is_number_float()) {
+            out[key] = v.get<double>();
+        } else if (v.is_array()) {
+            QStringList list;
+            for (const auto& item : v) {
+                if (!item.is_string()) throw std::runtime_error("preference [" + k + "] holds a list of non-texts");
+                list << QString::fromStdString(item.get<std::string>());
+            }
+            out[key] = list;
+        } else {
+            throw std::runtime_error("preference [" + k + "] holds a " + v.type_name());
+        }
+    }
+    return out;
+}
+
+QByteArray preferencesFileText(const std::map<QString, QVariant>& values)
+{
+    json::Json doc = json::Json::object();
+    for (const auto& [k, v] : values) doc[json::utf8(k)] = toJson(v);
+    return QByteArray::fromStdString(doc.dump(2));
+}
 
 QString FilePreferenceStore::filePath() const
 {
@@ -102,7 +111,7 @@ QCoro::Task<> FilePreferenceStore::open()
                                  + file.errorString().toStdString());
     const QByteArray bytes = file.readAll();
     try {
-        m_values = parseFile(bytes);
+        m_values = parsePreferencesFile(bytes);
     } catch (const json::Json::exception& e) {
         throw std::runtime_error("preferences file is not valid JSON: " + std::string(e.what()));
     }
@@ -170,9 +179,7 @@ QStringList FilePreferenceStore::keys() const
 
 bool FilePreferenceStore::save(const std::map<QString, QVariant>& values)
 {
-    json::Json doc = json::Json::object();
-    for (const auto& [k, v] : values) doc[json::utf8(k)] = toJson(v);
-    const std::string text = doc.dump(2);
+    const QByteArray text = preferencesFileText(values);
     if (!engine::makeOwnerOnlyFolder(m_folder)) {
         log().error("error saving preferences", "cannot create " + m_folder.toStdString());
         return false;
@@ -180,7 +187,7 @@ bool FilePreferenceStore::save(const std::map<QString, QVariant>& values)
     QSaveFile file(filePath());
     // The account's e-mail or phone is in here: for the owner only.
     if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-        || file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.commit()) {
+        || file.write(text) != text.size() || !file.commit()) {
         log().error("error saving preferences", file.errorString().toStdString());
         return false;
     }

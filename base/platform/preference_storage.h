@@ -9,6 +9,12 @@
 
 namespace tavrel::platform {
 
+/// The values of a preferences file's bytes; raises on anything that is not an object of
+/// storable values.
+std::map<QString, QVariant> parsePreferencesFile(const QByteArray& bytes);
+/// The file's bytes for `values` (each a storable kind).
+QByteArray preferencesFileText(const std::map<QString, QVariant>& values);
+
 /// The preference-storage plug-in: one JSON file in the application-support folder. Every
 /// change rewrites the file atomically; a change that cannot be written is undone and
 /// reported as false.

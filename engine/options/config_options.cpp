@@ -82,6 +82,16 @@ std::vector<SingboxRule> rulesFromText(const QString& stored)
     return rules;
 }
 
+// A stored count of seconds beyond what microseconds can hold would overflow on conversion;
+// such a value is unreadable and the default applies.
+std::chrono::microseconds intervalFromSeconds(const qint64& seconds)
+{
+    constexpr qint64 limit = std::chrono::microseconds::max().count() / 1'000'000;
+    if (seconds > limit || seconds < -limit)
+        throw std::out_of_range("an interval of " + std::to_string(seconds) + " seconds is out of range");
+    return std::chrono::seconds(seconds);
+}
+
 QString rulesToText(const std::vector<SingboxRule>& rules)
 {
     Json list = Json::array();
@@ -154,7 +164,7 @@ const ConfigOptions::Entry<QString> ConfigOptions::connectionTestUrl = text(
 const ConfigOptions::Entry<std::chrono::microseconds, qint64> ConfigOptions::urlTestInterval =
     PreferencesNotifier<std::chrono::microseconds, qint64>::create(
         "url-test-interval", kDefaults.urlTestInterval,
-        [](const qint64& seconds) { return std::chrono::microseconds(std::chrono::seconds(seconds)); },
+        &intervalFromSeconds,
         [](const std::chrono::microseconds& d) { return intervalInSeconds(d); });
 const ConfigOptions::Entry<bool> ConfigOptions::enableClashApi = flag("enable-clash-api", kDefaults.enableClashApi);
 const ConfigOptions::Entry<qint64> ConfigOptions::clashApiPort = port("clash-api-port", kDefaults.clashApiPort);

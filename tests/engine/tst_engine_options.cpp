@@ -280,6 +280,9 @@ private slots:
                                         << "\"10-30\"";
         QTest::newRow("interval in seconds") << "url-test-interval" << QVariant(qint64(90)) << "url-test-interval"
                                              << "90";
+        QTest::newRow("interval beyond microseconds")
+            << "url-test-interval" << QVariant(qint64(INT64_MAX)) << "url-test-interval"
+            << "600";
         QTest::newRow("rules")
             << "sing-box-rules" << QVariant(R"([{"ip":"10.0.0.0/8","outbound":"bypass"}])") << "rules"
             << R"([{"rule-set-url":null,"domains":null,"ip":"10.0.0.0/8","port":null,"protocol":null,"network":"","outbound":"bypass"}])";

@@ -61,6 +61,8 @@ private slots:
                                                      << "best: expected object, got string";
         QTest::newRow("list not a list") << R"({"nodes":{}})"
                                          << "nodes: expected list, got object";
+        QTest::newRow("integer above the 64-bit range") << R"({"nodes":[{"port":18446744073709551615}]})"
+                                                        << "nodes[0].port: integer out of range";
     }
     void wrongShapesFailTheWholeValue()
     {

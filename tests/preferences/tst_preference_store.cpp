@@ -136,6 +136,7 @@ private slots:
         QTest::newRow("a value of no stored kind") << QByteArray(R"({"a": {"b": 1}})");
         QTest::newRow("a list of non-texts") << QByteArray(R"({"a": [1]})");
         QTest::newRow("null value") << QByteArray(R"({"a": null})");
+        QTest::newRow("an integer above the 64-bit range") << QByteArray(R"({"a": 18446744073709551615})");
     }
     void unreadableFilesAreSetAsideAndTheStoreStartsEmpty()
     {
