@@ -163,8 +163,7 @@ const ConfigOptions::Entry<QString> ConfigOptions::connectionTestUrl = text(
     "connection-test-url", kDefaults.connectionTestUrl, [](const QString& t) { return isNotBlank(t) && isUrl(t); });
 const ConfigOptions::Entry<std::chrono::microseconds, qint64> ConfigOptions::urlTestInterval =
     PreferencesNotifier<std::chrono::microseconds, qint64>::create(
-        "url-test-interval", kDefaults.urlTestInterval,
-        &intervalFromSeconds,
+        "url-test-interval", kDefaults.urlTestInterval, &intervalFromSeconds,
         [](const std::chrono::microseconds& d) { return intervalInSeconds(d); });
 const ConfigOptions::Entry<bool> ConfigOptions::enableClashApi = flag("enable-clash-api", kDefaults.enableClashApi);
 const ConfigOptions::Entry<qint64> ConfigOptions::clashApiPort = port("clash-api-port", kDefaults.clashApiPort);

@@ -25,8 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const QString address = tavrel::vpn::normalizeWindowsDnsAddress(text, isLocal);
             if (tavrel::vpn::normalizeWindowsDnsAddress(address, isLocal) != address) std::abort();
             (void)tavrel::vpn::windowsDnsNeedsBootstrap(address);
-        } catch (const WindowsDnsException&) {
-        }
+        } catch (const WindowsDnsException&) { }
     }
     return 0;
 }

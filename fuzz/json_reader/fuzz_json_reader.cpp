@@ -20,8 +20,7 @@ void readAs(const Reader& reader, std::string_view key)
     try {
         (void)reader.get<T>(key);
         (void)reader.optional<T>(key);
-    } catch (const JsonError&) {
-    }
+    } catch (const JsonError&) { }
 }
 
 // Every integer the reader hands out is the number written, or it refuses.
@@ -31,8 +30,7 @@ void checkInteger(const Reader& reader, std::string_view key, const Json& member
         const qint64 n = reader.get<qint64>(key);
         if (member.is_number_unsigned() && member.get<std::uint64_t>() != std::uint64_t(n)) std::abort();
         if (member.is_number_unsigned() && n < 0) std::abort();
-    } catch (const JsonError&) {
-    }
+    } catch (const JsonError&) { }
 }
 
 void readMembers(const Json& value)

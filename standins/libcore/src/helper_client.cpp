@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "helper_answer.h"
 #include "mixed_proxy.h"
 
 namespace libcore {
@@ -114,14 +115,7 @@ std::string helperRequest(uint16_t port, const std::string& token, const std::st
     ::close(connected.fd);
     if (!line) return where + " failed: " + problem;
 
-    json answer = json::parse(*line, nullptr, false);
-    if (!answer.is_object() || !answer.contains("ok") || !answer["ok"].is_boolean())
-        return where + " gave an answer that is not understood";
-    if (answer["ok"].get<bool>()) return {};
-    const std::string error =
-        answer.contains("error") && answer["error"].is_string() ? answer["error"].get<std::string>() : "";
-    if (error == "unauthorized") return where + " refused the token (unauthorized)";
-    return where + " refused " + command + ": " + (error.empty() ? "no reason given" : error);
+    return helperAnswerProblem(*line, command, where);
 }
 
 } // namespace libcore
