@@ -48,7 +48,7 @@ private slots:
             signing.onRequest(request);
             HttpResponse response{200, {}, m_answer};
             decryption.onResponse(request, response);
-            const auto envelope = DioHttpClient::envelopeOf(response.body);
+            const auto envelope = envelopeOf(response.body);
             const auto model = ResponseModel<Json>::fromJson(*envelope, [](const Json& j) { return j; });
             nodes = model.data->size();
         }

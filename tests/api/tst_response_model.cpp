@@ -116,12 +116,10 @@ private slots:
             if (expected == u"envelope") return r.has_value();
             return !r && shape(r.error()).startsWith(expected);
         };
-        QVERIFY2(check(DioHttpClient::envelopeOf(body), request),
-                 qPrintable(DioHttpClient::envelopeOf(body) ? QStringLiteral("envelope")
-                                                            : shape(DioHttpClient::envelopeOf(body).error())));
-        QVERIFY2(check(DioHttpClient::rawEnvelopeOf(body), raw),
-                 qPrintable(DioHttpClient::rawEnvelopeOf(body) ? QStringLiteral("envelope")
-                                                               : shape(DioHttpClient::rawEnvelopeOf(body).error())));
+        QVERIFY2(check(envelopeOf(body), request),
+                 qPrintable(envelopeOf(body) ? QStringLiteral("envelope") : shape(envelopeOf(body).error())));
+        QVERIFY2(check(rawEnvelopeOf(body), raw),
+                 qPrintable(rawEnvelopeOf(body) ? QStringLiteral("envelope") : shape(rawEnvelopeOf(body).error())));
     }
 
     // Failure statuses and transport failures: an envelope body becomes an api failure with

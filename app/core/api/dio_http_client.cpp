@@ -211,67 +211,11 @@ QCoro::Task<Result<HttpResponse>> DioHttpClient::send(QByteArray method, QString
     co_return std::move(*out);
 }
 
-Result<Json> DioHttpClient::envelopeOf(ResponseBody body)
-{
-    if (std::holds_alternative<QString>(body)) {
-        try {
-            Json decoded = bodyAsJson(std::move(body));
-            if (!decoded.is_object())
-                throw json::JsonError(std::string("envelope: expected object, got ") + decoded.type_name());
-            return decoded;
-        } catch (const std::exception& e) {
-            return std::unexpected(readingFailure(e));
-        }
-    }
-    if (auto* j = std::get_if<Json>(&body); j && j->is_object()) return std::move(*j);
-    return std::unexpected(ResponseFailure::api(-1, QStringLiteral("响应数据格式不正确: ") + bodyTypeName(body)));
-}
-
-Result<Json> DioHttpClient::rawEnvelopeOf(ResponseBody body)
-{
-    Json decoded;
-    try {
-        decoded = bodyAsJson(std::move(body));
-    } catch (const std::exception& e) {
-        return std::unexpected(readingFailure(e));
-    }
-    if (!decoded.is_object())
-        return std::unexpected(
-            ResponseFailure::api(-1, QStringLiteral("响应数据格式不正确: ") + bodyTypeName(ResponseBody(decoded))));
-    return decoded;
-}
-
-ResponseFailure DioHttpClient::readingFailure(const std::exception& error)
-{
-    return ResponseFailure::api(-1, QStringLiteral("数据处理异常: ") + QString::fromUtf8(error.what()));
-}
-
 ResponseFailure DioHttpClient::mapFailure(const HttpFailure& failure, bool showErrorToast)
 {
-    if (failure.kind == HttpFailureKind::badResponse && failure.response
-        && !std::holds_alternative<std::monostate>(failure.response->body)) {
-        try {
-            const Json body = bodyAsJson(failure.response->body);
-            if (body.is_object()) {
-                qint64 code = -1;
-                QString msg = QStringLiteral("请求失败");
-                bool readable = true;
-                if (const auto c = body.find("errCode"); c != body.end() && !c->is_null()) {
-                    if (c->is_number_integer()) code = c->get<qint64>();
-                    else readable = false;
-                }
-                if (const auto m = body.find("msg"); m != body.end() && !m->is_null()) {
-                    if (m->is_string()) msg = QString::fromStdString(m->get<std::string>());
-                    else readable = false;
-                }
-                if (readable) {
-                    if (code != 3 && showErrorToast) Toast::error(msg);
-                    return ResponseFailure::api(code, msg);
-                }
-            }
-        } catch (...) {
-            // Not an envelope: the transport's failure stands.
-        }
+    if (const auto api = failureStatusEnvelope(failure)) {
+        if (api->code != 3 && showErrorToast) Toast::error(api->message);
+        return ResponseFailure::api(api->code, api->message);
     }
     return ResponseFailure::dioError(failure);
 }
@@ -286,15 +230,11 @@ QCoro::Task<Result<std::optional<RawData>>> DioHttpClient::requestJson(std::shar
         if (!response) co_return std::unexpected(response.error());
         auto envelope = envelopeOf(std::move(response->body));
         if (!envelope) co_return std::unexpected(envelope.error());
-        EnvelopeHead head;
-        try {
-            head = EnvelopeHead::read(*envelope);
-        } catch (const std::exception& e) {
-            co_return std::unexpected(readingFailure(e));
-        }
-        if (head.errCode != 0) {
-            if (head.errCode != 3 && options.showErrorToast) Toast::error(head.msg);
-            co_return std::unexpected(ResponseFailure::api(head.errCode, head.msg));
+        const auto head = envelopeHeadOf(*envelope);
+        if (!head) co_return std::unexpected(head.error());
+        if (head->errCode != 0) {
+            if (head->errCode != 3 && options.showErrorToast) Toast::error(head->msg);
+            co_return std::unexpected(ResponseFailure::api(head->errCode, head->msg));
         }
         const auto data = envelope->find("data");
         if (!mapData || data == envelope->end() || data->is_null()) co_return std::optional<RawData>();
@@ -319,13 +259,9 @@ QCoro::Task<Result<RawData>> DioHttpClient::requestRaw(QString path, QString met
         if (!response) co_return std::unexpected(response.error());
         auto envelope = rawEnvelopeOf(std::move(response->body));
         if (!envelope) co_return std::unexpected(envelope.error());
-        EnvelopeHead head;
-        try {
-            head = EnvelopeHead::read(*envelope);
-        } catch (const std::exception& e) {
-            co_return std::unexpected(readingFailure(e));
-        }
-        if (head.errCode != 0) co_return std::unexpected(ResponseFailure::api(head.errCode, head.msg));
+        const auto head = envelopeHeadOf(*envelope);
+        if (!head) co_return std::unexpected(head.error());
+        if (head->errCode != 0) co_return std::unexpected(ResponseFailure::api(head->errCode, head->msg));
         const auto value = envelope->find("data");
         if (value == envelope->end()) co_return RawData{Json(nullptr)};
         co_return RawData{std::move(*value)};

@@ -13,6 +13,7 @@
 #include "app/core/api/http_transport.h"
 #include "app/core/api/interceptors.h"
 #include "app/core/api/response_model.h"
+#include "app/core/api/response_reading.h"
 #include "app/core/toast/toast.h"
 
 namespace tavrel::api {
@@ -98,18 +99,10 @@ public:
     QCoro::Task<Result<HttpResponse>> send(QByteArray method, QString path, std::optional<Json> data,
                                            QueryParameters query, bool showErrorToast);
 
-    /// The envelope object of a 2xx answer's body, for `request`: a text is decoded and must
-    /// be an object; any other body is "响应数据格式不正确".
-    static Result<Json> envelopeOf(ResponseBody body);
-    /// The same for `requestRaw`: text is decoded first, then anything but an object is
-    /// "响应数据格式不正确" with the decoded value's type.
-    static Result<Json> rawEnvelopeOf(ResponseBody body);
     /// A transport failure as the caller sees it: a failure status with an envelope body is an
     /// api failure (with its toast unless `showErrorToast` is false or the code is 3), anything
     /// else a dioError.
     static ResponseFailure mapFailure(const HttpFailure& failure, bool showErrorToast);
-    /// "数据处理异常: " and the error.
-    static ResponseFailure readingFailure(const std::exception& error);
 
     struct State;
 
@@ -131,13 +124,9 @@ QCoro::Task<Result<std::optional<T>>> DioHttpClient::request(QString path, Metho
     auto data = co_await requestJson(self, std::move(path), method, std::move(options), bool(fromJson));
     if (!data) co_return std::unexpected(data.error());
     if (!*data) co_return std::optional<T>();
-    try {
-        co_return std::optional<T>(fromJson((*data)->value));
-    } catch (const std::exception& e) {
-        co_return std::unexpected(readingFailure(e));
-    } catch (...) {
-        co_return std::unexpected(ResponseFailure::unexpected(std::current_exception()));
-    }
+    Result<T> mapped = mapEnvelopeData(fromJson, (*data)->value);
+    if (!mapped) co_return std::unexpected(mapped.error());
+    co_return std::optional<T>(std::move(*mapped));
 }
 
 /// The running API client, rebuilt (the old one closed) whenever the chosen host, the token,

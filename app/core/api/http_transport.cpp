@@ -12,6 +12,7 @@
 
 #include <qcoro/qcoronetworkreply.h>
 
+#include "app/core/api/response_reading.h"
 #include "app/core/settings/build_settings.h"
 #include "base/logging/logger.h"
 
@@ -43,26 +44,6 @@ struct QtHttpTransport::Flight {
 };
 
 namespace {
-
-bool declaresJson(const QByteArray& contentType)
-{
-    const QByteArray type = contentType.split(';').value(0).trimmed().toLower();
-    return type == "application/json" || type == "text/json" || type.endsWith("+json");
-}
-
-ResponseBody decodeBody(const QByteArray& bytes, const QByteArray& contentType)
-{
-    if (bytes.isEmpty()) return std::monostate{};
-    if (declaresJson(contentType)) {
-        if (auto parsed = json::tryParseText(std::string_view(bytes.constData(), size_t(bytes.size())))) {
-            if (parsed->is_string()) return QString::fromStdString(parsed->get_ref<const std::string&>());
-            return std::move(*parsed);
-        }
-        // A body that only claims to be JSON (or nests too deep) reaches the steps as text;
-        // they report it.
-    }
-    return QString::fromUtf8(bytes);
-}
 
 // The errors QNetworkAccessManager derives from an answer's status. Any other error on an
 // answer whose head arrived means the exchange broke while its body was coming.
@@ -370,8 +351,9 @@ QCoro::Task<HttpOutcome> QtHttpTransport::send(HttpRequest request)
         const QByteArray bytes = reply->readAll();
         if (bytes.size() > limits.maxBodyBytes)
             co_return std::unexpected(limitFailure(request, HttpFailureKind::unknown, tooLarge(limits.maxBodyBytes)));
-        co_return HttpResponse{status.toInt(), headersOf(reply),
-                               decodeBody(bytes, reply->header(QNetworkRequest::ContentTypeHeader).toByteArray())};
+        co_return HttpResponse{
+            status.toInt(), headersOf(reply),
+            decodeResponseBody(bytes, reply->header(QNetworkRequest::ContentTypeHeader).toByteArray())};
     }
     co_return std::unexpected(failureOf(request, reply->error(), reply->errorString(), flight->sawCertificateErrors,
                                         !flight->connecting && !flight->answerStarted));

@@ -8,8 +8,6 @@
 #include <array>
 #include <memory>
 
-#include <openssl/evp.h>
-
 #include "app/core/api/response_model.h"
 #include "base/logging/logger.h"
 
@@ -131,89 +129,6 @@ void SigningInterceptor::onRequest(HttpRequest& request)
 }
 
 // ---- Decryption -----------------------------------------------------------------------
-
-namespace {
-using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
-}
-
-std::expected<QByteArray, QString> aes128CbcDecrypt(const QByteArray& cipher, const QByteArray& key)
-{
-    if (key.size() != 16) return std::unexpected(QStringLiteral("the response key is not 16 bytes"));
-    if (cipher.isEmpty() || cipher.size() % 16 != 0)
-        return std::unexpected(
-            QStringLiteral("Invalid or corrupted pad block (cipher text of %1 bytes)").arg(cipher.size()));
-    CipherContext ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
-    const auto* k = reinterpret_cast<const unsigned char*>(key.constData());
-    QByteArray plain(cipher.size() + 16, Qt::Uninitialized);
-    auto* out = reinterpret_cast<unsigned char*>(plain.data());
-    int n = 0, tail = 0;
-    if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_128_cbc(), nullptr, k, k) != 1
-        || EVP_DecryptUpdate(ctx.get(), out, &n, reinterpret_cast<const unsigned char*>(cipher.constData()),
-                             int(cipher.size()))
-            != 1)
-        return std::unexpected(QStringLiteral("AES decryption failed"));
-    if (EVP_DecryptFinal_ex(ctx.get(), out + n, &tail) != 1)
-        return std::unexpected(QStringLiteral("Invalid or corrupted pad block"));
-    plain.truncate(n + tail);
-    return plain;
-}
-
-QByteArray aes128CbcEncrypt(const QByteArray& plain, const QByteArray& key)
-{
-    CipherContext ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
-    const auto* k = reinterpret_cast<const unsigned char*>(key.constData());
-    QByteArray cipher(plain.size() + 16, Qt::Uninitialized);
-    auto* out = reinterpret_cast<unsigned char*>(cipher.data());
-    int n = 0, tail = 0;
-    if (key.size() != 16 || !ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_128_cbc(), nullptr, k, k) != 1
-        || EVP_EncryptUpdate(ctx.get(), out, &n, reinterpret_cast<const unsigned char*>(plain.constData()),
-                             int(plain.size()))
-            != 1
-        || EVP_EncryptFinal_ex(ctx.get(), out + n, &tail) != 1)
-        return {};
-    cipher.truncate(n + tail);
-    return cipher;
-}
-
-std::expected<void, QString> decryptResponseBody(ResponseBody& body, const QByteArray& key)
-{
-    // A decoded body is changed where it lies; a text one is parsed aside and replaces the text
-    // only once everything worked. Nothing is copied: answers may be megabytes.
-    Json parsed;
-    Json* object = std::get_if<Json>(&body);
-    if (const auto* text = std::get_if<QString>(&body)) {
-        try {
-            parsed = bodyAsJson(*text);
-        } catch (const std::exception& e) {
-            return std::unexpected(QString::fromStdString(e.what()));
-        }
-        if (!parsed.is_object())
-            return std::unexpected(QStringLiteral("FormatException: the body is not a JSON object"));
-        object = &parsed;
-    } else if (!object || !object->is_object()) {
-        return {};
-    }
-    const auto data = object->find("data");
-    if (data == object->end() || !data->is_string()) return {};
-
-    const QByteArray base64 = QByteArray::fromStdString(data->get_ref<const std::string&>());
-    const auto decoded = QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded) return std::unexpected(QStringLiteral("FormatException: Invalid Base64 text"));
-    const auto plain = aes128CbcDecrypt(*decoded, key);
-    if (!plain) return std::unexpected(plain.error());
-    // Malformed UTF-8 becomes the replacement character, as a lenient decoder would give it.
-    const QByteArray utf8 = QString::fromUtf8(*plain).toUtf8();
-    const std::string_view text(utf8.constData(), size_t(utf8.size()));
-    try {
-        *data = json::parseText(text);
-    } catch (const json::JsonTooDeep& e) {
-        return std::unexpected(QStringLiteral("FormatException: ") + QString::fromStdString(e.what()));
-    } catch (const json::JsonError&) {
-        *data = Json(std::string(text));
-    }
-    if (object == &parsed) body = std::move(parsed);
-    return {};
-}
 
 void DecryptionInterceptor::onResponse(const HttpRequest&, HttpResponse& response)
 {

@@ -9,6 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/core/api/http_types.h"
+#include "app/core/api/response_reading.h"
 #include "engine/http/retry_rule.h"
 #include "base/time/clock.h"
 
@@ -43,7 +44,7 @@ bool isStaleConnectionRetry(const HttpFailure& failure);
 /// reached the service.
 std::optional<Millis> retryDelay(const HttpFailure& failure, int retriesSoFar);
 
-// ---- Signing and decryption -----------------------------------------------------------
+// ---- Signing --------------------------------------------------------------------------
 
 /// What the signature covers besides the timestamp.
 struct SignatureInputs {
@@ -56,17 +57,6 @@ struct SignatureInputs {
 /// Lower-case hex MD5 of ad channel, app key, device id, platform, timestamp and secret,
 /// leaving out the blank ones and joining the rest untrimmed.
 QByteArray requestSignature(const SignatureInputs& inputs, const QByteArray& timestamp);
-
-/// AES-128-CBC with PKCS#7 padding, key and IV both `key` (16 bytes). Fails on a bad length or padding.
-std::expected<QByteArray, QString> aes128CbcDecrypt(const QByteArray& cipher, const QByteArray& key);
-/// The same cipher the other way (the benchmark and tests build service answers with it).
-QByteArray aes128CbcEncrypt(const QByteArray& plain, const QByteArray& key);
-
-/// Decrypts "data" of a 200 answer's body in place: a text "data" is Base64, then
-/// AES-128-CBC; the plaintext becomes JSON when it is JSON and text otherwise. A body with
-/// nothing to decrypt stays as it is. When decryption fails (so also for a plaintext nested
-/// too deep to be read safely) the body is left untouched and the reason given.
-std::expected<void, QString> decryptResponseBody(ResponseBody& body, const QByteArray& key);
 
 // ---- Log lines ------------------------------------------------------------------------
 

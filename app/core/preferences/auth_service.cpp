@@ -34,30 +34,6 @@ TokenNotifier::Entry::MapFrom unsealToken(std::shared_ptr<platform::DataProtecti
     };
 }
 
-/// The record in `text`. Errors name paths and types only: the parser's own message would
-/// quote part of the stored text, and stored values never reach the log.
-UserInfo parseUser(const QString& text)
-{
-    json::Json doc;
-    try {
-        doc = json::parseText(text.toStdString());
-    } catch (const json::JsonError&) {
-        throw json::JsonError("user record is not valid JSON");
-    }
-    return UserInfo::fromJson(json::Reader(doc));
-}
-
-std::optional<UserInfo> userFromText(const QString& text)
-{
-    if (text.isEmpty()) return std::nullopt;
-    return parseUser(text);
-}
-
-QString userToText(const std::optional<UserInfo>& user)
-{
-    return user ? QString::fromStdString(user->toJson().dump()) : QString();
-}
-
 } // namespace
 
 const AuthService::TokenNotifier::Provider
@@ -72,7 +48,7 @@ const AuthService::UserIdNotifier::Provider AuthService::userId =
     AuthService::UserIdNotifier::create("user_id", std::nullopt);
 
 const AuthService::UserRecordNotifier::Provider AuthService::localUserInfoProvider =
-    AuthService::UserRecordNotifier::create("user_info", std::nullopt, &userFromText, &userToText);
+    AuthService::UserRecordNotifier::create("user_info", std::nullopt, &userRecordFromText, &userRecordToText);
 
 std::optional<QString> AuthService::getToken() const
 {
@@ -104,7 +80,7 @@ QCoro::Task<> AuthService::updateUserInfo(QString jsonText)
 {
     std::optional<UserInfo> user;
     try {
-        user = parseUser(jsonText);
+        user = parseUserRecord(jsonText);
     } catch (const std::exception&) {
         co_return;
     }

@@ -102,4 +102,26 @@ json::Json UserInfo::toJson() const
     return j;
 }
 
+UserInfo parseUserRecord(const QString& text)
+{
+    json::Json doc;
+    try {
+        doc = json::parseText(text.toStdString());
+    } catch (const json::JsonError&) {
+        throw json::JsonError("user record is not valid JSON");
+    }
+    return UserInfo::fromJson(json::Reader(doc));
+}
+
+std::optional<UserInfo> userRecordFromText(const QString& text)
+{
+    if (text.isEmpty()) return std::nullopt;
+    return parseUserRecord(text);
+}
+
+QString userRecordToText(const std::optional<UserInfo>& user)
+{
+    return user ? QString::fromStdString(user->toJson().dump()) : QString();
+}
+
 } // namespace tavrel

@@ -45,4 +45,12 @@ struct UserInfo {
     json::Json toJson() const;
 };
 
+/// The record in `text` (JSON). Throws json::JsonError naming paths and types only: the
+/// parser's own message would quote part of the text, and stored values never reach the log.
+UserInfo parseUserRecord(const QString& text);
+/// The stored form of `user_info` read back: an empty text is no record. Throws as `parseUserRecord`.
+std::optional<UserInfo> userRecordFromText(const QString& text);
+/// The stored form of `user_info`: the record's JSON text, or an empty text for none.
+QString userRecordToText(const std::optional<UserInfo>& user);
+
 } // namespace tavrel

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "app/core/vpn/desktop_tun_platform_adapter.h"
+#include "app/core/vpn/desktop_tun_command_output.h"
 #include "base/logging/logger.h"
 
 namespace tavrel::vpn {
@@ -49,12 +50,6 @@ QString architectureName(quint32 cpu)
 MacosHelperInspection invalid()
 {
     return {MacosHelperStatus::invalidFormat, {}, std::nullopt};
-}
-
-QStringList fieldsOf(const QString& line)
-{
-    static const QRegularExpression space(QStringLiteral("\\s+"));
-    return line.trimmed().split(space, Qt::SkipEmptyParts);
 }
 
 } // namespace
@@ -179,7 +174,7 @@ std::optional<QSet<qint64>> _parseMacosNetstatListenerPids(const QString& output
     const QString dotted = "." + QString::number(port), coloned = ":" + QString::number(port);
     static const QRegularExpression pidToken(QStringLiteral("^.+:(\\d+)$"));
     for (const QString& line : output.split(QLatin1Char('\n'))) {
-        const QStringList fields = fieldsOf(line);
+        const QStringList fields = desktopTunOutputFields(line);
         if (fields.size() < 4 || !fields[0].toLower().startsWith(QLatin1String("tcp"))) continue;
         if (!fields[3].endsWith(dotted) && !fields[3].endsWith(coloned)) continue;
         if (fields.size() < 6 || line.contains(QChar(0xFFFD))) return std::nullopt;

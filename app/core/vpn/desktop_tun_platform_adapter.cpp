@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTcpSocket>
 #include <QTimer>
@@ -38,12 +37,6 @@ QString typeName(const std::type_info& type)
     const QString name = QString::fromUtf8(status == 0 && demangled ? demangled : type.name());
     std::free(demangled);
     return name;
-}
-
-QStringList fieldsOf(const QString& line)
-{
-    static const QRegularExpression space(QStringLiteral("\\s+"));
-    return line.trimmed().split(space, Qt::SkipEmptyParts);
 }
 
 std::string_view bytesOf(const QByteArray& bytes)
@@ -488,41 +481,6 @@ DesktopTunHelperLaunchResult parseWindowsHelperLaunchResult(const QVariant& repl
     if (name == QLatin1String("missing")) return {S::missing, message, std::nullopt};
     if (name == QLatin1String("failed")) return {S::failed, message, errorCode};
     return invalid;
-}
-
-bool isExpectedWindowsHelperTaskListOutput(const QString& text)
-{
-    return text.trimmed().toLower().startsWith(QLatin1String("\"tavrelcli.exe\","));
-}
-
-std::variant<QSet<qint64>, QString> parseWindowsNetstatListenerPids(const QString& output, int port)
-{
-    QSet<qint64> pids;
-    const QString suffix = ":" + QString::number(port);
-    for (const QString& line : output.split(QLatin1Char('\n'))) {
-        const QStringList fields = fieldsOf(line);
-        if (fields.size() < 3) continue;
-        if (fields[0].toUpper() != QLatin1String("TCP")) continue;
-        if (!fields[1].endsWith(suffix)) continue;
-        // "127.0.0.1:118020" ends with ":18020" only when the colon is the port's own.
-        if (fields.size() < 5 || line.contains(QChar(0xFFFD))) return QStringLiteral("netstat listener malformed");
-        if (fields[3].toUpper() != QLatin1String("LISTENING")) continue;
-        bool ok = false;
-        const qint64 pid = fields[4].toLongLong(&ok);
-        if (!ok || pid < 1) return QStringLiteral("invalid listener PID");
-        pids.insert(pid);
-    }
-    return pids;
-}
-
-bool isWellFormedWindowsTaskListRow(const QString& trimmed, qint64 pid)
-{
-    static const QRegularExpression row(QStringLiteral("^\"[^\"\\r\\n]+\",\"(\\d+)\","));
-    const auto match = row.match(trimmed);
-    if (!match.hasMatch()) return false;
-    bool ok = false;
-    const qint64 listed = match.captured(1).toLongLong(&ok);
-    return ok && listed == pid && !trimmed.contains(QChar(0xFFFD)) && !trimmed.contains(QLatin1Char('\n'));
 }
 
 } // namespace tavrel::vpn

@@ -17,6 +17,7 @@
 #include "app/core/vpn/desktop_tun_models.h"
 #include "app/core/vpn/desktop_tun_process_runner.h"
 #include "app/core/vpn/desktop_tun_service.h"
+#include "app/core/vpn/desktop_tun_command_output.h"
 #include "host/tun_helper/helper_protocol.h"
 #include "vespral.h"
 
@@ -130,12 +131,5 @@ std::shared_ptr<DesktopTunService> makeDesktopTunService(std::shared_ptr<Desktop
 
 /// The host's reply to "startTunnelHelper".
 DesktopTunHelperLaunchResult parseWindowsHelperLaunchResult(const QVariant& reply);
-/// The tasklist CSV row names the helper's image ("tavrelcli.exe", any letter case).
-bool isExpectedWindowsHelperTaskListOutput(const QString& text);
-/// Process identifiers listening on `port` in `netstat -ano -p tcp` output, or the reason the
-/// output cannot be trusted.
-std::variant<QSet<qint64>, QString> parseWindowsNetstatListenerPids(const QString& output, int port);
-/// Whether trimmed tasklist CSV output is one well-formed row for `pid`.
-bool isWellFormedWindowsTaskListRow(const QString& trimmed, qint64 pid);
 
 } // namespace tavrel::vpn

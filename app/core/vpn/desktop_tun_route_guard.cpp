@@ -1,23 +1,18 @@
 #include "desktop_tun_route_guard.h"
 
-#include <QRegularExpression>
 #include <QtEndian>
+
+#include "app/core/vpn/desktop_tun_command_output.h"
 
 namespace tavrel::vpn {
 
 namespace {
 
-QStringList fieldsOf(const QString& line)
-{
-    static const QRegularExpression space(QStringLiteral("\\s+"));
-    return line.trimmed().split(space, Qt::SkipEmptyParts);
-}
-
 QList<DesktopTunRouteConflict> _findWindowsConflicts(const QString& table)
 {
     QList<DesktopTunRouteConflict> conflicts;
     for (const QString& line : table.split(QLatin1Char('\n'))) {
-        const QStringList fields = fieldsOf(line);
+        const QStringList fields = desktopTunOutputFields(line);
         // Headings, blank lines and the four-column persistent routes are no active rows.
         if (fields.size() < 5) continue;
         if (fields[1] != QLatin1String("128.0.0.0")) continue;
@@ -52,7 +47,7 @@ QList<DesktopTunRouteConflict> findLinuxConflicts(const QString& table)
     QList<DesktopTunRouteConflict> conflicts;
     for (const QString& line : table.split(QLatin1Char('\n'))) {
         // Iface Destination Gateway Flags RefCnt Use Metric Mask MTU Window IRTT
-        const QStringList fields = fieldsOf(line);
+        const QStringList fields = desktopTunOutputFields(line);
         if (fields.size() < 8) continue;
         const auto destination = procAddress(fields[1]);
         const auto gateway = procAddress(fields[2]);
@@ -70,7 +65,7 @@ QList<DesktopTunRouteConflict> findMacosConflicts(const QString& table)
     QList<DesktopTunRouteConflict> conflicts;
     for (const QString& line : table.split(QLatin1Char('\n'))) {
         // Destination Gateway Flags Netif Expire; netstat abbreviates 0.0.0.0/1 as "0/1".
-        const QStringList fields = fieldsOf(line);
+        const QStringList fields = desktopTunOutputFields(line);
         if (fields.size() < 4) continue;
         if (fields[0] == QLatin1String("0/1") || fields[0] == QLatin1String("0.0.0.0/1"))
             conflicts.append({QStringLiteral("0.0.0.0/1"), fields[1], fields[3]});

@@ -402,11 +402,7 @@ QCoro::Task<> VpnConnectionNotifier::_fetchConfigsAndConnect(std::vector<node::N
     _setOverride(State::FetchingConfigs{nodes, region});
     std::exception_ptr failure;
     try {
-        std::vector<NodePair> pairs;
-        for (const node::NodeDetail& n : nodes) {
-            if (n.id == 0 || n.host.isEmpty()) continue;
-            pairs.push_back(NodePair{node::ConnectionConfig{n.cipher, n.wgKey, n.host, n.connPort, 0}, n});
-        }
+        std::vector<NodePair> pairs = usableNodePairs(nodes);
         if (pairs.empty()) {
             _setOverride(State::Error{QStringLiteral("无法获取节点配置")});
             co_return;

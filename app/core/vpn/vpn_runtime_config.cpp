@@ -38,6 +38,16 @@ json::Json tagged(const char* type, const char* tag)
 
 } // namespace
 
+std::vector<NodePair> usableNodePairs(const std::vector<node::NodeDetail>& nodes)
+{
+    std::vector<NodePair> pairs;
+    for (const node::NodeDetail& n : nodes) {
+        if (n.id == 0 || n.host.isEmpty()) continue;
+        pairs.push_back(NodePair{node::ConnectionConfig{n.cipher, n.wgKey, n.host, n.connPort, 0}, n});
+    }
+    return pairs;
+}
+
 json::Json buildNodeOutbound(const NodePair& pair, const QString& prefix, QStringList& serverHosts, QStringList& tags)
 {
     const node::NodeDetail& n = pair.node;

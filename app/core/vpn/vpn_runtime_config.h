@@ -41,6 +41,9 @@ struct NodePair {
     node::NodeDetail node;
 };
 
+/// The nodes a connection can use (an id and a host), each with the local copy of its endpoint.
+std::vector<NodePair> usableNodePairs(const std::vector<node::NodeDetail>& nodes);
+
 /// One node's outbound; appends its host and tag. Raises RuntimeConfigError.
 json::Json buildNodeOutbound(const NodePair& pair, const QString& prefix, QStringList& serverHosts, QStringList& tags);
 

@@ -1,0 +1,50 @@
+#pragma once
+
+// The decisions of the desktop redirect resolution that depend only on what the service
+// answered (status and Location), apart from the requests that fetch them.
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+#include <optional>
+
+namespace tavrel::api {
+
+/// Why a service redirect address could not be resolved, and where (never with the query).
+struct DesktopRedirectException {
+    QString message;
+    /// Scheme, host, port and path of the address concerned.
+    QUrl uri;
+
+    /// "DesktopRedirectException: " message " (" address ")".
+    QString toString() const;
+    bool operator==(const DesktopRedirectException&) const = default;
+};
+
+/// At most this many redirects follow the first request.
+inline constexpr int kMaxDesktopRedirects = 5;
+
+/// True when `url` parses and its path begins with "/api/redirect/".
+bool shouldResolveDesktopRedirect(const QString& url);
+
+/// Scheme, host, port and path of `url`: what failures and log lines may show of it.
+QUrl redirectAddressWithoutQuery(const QUrl& url);
+
+/// "Unsupported redirect URL" for an address a hop cannot request (not http or https, or no
+/// host); nothing for one it can.
+std::optional<DesktopRedirectException> unsupportedRedirectAddress(const QUrl& address);
+
+/// What the answer to one hop means: the next address to request, the failure that ends the
+/// chain, or neither when `current` is the resolved address.
+struct DesktopRedirectHop {
+    std::optional<QUrl> next;
+    std::optional<DesktopRedirectException> failure;
+    bool operator==(const DesktopRedirectHop&) const = default;
+};
+
+/// The hop `hop` (0 for `first`) asked for `current` and got `status` with the "location"
+/// header `location` (empty when missing). A redirect's Location is resolved against `current`.
+DesktopRedirectHop desktopRedirectHop(const QUrl& first, const QUrl& current, int hop, int status,
+                                      const QByteArray& location);
+
+} // namespace tavrel::api
