@@ -28,6 +28,13 @@ function(tavrel_fail_on_sanitizer_reports)
   endif()
 endfunction()
 
+# The sanitizers run a test two to three times slower (more on a loaded machine): the limit of
+# the test preset's run, 300 s, holds there instead of the plain build's 120 s.
+set(TAVREL_TEST_TIMEOUT 120)
+if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
+  set(TAVREL_TEST_TIMEOUT 300)
+endif()
+
 set(TAVREL_TEST_KINDS unit e2e xvfb wine)
 function(tavrel_add_test)
   cmake_parse_arguments(T "" "NAME;KIND" "SOURCES;LIBS;LABELS" ${ARGN})
@@ -57,6 +64,6 @@ function(tavrel_add_test)
   endif()
   set_tests_properties(${T_NAME} PROPERTIES
     LABELS "${T_KIND};${T_LABELS}"
-    TIMEOUT 120
+    TIMEOUT ${TAVREL_TEST_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=qt.qpa.*=false")
 endfunction()
