@@ -16,6 +16,25 @@ function(tavrel_test_build_options target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-g1>)
 endfunction()
 
+# Under the sanitizer build, a report in a child process (the program, a stand-in, the helper)
+# leaves the test's own exit code alone; the test forwards the child's stderr, so the report's
+# summary line in the output fails the test instead. Set once per folder, when the folder's list
+# is read to its end, on every test it registers.
+function(tavrel_fail_on_sanitizer_reports)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  if(tests)
+    set_tests_properties(${tests} PROPERTIES
+      FAIL_REGULAR_EXPRESSION "SUMMARY: (AddressSanitizer|UndefinedBehaviorSanitizer|LeakSanitizer):")
+  endif()
+endfunction()
+
+# The sanitizers run a test two to three times slower (more on a loaded machine): the limit of
+# the test preset's run, 300 s, holds there instead of the plain build's 120 s.
+set(TAVREL_TEST_TIMEOUT 120)
+if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
+  set(TAVREL_TEST_TIMEOUT 300)
+endif()
+
 set(TAVREL_TEST_KINDS unit e2e xvfb wine)
 function(tavrel_add_test)
   cmake_parse_arguments(T "" "NAME;KIND" "SOURCES;LIBS;LABELS" ${ARGN})
@@ -37,8 +56,14 @@ function(tavrel_add_test)
   # A suite's own sample files sit in its fixtures/ folder; tests/support/fixture.h reads them.
   target_compile_definitions(${T_NAME} PRIVATE TAVREL_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures")
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
+    cmake_language(DEFER GET_CALL tavrel_sanitizer_reports deferred)
+    if(NOT deferred)
+      cmake_language(DEFER ID tavrel_sanitizer_reports CALL tavrel_fail_on_sanitizer_reports)
+    endif()
+  endif()
   set_tests_properties(${T_NAME} PROPERTIES
     LABELS "${T_KIND};${T_LABELS}"
-    TIMEOUT 120
+    TIMEOUT ${TAVREL_TEST_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=qt.qpa.*=false")
 endfunction()

@@ -112,7 +112,10 @@ void WindowManagerPlugin::handle(const QString& method, const QVariant& argument
 
 bool WindowManagerPlugin::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != m_window || event->type() != QEvent::Close || !m_preventClose) return false;
+    // The window's last events reach the filter from inside its destructor, when it is no
+    // longer a QQuickWindow and reading the guard would be a bad downcast: look at the guard only
+    // for a close request, which comes while the window is whole.
+    if (event->type() != QEvent::Close || !m_preventClose || watched != m_window) return false;
     event->ignore();
     if (m_messenger)
         m_messenger->invokeMethod(QLatin1String(kEventsChannel), QStringLiteral("onEvent"),

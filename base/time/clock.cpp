@@ -15,18 +15,29 @@ public:
     {
         m_timer->setSingleShot(true);
         m_timer->setTimerType(Qt::PreciseTimer);
-        QObject::connect(m_timer, &QTimer::timeout, std::move(callback));
+        QObject::connect(m_timer, &QTimer::timeout, [firing = m_firing, callback = std::move(callback)] {
+            *firing = true;
+            callback();
+            *firing = false;
+        });
         m_timer->start(int(std::max<qint64>(0, delay.count())));
     }
     // The handle may be dropped from inside its own timeout (a coroutine that resumes and
-    // ends there), so the timer is stopped now and freed once control is back in the loop.
+    // ends there): then the timer, which is still emitting, is freed once control is back in
+    // the loop. Otherwise it goes now, so a timer cancelled after the loop's last turn (at
+    // exit) is not left behind.
     ~QtTimerHandle() override
     {
-        m_timer->stop();
-        m_timer->deleteLater();
+        if (*m_firing) {
+            m_timer->stop();
+            m_timer->deleteLater();
+        } else {
+            delete m_timer;
+        }
     }
 
 private:
+    std::shared_ptr<bool> m_firing = std::make_shared<bool>(false);
     QTimer* m_timer;
 };
 

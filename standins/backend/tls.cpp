@@ -27,6 +27,7 @@ using Bio = std::unique_ptr<BIO, decltype(&BIO_free)>;
 constexpr int kCaDays = 3650;
 constexpr int kServerDays = 825;
 
+// A read-only BIO over `data` reads it in place: the bytes must outlive the BIO.
 Bio memBio(const QByteArray& data = {})
 {
     return Bio(data.isNull() ? BIO_new(BIO_s_mem()) : BIO_new_mem_buf(data.constData(), int(data.size())), BIO_free);
@@ -57,7 +58,8 @@ PKey readKey(const QString& path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return PKey(nullptr, EVP_PKEY_free);
-    Bio bio = memBio(f.readAll());
+    const QByteArray pem = f.readAll();
+    Bio bio = memBio(pem);
     return PKey(PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr), EVP_PKEY_free);
 }
 
@@ -65,7 +67,8 @@ Cert readCert(const QString& path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return Cert(nullptr, X509_free);
-    Bio bio = memBio(f.readAll());
+    const QByteArray pem = f.readAll();
+    Bio bio = memBio(pem);
     return Cert(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr), X509_free);
 }
 

@@ -21,6 +21,7 @@
 #include "app/feature/vip/notifier/product_config.h"
 #include "tests/shell/qml_fixture.h"
 #include "tests/support/await.h"
+#include "tests/support/hang.h"
 #include "tests/support/log_capture.h"
 
 using namespace tavrel;
@@ -61,18 +62,19 @@ public:
 /// A host check with a fixed outcome, or one that never ends ("still checking").
 class FixedDomain final : public api::DomainCheckNotifier {
 public:
-    explicit FixedDomain(std::optional<QString> url) : m_url(std::move(url)) { }
+    explicit FixedDomain(std::optional<QString> url) : m_url(std::move(url)), m_never(this) { }
 
 protected:
     QCoro::Task<QString> build() override
     {
-        if (!m_url) co_await m_never.wait();
-        co_return QString(*m_url);
+        if (m_url) co_return QString(*m_url);
+        co_await m_never.wait();
+        co_return QString(); // the check is gone with its notifier: no one reads this
     }
 
 private:
     std::optional<QString> m_url;
-    Latch m_never;
+    test::Hang m_never;
 };
 
 template <class T>

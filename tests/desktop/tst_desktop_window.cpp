@@ -9,6 +9,7 @@
 #include "app/feature/desktop/notifier/desktop_controllers.h"
 #include "tests/fixtures/fakes.h"
 #include "tests/support/await.h"
+#include "tests/support/hang.h"
 #include "tests/support/log_capture.h"
 
 using namespace tavrel;
@@ -39,7 +40,7 @@ public:
     }
 
 private:
-    Latch m_never;
+    test::Hang m_never;
 };
 
 struct Desktop {

@@ -192,6 +192,8 @@ private slots:
         QVERIFY(!page.calls.contains("freeCheck"));
         page.versionGate->fire();
         QVERIFY(page.calls.contains("freeCheck"));
+        page.clock.advance(Millis(10'000));
+        QVERIFY(running.isReady());
     }
 
     // Each row: where the version dialog is found open, or the page leaves.
@@ -238,6 +240,8 @@ private slots:
         auto running = page.logic->runHomeStartupChecks();
         page.clock.advance(Millis(1000));
         QVERIFY(page.calls.contains("freeCheck"));
+        page.clock.advance(Millis(10'000));
+        QVERIFY(running.isReady()); // the rest of the checks ran after the failed one
     }
 
     // Each row sets one condition before the guide's 1800 ms end (or just after its

@@ -194,6 +194,11 @@ private slots:
         QVERIFY(id != platform::sha256Hex("machine-1"));
         QVERIFY(kHex64.match(id).hasMatch());
         QVERIFY(logs.messages("bootstrap").first().startsWith("device_id vespral_udid fallback: TimeoutException"));
+
+        // The plug-in's late answer is dropped: the fallback stays the device id.
+        const auto stored = rig.store->get(kFallbackDeviceIdKey);
+        rig.clock.advance(Millis(1000));
+        QCOMPARE(rig.store->get(kFallbackDeviceIdKey), stored);
     }
 
     void anEmptyStoredFallbackCountsAsMissing()

@@ -30,6 +30,7 @@
 #include "tests/fixtures/fakes.h"
 #include "tests/shell/qml_fixture.h"
 #include "tests/support/await.h"
+#include "tests/support/hang.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/stdout_capture.h"
 
@@ -83,6 +84,9 @@ private:
 
 /// A domain check that never ends: the API domain stays unknown.
 class EndlessDomainCheck final : public api::DomainCheckNotifier {
+public:
+    EndlessDomainCheck() : m_never(this) { }
+
 protected:
     QCoro::Task<QString> build() override
     {
@@ -91,7 +95,7 @@ protected:
     }
 
 private:
-    Latch m_never;
+    test::Hang m_never;
 };
 
 QString statusText(const std::vector<VersionCheckStatus>& seen)

@@ -435,9 +435,10 @@ private slots:
         QFETCH(int, keep);
         Flags flags;
         flags.set(before);
-        Router router(faceBOver(flags));
-        // The top page's pusher waits for its result.
+        // The top page's pusher waits for its result; the router answers its pages as it goes,
+        // so the answers outlive it.
         QVariantList answers;
+        Router router(faceBOver(flags));
         router.go(stack.first());
         for (qsizetype i = 1; i < stack.size(); ++i)
             router.push(
@@ -502,11 +503,11 @@ private slots:
         QFETCH(QStringList, expected);
         Flags flags;
         flags.set(state);
+        QVariantList answers; // outlives the router, which answers its pages as it goes
         Router router(faceBOver(flags));
         build(router, stack);
         const quint64 bottomKey = router.stack().front().key;
         QSignalSpy pushed(&router, &Router::pushed);
-        QVariantList answers;
         if (op == "push") router.push(location, {}, [&answers](QVariant r) { answers << r; });
         else router.replace(location);
         QCOMPARE(locations(router), expected);

@@ -38,6 +38,8 @@ struct Backend {
     bool start(const QStringList& extra, const QString& stateDir = {})
     {
         const QString portFile = dir.filePath(QStringLiteral("ports.json"));
+        // Its stderr is ours: a crash or a sanitizer report of the stand-in shows in the test's output.
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(QStringLiteral(TAVREL_BACKEND_EXE),
                       QStringList{QStringLiteral("--state-dir"), stateDir.isEmpty() ? dir.path() : stateDir,
                                   QStringLiteral("--port-file"), portFile, QStringLiteral("--exit-with-stdin")}
