@@ -150,6 +150,8 @@ class TestFaultInjectionEndToEnd : public QObject {
     {
         QVERIFY(m_backend.start());
         m_backend.control(QStringLiteral("/control/token"), json{{"token", kToken}, {"userId", 7}});
+        // No home notice: its dialog would lie over the page whenever it comes.
+        m_backend.control(QStringLiteral("/control/support/notice"), json{{"notice", nullptr}});
         const QString folder = tavrel::test::prepareSignedInHome(m_home, m_backend.apiBaseUrls(), m_backend.caFile(),
                                                                  QString::fromLatin1(kToken));
         QVERIFY(!folder.isEmpty());
@@ -364,6 +366,7 @@ private slots:
                  appLog().right(3000).constData());
         QCOMPARE(readAll(db + QStringLiteral(".corrupt.1")), truncated);
         JSON_COMPARE(json::parse(readAll(file(QStringLiteral("preferences.json"))).toStdString()), preferences);
+        dismissTheGift();
 
         QVERIFY(m_program.click(QStringLiteral("连接")));
         QVERIFY2(m_program.waitForText(QStringLiteral("已连接"), 45000), qPrintable(m_program.allTexts()));
