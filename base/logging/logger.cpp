@@ -124,6 +124,7 @@ void LoggerController::init(const QString& appLogPath)
 {
     auto controller = std::make_shared<LoggerController>();
     controller->m_printers.emplace_back("app", std::make_shared<FileLogPrinter>(appLogPath));
+    controller->m_appLogPath = appLogPath;
     slot() = controller;
     LogRoot::instance().setPrinter(controller, RootOptions{});
 }
@@ -140,6 +141,12 @@ QCoro::Task<> LoggerController::postInit(bool debugMode)
 LoggerController* LoggerController::current()
 {
     return slot().get();
+}
+
+bool LoggerController::writesTo(const QString& appLogPath)
+{
+    const auto controller = slot();
+    return controller && !appLogPath.isEmpty() && controller->m_appLogPath == appLogPath;
 }
 
 void LoggerController::onLog(const LogRecord& record)

@@ -121,11 +121,14 @@ public:
     static QCoro::Task<> postInit(bool debugMode);
     /// The controller stored by init(), if any.
     static LoggerController* current();
+    /// Whether this run's controller writes app.log at `path` (it set the last run's aside).
+    static bool writesTo(const QString& appLogPath);
 
     void onLog(const LogRecord& record) override;
 
 private:
     ConsolePrinter m_console;
+    QString m_appLogPath;
     std::vector<std::pair<std::string, std::shared_ptr<LogPrinter>>> m_printers;
 };
 

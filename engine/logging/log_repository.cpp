@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "engine/directories/app_directories.h"
+#include "base/logging/logger.h"
 #include "engine/service/singbox_service.h"
 
 namespace tavrel::engine {
@@ -43,7 +44,10 @@ QCoro::Task<std::expected<void, LogFailure>> LogRepositoryImpl::init()
         if (!QDir().mkpath(m_paths.workingDir()))
             throw std::runtime_error("cannot create " + m_paths.workingDir().toStdString());
         emptyFile(m_paths.coreFile());
-        emptyFile(m_paths.appFile());
+        // When this run's logger writes app.log it has already set the last run's file aside
+        // (app.log.1): what app.log holds now are this start-up's first lines, such as a
+        // preference store found unreadable and kept aside, and they stay.
+        if (!logging::LoggerController::writesTo(m_paths.appFile())) emptyFile(m_paths.appFile());
         co_return std::expected<void, LogFailure>{};
     } catch (const std::exception& e) {
         co_return std::unexpected(LogFailure{e.what(), std::nullopt});

@@ -150,7 +150,21 @@ HttpReply Backend::api(int host, const HttpRequest& r)
         }
         qInfo("api[%d] %s %s -> injected %d", host, r.method.constData(), path.c_str(), rule.status);
         HttpReply reply{rule.status, {}, rule.body.value_or(QByteArray()), {}, rule.delayMs};
-        if (rule.body) {
+        reply.stream = rule.stream;
+        reply.trickleMs = rule.trickleMs;
+        if (rule.dataText) {
+            reply = envelope(rule.status, 0, "ok", nullptr);
+            const QByteArray data = aes128CbcEncrypt(*rule.dataText, config_.responseKey).toBase64();
+            reply.body = "{\"errCode\":0,\"msg\":\"ok\",\"data\":\"" + data + "\"}";
+            reply.delayMs = rule.delayMs;
+        } else if (rule.bodyBytes > 0 || rule.stream != HttpReply::Stream::None) {
+            // The start of a success envelope whose data runs on: valid as far as it goes.
+            QByteArray head = "{\"errCode\":0,\"msg\":\"ok\",\"data\":\"";
+            if (rule.bodyBytes > head.size() + 2)
+                reply.body = head + QByteArray(rule.bodyBytes - head.size() - 2, 'A') + "\"}";
+            else reply.body = head;
+            reply.contentType = "application/json; charset=utf-8";
+        } else if (rule.body) {
             const bool isJson = !json::parse(*rule.body, nullptr, false).is_discarded();
             reply.contentType = isJson ? "application/json; charset=utf-8" : "text/plain; charset=utf-8";
         }

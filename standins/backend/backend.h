@@ -47,6 +47,10 @@ private:
         int times = 1;
         int delayMs = 0;
         bool drop = false; ///< close the connection instead of answering
+        qint64 bodyBytes = 0; ///< a generated envelope of this many bytes in place of `body`
+        HttpReply::Stream stream = HttpReply::Stream::None; ///< the body never ends
+        int trickleMs = 1000; ///< pace of a trickle
+        std::optional<QByteArray> dataText; ///< a success envelope whose `data` is this text, encrypted
     };
 
     HttpReply api(int host, const HttpRequest& request);

@@ -82,6 +82,16 @@ HttpReply Backend::control(const HttpRequest& r)
                 if (!body["drop"].is_boolean()) return refused(400, "drop must be true or false");
                 rule.drop = body["drop"].get<bool>();
             }
+            rule.bodyBytes = intField(body, "bodyBytes", 0, 0, 256 * 1024 * 1024);
+            const std::string stream = textField(body, "stream");
+            if (stream == "trickle") rule.stream = HttpReply::Stream::Trickle;
+            else if (stream == "endless") rule.stream = HttpReply::Stream::Endless;
+            else if (!stream.empty()) return refused(400, "stream must be \"trickle\" or \"endless\"");
+            rule.trickleMs = intField(body, "trickleMs", 1000, 10, 60000);
+            if (body.contains("dataText") && !body["dataText"].is_null())
+                rule.dataText = QByteArray::fromStdString(textField(body, "dataText"));
+            if ((rule.stream != HttpReply::Stream::None || rule.dataText) && (rule.status == 0 || rule.drop))
+                return refused(400, "a streamed or encrypted answer needs a status and no drop");
             if (body.contains("body") && !body["body"].is_null())
                 rule.body = QByteArray::fromStdString(body["body"].is_string() ? body["body"].get<std::string>()
                                                                                : toText(body["body"]));

@@ -6,6 +6,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <memory>
+
 namespace tavrel::backend {
 namespace {
 
@@ -49,8 +51,40 @@ void send(QTcpSocket* socket, const HttpReply& reply)
     QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
     if (!reply.contentType.isEmpty()) out += "Content-Type: " + reply.contentType + "\r\n";
     for (const auto& [name, value] : reply.headers) out += name + ": " + value + "\r\n";
-    out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n\r\n" + reply.body;
-    socket->write(out);
+    switch (reply.stream) {
+    case HttpReply::Stream::None: out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n"; break;
+    // A plausible length (a megabyte) that the trickle never reaches: the client waits for the rest.
+    case HttpReply::Stream::Trickle: out += "Content-Length: 1048576\r\n"; break;
+    // No length: the body ends when the connection does, which it never does by itself.
+    case HttpReply::Stream::Endless: out += "Connection: close\r\n"; break;
+    }
+    socket->write(out + "\r\n" + reply.body);
+}
+
+// Keeps a streamed body going until the client closes the connection.
+void keepStreaming(QTcpSocket* socket, const HttpReply& reply)
+{
+    if (reply.stream == HttpReply::Stream::Trickle) {
+        auto* timer = new QTimer(socket);
+        QObject::connect(timer, &QTimer::timeout, socket, [socket] { socket->write("A"); });
+        timer->start(reply.trickleMs);
+        return;
+    }
+    // Endless: topped up whenever less than a megabyte is on its way, so the stream runs at the
+    // client's pace. Counted here: a TLS socket's bytesToWrite() does not see what it took in.
+    static const QByteArray filler(256 * 1024, 'A');
+    auto pending = std::make_shared<qint64>(0);
+    const auto topUp = [socket, pending] {
+        while (socket->state() == QAbstractSocket::ConnectedState && *pending < 1024 * 1024) {
+            const qint64 n = socket->write(filler);
+            if (n <= 0) return;
+            *pending += n;
+        }
+    };
+    QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [pending](qint64 n) { *pending -= n; });
+    // Queued: a TLS socket may report written bytes from inside write(), which must not recurse.
+    QObject::connect(socket, &QTcpSocket::bytesWritten, socket, topUp, Qt::QueuedConnection);
+    topUp();
 }
 
 } // namespace
@@ -147,8 +181,12 @@ bool HttpHost::handleRequest(const QHttpServerRequest& request, QTcpSocket* sock
     const HttpReply reply = handler_(r);
     // A dropped connection: the client sees the peer close without any answer.
     const auto deliver = [](QTcpSocket* s, const HttpReply& reply) {
-        if (reply.drop) s->abort();
-        else send(s, reply);
+        if (reply.drop) {
+            s->abort();
+            return;
+        }
+        send(s, reply);
+        if (reply.stream != HttpReply::Stream::None) keepStreaming(s, reply);
     };
     if (reply.delayMs <= 0) {
         deliver(socket, reply);

@@ -42,6 +42,14 @@ struct HttpReply {
     QList<QPair<QByteArray, QByteArray>> headers;
     int delayMs = 0; ///< hold the answer back this long (time-out tests)
     bool drop = false; ///< close the connection instead of answering (after the delay)
+    /// How the body goes out: at once, or as a stream that never ends (fault tests).
+    enum class Stream {
+        None, ///< `body` with its Content-Length
+        Trickle, ///< `body` first, under a Content-Length far beyond it, then one byte every `trickleMs`
+        Endless, ///< `body` first, no Content-Length, then filler as fast as the client reads
+    };
+    Stream stream = Stream::None;
+    int trickleMs = 1000;
 
     static HttpReply fromJson(int status, const json& value);
     static HttpReply html(int status, const QString& title, const QString& text);

@@ -2,6 +2,7 @@
 
 #include "host/tun_helper/helper_protocol.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <utility>
 
@@ -93,6 +94,13 @@ nlohmann::ordered_json RequestHandler::handle(std::string_view line, std::int64_
         return Json{{"ok", true}, {"helper", "TavrelCli"}, {"version", 1}, {"tun", tunJson()}};
     }
     if (command == "tunStart") {
+        // Test hook: the helper dies in the middle of a connect, once per file made.
+        if (const char* hook = std::getenv("TAVREL_HELPER_EXIT_ON_TUNSTART_FILE");
+            hook && *hook && std::remove(hook) == 0) {
+            m_die = true;
+            m_log.push_back("tunStart: exiting without an answer (test hook)");
+            return nullptr;
+        }
         const auto options = request.find("options");
         if (options != request.end() && !options->is_object())
             return failure("bad request: options must be an object", false);

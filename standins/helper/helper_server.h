@@ -40,6 +40,9 @@ public:
     /// The response to one request line; `closeAfter` when the connection must end after it.
     nlohmann::ordered_json handle(std::string_view line, std::int64_t nowMs, bool* closeAfter);
     bool shutdownRequested() const { return m_shutdown; }
+    /// Set by a tunStart while the test hook's file exists: the process must end at once,
+    /// answering nothing, as a crash would.
+    bool dieRequested() const { return m_die; }
     const TunState& tun() const { return m_tun; }
     /// Log lines of the requests handled (never holding the token).
     std::vector<std::string> takeLog() { return std::exchange(m_log, {}); }
@@ -48,6 +51,7 @@ private:
     std::string m_token;
     TunState m_tun;
     bool m_shutdown = false;
+    bool m_die = false;
     std::vector<std::string> m_log;
 };
 

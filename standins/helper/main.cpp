@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -142,6 +143,7 @@ int serve(int listener, RequestHandler& handler, LogFile& log)
                         client.output += handler.handle(line, now, &closeAfter).dump() + "\n";
                         client.closeAfterWrite = closeAfter;
                         for (const auto& entry : handler.takeLog()) log.write(entry);
+                        if (handler.dieRequested()) std::_Exit(3);
                     }
                     if (client.input.size() > kMaxLine) {
                         client.output += R"({"ok":false,"error":"bad request: line too long"})"

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -74,6 +75,7 @@ struct Engine {
     std::filesystem::path workingDir;
     bool debug = false;
     std::string failStart;
+    std::string failStartFile; ///< while this file exists, start fails with its text
     int startDelayMs = 0;
     std::string nonTextFor;
     json options = json::object();
@@ -393,7 +395,7 @@ void stopTun(Engine& e)
 
 std::string doStart(Engine& e, const std::string& path, bool disableMemoryLimit)
 {
-    std::string failStart, nonTextFor;
+    std::string failStart, failStartFile, nonTextFor;
     int delayMs;
     bool tunService;
     {
@@ -401,6 +403,7 @@ std::string doStart(Engine& e, const std::string& path, bool disableMemoryLimit)
         if (!e.setUp) return "engine is not set up";
         if (e.started) return "instance not stopped";
         failStart = e.failStart;
+        failStartFile = e.failStartFile;
         delayMs = e.startDelayMs;
         nonTextFor = e.nonTextFor;
         const auto flag = e.options.find("enable-tun-service");
@@ -423,6 +426,15 @@ std::string doStart(Engine& e, const std::string& path, bool disableMemoryLimit)
     };
     if (delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
     if (!failStart.empty()) return fail("StartService", failStart);
+    // Checked at each start, so a test can turn the failure on and off within one run.
+    if (!failStartFile.empty()) {
+        std::ifstream hook(failStartFile, std::ios::binary);
+        if (hook) {
+            std::string text((std::istreambuf_iterator<char>(hook)), std::istreambuf_iterator<char>());
+            while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+            return fail("StartService", text.empty() ? std::string("start service: failed by the test hook") : text);
+        }
+    }
 
     std::ifstream file(path, std::ios::binary);
     if (!file) return fail("EmptyConfiguration", "read config: open " + path + ": " + libcore::errorText(errno));
@@ -524,6 +536,7 @@ LIBCORE_EXPORT char* setup(char* baseDir, char* workingDir, char* tempDir, long 
             e.workingDir = text(workingDir);
             e.logFile = e.workingDir / "box.log";
             e.failStart = env("LIBCORE_STANDIN_FAIL_START");
+            e.failStartFile = env("LIBCORE_STANDIN_FAIL_START_FILE");
             e.startDelayMs = std::atoi(env("LIBCORE_STANDIN_START_DELAY_MS").c_str());
             e.nonTextFor = env("LIBCORE_STANDIN_NON_TEXT");
         }

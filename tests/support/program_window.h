@@ -1,0 +1,282 @@
+#pragma once
+
+// The real program's window, driven as a user drives it: found by what it shows, clicked where
+// it lies once it has come to rest with nothing over it. For the end-to-end suites that open
+// the program in their own process (the host window with the application library of bin/data).
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+#include <nlohmann/json.hpp>
+
+#include "host/host_platform.h"
+#include "host/vespral_window.h"
+#include "tests/support/qml_items.h"
+#include "vespral.h"
+
+namespace tavrel::test {
+
+/// Points the program at the service stand-in (`settings.json` named by TAVREL_SETTINGS) and,
+/// unless an earlier run left a preference store there, stores the session a signed-in user left
+/// under `home` (XDG_DATA_HOME). Returns the program's data folder, where `preferences.json`
+/// lies; empty when a file could not be written.
+inline QString prepareSignedInHome(const QString& home, const QStringList& apiBaseUrls, const QString& caFile,
+                                   const QString& token, const QString& userId = QStringLiteral("7"))
+{
+    const QString settings = QDir(home).filePath(QStringLiteral("settings.json"));
+    nlohmann::ordered_json urls = nlohmann::ordered_json::array();
+    for (const QString& url : apiBaseUrls) urls.push_back(url.toStdString());
+    QFile file(settings);
+    if (!file.open(QIODevice::WriteOnly)) return {};
+    file.write(nlohmann::ordered_json{{"apiBaseUrls", urls}, {"extraCaFile", caFile.toStdString()}}.dump().c_str());
+    file.close();
+    qputenv("TAVREL_SETTINGS", settings.toUtf8());
+    qputenv("XDG_DATA_HOME", QDir(home).filePath(QStringLiteral("data")).toUtf8());
+
+    const QString folder = QDir(home).filePath(QStringLiteral("data/com.kestro.dovrem/Tavrel"));
+    if (!QDir().mkpath(folder)) return {};
+    QFile prefs(folder + QStringLiteral("/preferences.json"));
+    if (prefs.exists()) return folder;
+    if (!prefs.open(QIODevice::WriteOnly)) return {};
+    const nlohmann::ordered_json stored{
+        {"auth_token", token.toStdString()}, {"user_id", userId.toStdString()}, {"invite_member_guide_hidden", true}};
+    prefs.write(stored.dump().c_str());
+    return folder;
+}
+
+/// The fixed loopback ports the program's helper and engine proxy listen on.
+inline constexpr quint16 kHelperPort = 18020;
+inline constexpr quint16 kEngineProxyPort = 13334;
+
+/// Whether something accepts connections on the loopback `port`.
+inline bool portOpen(quint16 port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    return socket.waitForConnected(300);
+}
+
+/// Ends the helper the program started (it outlives the program, as a persistent service does)
+/// with an authenticated shutdown, the token read from the program's folder under `home`.
+inline void shutDownHelper(const QString& home)
+{
+    if (!portOpen(kHelperPort)) return;
+    QDirIterator it(home, {QStringLiteral("tunnel-auth-token")}, QDir::Files, QDirIterator::Subdirectories);
+    QFile file(it.hasNext() ? it.next() : QString());
+    const QByteArray token = file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, kHelperPort);
+    if (socket.waitForConnected(1000)) {
+        socket.write("{\"token\":\"" + token + "\",\"command\":\"shutdown\"}\n");
+        socket.waitForBytesWritten(1000);
+        socket.waitForReadyRead(1000);
+    }
+    QTest::qWaitFor([&] { return !portOpen(kHelperPort); }, 3000);
+}
+
+class ProgramWindow {
+public:
+    /// Opens the program from the data folder beside this executable; true once its window is
+    /// exposed. What it shows first is the caller's to wait for.
+    bool open()
+    {
+        if (m_host) return true;
+        using namespace tavrel::host;
+        vespral::Project project(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data")));
+        m_host = std::make_unique<VespralWindow>(HostPlatform::current(), project);
+        if (!m_host->CreateTopLevel("Tavrel", QPoint(10, 10), QPoint(400, 740))) return false;
+        if (!QTest::qWaitFor([&] { return window() != nullptr; }, 10000)) return false;
+        return QTest::qWaitForWindowExposed(window());
+    }
+    void close() { m_host.reset(); }
+
+    QQuickWindow* window() const
+    {
+        const auto windows = QGuiApplication::topLevelWindows();
+        for (QWindow* w : windows)
+            if (auto* q = qobject_cast<QQuickWindow*>(w)) return q;
+        return nullptr;
+    }
+    QQuickItem* root() const { return window() ? window()->contentItem() : nullptr; }
+
+    /// Whether the item and all its parents are shown.
+    static bool shown(const QQuickItem* item)
+    {
+        for (const QQuickItem* i = item; i; i = i->parentItem())
+            if (!i->isVisible() || i->opacity() <= 0.01) return false;
+        return true;
+    }
+
+    /// Whether the item has finished fading in (pages ignore input while their transition runs).
+    static bool opaque(const QQuickItem* item)
+    {
+        for (const QQuickItem* i = item; i; i = i->parentItem())
+            if (i->opacity() < 0.99) return false;
+        return true;
+    }
+
+    /// The shown items whose text (or label, title, tooltip) is `text`, or contains it when `partial`.
+    QList<QQuickItem*> itemsWithText(const QString& text, bool partial = false) const
+    {
+        return findItems(root(), [&](QQuickItem* item) {
+            for (const char* name : {"text", "label", "title", "tooltip"}) {
+                const QVariant v = item->property(name);
+                if (v.typeId() != QMetaType::QString) continue;
+                const QString s = v.toString();
+                if (partial ? s.contains(text) : s == text) return shown(item);
+            }
+            return false;
+        });
+    }
+
+    /// Every shown text, for failure messages.
+    QString allTexts() const
+    {
+        QStringList out;
+        const auto texts = findItems(root(), [](QQuickItem* i) {
+            const QVariant v = i->property("text");
+            return v.typeId() == QMetaType::QString && !v.toString().isEmpty() && shown(i);
+        });
+        for (QQuickItem* i : texts) out << i->property("text").toString();
+        return out.join(" | ");
+    }
+
+    bool waitForText(const QString& text, int timeoutMs = 15000, bool partial = false) const
+    {
+        return QTest::qWaitFor([&] { return !itemsWithText(text, partial).isEmpty(); }, timeoutMs);
+    }
+    bool waitForNoText(const QString& text, int timeoutMs = 5000) const
+    {
+        return QTest::qWaitFor([&] { return itemsWithText(text).isEmpty(); }, timeoutMs);
+    }
+
+    /// Whether presses reach `item`: an item on the page is covered while a dim layer (of a
+    /// closing drawer or dialog) lies over the whole window.
+    bool reachable(QQuickItem* item) const
+    {
+        QQuickItem* overlay = nullptr;
+        for (QQuickItem* child : root()->childItems())
+            if (child->inherits("QQuickOverlay")) overlay = child;
+        if (!overlay) return true;
+        for (QQuickItem* i = item; i; i = i->parentItem())
+            if (i == overlay) return true;
+        // The toasts' layer lies there too, over the popups, and takes no press itself.
+        for (QQuickItem* child : overlay->childItems())
+            if (child->isVisible() && child->opacity() > 0 && child->width() >= window()->width()
+                && child->height() >= window()->height()
+                && !QString::fromLatin1(child->metaObject()->className()).startsWith("ToastOverlay"))
+                return false;
+        return true;
+    }
+
+    /// The shown toast cards' texts, fading in or out included.
+    QStringList toastTexts() const
+    {
+        QStringList out;
+        const QQuickItem* layer = findItem(root(), [](QQuickItem* i) {
+            return QString::fromLatin1(i->metaObject()->className()).startsWith("ToastOverlay");
+        });
+        if (!layer) return out;
+        for (QQuickItem* card : layer->childItems()) {
+            if (card->inherits("QQuickRepeater") || !card->isVisible()) continue;
+            const auto texts = findItems(card, [](QQuickItem* i) {
+                return i->inherits("QQuickText") && !i->property("text").toString().isEmpty();
+            });
+            for (QQuickItem* t : texts) out << t->property("text").toString();
+        }
+        return out;
+    }
+
+    /// Whether a toast is on screen, fading in or out included (its card takes the taps where
+    /// it lies).
+    bool toastShown() const
+    {
+        return findItem(root(),
+                        [](QQuickItem* i) {
+                            if (!QString::fromLatin1(i->metaObject()->className()).startsWith("ToastOverlay"))
+                                return false;
+                            const auto cards = i->childItems();
+                            return std::any_of(cards.begin(), cards.end(), [](QQuickItem* card) {
+                                return !card->inherits("QQuickRepeater") && card->isVisible();
+                            });
+                        })
+            != nullptr;
+    }
+
+    /// Whether a page transition runs (the page stack ignores input meanwhile).
+    bool pagesMoving() const
+    {
+        return findItem(root(),
+                        [](QQuickItem* i) { return i->inherits("QQuickStackView") && i->property("busy").toBool(); })
+            != nullptr;
+    }
+
+    /// Clicks the centre of the first shown item with `text`, once it has come to rest inside
+    /// the window with nothing over it.
+    bool click(const QString& text, bool partial = false)
+    {
+        return clickFirst([&] { return itemsWithText(text, partial); }, text);
+    }
+
+    /// Clicks the shown item named `objectName` (buttons that show an icon only).
+    bool clickNamed(const QString& objectName)
+    {
+        return clickFirst(
+            [&] { return findItems(root(), [&](QQuickItem* i) { return i->objectName() == objectName && shown(i); }); },
+            objectName);
+    }
+
+    /// The file `name` anywhere under `folder` (the program's data folder is found, not assumed).
+    static QString findFile(const QString& folder, const QString& name)
+    {
+        QDirIterator it(folder, {name}, QDir::Files, QDirIterator::Subdirectories);
+        return it.hasNext() ? it.next() : QString();
+    }
+
+private:
+    bool clickFirst(const std::function<QList<QQuickItem*>()>& find, const QString& what)
+    {
+        QPointer<QQuickItem> item;
+        QPointF centre, last(-1e9, -1e9);
+        QElapsedTimer restingFor;
+        const bool ready = QTest::qWaitFor(
+            [&] {
+                const auto items = find();
+                if (items.isEmpty()) return false;
+                item = items.first();
+                centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+                if (centre != last || pagesMoving()) restingFor.start();
+                last = centre;
+                const bool still = restingFor.isValid() && restingFor.elapsed() >= 250;
+                const bool inside = QRectF(QPointF(0, 0), window()->size()).contains(centre);
+                return still && inside && opaque(item) && !toastShown() && reachable(item);
+            },
+            10000);
+        if (!ready || !item) {
+            qWarning() << "not clickable:" << what << item << centre;
+            return false;
+        }
+        const QPoint at = centre.toPoint();
+        QTest::mouseMove(window(), at);
+        QTest::mousePress(window(), Qt::LeftButton, {}, at);
+        QTest::qWait(50);
+        QTest::mouseRelease(window(), Qt::LeftButton, {}, at);
+        return true;
+    }
+
+    std::unique_ptr<tavrel::host::VespralWindow> m_host;
+};
+
+} // namespace tavrel::test
