@@ -71,6 +71,15 @@ qint64 statusBytes(const char* key)
     return -1;
 }
 
+// Under AddressSanitizer every allocation carries red zones and shadow memory, and freed blocks
+// stay resident in its quarantine, so the same work shows several times the resident growth. The
+// bounds still tell a capped body from one read whole (20 MB and more).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 kSanitizerOverhead = 4;
+#else
+constexpr qint64 kSanitizerOverhead = 1;
+#endif
+
 /// Starts a new measure of the peak resident size (VmHWM) from the current one.
 void resetPeakResident()
 {
@@ -262,6 +271,10 @@ private slots:
             QVERIFY(m_program.click(QStringLiteral("菜单")));
             QVERIFY(m_program.click(QStringLiteral("地区列表")));
         }
+        // A row that failed half-way leaves neither its fault nor its failure view to the next one.
+        m_backend.reset();
+        if (!m_program.waitForText(QStringLiteral("日本"), 1000) && m_program.waitForText(QStringLiteral("重新加载"), 100))
+            QVERIFY(m_program.click(QStringLiteral("重新加载")));
         QVERIFY2(m_program.waitForText(QStringLiteral("日本")), qPrintable(m_program.allTexts()));
         const Stored before = stored();
         const qsizetype logFrom = appLog().size();
@@ -283,7 +296,7 @@ private slots:
         // endless body stops being read just past the cap. The program runs in this process, so
         // its peak resident size since the refresh tells what it held.
         const qint64 held = statusBytes("VmHWM") - residentBefore;
-        QVERIFY2(held < heldAtMost, qPrintable(QStringLiteral("%1 bytes held").arg(held)));
+        QVERIFY2(held < heldAtMost * kSanitizerOverhead, qPrintable(QStringLiteral("%1 bytes held").arg(held)));
 
         // The fault gone, the page's own retry (its refresh button on the empty view) loads the list.
         m_backend.reset();
