@@ -6,6 +6,7 @@
 #include <QQuickItem>
 #include <QTest>
 
+#include "app/feature/home/notifier/home_controller.h"
 #include "app/core/api/dio_http_client.h"
 #include "app/core/api/domain_check_notifier.h"
 #include "app/core/api/http_transport.h"
@@ -111,6 +112,9 @@ class TestAccountService : public QObject {
 private slots:
     void initTestCase() { QVERIFY(m_backend.start()); }
     void init() { m_backend.reset(); }
+    // A home page the test built started its checks on this clock; once the page is gone they
+    // run to their end (and stop there) rather than stay suspended past the test.
+    void cleanup() { m_clock.advance(home::kVersionCheckDelay + home::kInviteGuideDelay); }
 
     // Password sign-in saves token, user id and record in that order; the login state follows.
     void passwordSignIn()

@@ -1,4 +1,8 @@
 // Host fail-over and redirect resolution against the service stand-in.
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 #include "app/core/api/desktop_redirect.h"
@@ -90,6 +94,28 @@ private slots:
         }
         QCOMPARE(*out, m_backend.api(0));
         QCOMPARE(log.messages("app").filter("request started").size(), 12);
+    }
+
+    // A check still waiting when its notifier goes (the container disposed) drops its probes
+    // connections at once rather than keeping them, and the client holding them, until the
+    // time limits end them; nothing is published into the notifier that is gone.
+    void aNotifierDisposedMidCheckEndsItsProbes()
+    {
+        QTcpServer silent; // takes the ping and never answers
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        QPointer<QTcpSocket> peer;
+        QObject::connect(&silent, &QTcpServer::newConnection, &silent, [&] { peer = silent.nextPendingConnection(); });
+        const QString url = QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort());
+        auto* notifier = new DomainCheckNotifier({url}, BuildSettings::defaults().responseKey,
+                                                 m_backend.transports(Clock::system()));
+        QSignalSpy published(notifier, &DomainCheckNotifier::changed);
+        notifier->start();
+        QVERIFY(QTest::qWaitFor([&] { return peer && peer->bytesAvailable() > 0; }, 5000));
+        QVERIFY(peer->readAll().startsWith("GET /api/ping"));
+
+        delete notifier;
+        QVERIFY(QTest::qWaitFor([&] { return !peer || peer->state() == QAbstractSocket::UnconnectedState; }, 3000));
+        QCOMPARE(published.size(), 0);
     }
 
     void aWrongSecretFindsNoHost()

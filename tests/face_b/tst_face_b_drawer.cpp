@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "app/feature/home/notifier/home_controller.h"
 #include "app/core/api/domain_check_notifier.h"
 #include "app/core/api/http_transport.h"
 #include "app/core/connectivity/connectivity_plugin.h"
@@ -133,6 +134,9 @@ private slots:
         m_clipboard->texts.clear();
         m_clipboard->fail = false;
     }
+    // A home page the test built started its checks on this clock; once the page is gone they
+    // run to their end (and stop there) rather than stay suspended past the test.
+    void cleanup() { m_clock.advance(home::kVersionCheckDelay + home::kInviteGuideDelay); }
 
     void headerLinesFollowTheUser_data()
     {

@@ -162,6 +162,15 @@ Item {
     }
 
 private slots:
+    // A home page the test built started its checks on this clock; once the page is gone they
+    // run to their end (and stop there) rather than stay suspended past the test. The container
+    // goes first: its API client ends what it has in flight instead of retrying on this clock.
+    void cleanup()
+    {
+        m_c.reset();
+        m_clock.advance(home::kVersionCheckDelay + home::kInviteGuideDelay);
+    }
+
     void loadsAndFollowsTheConnection()
     {
         m_c = container();

@@ -15,6 +15,14 @@ struct Race {
     int pending = 0;
     Latch settled;
     std::vector<std::weak_ptr<DioHttpClient>> probes;
+
+    // Each closed probe resumes at once and ends: close a copy of the list.
+    void closeProbes() const
+    {
+        const auto all = probes;
+        for (const auto& probe : all)
+            if (auto client = probe.lock()) client->close();
+    }
 };
 
 QCoro::Task<> probeHost(std::shared_ptr<Race> race, QString baseUrl, QString responseKey,
@@ -32,10 +40,19 @@ QCoro::Task<> probeHost(std::shared_ptr<Race> race, QString baseUrl, QString res
     if (answer && !race->winner) {
         race->winner = baseUrl;
         // The others could change nothing now: they stop rather than retry in the background.
-        for (const auto& probe : race->probes)
-            if (auto other = probe.lock()) other->close();
+        race->closeProbes();
     }
     if (--race->pending == 0 || race->winner) race->settled.fire();
+}
+
+QCoro::Task<QString> runRace(std::shared_ptr<Race> race, QStringList baseUrls, QString responseKey,
+                             std::shared_ptr<DesktopTransportFactory> transports)
+{
+    if (baseUrls.isEmpty()) co_return QString();
+    race->pending = int(baseUrls.size());
+    for (const QString& url : baseUrls) probeHost(race, url, responseKey, transports);
+    co_await race->settled.wait();
+    co_return race->winner.value_or(baseUrls.first());
 }
 
 } // namespace
@@ -43,17 +60,19 @@ QCoro::Task<> probeHost(std::shared_ptr<Race> race, QString baseUrl, QString res
 QCoro::Task<QString> checkApiHosts(QStringList baseUrls, QString responseKey,
                                    std::shared_ptr<DesktopTransportFactory> transports)
 {
-    if (baseUrls.isEmpty()) co_return QString();
-    auto race = std::make_shared<Race>();
-    race->pending = int(baseUrls.size());
-    for (const QString& url : baseUrls) probeHost(race, url, responseKey, transports);
-    co_await race->settled.wait();
-    co_return race->winner.value_or(baseUrls.first());
+    return runRace(std::make_shared<Race>(), std::move(baseUrls), std::move(responseKey), std::move(transports));
 }
 
 QCoro::Task<QString> DomainCheckNotifier::build()
 {
-    return checkApiHosts(m_baseUrls, m_responseKey, m_transports);
+    auto race = std::make_shared<Race>();
+    // A probe holds its client and the client its transport: nothing would end a probe still
+    // waiting when the notifier goes (container disposed, check rebuilt). Its guard is clear
+    // by then, so the check ends without publishing into the notifier.
+    QObject::connect(this, &QObject::destroyed, [weak = std::weak_ptr<Race>(race)] {
+        if (auto r = weak.lock()) r->closeProbes();
+    });
+    return runRace(race, m_baseUrls, m_responseKey, m_transports);
 }
 
 const di::AsyncNotifierProvider<DomainCheckNotifier>

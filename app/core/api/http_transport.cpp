@@ -33,9 +33,11 @@ struct QtHttpTransport::Flight {
     std::unique_ptr<TimerHandle> receiveTimer;
     std::unique_ptr<TimerHandle> headTimer;
     std::unique_ptr<TimerHandle> totalTimer;
+    bool ended = false; ///< the send resumed: no limit is armed again
 
     void stopTimers()
     {
+        ended = true;
         connectTimer.reset();
         receiveTimer.reset();
         headTimer.reset();
@@ -257,14 +259,17 @@ QCoro::Task<HttpOutcome> QtHttpTransport::send(HttpRequest request)
     // reading from the connection at twice the limit, so an endless answer cannot fill memory.
     if (!request.headOnly) reply->setReadBufferSize(2 * limits.maxBodyBytes);
 
-    const auto abortAs = [guard, flight](HttpFailureKind kind, FailureCause cause = {}) {
-        if (flight->abortedAs || !guard) return;
+    // The limits' timers belong to the flight: their callbacks must not own it in turn, or a
+    // timer armed by a signal the reply sends after the send resumed keeps both alive for good.
+    const auto abortAs = [guard, weak = std::weak_ptr<Flight>(flight)](HttpFailureKind kind, FailureCause cause = {}) {
+        const auto flight = weak.lock();
+        if (!flight || flight->abortedAs || !guard) return;
         flight->abortedAs = kind;
         flight->abortCause = std::move(cause);
         guard->abort();
     };
     const auto armReceive = [=]() {
-        if (limits.receive)
+        if (limits.receive && !flight->ended)
             flight->receiveTimer = clock->schedule(*limits.receive, [=] { abortAs(HttpFailureKind::receiveTimeout); });
     };
     if (limits.connect)
