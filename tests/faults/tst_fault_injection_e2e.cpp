@@ -19,7 +19,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cstdio>
 #include <fstream>
 #include <unistd.h>
 
@@ -416,16 +415,10 @@ private slots:
     }
 };
 
-// The engine library's threads stay with the process: end it at once after the run, as the
-// program itself does, rather than in static destruction.
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Tavrel"));
-    QApplication::setOrganizationName(QStringLiteral("com.kestro.dovrem"));
-    QApplication::setApplicationVersion(QStringLiteral("1.0.2"));
-    app.setProperty("buildNumber", "2");
-    QApplication::setQuitOnLastWindowClosed(false);
+    tavrel::test::setUpProgramApplication(app);
     int rc = 0;
     const QStringList args = app.arguments();
     const bool named = std::any_of(args.begin() + 1, args.end(), [](const QString& a) { return !a.startsWith(u'-'); });
@@ -444,8 +437,6 @@ int main(int argc, char** argv)
         TestFaultInjectionEndToEnd test;
         rc = QTest::qExec(&test, argc, argv);
     }
-    std::fflush(stdout);
-    std::fflush(stderr);
-    ::_exit(rc);
+    tavrel::test::endProgramTest(rc);
 }
 #include "tst_fault_injection_e2e.moc"

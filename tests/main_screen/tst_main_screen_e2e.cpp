@@ -7,11 +7,9 @@
 //
 // The executable is built into bin/ beside the program, so that it finds the helper and the
 // data folder exactly as the program does.
-#include <QApplication>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cstdio>
 #include <unistd.h>
 
 #include "tests/fixtures/backend_fixture.h"
@@ -142,23 +140,8 @@ private slots:
     }
 };
 
-// The engine library's threads stay with the process: end it at once after the run, as the
-// program itself does, rather than in static destruction.
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Tavrel"));
-    QApplication::setOrganizationName(QStringLiteral("com.kestro.dovrem"));
-    QApplication::setApplicationVersion(QStringLiteral("1.0.2"));
-    app.setProperty("buildNumber", "2");
-    QApplication::setQuitOnLastWindowClosed(false);
-    int rc = 0;
-    {
-        TestMainScreenEndToEnd test;
-        rc = QTest::qExec(&test, argc, argv);
-    }
-    std::fflush(stdout);
-    std::fflush(stderr);
-    ::_exit(rc);
+    return tavrel::test::runProgramSuite<TestMainScreenEndToEnd>(argc, argv);
 }
 #include "tst_main_screen_e2e.moc"

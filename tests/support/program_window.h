@@ -8,6 +8,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QQuickItem>
@@ -16,8 +17,10 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <memory>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -27,6 +30,40 @@
 #include "vespral.h"
 
 namespace tavrel::test {
+
+/// The application object as the program sets it up: its names, version and build number, and
+/// a run that goes on when its last window closes (the window hides to the tray).
+inline void setUpProgramApplication(QCoreApplication& app)
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Tavrel"));
+    QCoreApplication::setOrganizationName(QStringLiteral("com.kestro.dovrem"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.2"));
+    app.setProperty("buildNumber", "2");
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+}
+
+/// The engine library's threads stay with the process: a suite ends at once after its run, as
+/// the program itself does, rather than in static destruction.
+[[noreturn]] inline void endProgramTest(int rc)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    ::_exit(rc);
+}
+
+/// `main` of an end-to-end suite that runs `Suite` in one process against the real window.
+template <class Suite>
+int runProgramSuite(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    setUpProgramApplication(app);
+    int rc = 0;
+    {
+        Suite test;
+        rc = QTest::qExec(&test, argc, argv);
+    }
+    endProgramTest(rc);
+}
 
 /// Points the program at the service stand-in (`settings.json` named by TAVREL_SETTINGS) and,
 /// unless an earlier run left a preference store there, stores the session a signed-in user left
