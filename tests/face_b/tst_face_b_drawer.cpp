@@ -27,6 +27,7 @@
 #include "app/feature/customer_service/notifier/customer_service_notifier.h"
 #include "app/feature/device/notifier/device_notifiers.h"
 #include "app/feature/face_b/notifier/app_drawer_controller.h"
+#include "app/feature/account/notifier/sign_out.h"
 #include "app/feature/face_b/notifier/app_drawer_logic.h"
 #include "app/feature/face_b/notifier/copyable_text_controller.h"
 #include "app/feature/node/notifier/server_list_controller.h"
@@ -189,11 +190,11 @@ private slots:
 
     void logoutFailuresAreWorded()
     {
-        QCOMPARE(logoutFailureText(api::ResponseFailure::api(500, QStringLiteral("服务器忙"))),
+        QCOMPARE(auth::logoutFailureText(api::ResponseFailure::api(500, QStringLiteral("服务器忙"))),
                  std::optional<QString>("服务器忙"));
-        QCOMPARE(logoutFailureText(api::ResponseFailure::dioError(api::HttpFailure{})),
+        QCOMPARE(auth::logoutFailureText(api::ResponseFailure::dioError(api::HttpFailure{})),
                  std::optional<QString>("网络异常"));
-        QCOMPARE(logoutFailureText(api::ResponseFailure::unexpected(QStringLiteral("boom"))),
+        QCOMPARE(auth::logoutFailureText(api::ResponseFailure::unexpected(QStringLiteral("boom"))),
                  std::optional<QString>("退出异常"));
     }
 

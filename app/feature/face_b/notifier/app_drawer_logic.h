@@ -42,17 +42,13 @@ std::optional<QString> unreadBadgeText(const AsyncValue<int>& count);
 /// What the clipboard gets for the id line: the text with its first "ID: " removed.
 QString bareUserId(const QString& displayed);
 
-/// What the user is told about the service's side of a logout: none for success, else
-/// "退出异常", "网络异常" or the service's message.
-std::optional<QString> logoutFailureText(const api::ResponseFailure& failure);
-
 /// The confirmation the logout asks for; tests answer it themselves.
 using LogoutConfirm = std::function<QCoro::Task<std::optional<bool>>()>;
 
 /// The logout sequence after the button: confirm, close the drawer (`closeDrawer`, only while
-/// `drawer` exists), then the service call, the local session, the user record, the login
-/// state and the final toast. Everything after the close goes through the container only, so a
-/// confirmed logout runs to its end also when the drawer went while the question showed.
+/// `drawer` exists), then the shared sign-out (`auth::signOut`). Everything after the close
+/// goes through the container only, so a confirmed logout runs to its end also when the drawer
+/// went while the question showed.
 QCoro::Task<> runLogout(QPointer<QObject> drawer, QPointer<di::Container> container, LogoutConfirm confirm,
                         std::function<void()> closeDrawer);
 

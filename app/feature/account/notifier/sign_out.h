@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "app/core/api/response_model.h"
+#include "base/di/container.h"
+
+namespace tavrel::auth {
+
+/// What the user is told about the service's side of a logout: none for success, else
+/// "退出异常", "网络异常" or the service's message.
+std::optional<QString> logoutFailureText(const api::ResponseFailure& failure);
+
+/// Asks the service to end the sign-in (which clears the stored one on success); answers the
+/// failure text, none when the service confirmed it. Never throws.
+QCoro::Task<std::optional<QString>> endSessionAtService(QPointer<di::Container> container);
+
+/// Ends the session on this device whatever the service said: the stored token, user id and
+/// record, the current user, then the login state, which sends the router to "/auth". Failures
+/// of the single steps are ignored so that the next ones still run.
+QCoro::Task<> clearLocalSession(QPointer<di::Container> container);
+
+/// The whole sign-out the drawer and the settings page run after their confirmation: the
+/// loading toast, the service call, the local session, and "已退出登录" or
+/// "已退出登录（离线）：" with the reason. Uses the container only, so it runs to its end also
+/// when the page that started it is gone.
+QCoro::Task<> signOut(QPointer<di::Container> container);
+
+} // namespace tavrel::auth
