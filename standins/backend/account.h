@@ -27,7 +27,10 @@ json* user(Store& store, qint64 uid);
 /// The user whose phone or e-mail is `account`, closed ones included; null when none.
 json* byAccount(Store& store, const std::string& account);
 /// "@" makes an account text an e-mail address; anything else is a phone number.
-inline bool isEmail(const std::string& account) { return account.find('@') != std::string::npos; }
+inline bool isEmail(const std::string& account)
+{
+    return account.find('@') != std::string::npos;
+}
 
 /// A text member of a JSON object body; empty when absent or of another type.
 std::string text(const json& body, const char* key);

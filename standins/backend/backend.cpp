@@ -50,11 +50,13 @@ Backend::Backend(Config config, QSslConfiguration tls, QObject* parent)
 bool Backend::addApiHost(const QHostAddress& address, quint16 port, QString& error)
 {
     const int index = int(hosts_.size());
-    auto* host = new HttpHost([this, index](const HttpRequest& r) {
-        HttpReply reply = api(index, r);
-        persist();
-        return reply;
-    }, tls_, this);
+    auto* host = new HttpHost(
+        [this, index](const HttpRequest& r) {
+            HttpReply reply = api(index, r);
+            persist();
+            return reply;
+        },
+        tls_, this);
     if (!host->start(address, port)) {
         error = host->errorString();
         delete host;
@@ -74,11 +76,13 @@ bool Backend::startPages(const QHostAddress& address, quint16 port, QString& err
 
 bool Backend::startControl(const QHostAddress& address, quint16 port, QString& error)
 {
-    control_ = new HttpHost([this](const HttpRequest& r) {
-        HttpReply reply = control(r);
-        persist();
-        return reply;
-    }, std::nullopt, this);
+    control_ = new HttpHost(
+        [this](const HttpRequest& r) {
+            HttpReply reply = control(r);
+            persist();
+            return reply;
+        },
+        std::nullopt, this);
     if (control_->start(address, port)) return true;
     error = control_->errorString();
     return false;
@@ -122,8 +126,7 @@ void Backend::persist()
     std::string now = toText(store_.toJson());
     if (now == saved_) return;
     QSaveFile f(storeFile_);
-    if (!f.open(QIODevice::WriteOnly) || f.write(now.data(), qint64(now.size())) != qint64(now.size())
-        || !f.commit()) {
+    if (!f.open(QIODevice::WriteOnly) || f.write(now.data(), qint64(now.size())) != qint64(now.size()) || !f.commit()) {
         qWarning("cannot write the store to %s: %s", qPrintable(storeFile_), qPrintable(f.errorString()));
         return; // saved_ unchanged: the next request tries again
     }

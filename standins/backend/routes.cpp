@@ -46,9 +46,8 @@ std::optional<qint64> Store::userFor(const std::string& token) const
 
 size_t Store::revokeWhere(qint64 userId, const std::function<bool(const std::string&, const Token&)>& which)
 {
-    return std::erase_if(tokens, [&](const auto& entry) {
-        return entry.second.userId == userId && which(entry.first, entry.second);
-    });
+    return std::erase_if(
+        tokens, [&](const auto& entry) { return entry.second.userId == userId && which(entry.first, entry.second); });
 }
 
 json Store::toJson() const

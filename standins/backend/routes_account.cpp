@@ -25,9 +25,15 @@ json vip(int group, const char* level, qint64 expireAt, int permanent, int activ
 json storedUser(qint64 uid, const std::string& tel, const std::string& email, const std::string& pwd, bool guest,
                 std::string inviteCode, const char* recharge = "0", json info = json::array())
 {
-    return json{{"uid", uid},   {"tel", tel},       {"email", email},
-                {"pwd", pwd},   {"guest", guest},   {"closed", false},
-                {"invite_code", std::move(inviteCode)}, {"total_recharge", recharge}, {"info", std::move(info)}};
+    return json{{"uid", uid},
+                {"tel", tel},
+                {"email", email},
+                {"pwd", pwd},
+                {"guest", guest},
+                {"closed", false},
+                {"invite_code", std::move(inviteCode)},
+                {"total_recharge", recharge},
+                {"info", std::move(info)}};
 }
 
 const char* groupName(int group)
@@ -171,7 +177,8 @@ ApiResult revokeDevice(const ApiRequest& r)
             const std::string key = (*it)["device_key"].get<std::string>();
             list.erase(it);
             if (!key.empty())
-                r.store.revokeWhere(*r.userId, [&](const std::string&, const Store::Token& t) { return t.deviceKey == key; });
+                r.store.revokeWhere(*r.userId,
+                                    [&](const std::string&, const Store::Token& t) { return t.deviceKey == key; });
             return json(nullptr);
         }
     return std::unexpected(ApiError{1007, "设备不存在"});
@@ -193,12 +200,13 @@ json addDevice(const json& body, Store& store)
     const qint64 id = d["nextDevice"].get<qint64>();
     d["nextDevice"] = id + 1;
     const std::string key = randomHex(8).toStdString();
-    devicesOf(store, uid).push_back(json{{"id", id},
-                                         {"device_name", name},
-                                         {"platform", platform},
-                                         {"last_seen_at", "刚刚"},
-                                         {"device_key", key},
-                                         {"report", json::object()}});
+    devicesOf(store, uid)
+        .push_back(json{{"id", id},
+                        {"device_name", name},
+                        {"platform", platform},
+                        {"last_seen_at", "刚刚"},
+                        {"device_key", key},
+                        {"report", json::object()}});
     return json{{"token", store.issueToken(uid, {}, key)}, {"deviceId", id}, {"deviceKey", key}};
 }
 
@@ -225,13 +233,13 @@ namespace account {
 json fresh()
 {
     json users = json::object();
-    users["1001"] = storedUser(1001, "13800138000", "", "123456", false, "INV1001", "128.00",
-                               json::array({vip(200, "铂金会员", 0, 1, 1, ""),
-                                            vip(100, "黄金会员", 1893456000, 0, 1, "2030-01-01 00:00"),
-                                            vip(50, "", 1700000000, 0, 0, "2023-11-14 22:13")}));
+    users["1001"] = storedUser(
+        1001, "13800138000", "", "123456", false, "INV1001", "128.00",
+        json::array({vip(200, "铂金会员", 0, 1, 1, ""), vip(100, "黄金会员", 1893456000, 0, 1, "2030-01-01 00:00"),
+                     vip(50, "", 1700000000, 0, 0, "2023-11-14 22:13")}));
     users["1002"] = storedUser(1002, "", "demo@tavrel.test", "demo1234", false, "INV1002");
-    return json{{"users", users},       {"guests", json::object()}, {"codes", json::object()},
-                {"devices", json::object()}, {"nextUser", 2001}, {"nextGuest", 5001}, {"nextDevice", 1}};
+    return json{{"users", users},   {"guests", json::object()}, {"codes", json::object()}, {"devices", json::object()},
+                {"nextUser", 2001}, {"nextGuest", 5001},        {"nextDevice", 1}};
 }
 
 json& data(Store& store)
@@ -303,8 +311,7 @@ json loginAnswer(Store& store, qint64 uid, const std::string& deviceKey)
 void forgetGuest(Store& store, qint64 uid)
 {
     json& guests = data(store)["guests"];
-    for (auto it = guests.begin(); it != guests.end();)
-        it = *it == uid ? guests.erase(it) : std::next(it);
+    for (auto it = guests.begin(); it != guests.end();) it = *it == uid ? guests.erase(it) : std::next(it);
 }
 
 } // namespace account

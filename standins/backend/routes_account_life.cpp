@@ -57,8 +57,7 @@ ApiResult resetPassword(const ApiRequest& r)
 {
     json* u = user(r.store, *r.userId);
     if (!u || (*u)["guest"] == true) return std::unexpected(ApiError{1011, "游客账号请先绑定"});
-    if (text(r.body, "old_pwd") != (*u)["pwd"].get<std::string>())
-        return std::unexpected(ApiError{1009, "原密码错误"});
+    if (text(r.body, "old_pwd") != (*u)["pwd"].get<std::string>()) return std::unexpected(ApiError{1009, "原密码错误"});
     const std::string pwd = text(r.body, "new_pwd");
     if (pwd != text(r.body, "new_pwd_again")) return std::unexpected(ApiError{1010, "两次输入的新密码不一致"});
     if (pwd.empty()) return std::unexpected(kNoPassword);

@@ -196,11 +196,11 @@ private slots:
     {
         auto c = makeContainer();
         const auto early =
-            test::await(repo(*c)->smsLogin(QStringLiteral("13800138000"), QStringLiteral("123456")), 15000);
+            test::await(repo(*c)->smsLogin(QStringLiteral("13800138000"), QStringLiteral("2468")), 15000);
         QVERIFY(!early);
         QCOMPARE(shape(early.error()), QStringLiteral("api(1003, 验证码错误)"));
         QVERIFY(test::await(repo(*c)->sendSmsCode(QStringLiteral("13800138000")), 15000));
-        const auto r = test::await(repo(*c)->smsLogin(QStringLiteral("13800138000"), QStringLiteral("123456")), 15000);
+        const auto r = test::await(repo(*c)->smsLogin(QStringLiteral("13800138000"), QStringLiteral("2468")), 15000);
         QVERIFY(r);
         QVERIFY(c->read(loginStateProvider));
     }
@@ -509,7 +509,7 @@ private slots:
             auto* p = new AuthCodePageController;
             p->setContainer(c.get());
             p->setAccount(QStringLiteral("13800138000"));
-            p->setCode(QStringLiteral("123456"));
+            p->setCode(QStringLiteral("2468"));
             page = p;
         } else {
             auto* p = new AuthPageController;
@@ -595,7 +595,7 @@ private slots:
         QTest::qWait(50);
         tap(send);
         QVERIFY(QTest::qWaitFor([&] { return toasts.all().contains(QStringLiteral("success: 验证码已发送")); }, 15000));
-        code->setProperty("text", QStringLiteral("123456"));
+        code->setProperty("text", QStringLiteral("2468"));
         QTest::qWait(50);
         tap(button);
         QVERIFY(QTest::qWaitFor([&] { return toasts.all().contains(QStringLiteral("success: 登录成功")); }, 15000));
