@@ -318,25 +318,31 @@ private slots:
         QVERIFY(
             test::await(repo(*c)->userLogin(QStringLiteral("demo@tavrel.test"), QStringLiteral("demo1234")), 15000));
         test::await(c->notifier(device::deviceReportNotifierProvider)->reportIfNeeded(true), 15000);
+        // The user's phone: revoking it signs it out, this device stays.
+        const auto phone = m_backend.control(QStringLiteral("/control/account/add-device"), Json{{"userId", 1002}});
         auto sub = c->listen(device::deviceListNotifierProvider, [](const auto&) {});
         const auto list = test::await(c->future(device::deviceListNotifierProvider), 15000);
-        QCOMPARE(list.size(), std::size_t(1));
+        QCOMPARE(list.size(), std::size_t(2));
         QVERIFY(list.front().isSelf);
         QCOMPARE(list.front().deviceName, QStringLiteral("Test PC"));
+        QVERIFY(!list.back().isSelf);
 
         const bool revoked =
-            test::await(c->notifier(device::deviceListNotifierProvider)->revokeDevice(list.front().id), 15000);
+            test::await(c->notifier(device::deviceListNotifierProvider)->revokeDevice(list.back().id), 15000);
         QVERIFY(revoked);
         for (const auto& e : m_backend.log())
             if (e["path"] == "/api/revoke_device")
                 QCOMPARE(QString::fromStdString(e["body"].get<std::string>()),
-                         QStringLiteral(R"({"id":"%1"})").arg(list.front().id));
+                         QStringLiteral(R"({"id":"%1"})").arg(list.back().id));
         QVERIFY(QTest::qWaitFor(
             [&] {
                 const auto v = c->read(device::deviceListNotifierProvider).valueOrNull();
-                return v && v->empty();
+                return v && v->size() == 1 && v->front().isSelf;
             },
             15000));
+        QVERIFY(
+            m_backend.control(QStringLiteral("/control/account/token-valid"), Json{{"token", phone["token"]}})["valid"]
+            == false);
         QVERIFY(!test::await(c->notifier(device::deviceListNotifierProvider)->revokeDevice(999), 15000));
 
         m_backend.failNext({{"path", "/api/device_list"},
