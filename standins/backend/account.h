@@ -3,7 +3,7 @@
 // The accounts the stand-in keeps in its store, shared by the account routes files.
 //
 // store.data["account"] = {
-//   "users":   {"<uid>": {"uid", "tel", "email", "pwd", "guest", "closed", "invite_code",
+//   "users":   {"<uid>": {"uid", "tel", "email", "pwd" (its hash), "guest", "closed", "invite_code",
 //                         "total_recharge", "info" (sample memberships)}},
 //   "guests":  {"<device key>": uid},     one guest per device until it is bound or closed
 //   "codes":   {"<account text>": "2468"},

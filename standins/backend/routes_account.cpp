@@ -28,7 +28,7 @@ json storedUser(qint64 uid, const std::string& tel, const std::string& email, co
     return json{{"uid", uid},
                 {"tel", tel},
                 {"email", email},
-                {"pwd", pwd},
+                {"pwd", passwordHash(pwd)},
                 {"guest", guest},
                 {"closed", false},
                 {"invite_code", std::move(inviteCode)},
@@ -75,7 +75,7 @@ json memberships(Store& store, qint64 uid, json sample)
 ApiResult loginPwd(const ApiRequest& r)
 {
     const json* u = byAccount(r.store, text(r.body, "account"));
-    if (!u || (*u)["guest"] == true || text(r.body, "pwd") != (*u)["pwd"].get<std::string>())
+    if (!u || (*u)["guest"] == true || !passwordMatches((*u)["pwd"].get<std::string>(), text(r.body, "pwd")))
         return std::unexpected(ApiError{1001, "账号或密码错误"});
     if ((*u)["closed"] == true) return std::unexpected(ApiError{1013, "账号已注销"});
     return loginAnswer(r.store, (*u)["uid"].get<qint64>(), r.deviceId);

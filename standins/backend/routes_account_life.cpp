@@ -2,6 +2,7 @@
 // closing the account; and the control paths tests steer accounts with. Accounts are the
 // store's (account.h), so created ones and the samples are handled alike.
 #include "account.h"
+#include "crypto.h"
 
 namespace tavrel::backend {
 namespace {
@@ -28,7 +29,7 @@ ApiResult registerAccount(const ApiRequest& r)
     d["users"][std::to_string(uid)] = json{{"uid", uid},
                                            {"tel", email ? "" : account},
                                            {"email", email ? account : ""},
-                                           {"pwd", pwd},
+                                           {"pwd", passwordHash(pwd)},
                                            {"guest", false},
                                            {"closed", false},
                                            {"invite_code", "INV" + std::to_string(uid)},
@@ -46,7 +47,7 @@ ApiResult forgetPassword(const ApiRequest& r)
     if (!u) return std::unexpected(ApiError{1004, "账号不存在"});
     if ((*u)["closed"] == true) return std::unexpected(ApiError{1013, "账号已注销"});
     if (pwd.empty()) return std::unexpected(kNoPassword);
-    (*u)["pwd"] = pwd;
+    (*u)["pwd"] = passwordHash(pwd);
     spendCode(r.store, account);
     return json(nullptr);
 }
@@ -57,11 +58,11 @@ ApiResult resetPassword(const ApiRequest& r)
 {
     json* u = user(r.store, *r.userId);
     if (!u || (*u)["guest"] == true) return std::unexpected(ApiError{1011, "游客账号请先绑定"});
-    if (text(r.body, "old_pwd") != (*u)["pwd"].get<std::string>()) return std::unexpected(ApiError{1009, "原密码错误"});
+    if (!passwordMatches((*u)["pwd"].get<std::string>(), text(r.body, "old_pwd"))) return std::unexpected(ApiError{1009, "原密码错误"});
     const std::string pwd = text(r.body, "new_pwd");
     if (pwd != text(r.body, "new_pwd_again")) return std::unexpected(ApiError{1010, "两次输入的新密码不一致"});
     if (pwd.empty()) return std::unexpected(kNoPassword);
-    (*u)["pwd"] = pwd;
+    (*u)["pwd"] = passwordHash(pwd);
     if (r.body.value("offline", json(false)) == true)
         r.store.revokeWhere(*r.userId, [&](const std::string& token, const Store::Token&) { return token != r.token; });
     return json(nullptr);
@@ -77,7 +78,7 @@ ApiResult bindGuest(const ApiRequest& r)
     if (pwd.empty()) return std::unexpected(kNoPassword);
     (*u)["guest"] = false;
     (*u)[isEmail(account) ? "email" : "tel"] = account;
-    (*u)["pwd"] = pwd;
+    (*u)["pwd"] = passwordHash(pwd);
     spendCode(r.store, account);
     forgetGuest(r.store, *r.userId); // the device's next guest sign-in is a new guest
     return json(nullptr);

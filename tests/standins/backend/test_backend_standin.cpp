@@ -752,6 +752,15 @@ private slots:
         QVERIFY(QFile::exists(state.filePath("store.json")));
         QCOMPARE(QFile::permissions(state.filePath("store.json")) & (QFile::ReadOther | QFile::ReadGroup),
                  QFile::Permissions());
+        {
+            // Passwords are kept as salted hashes only.
+            QFile stored(state.filePath("store.json"));
+            QVERIFY(stored.open(QIODevice::ReadOnly));
+            const QByteArray content = stored.readAll();
+            QVERIFY(!content.contains("\"kept\""));
+            QVERIFY(!content.contains("demo1234"));
+            QVERIFY(content.contains("pbkdf2-sha256$"));
+        }
         Backend second;
         QVERIFY(second.start({}, state.path()));
         JSON_COMPARE(apiCall("GET", "/api/get_userinfo", {}, token, "9f86d081884c7d65", second.api(0))["data"]["email"],
