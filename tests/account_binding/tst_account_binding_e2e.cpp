@@ -58,7 +58,7 @@ class TestAccountBindingEndToEnd : public QObject {
     {
         if (!m_program.clickNamed(name)) return false;
         QTest::qWait(50);
-        QTest::keyClicks(m_program.window(), text);
+        for (const QChar ch : text) QTest::keyClick(m_program.window(), ch.toLatin1());
         return true;
     }
 

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tavrel.App
 
@@ -6,6 +7,9 @@ import Tavrel.App
 // so a binding shows as soon as the user has reloaded.
 AuthBackground {
     id: page
+
+    // The display record of the current user: `phone` (masked) and `email`.
+    readonly property var user: display.user
 
     function showBindAccountSheet(type) { bindSheet.open(type) }
 
@@ -50,7 +54,7 @@ AuthBackground {
                 icon: AppIcons.mobileAlt()
                 iconColor: AuthDesign.muted
                 title: "手机号绑定"
-                value: display.user.phone ?? ""
+                value: page.user.phone ?? ""
                 embedded: true
                 onTapped: page.showBindAccountSheet("phone")
             }
@@ -66,7 +70,7 @@ AuthBackground {
                 icon: { "assetName": "assets/icons/email-envelope.svg", "size": 19, "color": AuthDesign.muted }
                 iconColor: AuthDesign.muted
                 title: "邮箱绑定"
-                value: display.user.email ?? ""
+                value: page.user.email ?? ""
                 embedded: true
                 onTapped: page.showBindAccountSheet("email")
             }

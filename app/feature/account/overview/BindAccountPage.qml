@@ -13,6 +13,9 @@ Rectangle {
     readonly property color buttonFill: Theme.dark ? Qt.lighter(Theme.colors.surface, 1.3) : "#FFFFFFFF"
     readonly property color borderColor: Theme.dark ? "#334155" : "#E2E8F0"
 
+    // The display record of the current user: `phone` (masked) and `email`.
+    readonly property var user: display.user
+
     function showBindAccountSheet(type) { bindSheet.open(type) }
 
     color: Theme.colors.surface
@@ -85,7 +88,7 @@ Rectangle {
                 icon: AppIcons.mobileAlt()
                 iconColor: "#FF16A34A"
                 title: "手机号绑定"
-                value: display.user.phone ?? ""
+                value: page.user.phone ?? ""
                 embedded: false
                 onTapped: page.showBindAccountSheet("phone")
             }
@@ -95,7 +98,7 @@ Rectangle {
                 icon: { "assetName": "assets/icons/email-envelope.svg", "size": 19, "color": "#FF2563EB" }
                 iconColor: "#FF2563EB"
                 title: "邮箱绑定"
-                value: display.user.email ?? ""
+                value: page.user.email ?? ""
                 embedded: false
                 onTapped: page.showBindAccountSheet("email")
             }

@@ -1,157 +1,30 @@
 import QtQuick
 import Tavrel.App
 
-// The bind sheet (showBindAccountSheet): a white panel with a rounded top over the window,
-// above any open popup. open("phone") or open("email") makes a fresh sheet; closing it (a
-// tap outside, Escape, or a successful binding) destroys the sheet with its controller, so
-// the texts are abandoned, the countdown stops, and a late answer finds nothing to change.
+// The bind sheet (showBindAccountSheet): open("phone") or open("email") makes a fresh panel
+// over the window; closing it (a tap outside, Escape, a successful binding) destroys the panel
+// with its controller, so the texts are abandoned, the countdown stops, and a late answer
+// finds nothing to change.
 Item {
     id: sheet
 
-    readonly property bool shown: loader.active
-    readonly property var controller: loader.item ? loader.item.controller : null
-    property string type: "phone"
+    readonly property bool shown: loader.item !== null
 
     function open(kind) {
-        loader.active = false
-        sheet.type = kind
-        loader.active = true
+        loader.source = ""
+        loader.setSource("BindAccountSheetPanel.qml", { "type": kind })
     }
-    function close() { loader.active = false }
+    function close() { loader.source = "" }
 
     anchors.fill: parent
 
     Loader {
         id: loader
-        active: false
-        sourceComponent: Item {
-            id: content
-            readonly property alias controller: controller
-
-            BindAccountSheetController {
-                id: controller
-                type: sheet.type
-                onCloseRequested: sheet.close()
-            }
-
-            WindowLayer {
-                shown: true
-                z: 850
-
-                Item {
-                    id: layer
-                    anchors.fill: parent
-                    focus: true
-                    Keys.onEscapePressed: sheet.close()
-                    Keys.onBackPressed: sheet.close()
-
-                    Rectangle {
-                        anchors.fill: parent
-                        color: Qt.rgba(0, 0, 0, 0.54)
-                    }
-                    MouseArea {
-                        objectName: "bindSheetBarrier"
-                        anchors.fill: parent
-                        onClicked: sheet.close()
-                    }
-
-                    Rectangle {
-                        id: panel
-                        objectName: "bindSheetPanel"
-                        width: parent.width
-                        height: column.implicitHeight + 40
-                        y: parent.height - height - Qt.inputMethod.keyboardRectangle.height
-                        color: "#FFFFFFFF"
-                        radius: 24
-
-                        // Square bottom corners.
-                        Rectangle {
-                            anchors.bottom: parent.bottom
-                            width: parent.width
-                            height: 24
-                            color: "#FFFFFFFF"
-                        }
-                        // Taps on the panel stay on it.
-                        MouseArea {
-                            anchors.fill: parent
-                            onClicked: layer.forceActiveFocus()
-                        }
-
-                        Column {
-                            id: column
-                            x: 20
-                            y: 12
-                            width: parent.width - 40
-                            spacing: 12
-
-                            Rectangle {
-                                anchors.horizontalCenter: parent.horizontalCenter
-                                width: 36
-                                height: 4
-                                radius: 2
-                                color: "#FFE2E8F0"
-                            }
-                            Column {
-                                width: parent.width
-                                spacing: 4
-                                Text {
-                                    width: parent.width
-                                    text: controller.title
-                                    color: AuthDesign.ink
-                                    font.pixelSize: 18
-                                    font.weight: Font.ExtraBold
-                                }
-                                Text {
-                                    width: parent.width
-                                    text: controller.subtitle
-                                    color: AuthDesign.muted
-                                    font.pixelSize: 12
-                                    wrapMode: Text.Wrap
-                                }
-                            }
-                            BindAccountSheetField {
-                                objectName: "bindAccountField"
-                                width: parent.width
-                                hint: controller.accountHint
-                                inputHints: controller.isPhone ? Qt.ImhDialableCharactersOnly : Qt.ImhEmailCharactersOnly
-                                onTextChanged: controller.account = text
-                            }
-                            BindAccountSheetField {
-                                objectName: "bindPasswordField"
-                                width: parent.width
-                                hint: "请输入当前账号密码"
-                                obscure: true
-                                onTextChanged: controller.password = text
-                            }
-                            Row {
-                                width: parent.width
-                                spacing: 8
-                                BindAccountSheetField {
-                                    objectName: "bindCodeField"
-                                    width: parent.width - sendButton.width - 8
-                                    hint: "请输入验证码"
-                                    inputHints: Qt.ImhDigitsOnly
-                                    onTextChanged: controller.code = text
-                                }
-                                AuthSendCodeButton {
-                                    id: sendButton
-                                    objectName: "bindSendCodeButton"
-                                    active: controller.canSendCode
-                                    label: controller.sendCodeLabel
-                                    onTapped: controller.sendCode()
-                                }
-                            }
-                            GradientButton {
-                                objectName: "bindConfirmButton"
-                                width: parent.width
-                                text: "确认绑定"
-                                loading: controller.submitting
-                                onTapped: controller.submit()
-                            }
-                        }
-                    }
-                }
-            }
-        }
+        anchors.fill: parent
+    }
+    Connections {
+        target: loader.item
+        ignoreUnknownSignals: true
+        function onDismissed() { sheet.close() }
     }
 }
