@@ -103,6 +103,11 @@ private slots:
         QVERIFY2(waitForText(kDialogTitle), qPrintable(allTexts()));
         QVERIFY(m_backend.count("/api/get_userinfo") > loads);
         QVERIFY(shows(QStringLiteral("保存会员权益")) && shows(QStringLiteral("提升账号安全")));
+        // Neither a tap outside it nor Escape closes it.
+        QTest::mouseClick(m_program.window(), Qt::LeftButton, {}, QPoint(12, 12));
+        QTest::keyClick(m_program.window(), Qt::Key_Escape);
+        QTest::qWait(300);
+        QVERIFY(shows(kDialogTitle));
         QVERIFY(m_program.click(QStringLiteral("立即绑定")));
         QVERIFY2(waitForText(QStringLiteral("绑定后可在更换设备、App 重装或多设备登录时恢复会员权益。")),
                  qPrintable(allTexts()));

@@ -43,7 +43,7 @@ Item {
                 objectName: "bindSheetPanel"
                 width: parent.width
                 height: column.implicitHeight + 40
-                y: parent.height - height
+                y: parent.height - height + (pull.active ? Math.max(0, pull.translation.y) : 0)
                 color: "#FFFFFFFF"
                 radius: 24
 
@@ -58,6 +58,17 @@ Item {
                 MouseArea {
                     anchors.fill: parent
                     onClicked: layer.forceActiveFocus()
+                }
+                // Dragging the top strip down far enough closes the sheet.
+                Item {
+                    width: parent.width
+                    height: 28
+                    DragHandler {
+                        id: pull
+                        target: null
+                        xAxis.enabled: false
+                        onActiveChanged: if (!active && pull.translation.y > 60) panel.dismissed()
+                    }
                 }
 
                 Column {
