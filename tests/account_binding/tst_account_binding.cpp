@@ -438,6 +438,7 @@ private slots:
         QQuickItem* root = qml.load(QStringLiteral("qrc:/Tavrel/App/%1.qml").arg(page));
         QVERIFY(root);
         QTest::qWait(50);
+        qml.screenshot(QStringLiteral("binding-%1").arg(QString::fromLatin1(QTest::currentDataTag())));
         const QString shownPhone = tel.isEmpty() ? QString() : QStringLiteral("已绑定：138****5678");
         for (const auto& [name, value, kind, title] :
              {std::tuple{QStringLiteral("phoneBindCard"), shownPhone, QStringLiteral("phone"), QStringLiteral("绑定手机号")},
@@ -456,6 +457,7 @@ private slots:
             QQuickItem* sheetTitle = test::findShownText(overlay, title);
             QCOMPARE(sheetTitle != nullptr, !bound);
             if (!bound) {
+                qml.screenshot(QStringLiteral("binding-sheet-%1-%2").arg(QString::fromLatin1(QTest::currentDataTag()), kind));
                 auto* barrier = test::findNamed(overlay, QStringLiteral("bindSheetBarrier"));
                 QVERIFY(barrier);
                 QTest::mouseClick(&qml.window(), Qt::LeftButton, {}, QPoint(10, 10));
