@@ -111,9 +111,8 @@ class TestAccountBinding : public QObject {
                 ++m_userBuilds;
                 return std::make_shared<UserInfoNotifier>(ref.container(), false);
             }),
-            themePreferencesProvider.overrideWith([](di::Ref& ref) {
-                return std::make_shared<ThemePreferences>(AppThemeMode::light, &ref.container());
-            }),
+            themePreferencesProvider.overrideWith(
+                [](di::Ref& ref) { return std::make_shared<ThemePreferences>(AppThemeMode::light, &ref.container()); }),
             localePreferencesProvider.overrideWith(
                 [](di::Ref&) { return std::make_shared<LocalePreferences>(AppLocale::zh); }),
         };
@@ -144,9 +143,17 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("subtitle");
         QTest::addColumn<QString>("hint");
-        QTest::newRow("phone") << "phone" << "绑定手机号" << "用于找回密码和恢复账号权益" << "请输入手机号";
-        QTest::newRow("email") << "email" << "绑定邮箱" << "用于接收验证码和账号安全提醒" << "请输入邮箱地址";
-        QTest::newRow("any other type") << "wechat" << "绑定邮箱" << "用于接收验证码和账号安全提醒"
+        QTest::newRow("phone") << "phone"
+                               << "绑定手机号"
+                               << "用于找回密码和恢复账号权益"
+                               << "请输入手机号";
+        QTest::newRow("email") << "email"
+                               << "绑定邮箱"
+                               << "用于接收验证码和账号安全提醒"
+                               << "请输入邮箱地址";
+        QTest::newRow("any other type") << "wechat"
+                                        << "绑定邮箱"
+                                        << "用于接收验证码和账号安全提醒"
                                         << "请输入邮箱地址";
     }
     void sheetTexts()
@@ -171,13 +178,48 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("toast");
-        QTest::newRow("submit, all empty") << "submit" << "phone" << "" << "" << "" << "info: 请输入手机号";
-        QTest::newRow("submit, blank account, email") << "submit" << "email" << "  " << "pw" << "1" << "info: 请输入邮箱地址";
-        QTest::newRow("submit, no password, no code") << "submit" << "phone" << "139" << "" << "" << "info: 请输入密码";
-        QTest::newRow("submit, blank password") << "submit" << "phone" << "139" << " \t" << "2468" << "info: 请输入密码";
-        QTest::newRow("submit, no code") << "submit" << "email" << "a@b.c" << "pw" << " " << "info: 请输入验证码";
-        QTest::newRow("send, empty account") << "send" << "phone" << " " << "pw" << "2468" << "info: 请输入手机号";
-        QTest::newRow("send, empty account, email") << "send" << "email" << "" << "" << "" << "info: 请输入邮箱地址";
+        QTest::newRow("submit, all empty") << "submit"
+                                           << "phone"
+                                           << ""
+                                           << ""
+                                           << ""
+                                           << "info: 请输入手机号";
+        QTest::newRow("submit, blank account, email") << "submit"
+                                                      << "email"
+                                                      << "  "
+                                                      << "pw"
+                                                      << "1"
+                                                      << "info: 请输入邮箱地址";
+        QTest::newRow("submit, no password, no code") << "submit"
+                                                      << "phone"
+                                                      << "139"
+                                                      << ""
+                                                      << ""
+                                                      << "info: 请输入密码";
+        QTest::newRow("submit, blank password") << "submit"
+                                                << "phone"
+                                                << "139"
+                                                << " \t"
+                                                << "2468"
+                                                << "info: 请输入密码";
+        QTest::newRow("submit, no code") << "submit"
+                                         << "email"
+                                         << "a@b.c"
+                                         << "pw"
+                                         << " "
+                                         << "info: 请输入验证码";
+        QTest::newRow("send, empty account") << "send"
+                                             << "phone"
+                                             << " "
+                                             << "pw"
+                                             << "2468"
+                                             << "info: 请输入手机号";
+        QTest::newRow("send, empty account, email") << "send"
+                                                    << "email"
+                                                    << ""
+                                                    << ""
+                                                    << ""
+                                                    << "info: 请输入邮箱地址";
     }
     void checks()
     {
@@ -305,7 +347,7 @@ private slots:
         QCOMPARE(sheet.countdown(), 60);
         advance(Millis(300));
         QCOMPARE(sheet.countdown(), 60); // the second answer started the count again
-        QCOMPARE(m_clock.pending(), 1);   // one timer
+        QCOMPARE(m_clock.pending(), 1); // one timer
         m_clock.advance(Millis(1000));
         QCOMPARE(sheet.countdown(), 59);
         m_clock.advance(Millis(10'000));
@@ -390,9 +432,8 @@ private slots:
         QFETCH(bool, guest);
         using V = AsyncValue<std::optional<UserInfo>>;
         const V value = state == 1 ? V::loading()
-                        : state == 2
-                            ? V::error(std::make_exception_ptr(std::runtime_error("x")))
-                            : V::data(hasUser ? std::optional<UserInfo>(user(QString(), QString(), guest)) : std::nullopt);
+            : state == 2           ? V::error(std::make_exception_ptr(std::runtime_error("x")))
+                         : V::data(hasUser ? std::optional<UserInfo>(user(QString(), QString(), guest)) : std::nullopt);
         QTEST(shouldOfferGuestBinding(value), "offered");
     }
 
@@ -417,11 +458,21 @@ private slots:
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("tel");
         QTest::addColumn<QString>("email");
-        QTest::newRow("security, nothing bound") << "AccountSecurityPage" << "" << "";
-        QTest::newRow("security, both bound") << "AccountSecurityPage" << "13812345678" << "me@tavrel.test";
-        QTest::newRow("security, phone only") << "AccountSecurityPage" << "13812345678" << "";
-        QTest::newRow("bind page, nothing bound") << "BindAccountPage" << "" << "";
-        QTest::newRow("bind page, e-mail only") << "BindAccountPage" << "" << "me@tavrel.test";
+        QTest::newRow("security, nothing bound") << "AccountSecurityPage"
+                                                 << ""
+                                                 << "";
+        QTest::newRow("security, both bound") << "AccountSecurityPage"
+                                              << "13812345678"
+                                              << "me@tavrel.test";
+        QTest::newRow("security, phone only") << "AccountSecurityPage"
+                                              << "13812345678"
+                                              << "";
+        QTest::newRow("bind page, nothing bound") << "BindAccountPage"
+                                                  << ""
+                                                  << "";
+        QTest::newRow("bind page, e-mail only") << "BindAccountPage"
+                                                << ""
+                                                << "me@tavrel.test";
     }
     void cardRows()
     {
@@ -441,7 +492,8 @@ private slots:
         qml.screenshot(QStringLiteral("binding-%1").arg(QString::fromLatin1(QTest::currentDataTag())));
         const QString shownPhone = tel.isEmpty() ? QString() : QStringLiteral("已绑定：138****5678");
         for (const auto& [name, value, kind, title] :
-             {std::tuple{QStringLiteral("phoneBindCard"), shownPhone, QStringLiteral("phone"), QStringLiteral("绑定手机号")},
+             {std::tuple{QStringLiteral("phoneBindCard"), shownPhone, QStringLiteral("phone"),
+                         QStringLiteral("绑定手机号")},
               std::tuple{QStringLiteral("emailBindCard"),
                          email.isEmpty() ? QString() : QStringLiteral("已绑定：") + email, QStringLiteral("email"),
                          QStringLiteral("绑定邮箱")}}) {
@@ -457,7 +509,8 @@ private slots:
             QQuickItem* sheetTitle = test::findShownText(overlay, title);
             QCOMPARE(sheetTitle != nullptr, !bound);
             if (!bound) {
-                qml.screenshot(QStringLiteral("binding-sheet-%1-%2").arg(QString::fromLatin1(QTest::currentDataTag()), kind));
+                qml.screenshot(
+                    QStringLiteral("binding-sheet-%1-%2").arg(QString::fromLatin1(QTest::currentDataTag()), kind));
                 auto* barrier = test::findNamed(overlay, QStringLiteral("bindSheetBarrier"));
                 QVERIFY(barrier);
                 QTest::mouseClick(&qml.window(), Qt::LeftButton, {}, QPoint(10, 10));

@@ -63,7 +63,10 @@ class TestAccountBindingEndToEnd : public QObject {
     }
 
     /// Waits until the toasts on screen are gone, so that the next click reaches its target.
-    bool toastsGone() { return QTest::qWaitFor([&] { return !m_program.toastShown(); }, 10000); }
+    bool toastsGone()
+    {
+        return QTest::qWaitFor([&] { return !m_program.toastShown(); }, 10000);
+    }
 
 private slots:
     void initTestCase()

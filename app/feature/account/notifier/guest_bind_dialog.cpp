@@ -7,8 +7,9 @@
 
 namespace tavrel::account {
 
-const di::NotifierProvider<GuestBindDialogVisible> guestBindDialogProvider(
-    "guestBindDialogProvider", [](di::Ref&) { return std::make_shared<GuestBindDialogVisible>(false); });
+const di::NotifierProvider<GuestBindDialogVisible> guestBindDialogProvider("guestBindDialogProvider", [](di::Ref&) {
+    return std::make_shared<GuestBindDialogVisible>(false);
+});
 
 bool shouldOfferGuestBinding(const AsyncValue<std::optional<UserInfo>>& refreshed)
 {

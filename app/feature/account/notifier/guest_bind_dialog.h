@@ -44,8 +44,7 @@ class GuestBinding : public QObject {
     QML_ELEMENT
     QML_SINGLETON
 public:
-    explicit GuestBinding(di::Container* container, QObject* parent = nullptr)
-        : QObject(parent), m_container(container)
+    explicit GuestBinding(di::Container* container, QObject* parent = nullptr) : QObject(parent), m_container(container)
     { }
     static GuestBinding* create(QQmlEngine* qml, QJSEngine* js);
 
