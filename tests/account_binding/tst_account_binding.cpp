@@ -473,6 +473,9 @@ private slots:
         QTest::newRow("bind page, e-mail only") << "BindAccountPage"
                                                 << ""
                                                 << "me@tavrel.test";
+        QTest::newRow("security, long e-mail") << "AccountSecurityPage"
+                                               << ""
+                                               << "a.very.long.address.for.the.row@subdomain.example.tavrel.test";
     }
     void cardRows()
     {
@@ -500,7 +503,11 @@ private slots:
             QQuickItem* card = test::findNamed(root, name);
             QVERIFY(card);
             const bool bound = !value.isEmpty();
-            QCOMPARE(test::findShownText(card, bound ? value : QStringLiteral("未绑定")) != nullptr, true);
+            QQuickItem* status = test::findShownText(card, bound ? value : QStringLiteral("未绑定"));
+            QVERIFY(status);
+            // One line inside the card, cut with an ellipsis when too long.
+            const QRectF statusBox = status->mapRectToItem(card, QRectF(0, 0, status->width(), status->height()));
+            QVERIFY2(statusBox.right() <= card->width(), qPrintable(QString::number(statusBox.right())));
             QCOMPARE(test::findShownText(card, QStringLiteral("去绑定")) != nullptr, !bound);
             QTest::mouseClick(&qml.window(), Qt::LeftButton, {},
                               card->mapToScene(QPointF(card->width() / 2, card->height() / 2)).toPoint());
