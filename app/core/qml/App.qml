@@ -25,4 +25,6 @@ Rectangle {
     WindowLayers {}
     // The update dialog, likewise over every page and popup (a check from the drawer).
     VersionUpdateDialogHost {}
+    // The guest bind dialog that the offer after an order shows, likewise over everything.
+    GuestBindDialogHost {}
 }

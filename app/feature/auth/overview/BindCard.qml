@@ -36,6 +36,7 @@ Rectangle {
         }
     }
     Column {
+        id: texts
         anchors.left: tile.right
         anchors.leftMargin: 12
         anchors.right: mark.left
@@ -60,6 +61,8 @@ Rectangle {
                 color: card.bound ? "#FF16A34A" : "#FFDC2626"
             }
             Text {
+                // One line: a long bound value is cut with an ellipsis.
+                width: Math.min(implicitWidth, texts.width - 12)
                 text: card.bound ? "已绑定：" + card.value : "未绑定"
                 color: AuthDesign.muted
                 font.pixelSize: 12

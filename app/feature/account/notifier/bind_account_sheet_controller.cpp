@@ -1,0 +1,208 @@
+#include "bind_account_sheet_controller.h"
+
+#include "app/core/qml/qml_scope.h"
+#include "app/core/toast/toast.h"
+#include "app/feature/account/data/auth_datasource.h"
+#include "app/feature/account/notifier/user_info_notifier.h"
+#include "base/time/container_clock.h"
+
+namespace tavrel::account {
+
+namespace {
+
+constexpr int kCountdownSeconds = 60;
+constexpr Millis kTick(1000);
+
+QCoro::Task<api::Result<api::Done>> sendThroughDatasource(QPointer<di::Container> container, QString account)
+{
+    if (!container) co_return std::unexpected(api::ResponseFailure::unexpected(QStringLiteral("no container")));
+    const auto source = container->read(auth::authDatasourceProvider);
+    co_return co_await source->sendCode(std::move(account));
+}
+
+QCoro::Task<api::Result<api::Done>> bindThroughDatasource(QPointer<di::Container> container, QString account,
+                                                          QString code, QString password)
+{
+    if (!container) co_return std::unexpected(api::ResponseFailure::unexpected(QStringLiteral("no container")));
+    const auto source = container->read(auth::authDatasourceProvider);
+    co_return co_await source->bindAccount(std::move(account), std::move(code), std::move(password));
+}
+
+} // namespace
+
+const di::Provider<BindAccountCalls> bindAccountCallsProvider("bindAccountCallsProvider", [](di::Ref& ref) {
+    // The data source is read at each call, so the call goes through the API client of that
+    // moment (it is rebuilt with the token and the live domain).
+    QPointer<di::Container> container(&ref.container());
+    BindAccountCalls calls;
+    calls.sendCode = [container](QString account) { return sendThroughDatasource(container, std::move(account)); };
+    calls.bindAccount = [container](QString account, QString code, QString password) {
+        return bindThroughDatasource(container, std::move(account), std::move(code), std::move(password));
+    };
+    return calls;
+});
+
+QString bindSheetFailureText(const QString& prefix, const api::ResponseFailure& failure)
+{
+    const auto* a = failure.asApi();
+    return prefix + (a ? a->message : QStringLiteral("请求失败"));
+}
+
+BindAccountSheetController::BindAccountSheetController(QObject* parent) : QObject(parent)
+{ }
+
+// The countdown's timer is owned here, so it ends with the sheet.
+BindAccountSheetController::~BindAccountSheetController() = default;
+
+void BindAccountSheetController::componentComplete()
+{
+    if (!m_container) m_container = qml::containerOf(this);
+    if (!m_container) qWarning("bind sheet: the QML engine has no container");
+}
+
+void BindAccountSheetController::setType(const QString& value)
+{
+    if (m_type == value) return;
+    m_type = value;
+    emit typeChanged();
+}
+
+QString BindAccountSheetController::title() const
+{
+    return isPhone() ? QStringLiteral("绑定手机号") : QStringLiteral("绑定邮箱");
+}
+
+QString BindAccountSheetController::subtitle() const
+{
+    return isPhone() ? QStringLiteral("用于找回密码和恢复账号权益") : QStringLiteral("用于接收验证码和账号安全提醒");
+}
+
+QString BindAccountSheetController::accountHint() const
+{
+    return isPhone() ? QStringLiteral("请输入手机号") : QStringLiteral("请输入邮箱地址");
+}
+
+void BindAccountSheetController::setAccount(const QString& value)
+{
+    if (m_account == value) return;
+    m_account = value;
+    emit accountChanged();
+}
+
+void BindAccountSheetController::setPassword(const QString& value)
+{
+    if (m_password == value) return;
+    m_password = value;
+    emit passwordChanged();
+}
+
+void BindAccountSheetController::setCode(const QString& value)
+{
+    if (m_code == value) return;
+    m_code = value;
+    emit codeChanged();
+}
+
+void BindAccountSheetController::setSubmitting(bool value)
+{
+    if (m_submitting == value) return;
+    m_submitting = value;
+    emit submittingChanged();
+}
+
+QString BindAccountSheetController::sendCodeLabel() const
+{
+    return canSendCode() ? QStringLiteral("发送验证码") : QString::number(m_countdown) + QLatin1Char('s');
+}
+
+void BindAccountSheetController::sendCode()
+{
+    const QString account = m_account.trimmed();
+    if (account.isEmpty()) {
+        Toast::info(accountHint());
+        return;
+    }
+    sendCodeTask(account);
+}
+
+QCoro::Task<> BindAccountSheetController::sendCodeTask(QString account)
+{
+    if (!m_container) co_return;
+    QPointer<BindAccountSheetController> self(this);
+    const auto calls = m_container->read(bindAccountCallsProvider);
+    const auto r = co_await calls.sendCode(account);
+    // The sheet is gone: its toasts and its countdown went with it.
+    if (!self) co_return;
+    if (!r) {
+        Toast::error(bindSheetFailureText(QStringLiteral("发送失败："), r.error()));
+        co_return;
+    }
+    Toast::success(QStringLiteral("验证码已发送"));
+    self->startCountdown();
+}
+
+void BindAccountSheetController::startCountdown()
+{
+    // One timer only: a second successful send (two taps before the first answer) starts the
+    // count again instead of adding a second timer that would count twice as fast.
+    m_tick.reset();
+    m_countdown = kCountdownSeconds;
+    emit countdownChanged();
+    m_tick = clockOf(m_container).schedule(kTick, [this] { tick(); });
+}
+
+void BindAccountSheetController::tick()
+{
+    if (m_countdown > 1) {
+        --m_countdown;
+        emit countdownChanged();
+        m_tick = clockOf(m_container).schedule(kTick, [this] { tick(); });
+        return;
+    }
+    m_countdown = 0;
+    m_tick.reset();
+    emit countdownChanged();
+}
+
+void BindAccountSheetController::submit()
+{
+    if (m_submitting) return;
+    const QString account = m_account.trimmed();
+    const QString password = m_password.trimmed();
+    const QString code = m_code.trimmed();
+    if (account.isEmpty()) {
+        Toast::info(accountHint());
+        return;
+    }
+    if (password.isEmpty()) {
+        Toast::info(QStringLiteral("请输入密码"));
+        return;
+    }
+    if (code.isEmpty()) {
+        Toast::info(QStringLiteral("请输入验证码"));
+        return;
+    }
+    submitTask(account, password, code);
+}
+
+QCoro::Task<> BindAccountSheetController::submitTask(QString account, QString password, QString code)
+{
+    if (!m_container) co_return;
+    QPointer<BindAccountSheetController> self(this);
+    const QPointer<di::Container> container = m_container;
+    const auto calls = m_container->read(bindAccountCallsProvider);
+    setSubmitting(true);
+    const auto r = co_await calls.bindAccount(account, code, password);
+    if (self) self->setSubmitting(false);
+    if (!r) {
+        if (self) Toast::error(bindSheetFailureText(QStringLiteral("绑定失败："), r.error()));
+        co_return;
+    }
+    if (self) Toast::success(QStringLiteral("绑定成功"));
+    // The account changed at the service whether or not the sheet is still open: the current
+    // user reloads so every page shows the binding.
+    if (container) container->invalidate(userInfoNotifierProvider);
+    if (self) emit self->closeRequested();
+}
+
+} // namespace tavrel::account

@@ -1,0 +1,153 @@
+// The guest's road to a bound account in the real program, offscreen, against the service
+// stand-in: a guest signs in with "游客登录", opens the account security page and sees two
+// unbound rows; the offer after an order shows the guest bind dialog, whose "立即绑定" opens the
+// bind-account page; back on the security page the guest binds a phone number with the code
+// the service sent, and the row turns bound without leaving the page; the next offer finds a
+// bound user and shows nothing. Everything on screen is done by clicks and typing.
+//
+// The account security page is reached through the window's navigator (the settings page that
+// leads to it is another page's work); the offer is called as the order flow calls it.
+#include <QQmlContext>
+#include <QQmlExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "tests/fixtures/backend_fixture.h"
+#include "tests/support/program_window.h"
+
+namespace {
+
+const QString kDialogTitle = QStringLiteral("绑定账号，永久保存会员权益");
+
+} // namespace
+
+class TestAccountBindingEndToEnd : public QObject {
+    Q_OBJECT
+
+    tavrel::test::BackendFixture m_backend;
+    QTemporaryDir m_home;
+    tavrel::test::ProgramWindow m_program;
+
+    QQuickItem* root() const { return m_program.root(); }
+    bool waitForText(const QString& text, int timeoutMs = 15000, bool partial = false) const
+    {
+        return m_program.waitForText(text, timeoutMs, partial);
+    }
+    bool shows(const QString& text, bool partial = false) const
+    {
+        return !m_program.itemsWithText(text, partial).isEmpty();
+    }
+    QString allTexts() const { return m_program.allTexts(); }
+
+    /// Runs `script` in the program's QML, in the scope of one of its own items (so the
+    /// application's singletons, `Navigator` and `GuestBinding`, are in reach).
+    bool runInWindow(const QString& script)
+    {
+        QQuickItem* scope = tavrel::test::findItem(root(), [](QQuickItem* i) {
+            return qmlContext(i) && QString::fromLatin1(i->metaObject()->className()).startsWith("App_QMLTYPE");
+        });
+        if (!scope) return false;
+        QQmlExpression expression(qmlContext(scope), scope, script);
+        expression.evaluate();
+        if (expression.hasError()) qWarning() << expression.error();
+        return !expression.hasError();
+    }
+
+    /// Clicks the shown field named `name` and types `text` into it.
+    bool type(const QString& name, const QString& text)
+    {
+        if (!m_program.clickNamed(name)) return false;
+        QTest::qWait(50);
+        for (const QChar ch : text) QTest::keyClick(m_program.window(), ch.toLatin1());
+        return true;
+    }
+
+    /// Waits until the toasts on screen are gone, so that the next click reaches its target.
+    bool toastsGone()
+    {
+        return QTest::qWaitFor([&] { return !m_program.toastShown(); }, 10000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_backend.start());
+        // Signed out: the program opens on the sign-in page.
+        QVERIFY(!tavrel::test::prepareSignedInHome(m_home.path(), m_backend.apiBaseUrls(), m_backend.caFile(),
+                                                   QString(), QString())
+                     .isEmpty());
+    }
+
+    void cleanupTestCase() { m_program.close(); }
+
+    void guestBindsAPhoneNumber()
+    {
+        QVERIFY(m_program.open());
+        QVERIFY2(waitForText(QStringLiteral("游客登录"), 30000), qPrintable(allTexts()));
+        QVERIFY(m_program.click(QStringLiteral("游客登录")));
+        QVERIFY2(waitForText(QStringLiteral("连接"), 30000), qPrintable(allTexts()));
+        // A new account may be offered the free membership first; take it out of the way.
+        if (waitForText(QStringLiteral("立即领取"), 5000)) {
+            QVERIFY(m_program.click(QStringLiteral("立即领取")));
+            QVERIFY(m_program.waitForNoText(QStringLiteral("立即领取"), 10000));
+        }
+        QVERIFY(toastsGone());
+
+        // Account security: two unbound rows.
+        QVERIFY(runInWindow(QStringLiteral("Navigator.push('/account-security')")));
+        QVERIFY2(waitForText(QStringLiteral("账号安全")), qPrintable(allTexts()));
+        QVERIFY2(QTest::qWaitFor([&] { return m_program.itemsWithText(QStringLiteral("未绑定")).size() == 2; }, 10000),
+                 qPrintable(allTexts()));
+        QCOMPARE(m_program.itemsWithText(QStringLiteral("去绑定")).size(), 2);
+
+        // The offer while a guest: the dialog shows; "立即绑定" opens the bind-account page on top.
+        const int loads = m_backend.count("/api/get_userinfo");
+        QVERIFY(runInWindow(QStringLiteral("GuestBinding.offerGuestBinding()")));
+        QVERIFY2(waitForText(kDialogTitle), qPrintable(allTexts()));
+        QVERIFY(m_backend.count("/api/get_userinfo") > loads);
+        QVERIFY(shows(QStringLiteral("保存会员权益")) && shows(QStringLiteral("提升账号安全")));
+        // Neither a tap outside it nor Escape closes it.
+        QTest::mouseClick(m_program.window(), Qt::LeftButton, {}, QPoint(12, 12));
+        QTest::keyClick(m_program.window(), Qt::Key_Escape);
+        QTest::qWait(300);
+        QVERIFY(shows(kDialogTitle));
+        QVERIFY(m_program.click(QStringLiteral("立即绑定")));
+        QVERIFY2(waitForText(QStringLiteral("绑定后可在更换设备、App 重装或多设备登录时恢复会员权益。")),
+                 qPrintable(allTexts()));
+        QVERIFY(!shows(kDialogTitle));
+        QVERIFY(m_program.clickNamed(QStringLiteral("bindAccountBack")));
+        QVERIFY(m_program.waitForNoText(QStringLiteral("绑定后可在更换设备、App 重装或多设备登录时恢复会员权益。")));
+        QVERIFY2(waitForText(QStringLiteral("账号安全")), qPrintable(allTexts()));
+
+        // Bind a phone number on the security page.
+        QVERIFY(m_program.clickNamed(QStringLiteral("phoneBindCard")));
+        QVERIFY2(waitForText(QStringLiteral("绑定手机号")), qPrintable(allTexts()));
+        QVERIFY(type(QStringLiteral("bindAccountField"), QStringLiteral("13911112222")));
+        QVERIFY(type(QStringLiteral("bindPasswordField"), QStringLiteral("guestpw1")));
+        QVERIFY(m_program.click(QStringLiteral("发送验证码")));
+        QVERIFY2(waitForText(QStringLiteral("60s")), qPrintable(allTexts()));
+        QVERIFY(m_backend.waitForCount("/api/send_code", 1));
+        QVERIFY(type(QStringLiteral("bindCodeField"), QStringLiteral("2468")));
+        QVERIFY(toastsGone());
+        QVERIFY(m_program.click(QStringLiteral("确认绑定")));
+        QVERIFY2(waitForText(QStringLiteral("已绑定：139****2222"), 15000), qPrintable(allTexts()));
+        QVERIFY(m_program.waitForNoText(QStringLiteral("绑定手机号")));
+        QVERIFY(shows(QStringLiteral("账号安全")));
+        QCOMPARE(m_program.itemsWithText(QStringLiteral("未绑定")).size(), 1);
+        QVERIFY(m_backend.count("/api/yk_bind") == 1);
+
+        // The next offer finds a bound user: the user reloads, no dialog.
+        const int before = m_backend.count("/api/get_userinfo");
+        QVERIFY(runInWindow(QStringLiteral("GuestBinding.offerGuestBinding()")));
+        QVERIFY(m_backend.waitForCount("/api/get_userinfo", before + 1));
+        QTest::qWait(1000);
+        QVERIFY2(!shows(kDialogTitle), qPrintable(allTexts()));
+        QVERIFY(shows(QStringLiteral("已绑定：139****2222")));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    return tavrel::test::runProgramSuite<TestAccountBindingEndToEnd>(argc, argv);
+}
+#include "tst_account_binding_e2e.moc"
