@@ -14,3 +14,22 @@ function(tavrel_layer_library target)
     LIBRARY_OUTPUT_DIRECTORY ${TAVREL_DATA_DIR}
     BUILD_RPATH "$ORIGIN;$ORIGIN/..")
 endfunction()
+
+# tavrel_autogen_follows_sources(target sources...): the libraries take their sources from a
+# glob, and CMake 3.25's Ninja rule for AUTOMOC only re-runs when a file it saw last time
+# changed, so a header added since (a new QObject) would never be moc'ed and the library would
+# link without its meta-objects. When the source list differs from the one of the last
+# configure, the autogen stamp is removed and the next build runs moc over the whole list.
+function(tavrel_autogen_follows_sources target)
+  string(SHA256 list_hash "${ARGN}")
+  set(stamp_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.sha256)
+  if(EXISTS ${stamp_file})
+    file(READ ${stamp_file} previous)
+  else()
+    set(previous "")
+  endif()
+  if(NOT previous STREQUAL list_hash)
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+    file(WRITE ${stamp_file} "${list_hash}")
+  endif()
+endfunction()
