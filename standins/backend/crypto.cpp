@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
@@ -40,6 +41,45 @@ QByteArray randomHex(int bytes)
     QByteArray raw(bytes, Qt::Uninitialized);
     if (RAND_bytes(reinterpret_cast<unsigned char*>(raw.data()), bytes) != 1) qFatal("secure random generator failed");
     return raw.toHex();
+}
+
+namespace {
+
+constexpr int kRounds = 10000;
+
+QByteArray pbkdf2(const std::string& password, const QByteArray& salt, int rounds)
+{
+    QByteArray out(32, Qt::Uninitialized);
+    if (PKCS5_PBKDF2_HMAC(password.data(), int(password.size()), reinterpret_cast<const unsigned char*>(salt.constData()),
+                          int(salt.size()), rounds, EVP_sha256(), int(out.size()),
+                          reinterpret_cast<unsigned char*>(out.data()))
+        != 1)
+        qFatal("PBKDF2 failed");
+    return out;
+}
+
+} // namespace
+
+std::string passwordHash(const std::string& password)
+{
+    if (password.empty()) return {};
+    const QByteArray salt = QByteArray::fromHex(randomHex(16));
+    return "pbkdf2-sha256$" + std::to_string(kRounds) + "$" + salt.toHex().toStdString() + "$"
+        + pbkdf2(password, salt, kRounds).toHex().toStdString();
+}
+
+bool passwordMatches(const std::string& stored, const std::string& password)
+{
+    const QList<QByteArray> parts = QByteArray::fromStdString(stored).split('$');
+    if (parts.size() != 4 || parts[0] != "pbkdf2-sha256") return false;
+    bool ok = false;
+    const int rounds = parts[1].toInt(&ok);
+    if (!ok || rounds < 1 || rounds > 1000000) return false;
+    const QByteArray salt = QByteArray::fromHex(parts[2]);
+    const QByteArray expected = QByteArray::fromHex(parts[3]);
+    if (salt.isEmpty() || expected.size() != 32) return false;
+    const QByteArray actual = pbkdf2(password, salt, rounds);
+    return CRYPTO_memcmp(actual.constData(), expected.constData(), size_t(expected.size())) == 0;
 }
 
 } // namespace tavrel::backend

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QList>
 
+#include <string>
+
 namespace tavrel::backend {
 
 // AES-128-CBC with PKCS#7 padding; the response key serves as both key and IV,
@@ -15,5 +17,12 @@ QByteArray signature(const QList<QByteArray>& parts);
 
 // Hex text of n cryptographically random bytes.
 QByteArray randomHex(int bytes);
+
+// What the store keeps of a password: "pbkdf2-sha256$<rounds>$<salt hex>$<hash hex>", never
+// the password itself. An empty password (a guest's) is kept as the empty text.
+std::string passwordHash(const std::string& password);
+
+// Whether `password` is the one `stored` was made from; the empty text matches nothing.
+bool passwordMatches(const std::string& stored, const std::string& password);
 
 } // namespace tavrel::backend
