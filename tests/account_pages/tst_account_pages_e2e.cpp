@@ -69,13 +69,18 @@ class TestAccountPagesEndToEnd : public QObject {
         return m_program.clickNamed(QStringLiteral("drawer-header")) && waitForText(QStringLiteral("我的账户"));
     }
 
+    /// Types `text` (plain ASCII) into the window's focused field.
+    void type(const char* text)
+    {
+        for (const char* c = text; *c; ++c) QTest::keyClick(m_program.window(), *c);
+    }
     /// Types the sample account's number and password into the sign-in page and taps "登录".
     void signInOnThePage()
     {
         QVERIFY(m_program.clickNamed(QStringLiteral("accountField")));
-        QTest::keyClicks(m_program.window(), QStringLiteral("13800138000"));
+        type("13800138000");
         QVERIFY(m_program.clickNamed(QStringLiteral("passwordField")));
-        QTest::keyClicks(m_program.window(), QStringLiteral("123456"));
+        type("123456");
         QVERIFY(m_program.clickNamed(QStringLiteral("loginButton")));
     }
 

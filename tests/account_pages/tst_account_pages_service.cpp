@@ -124,6 +124,8 @@ private slots:
     void init()
     {
         m_backend.reset();
+        // A closed account or a device added by an earlier case does not reach the next.
+        m_backend.control(QStringLiteral("/control/account/restore"));
         m_clipboard->texts.clear();
         m_clipboard->fail = false;
     }
@@ -282,12 +284,22 @@ private slots:
         const QString loading = page == 0 ? QStringLiteral("正在提交申请...") : QStringLiteral("正在注销账号...");
         QCOMPARE(toasts.events().first(), "+loading: " + loading);
         QVERIFY(toasts.events().contains("-" + loading));
-        QStringList shown = toasts.all();
-        shown.removeAll("loading: " + loading);
-        QCOMPARE(shown, toast.isEmpty() ? QStringList() : QStringList{toast});
+        // After the hide only the page's own toast (the client's error toast for a refusal came
+        // and went before it).
+        const QStringList events = toasts.events();
+        QStringList after;
+        for (qsizetype i = events.lastIndexOf("-" + loading) + 1; i < events.size(); ++i)
+            if (events[i].startsWith('+')) after << events[i].mid(1);
+        QCOMPARE(after, toast.isEmpty() ? QStringList() : QStringList{toast});
         QVERIFY(m_backend.count("/api/revoke_account") >= 1);
         QCOMPARE(!c->read(loginStateProvider), signedOut);
         QCOMPARE(!c->read(AuthService::accessToken).has_value(), signedOut);
+        // Accepted: the service refuses the account's password sign-in from now on.
+        auto fresh = makeContainer(kDeviceB);
+        const auto again = test::await(fresh->read(auth::authDataRepositoryProvider)
+                                           ->userLogin(QStringLiteral("13800138000"), QStringLiteral("123456")),
+                                       15000);
+        QCOMPARE(again.has_value(), !signedOut);
         if (controller) {
             // The confirmations stay ticked: after a failure the user can try again.
             QVERIFY(!controller->busy());
