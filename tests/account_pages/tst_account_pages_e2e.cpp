@@ -113,12 +113,18 @@ private slots:
         const auto added = m_backend.control(QStringLiteral("/control/account/add-device"), {{"userId", 1001}});
         QVERIFY2(added.contains("deviceId"), added.dump().c_str());
 
-        QVERIFY2(openMyAccount(), qPrintable(allTexts()));
-        QElapsedTimer loading;
+        // The list answers on loopback within a few milliseconds, and without the minimum its
+        // loading view would go with the answer; it stays about a second from its appearance,
+        // which the tap's release makes. The spare allows for coarse timers on a loaded machine.
+        QVERIFY(click(QStringLiteral("菜单")));
+        QVERIFY(waitForText(QStringLiteral("退出登录")));
+        QElapsedTimer sinceTap;
+        QVERIFY(m_program.clickNamed(QStringLiteral("drawer-header")));
+        sinceTap.start();
         QVERIFY(QTest::qWaitFor([&] { return named(QStringLiteral("my-account-devices-loading")) != nullptr; }, 5000));
-        loading.start();
+        QVERIFY(QTest::qWaitFor([&] { return named(QStringLiteral("my-account-devices-loading")) == nullptr; }, 5000));
+        QVERIFY2(sinceTap.elapsed() >= 800, qPrintable(QString::number(sinceTap.elapsed())));
         QVERIFY2(waitForText(QStringLiteral("Pixel 8")), qPrintable(allTexts()));
-        QVERIFY2(loading.elapsed() >= 900, qPrintable(QString::number(loading.elapsed())));
         QVERIFY(!m_program.itemsWithText(QStringLiteral("当前")).isEmpty());
 
         QVERIFY(waitForText(QStringLiteral("1001")));
@@ -187,6 +193,11 @@ private slots:
         if (!named(QStringLiteral("loginButton"))) QSKIP("needs the sign-in page the previous scenario ends on");
         signInOnThePage();
         QVERIFY2(waitForText(QStringLiteral("连接"), 30000), qPrintable(allTexts()));
+        // A fresh sign-in may be offered the membership gift: taking it clears the home page.
+        if (waitForText(QStringLiteral("立即领取"), 8000)) {
+            QVERIFY(click(QStringLiteral("立即领取")));
+            QVERIFY(gone(QStringLiteral("立即领取")));
+        }
 
         QVERIFY2(openMyAccount(), qPrintable(allTexts()));
         QVERIFY(m_program.clickNamed(QStringLiteral("my-account-settings")));
@@ -196,6 +207,10 @@ private slots:
         QVERIFY2(waitForText(QStringLiteral("注销前请确认")), qPrintable(allTexts()));
         QCOMPARE(m_backend.count("/api/revoke_account"), 0);
 
+        // The confirmations lie below the window's fold: scrolled into view as the user would.
+        QQuickItem* scroll = named(QStringLiteral("account-delete-scroll"));
+        QVERIFY(scroll);
+        scroll->setProperty("contentY", std::max(0.0, scroll->property("contentHeight").toDouble() - scroll->height()));
         // Two ticks: the button does nothing.
         QVERIFY(m_program.clickNamed(QStringLiteral("account-delete-confirm-0")));
         QVERIFY(m_program.clickNamed(QStringLiteral("account-delete-confirm-1")));

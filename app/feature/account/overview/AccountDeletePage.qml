@@ -23,6 +23,7 @@ AuthBackground {
     }
 
     Flickable {
+        objectName: "account-delete-scroll"
         anchors.top: bar.bottom
         anchors.topMargin: 12
         anchors.left: parent.left
