@@ -46,7 +46,7 @@ const std::multimap<std::string, std::string> kFeatureCalls = {
     {"splash", "device"},
     {"auth", "account"},
     {"auth", "device"},
-    {"device", "account"},
+    {"account", "device"},
 };
 
 // The layer of a path relative to the root: "base", "engine", "app/core", "feature:<name>",

@@ -267,6 +267,19 @@ public:
         return clickFirst([&] { return itemsWithText(text, partial); }, text);
     }
 
+    /// Clicks the last shown item with `text`: the one drawn on top, such as a dialog's button
+    /// that repeats a label of the page under it.
+    bool clickTopmost(const QString& text)
+    {
+        return clickFirst(
+            [&] {
+                auto items = itemsWithText(text);
+                std::reverse(items.begin(), items.end());
+                return items;
+            },
+            text);
+    }
+
     /// Clicks the shown item named `objectName` (buttons that show an icon only).
     bool clickNamed(const QString& objectName)
     {

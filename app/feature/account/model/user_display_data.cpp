@@ -157,4 +157,12 @@ QVariantMap UserDisplayData::toVariantMap() const
             {QStringLiteral("isGuest"), isGuest}};
 }
 
+QString bareUserId(const QString& displayed)
+{
+    QString out = displayed;
+    const qsizetype at = out.indexOf(QStringLiteral("ID: "));
+    if (at >= 0) out.remove(at, 4);
+    return out;
+}
+
 } // namespace tavrel

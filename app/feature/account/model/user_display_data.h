@@ -52,6 +52,9 @@ struct UserDisplayData {
 
 /// "青铜会员", "黄金会员", "铂金会员" for 50, 100, 200; "普通用户" for any other group.
 QString membershipGroupName(int group);
+/// The user id as copied: the displayed text with its first "ID: " removed.
+QString bareUserId(const QString& displayed);
+
 /// An 11-character or longer number keeps its first three and everything from the eighth on.
 QString maskPhone(const QString& tel);
 

@@ -23,14 +23,6 @@ std::optional<QString> unreadBadgeText(const AsyncValue<int>& count)
     return QString::number(*value);
 }
 
-QString bareUserId(const QString& displayed)
-{
-    QString out = displayed;
-    const qsizetype at = out.indexOf(QStringLiteral("ID: "));
-    if (at >= 0) out.remove(at, 4);
-    return out;
-}
-
 QCoro::Task<> runLogout(QPointer<QObject> drawer, QPointer<di::Container> container, LogoutConfirm confirm,
                         std::function<void()> closeDrawer)
 {

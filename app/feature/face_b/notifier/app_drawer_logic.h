@@ -39,8 +39,7 @@ DrawerHeaderLines drawerHeaderLines(const UserDisplayData& data);
 /// The badge of "系统公告": the count when it is known and at least 1, else none.
 std::optional<QString> unreadBadgeText(const AsyncValue<int>& count);
 
-/// What the clipboard gets for the id line: the text with its first "ID: " removed.
-QString bareUserId(const QString& displayed);
+using tavrel::bareUserId;
 
 /// The confirmation the logout asks for; tests answer it themselves.
 using LogoutConfirm = std::function<QCoro::Task<std::optional<bool>>()>;

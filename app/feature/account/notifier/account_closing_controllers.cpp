@@ -1,0 +1,112 @@
+#include "account_closing_controllers.h"
+
+#include "app/core/qml/qml_scope.h"
+#include "app/core/toast/toast.h"
+#include "app/feature/account/data/auth_data_repository.h"
+#include "app/feature/account/notifier/sign_out.h"
+
+namespace tavrel::account {
+
+QString accountCancellationFailureText(const api::ResponseFailure& failure)
+{
+    const QString reason = failure.when([](const api::ApiFailure& a) { return a.message; },
+                                        [](const api::DioErrorFailure&) { return QStringLiteral("网络错误"); },
+                                        [](const api::UnexpectedFailure&) { return QStringLiteral("未知错误"); });
+    return QStringLiteral("注销失败：") + reason;
+}
+
+AccountClosingControllerBase::AccountClosingControllerBase(QObject* parent) : QObject(parent)
+{
+    connect(this, &AccountClosingControllerBase::confirmationsChanged, this,
+            &AccountClosingControllerBase::canSubmitChanged);
+    connect(this, &AccountClosingControllerBase::busyChanged, this, &AccountClosingControllerBase::canSubmitChanged);
+}
+
+QStringList AccountClosingControllerBase::warnings()
+{
+    return {QStringLiteral("账号注销后，所有数据将被清空且无法恢复"), QStringLiteral("未使用的会员时长将无法退还"),
+            QStringLiteral("绑定的手机号将在180天内无法重新注册")};
+}
+
+QVariantList AccountClosingControllerBase::steps()
+{
+    const auto step = [](const char* number, const char* title, const char* text) {
+        return QVariantMap{{QStringLiteral("number"), QString::fromUtf8(number)},
+                           {QStringLiteral("title"), QString::fromUtf8(title)},
+                           {QStringLiteral("text"), QString::fromUtf8(text)}};
+    };
+    return {step("1", "确认信息", "请仔细阅读注销说明和条款"), step("2", "身份验证", "需要通过手机验证码验证身份"),
+            step("3", "等待处理", "我们将在7个工作日内处理您的申请")};
+}
+
+QStringList AccountClosingControllerBase::confirmationTexts()
+{
+    return {QStringLiteral("我已知晓账号注销后，所有数据将被清空且无法恢复"),
+            QStringLiteral("我已知晓未使用的会员时长将无法退还"), QStringLiteral("我已阅读并同意 ")};
+}
+
+void AccountClosingControllerBase::componentComplete()
+{
+    if (!m_container) m_container = qml::containerOf(this);
+}
+
+QVariantList AccountClosingControllerBase::confirmations() const
+{
+    return {m_confirmed[0], m_confirmed[1], m_confirmed[2]};
+}
+
+bool AccountClosingControllerBase::canSubmit() const
+{
+    return m_confirmed[0] && m_confirmed[1] && m_confirmed[2] && !m_busy;
+}
+
+void AccountClosingControllerBase::toggle(int index)
+{
+    if (index < 0 || index >= 3) return;
+    m_confirmed[std::size_t(index)] = !m_confirmed[std::size_t(index)];
+    emit confirmationsChanged();
+}
+
+void AccountClosingControllerBase::setBusy(bool busy)
+{
+    if (m_busy == busy) return;
+    m_busy = busy;
+    emit busyChanged();
+}
+
+void AccountClosingControllerBase::submit()
+{
+    submitTask();
+}
+
+QCoro::Task<> AccountClosingControllerBase::submitTask()
+{
+    if (!canSubmit() || !m_container) co_return;
+    QPointer<AccountClosingControllerBase> self(this);
+    QPointer<di::Container> container = m_container;
+    // Taken now: the page (and with it this controller) may be gone when the answer comes.
+    const QString success = successText();
+    setBusy(true);
+    Toast::loading(loadingText());
+    std::optional<api::ResponseFailure> failure;
+    try {
+        const auto repository = container->read(auth::authDataRepositoryProvider);
+        const api::Result<api::Done> outcome = co_await repository->userBan();
+        if (!outcome) failure = outcome.error();
+    } catch (...) {
+        failure = api::ResponseFailure::unexpected(QString::fromStdString(describeError(std::current_exception())));
+    }
+    if (self) self->setBusy(false);
+    // Also removes the client's own error toast for a refusal.
+    Toast::hide();
+    if (failure) {
+        if (self) Toast::error(self->failureText(*failure));
+        co_return;
+    }
+    // Decided before the session ends: the redirect to "/auth" then takes the page away.
+    const bool shown = self;
+    co_await auth::clearLocalSession(container);
+    if (shown) Toast::success(success, Millis(2000));
+}
+
+} // namespace tavrel::account

@@ -1,0 +1,238 @@
+// The real program, end to end and offscreen, against the service stand-in: the account pages
+// as a signed-in user reaches them by clicks. The drawer's header opens "我的账户", whose user id
+// copies bare and whose device list (loading view at least a second) signs another device out;
+// the settings page's rows follow a new theme and close behaviour, its DNS row opens the DNS
+// page, and "退出账号" with every API host down still signs out; signed in again, "注销账号"
+// sends the cancellation, after which the account's sign-in is refused.
+//
+// The executable is built into bin/ beside the program, so that it finds the helper and the
+// data folder exactly as the program does.
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <unistd.h>
+
+#include "tests/fixtures/backend_fixture.h"
+#include "tests/support/program_window.h"
+
+using tavrel::test::kEngineProxyPort;
+using tavrel::test::kHelperPort;
+using tavrel::test::portOpen;
+
+class TestAccountPagesEndToEnd : public QObject {
+    Q_OBJECT
+
+    tavrel::test::BackendFixture m_backend;
+    QTemporaryDir m_home;
+    // One run of the program serves every scenario, in order.
+    tavrel::test::ProgramWindow m_program;
+
+    QQuickItem* root() const { return m_program.root(); }
+    bool waitForText(const QString& text, int timeoutMs = 15000, bool partial = false) const
+    {
+        return m_program.waitForText(text, timeoutMs, partial);
+    }
+    bool gone(const QString& text, int timeoutMs = 10000) const
+    {
+        return QTest::qWaitFor([&] { return m_program.itemsWithText(text).isEmpty(); }, timeoutMs);
+    }
+    QString allTexts() const { return m_program.allTexts(); }
+    bool click(const QString& text) { return m_program.click(text); }
+    /// A shown item named `name`.
+    QQuickItem* named(const QString& name) const
+    {
+        const auto items = tavrel::test::findItems(
+            root(), [&](QQuickItem* i) { return i->objectName() == name && tavrel::test::ProgramWindow::shown(i); });
+        return items.isEmpty() ? nullptr : items.first();
+    }
+    /// The toasts on screen, joined, for waiting on one.
+    bool waitForToast(const QString& text, int timeoutMs = 20000) const
+    {
+        return QTest::qWaitFor([&] { return m_program.toastTexts().join('\n').contains(text); }, timeoutMs);
+    }
+    /// Opens the program once, on the signed-in home page.
+    bool openProgram()
+    {
+        if (m_program.window()) return true;
+        if (!m_program.open()) return false;
+        const bool home = waitForText(QStringLiteral("连接"), 30000);
+        if (!home) qWarning() << "no home page:" << allTexts();
+        return home;
+    }
+    /// From the home page: the drawer, then its header.
+    bool openMyAccount()
+    {
+        if (!click(QStringLiteral("菜单"))) return false;
+        if (!waitForText(QStringLiteral("退出登录"))) return false;
+        return m_program.clickNamed(QStringLiteral("drawer-header")) && waitForText(QStringLiteral("我的账户"));
+    }
+
+    /// Types `text` (plain ASCII) into the window's focused field.
+    void type(const char* text)
+    {
+        for (const char* c = text; *c; ++c) QTest::keyClick(m_program.window(), *c);
+    }
+    /// Types the sample account's number and password into the sign-in page and taps "登录".
+    void signInOnThePage()
+    {
+        QVERIFY(m_program.clickNamed(QStringLiteral("accountField")));
+        type("13800138000");
+        QVERIFY(m_program.clickNamed(QStringLiteral("passwordField")));
+        type("123456");
+        QVERIFY(m_program.clickNamed(QStringLiteral("loginButton")));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (::geteuid() != 0) QSKIP("the helper starts directly only as root");
+        if (portOpen(kHelperPort) || portOpen(kEngineProxyPort)) QSKIP("the helper or engine ports are taken");
+        QVERIFY(m_backend.start());
+        m_backend.control(QStringLiteral("/control/account/restore"));
+        QVERIFY(!tavrel::test::prepareSignedInHome(m_home.path(), m_backend.apiBaseUrls(), m_backend.caFile(),
+                                                   m_backend.issueToken(1001))
+                     .isEmpty());
+    }
+
+    void cleanupTestCase()
+    {
+        m_program.close();
+        tavrel::test::shutDownHelper(m_home.path());
+        if (m_backend.apiBaseUrls().size() == 3) m_backend.control(QStringLiteral("/control/account/restore"));
+    }
+
+    // Drawer header → my account: the bare id is copied; "踢出" on the second device leaves one;
+    // the list showed its loading view for at least a second.
+    void myAccountCopiesAndSignsAnotherDeviceOut()
+    {
+        QVERIFY(openProgram());
+        // The program has reported its own device by now; a second one joins the account.
+        QVERIFY(m_backend.waitForCount("/api/report_device", 1, 30000));
+        const auto added = m_backend.control(QStringLiteral("/control/account/add-device"), {{"userId", 1001}});
+        QVERIFY2(added.contains("deviceId"), added.dump().c_str());
+
+        // The list answers on loopback within a few milliseconds, and without the minimum its
+        // loading view would go with the answer; it stays about a second from its appearance,
+        // which the tap's release makes. The spare allows for coarse timers on a loaded machine.
+        QVERIFY(click(QStringLiteral("菜单")));
+        QVERIFY(waitForText(QStringLiteral("退出登录")));
+        QElapsedTimer sinceTap;
+        QVERIFY(m_program.clickNamed(QStringLiteral("drawer-header")));
+        sinceTap.start();
+        QVERIFY(QTest::qWaitFor([&] { return named(QStringLiteral("my-account-devices-loading")) != nullptr; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return named(QStringLiteral("my-account-devices-loading")) == nullptr; }, 5000));
+        QVERIFY2(sinceTap.elapsed() >= 800, qPrintable(QString::number(sinceTap.elapsed())));
+        QVERIFY2(waitForText(QStringLiteral("Pixel 8")), qPrintable(allTexts()));
+        QVERIFY(!m_program.itemsWithText(QStringLiteral("当前")).isEmpty());
+
+        QVERIFY(waitForText(QStringLiteral("1001")));
+        QVERIFY(m_program.clickNamed(QStringLiteral("copy-用户ID")));
+        QVERIFY(waitForToast(QStringLiteral("已复制")));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("1001"));
+
+        // Only the other device has the button.
+        QCOMPARE(m_program.itemsWithText(QStringLiteral("踢出")).size(), 1);
+        QVERIFY(click(QStringLiteral("踢出")));
+        QVERIFY2(waitForText(QStringLiteral("确定要踢出设备「Pixel 8」吗？")), qPrintable(allTexts()));
+        QVERIFY(m_program.clickTopmost(QStringLiteral("踢出")));
+        QVERIFY(waitForToast(QStringLiteral("已踢出设备")));
+        QVERIFY(m_backend.waitForCount("/api/revoke_device", 1));
+        QVERIFY2(gone(QStringLiteral("Pixel 8")), qPrintable(allTexts()));
+        QVERIFY(waitForText(QStringLiteral("当前")));
+        QVERIFY(m_program.itemsWithText(QStringLiteral("踢出")).isEmpty());
+    }
+
+    // Settings: the theme and close-behaviour rows follow a new choice; the DNS row opens the
+    // DNS page; "退出账号" with every API host down still signs out and lands on the sign-in page.
+    void settingsRowsAndOfflineSignOut()
+    {
+        QVERIFY(openProgram());
+        if (m_program.itemsWithText(QStringLiteral("我的账户")).isEmpty()) QVERIFY(openMyAccount());
+        QVERIFY(m_program.clickNamed(QStringLiteral("my-account-settings")));
+        QVERIFY2(waitForText(QStringLiteral("修改密码")), qPrintable(allTexts()));
+
+        QVERIFY(waitForText(QStringLiteral("浅色")));
+        QVERIFY(click(QStringLiteral("主题模式")));
+        QVERIFY(click(QStringLiteral("深色模式")));
+        QVERIFY2(waitForText(QStringLiteral("深色")), qPrintable(allTexts()));
+        QVERIFY(m_program.itemsWithText(QStringLiteral("浅色")).isEmpty());
+
+        QVERIFY(waitForText(QStringLiteral("收起到系统托盘")));
+        QVERIFY(click(QStringLiteral("关闭窗口时")));
+        QVERIFY(m_program.clickNamed(QStringLiteral("close-behavior-0")));
+        QVERIFY2(waitForText(QStringLiteral("退出应用")), qPrintable(allTexts()));
+        // Back to the tray, so that the run's own end does not quit through it.
+        QVERIFY(click(QStringLiteral("关闭窗口时")));
+        QVERIFY(m_program.clickNamed(QStringLiteral("close-behavior-1")));
+        QVERIFY(waitForText(QStringLiteral("收起到系统托盘")));
+
+        QVERIFY(click(QStringLiteral("DNS 设置")));
+        QVERIFY2(QTest::qWaitFor([&] { return named(QStringLiteral("dns-reset")) != nullptr; }, 10000),
+                 qPrintable(allTexts()));
+        QVERIFY(click(QStringLiteral("‹")));
+        QVERIFY2(waitForText(QStringLiteral("退出账号")), qPrintable(allTexts()));
+
+        for (int host = 0; host < 3; ++host) m_backend.hostDown(host);
+        QVERIFY(click(QStringLiteral("退出账号")));
+        QVERIFY2(waitForText(QStringLiteral("确认退出登录")), qPrintable(allTexts()));
+        QVERIFY(click(QStringLiteral("确认退出")));
+        QVERIFY2(waitForToast(QStringLiteral("已退出登录（离线）："), 60000), qPrintable(allTexts()));
+        QVERIFY2(QTest::qWaitFor([&] { return named(QStringLiteral("loginButton")) != nullptr; }, 15000),
+                 qPrintable(allTexts()));
+        for (int host = 0; host < 3; ++host)
+            m_backend.control(QStringLiteral("/control/host/%1/up").arg(host), nlohmann::ordered_json::object());
+    }
+
+    // Signed in again: settings → "注销账号" → "确认注销" → the closing page; with the three ticks
+    // the cancellation is sent, the user lands on the sign-in page and the account is refused.
+    void accountClosingIsSentAndRefusesSignIn()
+    {
+        QVERIFY(openProgram());
+        if (!named(QStringLiteral("loginButton"))) QSKIP("needs the sign-in page the previous scenario ends on");
+        signInOnThePage();
+        QVERIFY2(waitForText(QStringLiteral("连接"), 30000), qPrintable(allTexts()));
+        // A fresh sign-in may be offered the membership gift: taking it clears the home page.
+        if (waitForText(QStringLiteral("立即领取"), 8000)) {
+            QVERIFY(click(QStringLiteral("立即领取")));
+            QVERIFY(gone(QStringLiteral("立即领取")));
+        }
+
+        QVERIFY2(openMyAccount(), qPrintable(allTexts()));
+        QVERIFY(m_program.clickNamed(QStringLiteral("my-account-settings")));
+        QVERIFY(click(QStringLiteral("注销账号")));
+        QVERIFY2(waitForText(QStringLiteral("注销后您的账户数据将被永久清空，请谨慎操作。")), qPrintable(allTexts()));
+        QVERIFY(click(QStringLiteral("确认注销")));
+        QVERIFY2(waitForText(QStringLiteral("注销前请确认")), qPrintable(allTexts()));
+        QCOMPARE(m_backend.count("/api/revoke_account"), 0);
+
+        // The confirmations lie below the window's fold: scrolled into view as the user would.
+        QQuickItem* scroll = named(QStringLiteral("account-delete-scroll"));
+        QVERIFY(scroll);
+        scroll->setProperty("contentY", std::max(0.0, scroll->property("contentHeight").toDouble() - scroll->height()));
+        // Two ticks: the button does nothing.
+        QVERIFY(m_program.clickNamed(QStringLiteral("account-delete-confirm-0")));
+        QVERIFY(m_program.clickNamed(QStringLiteral("account-delete-confirm-1")));
+        QVERIFY(m_program.clickNamed(QStringLiteral("account-delete-submit")));
+        QTest::qWait(500);
+        QCOMPARE(m_backend.count("/api/revoke_account"), 0);
+
+        QVERIFY(m_program.clickNamed(QStringLiteral("account-delete-confirm-2")));
+        QVERIFY(m_program.clickNamed(QStringLiteral("account-delete-submit")));
+        QVERIFY(m_backend.waitForCount("/api/revoke_account", 1));
+        QVERIFY2(waitForToast(QStringLiteral("注销申请已提交，我们将在7个工作日内处理")), qPrintable(allTexts()));
+        QVERIFY(QTest::qWaitFor([&] { return named(QStringLiteral("loginButton")) != nullptr; }, 15000));
+
+        // The closed account's sign-in is refused by the service, and the page says so.
+        signInOnThePage();
+        QVERIFY2(waitForToast(QStringLiteral("账号已注销")), qPrintable(allTexts()));
+        QVERIFY(named(QStringLiteral("loginButton")));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    return tavrel::test::runProgramSuite<TestAccountPagesEndToEnd>(argc, argv);
+}
+#include "tst_account_pages_e2e.moc"

@@ -1,0 +1,353 @@
+// The account pages' controllers against the service stand-in on loopback (TLS verified through
+// its CA): copying the bare id, the device list with its sign-out of another device, the two
+// closing pages' outcomes (success, refusal, transport failure, page gone) and the settings
+// page's sign-out with every API host down.
+#include <QTest>
+
+#include "app/core/api/domain_check_notifier.h"
+#include "app/core/api/http_transport.h"
+#include "app/core/connectivity/connectivity_plugin.h"
+#include "app/core/identity/app_info.h"
+#include "app/core/preferences/auth_service.h"
+#include "app/core/settings/build_settings.h"
+#include "app/core/share/share_service.h"
+#include "app/core/toast/toast.h"
+#include "app/feature/account/data/auth_data_repository.h"
+#include "app/feature/account/notifier/account_closing_controllers.h"
+#include "app/feature/account/notifier/my_account_page_controller.h"
+#include "app/feature/account/notifier/settings_page_controller.h"
+#include "app/feature/account/notifier/user_info_notifier.h"
+#include "app/feature/device/notifier/device_notifiers.h"
+#include "base/platform/data_protection.h"
+#include "base/preferences/preference_store.h"
+#include "base/time/clock.h"
+#include "tests/fixtures/backend_fixture.h"
+#include "tests/support/await.h"
+#include "tests/support/toast_recorder.h"
+
+using namespace tavrel;
+using namespace tavrel::account;
+
+namespace {
+
+const QString kDeviceA = QString(64, QLatin1Char('a'));
+const QString kDeviceB = QString(64, QLatin1Char('b'));
+
+/// Remembers what was written; can be told to fail.
+class FakeClipboard final : public platform::Clipboard {
+public:
+    QStringList texts;
+    bool fail = false;
+    QCoro::Task<> setText(QString text) override
+    {
+        if (fail) throw platform::PlatformError(QStringLiteral("x"), QStringLiteral("no clipboard"));
+        texts << text;
+        co_return;
+    }
+};
+
+/// A question answered with `value`; counts how often it was asked and keeps the last message.
+struct Answer {
+    widgets::ConfirmResult value;
+    int asked = 0;
+    QStringList last;
+    AccountPageQuestion question()
+    {
+        return [this](QString title, QString message, QString confirm,
+                      QString cancel) -> QCoro::Task<widgets::ConfirmResult> {
+            ++asked;
+            last = {title, message, confirm, cancel};
+            co_return value;
+        };
+    }
+};
+
+} // namespace
+
+class TestAccountPagesService : public QObject {
+    Q_OBJECT
+
+    test::BackendFixture m_backend;
+    std::shared_ptr<FakeClipboard> m_clipboard = std::make_shared<FakeClipboard>();
+
+    /// An application container over the stand-in on device `deviceId`, signed out.
+    std::unique_ptr<di::Container> makeContainer(const QString& deviceId = kDeviceA)
+    {
+        std::vector<di::Override> overrides{
+            environmentProvider.overrideWithValue(Environment::prod),
+            appKeyFromBuildSettings(),
+            buildSettingsProvider.overrideWithValue(m_backend.settings()),
+            api::desktopTransportFactoryProvider.overrideWithValue(m_backend.transports(Clock::system())),
+            preferenceStorageProvider.overrideWithValue(std::make_shared<MemoryPreferenceStore>()),
+            platform::dataProtectionProvider.overrideWithValue(
+                std::make_shared<platform::KeyFileDataProtection>([] { return QString(); })),
+            connectivity::connectivityPluginProvider.overrideWithValue(
+                std::shared_ptr<connectivity::ConnectivityPlugin>(
+                    std::make_shared<connectivity::FakeConnectivityPlugin>(
+                        connectivity::ConnectionKinds{connectivity::ConnectionKind::wifi}))),
+            device::deviceFactsProvider.overrideWithValue(std::function<device::DeviceFacts()>([] {
+                return device::DeviceFacts{QStringLiteral("Test PC"), QStringLiteral("10.0"), QSize(800, 600),
+                                           QStringLiteral("zh-CN"), QStringLiteral("Asia/Shanghai")};
+            })),
+        };
+        auto c = std::make_unique<di::Container>(std::move(overrides));
+        c->notifier(deviceIdProvider)->set(deviceId);
+        test::await(c->future(sharedPreferencesProvider));
+        test::await(c->future(appInfoProvider));
+        test::await(c->future(api::domainCheckNotifierProvider), 15000);
+        return c;
+    }
+    /// The same, signed in with the stand-in's sample account.
+    std::unique_ptr<di::Container> signedIn(const QString& deviceId = kDeviceA)
+    {
+        auto c = makeContainer(deviceId);
+        const auto result = test::await(c->read(auth::authDataRepositoryProvider)
+                                            ->userLogin(QStringLiteral("13800138000"), QStringLiteral("123456")),
+                                        15000);
+        if (!result) qWarning("sign-in failed");
+        return c;
+    }
+    /// Signed in on `deviceId` and reported there, so the account lists that device.
+    std::unique_ptr<di::Container> reportedDevice(const QString& deviceId)
+    {
+        auto c = signedIn(deviceId);
+        test::await(c->notifier(device::deviceReportNotifierProvider)->reportIfNeeded(true), 15000);
+        return c;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_backend.start());
+        ShareService::setClipboard(m_clipboard);
+    }
+    void init()
+    {
+        m_backend.reset();
+        // A closed account or a device added by an earlier case does not reach the next.
+        m_backend.control(QStringLiteral("/control/account/restore"));
+        m_clipboard->texts.clear();
+        m_clipboard->fail = false;
+    }
+
+    // The id row copies the bare id; "已复制" only once the clipboard took it.
+    void copyingPutsTheShownValueOnTheClipboard()
+    {
+        auto c = signedIn();
+        MyAccountPageController page;
+        page.setContainer(c.get());
+        QVERIFY(QTest::qWaitFor([&] { return page.infoRows().first().toMap().value("value") == "1001"; }, 15000));
+        QCOMPARE(page.name(), QStringLiteral("138****8000"));
+        QCOMPARE(page.avatarLetter(), QStringLiteral("1"));
+        test::ToastRecorder toasts;
+        test::await(page.copyTask(page.infoRows().first().toMap().value("value").toString()));
+        QCOMPARE(m_clipboard->texts, QStringList{"1001"});
+        QCOMPARE(toasts.last(), QStringLiteral("success: 已复制"));
+        m_clipboard->fail = true;
+        test::await(page.copyTask(QStringLiteral("1001")));
+        QCOMPARE(toasts.errors(), QStringList{"复制失败"});
+    }
+
+    // Two devices: this one (no "踢出") and another; a declined question sends nothing, a
+    // confirmed one signs the other device out and the list loads again with one row.
+    void signingAnotherDeviceOut()
+    {
+        auto other = reportedDevice(kDeviceB);
+        auto c = reportedDevice(kDeviceA);
+        MyAccountPageController page;
+        page.setContainer(c.get());
+        QCOMPARE(page.deviceView(), QStringLiteral("loading"));
+        QVERIFY(page.devicesLoading());
+        QVERIFY(QTest::qWaitFor([&] { return page.deviceRows().size() == 2; }, 15000));
+        QCOMPARE(page.deviceView(), QStringLiteral("list"));
+        const auto rows = page.deviceRows();
+        const auto otherRow = std::find_if(rows.begin(), rows.end(), [](const DeviceRow& r) { return !r.isSelf; });
+        QVERIFY(otherRow != rows.end());
+
+        test::ToastRecorder toasts;
+        Answer no{false};
+        page.setQuestion(no.question());
+        test::await(page.revokeDeviceTask(otherRow->id, otherRow->name));
+        QCOMPARE(no.asked, 1);
+        QCOMPARE(no.last, (QStringList{"确认踢出设备", revokeDeviceQuestion(otherRow->name), "踢出", "取消"}));
+        Answer dismissed{std::nullopt};
+        page.setQuestion(dismissed.question());
+        test::await(page.revokeDeviceTask(otherRow->id, otherRow->name));
+        QCOMPARE(m_backend.count("/api/revoke_device"), 0);
+        QVERIFY(toasts.all().isEmpty());
+
+        Answer yes{true};
+        page.setQuestion(yes.question());
+        test::await(page.revokeDeviceTask(otherRow->id, otherRow->name), 15000);
+        QCOMPARE(toasts.last(), QStringLiteral("success: 已踢出设备"));
+        QVERIFY(QTest::qWaitFor([&] { return page.deviceView() == "list" && page.deviceRows().size() == 1; }, 15000));
+        QVERIFY(page.deviceRows().front().isSelf);
+
+        // A device the service does not know: the list stays, the page says so.
+        test::await(page.revokeDeviceTask(999999, QStringLiteral("x")), 15000);
+        QCOMPARE(toasts.last(), QStringLiteral("error: 踢出失败，请重试"));
+        QCOMPARE(page.deviceRows().size(), std::size_t(1));
+    }
+
+    // The answer arrives after the page went: no toast.
+    void aRevokeAnsweredAfterThePageLeftIsSilent()
+    {
+        auto c = reportedDevice(kDeviceA);
+        auto page = std::make_unique<MyAccountPageController>();
+        page->setContainer(c.get());
+        QVERIFY(QTest::qWaitFor([&] { return page->deviceView() == "list"; }, 15000));
+        test::ToastRecorder toasts;
+        Answer yes{true};
+        page->setQuestion(yes.question());
+        bool done = false;
+        auto run = [&](MyAccountPageController* p, qint64 id) -> QCoro::Task<> {
+            co_await p->revokeDeviceTask(id, QStringLiteral("Test PC"));
+            done = true;
+        };
+        auto task = run(page.get(), page->deviceRows().front().id);
+        page.reset();
+        QVERIFY(QTest::qWaitFor([&] { return done; }, 15000));
+        QCOMPARE(m_backend.count("/api/revoke_device"), 1);
+        QVERIFY(toasts.all().isEmpty());
+    }
+
+    // The list fails: "加载失败" with a retry, which loads it again.
+    void aFailedListCanBeRetried()
+    {
+        auto c = signedIn();
+        m_backend.failNext({{"path", "/api/device_list"},
+                            {"status", 200},
+                            {"body", {{"errCode", 500}, {"msg", "服务器忙"}, {"data", nullptr}}}});
+        MyAccountPageController page;
+        page.setContainer(c.get());
+        QVERIFY(QTest::qWaitFor([&] { return page.deviceView() == "error"; }, 15000));
+        page.retryDevices();
+        QVERIFY(page.devicesLoading());
+        QVERIFY(QTest::qWaitFor([&] { return page.deviceView() == "empty"; }, 15000));
+    }
+
+    // Both closing pages send the cancellation; success ends the session on this device, any
+    // failure keeps it and keeps the confirmations; a page gone in between shows no toast.
+    void closingOutcomes_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("service");
+        QTest::addColumn<bool>("leave");
+        QTest::addColumn<QString>("toast");
+        QTest::addColumn<bool>("signedOut");
+        const QString acknowledged = QStringLiteral("success: 注销申请已提交，我们将在7个工作日内处理");
+        QTest::newRow("delete: accepted") << 0 << "ok" << false << acknowledged << true;
+        QTest::newRow("delete: refused") << 0 << "refused" << false << "error: 提交失败，请重试" << false;
+        QTest::newRow("delete: network down") << 0 << "down" << false << "error: 提交失败，请重试" << false;
+        QTest::newRow("delete: page gone, accepted") << 0 << "ok" << true << "" << true;
+        QTest::newRow("delete: page gone, refused") << 0 << "refused" << true << "" << false;
+        QTest::newRow("logout: accepted") << 1 << "ok" << false << "success: 账号注销成功" << true;
+        QTest::newRow("logout: refused") << 1 << "refused" << false << "error: 注销失败：服务器忙" << false;
+        QTest::newRow("logout: network down") << 1 << "down" << false << "error: 注销失败：网络错误" << false;
+    }
+    void closingOutcomes()
+    {
+        QFETCH(int, page);
+        QFETCH(QString, service);
+        QFETCH(bool, leave);
+        QFETCH(QString, toast);
+        QFETCH(bool, signedOut);
+        auto c = signedIn();
+        QVERIFY(c->read(loginStateProvider));
+        if (service == "refused")
+            m_backend.failNext({{"path", "/api/revoke_account"},
+                                {"status", 200},
+                                {"body", {{"errCode", 500}, {"msg", "服务器忙"}, {"data", nullptr}}}});
+        if (service == "down") m_backend.failNext({{"path", "/api/revoke_account"}, {"drop", true}, {"times", 20}});
+
+        std::unique_ptr<AccountClosingControllerBase> controller;
+        if (page == 0) controller = std::make_unique<AccountDeletePageController>();
+        else controller = std::make_unique<LogoutPageController>();
+        controller->setContainer(c.get());
+        for (int i = 0; i < 3; ++i) controller->toggle(i);
+        QVERIFY(controller->canSubmit());
+
+        test::ToastRecorder toasts;
+        bool done = false;
+        auto run = [&](AccountClosingControllerBase* p) -> QCoro::Task<> {
+            co_await p->submitTask();
+            done = true;
+        };
+        auto task = run(controller.get());
+        // A second tap while busy is ignored.
+        QVERIFY(controller->busy());
+        QVERIFY(!controller->canSubmit());
+        controller->submit();
+        if (leave) controller.reset();
+        QVERIFY(QTest::qWaitFor([&] { return done; }, 60000));
+
+        const QString loading = page == 0 ? QStringLiteral("正在提交申请...") : QStringLiteral("正在注销账号...");
+        QCOMPARE(toasts.events().first(), "+loading: " + loading);
+        QVERIFY(toasts.events().contains("-" + loading));
+        // After the hide only the page's own toast (the client's error toast for a refusal came
+        // and went before it).
+        const QStringList events = toasts.events();
+        QStringList after;
+        for (qsizetype i = events.lastIndexOf("-" + loading) + 1; i < events.size(); ++i)
+            if (events[i].startsWith('+')) after << events[i].mid(1);
+        QCOMPARE(after, toast.isEmpty() ? QStringList() : QStringList{toast});
+        QVERIFY(m_backend.count("/api/revoke_account") >= 1);
+        QCOMPARE(!c->read(loginStateProvider), signedOut);
+        QCOMPARE(!c->read(AuthService::accessToken).has_value(), signedOut);
+        // Accepted: the service refuses the account's password sign-in from now on.
+        auto fresh = makeContainer(kDeviceB);
+        const auto again = test::await(fresh->read(auth::authDataRepositoryProvider)
+                                           ->userLogin(QStringLiteral("13800138000"), QStringLiteral("123456")),
+                                       15000);
+        QCOMPARE(again.has_value(), !signedOut);
+        if (controller) {
+            // The confirmations stay ticked: after a failure the user can try again.
+            QVERIFY(!controller->busy());
+            QVERIFY(controller->canSubmit());
+        }
+    }
+
+    // "确认退出" with every API host down still signs out here, and says the service was not reached.
+    void settingsSignOutWithEveryHostDown()
+    {
+        auto c = signedIn();
+        SettingsPageController page;
+        page.setContainer(c.get());
+        test::ToastRecorder toasts;
+        Answer later{false};
+        page.setQuestion(later.question());
+        test::await(page.logoutTask());
+        QCOMPARE(later.last,
+                 (QStringList{"确认退出登录", "退出后将清理当前设备的登录状态，已购买权益不会受到影响。", "确认退出",
+                              "再想想"}));
+        QVERIFY(c->read(loginStateProvider));
+        QVERIFY(toasts.all().isEmpty());
+
+        for (int host = 0; host < 3; ++host) m_backend.hostDown(host);
+        Answer yes{true};
+        page.setQuestion(yes.question());
+        test::await(page.logoutTask(), 60000);
+        QCOMPARE(toasts.last(), QStringLiteral("error: 已退出登录（离线）：网络异常"));
+        QVERIFY(!c->read(loginStateProvider));
+        QVERIFY(!c->read(AuthService::accessToken));
+        QCOMPARE(m_backend.count("/api/login_out"), 0);
+    }
+
+    // "注销账号" asks with the closing texts; declined, nothing is sent and nothing opens.
+    void settingsDeleteQuestionSendsNothing()
+    {
+        auto c = signedIn();
+        SettingsPageController page;
+        page.setContainer(c.get());
+        Answer no{false};
+        page.setQuestion(no.question());
+        test::await(page.deleteAccountTask());
+        QCOMPARE(no.last,
+                 (QStringList{"注销账号", "注销后您的账户数据将被永久清空，请谨慎操作。", "确认注销", "取消"}));
+        QCOMPARE(m_backend.count("/api/revoke_account"), 0);
+        QVERIFY(c->read(loginStateProvider));
+    }
+};
+
+QTEST_MAIN(TestAccountPagesService)
+#include "tst_account_pages_service.moc"
