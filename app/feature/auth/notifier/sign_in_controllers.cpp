@@ -26,13 +26,6 @@ QString thrownText()
 
 } // namespace
 
-QString failureReason(const api::ResponseFailure& failure)
-{
-    return failure.when([](const api::ApiFailure& a) { return a.message; },
-                        [](const api::DioErrorFailure&) { return QStringLiteral("网络请求失败"); },
-                        [](const api::UnexpectedFailure&) { return QStringLiteral("未知错误"); });
-}
-
 // ---------------------------------------------------------------------------------------------
 
 SignInControllerBase::SignInControllerBase(QObject* parent) : QObject(parent)

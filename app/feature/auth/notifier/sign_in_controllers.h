@@ -9,13 +9,11 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/core/api/response_model.h"
+#include "app/feature/account/model/account_failure_reason.h"
 #include "base/di/container.h"
 #include "base/time/clock.h"
 
 namespace tavrel::auth {
-
-/// "未知错误", "网络请求失败" or the service's message, by the failure's kind.
-QString failureReason(const api::ResponseFailure& failure);
 
 /// What both sign-in pages share: the account and code texts, the send button with its 60 s
 /// countdown, the sign-in busy flag and the delayed move to "/". The controller lives as long
