@@ -49,8 +49,9 @@ class TestPasswordPages : public QObject {
                 std::make_shared<platform::KeyFileDataProtection>([] { return QString(); })),
             clockProvider.overrideWithValue(&m_clock),
             connectivity::connectivityPluginProvider.overrideWithValue(
-                std::shared_ptr<connectivity::ConnectivityPlugin>(std::make_shared<connectivity::FakeConnectivityPlugin>(
-                    connectivity::ConnectionKinds{connectivity::ConnectionKind::wifi}))),
+                std::shared_ptr<connectivity::ConnectivityPlugin>(
+                    std::make_shared<connectivity::FakeConnectivityPlugin>(
+                        connectivity::ConnectionKinds{connectivity::ConnectionKind::wifi}))),
             device::deviceFactsProvider.overrideWithValue(std::function<device::DeviceFacts()>([] {
                 return device::DeviceFacts{QStringLiteral("Test PC"), QStringLiteral("10.0"), QSize(800, 600),
                                            QStringLiteral("zh-CN"), QStringLiteral("Asia/Shanghai")};
@@ -201,7 +202,8 @@ private slots:
         ForgotPasswordPageController page;
         page.setContainer(c.get());
         page.setAccount(QStringLiteral("13800138000"));
-        m_backend.failNext(Json{{"path", "/api/send_code"}, {"status", 200},
+        m_backend.failNext(Json{{"path", "/api/send_code"},
+                                {"status", 200},
                                 {"body", Json{{"errCode", 1005}, {"msg", "发送太频繁"}, {"data", nullptr}}}});
         page.sendCode();
         QVERIFY(QTest::qWaitFor([&] { return !page.sending(); }, 15000));
@@ -368,14 +370,15 @@ private slots:
         page.submit();
         page.goBack();
         QCOMPARE(router->location(), QStringLiteral("/change-password"));
-        QVERIFY(QTest::qWaitFor([&] { return toasts.all().contains(QStringLiteral("success: 密码修改成功，请重新登录")); },
-                                15000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return toasts.all().contains(QStringLiteral("success: 密码修改成功，请重新登录")); }, 15000));
         QVERIFY(page.busy());
         QVERIFY(c->read(loginStateProvider));
         QCOMPARE(m_backend.count("/api/reset_pwd"), 1);
-        QCOMPARE(bodies("/api/reset_pwd").value(0),
-                 QStringLiteral(R"({"old_pwd":"123456","new_pwd":"Changed12","new_pwd_again":"Changed12","offline":%1})")
-                     .arg(offline ? "true" : "false"));
+        QCOMPARE(
+            bodies("/api/reset_pwd").value(0),
+            QStringLiteral(R"({"old_pwd":"123456","new_pwd":"Changed12","new_pwd_again":"Changed12","offline":%1})")
+                .arg(offline ? "true" : "false"));
         m_clock.advance(Millis(1199));
         QTest::qWait(100);
         QCOMPARE(m_backend.count("/api/login_out"), 0);
@@ -417,7 +420,9 @@ private slots:
             QVERIFY(c->read(loginStateProvider));
             QCOMPARE(m_backend.count("/api/login_out"), 0);
         }
-        for (const QString& t : toasts.all()) QVERIFY2(!t.startsWith(QStringLiteral("success")) && !t.contains(QStringLiteral("修改失败")), qPrintable(t));
+        for (const QString& t : toasts.all())
+            QVERIFY2(!t.startsWith(QStringLiteral("success")) && !t.contains(QStringLiteral("修改失败")),
+                     qPrintable(t));
     }
 
     void changeFailure()

@@ -141,15 +141,17 @@ private slots:
         readLegalPage(QStringLiteral("服务条款"), QStringLiteral("服务条款"),
                       QStringLiteral("请您仔细阅读以下条款，使用我们的服务即表示您已经阅读并同意本服务条款。"));
         QCOMPARE(named(QStringLiteral("accountField"))->property("text").toString(), QStringLiteral("13800138000"));
-        readLegalPage(QStringLiteral("隐私政策"), QStringLiteral("隐私政策"),
-                      QStringLiteral("我们非常重视您的隐私保护。本隐私政策说明了我们如何收集、使用和保护您的个人信息。"));
+        readLegalPage(
+            QStringLiteral("隐私政策"), QStringLiteral("隐私政策"),
+            QStringLiteral("我们非常重视您的隐私保护。本隐私政策说明了我们如何收集、使用和保护您的个人信息。"));
         QCOMPARE(named(QStringLiteral("accountField"))->property("text").toString(), QStringLiteral("13800138000"));
 
         QVERIFY(m_program.click(QStringLiteral("立即注册")));
         QVERIFY2(waitForText(QStringLiteral("创建账号")), qPrintable(allTexts()));
         QVERIFY(type(QStringLiteral("registerAccountField"), kAccount));
-        readLegalPage(QStringLiteral("免责声明"), QStringLiteral("免责声明"),
-                      QStringLiteral("请您仔细阅读本免责声明的所有内容。使用我们的服务即表示您已接受本声明的所有条款。"));
+        readLegalPage(
+            QStringLiteral("免责声明"), QStringLiteral("免责声明"),
+            QStringLiteral("请您仔细阅读本免责声明的所有内容。使用我们的服务即表示您已接受本声明的所有条款。"));
         QCOMPARE(named(QStringLiteral("registerAccountField"))->property("text").toString(), kAccount);
         QVERIFY(m_program.clickNamed(QStringLiteral("registerLoginLink")));
         QVERIFY2(waitForText(QStringLiteral("欢迎回来")), qPrintable(allTexts()));
@@ -216,8 +218,9 @@ private slots:
         const Json device = m_backend.control(QStringLiteral("/control/account/add-device"), Json{{"userId", 2001}});
         QVERIFY2(device.contains("token"), device.dump().c_str());
         const std::string otherToken = device["token"].get<std::string>();
-        QCOMPARE(m_backend.control(QStringLiteral("/control/account/token-valid"), Json{{"token", otherToken}})["valid"],
-                 Json(true));
+        QCOMPARE(
+            m_backend.control(QStringLiteral("/control/account/token-valid"), Json{{"token", otherToken}})["valid"],
+            Json(true));
 
         QVERIFY(push(QStringLiteral("/change-password")));
         QVERIFY2(waitForText(QStringLiteral("修改登录密码")), qPrintable(allTexts()));
@@ -234,8 +237,9 @@ private slots:
         QVERIFY(waitForToast(QStringLiteral("密码修改成功，请重新登录")));
         QVERIFY2(waitForText(QStringLiteral("欢迎回来"), 15000), qPrintable(allTexts()));
         QCOMPARE(m_backend.count("/api/login_out"), 2);
-        QCOMPARE(m_backend.control(QStringLiteral("/control/account/token-valid"), Json{{"token", otherToken}})["valid"],
-                 Json(false));
+        QCOMPARE(
+            m_backend.control(QStringLiteral("/control/account/token-valid"), Json{{"token", otherToken}})["valid"],
+            Json(false));
 
         QVERIFY(signInWith(kChangedPassword));
         QVERIFY2(waitForText(QStringLiteral("连接"), 30000), qPrintable(allTexts()));

@@ -59,22 +59,49 @@ private slots:
         QTest::addColumn<QString>("word");
         QTest::addColumn<QString>("recoveryColor");
         QTest::addColumn<QString>("changeColor");
-        QTest::newRow("empty") << "" << false << 0 << "弱" << "#dc2626" << "#ef4444";
-        QTest::newRow("short lower") << "abc" << false << 25 << "弱" << "#dc2626" << "#ef4444";
-        QTest::newRow("eight lower") << "abcdefgh" << false << 50 << "中" << "#d97706" << "#f59e0b";
-        QTest::newRow("eight digits") << "12345678" << false << 50 << "中" << "#d97706" << "#f59e0b";
-        QTest::newRow("seven, all three kinds") << "Abcde12" << false << 75 << "强" << "#059669" << "#10b981";
-        QTest::newRow("seven lower and a digit") << "abcdefg1" << true << 75 << "强" << "#059669" << "#10b981";
-        QTest::newRow("eight, all three kinds") << "Abcdef12" << true << 100 << "很强" << "#202636" << "#2563eb";
-        QTest::newRow("with a hash") << "abcdefg1#" << false << 75 << "强" << "#059669" << "#10b981";
-        QTest::newRow("with a space") << "abcd efg1" << false << 75 << "强" << "#059669" << "#10b981";
-        QTest::newRow("with a full stop") << "abcdefg1." << false << 75 << "强" << "#059669" << "#10b981";
-        QTest::newRow("with an ideograph") << QString::fromUtf8("abcdefg1密") << false << 75 << "强" << "#059669"
+        QTest::newRow("empty") << "" << false << 0 << "弱"
+                               << "#dc2626"
+                               << "#ef4444";
+        QTest::newRow("short lower") << "abc" << false << 25 << "弱"
+                                     << "#dc2626"
+                                     << "#ef4444";
+        QTest::newRow("eight lower") << "abcdefgh" << false << 50 << "中"
+                                     << "#d97706"
+                                     << "#f59e0b";
+        QTest::newRow("eight digits") << "12345678" << false << 50 << "中"
+                                      << "#d97706"
+                                      << "#f59e0b";
+        QTest::newRow("seven, all three kinds") << "Abcde12" << false << 75 << "强"
+                                                << "#059669"
+                                                << "#10b981";
+        QTest::newRow("seven lower and a digit") << "abcdefg1" << true << 75 << "强"
+                                                 << "#059669"
+                                                 << "#10b981";
+        QTest::newRow("eight, all three kinds") << "Abcdef12" << true << 100 << "很强"
+                                                << "#202636"
+                                                << "#2563eb";
+        QTest::newRow("with a hash") << "abcdefg1#" << false << 75 << "强"
+                                     << "#059669"
+                                     << "#10b981";
+        QTest::newRow("with a space") << "abcd efg1" << false << 75 << "强"
+                                      << "#059669"
+                                      << "#10b981";
+        QTest::newRow("with a full stop") << "abcdefg1." << false << 75 << "强"
+                                          << "#059669"
+                                          << "#10b981";
+        QTest::newRow("with an ideograph") << QString::fromUtf8("abcdefg1密") << false << 75 << "强"
+                                           << "#059669"
                                            << "#10b981";
-        QTest::newRow("allowed symbols") << "a1@$!%*?&" << true << 75 << "强" << "#059669" << "#10b981";
-        QTest::newRow("Arabic-Indic digit") << QString::fromUtf8("abcdefg٣") << false << 50 << "中" << "#d97706"
+        QTest::newRow("allowed symbols") << "a1@$!%*?&" << true << 75 << "强"
+                                         << "#059669"
+                                         << "#10b981";
+        QTest::newRow("Arabic-Indic digit") << QString::fromUtf8("abcdefg٣") << false << 50 << "中"
+                                            << "#d97706"
                                             << "#f59e0b";
-        QTest::newRow("trailing newline") << "abcdefg1\n" << false << 75 << "强" << "#059669" << "#10b981";
+        QTest::newRow("trailing newline") << "abcdefg1\n"
+                                          << false << 75 << "强"
+                                          << "#059669"
+                                          << "#10b981";
     }
     void passwordRuleAndMeters()
     {
@@ -109,13 +136,19 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("kept");
-        QTest::newRow("four") << "2468" << "2468";
-        QTest::newRow("six") << "123456" << "1234";
-        QTest::newRow("letters dropped") << "1a2b3" << "123";
-        QTest::newRow("letters then digits") << "ab12cd3456" << "1234";
+        QTest::newRow("four") << "2468"
+                              << "2468";
+        QTest::newRow("six") << "123456"
+                             << "1234";
+        QTest::newRow("letters dropped") << "1a2b3"
+                                         << "123";
+        QTest::newRow("letters then digits") << "ab12cd3456"
+                                             << "1234";
         QTest::newRow("fullwidth and Arabic-Indic digits") << QString::fromUtf8("１٢3") << "3";
-        QTest::newRow("spaces") << " 2 4 " << "24";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("spaces") << " 2 4 "
+                                << "24";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void recoveryCodeKeepsFourDigits()
     {
@@ -136,15 +169,38 @@ private slots:
         QTest::addColumn<QString>("confirmation");
         QTest::addColumn<bool>("agreed");
         QTest::addColumn<QString>("toast");
-        QTest::newRow("account of spaces") << "   " << "2468" << "pw" << "pw" << false << "请填写完整信息";
-        QTest::newRow("no code") << "a" << "" << "pw" << "pw" << true << "请填写完整信息";
-        QTest::newRow("no password") << "a" << "2468" << "" << "pw" << true << "请填写完整信息";
-        QTest::newRow("no confirmation") << "a" << "2468" << "pw" << "" << true << "请填写完整信息";
-        QTest::newRow("differ in spaces") << "a" << "2468" << "pw " << "pw" << false << "两次输入的密码不一致";
-        QTest::newRow("differ") << "a" << "2468" << "pw1" << "pw2" << true << "两次输入的密码不一致";
-        QTest::newRow("not agreed, after the fields") << "a" << "2468" << "pw" << "pw" << false
-                                                      << "请同意服务条款和隐私政策";
-        QTest::newRow("same trailing spaces pass") << "any text" << "1" << "pw  " << "pw  " << true << "";
+        QTest::newRow("account of spaces") << "   "
+                                           << "2468"
+                                           << "pw"
+                                           << "pw" << false << "请填写完整信息";
+        QTest::newRow("no code") << "a"
+                                 << ""
+                                 << "pw"
+                                 << "pw" << true << "请填写完整信息";
+        QTest::newRow("no password") << "a"
+                                     << "2468"
+                                     << ""
+                                     << "pw" << true << "请填写完整信息";
+        QTest::newRow("no confirmation") << "a"
+                                         << "2468"
+                                         << "pw"
+                                         << "" << true << "请填写完整信息";
+        QTest::newRow("differ in spaces") << "a"
+                                          << "2468"
+                                          << "pw "
+                                          << "pw" << false << "两次输入的密码不一致";
+        QTest::newRow("differ") << "a"
+                                << "2468"
+                                << "pw1"
+                                << "pw2" << true << "两次输入的密码不一致";
+        QTest::newRow("not agreed, after the fields") << "a"
+                                                      << "2468"
+                                                      << "pw"
+                                                      << "pw" << false << "请同意服务条款和隐私政策";
+        QTest::newRow("same trailing spaces pass") << "any text"
+                                                   << "1"
+                                                   << "pw  "
+                                                   << "pw  " << true << "";
     }
     void registerChecks()
     {
@@ -173,19 +229,51 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("confirmation");
         QTest::addColumn<QString>("toast");
-        QTest::newRow("no account") << "  " << "" << "" << "" << "请输入手机号或邮箱";
-        QTest::newRow("bad account before no code") << "12800138000" << "" << "" << "" << "账号格式不正确";
-        QTest::newRow("no code") << "13800138000" << "" << "" << "" << "请输入验证码";
-        QTest::newRow("no password") << " demo@tavrel.test " << "2468" << "" << "x" << "请输入新密码";
-        QTest::newRow("rule before equality") << "13800138000" << "2468" << "abcdefgh" << "other"
+        QTest::newRow("no account") << "  "
+                                    << ""
+                                    << ""
+                                    << ""
+                                    << "请输入手机号或邮箱";
+        QTest::newRow("bad account before no code") << "12800138000"
+                                                    << ""
+                                                    << ""
+                                                    << ""
+                                                    << "账号格式不正确";
+        QTest::newRow("no code") << "13800138000"
+                                 << ""
+                                 << ""
+                                 << ""
+                                 << "请输入验证码";
+        QTest::newRow("no password") << " demo@tavrel.test "
+                                     << "2468"
+                                     << ""
+                                     << "x"
+                                     << "请输入新密码";
+        QTest::newRow("rule before equality") << "13800138000"
+                                              << "2468"
+                                              << "abcdefgh"
+                                              << "other"
                                               << "密码至少8位，且需包含字母和数字";
-        QTest::newRow("spaces fail the rule") << "13800138000" << "2468" << " abcdefg1" << " abcdefg1"
+        QTest::newRow("spaces fail the rule") << "13800138000"
+                                              << "2468"
+                                              << " abcdefg1"
+                                              << " abcdefg1"
                                               << "密码至少8位，且需包含字母和数字";
-        QTest::newRow("confirmation differs") << "13800138000" << "2468" << "abcdefg1" << "abcdefg2"
+        QTest::newRow("confirmation differs") << "13800138000"
+                                              << "2468"
+                                              << "abcdefg1"
+                                              << "abcdefg2"
                                               << "两次输入的密码不一致";
-        QTest::newRow("empty confirmation") << "13800138000" << "2468" << "abcdefg1" << ""
+        QTest::newRow("empty confirmation") << "13800138000"
+                                            << "2468"
+                                            << "abcdefg1"
+                                            << ""
                                             << "两次输入的密码不一致";
-        QTest::newRow("passes") << "13800138000" << "2468" << "abcdefg1" << "abcdefg1" << "";
+        QTest::newRow("passes") << "13800138000"
+                                << "2468"
+                                << "abcdefg1"
+                                << "abcdefg1"
+                                << "";
     }
     void recoveryChecks()
     {
@@ -213,7 +301,8 @@ private slots:
         page.sendCode();
         page.setAccount(QStringLiteral("11800138000"));
         page.sendCode();
-        QCOMPARE(toasts.errors(), (QStringList{QStringLiteral("请输入手机号或邮箱"), QStringLiteral("账号格式不正确")}));
+        QCOMPARE(toasts.errors(),
+                 (QStringList{QStringLiteral("请输入手机号或邮箱"), QStringLiteral("账号格式不正确")}));
         QVERIFY(!page.sending());
     }
 
@@ -238,17 +327,50 @@ private slots:
         QTest::addColumn<QString>("next");
         QTest::addColumn<QString>("again");
         QTest::addColumn<QString>("toast");
-        QTest::newRow("no current") << "" << "" << "" << "请输入当前密码";
-        QTest::newRow("current of spaces counts") << "  " << "" << "" << "请输入新密码";
-        QTest::newRow("rule: no digit") << "old" << "abcdefgh" << "abcdefgh" << "新密码至少8位，且需包含字母和数字";
-        QTest::newRow("rule: no letter") << "old" << "12345678" << "12345678" << "新密码至少8位，且需包含字母和数字";
-        QTest::newRow("rule: too short") << "old" << "Abcde12" << "Abcde12" << "新密码至少8位，且需包含字母和数字";
-        QTest::newRow("rule before equality") << "abc1" << "abc1" << "abc1" << "新密码至少8位，且需包含字母和数字";
-        QTest::newRow("rule: a hash") << "old" << "Abcdef12#" << "Abcdef12#" << "新密码至少8位，且需包含字母和数字";
-        QTest::newRow("same as current") << "Abcdef12" << "Abcdef12" << "Abcdef12" << "新密码不能与当前密码相同";
-        QTest::newRow("confirmation differs") << "old" << "Abcdef12" << "Abcdef13" << "两次输入的新密码不一致";
-        QTest::newRow("empty confirmation") << "old" << "Abcdef12" << "" << "两次输入的新密码不一致";
-        QTest::newRow("passes") << "old" << "Abcdef12" << "Abcdef12" << "";
+        QTest::newRow("no current") << ""
+                                    << ""
+                                    << ""
+                                    << "请输入当前密码";
+        QTest::newRow("current of spaces counts") << "  "
+                                                  << ""
+                                                  << ""
+                                                  << "请输入新密码";
+        QTest::newRow("rule: no digit") << "old"
+                                        << "abcdefgh"
+                                        << "abcdefgh"
+                                        << "新密码至少8位，且需包含字母和数字";
+        QTest::newRow("rule: no letter") << "old"
+                                         << "12345678"
+                                         << "12345678"
+                                         << "新密码至少8位，且需包含字母和数字";
+        QTest::newRow("rule: too short") << "old"
+                                         << "Abcde12"
+                                         << "Abcde12"
+                                         << "新密码至少8位，且需包含字母和数字";
+        QTest::newRow("rule before equality") << "abc1"
+                                              << "abc1"
+                                              << "abc1"
+                                              << "新密码至少8位，且需包含字母和数字";
+        QTest::newRow("rule: a hash") << "old"
+                                      << "Abcdef12#"
+                                      << "Abcdef12#"
+                                      << "新密码至少8位，且需包含字母和数字";
+        QTest::newRow("same as current") << "Abcdef12"
+                                         << "Abcdef12"
+                                         << "Abcdef12"
+                                         << "新密码不能与当前密码相同";
+        QTest::newRow("confirmation differs") << "old"
+                                              << "Abcdef12"
+                                              << "Abcdef13"
+                                              << "两次输入的新密码不一致";
+        QTest::newRow("empty confirmation") << "old"
+                                            << "Abcdef12"
+                                            << ""
+                                            << "两次输入的新密码不一致";
+        QTest::newRow("passes") << "old"
+                                << "Abcdef12"
+                                << "Abcdef12"
+                                << "";
     }
     void changeChecks()
     {
@@ -280,9 +402,12 @@ private slots:
             QTest::addRow("face B %s", path) << false << path << page;
             QTest::addRow("face A %s", path) << true << path << page;
         }
-        QTest::newRow("register") << false << "/register" << "RegisterPage";
-        QTest::newRow("forgot password") << false << "/forgot-password" << "ForgotPasswordPage";
-        QTest::newRow("change password") << false << "/change-password" << "ChangePasswordPage";
+        QTest::newRow("register") << false << "/register"
+                                  << "RegisterPage";
+        QTest::newRow("forgot password") << false << "/forgot-password"
+                                         << "ForgotPasswordPage";
+        QTest::newRow("change password") << false << "/change-password"
+                                         << "ChangePasswordPage";
     }
     void pagesOnTheirRoutes()
     {
@@ -291,7 +416,8 @@ private slots:
         QFETCH(QString, page);
         Router router({"/", faceA ? routesA() : appRoutes(), {}, 5, true});
         router.go(path);
-        QCOMPARE(router.pages().constLast().toMap()["url"].toString(), QStringLiteral("qrc:/Tavrel/App/%1.qml").arg(page));
+        QCOMPARE(router.pages().constLast().toMap()["url"].toString(),
+                 QStringLiteral("qrc:/Tavrel/App/%1.qml").arg(page));
         QCOMPARE(AppRoutes::isPublicPage(path), path != QStringLiteral("/change-password"));
     }
 

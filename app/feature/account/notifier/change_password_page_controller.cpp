@@ -127,7 +127,8 @@ QCoro::Task<> ChangePasswordPageController::submitTask(QString current, QString 
     } catch (...) {
         if (self) {
             self->setBusy(false);
-            Toast::error(QStringLiteral("修改失败：") + QString::fromStdString(describeError(std::current_exception())));
+            Toast::error(QStringLiteral("修改失败：")
+                         + QString::fromStdString(describeError(std::current_exception())));
         }
         co_return;
     }
