@@ -60,10 +60,16 @@ class TestPasswordPagesEndToEnd : public QObject {
         QQuickItem* field = named(objectName);
         if (!field) return false;
         field->setProperty("text", QString());
-        QTest::keyClicks(m_program.window(), text);
+        for (const QChar c : text) QTest::keyClick(m_program.window(), c.toLatin1());
         const bool typed = QTest::qWaitFor([&] { return field->property("text").toString() == text; }, 3000);
         if (!typed) qWarning() << objectName << "reads" << field->property("text").toString();
         return typed;
+    }
+
+    bool tokenValid(const std::string& token)
+    {
+        const Json answer = m_backend.control(QStringLiteral("/control/account/token-valid"), Json{{"token", token}});
+        return answer.is_object() && answer.value("valid", false);
     }
 
     /// Waits for a toast with `text`.
@@ -109,7 +115,7 @@ class TestPasswordPagesEndToEnd : public QObject {
         QVERIFY(!date.isEmpty() && !introItems.isEmpty());
         QVERIFY(date.first()->mapToScene(QPointF()).y() < introItems.first()->mapToScene(QPointF()).y());
         QVERIFY(m_program.clickNamed(QStringLiteral("legalBackButton")));
-        QVERIFY(gone(title));
+        QVERIFY(gone(QStringLiteral("更新日期：2025年9月15日")));
     }
 
 private slots:
@@ -140,10 +146,12 @@ private slots:
         QVERIFY(type(QStringLiteral("accountField"), QStringLiteral("13800138000")));
         readLegalPage(QStringLiteral("服务条款"), QStringLiteral("服务条款"),
                       QStringLiteral("请您仔细阅读以下条款，使用我们的服务即表示您已经阅读并同意本服务条款。"));
+        if (QTest::currentTestFailed()) return;
         QCOMPARE(named(QStringLiteral("accountField"))->property("text").toString(), QStringLiteral("13800138000"));
         readLegalPage(
             QStringLiteral("隐私政策"), QStringLiteral("隐私政策"),
             QStringLiteral("我们非常重视您的隐私保护。本隐私政策说明了我们如何收集、使用和保护您的个人信息。"));
+        if (QTest::currentTestFailed()) return;
         QCOMPARE(named(QStringLiteral("accountField"))->property("text").toString(), QStringLiteral("13800138000"));
 
         QVERIFY(m_program.click(QStringLiteral("立即注册")));
@@ -152,6 +160,7 @@ private slots:
         readLegalPage(
             QStringLiteral("免责声明"), QStringLiteral("免责声明"),
             QStringLiteral("请您仔细阅读本免责声明的所有内容。使用我们的服务即表示您已接受本声明的所有条款。"));
+        if (QTest::currentTestFailed()) return;
         QCOMPARE(named(QStringLiteral("registerAccountField"))->property("text").toString(), kAccount);
         QVERIFY(m_program.clickNamed(QStringLiteral("registerLoginLink")));
         QVERIFY2(waitForText(QStringLiteral("欢迎回来")), qPrintable(allTexts()));
@@ -218,9 +227,7 @@ private slots:
         const Json device = m_backend.control(QStringLiteral("/control/account/add-device"), Json{{"userId", 2001}});
         QVERIFY2(device.contains("token"), device.dump().c_str());
         const std::string otherToken = device["token"].get<std::string>();
-        QCOMPARE(
-            m_backend.control(QStringLiteral("/control/account/token-valid"), Json{{"token", otherToken}})["valid"],
-            Json(true));
+        QVERIFY(tokenValid(otherToken));
 
         QVERIFY(push(QStringLiteral("/change-password")));
         QVERIFY2(waitForText(QStringLiteral("修改登录密码")), qPrintable(allTexts()));
@@ -237,9 +244,7 @@ private slots:
         QVERIFY(waitForToast(QStringLiteral("密码修改成功，请重新登录")));
         QVERIFY2(waitForText(QStringLiteral("欢迎回来"), 15000), qPrintable(allTexts()));
         QCOMPARE(m_backend.count("/api/login_out"), 2);
-        QCOMPARE(
-            m_backend.control(QStringLiteral("/control/account/token-valid"), Json{{"token", otherToken}})["valid"],
-            Json(false));
+        QVERIFY(!tokenValid(otherToken));
 
         QVERIFY(signInWith(kChangedPassword));
         QVERIFY2(waitForText(QStringLiteral("连接"), 30000), qPrintable(allTexts()));

@@ -14,8 +14,6 @@ namespace tavrel::auth {
 
 namespace {
 
-constexpr int kCountdownSeconds = 60;
-
 QString thrownText()
 {
     return QString::fromStdString(describeError(std::current_exception()));
@@ -79,11 +77,6 @@ void RegisterPageController::setRegistering(bool value)
     emit registeringChanged();
 }
 
-QString RegisterPageController::sendCodeLabel() const
-{
-    return m_canSendCode ? QStringLiteral("获取验证码") : QString::number(m_countdown) + QStringLiteral("秒后");
-}
-
 void RegisterPageController::getVerificationCode()
 {
     sendCodeTask();
@@ -108,33 +101,10 @@ QCoro::Task<> RegisterPageController::sendCodeTask()
             co_return;
         }
         Toast::success(QStringLiteral("验证码已发送"));
-        self->startCountdown();
+        self->m_countdown.start(clockOf(self->m_container));
     } catch (...) {
         if (self) Toast::error(QStringLiteral("发送失败: ") + thrownText());
     }
-}
-
-void RegisterPageController::startCountdown()
-{
-    m_canSendCode = false;
-    m_countdown = kCountdownSeconds;
-    m_tick.reset();
-    emit countdownChanged();
-    m_tick = clockOf(m_container).schedule(Millis(1000), [this] { tick(); });
-}
-
-void RegisterPageController::tick()
-{
-    // 0 stays on the button for one tick: enabled again about 61 s after the send.
-    if (m_countdown < 1) {
-        m_canSendCode = true;
-        m_tick.reset();
-        emit countdownChanged();
-        return;
-    }
-    --m_countdown;
-    emit countdownChanged();
-    m_tick = clockOf(m_container).schedule(Millis(1000), [this] { tick(); });
 }
 
 void RegisterPageController::handleRegister()

@@ -8,8 +8,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/feature/account/notifier/code_countdown.h"
 #include "base/di/container.h"
-#include "base/time/clock.h"
 
 namespace tavrel::auth {
 
@@ -49,9 +49,9 @@ public:
     bool agreed() const { return m_agreed; }
     void setAgreed(bool value);
     bool registering() const { return m_registering; }
-    bool canSendCode() const { return m_canSendCode; }
-    int countdown() const { return m_countdown; }
-    QString sendCodeLabel() const;
+    bool canSendCode() const { return m_countdown.canSend(); }
+    int countdown() const { return m_countdown.seconds(); }
+    QString sendCodeLabel() const { return m_countdown.label(); }
 
     /// Sends a code to the trimmed account.
     Q_INVOKABLE void getVerificationCode();
@@ -74,8 +74,6 @@ signals:
 private:
     QCoro::Task<> sendCodeTask();
     QCoro::Task<> registerTask();
-    void startCountdown();
-    void tick();
     void setRegistering(bool value);
 
     QPointer<di::Container> m_container;
@@ -85,9 +83,7 @@ private:
     QString m_confirmation;
     bool m_agreed = true;
     bool m_registering = false;
-    bool m_canSendCode = true;
-    int m_countdown = 60;
-    std::unique_ptr<TimerHandle> m_tick;
+    CodeCountdown m_countdown{[this] { emit countdownChanged(); }};
     /// Set when the page goes while the user is signed in: only the session this page's
     /// registration saved can have done that (the router sends signed-in users away from it),
     /// so that answer still greets the new user.

@@ -10,6 +10,7 @@
 
 #include "app/core/api/response_model.h"
 #include "app/feature/account/model/account_failure_reason.h"
+#include "app/feature/account/notifier/code_countdown.h"
 #include "base/di/container.h"
 #include "base/time/clock.h"
 
@@ -45,9 +46,9 @@ public:
     QString code() const { return m_code; }
     void setCode(const QString& value);
     bool signingIn() const { return m_signingIn; }
-    bool canSendCode() const { return m_canSendCode; }
-    int countdown() const { return m_countdown; }
-    QString sendCodeLabel() const;
+    bool canSendCode() const { return m_countdown.canSend(); }
+    int countdown() const { return m_countdown.seconds(); }
+    QString sendCodeLabel() const { return m_countdown.label(); }
     QString appName() const { return m_appName; }
 
     /// Sends a verification code to the account.
@@ -91,9 +92,6 @@ protected:
 
 private:
     QCoro::Task<> sendCodeTask();
-    void startCountdown();
-    void tick();
-
     void updateAppName();
 
     QString m_account;
@@ -101,9 +99,7 @@ private:
     QString m_appName;
     di::Subscription m_appInfo;
     bool m_signingIn = false;
-    bool m_canSendCode = true;
-    int m_countdown = 60;
-    std::unique_ptr<TimerHandle> m_tick;
+    CodeCountdown m_countdown{[this] { emit countdownChanged(); }};
     std::unique_ptr<TimerHandle> m_goHome;
     std::shared_ptr<bool> m_removedSignedIn = std::make_shared<bool>(false);
 };
