@@ -3,8 +3,12 @@
 #include "crypto.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QSaveFile>
 #include <QUrl>
 #include <QUrlQuery>
+
+#include <cstdio>
 
 namespace tavrel::backend {
 namespace {
@@ -46,7 +50,13 @@ Backend::Backend(Config config, QSslConfiguration tls, QObject* parent)
 bool Backend::addApiHost(const QHostAddress& address, quint16 port, QString& error)
 {
     const int index = int(hosts_.size());
-    auto* host = new HttpHost([this, index](const HttpRequest& r) { return api(index, r); }, tls_, this);
+    auto* host = new HttpHost(
+        [this, index](const HttpRequest& r) {
+            HttpReply reply = api(index, r);
+            persist();
+            return reply;
+        },
+        tls_, this);
     if (!host->start(address, port)) {
         error = host->errorString();
         delete host;
@@ -66,10 +76,62 @@ bool Backend::startPages(const QHostAddress& address, quint16 port, QString& err
 
 bool Backend::startControl(const QHostAddress& address, quint16 port, QString& error)
 {
-    control_ = new HttpHost([this](const HttpRequest& r) { return control(r); }, std::nullopt, this);
+    control_ = new HttpHost(
+        [this](const HttpRequest& r) {
+            HttpReply reply = control(r);
+            persist();
+            return reply;
+        },
+        std::nullopt, this);
     if (control_->start(address, port)) return true;
     error = control_->errorString();
     return false;
+}
+
+bool Backend::openStore(const QString& file, QString& error)
+{
+    storeFile_ = file;
+    QFile f(file);
+    if (f.exists()) {
+        std::string problem;
+        if (!f.open(QIODevice::ReadOnly)) {
+            problem = f.errorString().toStdString();
+        } else {
+            const QByteArray text = f.readAll();
+            const json saved = json::parse(text.constData(), text.constData() + text.size(), nullptr, false);
+            if (saved.is_discarded()) problem = "not JSON";
+            else store_.fromJson(saved, problem);
+            f.close();
+        }
+        if (!problem.empty()) {
+            const QString aside = file + QStringLiteral(".corrupt");
+            QFile::remove(aside);
+            if (!QFile::rename(file, aside)) {
+                error = QStringLiteral("%1 is unusable (%2) and cannot be set aside")
+                            .arg(file, QString::fromStdString(problem));
+                return false;
+            }
+            std::fprintf(stderr, "tavrel-backend: %s is unusable (%s): kept as %s, starting with a fresh store\n",
+                         qPrintable(file), problem.c_str(), qPrintable(aside));
+        }
+    }
+    saved_ = toText(store_.toJson());
+    return true;
+}
+
+// Written whole and atomically: a crash mid-write leaves the previous store in place.
+void Backend::persist()
+{
+    if (storeFile_.isEmpty()) return;
+    std::string now = toText(store_.toJson());
+    if (now == saved_) return;
+    QSaveFile f(storeFile_);
+    if (!f.open(QIODevice::WriteOnly) || f.write(now.data(), qint64(now.size())) != qint64(now.size()) || !f.commit()) {
+        qWarning("cannot write the store to %s: %s", qPrintable(storeFile_), qPrintable(f.errorString()));
+        return; // saved_ unchanged: the next request tries again
+    }
+    QFile::setPermissions(storeFile_, QFileDevice::ReadOwner | QFileDevice::WriteOwner); // it holds live tokens
+    saved_ = std::move(now);
 }
 
 json Backend::ports() const

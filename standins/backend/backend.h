@@ -30,6 +30,11 @@ public:
     bool startPages(const QHostAddress& address, quint16 port, QString& error);
     bool startControl(const QHostAddress& address, quint16 port, QString& error);
 
+    /// Reads the store from `file` (when it exists) and writes it there after each request that
+    /// changed it. A file that cannot be used is set aside as `<file>.corrupt` and the store
+    /// starts fresh; false (with `error`) only when even that fails.
+    bool openStore(const QString& file, QString& error);
+
     /// What the port file holds: ports and base URLs of every listener, the CA file.
     json ports() const;
 
@@ -61,6 +66,7 @@ private:
     std::optional<std::string> signatureProblem(const HttpRequest& request, bool requireKey) const;
     QString pageUrl(const HttpRequest& request, const QString& page, const QByteArray& query) const;
     void record(const char* server, int host, const HttpRequest& request);
+    void persist();
 
     Config config_;
     QSslConfiguration tls_;
@@ -70,6 +76,8 @@ private:
     std::deque<FailRule> rules_;
     json log_ = json::array();
     Store store_;
+    QString storeFile_; ///< empty: nothing is written
+    std::string saved_; ///< the store's text as last written, so a request that changed nothing writes nothing
 };
 
 } // namespace tavrel::backend

@@ -4,6 +4,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QSaveFile>
 
 #include <cstdio>
@@ -108,6 +109,7 @@ int main(int argc, char* argv[])
 
     Backend backend(config, ssl);
     QString error;
+    if (!backend.openStore(QDir(cli.value(stateDir)).filePath(QStringLiteral("store.json")), error)) fail(error);
     const auto endpoint = [&](const QString& text) {
         const auto e = parseEndpoint(text);
         if (!e) fail(QStringLiteral("not a loopback address:port: %1").arg(text));

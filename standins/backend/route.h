@@ -18,15 +18,27 @@ namespace tavrel::backend {
 
 using json = nlohmann::ordered_json;
 
-/// State the paths share: issued tokens and whatever sample data a path keeps.
+/// State the paths share: issued tokens and whatever sample data a path keeps. All of it is
+/// written to the state folder after each request that changed it, and read back at start.
 struct Store {
-    std::map<std::string, qint64> tokens; ///< token → user id
+    struct Token {
+        qint64 userId = 0;
+        std::string deviceKey; ///< the X-App-Device-Id it was issued for; empty when none
+    };
+    std::map<std::string, Token> tokens; ///< token → its user and device
     json data = json::object(); ///< free for routes, one key per feature
 
-    /// Issues `token` (a new random one when empty) for `userId`; returns it.
-    std::string issueToken(qint64 userId, std::string token = {});
+    /// Issues `token` (a new random one when empty) for `userId` on `deviceKey`; returns it.
+    std::string issueToken(qint64 userId, std::string token = {}, std::string deviceKey = {});
     std::optional<qint64> userFor(const std::string& token) const;
     void revoke(const std::string& token) { tokens.erase(token); }
+    /// Revokes the tokens of `userId` for which `which` holds; returns how many.
+    size_t revokeWhere(qint64 userId, const std::function<bool(const std::string&, const Token&)>& which);
+
+    /// The whole store as one JSON object, and back. `fromJson` refuses content of the wrong
+    /// shape with a message and leaves the store as it was.
+    json toJson() const;
+    bool fromJson(const json& saved, std::string& error);
 };
 
 /// Grants `userId` membership of `group` (50, 100, 200) for `seconds` more: from the end of a

@@ -196,11 +196,11 @@ private slots:
     {
         auto c = makeContainer();
         const auto early =
-            test::await(repo(*c)->smsLogin(QStringLiteral("13800138000"), QStringLiteral("123456")), 15000);
+            test::await(repo(*c)->smsLogin(QStringLiteral("13800138000"), QStringLiteral("2468")), 15000);
         QVERIFY(!early);
         QCOMPARE(shape(early.error()), QStringLiteral("api(1003, 验证码错误)"));
         QVERIFY(test::await(repo(*c)->sendSmsCode(QStringLiteral("13800138000")), 15000));
-        const auto r = test::await(repo(*c)->smsLogin(QStringLiteral("13800138000"), QStringLiteral("123456")), 15000);
+        const auto r = test::await(repo(*c)->smsLogin(QStringLiteral("13800138000"), QStringLiteral("2468")), 15000);
         QVERIFY(r);
         QVERIFY(c->read(loginStateProvider));
     }
@@ -318,25 +318,31 @@ private slots:
         QVERIFY(
             test::await(repo(*c)->userLogin(QStringLiteral("demo@tavrel.test"), QStringLiteral("demo1234")), 15000));
         test::await(c->notifier(device::deviceReportNotifierProvider)->reportIfNeeded(true), 15000);
+        // The user's phone: revoking it signs it out, this device stays.
+        const auto phone = m_backend.control(QStringLiteral("/control/account/add-device"), Json{{"userId", 1002}});
         auto sub = c->listen(device::deviceListNotifierProvider, [](const auto&) {});
         const auto list = test::await(c->future(device::deviceListNotifierProvider), 15000);
-        QCOMPARE(list.size(), std::size_t(1));
+        QCOMPARE(list.size(), std::size_t(2));
         QVERIFY(list.front().isSelf);
         QCOMPARE(list.front().deviceName, QStringLiteral("Test PC"));
+        QVERIFY(!list.back().isSelf);
 
         const bool revoked =
-            test::await(c->notifier(device::deviceListNotifierProvider)->revokeDevice(list.front().id), 15000);
+            test::await(c->notifier(device::deviceListNotifierProvider)->revokeDevice(list.back().id), 15000);
         QVERIFY(revoked);
         for (const auto& e : m_backend.log())
             if (e["path"] == "/api/revoke_device")
                 QCOMPARE(QString::fromStdString(e["body"].get<std::string>()),
-                         QStringLiteral(R"({"id":"%1"})").arg(list.front().id));
+                         QStringLiteral(R"({"id":"%1"})").arg(list.back().id));
         QVERIFY(QTest::qWaitFor(
             [&] {
                 const auto v = c->read(device::deviceListNotifierProvider).valueOrNull();
-                return v && v->empty();
+                return v && v->size() == 1 && v->front().isSelf;
             },
             15000));
+        QVERIFY(
+            m_backend.control(QStringLiteral("/control/account/token-valid"), Json{{"token", phone["token"]}})["valid"]
+            == false);
         QVERIFY(!test::await(c->notifier(device::deviceListNotifierProvider)->revokeDevice(999), 15000));
 
         m_backend.failNext({{"path", "/api/device_list"},
@@ -509,7 +515,7 @@ private slots:
             auto* p = new AuthCodePageController;
             p->setContainer(c.get());
             p->setAccount(QStringLiteral("13800138000"));
-            p->setCode(QStringLiteral("123456"));
+            p->setCode(QStringLiteral("2468"));
             page = p;
         } else {
             auto* p = new AuthPageController;
@@ -595,7 +601,7 @@ private slots:
         QTest::qWait(50);
         tap(send);
         QVERIFY(QTest::qWaitFor([&] { return toasts.all().contains(QStringLiteral("success: 验证码已发送")); }, 15000));
-        code->setProperty("text", QStringLiteral("123456"));
+        code->setProperty("text", QStringLiteral("2468"));
         QTest::qWait(50);
         tap(button);
         QVERIFY(QTest::qWaitFor([&] { return toasts.all().contains(QStringLiteral("success: 登录成功")); }, 15000));

@@ -181,7 +181,11 @@ private slots:
         QCOMPARE(trusted_.size(), 1);
     }
 
-    void init() { QCOMPARE(control(QStringLiteral("/control/reset")).status, 200); }
+    void init()
+    {
+        QCOMPARE(control(QStringLiteral("/control/reset")).status, 200);
+        restore();
+    }
 
     void tlsIsVerifiedAgainstTheTestCa()
     {
@@ -508,6 +512,283 @@ private slots:
         QVERIFY(names.values(QSsl::DnsEntry).contains(QStringLiteral("localhost")));
     }
 
+    // The account life cycle. Every case starts from the accounts as the stand-in starts them.
+
+    void accountPathsRefuse_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("caller"); // "" none, "1001" the sample, "guest" a new guest
+        QTest::addColumn<QString>("codeTo"); // the account a code was sent to first
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("errCode");
+        const auto row = [](const char* name, const char* path, const char* caller, const char* codeTo,
+                            const json& body, int errCode) {
+            QTest::newRow(name) << QString::fromLatin1(path) << QString::fromLatin1(caller) << QString::fromUtf8(codeTo)
+                                << text(body) << errCode;
+        };
+        const char* fresh = "13900000001";
+        row("register: wrong code", "/api/register_code", "", fresh,
+            {{"account", fresh}, {"pwd", "p1"}, {"code", "1357"}}, 1003);
+        row("register: no code sent", "/api/register_code", "", "",
+            {{"account", fresh}, {"pwd", "p1"}, {"code", "2468"}}, 1003);
+        row("register: code of another account", "/api/register_code", "", "13900000002",
+            {{"account", fresh}, {"pwd", "p1"}, {"code", "2468"}}, 1003);
+        row("register: phone in use", "/api/register_code", "", "13800138000",
+            {{"account", "13800138000"}, {"pwd", "p1"}, {"code", "2468"}}, 1008);
+        row("register: e-mail in use", "/api/register_code", "", "demo@tavrel.test",
+            {{"account", "demo@tavrel.test"}, {"pwd", "p1"}, {"code", "2468"}}, 1008);
+        row("register: empty password", "/api/register_code", "", fresh,
+            {{"account", fresh}, {"pwd", ""}, {"code", "2468"}}, 1002);
+        row("forget: wrong code", "/api/forget_pwd", "", "13800138000",
+            {{"account", "13800138000"}, {"pwd", "p1"}, {"code", "123456"}}, 1003);
+        row("forget: unknown account", "/api/forget_pwd", "", fresh,
+            {{"account", fresh}, {"pwd", "p1"}, {"code", "2468"}}, 1004);
+        row("reset: old password wrong", "/api/reset_pwd", "1001", "",
+            {{"old_pwd", "nope"}, {"new_pwd", "n1"}, {"new_pwd_again", "n1"}, {"offline", false}}, 1009);
+        row("reset: new passwords differ", "/api/reset_pwd", "1001", "",
+            {{"old_pwd", "123456"}, {"new_pwd", "n1"}, {"new_pwd_again", "n2"}, {"offline", false}}, 1010);
+        row("reset: guest", "/api/reset_pwd", "guest", "",
+            {{"old_pwd", ""}, {"new_pwd", "n1"}, {"new_pwd_again", "n1"}, {"offline", false}}, 1011);
+        row("reset: no token", "/api/reset_pwd", "", "",
+            {{"old_pwd", "123456"}, {"new_pwd", "n1"}, {"new_pwd_again", "n1"}, {"offline", false}}, 3);
+        row("bind: not a guest", "/api/yk_bind", "1001", fresh, {{"account", fresh}, {"pwd", "p1"}, {"code", "2468"}},
+            1012);
+        row("bind: wrong code", "/api/yk_bind", "guest", fresh, {{"account", fresh}, {"pwd", "p1"}, {"code", "1111"}},
+            1003);
+        row("bind: account in use", "/api/yk_bind", "guest", "demo@tavrel.test",
+            {{"account", "demo@tavrel.test"}, {"pwd", "p1"}, {"code", "2468"}}, 1008);
+        row("bind: empty password", "/api/yk_bind", "guest", fresh, {{"account", fresh}, {"pwd", ""}, {"code", "2468"}},
+            1002);
+        row("code sign-in: old six-digit code", "/api/login_code", "", "13800138000",
+            {{"account", "13800138000"}, {"code", "123456"}}, 1003);
+        row("code sign-in: unknown account", "/api/login_code", "", fresh, {{"account", fresh}, {"code", "2468"}},
+            1004);
+    }
+    void accountPathsRefuse()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, caller);
+        QFETCH(QString, codeTo);
+        QFETCH(QByteArray, body);
+        QFETCH(int, errCode);
+        QByteArray token;
+        if (caller == u"1001") token = signIn("13800138000", "123456");
+        if (caller == u"guest") token = tokenOf(apiCall("GET", "/api/yk_login", {}, {}, "guest-device"));
+        if (!codeTo.isEmpty()) QCOMPARE(sendCode(codeTo.toStdString()), 0);
+        const json answer = apiCall("POST", path, json::parse(body.toStdString()), token);
+        JSON_COMPARE(answer["errCode"], errCode);
+        JSON_COMPARE(answer["data"], nullptr);
+        // A refusal changes nothing: the sample still signs in with its password.
+        QVERIFY(!signIn("13800138000", "123456").isEmpty());
+    }
+
+    // A new account signs in at once; the code served once; the account text is taken.
+    void registrationCreatesAnAccount()
+    {
+        for (const std::string account : {"13911112222", "new@tavrel.test"}) {
+            QCOMPARE(sendCode(account), 0);
+            const json body{{"account", account}, {"pwd", "secret-1"}, {"code", "2468"}};
+            const json answer = apiCall("POST", "/api/register_code", body);
+            JSON_COMPARE(answer["errCode"], 0);
+            const bool email = account.find('@') != std::string::npos;
+            const json user = answer["data"]["user"];
+            JSON_COMPARE(user["tel"], email ? "" : account);
+            JSON_COMPARE(user["email"], email ? account : "");
+            JSON_COMPARE(user["is_guest"], false);
+            JSON_COMPARE(user["info"], json::array());
+            QVERIFY(std::stoi(user["uid"].get<std::string>()) >= 2001);
+            JSON_COMPARE(apiCall("GET", "/api/get_userinfo", {}, tokenOf(answer))["data"], user);
+            JSON_COMPARE(apiCall("POST", "/api/register_code", body)["errCode"], 1003); // spent
+            QCOMPARE(sendCode(account), 0);
+            JSON_COMPARE(apiCall("POST", "/api/register_code", body)["errCode"], 1008);
+            QVERIFY(!signIn(account, "secret-1").isEmpty());
+        }
+        QCOMPARE(sendCode("13800138000"), 0);
+        const json codeBody{{"account", "13800138000"}, {"code", "2468"}};
+        JSON_COMPARE(apiCall("POST", "/api/login_code", codeBody)["data"]["user"]["uid"], "1001");
+        JSON_COMPARE(apiCall("POST", "/api/login_code", codeBody)["errCode"], 1003);
+    }
+
+    void forgottenPasswordIsReplaced()
+    {
+        const QByteArray before = signIn("demo@tavrel.test", "demo1234");
+        QCOMPARE(sendCode("demo@tavrel.test"), 0);
+        const json answer = apiCall("POST", "/api/forget_pwd",
+                                    {{"account", "demo@tavrel.test"}, {"pwd", "fresh-pw"}, {"code", "2468"}});
+        JSON_COMPARE(answer, (json{{"errCode", 0}, {"msg", "ok"}, {"data", nullptr}}));
+        JSON_COMPARE(login("demo@tavrel.test", "demo1234")["errCode"], 1001);
+        QVERIFY(!signIn("demo@tavrel.test", "fresh-pw").isEmpty());
+        QVERIFY(tokenValid(before)); // tokens untouched
+    }
+
+    void passwordChangeSignsOutOthersWhenAsked_data()
+    {
+        QTest::addColumn<bool>("offline");
+        QTest::newRow("offline") << true;
+        QTest::newRow("stay signed in elsewhere") << false;
+    }
+    void passwordChangeSignsOutOthersWhenAsked()
+    {
+        QFETCH(bool, offline);
+        const QByteArray mine = signIn("13800138000", "123456"), other = signIn("13800138000", "123456");
+        const QByteArray stranger = signIn("demo@tavrel.test", "demo1234");
+        const json body{
+            {"old_pwd", "123456"}, {"new_pwd", "n3w-pw"}, {"new_pwd_again", "n3w-pw"}, {"offline", offline}};
+        JSON_COMPARE(apiCall("POST", "/api/reset_pwd", body, mine)["errCode"], 0);
+        QVERIFY(tokenValid(mine));
+        QCOMPARE(tokenValid(other), !offline);
+        QVERIFY(tokenValid(stranger));
+        JSON_COMPARE(login("13800138000", "123456")["errCode"], 1001);
+        QVERIFY(!signIn("13800138000", "n3w-pw").isEmpty());
+    }
+
+    // The guest keeps its id, tokens and membership and gains an account and a password.
+    void bindingTurnsTheGuestIntoAUser()
+    {
+        const json guest = apiCall("GET", "/api/yk_login", {}, {}, "bind-device");
+        const QByteArray token = tokenOf(guest);
+        const json uid = guest["data"]["user"]["uid"];
+        JSON_COMPARE(guest["data"]["user"]["is_guest"], true);
+        JSON_COMPARE(apiCall("POST", "/api/free_member_claim", json::object(), token)["data"]["claimed"], true);
+        QCOMPARE(sendCode("13922223333"), 0);
+        const json bind{{"account", "13922223333"}, {"pwd", "bound-pw"}, {"code", "2468"}};
+        JSON_COMPARE(apiCall("POST", "/api/yk_bind", bind, token)["errCode"], 0);
+        const json user = apiCall("GET", "/api/get_userinfo", {}, token)["data"];
+        JSON_COMPARE(user["uid"], uid);
+        JSON_COMPARE(user["is_guest"], false);
+        JSON_COMPARE(user["tel"], "13922223333");
+        JSON_COMPARE(user["email"], "");
+        JSON_COMPARE(user["info"][0]["vip_group"], 100);
+        JSON_COMPARE(login("13922223333", "bound-pw")["data"]["user"]["uid"], uid);
+        JSON_COMPARE(apiCall("POST", "/api/yk_bind", bind, token)["errCode"], 1012);
+        // The device is free for a new guest.
+        QVERIFY(apiCall("GET", "/api/yk_login", {}, {}, "bind-device")["data"]["user"]["uid"] != uid);
+    }
+
+    void closedAccountIsGone()
+    {
+        const QByteArray first = signIn("demo@tavrel.test", "demo1234"),
+                         second = signIn("demo@tavrel.test", "demo1234");
+        JSON_COMPARE(apiCall("GET", "/api/revoke_account", {}, first)["errCode"], 0);
+        JSON_COMPARE(apiCall("GET", "/api/get_userinfo", {}, first)["errCode"], 3);
+        JSON_COMPARE(apiCall("GET", "/api/get_userinfo", {}, second)["errCode"], 3);
+        const json refused = login("demo@tavrel.test", "demo1234");
+        JSON_COMPARE(refused, (json{{"errCode", 1013}, {"msg", "账号已注销"}, {"data", nullptr}}));
+        QCOMPARE(sendCode("demo@tavrel.test"), 0);
+        JSON_COMPARE(apiCall("POST", "/api/login_code", {{"account", "demo@tavrel.test"}, {"code", "2468"}})["errCode"],
+                     1013);
+        const json again =
+            apiCall("POST", "/api/register_code", {{"account", "demo@tavrel.test"}, {"pwd", "x"}, {"code", "2468"}});
+        JSON_COMPARE(again["errCode"], 1014);
+        JSON_COMPARE(again["msg"], "该账号已注销，180天内无法重新注册");
+    }
+
+    void removedDeviceIsSignedOut()
+    {
+        const QByteArray mine = signIn("13800138000", "123456");
+        JSON_COMPARE(
+            apiCall("POST", "/api/report_device", {{"platform", "windows"}, {"deviceModel", "Desk"}}, mine)["errCode"],
+            0);
+        const Answer added = control(QStringLiteral("/control/account/add-device"), {{"userId", 1001}});
+        QCOMPARE(added.status, 200);
+        const json phone = added.envelope();
+        const QByteArray theirs = QByteArray::fromStdString(phone["token"].get<std::string>());
+        QVERIFY(!phone["deviceKey"].get<std::string>().empty());
+        const json list = apiCall("GET", "/api/device_list", {}, mine)["data"];
+        QCOMPARE(list.size(), size_t(2));
+        JSON_COMPARE(list[1],
+                     (json{{"id", phone["deviceId"]},
+                           {"device_name", "Pixel 8"},
+                           {"platform", "Android"},
+                           {"last_seen_at", "刚刚"},
+                           {"is_self", false}}));
+        JSON_COMPARE(list[0]["is_self"], true);
+        JSON_COMPARE(apiCall("GET", "/api/get_userinfo", {}, theirs)["errCode"], 0);
+        const json id{{"id", std::to_string(phone["deviceId"].get<int>())}};
+        JSON_COMPARE(apiCall("POST", "/api/revoke_device", id, mine)["errCode"], 0);
+        JSON_COMPARE(apiCall("GET", "/api/get_userinfo", {}, theirs)["errCode"], 3);
+        QVERIFY(tokenValid(mine));
+        QCOMPARE(apiCall("GET", "/api/device_list", {}, mine)["data"].size(), size_t(1));
+        QCOMPARE(control(QStringLiteral("/control/account/add-device"), {{"userId", "1001"}}).status, 400);
+    }
+
+    void restoreBringsBackTheSamples()
+    {
+        const QByteArray token = signIn("13800138000", "123456");
+        QCOMPARE(sendCode("13933334444"), 0);
+        JSON_COMPARE(apiCall("POST", "/api/register_code",
+                             {{"account", "13933334444"}, {"pwd", "p"}, {"code", "2468"}})["errCode"],
+                     0);
+        JSON_COMPARE(apiCall("POST", "/api/reset_pwd",
+                             {{"old_pwd", "123456"}, {"new_pwd", "n"}, {"new_pwd_again", "n"}, {"offline", false}},
+                             token)["errCode"],
+                     0);
+        QCOMPARE(sendCode("13800138000"), 0);
+        restore();
+        QVERIFY(!tokenValid(token));
+        JSON_COMPARE(login("13933334444", "p")["errCode"], 1001);
+        JSON_COMPARE(apiCall("POST", "/api/login_code", {{"account", "13800138000"}, {"code", "2468"}})["errCode"],
+                     1003);
+        JSON_COMPARE(login("13800138000", "123456")["data"]["user"]["info"].size(), 3);
+    }
+
+    // A second run over the same state folder knows the first run's accounts and tokens.
+    void storeOutlivesTheProcess()
+    {
+        QTemporaryDir state;
+        for (const char* file : {"ca.pem", "ca-key.pem", "server.pem", "server-key.pem"}) // the CA we trust
+            QVERIFY(QFile::copy(backend_.dir.filePath(file), state.filePath(file)));
+        QByteArray token;
+        {
+            Backend first;
+            QVERIFY(first.start({}, state.path()));
+            QCOMPARE(sendCode("keep@tavrel.test", first.api(0)), 0);
+            const json answer = apiCall("POST", "/api/register_code",
+                                        {{"account", "keep@tavrel.test"}, {"pwd", "kept"}, {"code", "2468"}}, {},
+                                        "9f86d081884c7d65", first.api(0));
+            token = tokenOf(answer);
+            QVERIFY(!token.isEmpty());
+        }
+        QVERIFY(QFile::exists(state.filePath("store.json")));
+        QCOMPARE(QFile::permissions(state.filePath("store.json")) & (QFile::ReadOther | QFile::ReadGroup),
+                 QFile::Permissions());
+        Backend second;
+        QVERIFY(second.start({}, state.path()));
+        JSON_COMPARE(apiCall("GET", "/api/get_userinfo", {}, token, "9f86d081884c7d65", second.api(0))["data"]["email"],
+                     "keep@tavrel.test");
+        JSON_COMPARE(apiCall("POST", "/api/login_pwd", {{"account", "keep@tavrel.test"}, {"pwd", "kept"}}, {},
+                             "9f86d081884c7d65", second.api(0))["errCode"],
+                     0);
+    }
+
+    void unreadableStoreIsSetAside_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("not JSON") << QByteArray("{\"version\": 1, \"tok");
+        QTest::newRow("wrong shape") << QByteArray(R"({"version": 1, "tokens": [], "data": {}})");
+        QTest::newRow("bad token entry") << QByteArray(
+            R"({"version": 1, "tokens": {"t": {"userId": "7"}}, "data": {}})");
+        QTest::newRow("other version") << QByteArray(R"({"version": 2, "tokens": {}, "data": {}})");
+    }
+    void unreadableStoreIsSetAside()
+    {
+        QFETCH(QByteArray, content);
+        QTemporaryDir state;
+        for (const char* file : {"ca.pem", "ca-key.pem", "server.pem", "server-key.pem"})
+            QVERIFY(QFile::copy(backend_.dir.filePath(file), state.filePath(file)));
+        QFile f(state.filePath("store.json"));
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(content) == content.size());
+        f.close();
+        Backend fresh;
+        QVERIFY(fresh.start({}, state.path()));
+        QFile aside(state.filePath("store.json.corrupt"));
+        QVERIFY(aside.open(QIODevice::ReadOnly));
+        QCOMPARE(aside.readAll(), content);
+        JSON_COMPARE(apiCall("POST", "/api/login_pwd", {{"account", "13800138000"}, {"pwd", "123456"}}, {},
+                             "9f86d081884c7d65", fresh.api(0))["errCode"],
+                     0);
+    }
+
     void badOptionsAreRefused_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -530,6 +811,39 @@ private slots:
     }
 
 private:
+    // An API call as the client makes it; the envelope with `data` decrypted.
+    json apiCall(const QByteArray& method, const QString& path, const json& body = nullptr,
+                 const QByteArray& token = {}, const QByteArray& deviceId = "9f86d081884c7d65",
+                 const QString& base = {})
+    {
+        const Answer a = call(method, (base.isEmpty() ? backend_.api(0) : base) + path, clientHeaders(token, deviceId),
+                              body.is_null() ? QByteArray() : text(body));
+        json env = a.envelope();
+        if (env.is_object() && env["data"].is_string()) env["data"] = decrypt(env["data"]);
+        return env;
+    }
+    static QByteArray tokenOf(const json& signInAnswer)
+    {
+        const json& t = signInAnswer["data"]["token"];
+        return t.is_string() ? QByteArray::fromStdString(t.get<std::string>()) : QByteArray();
+    }
+    int sendCode(const std::string& account, const QString& base = {})
+    {
+        return apiCall("POST", "/api/send_code", {{"account", account}}, {}, "9f86d081884c7d65", base)["errCode"];
+    }
+    json login(const std::string& account, const std::string& pwd)
+    {
+        return apiCall("POST", "/api/login_pwd", {{"account", account}, {"pwd", pwd}});
+    }
+    QByteArray signIn(const std::string& account, const std::string& pwd) { return tokenOf(login(account, pwd)); }
+    bool tokenValid(const QByteArray& token)
+    {
+        return control(QStringLiteral("/control/account/token-valid"), {{"token", token.toStdString()}})
+                   .envelope()["valid"]
+            == true;
+    }
+    void restore() { QCOMPARE(control(QStringLiteral("/control/account/restore")).status, 200); }
+
     QByteArray issueTokenOn(const Backend& other, int userId)
     {
         const Answer a = call("POST", other.control() + "/control/token", {}, text({{"userId", userId}}));
