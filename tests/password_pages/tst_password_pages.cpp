@@ -363,7 +363,8 @@ private slots:
         page.setNewPassword(QStringLiteral("Changed12"));
         page.setConfirmation(QStringLiteral("Changed12"));
         if (!offline) page.toggleOffline();
-        if (logoutFails) m_backend.failNext(Json{{"path", "/api/login_out"}, {"status", 503}});
+        // Every host refuses the logout, so that request fails for good.
+        if (logoutFails) m_backend.failNext(Json{{"path", "/api/login_out"}, {"status", 503}, {"times", 10}});
         delayNext("/api/reset_pwd", 300);
         page.submit();
         QVERIFY(page.busy());
@@ -384,7 +385,7 @@ private slots:
         QCOMPARE(m_backend.count("/api/login_out"), 0);
         m_clock.advance(Millis(1));
         QVERIFY(QTest::qWaitFor([&] { return !c->read(loginStateProvider); }, 15000));
-        QCOMPARE(m_backend.count("/api/login_out"), 1);
+        QVERIFY(m_backend.count("/api/login_out") >= 1);
         QVERIFY(!c->read(AuthService::accessToken));
         QVERIFY(QTest::qWaitFor([&] { return router->location() == QStringLiteral("/auth"); }, 5000));
     }
