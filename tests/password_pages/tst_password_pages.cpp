@@ -192,6 +192,16 @@ private slots:
         QCOMPARE(page.sendCodeLabel(), QStringLiteral("获取验证码"));
         QTest::qWait(200);
         QCOMPARE(bodies("/api/send_code"), QStringList{QStringLiteral(R"({"account":"demo@tavrel.test"})")});
+
+        // A countdown that runs goes with its page.
+        auto* other = new ForgotPasswordPageController;
+        other->setContainer(c.get());
+        other->setAccount(QStringLiteral("13800138000"));
+        other->sendCode();
+        QVERIFY(QTest::qWaitFor([&] { return other->countdown() == 60; }, 15000));
+        const int pending = m_clock.pending();
+        delete other;
+        QCOMPARE(m_clock.pending(), pending - 1);
     }
 
     // A failed send: the page's own text with a full-width colon replaces the client's toast.
