@@ -16,7 +16,6 @@ namespace tavrel::auth {
 
 namespace {
 
-constexpr int kCountdownSeconds = 60;
 constexpr Millis kGoHomeDelay(1500);
 
 QString thrownText()
@@ -25,13 +24,6 @@ QString thrownText()
 }
 
 } // namespace
-
-QString failureReason(const api::ResponseFailure& failure)
-{
-    return failure.when([](const api::ApiFailure& a) { return a.message; },
-                        [](const api::DioErrorFailure&) { return QStringLiteral("网络请求失败"); },
-                        [](const api::UnexpectedFailure&) { return QStringLiteral("未知错误"); });
-}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -80,11 +72,6 @@ void SignInControllerBase::setCode(const QString& value)
     emit codeChanged();
 }
 
-QString SignInControllerBase::sendCodeLabel() const
-{
-    return m_canSendCode ? QStringLiteral("获取验证码") : QString::number(m_countdown) + QStringLiteral("秒后");
-}
-
 void SignInControllerBase::setSigningIn(bool value)
 {
     if (m_signingIn == value) return;
@@ -119,33 +106,10 @@ QCoro::Task<> SignInControllerBase::sendCodeTask()
             co_return;
         }
         Toast::success(QStringLiteral("验证码已发送"));
-        self->startCountdown();
+        self->m_countdown.start(self->clock());
     } catch (...) {
         if (self) Toast::error(QStringLiteral("发送失败: ") + thrownText());
     }
-}
-
-void SignInControllerBase::startCountdown()
-{
-    m_canSendCode = false;
-    m_countdown = kCountdownSeconds;
-    m_tick.reset();
-    emit countdownChanged();
-    m_tick = clock().schedule(Millis(1000), [this] { tick(); });
-}
-
-void SignInControllerBase::tick()
-{
-    // Enabled again on the tick after the one that showed 0, so about 61 s in all.
-    if (m_countdown < 1) {
-        m_canSendCode = true;
-        emit countdownChanged();
-        m_tick.reset();
-        return;
-    }
-    --m_countdown;
-    emit countdownChanged();
-    m_tick = clock().schedule(Millis(1000), [this] { tick(); });
 }
 
 void SignInControllerBase::successSteps(di::Container* container, bool fullSuccess)

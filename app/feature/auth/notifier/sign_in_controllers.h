@@ -9,13 +9,12 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/core/api/response_model.h"
+#include "app/feature/account/model/account_failure_reason.h"
+#include "app/feature/account/notifier/code_countdown.h"
 #include "base/di/container.h"
 #include "base/time/clock.h"
 
 namespace tavrel::auth {
-
-/// "未知错误", "网络请求失败" or the service's message, by the failure's kind.
-QString failureReason(const api::ResponseFailure& failure);
 
 /// What both sign-in pages share: the account and code texts, the send button with its 60 s
 /// countdown, the sign-in busy flag and the delayed move to "/". The controller lives as long
@@ -47,9 +46,9 @@ public:
     QString code() const { return m_code; }
     void setCode(const QString& value);
     bool signingIn() const { return m_signingIn; }
-    bool canSendCode() const { return m_canSendCode; }
-    int countdown() const { return m_countdown; }
-    QString sendCodeLabel() const;
+    bool canSendCode() const { return m_countdown.canSend(); }
+    int countdown() const { return m_countdown.seconds(); }
+    QString sendCodeLabel() const { return m_countdown.label(); }
     QString appName() const { return m_appName; }
 
     /// Sends a verification code to the account.
@@ -93,9 +92,6 @@ protected:
 
 private:
     QCoro::Task<> sendCodeTask();
-    void startCountdown();
-    void tick();
-
     void updateAppName();
 
     QString m_account;
@@ -103,9 +99,7 @@ private:
     QString m_appName;
     di::Subscription m_appInfo;
     bool m_signingIn = false;
-    bool m_canSendCode = true;
-    int m_countdown = 60;
-    std::unique_ptr<TimerHandle> m_tick;
+    CodeCountdown m_countdown{[this] { emit countdownChanged(); }};
     std::unique_ptr<TimerHandle> m_goHome;
     std::shared_ptr<bool> m_removedSignedIn = std::make_shared<bool>(false);
 };

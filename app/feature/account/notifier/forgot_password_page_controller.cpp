@@ -1,0 +1,262 @@
+#include "forgot_password_page_controller.h"
+
+#include "app/core/qml/qml_scope.h"
+#include "app/core/router/app_router.h"
+#include "app/core/router/router.h"
+#include "app/core/toast/toast.h"
+#include "app/feature/account/data/auth_data_repository.h"
+#include "app/feature/account/model/account_failure_reason.h"
+#include "app/feature/account/model/password_rules.h"
+#include "base/async/async_value.h"
+#include "base/time/container_clock.h"
+
+namespace tavrel::auth {
+
+namespace {
+
+constexpr int kCountdownSeconds = 60;
+constexpr int kCodeLength = 4;
+constexpr Millis kLeaveDelay(1200);
+
+QColor recoveryStrengthColor(PasswordStrengthLevel level)
+{
+    switch (level) {
+    case PasswordStrengthLevel::weak: return QColor(0xDC, 0x26, 0x26);
+    case PasswordStrengthLevel::medium: return QColor(0xD9, 0x77, 0x06);
+    case PasswordStrengthLevel::strong: return QColor(0x05, 0x96, 0x69);
+    case PasswordStrengthLevel::veryStrong: return QColor(0x20, 0x26, 0x36);
+    }
+    return QColor(0xDC, 0x26, 0x26);
+}
+
+} // namespace
+
+ForgotPasswordPageController::ForgotPasswordPageController(QObject* parent) : QObject(parent)
+{
+    connect(this, &ForgotPasswordPageController::textsChanged, this, &ForgotPasswordPageController::canSubmitChanged);
+    connect(this, &ForgotPasswordPageController::submittingChanged, this,
+            &ForgotPasswordPageController::canSubmitChanged);
+    connect(this, &ForgotPasswordPageController::sendingChanged, this, &ForgotPasswordPageController::sendStateChanged);
+    connect(this, &ForgotPasswordPageController::countdownChanged, this,
+            &ForgotPasswordPageController::sendStateChanged);
+}
+
+ForgotPasswordPageController::~ForgotPasswordPageController() = default;
+
+void ForgotPasswordPageController::componentComplete()
+{
+    if (!m_container) m_container = qml::containerOf(this);
+    if (!m_container) qWarning("password recovery page: the QML engine has no container");
+}
+
+QString ForgotPasswordPageController::filterCode(const QString& typed)
+{
+    QString digits;
+    for (const QChar c : typed) {
+        if (digits.size() == kCodeLength) break;
+        if (c >= u'0' && c <= u'9') digits.append(c);
+    }
+    return digits;
+}
+
+void ForgotPasswordPageController::setAccount(const QString& value)
+{
+    if (m_account == value) return;
+    m_account = value;
+    emit textsChanged();
+}
+
+void ForgotPasswordPageController::setCode(const QString& value)
+{
+    const QString kept = filterCode(value);
+    if (m_code == kept) {
+        // The field may still show what was dropped: tell it to read the kept text again.
+        if (kept != value) emit textsChanged();
+        return;
+    }
+    m_code = kept;
+    emit textsChanged();
+}
+
+void ForgotPasswordPageController::setNewPassword(const QString& value)
+{
+    if (m_newPassword == value) return;
+    m_newPassword = value;
+    updatePasswordStrength();
+    emit textsChanged();
+}
+
+void ForgotPasswordPageController::setConfirmation(const QString& value)
+{
+    if (m_confirmation == value) return;
+    m_confirmation = value;
+    emit textsChanged();
+}
+
+void ForgotPasswordPageController::updatePasswordStrength()
+{
+    m_strengthScore = passwordStrengthScore(m_newPassword);
+    const PasswordStrengthLevel level = passwordStrengthLevel(m_strengthScore);
+    m_strengthText = passwordStrengthText(level);
+    m_strengthColor = recoveryStrengthColor(level);
+    emit strengthChanged();
+}
+
+void ForgotPasswordPageController::setSubmitting(bool value)
+{
+    if (m_submitting == value) return;
+    m_submitting = value;
+    emit submittingChanged();
+}
+
+void ForgotPasswordPageController::setSending(bool value)
+{
+    if (m_sending == value) return;
+    m_sending = value;
+    emit sendingChanged();
+}
+
+QString ForgotPasswordPageController::sendCodeLabel() const
+{
+    if (m_sending) return QStringLiteral("发送中");
+    if (m_countdown >= 1) return QString::number(m_countdown) + QStringLiteral("s 后");
+    return QStringLiteral("获取验证码");
+}
+
+bool ForgotPasswordPageController::canSubmit() const
+{
+    return !m_submitting && !m_account.trimmed().isEmpty() && !m_code.trimmed().isEmpty() && !m_newPassword.isEmpty()
+        && !m_confirmation.isEmpty();
+}
+
+void ForgotPasswordPageController::sendCode()
+{
+    if (m_sending || m_countdown >= 1) return;
+    const QString account = m_account.trimmed();
+    if (account.isEmpty()) {
+        Toast::error(QStringLiteral("请输入手机号或邮箱"));
+        return;
+    }
+    if (!isValidAccount(account)) {
+        Toast::error(QStringLiteral("账号格式不正确"));
+        return;
+    }
+    sendCodeTask(account);
+}
+
+QCoro::Task<> ForgotPasswordPageController::sendCodeTask(QString account)
+{
+    if (!m_container) co_return;
+    QPointer<ForgotPasswordPageController> self(this);
+    setSending(true);
+    try {
+        const auto repository = m_container->read(authDataRepositoryProvider);
+        const auto r = co_await repository->sendSmsCode(account);
+        if (!self) co_return;
+        self->setSending(false);
+        if (!r) {
+            Toast::error(QStringLiteral("发送失败：") + failureReason(r.error()));
+            co_return;
+        }
+        Toast::success(QStringLiteral("验证码已发送"));
+        self->startCountdown();
+    } catch (...) {
+        if (!self) co_return;
+        self->setSending(false);
+        Toast::error(QStringLiteral("发送失败：") + QString::fromStdString(describeError(std::current_exception())));
+    }
+}
+
+void ForgotPasswordPageController::startCountdown()
+{
+    m_tick.reset();
+    m_countdown = kCountdownSeconds;
+    emit countdownChanged();
+    m_tick = clockOf(m_container).schedule(Millis(1000), [this] { tick(); });
+}
+
+void ForgotPasswordPageController::tick()
+{
+    // The button never shows 0: after "1s 后" it is idle again, 60 s after the send.
+    if (m_countdown > 1) {
+        --m_countdown;
+        emit countdownChanged();
+        m_tick = clockOf(m_container).schedule(Millis(1000), [this] { tick(); });
+        return;
+    }
+    m_countdown = 0;
+    m_tick.reset();
+    emit countdownChanged();
+}
+
+void ForgotPasswordPageController::submit()
+{
+    if (m_submitting) return;
+    const QString account = m_account.trimmed();
+    const QString code = m_code.trimmed();
+    if (account.isEmpty()) {
+        Toast::error(QStringLiteral("请输入手机号或邮箱"));
+        return;
+    }
+    if (!isValidAccount(account)) {
+        Toast::error(QStringLiteral("账号格式不正确"));
+        return;
+    }
+    if (code.isEmpty()) {
+        Toast::error(QStringLiteral("请输入验证码"));
+        return;
+    }
+    if (m_newPassword.isEmpty()) {
+        Toast::error(QStringLiteral("请输入新密码"));
+        return;
+    }
+    if (!isValidPassword(m_newPassword)) {
+        Toast::error(QStringLiteral("密码至少8位，且需包含字母和数字"));
+        return;
+    }
+    if (m_newPassword != m_confirmation) {
+        Toast::error(QStringLiteral("两次输入的密码不一致"));
+        return;
+    }
+    submitTask(account, code, m_newPassword);
+}
+
+QCoro::Task<> ForgotPasswordPageController::submitTask(QString account, QString code, QString password)
+{
+    if (!m_container) co_return;
+    QPointer<ForgotPasswordPageController> self(this);
+    setSubmitting(true);
+    try {
+        const auto repository = m_container->read(authDataRepositoryProvider);
+        const auto r = co_await repository->forgetPassword(account, code, password);
+        if (!self) co_return;
+        if (!r) {
+            self->setSubmitting(false);
+            Toast::error(QStringLiteral("重置失败：") + failureReason(r.error()));
+            co_return;
+        }
+        // Submitting stays set: the button keeps its spinner until the page has left.
+        Toast::success(QStringLiteral("密码已重置，请登录"));
+        self->m_leave = clockOf(self->m_container).schedule(kLeaveDelay, [raw = self.data()] { raw->leave(); });
+    } catch (...) {
+        if (!self) co_return;
+        self->setSubmitting(false);
+        Toast::error(QStringLiteral("重置失败：") + QString::fromStdString(describeError(std::current_exception())));
+    }
+}
+
+void ForgotPasswordPageController::leave()
+{
+    if (!m_container) return;
+    const auto router = m_container->read(appRouterProvider);
+    if (router->canPop()) router->pop();
+    else router->go(QStringLiteral("/auth"));
+}
+
+void ForgotPasswordPageController::goBack()
+{
+    if (m_submitting) return;
+    leave();
+}
+
+} // namespace tavrel::auth

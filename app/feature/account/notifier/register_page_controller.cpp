@@ -1,0 +1,159 @@
+#include "register_page_controller.h"
+
+#include "app/core/preferences/auth_service.h"
+#include "app/core/qml/qml_scope.h"
+#include "app/core/router/app_router.h"
+#include "app/core/router/router.h"
+#include "app/core/toast/toast.h"
+#include "app/feature/account/data/auth_data_repository.h"
+#include "app/feature/account/model/account_failure_reason.h"
+#include "base/async/async_value.h"
+#include "base/time/container_clock.h"
+
+namespace tavrel::auth {
+
+namespace {
+
+QString thrownText()
+{
+    return QString::fromStdString(describeError(std::current_exception()));
+}
+
+} // namespace
+
+RegisterPageController::RegisterPageController(QObject* parent) : QObject(parent)
+{ }
+
+RegisterPageController::~RegisterPageController()
+{
+    if (m_container && m_container->read(loginStateProvider)) *m_removedSignedIn = true;
+}
+
+void RegisterPageController::componentComplete()
+{
+    if (!m_container) m_container = qml::containerOf(this);
+    if (!m_container) qWarning("registration page: the QML engine has no container");
+}
+
+void RegisterPageController::setAccount(const QString& value)
+{
+    if (m_account == value) return;
+    m_account = value;
+    emit textsChanged();
+}
+
+void RegisterPageController::setCode(const QString& value)
+{
+    if (m_code == value) return;
+    m_code = value;
+    emit textsChanged();
+}
+
+void RegisterPageController::setPassword(const QString& value)
+{
+    if (m_password == value) return;
+    m_password = value;
+    emit textsChanged();
+}
+
+void RegisterPageController::setConfirmation(const QString& value)
+{
+    if (m_confirmation == value) return;
+    m_confirmation = value;
+    emit textsChanged();
+}
+
+void RegisterPageController::setAgreed(bool value)
+{
+    if (m_agreed == value) return;
+    m_agreed = value;
+    emit agreedChanged();
+}
+
+void RegisterPageController::setRegistering(bool value)
+{
+    if (m_registering == value) return;
+    m_registering = value;
+    emit registeringChanged();
+}
+
+void RegisterPageController::getVerificationCode()
+{
+    sendCodeTask();
+}
+
+QCoro::Task<> RegisterPageController::sendCodeTask()
+{
+    const QString account = m_account.trimmed();
+    if (account.isEmpty()) {
+        Toast::error(QStringLiteral("请输入手机号/邮箱"));
+        co_return;
+    }
+    if (!m_container) co_return;
+    QPointer<RegisterPageController> self(this);
+    try {
+        const auto repository = m_container->read(authDataRepositoryProvider);
+        const auto r = co_await repository->sendSmsCode(account);
+        // The countdown and its timer belong to the page: a page already gone starts neither.
+        if (!self) co_return;
+        if (!r) {
+            Toast::error(QStringLiteral("发送失败: ") + failureReason(r.error()));
+            co_return;
+        }
+        Toast::success(QStringLiteral("验证码已发送"));
+        self->m_countdown.start(clockOf(self->m_container));
+    } catch (...) {
+        if (self) Toast::error(QStringLiteral("发送失败: ") + thrownText());
+    }
+}
+
+void RegisterPageController::handleRegister()
+{
+    if (m_registering) return;
+    if (m_account.trimmed().isEmpty() || m_code.isEmpty() || m_password.isEmpty() || m_confirmation.isEmpty()) {
+        Toast::error(QStringLiteral("请填写完整信息"));
+        return;
+    }
+    if (m_password != m_confirmation) {
+        Toast::error(QStringLiteral("两次输入的密码不一致"));
+        return;
+    }
+    if (!m_agreed) {
+        Toast::error(QStringLiteral("请同意服务条款和隐私政策"));
+        return;
+    }
+    registerTask();
+}
+
+QCoro::Task<> RegisterPageController::registerTask()
+{
+    if (!m_container) co_return;
+    QPointer<RegisterPageController> self(this);
+    const std::shared_ptr<const bool> removedSignedIn = m_removedSignedIn;
+    setRegistering(true);
+    try {
+        const auto repository = m_container->read(authDataRepositoryProvider);
+        const auto r = co_await repository->userRegister(m_account.trimmed(), m_password.trimmed(), m_code.trimmed());
+        // Saving the session signs the user in and the router takes this page away at once,
+        // usually before the answer gets here: such a page still greets the new user.
+        const bool shown = self || *removedSignedIn;
+        if (!r) {
+            if (self) Toast::error(QStringLiteral("注册失败: ") + failureReason(r.error()));
+        } else if (shown) {
+            Toast::success(QStringLiteral("注册成功"));
+        }
+    } catch (...) {
+        if (self) Toast::error(QStringLiteral("注册失败: ") + thrownText());
+    }
+    if (self) self->setRegistering(false);
+}
+
+void RegisterPageController::goBackToAuth()
+{
+    if (!m_container) return;
+    const auto router = m_container->read(appRouterProvider);
+    if (router->canPop()) router->pop();
+    else router->go(QStringLiteral("/auth"));
+}
+
+} // namespace tavrel::auth
