@@ -27,6 +27,7 @@
 #include "app/feature/device/notifier/device_notifiers.h"
 #include "app/feature/splash/data/splash_services.h"
 #include "tests/fixtures/backend_fixture.h"
+#include "tests/fixtures/stand_in_container.h"
 #include "tests/shell/qml_fixture.h"
 #include "tests/support/await.h"
 #include "tests/support/fake_clock.h"
@@ -82,29 +83,9 @@ class TestAccountService : public QObject {
     {
         m_connectivity = std::make_shared<connectivity::FakeConnectivityPlugin>(
             connectivity::ConnectionKinds{connectivity::ConnectionKind::wifi});
-        std::vector<di::Override> overrides{
-            environmentProvider.overrideWithValue(Environment::prod),
-            appKeyFromBuildSettings(),
-            buildSettingsProvider.overrideWithValue(m_backend.settings()),
-            api::desktopTransportFactoryProvider.overrideWithValue(m_backend.transports(Clock::system())),
-            preferenceStorageProvider.overrideWithValue(std::make_shared<MemoryPreferenceStore>()),
-            platform::dataProtectionProvider.overrideWithValue(
-                std::make_shared<platform::KeyFileDataProtection>([] { return QString(); })),
-            clockProvider.overrideWithValue(&m_clock),
-            connectivity::connectivityPluginProvider.overrideWithValue(
-                std::shared_ptr<connectivity::ConnectivityPlugin>(m_connectivity)),
-            device::deviceFactsProvider.overrideWithValue(std::function<device::DeviceFacts()>([] {
-                return device::DeviceFacts{QStringLiteral("Test PC"), QStringLiteral("10.0"), QSize(800, 600),
-                                           QStringLiteral("zh-CN"), QStringLiteral("Asia/Shanghai")};
-            })),
-        };
-        for (auto& o : extra) overrides.push_back(std::move(o));
-        auto c = std::make_unique<di::Container>(std::move(overrides));
-        c->notifier(deviceIdProvider)->set(deviceId);
-        test::await(c->future(sharedPreferencesProvider));
-        test::await(c->future(appInfoProvider));
-        test::await(c->future(api::domainCheckNotifierProvider), 15000);
-        return c;
+        return test::makeStandInContainer(
+            m_backend,
+            {.deviceId = deviceId, .clock = &m_clock, .connectivity = m_connectivity, .extra = std::move(extra)});
     }
 
     std::shared_ptr<AuthDataRepository> repo(di::Container& c) { return c.read(authDataRepositoryProvider); }

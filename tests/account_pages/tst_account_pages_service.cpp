@@ -22,6 +22,7 @@
 #include "base/preferences/preference_store.h"
 #include "base/time/clock.h"
 #include "tests/fixtures/backend_fixture.h"
+#include "tests/fixtures/stand_in_container.h"
 #include "tests/support/await.h"
 #include "tests/support/toast_recorder.h"
 
@@ -73,29 +74,7 @@ class TestAccountPagesService : public QObject {
     /// An application container over the stand-in on device `deviceId`, signed out.
     std::unique_ptr<di::Container> makeContainer(const QString& deviceId = kDeviceA)
     {
-        std::vector<di::Override> overrides{
-            environmentProvider.overrideWithValue(Environment::prod),
-            appKeyFromBuildSettings(),
-            buildSettingsProvider.overrideWithValue(m_backend.settings()),
-            api::desktopTransportFactoryProvider.overrideWithValue(m_backend.transports(Clock::system())),
-            preferenceStorageProvider.overrideWithValue(std::make_shared<MemoryPreferenceStore>()),
-            platform::dataProtectionProvider.overrideWithValue(
-                std::make_shared<platform::KeyFileDataProtection>([] { return QString(); })),
-            connectivity::connectivityPluginProvider.overrideWithValue(
-                std::shared_ptr<connectivity::ConnectivityPlugin>(
-                    std::make_shared<connectivity::FakeConnectivityPlugin>(
-                        connectivity::ConnectionKinds{connectivity::ConnectionKind::wifi}))),
-            device::deviceFactsProvider.overrideWithValue(std::function<device::DeviceFacts()>([] {
-                return device::DeviceFacts{QStringLiteral("Test PC"), QStringLiteral("10.0"), QSize(800, 600),
-                                           QStringLiteral("zh-CN"), QStringLiteral("Asia/Shanghai")};
-            })),
-        };
-        auto c = std::make_unique<di::Container>(std::move(overrides));
-        c->notifier(deviceIdProvider)->set(deviceId);
-        test::await(c->future(sharedPreferencesProvider));
-        test::await(c->future(appInfoProvider));
-        test::await(c->future(api::domainCheckNotifierProvider), 15000);
-        return c;
+        return test::makeStandInContainer(m_backend, {.deviceId = deviceId});
     }
     /// The same, signed in with the stand-in's sample account.
     std::unique_ptr<di::Container> signedIn(const QString& deviceId = kDeviceA)

@@ -33,6 +33,7 @@
 #include "app/feature/node/notifier/server_list_controller.h"
 #include "app/feature/version_update/notifier/version_check_status.h"
 #include "tests/fixtures/backend_fixture.h"
+#include "tests/fixtures/stand_in_container.h"
 #include "tests/shell/qml_fixture.h"
 #include "tests/support/await.h"
 #include "tests/support/fake_clock.h"
@@ -87,30 +88,7 @@ class TestFaceBDrawer : public QObject {
     /// An application container over the stand-in, signed out.
     std::unique_ptr<di::Container> makeContainer()
     {
-        std::vector<di::Override> overrides{
-            environmentProvider.overrideWithValue(Environment::prod),
-            appKeyFromBuildSettings(),
-            buildSettingsProvider.overrideWithValue(m_backend.settings()),
-            api::desktopTransportFactoryProvider.overrideWithValue(m_backend.transports(Clock::system())),
-            preferenceStorageProvider.overrideWithValue(std::make_shared<MemoryPreferenceStore>()),
-            platform::dataProtectionProvider.overrideWithValue(
-                std::make_shared<platform::KeyFileDataProtection>([] { return QString(); })),
-            clockProvider.overrideWithValue(&m_clock),
-            connectivity::connectivityPluginProvider.overrideWithValue(
-                std::shared_ptr<connectivity::ConnectivityPlugin>(
-                    std::make_shared<connectivity::FakeConnectivityPlugin>(
-                        connectivity::ConnectionKinds{connectivity::ConnectionKind::wifi}))),
-            device::deviceFactsProvider.overrideWithValue(std::function<device::DeviceFacts()>([] {
-                return device::DeviceFacts{QStringLiteral("Test PC"), QStringLiteral("10.0"), QSize(800, 600),
-                                           QStringLiteral("zh-CN"), QStringLiteral("Asia/Shanghai")};
-            })),
-        };
-        auto c = std::make_unique<di::Container>(std::move(overrides));
-        c->notifier(deviceIdProvider)->set(QString(64, QLatin1Char('d')));
-        test::await(c->future(sharedPreferencesProvider));
-        test::await(c->future(appInfoProvider));
-        test::await(c->future(api::domainCheckNotifierProvider), 15000);
-        return c;
+        return test::makeStandInContainer(m_backend, {.deviceId = QString(64, QLatin1Char('d')), .clock = &m_clock});
     }
     /// The same, signed in with the stand-in's sample account.
     std::unique_ptr<di::Container> signedIn()

@@ -23,6 +23,7 @@
 #include "base/preferences/preference_store.h"
 #include "base/time/clock.h"
 #include "tests/fixtures/backend_fixture.h"
+#include "tests/fixtures/stand_in_container.h"
 #include "tests/support/await.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/toast_recorder.h"
@@ -39,30 +40,7 @@ class TestPasswordPages : public QObject {
 
     std::unique_ptr<di::Container> makeContainer()
     {
-        std::vector<di::Override> overrides{
-            environmentProvider.overrideWithValue(Environment::prod),
-            appKeyFromBuildSettings(),
-            buildSettingsProvider.overrideWithValue(m_backend.settings()),
-            api::desktopTransportFactoryProvider.overrideWithValue(m_backend.transports(Clock::system())),
-            preferenceStorageProvider.overrideWithValue(std::make_shared<MemoryPreferenceStore>()),
-            platform::dataProtectionProvider.overrideWithValue(
-                std::make_shared<platform::KeyFileDataProtection>([] { return QString(); })),
-            clockProvider.overrideWithValue(&m_clock),
-            connectivity::connectivityPluginProvider.overrideWithValue(
-                std::shared_ptr<connectivity::ConnectivityPlugin>(
-                    std::make_shared<connectivity::FakeConnectivityPlugin>(
-                        connectivity::ConnectionKinds{connectivity::ConnectionKind::wifi}))),
-            device::deviceFactsProvider.overrideWithValue(std::function<device::DeviceFacts()>([] {
-                return device::DeviceFacts{QStringLiteral("Test PC"), QStringLiteral("10.0"), QSize(800, 600),
-                                           QStringLiteral("zh-CN"), QStringLiteral("Asia/Shanghai")};
-            })),
-        };
-        auto c = std::make_unique<di::Container>(std::move(overrides));
-        c->notifier(deviceIdProvider)->set(QString(64, QLatin1Char('c')));
-        test::await(c->future(sharedPreferencesProvider));
-        test::await(c->future(appInfoProvider));
-        test::await(c->future(api::domainCheckNotifierProvider), 15000);
-        return c;
+        return test::makeStandInContainer(m_backend, {.deviceId = QString(64, QLatin1Char('c')), .clock = &m_clock});
     }
 
     std::shared_ptr<AuthDataRepository> repo(di::Container& c) { return c.read(authDataRepositoryProvider); }
