@@ -3,10 +3,9 @@
 // unbound rows; the offer after an order shows the guest bind dialog, whose "立即绑定" opens the
 // bind-account page; back on the security page the guest binds a phone number with the code
 // the service sent, and the row turns bound without leaving the page; the next offer finds a
-// bound user and shows nothing. Everything on screen is done by clicks and typing.
-//
-// The account security page is reached through the window's navigator (the settings page that
-// leads to it is another page's work); the offer is called as the order flow calls it.
+// bound user and shows nothing. Everything on screen is done by clicks and typing: the account
+// security page is reached through the drawer, my account and the settings; the offer is
+// called as the order flow calls it.
 #include <QQmlContext>
 #include <QQmlExpression>
 #include <QTemporaryDir>
@@ -94,7 +93,7 @@ private slots:
         QVERIFY(toastsGone());
 
         // Account security: two unbound rows.
-        QVERIFY(runInWindow(QStringLiteral("Navigator.push('/account-security')")));
+        QVERIFY(m_program.openSettingsRow(QStringLiteral("账号安全")));
         QVERIFY2(waitForText(QStringLiteral("账号安全")), qPrintable(allTexts()));
         QVERIFY2(QTest::qWaitFor([&] { return m_program.itemsWithText(QStringLiteral("未绑定")).size() == 2; }, 10000),
                  qPrintable(allTexts()));

@@ -6,8 +6,6 @@
 //
 // The executable is built into bin/ beside the program, so that it finds the helper and the
 // data folder exactly as the program does.
-#include <QQmlContext>
-#include <QQmlExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -78,22 +76,6 @@ class TestPasswordPagesEndToEnd : public QObject {
         const bool seen = QTest::qWaitFor([&] { return m_program.toastTexts().contains(text); }, timeoutMs);
         if (!seen) qWarning() << "toasts:" << m_program.toastTexts();
         return seen;
-    }
-
-    /// Opens `location` as a page of the window's router would (the settings page's entry).
-    bool push(const QString& location)
-    {
-        // Any item of the application's own files sees the module's singletons.
-        const auto items = tavrel::test::findItems(m_program.root(), [](QQuickItem* i) {
-            const QQmlContext* context = qmlContext(i);
-            return context && context->baseUrl().toString().startsWith(QStringLiteral("qrc:/Tavrel/App/"));
-        });
-        QQuickItem* item = items.isEmpty() ? nullptr : items.first();
-        if (!item) return false;
-        QQmlExpression expression(qmlContext(item), item, QStringLiteral("Navigator.push(\"%1\")").arg(location));
-        expression.evaluate();
-        if (expression.hasError()) qWarning() << expression.error().toString();
-        return !expression.hasError();
     }
 
     /// Signs in on the sign-in page's password form.
@@ -229,7 +211,7 @@ private slots:
         const std::string otherToken = device["token"].get<std::string>();
         QVERIFY(tokenValid(otherToken));
 
-        QVERIFY(push(QStringLiteral("/change-password")));
+        QVERIFY(m_program.openSettingsRow(QStringLiteral("修改密码")));
         QVERIFY2(waitForText(QStringLiteral("修改登录密码")), qPrintable(allTexts()));
         QVERIFY(type(QStringLiteral("changeCurrentField"), kRecoveredPassword));
         QVERIFY(type(QStringLiteral("changeNewField"), QStringLiteral("onlyletters")));

@@ -295,6 +295,21 @@ public:
         return it.hasNext() ? it.next() : QString();
     }
 
+    /// From the main screen, by the user's road: the drawer, its header (my account), the gear
+    /// (settings), then the settings row `row` ("修改密码", "账号安全", ...).
+    bool openSettingsRow(const QString& row)
+    {
+        const auto step = [&](bool done, const char* what) {
+            if (!done) qWarning() << "on the way to" << row << what << "failed; the window shows:" << allTexts();
+            return done;
+        };
+        return step(click(QStringLiteral("菜单")) && waitForText(QStringLiteral("退出登录")), "the drawer")
+            && step(clickNamed(QStringLiteral("drawer-header-logo")) && waitForText(QStringLiteral("我的账户")),
+                    "my account")
+            && step(clickNamed(QStringLiteral("my-account-settings")) && waitForText(row), "the settings")
+            && step(click(row), "the row");
+    }
+
 private:
     bool clickFirst(const std::function<QList<QQuickItem*>()>& find, const QString& what)
     {

@@ -233,6 +233,8 @@ Item {
                     }
                     Rectangle {
                         id: logo
+                        // The header's plain part: its copy lines take their own taps.
+                        objectName: "drawer-header-logo"
                         width: 48
                         height: 48
                         radius: 12
