@@ -10,9 +10,6 @@ namespace tavrel::account {
 
 namespace {
 
-constexpr int kCountdownSeconds = 60;
-constexpr Millis kTick(1000);
-
 QCoro::Task<api::Result<api::Done>> sendThroughDatasource(QPointer<di::Container> container, QString account)
 {
     if (!container) co_return std::unexpected(api::ResponseFailure::unexpected(QStringLiteral("no container")));
@@ -112,7 +109,7 @@ void BindAccountSheetController::setSubmitting(bool value)
 
 QString BindAccountSheetController::sendCodeLabel() const
 {
-    return canSendCode() ? QStringLiteral("发送验证码") : QString::number(m_countdown) + QLatin1Char('s');
+    return canSendCode() ? QStringLiteral("发送验证码") : QString::number(m_countdown.seconds()) + QLatin1Char('s');
 }
 
 void BindAccountSheetController::sendCode()
@@ -138,30 +135,9 @@ QCoro::Task<> BindAccountSheetController::sendCodeTask(QString account)
         co_return;
     }
     Toast::success(QStringLiteral("验证码已发送"));
-    self->startCountdown();
-}
-
-void BindAccountSheetController::startCountdown()
-{
     // One timer only: a second successful send (two taps before the first answer) starts the
     // count again instead of adding a second timer that would count twice as fast.
-    m_tick.reset();
-    m_countdown = kCountdownSeconds;
-    emit countdownChanged();
-    m_tick = clockOf(m_container).schedule(kTick, [this] { tick(); });
-}
-
-void BindAccountSheetController::tick()
-{
-    if (m_countdown > 1) {
-        --m_countdown;
-        emit countdownChanged();
-        m_tick = clockOf(m_container).schedule(kTick, [this] { tick(); });
-        return;
-    }
-    m_countdown = 0;
-    m_tick.reset();
-    emit countdownChanged();
+    self->m_countdown.start(clockOf(self->m_container));
 }
 
 void BindAccountSheetController::submit()

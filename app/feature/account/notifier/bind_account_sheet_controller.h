@@ -12,6 +12,7 @@
 #include "app/core/api/done.h"
 #include "app/core/api/response_model.h"
 #include "base/di/container.h"
+#include "app/feature/account/notifier/code_countdown.h"
 #include "base/time/clock.h"
 
 namespace tavrel::account {
@@ -81,11 +82,11 @@ public:
     QString code() const { return m_code; }
     void setCode(const QString& value);
     bool submitting() const { return m_submitting; }
-    int countdown() const { return m_countdown; }
-    bool canSendCode() const { return m_countdown < 1; }
+    int countdown() const { return m_countdown.seconds(); }
+    bool canSendCode() const { return m_countdown.canSend(); }
     QString sendCodeLabel() const;
     /// Whether the countdown's timer is running (at most one ever is).
-    bool countdownRunning() const { return m_tick != nullptr; }
+    bool countdownRunning() const { return m_countdown.running(); }
 
     /// Sends a code to the account.
     Q_INVOKABLE void sendCode();
@@ -110,8 +111,6 @@ signals:
 private:
     QCoro::Task<> sendCodeTask(QString account);
     QCoro::Task<> submitTask(QString account, QString password, QString code);
-    void startCountdown();
-    void tick();
     void setSubmitting(bool value);
 
     QPointer<di::Container> m_container;
@@ -120,8 +119,7 @@ private:
     QString m_password;
     QString m_code;
     bool m_submitting = false;
-    int m_countdown = 0;
-    std::unique_ptr<TimerHandle> m_tick;
+    auth::CodeCountdown m_countdown{[this] { emit countdownChanged(); }, auth::CountdownEnd::zeroIdle};
 };
 
 } // namespace tavrel::account

@@ -17,6 +17,14 @@ void CodeCountdown::start(Clock& clock)
 
 void CodeCountdown::tick(Clock& clock)
 {
+    if (m_end == CountdownEnd::zeroIdle && m_seconds <= 1) {
+        // The button never shows 0: after 1 it is idle again, 60 s after the send.
+        m_seconds = 0;
+        m_canSend = true;
+        m_tick.reset();
+        m_changed();
+        return;
+    }
     // 0 stays on the button for one tick: enabled again about 61 s after the send.
     if (m_seconds < 1) {
         m_canSend = true;

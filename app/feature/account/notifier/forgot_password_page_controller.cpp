@@ -14,7 +14,6 @@ namespace tavrel::auth {
 
 namespace {
 
-constexpr int kCountdownSeconds = 60;
 constexpr int kCodeLength = 4;
 constexpr Millis kLeaveDelay(1200);
 
@@ -119,7 +118,7 @@ void ForgotPasswordPageController::setSending(bool value)
 QString ForgotPasswordPageController::sendCodeLabel() const
 {
     if (m_sending) return QStringLiteral("发送中");
-    if (m_countdown >= 1) return QString::number(m_countdown) + QStringLiteral("s 后");
+    if (m_countdown.seconds() >= 1) return QString::number(m_countdown.seconds()) + QStringLiteral("s 后");
     return QStringLiteral("获取验证码");
 }
 
@@ -131,7 +130,7 @@ bool ForgotPasswordPageController::canSubmit() const
 
 void ForgotPasswordPageController::sendCode()
 {
-    if (m_sending || m_countdown >= 1) return;
+    if (m_sending || m_countdown.seconds() >= 1) return;
     const QString account = m_account.trimmed();
     if (account.isEmpty()) {
         Toast::error(QStringLiteral("请输入手机号或邮箱"));
@@ -159,34 +158,12 @@ QCoro::Task<> ForgotPasswordPageController::sendCodeTask(QString account)
             co_return;
         }
         Toast::success(QStringLiteral("验证码已发送"));
-        self->startCountdown();
+        self->m_countdown.start(clockOf(self->m_container));
     } catch (...) {
         if (!self) co_return;
         self->setSending(false);
         Toast::error(QStringLiteral("发送失败：") + QString::fromStdString(describeError(std::current_exception())));
     }
-}
-
-void ForgotPasswordPageController::startCountdown()
-{
-    m_tick.reset();
-    m_countdown = kCountdownSeconds;
-    emit countdownChanged();
-    m_tick = clockOf(m_container).schedule(Millis(1000), [this] { tick(); });
-}
-
-void ForgotPasswordPageController::tick()
-{
-    // The button never shows 0: after "1s 后" it is idle again, 60 s after the send.
-    if (m_countdown > 1) {
-        --m_countdown;
-        emit countdownChanged();
-        m_tick = clockOf(m_container).schedule(Millis(1000), [this] { tick(); });
-        return;
-    }
-    m_countdown = 0;
-    m_tick.reset();
-    emit countdownChanged();
 }
 
 void ForgotPasswordPageController::submit()

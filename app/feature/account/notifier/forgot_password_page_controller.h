@@ -9,6 +9,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/feature/account/notifier/code_countdown.h"
 #include "base/di/container.h"
 #include "base/time/clock.h"
 
@@ -56,8 +57,8 @@ public:
     void setConfirmation(const QString& value);
     bool submitting() const { return m_submitting; }
     bool sending() const { return m_sending; }
-    int countdown() const { return m_countdown; }
-    bool canSendCode() const { return !m_sending && m_countdown < 1; }
+    int countdown() const { return m_countdown.seconds(); }
+    bool canSendCode() const { return !m_sending && m_countdown.canSend(); }
     QString sendCodeLabel() const;
     bool canSubmit() const;
     int strengthScore() const { return m_strengthScore; }
@@ -89,8 +90,6 @@ signals:
 private:
     QCoro::Task<> sendCodeTask(QString account);
     QCoro::Task<> submitTask(QString account, QString code, QString password);
-    void startCountdown();
-    void tick();
     void setSubmitting(bool value);
     void setSending(bool value);
     void updatePasswordStrength();
@@ -103,11 +102,10 @@ private:
     QString m_confirmation;
     bool m_submitting = false;
     bool m_sending = false;
-    int m_countdown = 0;
+    CodeCountdown m_countdown{[this] { emit countdownChanged(); }, CountdownEnd::zeroIdle};
     int m_strengthScore = 0;
     QString m_strengthText = QStringLiteral("密码强度");
     QColor m_strengthColor = QColor(0x94, 0xA3, 0xB8);
-    std::unique_ptr<TimerHandle> m_tick;
     std::unique_ptr<TimerHandle> m_leave;
 };
 
