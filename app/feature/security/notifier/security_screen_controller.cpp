@@ -17,12 +17,14 @@ QString SecurityScreenController::statusText() const
 QVariantList SecurityScreenController::stats() const
 {
     // Counted by nothing: every figure is 0 until something in the client really blocks.
-    const auto card = [](const char* label, const char* tone) {
+    const auto card = [](const char* label, const char* tone, const char* icon) {
         return QVariantMap{{QStringLiteral("label"), QString::fromUtf8(label)},
                            {QStringLiteral("count"), 0},
-                           {QStringLiteral("tone"), QString::fromLatin1(tone)}};
+                           {QStringLiteral("tone"), QString::fromLatin1(tone)},
+                           {QStringLiteral("icon"), QStringLiteral("assets/icons/") + QString::fromLatin1(icon)}};
     };
-    return {card("总计", "blue"), card("恶意软件", "red"), card("广告", "orange"), card("跟踪器", "purple")};
+    return {card("总计", "blue", "shield-solid.svg"), card("恶意软件", "red", "bug.svg"),
+            card("广告", "orange", "block.svg"), card("跟踪器", "purple", "eye-off.svg")};
 }
 
 QString SecurityScreenController::setProtection(bool on)

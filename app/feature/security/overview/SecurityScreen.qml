@@ -17,10 +17,6 @@ Rectangle {
     function toneColor(tone) {
         return tone === "red" ? "#EF4444" : tone === "orange" ? "#F97316" : tone === "purple" ? "#8B5CF6" : "#3B82F6"
     }
-    function toneIcon(label) {
-        return label === "恶意软件" ? "assets/icons/bug.svg" : label === "广告" ? "assets/icons/block.svg"
-             : label === "跟踪器" ? "assets/icons/eye-off.svg" : "assets/icons/shield-solid.svg"
-    }
 
     color: Theme.pageBackground
 
@@ -182,7 +178,7 @@ Rectangle {
                                 spacing: 4
                                 AppSvgIcon {
                                     anchors.horizontalCenter: parent.horizontalCenter
-                                    assetName: page.toneIcon(stat.modelData.label)
+                                    assetName: stat.modelData.icon
                                     size: 22
                                     color: page.toneColor(stat.modelData.tone)
                                 }
