@@ -14,6 +14,15 @@ namespace tavrel::auth {
 
 namespace {
 
+/// The first thing wrong with the trimmed account, in the order both the send button and the
+/// reset check it; none when it is a mainland mobile number or an e-mail address.
+std::optional<QString> accountProblem(const QString& account)
+{
+    if (account.isEmpty()) return QStringLiteral("请输入手机号或邮箱");
+    if (!isValidAccount(account)) return QStringLiteral("账号格式不正确");
+    return std::nullopt;
+}
+
 constexpr int kCodeLength = 4;
 constexpr Millis kLeaveDelay(1200);
 
@@ -132,12 +141,8 @@ void ForgotPasswordPageController::sendCode()
 {
     if (m_sending || m_countdown.seconds() >= 1) return;
     const QString account = m_account.trimmed();
-    if (account.isEmpty()) {
-        Toast::error(QStringLiteral("请输入手机号或邮箱"));
-        return;
-    }
-    if (!isValidAccount(account)) {
-        Toast::error(QStringLiteral("账号格式不正确"));
+    if (const auto problem = accountProblem(account)) {
+        Toast::error(*problem);
         return;
     }
     sendCodeTask(account);
@@ -171,12 +176,8 @@ void ForgotPasswordPageController::submit()
     if (m_submitting) return;
     const QString account = m_account.trimmed();
     const QString code = m_code.trimmed();
-    if (account.isEmpty()) {
-        Toast::error(QStringLiteral("请输入手机号或邮箱"));
-        return;
-    }
-    if (!isValidAccount(account)) {
-        Toast::error(QStringLiteral("账号格式不正确"));
+    if (const auto problem = accountProblem(account)) {
+        Toast::error(*problem);
         return;
     }
     if (code.isEmpty()) {
