@@ -78,6 +78,7 @@ BridgeFailure::BridgeFailure(int code, QString msg)
       m_text(QStringLiteral("BridgeFailure(code=%1, msg=%2)").arg(code).arg(m_msg).toStdString())
 { }
 
-BridgeBadParams::BridgeBadParams(QString msg) : m_msg(std::move(msg)), m_text(m_msg.toStdString()) { }
+BridgeBadParams::BridgeBadParams(QString msg) : m_msg(std::move(msg)), m_text(m_msg.toStdString())
+{ }
 
 } // namespace tavrel::activity::bridge

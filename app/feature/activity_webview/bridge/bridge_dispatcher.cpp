@@ -28,8 +28,8 @@ QCoro::Task<BridgeResponse> BridgeDispatcher::dispatch(std::function<BridgeConte
     const QString method = request.method;
     const std::shared_ptr<BridgeHandler> handler = m_handlers.value(method);
     if (!handler)
-        co_return BridgeResponse::error(callId, 1002, QStringLiteral("method ") + method
-                                                          + QStringLiteral(" not implemented"));
+        co_return BridgeResponse::error(callId, 1002,
+                                        QStringLiteral("method ") + method + QStringLiteral(" not implemented"));
     QPointer<di::Container> container = m_container;
     std::string failure;
     try {
@@ -37,8 +37,7 @@ QCoro::Task<BridgeResponse> BridgeDispatcher::dispatch(std::function<BridgeConte
         context.request = request;
         if (!context.container) context.container = container.data();
         // Applied here, on the context the window built, so no caller can skip the trust rule.
-        if (auto refused = refuseUntrusted(request, context.documentOrigin, context.trustedOrigin))
-            co_return *refused;
+        if (auto refused = refuseUntrusted(request, context.documentOrigin, context.trustedOrigin)) co_return *refused;
         if (handler->requiresLogin() && (!container || !container->read(loginStateProvider)))
             co_return BridgeResponse::error(callId, 401, kLoginRequired);
         std::optional<json::Json> data = co_await handler->handle(std::move(context));
@@ -52,8 +51,8 @@ QCoro::Task<BridgeResponse> BridgeDispatcher::dispatch(std::function<BridgeConte
     } catch (...) {
         failure = "unknown error";
     }
-    logging::Logger::named("JSBridge").log(logging::LogLevel::Debug, QStringLiteral("bridge handler error: ") + method,
-                                           failure);
+    logging::Logger::named("JSBridge")
+        .log(logging::LogLevel::Debug, QStringLiteral("bridge handler error: ") + method, failure);
     co_return BridgeResponse::error(callId, 500, QString::fromStdString(failure));
 }
 

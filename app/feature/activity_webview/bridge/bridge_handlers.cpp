@@ -74,7 +74,8 @@ AppInfoEntity notLoadedAppInfo()
 /// A handler without state: its method name and its body.
 class SimpleHandler : public BridgeHandler {
 public:
-    SimpleHandler(QString method, bool requiresLogin = false) : m_method(std::move(method)), m_requiresLogin(requiresLogin)
+    SimpleHandler(QString method, bool requiresLogin = false)
+        : m_method(std::move(method)), m_requiresLogin(requiresLogin)
     { }
     QString method() const override { return m_method; }
     bool requiresLogin() const override { return m_requiresLogin; }
@@ -415,8 +416,8 @@ public:
             for (const auto& [key, value] : object->items())
                 query.append({QString::fromStdString(key),
                               value.is_string() ? QString::fromStdString(value.get<std::string>())
-                                                : QString::fromStdString(value.dump(-1, ' ', false,
-                                                                                    Json::error_handler_t::replace))});
+                                                : QString::fromStdString(
+                                                    value.dump(-1, ' ', false, Json::error_handler_t::replace))});
         std::optional<Json> body = context.rawParam(QStringLiteral("data"));
         if (body && body->is_null()) body.reset();
 
@@ -480,9 +481,9 @@ private:
 
 } // namespace
 
-std::vector<std::shared_ptr<BridgeHandler>> buildActivityBridgeHandlers(
-    std::function<void(QString event, std::optional<json::Json> data)> onEmit, std::function<void()> onReady,
-    std::function<void(QString title)> onSetTitle)
+std::vector<std::shared_ptr<BridgeHandler>>
+buildActivityBridgeHandlers(std::function<void(QString event, std::optional<json::Json> data)> onEmit,
+                            std::function<void()> onReady, std::function<void(QString title)> onSetTitle)
 {
     return {
         std::make_shared<GetUserInfoHandler>(),

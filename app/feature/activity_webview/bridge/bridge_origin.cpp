@@ -35,9 +35,9 @@ QString WebOrigin::toString() const
 bool methodNeedsTrustedOrigin(const QString& method)
 {
     static const std::array<QLatin1String, 9> kGuarded{
-        QLatin1String("user.getInfo"),  QLatin1String("user.getToken"),  QLatin1String("device.getInfo"),
-        QLatin1String("http.request"),  QLatin1String("clipboard.copy"), QLatin1String("share.invoke"),
-        QLatin1String("nav.openNative"), QLatin1String("nav.openUrl"),   QLatin1String("auth.requireLogin"),
+        QLatin1String("user.getInfo"),   QLatin1String("user.getToken"),  QLatin1String("device.getInfo"),
+        QLatin1String("http.request"),   QLatin1String("clipboard.copy"), QLatin1String("share.invoke"),
+        QLatin1String("nav.openNative"), QLatin1String("nav.openUrl"),    QLatin1String("auth.requireLogin"),
     };
     for (const auto& m : kGuarded)
         if (method == m) return true;

@@ -77,7 +77,9 @@ void ActivityWebViewNotifier::prepare()
 QString ActivityWebViewNotifier::buildFinalUrl(const QString& uid) const
 {
     QUrl url(m_args.url, QUrl::StrictMode);
-    if (!url.isValid()) throw std::invalid_argument(url.errorString().toStdString());
+    // The parser's text without its "; source was ..." tail: the address may carry a user's query.
+    if (!url.isValid())
+        throw std::invalid_argument(url.errorString().section(QStringLiteral("; source was"), 0, 0).toStdString());
 
     // One value per name, in first-seen order; a later duplicate's value wins its place.
     QList<QPair<QString, QString>> params;
@@ -105,8 +107,8 @@ QString ActivityWebViewNotifier::buildFinalUrl(const QString& uid) const
         const qint64 seconds = m_container ? m_container->read(clockProvider)->epochMs() / 1000 : 0;
         const QString ts = QString::number(seconds);
         const QString salt = m_container ? m_container->read(buildSettingsProvider).responseKey : QString();
-        const QString sign = QString::fromLatin1(
-            QCryptographicHash::hash((uid + ts + salt).toUtf8(), QCryptographicHash::Md5).toHex());
+        const QString sign =
+            QString::fromLatin1(QCryptographicHash::hash((uid + ts + salt).toUtf8(), QCryptographicHash::Md5).toHex());
         set(QStringLiteral("uid"), uid);
         set(QStringLiteral("ts"), ts);
         set(QStringLiteral("sign"), sign);
@@ -115,13 +117,14 @@ QString ActivityWebViewNotifier::buildFinalUrl(const QString& uid) const
 
     QStringList parts;
     for (const auto& [k, v] : params)
-        parts << QString::fromLatin1(QUrl::toPercentEncoding(k)) + u'=' + QString::fromLatin1(QUrl::toPercentEncoding(v));
+        parts << QString::fromLatin1(QUrl::toPercentEncoding(k)) + u'='
+                + QString::fromLatin1(QUrl::toPercentEncoding(v));
     url.setQuery(parts.join(u'&'), QUrl::StrictMode);
     return url.toString(QUrl::FullyEncoded);
 }
 
-const ActivityWebViewFamily::Provider& ActivityWebViewFamily::operator()(
-    const std::shared_ptr<const ActivityArgs>& args) const
+const ActivityWebViewFamily::Provider&
+ActivityWebViewFamily::operator()(const std::shared_ptr<const ActivityArgs>& args) const
 {
     std::lock_guard guard(m_lock);
     auto it = m_members.find(args.get());
