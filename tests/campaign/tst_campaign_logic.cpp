@@ -19,6 +19,7 @@
 #include "app/feature/invite_binding/model/invite_info_data.h"
 #include "app/feature/vip/notifier/drawer_contact_info_controller.h"
 #include "app/feature/vip/notifier/product_config.h"
+#include "tests/fixtures/platform_fakes.h"
 #include "tests/shell/qml_fixture.h"
 #include "tests/support/await.h"
 #include "tests/support/hang.h"
@@ -32,50 +33,9 @@ namespace {
 
 using Toasts = test::ToastRecorder;
 
-/// A launcher that records what it was asked and answers as told (or throws).
-class FakeLauncher final : public platform::UrlLauncher {
-public:
-    QCoro::Task<bool> launch(QUrl url) override
-    {
-        launched << url.toString(QUrl::FullyEncoded);
-        if (fail) throw std::runtime_error("no handler");
-        co_return answer;
-    }
-    QStringList launched;
-    bool answer = true;
-    bool fail = false;
-};
-
-/// A clipboard that keeps the text or fails.
-class FakeClipboard final : public platform::Clipboard {
-public:
-    QCoro::Task<> setText(QString text) override
-    {
-        if (fail) throw platform::PlatformError("clipboard", "busy");
-        this->text = text;
-        co_return;
-    }
-    QString text;
-    bool fail = false;
-};
-
-/// A host check with a fixed outcome, or one that never ends ("still checking").
-class FixedDomain final : public api::DomainCheckNotifier {
-public:
-    explicit FixedDomain(std::optional<QString> url) : m_url(std::move(url)), m_never(this) { }
-
-protected:
-    QCoro::Task<QString> build() override
-    {
-        if (m_url) co_return QString(*m_url);
-        co_await m_never.wait();
-        co_return QString(); // the check is gone with its notifier: no one reads this
-    }
-
-private:
-    std::optional<QString> m_url;
-    test::Hang m_never;
-};
+using test::FakeClipboard;
+using test::FakeLauncher;
+using test::FixedDomain;
 
 template <class T>
 T read(const Json& j)

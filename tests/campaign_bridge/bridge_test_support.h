@@ -7,11 +7,25 @@
 #include <functional>
 #include <memory>
 
+#include "app/feature/account/notifier/user_info_notifier.h"
 #include "app/feature/activity_webview/bridge/bridge_dispatcher.h"
 #include "app/feature/activity_webview/bridge/bridge_handlers.h"
 #include "tests/support/await.h"
 
 namespace tavrel::test {
+
+/// The signed-in user's record as a test sets it (none: no record loaded).
+class FixedUserInfo final : public UserInfoNotifier {
+public:
+    FixedUserInfo(di::Container& c, std::optional<UserInfo> user) : UserInfoNotifier(c, true), m_user(std::move(user))
+    { }
+
+protected:
+    QCoro::Task<std::optional<UserInfo>> build() override { co_return std::optional<UserInfo>(m_user); }
+
+private:
+    std::optional<UserInfo> m_user;
+};
 
 /// The activity window page as the handlers see it: records "push /auth", "pop", "loading on"...
 class FakePageHost final : public activity::bridge::BridgePageHost {

@@ -12,6 +12,7 @@
 #include "base/platform/device_info.h"
 #include "base/platform/package_info.h"
 #include "base/time/clock.h"
+#include "tests/campaign_bridge/bridge_test_support.h"
 #include "tests/fixtures/fakes.h"
 #include "tests/fixtures/platform_fakes.h"
 #include "tests/support/await.h"
@@ -25,18 +26,6 @@ namespace {
 const WallTime kNow{std::chrono::seconds(1700000000)};
 const QString kSalt = QStringLiteral("abcdefgh12345678");
 const QString kAppKey = QStringLiteral("AbCd1234EfGh5678");
-
-class FixedUserInfo final : public UserInfoNotifier {
-public:
-    FixedUserInfo(di::Container& c, std::optional<UserInfo> user) : UserInfoNotifier(c, true), m_user(std::move(user))
-    { }
-
-protected:
-    QCoro::Task<std::optional<UserInfo>> build() override { co_return std::optional<UserInfo>(m_user); }
-
-private:
-    std::optional<UserInfo> m_user;
-};
 
 struct Setting {
     bool loggedIn = true;
@@ -71,7 +60,7 @@ struct Rig {
             clockProvider.overrideWithValue(&clock),
             loginStateProvider.overrideWithValue(s.loggedIn),
             userInfoNotifierProvider.overrideWith(
-                [user](di::Ref& ref) { return std::make_shared<FixedUserInfo>(ref.container(), user); }),
+                [user](di::Ref& ref) { return std::make_shared<test::FixedUserInfo>(ref.container(), user); }),
             api::domainCheckNotifierProvider.overrideWith(
                 [domain](di::Ref&) { return std::make_shared<test::FixedDomain>(domain); }),
         });

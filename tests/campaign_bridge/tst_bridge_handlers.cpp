@@ -36,19 +36,6 @@ const di::NotifierProvider<di::Notifier<std::optional<QString>>> testToken("test
     return std::make_shared<di::Notifier<std::optional<QString>>>(std::nullopt);
 });
 
-/// The signed-in user's record as the test sets it (none: not loaded).
-class FixedUserInfo final : public UserInfoNotifier {
-public:
-    FixedUserInfo(di::Container& c, std::optional<UserInfo> user) : UserInfoNotifier(c, true), m_user(std::move(user))
-    { }
-
-protected:
-    QCoro::Task<std::optional<UserInfo>> build() override { co_return std::optional<UserInfo>(m_user); }
-
-private:
-    std::optional<UserInfo> m_user;
-};
-
 UserInfo sampleUser()
 {
     UserInfo u;
@@ -84,7 +71,7 @@ struct Rig {
             loginStateProvider.overrideWith([](di::Ref& ref) { return ref.watch(testLogin); }),
             userTokenProvider.overrideWith([](di::Ref& ref) { return ref.watch(testToken); }),
             userInfoNotifierProvider.overrideWith(
-                [user](di::Ref& ref) { return std::make_shared<FixedUserInfo>(ref.container(), user); }),
+                [user](di::Ref& ref) { return std::make_shared<test::FixedUserInfo>(ref.container(), user); }),
         };
         if (!preferences) {
             o.push_back(localePreferencesProvider.overrideWith(
