@@ -122,6 +122,10 @@ private slots:
             << true << kAppKey
             << "ready https://a.example.com/p?x=9&y=2&z=%E4%B8%AD%20%E6%96%87%26&app_key=" + kAppKey
                 + "&bizCode=float_ball";
+        QTest::newRow("form query read back")
+            << args("https://a.example.com/p?q=a+b%2Bc&flag&e=%E4%B8%AD&q2=") << true << true << true << kAppKey
+            << "ready https://a.example.com/p?q=a%20b%2Bc&flag=&e=%E4%B8%AD&q2=&app_key=" + kAppKey
+                   + "&bizCode=float_ball";
         QTest::newRow("app_key kept") << args("https://a.example.com/p?app_key=own") << true << true << true << kAppKey
                                       << "ready https://a.example.com/p?app_key=own&bizCode=float_ball";
         QTest::newRow("app_key suppressed by extra")

@@ -2,7 +2,6 @@
 
 #include <QCryptographicHash>
 #include <QUrl>
-#include <QUrlQuery>
 #include <stdexcept>
 
 #include "app/core/api/domain_check_notifier.h"
@@ -91,7 +90,16 @@ QString ActivityWebViewNotifier::buildFinalUrl(const QString& uid) const
             }
         params.append({key, value});
     };
-    for (const auto& [k, v] : QUrlQuery(url).queryItems(QUrl::FullyDecoded)) set(k, v);
+    // Read as a form query: "+" is a space, so "a+b" stays the words the page meant.
+    auto decode = [](QString part) {
+        part.replace(u'+', u' ');
+        return QUrl::fromPercentEncoding(part.toUtf8());
+    };
+    const QString query = url.query(QUrl::FullyEncoded);
+    for (const QString& item : query.split(u'&', Qt::SkipEmptyParts)) {
+        const qsizetype eq = item.indexOf(u'=');
+        set(decode(eq < 0 ? item : item.left(eq)), eq < 0 ? QString() : decode(item.mid(eq + 1)));
+    }
     for (const auto& [k, v] : m_args.extra) set(k, v);
 
     auto has = [&params](const QString& key) {
