@@ -83,8 +83,8 @@ private slots:
         if (portOpen(kHelperPort) || portOpen(kEngineProxyPort)) QSKIP("the helper or engine ports are taken");
         QVERIFY(m_backend.start());
         // A guest (the stand-in does not know user 7) who holds a platinum membership.
-        QCOMPARE(m_backend.control("/control/membership/grant", Json{{"userId", 7}, {"group", 200}, {"days", 30}})["ok"],
-                 Json(true));
+        QVERIFY(m_backend.control("/control/membership/grant", Json{{"userId", 7}, {"group", 200}, {"days", 30}})["ok"]
+                == Json(true));
         QVERIFY(!tavrel::test::prepareSignedInHome(m_home.path(), m_backend.apiBaseUrls(), m_backend.caFile(),
                                                    m_backend.issueToken(7))
                      .isEmpty());
@@ -152,7 +152,7 @@ private slots:
         QVERIFY2(waitForText(QStringLiteral("订单号: ") + orderNo), qPrintable(allTexts()));
         QVERIFY(waitForText(QStringLiteral("未支付")));
         QVERIFY(waitForText(QStringLiteral("青铜会员 月卡")));
-        QCOMPARE(m_backend.control("/control/order/pay", Json{{"orderNo", orderNo.toStdString()}})["paid"], Json(true));
+        QVERIFY(m_backend.control("/control/order/pay", Json{{"orderNo", orderNo.toStdString()}})["paid"] == Json(true));
         const int beforePull = m_backend.count("/api/order_list");
         pull(QStringLiteral("orderList"));
         QVERIFY(m_backend.waitForCount("/api/order_list", beforePull + 1));

@@ -3,6 +3,8 @@
 // wins), one order however fast the purchase is tapped, the payment address check, the
 // membership page's choices and refusals, the order list with copying, and the application's
 // payment listener (a refresh per created order and one per return of the window).
+#include <QQuickItem>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "app/core/api/dio_http_client.h"
@@ -213,7 +215,7 @@ private slots:
         // The query names the package before the channel.
         const auto log = m_backend.log();
         for (const auto& e : log)
-            if (e["path"] == "/api/pay_client") QCOMPARE(e["query"], Json("vip_id=11&pay_channel_target_id=alipay"));
+            if (e["path"] == "/api/pay_client") QVERIFY(e["query"] == Json("vip_id=11&pay_channel_target_id=alipay"));
     }
 
     void paymentAddressesAreChecked_data()
@@ -344,6 +346,8 @@ private slots:
         QVERIFY(test::await(payment(*c).startPayment(PaymentChannel{"wechat", "微信支付"}, 21)));
         const QString number = std::get<PaymentOrderCreated>(payment(*c).state()).response.order;
 
+        // The home page watches the current user for the whole run.
+        di::Subscription user = c->listen(userInfoNotifierProvider, [](const auto&) {});
         OrderListPageController list;
         list.setContainer(c.get());
         QVERIFY(QTest::qWaitFor([&] { return list.view() == "list"; }, 10000));
@@ -356,7 +360,7 @@ private slots:
 
         // Paid in the browser: a pull shows it, and the user (with the membership) loads again.
         const int userLoads = m_backend.count("/api/get_userinfo");
-        QCOMPARE(m_backend.control("/control/order/pay", Json{{"orderNo", number.toStdString()}})["paid"], Json(true));
+        QVERIFY(m_backend.control("/control/order/pay", Json{{"orderNo", number.toStdString()}})["paid"] == Json(true));
         QSignalSpy finished(&list, &OrderListPageController::refreshFinished);
         list.refresh();
         QVERIFY(finished.wait(10000));
@@ -383,6 +387,9 @@ private slots:
     void listenerRefreshesOncePerReturn()
     {
         auto c = session();
+        // The home page watches the current user for the whole run.
+        di::Subscription user = c->listen(userInfoNotifierProvider, [](const auto&) {});
+        QVERIFY(QTest::qWaitFor([&] { return !c->read(userInfoNotifierProvider).isLoading(); }, 10000));
         DesktopPaymentResumeListener listener;
         listener.setContainer(c.get());
         listener.setWindowActive(true);
