@@ -111,15 +111,16 @@ ApiResult payClient(const ApiRequest& r)
     }
     const SamplePackage* p = packageById(id);
     if (!p) return std::unexpected(ApiError{2001, "套餐不存在"});
-    const auto known = std::find_if(channels().begin(), channels().end(), [&](const json& c) { return c["id"] == channel; });
+    const auto known =
+        std::find_if(channels().begin(), channels().end(), [&](const json& c) { return c["id"] == channel; });
     if (known == channels().end()) return std::unexpected(ApiError{2002, "支付渠道不可用"});
 
     json& d = membershipData(r.store);
     const qint64 seq = d.value("nextOrder", 1);
     d["nextOrder"] = seq + 1;
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    const std::string number = "TV" + now.toString("yyyyMMdd").toStdString()
-        + QStringLiteral("%1").arg(seq, 4, 10, QChar(u'0')).toStdString();
+    const std::string number =
+        "TV" + now.toString("yyyyMMdd").toStdString() + QStringLiteral("%1").arg(seq, 4, 10, QChar(u'0')).toStdString();
     d["orders"].push_back(json{{"order_id", number},
                                {"uid", *r.userId},
                                {"package_id", p->id},
@@ -181,7 +182,8 @@ std::string escaped(const json& value)
 std::pair<int, std::string> payPage(const std::string& method, const json& query, Store& store)
 {
     json* order = orderByNumber(store, query.value("order_no", ""));
-    const std::string head = "<!doctype html><html><head><meta charset=\"utf-8\"><title>Tavrel 支付</title></head><body>";
+    const std::string head =
+        "<!doctype html><html><head><meta charset=\"utf-8\"><title>Tavrel 支付</title></head><body>";
     if (!order) return {404, head + "<h1>订单不存在</h1></body></html>"};
     std::string note;
     if (method == "POST") note = pay(store, *order)["paid"] == true ? "<p id=\"result\">支付成功</p>" : "";
@@ -200,13 +202,15 @@ json grantControl(const json& body, Store& store)
 {
     const auto number = [&](const char* key) {
         const auto it = body.find(key);
-        if (it == body.end() || !it->is_number_integer()) throw std::invalid_argument(std::string(key) + " (integer) is required");
+        if (it == body.end() || !it->is_number_integer())
+            throw std::invalid_argument(std::string(key) + " (integer) is required");
         return it->get<qint64>();
     };
     const qint64 user = number("userId"), group = number("group"), days = number("days");
     if (group != 50 && group != 100 && group != 200) throw std::invalid_argument("group must be 50, 100 or 200");
     if (days <= 0 || days > 36500) throw std::invalid_argument("days must be 1 to 36500");
-    return json{{"expireAt", grantMembership(store, user, int(group), days * 86400, QDateTime::currentSecsSinceEpoch())}};
+    return json{
+        {"expireAt", grantMembership(store, user, int(group), days * 86400, QDateTime::currentSecsSinceEpoch())}};
 }
 
 const RouteTable::Add routes{{

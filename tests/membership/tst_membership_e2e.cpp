@@ -66,7 +66,8 @@ class TestMembershipEndToEnd : public QObject {
     /// Pulls the list named `name` down and lets go.
     void pull(const QString& name)
     {
-        QQuickItem* list = tavrel::test::findItem(m_program.root(), [&](QQuickItem* i) { return i->objectName() == name; });
+        QQuickItem* list =
+            tavrel::test::findItem(m_program.root(), [&](QQuickItem* i) { return i->objectName() == name; });
         QVERIFY(list);
         const QPoint top = list->mapToScene(QPointF(list->width() / 2, 30)).toPoint();
         QTest::mousePress(m_program.window(), Qt::LeftButton, {}, top);
@@ -127,6 +128,8 @@ private slots:
 
         // 2. A burst of taps: one order, its page in the browser, the guest offered binding.
         const int userLoads = m_backend.count("/api/get_userinfo");
+        // The service takes its time with the order, so that the taps fall while it is created.
+        m_backend.failNext(Json{{"path", "/api/pay_client"}, {"status", 0}, {"delayMs", 1500}});
         QVERIFY(click(QStringLiteral("¥9.90 立即开通 青铜会员 月卡")));
         for (int i = 0; i < 3; ++i) {
             QQuickItem* label = purchaseLabel(QStringLiteral("¥9.90 立即开通 青铜会员 月卡"));
@@ -134,7 +137,7 @@ private slots:
             const QPointF at = label->mapToScene(QPointF(label->width() / 2, label->height() / 2));
             QTest::mouseClick(m_program.window(), Qt::LeftButton, {}, at.toPoint());
         }
-        QVERIFY(QTest::qWaitFor([&] { return m_browser.opened.size() == 1; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return !m_browser.opened.isEmpty(); }, 10000));
         QTest::qWait(1000);
         QCOMPARE(m_backend.count("/api/pay_client"), 1);
         QCOMPARE(m_browser.opened.size(), 1);
@@ -152,7 +155,8 @@ private slots:
         QVERIFY2(waitForText(QStringLiteral("订单号: ") + orderNo), qPrintable(allTexts()));
         QVERIFY(waitForText(QStringLiteral("未支付")));
         QVERIFY(waitForText(QStringLiteral("青铜会员 月卡")));
-        QVERIFY(m_backend.control("/control/order/pay", Json{{"orderNo", orderNo.toStdString()}})["paid"] == Json(true));
+        QVERIFY(m_backend.control("/control/order/pay", Json{{"orderNo", orderNo.toStdString()}})["paid"]
+                == Json(true));
         const int beforePull = m_backend.count("/api/order_list");
         pull(QStringLiteral("orderList"));
         QVERIFY(m_backend.waitForCount("/api/order_list", beforePull + 1));
@@ -171,11 +175,22 @@ private slots:
         QVERIFY(waitForText(QStringLiteral("会员权益对比")));
         QVERIFY(m_program.clickNamed(QStringLiteral("vipBack")));
         QVERIFY2(waitForText(QStringLiteral("连接")), qPrintable(allTexts()));
-        QVERIFY2(waitForText(QStringLiteral("青铜会员")), qPrintable(allTexts()));
+        // The home page's membership cards: the bought one joins them.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return tavrel::test::findItem(m_program.root(), [](QQuickItem* i) {
+                    return i->property("memberships").isValid() && !i->property("compact").toBool()
+                        && i->property("count").toInt() == 3;
+                });
+            },
+            5000));
         QVERIFY(click(QStringLiteral("菜单")));
         QVERIFY2(waitForText(QStringLiteral("退出登录")), qPrintable(allTexts()));
-        QVERIFY2(QTest::qWaitFor([&] { return m_program.itemsWithText(QStringLiteral("青铜会员")).size() >= 2; }, 5000),
+        // The drawer lists the active memberships, the bought one among them.
+        QVERIFY2(QTest::qWaitFor([&] { return !m_program.itemsWithText(QStringLiteral("青铜会员")).isEmpty(); }, 5000),
                  qPrintable(allTexts()));
+        QTest::keyClick(m_program.window(), Qt::Key_Escape);
+        QVERIFY(m_program.waitForNoText(QStringLiteral("退出登录")));
         // Another activation without a new order loads nothing.
         const int settled = m_backend.count("/api/get_userinfo");
         m_browser.window.requestActivate();

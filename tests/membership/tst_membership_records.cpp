@@ -23,35 +23,64 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("integer") << "20" << "20";
-        QTest::newRow("integer with .0") << "20.0" << "20";
-        QTest::newRow("integer with .00") << "20.00" << "20";
-        QTest::newRow("one decimal") << "19.9" << "19.90";
-        QTest::newRow("rounds up across the point") << "19.999" << "20.00";
-        QTest::newRow("spaces around") << "  29.5 " << "29.50";
-        QTest::newRow("exact half away from zero") << "2.675" << "2.68";
-        QTest::newRow("below half") << "2.674999" << "2.67";
-        QTest::newRow("negative half away from zero") << "-0.125" << "-0.13";
-        QTest::newRow("tiny rounds to zero") << "0.001" << "0.00";
-        QTest::newRow("negative tiny has no sign") << "-0.001" << "0.00";
-        QTest::newRow("leading point") << ".5" << "0.50";
-        QTest::newRow("trailing point") << "7." << "7";
-        QTest::newRow("plus sign") << "+3" << "3";
-        QTest::newRow("exponent integer") << "1e3" << "1000";
-        QTest::newRow("exponent fraction") << "1.2345E1" << "12.35";
-        QTest::newRow("negative exponent") << "5e-1" << "0.50";
-        QTest::newRow("huge exponent shows the text") << "1e999" << "1e999";
-        QTest::newRow("huge with spaces shows it trimmed") << " 1e999 " << "1e999";
-        QTest::newRow("endless exponent") << "1e99999999999999999999" << "1e99999999999999999999";
-        QTest::newRow("too many digits") << "12345678901234567" << "12345678901234567";
-        QTest::newRow("letters") << "abc" << "abc";
-        QTest::newRow("inf stays a word") << "inf" << "inf";
-        QTest::newRow("hex is no decimal") << "0x10" << "0x10";
-        QTest::newRow("two points") << "1.2.3" << "1.2.3";
-        QTest::newRow("lone sign") << "-" << "-";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("only spaces") << "   " << "";
-        QTest::newRow("currency kept") << "¥20" << "¥20";
+        QTest::newRow("integer") << "20"
+                                 << "20";
+        QTest::newRow("integer with .0") << "20.0"
+                                         << "20";
+        QTest::newRow("integer with .00") << "20.00"
+                                          << "20";
+        QTest::newRow("one decimal") << "19.9"
+                                     << "19.90";
+        QTest::newRow("rounds up across the point") << "19.999"
+                                                    << "20.00";
+        QTest::newRow("spaces around") << "  29.5 "
+                                       << "29.50";
+        QTest::newRow("exact half away from zero") << "2.675"
+                                                   << "2.68";
+        QTest::newRow("below half") << "2.674999"
+                                    << "2.67";
+        QTest::newRow("negative half away from zero") << "-0.125"
+                                                      << "-0.13";
+        QTest::newRow("tiny rounds to zero") << "0.001"
+                                             << "0.00";
+        QTest::newRow("negative tiny has no sign") << "-0.001"
+                                                   << "0.00";
+        QTest::newRow("leading point") << ".5"
+                                       << "0.50";
+        QTest::newRow("trailing point") << "7."
+                                        << "7";
+        QTest::newRow("plus sign") << "+3"
+                                   << "3";
+        QTest::newRow("exponent integer") << "1e3"
+                                          << "1000";
+        QTest::newRow("exponent fraction") << "1.2345E1"
+                                           << "12.35";
+        QTest::newRow("negative exponent") << "5e-1"
+                                           << "0.50";
+        QTest::newRow("huge exponent shows the text") << "1e999"
+                                                      << "1e999";
+        QTest::newRow("huge with spaces shows it trimmed") << " 1e999 "
+                                                           << "1e999";
+        QTest::newRow("endless exponent") << "1e99999999999999999999"
+                                          << "1e99999999999999999999";
+        QTest::newRow("too many digits") << "12345678901234567"
+                                         << "12345678901234567";
+        QTest::newRow("letters") << "abc"
+                                 << "abc";
+        QTest::newRow("inf stays a word") << "inf"
+                                          << "inf";
+        QTest::newRow("hex is no decimal") << "0x10"
+                                           << "0x10";
+        QTest::newRow("two points") << "1.2.3"
+                                    << "1.2.3";
+        QTest::newRow("lone sign") << "-"
+                                   << "-";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("only spaces") << "   "
+                                     << "";
+        QTest::newRow("currency kept") << "¥20"
+                                       << "¥20";
     }
     void formatPrice()
     {
@@ -93,8 +122,9 @@ private slots:
             << Json{{"groups", Json::array({Json{{"packages", Json::array({Json::object()})}}})}} << false
             << "0/会员:0,,--";
         QTest::newRow("gold without name, id cut to integer")
-            << Json{{"groups", Json::array({Json{{"group_id", 100},
-                                                  {"packages", Json::array({Json{{"id", 12.7}, {"price", 19.9}}})}}})}}
+            << Json{{"groups",
+                     Json::array(
+                         {Json{{"group_id", 100}, {"packages", Json::array({Json{{"id", 12.7}, {"price", 19.9}}})}}})}}
             << false << "100/黄金会员:12,19.9,--";
         QTest::newRow("unknown tier keeps blank name")
             << Json{{"groups", Json::array({Json{{"group_id", 75}, {"name", "  "}}})}} << false << "75/  ";
@@ -106,8 +136,8 @@ private slots:
             << Json{{"groups", Json::array({Json{{"packages", Json::array({1})}}})}} << true << "";
         QTest::newRow("groups not a list fails") << Json{{"groups", "x"}} << true << "";
         QTest::newRow("price as list fails")
-            << Json{{"groups", Json::array({Json{{"packages", Json::array({Json{{"price", Json::array()}}})}}})}} << true
-            << "";
+            << Json{{"groups", Json::array({Json{{"packages", Json::array({Json{{"price", Json::array()}}})}}})}}
+            << true << "";
         QTest::newRow("id beyond range fails")
             << Json{{"groups", Json::array({Json{{"packages", Json::array({Json{{"id", 1e300}}})}}})}} << true << "";
     }
@@ -125,7 +155,8 @@ private slots:
         for (const auto& g : list.packageGroups()) {
             QString s = QString::number(g.groupId) + u'/' + g.name;
             for (const auto& p : g.packages)
-                s += u':' + QString::number(p.id) + u',' + p.price + u',' + (p.breakPrice.isEmpty() ? "--" : p.breakPrice);
+                s += u':' + QString::number(p.id) + u',' + p.price + u','
+                    + (p.breakPrice.isEmpty() ? "--" : p.breakPrice);
             parts << s;
         }
         QCOMPARE(parts.join(u'|'), summary);
@@ -141,10 +172,10 @@ private slots:
         QTest::newRow("object data: no channel") << Json::object() << false << "";
         QTest::newRow("text data: no channel") << Json("x") << false << "";
         QTest::newRow("missing type and flag") << Json::array({Json{{"id", "a"}, {"name", "A"}}}) << false << "a/A/0/0";
-        QTest::newRow("all kinds")
-            << Json::array({Json{{"id", "1"}, {"type", 1}, {"isSelected", true}}, Json{{"id", "2"}, {"type", 2}},
-                            Json{{"id", "3"}, {"type", 3}}, Json{{"id", "0"}, {"type", nullptr}}})
-            << false << "1//1/1|2//2/0|3//3/0|0//0/0";
+        QTest::newRow("all kinds") << Json::array({Json{{"id", "1"}, {"type", 1}, {"isSelected", true}},
+                                                   Json{{"id", "2"}, {"type", 2}}, Json{{"id", "3"}, {"type", 3}},
+                                                   Json{{"id", "0"}, {"type", nullptr}}})
+                                   << false << "1//1/1|2//2/0|3//3/0|0//0/0";
         QTest::newRow("unknown type fails") << Json::array({Json{{"type", 7}}}) << true << "";
         QTest::newRow("negative type fails") << Json::array({Json{{"type", -1}}}) << true << "";
         QTest::newRow("type as text fails") << Json::array({Json{{"type", "1"}}}) << true << "";
@@ -187,16 +218,27 @@ private slots:
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("colour");
         QTest::addColumn<QString>("amount");
-        QTest::newRow("defaults") << Json::object() << "未支付" << "#9a6418" << "¥0.00";
-        QTest::newRow("paid as real") << Json{{"pay_status", 1.0}, {"pay_price", "30"}} << "已支付" << "#2f7a56"
+        QTest::newRow("defaults") << Json::object() << "未支付"
+                                  << "#9a6418"
+                                  << "¥0.00";
+        QTest::newRow("paid as real") << Json{{"pay_status", 1.0}, {"pay_price", "30"}} << "已支付"
+                                      << "#2f7a56"
                                       << "¥30.00";
-        QTest::newRow("cancelled") << Json{{"pay_status", 2}, {"pay_price", "12.5"}} << "已取消" << "#667085"
+        QTest::newRow("cancelled") << Json{{"pay_status", 2}, {"pay_price", "12.5"}} << "已取消"
+                                   << "#667085"
                                    << "¥12.50";
-        QTest::newRow("negative unknown") << Json{{"pay_status", -1}, {"pay_price", "abc"}} << "未知" << "#667085"
+        QTest::newRow("negative unknown") << Json{{"pay_status", -1}, {"pay_price", "abc"}} << "未知"
+                                          << "#667085"
                                           << "¥abc";
-        QTest::newRow("five unknown") << Json{{"pay_status", 5}, {"pay_price", ""}} << "未知" << "#667085" << "¥0.00";
-        QTest::newRow("huge price as sent") << Json{{"pay_price", "1e999"}} << "未支付" << "#9a6418" << "¥1e999";
-        QTest::newRow("half rounds away") << Json{{"pay_price", "0.125"}} << "未支付" << "#9a6418" << "¥0.13";
+        QTest::newRow("five unknown") << Json{{"pay_status", 5}, {"pay_price", ""}} << "未知"
+                                      << "#667085"
+                                      << "¥0.00";
+        QTest::newRow("huge price as sent") << Json{{"pay_price", "1e999"}} << "未支付"
+                                            << "#9a6418"
+                                            << "¥1e999";
+        QTest::newRow("half rounds away") << Json{{"pay_price", "0.125"}} << "未支付"
+                                          << "#9a6418"
+                                          << "¥0.13";
     }
     void orders()
     {

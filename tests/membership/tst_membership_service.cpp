@@ -25,6 +25,7 @@
 #include "base/platform/url_launcher.h"
 #include "base/preferences/preference_store.h"
 #include "tests/fixtures/backend_fixture.h"
+#include "tests/shell/qml_fixture.h"
 #include "tests/support/await.h"
 #include "tests/support/toast_recorder.h"
 
@@ -65,17 +66,16 @@ public:
 
 QString stateName(const ThirdPartyPaymentState& s)
 {
-    return std::visit(overloaded{
-                          [](const PaymentInitial&) { return QStringLiteral("initial"); },
-                          [](const PaymentLoadingChannels&) { return QStringLiteral("loadingChannels"); },
-                          [](const PaymentChannelsLoaded& l) {
-                              return QStringLiteral("channelsLoaded(%1)").arg(l.channels.size());
-                          },
-                          [](const PaymentCreatingOrder&) { return QStringLiteral("creatingOrder"); },
-                          [](const PaymentOrderCreated&) { return QStringLiteral("orderCreated"); },
-                          [](const PaymentFailed& f) { return QStringLiteral("failed(%1)").arg(f.message); },
-                      },
-                      s);
+    return std::visit(
+        overloaded{
+            [](const PaymentInitial&) { return QStringLiteral("initial"); },
+            [](const PaymentLoadingChannels&) { return QStringLiteral("loadingChannels"); },
+            [](const PaymentChannelsLoaded& l) { return QStringLiteral("channelsLoaded(%1)").arg(l.channels.size()); },
+            [](const PaymentCreatingOrder&) { return QStringLiteral("creatingOrder"); },
+            [](const PaymentOrderCreated&) { return QStringLiteral("orderCreated"); },
+            [](const PaymentFailed& f) { return QStringLiteral("failed(%1)").arg(f.message); },
+        },
+        s);
 }
 
 } // namespace
@@ -226,9 +226,10 @@ private slots:
         QTest::addColumn<QString>("state");
         QTest::addColumn<int>("launched");
         const auto order = [](const char* url) { return Json{{"order_id", "X1"}, {"pay_url", url}}; };
-        QTest::newRow("file address") << order("file:///etc/passwd") << true << false << "failed(无法打开支付页面)" << 0;
-        QTest::newRow("script address") << order("javascript:alert(1)") << true << false
-                                        << "failed(无法打开支付页面)" << 0;
+        QTest::newRow("file address") << order("file:///etc/passwd") << true << false << "failed(无法打开支付页面)"
+                                      << 0;
+        QTest::newRow("script address") << order("javascript:alert(1)") << true << false << "failed(无法打开支付页面)"
+                                        << 0;
         QTest::newRow("custom scheme") << order("alipays://platformapi/startapp") << true << false
                                        << "failed(无法打开支付页面)" << 0;
         QTest::newRow("no host") << order("https://") << true << false << "failed(无法打开支付页面)" << 0;
@@ -255,7 +256,8 @@ private slots:
         di::Subscription watch = c->listen(thirdPartyPaymentNotifierProvider,
                                            [&](const ThirdPartyPaymentState& s) { seen << stateName(s); });
         if (data.is_null())
-            m_backend.failNext(Json{{"path", "/api/pay_client"}, {"status", 200},
+            m_backend.failNext(Json{{"path", "/api/pay_client"},
+                                    {"status", 200},
                                     {"body", Json{{"errCode", 0}, {"msg", "ok"}, {"data", nullptr}}}});
         else m_backend.failNext(this->answer("/api/pay_client", data));
         const bool opened = test::await(payment(*c).startPayment(PaymentChannel{"alipay", "支付宝"}, 11));
@@ -284,9 +286,12 @@ private slots:
         controller->selectTier(1);
         controller->retry();
         QVERIFY(QTest::qWaitFor([&] { return controller->view() == "loading"; }, 2000) || true);
-        QVERIFY(QTest::qWaitFor([&] { return controller->view() == "content" && controller->channelView() == "list"
-                                             && !controller->selectedChannelId().isEmpty(); },
-                                10000));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return controller->view() == "content" && controller->channelView() == "list"
+                    && !controller->selectedChannelId().isEmpty();
+            },
+            10000));
         QCOMPARE(controller->tierIndex(), 1);
         QCOMPARE(controller->selectedChannelId(), QStringLiteral("alipay"));
 
@@ -300,7 +305,8 @@ private slots:
         QTest::addColumn<Json>("packages");
         QTest::addColumn<Json>("channels");
         QTest::addColumn<QString>("message");
-        const Json onePackage{{"groups", Json::array({Json{{"group_id", 100}, {"packages", Json::array({Json{{"id", 21}}})}}})}};
+        const Json onePackage{
+            {"groups", Json::array({Json{{"group_id", 100}, {"packages", Json::array({Json{{"id", 21}}})}}})}};
         QTest::newRow("package id 0")
             << Json{{"groups", Json::array({Json{{"group_id", 100}, {"packages", Json::array({Json{{"id", 0}}})}}})}}
             << Json() << "套餐ID无效";
@@ -380,6 +386,37 @@ private slots:
         clipboard->fail = true;
         QCOMPARE(test::await(list.copyTask(number)), false);
         QCOMPARE(toasts.last(), QStringLiteral("error: 复制失败"));
+    }
+
+    // Both pages with content, as the route shows them: laid out without a warning.
+    void pagesShowTheirContentCleanly()
+    {
+        auto c = session();
+        QVERIFY(test::await(payment(*c).startPayment(PaymentChannel{"alipay", "支付宝"}, 11)));
+        test::WarningCapture warnings;
+        test::QmlFixture qml(*c);
+        QQuickItem* vip = qml.load(QStringLiteral("qrc:/Tavrel/App/VipPage.qml"), {{"group", 100}});
+        QVERIFY(vip);
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return !test::findItems(vip, [](QQuickItem* i) {
+                            return i->property("text").toString() == QStringLiteral("¥19.90 立即开通 黄金会员 月卡");
+                        }).isEmpty();
+            },
+            10000));
+        QTest::qWait(200);
+        QVERIFY2(warnings.messages.isEmpty(), qPrintable(warnings.messages.join('\n')));
+        QQuickItem* orders = qml.load(QStringLiteral("qrc:/Tavrel/App/OrderListPage.qml"));
+        QVERIFY(orders);
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return !test::findItems(orders, [](QQuickItem* i) {
+                            return i->property("text").toString() == QStringLiteral("未支付");
+                        }).isEmpty();
+            },
+            10000));
+        QTest::qWait(200);
+        QVERIFY2(warnings.messages.isEmpty(), qPrintable(warnings.messages.join('\n')));
     }
 
     // The root's listener: a refresh (and the guest's binding offer) per created order, and one

@@ -37,17 +37,20 @@ QCoro::Task<api::Result<std::optional<std::vector<OrderModel>>>> OrderDatasource
     return m_client->request<std::vector<OrderModel>>(QStringLiteral("/api/order_list"), api::Method::get, {}, map);
 }
 
-const di::Provider<std::shared_ptr<PackageDatasource>> packageDatasourceProvider(
-    "packageDatasourceProvider",
-    [](di::Ref& ref) { return std::make_shared<PackageDatasource>(ref.watch(api::httpClientProvider)); });
+const di::Provider<std::shared_ptr<PackageDatasource>>
+    packageDatasourceProvider("packageDatasourceProvider", [](di::Ref& ref) {
+        return std::make_shared<PackageDatasource>(ref.watch(api::httpClientProvider));
+    });
 
-const di::Provider<std::shared_ptr<PackageRepository>> packageRepositoryProvider(
-    "packageRepositoryProvider",
-    [](di::Ref& ref) { return std::make_shared<PackageRepository>(ref.watch(packageDatasourceProvider)); });
+const di::Provider<std::shared_ptr<PackageRepository>>
+    packageRepositoryProvider("packageRepositoryProvider", [](di::Ref& ref) {
+        return std::make_shared<PackageRepository>(ref.watch(packageDatasourceProvider));
+    });
 
-const di::Provider<std::shared_ptr<PaymentDatasource>> paymentDatasourceProvider(
-    "paymentDatasourceProvider",
-    [](di::Ref& ref) { return std::make_shared<PaymentDatasource>(ref.watch(api::httpClientProvider)); });
+const di::Provider<std::shared_ptr<PaymentDatasource>>
+    paymentDatasourceProvider("paymentDatasourceProvider", [](di::Ref& ref) {
+        return std::make_shared<PaymentDatasource>(ref.watch(api::httpClientProvider));
+    });
 
 const di::Provider<std::shared_ptr<OrderDatasource>> orderDatasourceProvider(
     "orderDatasourceProvider",

@@ -236,9 +236,7 @@ std::vector<PackageGroup> PackageListData::packageGroups() const
 {
     std::vector<PackageGroup> out;
     for (const auto& g : groups)
-        out.push_back(PackageGroup{g.groupId,
-                                   g.name.isEmpty() ? tierName(g.groupId) : g.name,
-                                   g.packages});
+        out.push_back(PackageGroup{g.groupId, g.name.isEmpty() ? tierName(g.groupId) : g.name, g.packages});
     return out;
 }
 

@@ -10,8 +10,7 @@ PaymentChannel PaymentChannel::fromJson(const json::Reader& r)
     c.id = r.get<QString>("id");
     c.name = r.get<QString>("name");
     const qint64 type = node::readTruncatedInteger(r, "type");
-    if (type < 0 || type > 3)
-        throw json::JsonError(r.path() + ".type: unknown payment type " + std::to_string(type));
+    if (type < 0 || type > 3) throw json::JsonError(r.path() + ".type: unknown payment type " + std::to_string(type));
     c.type = PaymentType(type);
     c.isSelected = r.get<bool>("isSelected", false);
     return c;

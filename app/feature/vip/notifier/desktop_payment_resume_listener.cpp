@@ -28,8 +28,7 @@ void DesktopPaymentResumeListener::componentComplete()
     if (!m_container) m_container = qml::containerOf(this);
     if (!m_container) return;
     m_started = true;
-    m_subscription =
-        m_container->listen(thirdPartyPaymentNotifierProvider, [this](const auto&) { onPaymentState(); });
+    m_subscription = m_container->listen(thirdPartyPaymentNotifierProvider, [this](const auto&) { onPaymentState(); });
 }
 
 void DesktopPaymentResumeListener::onPaymentState()

@@ -9,18 +9,18 @@ namespace tavrel::vip {
 
 QString toString(const PackageState& state)
 {
-    return std::visit(overloaded{
-                          [](const PackageInitial&) { return QStringLiteral("PackageState.initial()"); },
-                          [](const PackageLoading&) { return QStringLiteral("PackageState.loading()"); },
-                          [](const PackageSuccess& s) {
-                              return QStringLiteral("PackageState.success(packageData: %1)")
-                                  .arg(s.packageData.toString());
-                          },
-                          [](const PackageError& s) {
-                              return QStringLiteral("PackageState.error(failure: %1)").arg(s.failure.toString());
-                          },
-                      },
-                      state);
+    return std::visit(
+        overloaded{
+            [](const PackageInitial&) { return QStringLiteral("PackageState.initial()"); },
+            [](const PackageLoading&) { return QStringLiteral("PackageState.loading()"); },
+            [](const PackageSuccess& s) {
+                return QStringLiteral("PackageState.success(packageData: %1)").arg(s.packageData.toString());
+            },
+            [](const PackageError& s) {
+                return QStringLiteral("PackageState.error(failure: %1)").arg(s.failure.toString());
+            },
+        },
+        state);
 }
 
 QCoro::Task<> PackageNotifier::loadPackageList()
@@ -127,8 +127,8 @@ QCoro::Task<bool> ThirdPartyPaymentNotifier::startPayment(PaymentChannel channel
     co_return true;
 }
 
-const di::NotifierProvider<ThirdPartyPaymentNotifier> thirdPartyPaymentNotifierProvider(
-    "thirdPartyPaymentNotifierProvider", [](di::Ref& ref) {
+const di::NotifierProvider<ThirdPartyPaymentNotifier>
+    thirdPartyPaymentNotifierProvider("thirdPartyPaymentNotifierProvider", [](di::Ref& ref) {
         return std::make_shared<ThirdPartyPaymentNotifier>(ref.watch(paymentDatasourceProvider),
                                                            ref.read(platform::urlLauncherProvider));
     });
@@ -154,11 +154,10 @@ QCoro::Task<> OrderNotifier::loadOrders()
         self->setState(OrderSuccess{r->value_or(std::vector<OrderModel>{})});
         co_return;
     }
-    self->setState(OrderError{r.error().when([](const api::ApiFailure& a) { return a.message; },
-                                             [](const api::DioErrorFailure&) { return QStringLiteral("网络请求失败"); },
-                                             [](const api::UnexpectedFailure&) {
-                                                 return QStringLiteral("发生未知错误");
-                                             })});
+    self->setState(
+        OrderError{r.error().when([](const api::ApiFailure& a) { return a.message; },
+                                  [](const api::DioErrorFailure&) { return QStringLiteral("网络请求失败"); },
+                                  [](const api::UnexpectedFailure&) { return QStringLiteral("发生未知错误"); })});
 }
 
 const di::NotifierProvider<OrderNotifier> orderNotifierProvider(

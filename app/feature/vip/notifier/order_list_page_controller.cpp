@@ -48,14 +48,13 @@ bool OrderListPageController::loading() const
 QString OrderListPageController::view() const
 {
     if (!m_container) return QStringLiteral("loading");
-    return std::visit(overloaded{
-                          [](const OrderLoading&) { return QStringLiteral("loading"); },
-                          [](const OrderError&) { return QStringLiteral("error"); },
-                          [](const OrderSuccess& s) {
-                              return s.orders.empty() ? QStringLiteral("empty") : QStringLiteral("list");
-                          },
-                      },
-                      m_container->read(orderNotifierProvider));
+    return std::visit(
+        overloaded{
+            [](const OrderLoading&) { return QStringLiteral("loading"); },
+            [](const OrderError&) { return QStringLiteral("error"); },
+            [](const OrderSuccess& s) { return s.orders.empty() ? QStringLiteral("empty") : QStringLiteral("list"); },
+        },
+        m_container->read(orderNotifierProvider));
 }
 
 QString OrderListPageController::errorMessage() const

@@ -35,8 +35,9 @@ ChannelMark channelMark(PaymentType type, bool dark)
 
 const QStringList& benefitRowLabels()
 {
-    static const QStringList labels{QStringLiteral("专属节点"), QStringLiteral("节点范围"), QStringLiteral("线路优先级"),
-                                    QStringLiteral("高峰保障"), QStringLiteral("设备数量"), QStringLiteral("客服支持"),
+    static const QStringList labels{QStringLiteral("专属节点"),   QStringLiteral("节点范围"),
+                                    QStringLiteral("线路优先级"), QStringLiteral("高峰保障"),
+                                    QStringLiteral("设备数量"),   QStringLiteral("客服支持"),
                                     QStringLiteral("测速频次")};
     return labels;
 }
@@ -167,8 +168,8 @@ void VipPageController::onPayment()
 {
     if (!m_container) return;
     const auto& state = m_container->read(thirdPartyPaymentNotifierProvider);
-    if (const auto* loaded = std::get_if<PaymentChannelsLoaded>(&state); loaded && !loaded->channels.empty()
-        && !m_channel && m_contentShown)
+    if (const auto* loaded = std::get_if<PaymentChannelsLoaded>(&state);
+        loaded && !loaded->channels.empty() && !m_channel && m_contentShown)
         m_channel = loaded->channels.front();
     emit changed();
 }
@@ -205,8 +206,8 @@ QVariantList VipPageController::groups() const
                 {QStringLiteral("priceText"), price.isEmpty() ? QStringLiteral("¥--") : QStringLiteral("¥") + price},
                 {QStringLiteral("breakPriceText"), breakPrice.isEmpty() ? QString() : QStringLiteral("¥") + breakPrice},
                 {QStringLiteral("desc"), p.desc},
-                {QStringLiteral("avgChip"), p.avgPrice.trimmed().isEmpty()
-                                                ? QString()
+                {QStringLiteral("avgChip"),
+                 p.avgPrice.trimmed().isEmpty() ? QString()
                                                 : QStringLiteral("约 ¥") + p.avgPrice + QStringLiteral("/天")},
             };
         }
@@ -268,8 +269,7 @@ bool VipPageController::purchaseVisible() const
 {
     const auto groups = currentGroups();
     const int tier = tierIndex();
-    return !groups.empty() && m_packageIndex >= 0
-        && m_packageIndex < int(groups[std::size_t(tier)].packages.size());
+    return !groups.empty() && m_packageIndex >= 0 && m_packageIndex < int(groups[std::size_t(tier)].packages.size());
 }
 
 QString VipPageController::purchaseLabelText() const

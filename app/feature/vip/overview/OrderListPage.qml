@@ -52,7 +52,7 @@ Rectangle {
         anchors.top: header.bottom
         anchors.bottom: parent.bottom
         width: parent.width
-        flickable: list
+        flickable: stateView.visible ? stateView : list
         onRefresh: ctl.refresh()
 
         LoadingSwitcherModel {
@@ -61,21 +61,18 @@ Rectangle {
             isLoading: ctl.loading
         }
 
-        ListView {
-            id: list
-            objectName: "orderList"
+        // The loading, empty and error views in a view that always scrolls, so that a pull
+        // works on them too.
+        Flickable {
+            id: stateView
             anchors.fill: parent
+            visible: switcher.showLoading || ctl.view !== "list"
+            contentHeight: height + 1
             boundsBehavior: Flickable.DragOverBounds
-            // The loading, empty and error views stand in the list's header so that a pull
-            // works on them too.
-            model: !switcher.showLoading && ctl.view === "list" ? ctl.orders : []
-            spacing: 10
-            topMargin: 12
-            bottomMargin: 12
-            header: Item {
-                width: list.width
-                height: switcher.showLoading || ctl.view !== "list" ? list.height - 24 : 0
-                visible: height > 0
+
+            Item {
+                width: stateView.width
+                height: stateView.height
 
                 BrandLoadingIndicator {
                     anchors.centerIn: parent
@@ -154,8 +151,19 @@ Rectangle {
                         onClicked: ctl.refresh()
                     }
                 }
-            }
+                    }
+        }
 
+        ListView {
+            id: list
+            objectName: "orderList"
+            anchors.fill: parent
+            visible: !stateView.visible
+            boundsBehavior: Flickable.DragOverBounds
+            model: !switcher.showLoading && ctl.view === "list" ? ctl.orders : []
+            spacing: 10
+            topMargin: 12
+            bottomMargin: 12
             delegate: Rectangle {
                 id: card
                 required property int index

@@ -87,9 +87,9 @@ Item {
                         text: segment.modelData.name
                         font.pixelSize: track.segment >= 72 ? 14 : 12
                         font.weight: segment.index === header.tierIndex ? Font.Bold : Font.Normal
+                        readonly property color body: Theme.text.bodyMedium.color
                         color: segment.index === header.tierIndex ? segment.modelData.style.readableAccent
-                                                                  : Theme.text.bodyMedium.color
-                        opacity: segment.index === header.tierIndex ? 1 : 0.55
+                                                                  : Qt.rgba(body.r, body.g, body.b, 0.55)
                     }
                     TapHandler {
                         onTapped: header.tierSelected(segment.index)

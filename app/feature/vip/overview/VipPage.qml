@@ -79,6 +79,8 @@ Rectangle {
                 required property var modelData
                 width: pager.width
                 height: pager.height
+                // Pages wholly outside the pager are not drawn.
+                visible: x + width > pager.contentX && x < pager.contentX + pager.width
                 tier: modelData
                 allGroups: ctl.groups
                 comparison: ctl.comparison

@@ -212,6 +212,7 @@ CustomRefreshIndicator {
                         color: tierPage.muted
                     }
                     Column {
+                        id: channelColumn
                         width: parent.width
                         visible: tierPage.channelView === "list"
                         Repeater {
@@ -222,7 +223,7 @@ CustomRefreshIndicator {
                                 required property var modelData
                                 readonly property bool chosen: modelData.id === tierPage.selectedChannelId
                                 objectName: "vipChannel-" + modelData.name
-                                width: parent.width
+                                width: channelColumn.width
                                 height: 50
                                 color: chosen && tierPage.tierStyle
                                        ? (Theme.dark ? Qt.rgba(tierPage.tierStyle.accent.r, tierPage.tierStyle.accent.g, tierPage.tierStyle.accent.b, 0.08)
