@@ -25,6 +25,7 @@
 #include "base/platform/url_launcher.h"
 #include "base/preferences/preference_store.h"
 #include "tests/fixtures/backend_fixture.h"
+#include "tests/fixtures/fakes.h"
 #include "tests/shell/qml_fixture.h"
 #include "tests/support/await.h"
 #include "tests/support/toast_recorder.h"
@@ -37,32 +38,8 @@ namespace {
 
 const QString kDevice = QString(64, QLatin1Char('d'));
 
-/// A launcher that records what it was asked and answers as told (or throws).
-class FakeLauncher final : public platform::UrlLauncher {
-public:
-    QCoro::Task<bool> launch(QUrl url) override
-    {
-        launched << url.toString();
-        if (fail) throw std::runtime_error("no handler");
-        co_return answer;
-    }
-    QStringList launched;
-    bool answer = true;
-    bool fail = false;
-};
-
-/// A clipboard that keeps the text, or refuses it.
-class FakeClipboard final : public platform::Clipboard {
-public:
-    QCoro::Task<> setText(QString text) override
-    {
-        if (fail) throw platform::PlatformError("clipboard", "busy");
-        this->text = text;
-        co_return;
-    }
-    QString text;
-    bool fail = false;
-};
+using FakeLauncher = test::FakeUrlLauncher;
+using test::FakeClipboard;
 
 QString stateName(const ThirdPartyPaymentState& s)
 {

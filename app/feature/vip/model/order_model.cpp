@@ -4,6 +4,7 @@
 
 #include "app/core/node/node_models.h"
 #include "app/feature/vip/model/package_models.h"
+#include "app/feature/vip/model/payment_models.h"
 
 namespace tavrel::vip {
 
@@ -70,11 +71,7 @@ QString OrderModel::formattedCreatedAt() const
 
 std::vector<OrderModel> decodeOrderList(const json::Json& data)
 {
-    std::vector<OrderModel> out;
-    if (!data.is_array()) return out;
-    for (std::size_t i = 0; i < data.size(); ++i)
-        out.push_back(OrderModel::fromJson(json::Reader(data[i], "data[" + std::to_string(i) + "]")));
-    return out;
+    return recordsOfData(data, &OrderModel::fromJson);
 }
 
 } // namespace tavrel::vip

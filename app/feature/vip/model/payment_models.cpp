@@ -28,11 +28,7 @@ json::Json PaymentChannel::toJson() const
 
 std::vector<PaymentChannel> decodePaymentChannels(const json::Json& data)
 {
-    std::vector<PaymentChannel> out;
-    if (!data.is_array()) return out;
-    for (std::size_t i = 0; i < data.size(); ++i)
-        out.push_back(PaymentChannel::fromJson(json::Reader(data[i], "data[" + std::to_string(i) + "]")));
-    return out;
+    return recordsOfData(data, &PaymentChannel::fromJson);
 }
 
 PaymentResponse PaymentResponse::fromJson(const json::Reader& r)

@@ -7,6 +7,18 @@
 
 namespace tavrel::vip {
 
+/// An answer's data as a list of records: an array gives one record per element (each must be
+/// an object), any other value none. Throws json::JsonError on a bad element.
+template <class T>
+std::vector<T> recordsOfData(const json::Json& data, T (*fromJson)(const json::Reader&))
+{
+    std::vector<T> out;
+    if (!data.is_array()) return out;
+    for (std::size_t i = 0; i < data.size(); ++i)
+        out.push_back(fromJson(json::Reader(data[i], "data[" + std::to_string(i) + "]")));
+    return out;
+}
+
 /// The kind of a payment channel, carried as a number.
 enum class PaymentType { unknown = 0, alipay = 1, wechat = 2, iap = 3 };
 
