@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls.Basic
 import Tavrel.App
 
 // "/order-list": the user's orders as cards, in the order the service sends them; the loading

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Tavrel.App
 
 // The membership page's failed load: a way to try again.

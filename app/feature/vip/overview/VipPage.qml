@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls.Basic
 import Tavrel.App
 
 // "/vip": the membership page. The header holds the tier tabs (or the title while nothing is
