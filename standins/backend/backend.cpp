@@ -328,7 +328,8 @@ HttpReply Backend::pages(const HttpRequest& r)
         if (path.toStdString() != page.path) continue;
         json query = queryObject(r.rawQuery);
         // A form's fields count as query items.
-        for (auto& [key, value] : queryObject(r.body).items()) query[key] = value;
+        const json form = queryObject(r.body);
+        for (const auto& [key, value] : form.items()) query[key] = value;
         const auto [status, html] = page.handler(r.method.toStdString(), query, store_);
         return {status, "text/html; charset=utf-8", QByteArray::fromStdString(html), {}, 0};
     }

@@ -3,7 +3,11 @@
 // wins), one order however fast the purchase is tapped, the payment address check, the
 // membership page's choices and refusals, the order list with copying, and the application's
 // payment listener (a refresh per created order and one per return of the window).
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QQuickItem>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -363,6 +367,35 @@ private slots:
         clipboard->fail = true;
         QCOMPARE(test::await(list.copyTask(number)), false);
         QCOMPARE(toasts.last(), QStringLiteral("error: 复制失败"));
+    }
+
+    // The stand-in's payment page shows the order and pays it, as a provider's page would.
+    void paymentPagePaysTheOrder()
+    {
+        auto c = session();
+        QVERIFY(test::await(payment(*c).startPayment(PaymentChannel{"alipay", "支付宝"}, 12)));
+        const QUrl page(m_launcher->launched.first());
+        QNetworkAccessManager nam;
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setCaCertificates(QSslCertificate::fromPath(m_backend.caFile()));
+        const auto fetch = [&](bool post) {
+            QNetworkRequest request(page);
+            request.setSslConfiguration(tls);
+            request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+            QNetworkReply* reply = post ? nam.post(request, QByteArray()) : nam.get(request);
+            const bool done = QTest::qWaitFor([reply] { return reply->isFinished(); }, 10000);
+            const QString body = done ? QString::fromUtf8(reply->readAll()) : QString();
+            reply->deleteLater();
+            return body;
+        };
+        const QString before = fetch(false);
+        QVERIFY2(before.contains(QStringLiteral("未支付")) && before.contains(QStringLiteral("确认支付")),
+                 qPrintable(before));
+        QVERIFY(fetch(true).contains(QStringLiteral("支付成功")));
+        QVERIFY(fetch(false).contains(QStringLiteral("已支付")));
+        // Paying again changes nothing.
+        const QString order = std::get<PaymentOrderCreated>(payment(*c).state()).response.order;
+        QVERIFY(m_backend.control("/control/order/pay", Json{{"orderNo", order.toStdString()}})["paid"] == Json(false));
     }
 
     // Both pages with content, as the route shows them: laid out without a warning.
