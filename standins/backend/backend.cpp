@@ -68,7 +68,13 @@ bool Backend::addApiHost(const QHostAddress& address, quint16 port, QString& err
 
 bool Backend::startPages(const QHostAddress& address, quint16 port, QString& error)
 {
-    pages_ = new HttpHost([this](const HttpRequest& r) { return pages(r); }, tls_, this);
+    pages_ = new HttpHost(
+        [this](const HttpRequest& r) {
+            HttpReply reply = pages(r);
+            persist(); // a page may change the store (the payment page pays an order)
+            return reply;
+        },
+        tls_, this);
     if (pages_->start(address, port)) return true;
     error = pages_->errorString();
     return false;
@@ -255,7 +261,8 @@ HttpReply Backend::api(int host, const HttpRequest& r)
             const ApiResult result = route->handler(
                 ApiRequest{method, path, params, queryObject(r.rawQuery), bodyValue(r.body), user, store_,
                            r.header("X-App-Device-Id").trimmed().toStdString(),
-                           auth.startsWith("Bearer ") ? auth.mid(7).trimmed().toStdString() : std::string()});
+                           auth.startsWith("Bearer ") ? auth.mid(7).trimmed().toStdString() : std::string(),
+                           pages_ ? baseUrl("https", pages_).toStdString() : std::string()});
             if (!result)
                 return envelope(result.error().httpStatus, result.error().errCode, result.error().msg, nullptr);
             return envelope(200, 0, "ok", *result);
@@ -317,6 +324,15 @@ HttpReply Backend::pages(const HttpRequest& r)
 {
     record("pages", -1, r);
     const QString path = r.path;
+    for (const PageRoute& page : PageTable::all()) {
+        if (path.toStdString() != page.path) continue;
+        json query = queryObject(r.rawQuery);
+        // A form's fields count as query items.
+        const json form = queryObject(r.body);
+        for (const auto& [key, value] : form.items()) query[key] = value;
+        const auto [status, html] = page.handler(r.method.toStdString(), query, store_);
+        return {status, "text/html; charset=utf-8", QByteArray::fromStdString(html), {}, 0};
+    }
     if (path.startsWith(u"/pages/status/")) {
         bool ok = false;
         const int status = path.mid(14).toInt(&ok);

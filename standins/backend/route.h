@@ -56,6 +56,7 @@ struct ApiRequest {
     Store& store;
     std::string deviceId = {}; ///< the X-App-Device-Id header, empty when absent
     std::string token = {}; ///< the bearer token as sent, empty when absent
+    std::string pagesBaseUrl = {}; ///< the page host, "https://<address>:<port>"
 };
 
 /// A refusal: the envelope's errCode and msg, and the HTTP status to send them with.
@@ -118,6 +119,29 @@ private:
     static std::vector<ControlRoute>& routes()
     {
         static std::vector<ControlRoute> table;
+        return table;
+    }
+};
+
+/// A page of the page host that a routes file adds (`/pages/<name>`, any method), before the
+/// generic pages. The handler gets the method, the query and a form body as objects of texts,
+/// and the store; it answers a status and an HTML document.
+struct PageRoute {
+    std::string path; ///< e.g. "/pages/pay"
+    std::function<std::pair<int, std::string>(const std::string& method, const json& query, Store& store)> handler;
+};
+
+class PageTable {
+public:
+    static const std::vector<PageRoute>& all() { return routes(); }
+    struct Add {
+        Add(std::initializer_list<PageRoute> list) { routes().insert(routes().end(), list); }
+    };
+
+private:
+    static std::vector<PageRoute>& routes()
+    {
+        static std::vector<PageRoute> table;
         return table;
     }
 };

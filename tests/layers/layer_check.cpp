@@ -48,6 +48,7 @@ const std::multimap<std::string, std::string> kFeatureCalls = {
     {"auth", "account"},
     {"auth", "device"},
     {"account", "device"},
+    {"vip", "account"},
 };
 
 // The layer of a path relative to the root: "base", "engine", "app/core", "feature:<name>",

@@ -3,8 +3,8 @@ import Tavrel.App
 
 // Face B's root: the VPN client. The router's pages fill it, the toasts lie over them, and
 // the theme (blended over 200 ms) and the language follow the user's choices live. The
-// desktop shell's window and tray wrappers and the payment resume listener go around the
-// router view here as their features arrive.
+// desktop shell's window and tray wrappers go around the router view here as their features
+// arrive.
 Rectangle {
     id: root
 
@@ -27,4 +27,9 @@ Rectangle {
     VersionUpdateDialogHost {}
     // The guest bind dialog that the offer after an order shows, likewise over everything.
     GuestBindDialogHost {}
+    // Refreshes the user after each created order and once more when the window comes back
+    // from the browser, where the order is paid.
+    DesktopPaymentResumeListener {
+        windowActive: root.Window.active
+    }
 }

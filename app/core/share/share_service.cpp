@@ -17,6 +17,8 @@ QCoro::Task<> QtClipboard::setText(QString text)
     auto* clipboard = QGuiApplication::clipboard();
     if (!clipboard) throw PlatformError("clipboard-unavailable", "no clipboard on this display");
     clipboard->setText(text);
+    // A clipboard owned by another program may refuse the text without a word.
+    if (clipboard->text() != text) throw PlatformError("clipboard-refused", "the clipboard did not take the text");
     co_return;
 }
 } // namespace platform

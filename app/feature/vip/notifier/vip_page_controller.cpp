@@ -1,0 +1,376 @@
+#include "vip_page_controller.h"
+
+#include <QTimer>
+#include <algorithm>
+
+#include "base/async/async_value.h"
+
+#include "app/core/bootstrap/ab_switch.h"
+#include "app/core/qml/qml_scope.h"
+#include "app/core/router/app_router.h"
+#include "app/core/toast/toast.h"
+#include "app/feature/vip/model/vip_tier_style.h"
+#include "app/feature/vip/notifier/membership_notifiers.h"
+#include "base/logging/logger.h"
+
+namespace tavrel::vip {
+
+QString purchaseLabel(const PackageGroup& tier, const Package& package)
+{
+    const QString price = formatPrice(package.price);
+    const QString rest = QStringLiteral("立即开通 ") + tier.name + QStringLiteral(" ") + package.name;
+    return price.isEmpty() ? rest : QStringLiteral("¥") + price + QStringLiteral(" ") + rest;
+}
+
+ChannelMark channelMark(PaymentType type, bool dark)
+{
+    switch (type) {
+    case PaymentType::unknown: return {QStringLiteral("付"), QColor("#667085")};
+    case PaymentType::alipay: return {QStringLiteral("支"), QColor("#1677FF")};
+    case PaymentType::wechat: return {QStringLiteral("微"), QColor("#07C160")};
+    case PaymentType::iap: return {QStringLiteral("苹"), dark ? QColor(Qt::white) : QColor(Qt::black)};
+    }
+    return {QStringLiteral("付"), QColor("#667085")};
+}
+
+const QStringList& benefitRowLabels()
+{
+    static const QStringList labels{QStringLiteral("专属节点"),   QStringLiteral("节点范围"),
+                                    QStringLiteral("线路优先级"), QStringLiteral("高峰保障"),
+                                    QStringLiteral("设备数量"),   QStringLiteral("客服支持"),
+                                    QStringLiteral("测速频次")};
+    return labels;
+}
+
+QString benefitValue(int row, qint64 groupId)
+{
+    static const QStringList bronze{"青铜节点", "基础节点", "普通", "基础", "1台", "标准", "有限"};
+    static const QStringList gold{"黄金节点", "高级节点", "优先", "增强", "2台", "优先响应", "不限"};
+    static const QStringList platinum{"铂金节点", "全量节点", "最高", "优先保障", "3台", "专属客服", "不限"};
+    if (row < 0 || row >= int(bronze.size())) return QStringLiteral("-");
+    if (groupId == 50) return bronze[row];
+    if (groupId == 100) return gold[row];
+    if (groupId == 200) return platinum[row];
+    return QStringLiteral("-");
+}
+
+QVariantMap VipPageController::comparison() const
+{
+    const auto groups = currentGroups();
+    QVariantList headers, rows;
+    for (const auto& g : groups)
+        headers << QVariantMap{{QStringLiteral("text"), tierShortName(g.groupId)},
+                               {QStringLiteral("color"), VipTierStyle::forGroup(g.groupId).accent}};
+    const auto& labels = benefitRowLabels();
+    for (int row = 0; row < labels.size(); ++row) {
+        QVariantList cells;
+        for (const auto& g : groups) {
+            const auto style = VipTierStyle::forGroup(g.groupId);
+            // The platinum tier's range, priority and peak cells stand out as pills.
+            const bool pill = g.groupId == 200 && row >= 1 && row <= 3;
+            cells << QVariantMap{{QStringLiteral("text"), benefitValue(row, g.groupId)},
+                                 {QStringLiteral("color"), style.accent},
+                                 {QStringLiteral("pill"), pill},
+                                 {QStringLiteral("pillFill"), style.softFill},
+                                 {QStringLiteral("pillBorder"), style.pillBorder}};
+        }
+        rows << QVariantMap{{QStringLiteral("label"), labels[row]},
+                            {QStringLiteral("striped"), row % 2 == 0},
+                            {QStringLiteral("cells"), cells}};
+    }
+    return {{QStringLiteral("headers"), headers}, {QStringLiteral("rows"), rows}};
+}
+
+void VipPageController::setContainer(di::Container* container)
+{
+    m_container = container;
+    componentComplete();
+}
+
+void VipPageController::componentComplete()
+{
+    if (m_started) return;
+    if (!m_container) m_container = qml::containerOf(this);
+    if (!m_container) return;
+    m_started = true;
+    try {
+        m_faceB = m_container->read(isShowingFaceBProvider);
+    } catch (...) {
+        m_faceB = true;
+    }
+    m_packageSubscription = m_container->listen(packageNotifierProvider, [this](const auto&) { onPackages(); });
+    m_paymentSubscription =
+        m_container->listen(thirdPartyPaymentNotifierProvider, [this](const auto&) { onPayment(); });
+    onPackages();
+    onPayment();
+    // The first load runs once the page stands, never while it is being built.
+    QTimer::singleShot(0, this, [this] { retry(); });
+}
+
+void VipPageController::setGroup(int group)
+{
+    const std::optional<int> next = group < 0 ? std::nullopt : std::optional(group);
+    if (next == m_group) return;
+    m_group = next;
+    onPackages();
+}
+
+void VipPageController::setDark(bool dark)
+{
+    if (m_dark == dark) return;
+    m_dark = dark;
+    emit changed();
+}
+
+std::vector<PackageGroup> VipPageController::currentGroups() const
+{
+    if (!m_container) return {};
+    const auto& state = m_container->read(packageNotifierProvider);
+    if (const auto* s = std::get_if<PackageSuccess>(&state)) return s->packageData.packageGroups();
+    return {};
+}
+
+void VipPageController::onPackages()
+{
+    if (!m_container) return;
+    const auto& state = m_container->read(packageNotifierProvider);
+    const bool success = std::holds_alternative<PackageSuccess>(state);
+    const auto groups = currentGroups();
+    if (success && m_tierIndex >= int(groups.size())) m_tierIndex = 0;
+    // The route's tier is chosen once, by the first load that has tiers.
+    if (success && !m_groupApplied && m_group && !groups.empty()) {
+        for (std::size_t i = 0; i < groups.size(); ++i) {
+            if (groups[i].groupId != *m_group) continue;
+            m_tierIndex = int(i);
+            m_packageIndex = 0;
+            break;
+        }
+        m_groupApplied = true;
+    }
+    if (success && !m_contentShown) {
+        // The body is shown anew: no channel chosen, and on face B the channels load again.
+        m_contentShown = true;
+        m_channel.reset();
+        if (m_faceB) QTimer::singleShot(0, this, [this] { loadChannels(); });
+    } else if (!success) {
+        m_contentShown = false;
+    }
+    emit changed();
+}
+
+void VipPageController::loadChannels()
+{
+    if (!m_container) return;
+    m_container->notifier(thirdPartyPaymentNotifierProvider)->loadPaymentChannels();
+}
+
+void VipPageController::onPayment()
+{
+    if (!m_container) return;
+    const auto& state = m_container->read(thirdPartyPaymentNotifierProvider);
+    if (const auto* loaded = std::get_if<PaymentChannelsLoaded>(&state);
+        loaded && !loaded->channels.empty() && !m_channel && m_contentShown)
+        m_channel = loaded->channels.front();
+    emit changed();
+}
+
+QString VipPageController::view() const
+{
+    if (!m_container) return QStringLiteral("loading");
+    return std::visit(overloaded{
+                          [](const PackageInitial&) { return QStringLiteral("loading"); },
+                          [](const PackageLoading&) { return QStringLiteral("loading"); },
+                          [](const PackageSuccess&) { return QStringLiteral("content"); },
+                          [](const PackageError&) { return QStringLiteral("error"); },
+                      },
+                      m_container->read(packageNotifierProvider));
+}
+
+int VipPageController::tierIndex() const
+{
+    const int count = int(currentGroups().size());
+    return count == 0 ? 0 : std::clamp(m_tierIndex, 0, count - 1);
+}
+
+QVariantList VipPageController::groups() const
+{
+    QVariantList out;
+    for (const auto& g : currentGroups()) {
+        QVariantList packages;
+        for (const auto& p : g.packages) {
+            const QString price = formatPrice(p.price);
+            const QString breakPrice = formatPrice(p.breakPrice);
+            packages << QVariantMap{
+                {QStringLiteral("name"), p.name},
+                {QStringLiteral("badge"), p.badgeText.trimmed()},
+                {QStringLiteral("priceText"), price.isEmpty() ? QStringLiteral("¥--") : QStringLiteral("¥") + price},
+                {QStringLiteral("breakPriceText"), breakPrice.isEmpty() ? QString() : QStringLiteral("¥") + breakPrice},
+                {QStringLiteral("desc"), p.desc},
+                {QStringLiteral("avgChip"),
+                 p.avgPrice.trimmed().isEmpty() ? QString()
+                                                : QStringLiteral("约 ¥") + p.avgPrice + QStringLiteral("/天")},
+            };
+        }
+        out << QVariantMap{{QStringLiteral("groupId"), g.groupId},
+                           {QStringLiteral("name"), g.name},
+                           {QStringLiteral("shortName"), tierShortName(g.groupId)},
+                           {QStringLiteral("style"), VipTierStyle::forGroup(g.groupId).toVariantMap(m_dark)},
+                           {QStringLiteral("packages"), packages}};
+    }
+    return out;
+}
+
+namespace {
+/// The channels the chooser lists in `state`; none while they load.
+std::optional<std::vector<PaymentChannel>> shownChannels(const ThirdPartyPaymentState& state,
+                                                         const ThirdPartyPaymentNotifier& notifier)
+{
+    using List = std::optional<std::vector<PaymentChannel>>;
+    return std::visit(overloaded{
+                          [](const PaymentInitial&) -> List { return std::nullopt; },
+                          [](const PaymentLoadingChannels&) -> List { return std::nullopt; },
+                          [](const PaymentChannelsLoaded& s) -> List { return s.channels; },
+                          [&](const PaymentCreatingOrder&) -> List { return notifier.channels(); },
+                          [&](const PaymentOrderCreated&) -> List { return notifier.channels(); },
+                          [&](const PaymentFailed&) -> List { return notifier.channels(); },
+                      },
+                      state);
+}
+} // namespace
+
+QString VipPageController::channelView() const
+{
+    if (!m_container) return QStringLiteral("loading");
+    const auto notifier = m_container->notifier(thirdPartyPaymentNotifierProvider);
+    return shownChannels(notifier->state(), *notifier) ? QStringLiteral("list") : QStringLiteral("loading");
+}
+
+QVariantList VipPageController::channels() const
+{
+    QVariantList out;
+    if (!m_container) return out;
+    const auto notifier = m_container->notifier(thirdPartyPaymentNotifierProvider);
+    for (const auto& c : shownChannels(notifier->state(), *notifier).value_or(std::vector<PaymentChannel>{})) {
+        const ChannelMark mark = channelMark(c.type, m_dark);
+        out << QVariantMap{{QStringLiteral("id"), c.id},
+                           {QStringLiteral("name"), c.name},
+                           {QStringLiteral("letter"), mark.letter},
+                           {QStringLiteral("markColor"), mark.color}};
+    }
+    return out;
+}
+
+bool VipPageController::creatingOrder() const
+{
+    return m_container && m_container->notifier(thirdPartyPaymentNotifierProvider)->isCreatingOrder();
+}
+
+bool VipPageController::purchaseVisible() const
+{
+    const auto groups = currentGroups();
+    const int tier = tierIndex();
+    return !groups.empty() && m_packageIndex >= 0 && m_packageIndex < int(groups[std::size_t(tier)].packages.size());
+}
+
+QString VipPageController::purchaseLabelText() const
+{
+    if (!purchaseVisible()) return {};
+    const auto groups = currentGroups();
+    const auto& tier = groups[std::size_t(tierIndex())];
+    return purchaseLabel(tier, tier.packages[std::size_t(m_packageIndex)]);
+}
+
+void VipPageController::selectTier(int index)
+{
+    if (index < 0 || index >= int(currentGroups().size())) return;
+    if (index == m_tierIndex && m_packageIndex == 0) return;
+    m_tierIndex = index;
+    m_packageIndex = 0;
+    emit changed();
+}
+
+void VipPageController::selectPackage(int index)
+{
+    const auto groups = currentGroups();
+    if (groups.empty() || index < 0 || index >= int(groups[std::size_t(tierIndex())].packages.size())) return;
+    m_packageIndex = index;
+    emit changed();
+}
+
+void VipPageController::selectChannel(int index)
+{
+    if (!m_container || creatingOrder()) return;
+    const auto notifier = m_container->notifier(thirdPartyPaymentNotifierProvider);
+    const auto list = shownChannels(notifier->state(), *notifier);
+    if (!list || index < 0 || index >= int(list->size())) return;
+    m_channel = (*list)[std::size_t(index)];
+    emit changed();
+}
+
+void VipPageController::purchase()
+{
+    purchaseTask();
+}
+
+QCoro::Task<> VipPageController::purchaseTask()
+{
+    if (!m_container || !purchaseVisible()) co_return;
+    const auto groups = currentGroups();
+    const Package package = groups[std::size_t(tierIndex())].packages[std::size_t(m_packageIndex)];
+    if (package.id <= 0) {
+        Toast::error(kInvalidPackageMessage);
+        co_return;
+    }
+    if (!m_faceB) {
+        Toast::error(kInAppPurchaseMessage);
+        co_return;
+    }
+    if (!m_channel) {
+        Toast::error(kChooseChannelMessage);
+        co_return;
+    }
+    if (m_channel->type == PaymentType::iap) {
+        Toast::error(kInAppPurchaseMessage);
+        co_return;
+    }
+    const auto notifier = m_container->notifier(thirdPartyPaymentNotifierProvider);
+    // One order per tap: a tap while one is being created neither asks nor touches the toasts.
+    if (notifier->isCreatingOrder()) co_return;
+    const PaymentChannel channel = *m_channel;
+    Toast::loading(kCreatingOrderMessage);
+    // From here on `this` may go (the page closed); the notifier and the toasts stay.
+    auto started = notifier->startPayment(channel, package.id);
+    const bool opened = co_await std::move(started);
+    Toast::hide();
+    if (opened) co_return;
+    if (const auto* failed = std::get_if<PaymentFailed>(&notifier->state())) Toast::error(failed->message);
+}
+
+void VipPageController::retry()
+{
+    if (!m_container) return;
+    m_container->notifier(packageNotifierProvider)->loadPackageList();
+}
+
+void VipPageController::refresh()
+{
+    refreshTask();
+}
+
+QCoro::Task<> VipPageController::refreshTask()
+{
+    if (!m_container) co_return;
+    QPointer<VipPageController> self(this);
+    const auto notifier = m_container->notifier(packageNotifierProvider);
+    co_await notifier->refresh();
+    // The channels reload with the body that the new packages show.
+    if (self) emit self->refreshFinished();
+}
+
+void VipPageController::openOrders()
+{
+    if (!m_container) return;
+    AppRoutes::pushOrderList(*m_container->read(appRouterProvider));
+}
+
+} // namespace tavrel::vip

@@ -1,0 +1,121 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Tavrel.App
+
+// The membership page's header: back, the tier tabs (or "会员中心") and "我的订单".
+Item {
+    id: header
+
+    property var groups: []
+    property int tierIndex: 0
+
+    signal tierSelected(int index)
+    signal ordersTapped()
+
+    height: 56
+
+    Item {
+        id: back
+        objectName: "vipBack"
+        x: 8
+        width: 40
+        height: parent.height
+        AppSvgIcon {
+            anchors.centerIn: parent
+            assetName: "assets/icons/arrow-back.svg"
+            size: 22
+            color: Theme.text.bodyMedium.color
+        }
+        TapHandler {
+            onTapped: Navigator.pop()
+        }
+    }
+
+    Text {
+        anchors.left: back.right
+        anchors.verticalCenter: parent.verticalCenter
+        visible: header.groups.length === 0
+        text: "会员中心"
+        font.pixelSize: 18
+        font.weight: Font.Bold
+        color: Theme.text.bodyMedium.color
+    }
+
+    // The tabs: a track split into one segment per tier, the chosen one highlighted in its colours.
+    Rectangle {
+        id: track
+        anchors.left: back.right
+        anchors.right: orders.left
+        anchors.rightMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
+        height: 40
+        radius: 20
+        visible: header.groups.length > 0
+        color: Theme.dark ? "#1AFFFFFF" : "#0F000000"
+        readonly property real segment: header.groups.length > 0 ? (width - 8) / header.groups.length : 0
+
+        Rectangle {
+            readonly property var style: header.groups.length > 0 ? header.groups[header.tierIndex].style : null
+            x: 4 + header.tierIndex * track.segment
+            y: 4
+            width: track.segment
+            height: track.height - 8
+            radius: height / 2
+            color: style ? (Theme.dark ? Qt.rgba(style.accent.r, style.accent.g, style.accent.b, 0.08)
+                                       : Qt.rgba(style.softFill.r, style.softFill.g, style.softFill.b, 0.24)) : "transparent"
+            border.color: style ? style.selectedBorder : "transparent"
+            Behavior on x {
+                NumberAnimation { duration: 280; easing.type: Easing.OutCubic }
+            }
+        }
+
+        Row {
+            x: 4
+            Repeater {
+                model: header.groups
+                Item {
+                    id: segment
+                    required property int index
+                    required property var modelData
+                    width: track.segment
+                    height: track.height
+                    Text {
+                        anchors.centerIn: parent
+                        width: parent.width - 8
+                        horizontalAlignment: Text.AlignHCenter
+                        elide: Text.ElideRight
+                        text: segment.modelData.name
+                        font.pixelSize: track.segment >= 72 ? 14 : 12
+                        font.weight: segment.index === header.tierIndex ? Font.Bold : Font.Normal
+                        readonly property color body: Theme.text.bodyMedium.color
+                        color: segment.index === header.tierIndex ? segment.modelData.style.readableAccent
+                                                                  : Qt.rgba(body.r, body.g, body.b, 0.55)
+                    }
+                    TapHandler {
+                        onTapped: header.tierSelected(segment.index)
+                    }
+                }
+            }
+        }
+    }
+
+    Text {
+        id: orders
+        anchors.right: parent.right
+        anchors.rightMargin: 12
+        anchors.verticalCenter: parent.verticalCenter
+        text: "我的订单"
+        font.pixelSize: 14
+        color: Theme.colors.primary
+        TapHandler {
+            onTapped: header.ordersTapped()
+        }
+    }
+
+    Rectangle {
+        anchors.bottom: parent.bottom
+        width: parent.width
+        height: 1
+        color: Theme.components.dividerColor
+    }
+}

@@ -1,0 +1,209 @@
+// The real program, end to end and offscreen, against the service stand-in: a guest with a
+// platinum membership taps the platinum card on the home page and lands on that tier of the
+// membership page; switching tiers starts each on its first package; a burst of taps on the
+// purchase button creates one order, whose payment page goes to the system browser (a
+// stand-in that records the address and takes the focus, as a browser does); the guest is
+// offered binding; the order list shows the order unpaid, then paid after a pull, and copies
+// its number; when the window is active again the bought membership shows on the home page
+// and in the drawer, without a restart. Everything is done by clicks on what the screen shows.
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrlQuery>
+#include <QWindow>
+
+#include <unistd.h>
+
+#include "tests/fixtures/backend_fixture.h"
+#include "tests/support/program_window.h"
+
+using tavrel::test::kEngineProxyPort;
+using tavrel::test::kHelperPort;
+using tavrel::test::portOpen;
+using Json = nlohmann::ordered_json;
+
+/// The system browser as the program reaches it through the desktop's URL handler: it records
+/// each address and takes the focus from the program's window.
+class FakeBrowser : public QObject {
+    Q_OBJECT
+public:
+    QStringList opened;
+    QWindow window;
+
+public slots:
+    void open(const QUrl& url)
+    {
+        opened << url.toString();
+        window.resize(200, 200);
+        window.show();
+        window.requestActivate();
+    }
+};
+
+class TestMembershipEndToEnd : public QObject {
+    Q_OBJECT
+
+    tavrel::test::BackendFixture m_backend;
+    QTemporaryDir m_home;
+    tavrel::test::ProgramWindow m_program;
+    FakeBrowser m_browser;
+
+    bool waitForText(const QString& text, int timeoutMs = 15000, bool partial = false) const
+    {
+        return m_program.waitForText(text, timeoutMs, partial);
+    }
+    QString allTexts() const { return m_program.allTexts(); }
+    bool click(const QString& text, bool partial = false) { return m_program.click(text, partial); }
+
+    /// The purchase button's label item, once shown.
+    QQuickItem* purchaseLabel(const QString& label)
+    {
+        const auto items = m_program.itemsWithText(label);
+        return items.isEmpty() ? nullptr : items.first();
+    }
+
+    /// Pulls the list named `name` down and lets go.
+    void pull(const QString& name)
+    {
+        QQuickItem* list =
+            tavrel::test::findItem(m_program.root(), [&](QQuickItem* i) { return i->objectName() == name; });
+        QVERIFY(list);
+        const QPoint top = list->mapToScene(QPointF(list->width() / 2, 30)).toPoint();
+        QTest::mousePress(m_program.window(), Qt::LeftButton, {}, top);
+        for (int dy = 10; dy <= 400; dy += 10) {
+            QTest::mouseMove(m_program.window(), top + QPoint(0, dy), 10);
+        }
+        QTest::mouseRelease(m_program.window(), Qt::LeftButton, {}, top + QPoint(0, 400), 10);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (::geteuid() != 0) QSKIP("the helper starts directly only as root");
+        if (portOpen(kHelperPort) || portOpen(kEngineProxyPort)) QSKIP("the helper or engine ports are taken");
+        QVERIFY(m_backend.start());
+        // A guest (the stand-in does not know user 7) who holds a platinum membership.
+        QVERIFY(m_backend.control("/control/membership/grant", Json{{"userId", 7}, {"group", 200}, {"days", 30}})["ok"]
+                == Json(true));
+        QVERIFY(!tavrel::test::prepareSignedInHome(m_home.path(), m_backend.apiBaseUrls(), m_backend.caFile(),
+                                                   m_backend.issueToken(7))
+                     .isEmpty());
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_browser, "open");
+    }
+
+    void cleanupTestCase()
+    {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        m_program.close();
+        tavrel::test::shutDownHelper(m_home.path());
+    }
+
+    void buyPayAndSeeTheMembership()
+    {
+        QVERIFY(m_program.open());
+        QVERIFY2(waitForText(QStringLiteral("连接"), 30000), qPrintable(allTexts()));
+        // The start-up offers the free gift first; take it so that nothing lies over the page.
+        QVERIFY(m_backend.waitForCount("/api/free_member_claim_status", 1, 30000));
+        QVERIFY2(waitForText(QStringLiteral("立即领取"), 10000), qPrintable(allTexts()));
+        QVERIFY(click(QStringLiteral("立即领取")));
+        QVERIFY(m_program.waitForNoText(QStringLiteral("立即领取"), 10000));
+        QVERIFY(QTest::qWaitFor([&] { return !m_program.toastShown(); }, 10000));
+        QVERIFY(m_program.itemsWithText(QStringLiteral("青铜会员")).isEmpty());
+
+        // 1. The platinum card opens the platinum tier with its first package and channel.
+        QVERIFY2(waitForText(QStringLiteral("铂金会员")), qPrintable(allTexts()));
+        QVERIFY(click(QStringLiteral("铂金会员")));
+        QVERIFY2(waitForText(QStringLiteral("¥29.90 立即开通 铂金会员 月卡")), qPrintable(allTexts()));
+        QVERIFY2(waitForText(QStringLiteral("支付宝")), qPrintable(allTexts()));
+        QVERIFY(waitForText(QStringLiteral("会员权益对比")));
+        QVERIFY(click(QStringLiteral("青铜会员")));
+        QVERIFY2(waitForText(QStringLiteral("¥9.90 立即开通 青铜会员 月卡")), qPrintable(allTexts()));
+        QVERIFY(click(QStringLiteral("季卡")));
+        QVERIFY2(waitForText(QStringLiteral("¥26 立即开通 青铜会员 季卡")), qPrintable(allTexts()));
+        QVERIFY(click(QStringLiteral("黄金会员")));
+        QVERIFY2(waitForText(QStringLiteral("¥19.90 立即开通 黄金会员 月卡")), qPrintable(allTexts()));
+        QVERIFY(click(QStringLiteral("青铜会员")));
+        QVERIFY2(waitForText(QStringLiteral("¥9.90 立即开通 青铜会员 月卡")), qPrintable(allTexts()));
+
+        // 2. A burst of taps: one order, its page in the browser, the guest offered binding.
+        const int userLoads = m_backend.count("/api/get_userinfo");
+        // The service takes its time with the order, so that the taps fall while it is created.
+        m_backend.failNext(Json{{"path", "/api/pay_client"}, {"status", 0}, {"delayMs", 1500}});
+        QVERIFY(click(QStringLiteral("¥9.90 立即开通 青铜会员 月卡")));
+        for (int i = 0; i < 3; ++i) {
+            QQuickItem* label = purchaseLabel(QStringLiteral("¥9.90 立即开通 青铜会员 月卡"));
+            if (!label) break;
+            const QPointF at = label->mapToScene(QPointF(label->width() / 2, label->height() / 2));
+            QTest::mouseClick(m_program.window(), Qt::LeftButton, {}, at.toPoint());
+        }
+        QVERIFY(QTest::qWaitFor([&] { return !m_browser.opened.isEmpty(); }, 10000));
+        QTest::qWait(1000);
+        QCOMPARE(m_backend.count("/api/pay_client"), 1);
+        QCOMPARE(m_browser.opened.size(), 1);
+        const QUrl payUrl(m_browser.opened.first());
+        QVERIFY2(payUrl.toString().startsWith(m_backend.pages() + "/pages/pay"), qPrintable(payUrl.toString()));
+        const QString orderNo = QUrlQuery(payUrl).queryItemValue(QStringLiteral("order_no"));
+        QVERIFY(!orderNo.isEmpty());
+        QVERIFY(m_backend.waitForCount("/api/get_userinfo", userLoads + 1));
+        QVERIFY2(waitForText(QStringLiteral("稍后再说")), qPrintable(allTexts()));
+        QVERIFY(m_program.clickTopmost(QStringLiteral("稍后再说")));
+        QVERIFY(m_program.waitForNoText(QStringLiteral("稍后再说")));
+
+        // 4. The order list: unpaid; paid in the "browser"; a pull shows it paid; copy its number.
+        QVERIFY(click(QStringLiteral("我的订单")));
+        QVERIFY2(waitForText(QStringLiteral("订单号: ") + orderNo), qPrintable(allTexts()));
+        QVERIFY(waitForText(QStringLiteral("未支付")));
+        QVERIFY(waitForText(QStringLiteral("青铜会员 月卡")));
+        QVERIFY(m_backend.control("/control/order/pay", Json{{"orderNo", orderNo.toStdString()}})["paid"]
+                == Json(true));
+        const int beforePull = m_backend.count("/api/order_list");
+        pull(QStringLiteral("orderList"));
+        QVERIFY(m_backend.waitForCount("/api/order_list", beforePull + 1));
+        QVERIFY2(waitForText(QStringLiteral("已支付"), 10000), qPrintable(allTexts()));
+        QVERIFY(m_program.clickNamed(QStringLiteral("orderCopy-0")));
+        QVERIFY(QTest::qWaitFor([&] { return m_program.toastTexts().contains(QStringLiteral("已复制订单号")); }, 5000));
+        QCOMPARE(QGuiApplication::clipboard()->text(), orderNo);
+
+        // 3. Back from the browser: the window is active again and the user loads once more.
+        const int beforeReturn = m_backend.count("/api/get_userinfo");
+        m_program.window()->requestActivate();
+        QVERIFY(QTest::qWaitFor([&] { return m_program.window()->isActive(); }, 5000));
+        QVERIFY(m_backend.waitForCount("/api/get_userinfo", beforeReturn + 1));
+        QVERIFY(QTest::qWaitFor([&] { return !m_program.toastShown(); }, 10000));
+        QVERIFY(m_program.clickNamed(QStringLiteral("orderListBack")));
+        QVERIFY(waitForText(QStringLiteral("会员权益对比")));
+        QVERIFY(m_program.clickNamed(QStringLiteral("vipBack")));
+        QVERIFY2(waitForText(QStringLiteral("连接")), qPrintable(allTexts()));
+        // The home page's membership cards: the bought one joins them.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return tavrel::test::findItem(m_program.root(), [](QQuickItem* i) {
+                    return i->property("memberships").isValid() && !i->property("compact").toBool()
+                        && i->property("count").toInt() == 3;
+                });
+            },
+            5000));
+        QVERIFY(click(QStringLiteral("菜单")));
+        QVERIFY2(waitForText(QStringLiteral("退出登录")), qPrintable(allTexts()));
+        // The drawer lists the active memberships, the bought one among them.
+        QVERIFY2(QTest::qWaitFor([&] { return !m_program.itemsWithText(QStringLiteral("青铜会员")).isEmpty(); }, 5000),
+                 qPrintable(allTexts()));
+        QTest::keyClick(m_program.window(), Qt::Key_Escape);
+        QVERIFY(m_program.waitForNoText(QStringLiteral("退出登录")));
+        // Another activation without a new order loads nothing.
+        const int settled = m_backend.count("/api/get_userinfo");
+        m_browser.window.requestActivate();
+        QVERIFY(QTest::qWaitFor([&] { return !m_program.window()->isActive(); }, 5000));
+        m_program.window()->requestActivate();
+        QVERIFY(QTest::qWaitFor([&] { return m_program.window()->isActive(); }, 5000));
+        QTest::qWait(1000);
+        QCOMPARE(m_backend.count("/api/get_userinfo"), settled);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    return tavrel::test::runProgramSuite<TestMembershipEndToEnd>(argc, argv);
+}
+#include "tst_membership_e2e.moc"
