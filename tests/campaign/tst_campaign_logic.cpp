@@ -34,7 +34,7 @@ namespace {
 using Toasts = test::ToastRecorder;
 
 using test::FakeClipboard;
-using test::FakeLauncher;
+using test::FakeUrlLauncher;
 using test::FixedDomain;
 
 template <class T>
@@ -234,7 +234,7 @@ private slots:
     // and failed launches say "无法打开", copying says "已复制" or "复制失败".
     void contactActions()
     {
-        auto launcher = std::make_shared<FakeLauncher>();
+        auto launcher = std::make_shared<FakeUrlLauncher>();
         auto clipboard = std::make_shared<FakeClipboard>();
         ShareService::setClipboard(clipboard);
         auto notifier = std::make_shared<vip::ProductConfigNotifier>(nullptr);

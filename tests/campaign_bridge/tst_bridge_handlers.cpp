@@ -48,7 +48,7 @@ UserInfo sampleUser()
 
 struct Rig {
     FakeClock clock;
-    std::shared_ptr<test::FakeLauncher> launcher = std::make_shared<test::FakeLauncher>();
+    std::shared_ptr<test::FakeUrlLauncher> launcher = std::make_shared<test::FakeUrlLauncher>();
     std::shared_ptr<test::FakeClipboard> clipboard = std::make_shared<test::FakeClipboard>();
     std::unique_ptr<di::Container> c;
     std::unique_ptr<test::BridgeRig> bridge;

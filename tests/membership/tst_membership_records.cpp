@@ -317,6 +317,10 @@ private slots:
         QCOMPARE(benefitValue(2, 300), QStringLiteral("-"));
         QCOMPARE(channelMark(PaymentType::iap, true).color, QColor(Qt::white));
         QCOMPARE(channelMark(PaymentType::alipay, false).letter, QStringLiteral("支"));
+        // Two or three tiers share the track; a fourth turns it into scrolling chips.
+        QVERIFY(!tierTabsScroll(2));
+        QVERIFY(!tierTabsScroll(3));
+        QVERIFY(tierTabsScroll(4));
     }
 };
 

@@ -192,6 +192,11 @@ int VipPageController::tierIndex() const
     return count == 0 ? 0 : std::clamp(m_tierIndex, 0, count - 1);
 }
 
+bool VipPageController::tierChips() const
+{
+    return tierTabsScroll(currentGroups().size());
+}
+
 QVariantList VipPageController::groups() const
 {
     QVariantList out;

@@ -56,6 +56,8 @@ class VipPageController : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QVariantList groups READ groups NOTIFY changed)
     /// The shown tier.
     Q_PROPERTY(int tierIndex READ tierIndex NOTIFY changed)
+    /// True when the tiers are shown as a scrolling row of chips instead of the segmented track.
+    Q_PROPERTY(bool tierChips READ tierChips NOTIFY changed)
     /// The chosen package of the shown tier; may lie beyond its packages (no card chosen).
     Q_PROPERTY(int packageIndex READ packageIndex NOTIFY changed)
     /// The channel chooser shows its spinner ("loading") or the list ("list").
@@ -84,6 +86,7 @@ public:
     QString view() const;
     QVariantList groups() const;
     int tierIndex() const;
+    bool tierChips() const;
     int packageIndex() const { return m_packageIndex; }
     QString channelView() const;
     QVariantList channels() const;

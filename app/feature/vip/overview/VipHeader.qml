@@ -8,6 +8,7 @@ Item {
 
     property var groups: []
     property int tierIndex: 0
+    property bool chips: false
 
     signal tierSelected(int index)
     signal ordersTapped()
@@ -50,7 +51,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         height: 40
         radius: 20
-        visible: header.groups.length > 0
+        visible: header.groups.length > 0 && !header.chips
         color: Theme.dark ? "#1AFFFFFF" : "#0F000000"
         readonly property real segment: header.groups.length > 0 ? (width - 8) / header.groups.length : 0
 
@@ -97,6 +98,58 @@ Item {
                 }
             }
         }
+    }
+
+    // More tiers than the track can hold: separate chips in a row that scrolls sideways.
+    ListView {
+        id: chipRow
+        objectName: "vipTierChips"
+        anchors.left: back.right
+        anchors.right: orders.left
+        anchors.rightMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
+        height: 36
+        visible: header.groups.length > 0 && header.chips
+        orientation: ListView.Horizontal
+        spacing: 8
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        currentIndex: header.tierIndex
+        highlightFollowsCurrentItem: false
+        model: header.chips ? header.groups : []
+        delegate: Rectangle {
+            id: chip
+            required property int index
+            required property var modelData
+            readonly property bool chosen: index === header.tierIndex
+            readonly property var style: modelData.style
+            readonly property color body: Theme.text.bodyMedium.color
+            width: Math.max(72, chipLabel.implicitWidth + 24)
+            height: chipRow.height
+            radius: height / 2
+            color: chosen ? (Theme.dark ? Qt.rgba(style.accent.r, style.accent.g, style.accent.b, 0.08)
+                                        : Qt.rgba(style.softFill.r, style.softFill.g, style.softFill.b, 0.24))
+                          : (Theme.dark ? "#14FFFFFF" : "#0A000000")
+            border.color: chosen ? style.selectedBorder : "transparent"
+            Behavior on color {
+                ColorAnimation { duration: 220 }
+            }
+            Text {
+                id: chipLabel
+                anchors.centerIn: parent
+                text: chip.modelData.name
+                font.pixelSize: 14
+                font.weight: chip.chosen ? Font.Bold : Font.Normal
+                color: chip.chosen ? chip.style.readableAccent : Qt.rgba(chip.body.r, chip.body.g, chip.body.b, 0.65)
+                Behavior on color {
+                    ColorAnimation { duration: 220 }
+                }
+            }
+            TapHandler {
+                onTapped: header.tierSelected(chip.index)
+            }
+        }
+        onCurrentIndexChanged: positionViewAtIndex(currentIndex, ListView.Contain)
     }
 
     Text {

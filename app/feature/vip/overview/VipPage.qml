@@ -25,6 +25,7 @@ Rectangle {
         width: parent.width
         groups: ctl.view === "content" ? ctl.groups : []
         tierIndex: ctl.tierIndex
+        chips: ctl.tierChips
         onTierSelected: index => ctl.selectTier(index)
         onOrdersTapped: ctl.openOrders()
     }

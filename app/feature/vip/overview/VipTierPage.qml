@@ -56,11 +56,20 @@ CustomRefreshIndicator {
                     y: 12
                     width: parent.width - 24
                     spacing: 6
-                    Text {
-                        text: "会员权益对比"
-                        font.pixelSize: 15
-                        font.weight: Font.Bold
-                        color: Theme.text.bodyMedium.color
+                    Row {
+                        spacing: 6
+                        Text {
+                            text: "会员权益对比"
+                            font.pixelSize: 15
+                            font.weight: Font.Bold
+                            color: Theme.text.bodyMedium.color
+                        }
+                        AppSvgIcon {
+                            anchors.verticalCenter: parent.verticalCenter
+                            assetName: "assets/icons/compare-arrows.svg"
+                            size: 16
+                            color: Theme.text.bodyMedium.color
+                        }
                     }
                     Flickable {
                         id: table
