@@ -153,10 +153,13 @@ private slots:
     // Of two overlapping loads the one started last decides, even when the first answers later.
     void latestLoadWins()
     {
-        const Json late{{"status", 200}, {"body", {{"errCode", 1001}, {"msg", "旧的请求"}, {"data", nullptr}}}, {"delayMs", 800}};
+        const auto late = [](const char* path) {
+            return Json{{"path", path}, {"status", 200}, {"body", {{"errCode", 1001}, {"msg", "旧的请求"}, {"data", nullptr}}},
+                        {"delayMs", 800}};
+        };
         {
             auto notifier = container().notifier(announcement::announcementNotifierProvider);
-            m_backend.failNext(Json(late).update({{"path", "/api/bulletin_list"}}));
+            m_backend.failNext(late("/api/bulletin_list"));
             test::Started<bool> first(test::valued(notifier->loadAnnouncements()));
             QTest::qWait(50);
             test::await(notifier->loadAnnouncements(), 10000);
@@ -166,7 +169,7 @@ private slots:
         }
         {
             auto notifier = container().notifier(feedback::feedbackListNotifierProvider);
-            m_backend.failNext(Json(late).update({{"path", "/api/feedback_list"}}));
+            m_backend.failNext(late("/api/feedback_list"));
             test::Started<bool> first(test::valued(notifier->loadFeedbackList()));
             QTest::qWait(50);
             test::await(notifier->loadFeedbackList(), 10000);
@@ -267,7 +270,7 @@ private slots:
         feedback::FeedbackPageController page;
         page.setContainer(c.get());
         QVERIFY(until([&] { return !page.deviceFacts()[0].toMap()["value"].toString().isEmpty(); }));
-        const QString version = QStringLiteral("v") + c->read(appInfoProvider).valueOrNull()->version;
+        const QString version = QStringLiteral("v1.0.2");
         QStringList values;
         for (const QVariant& row : page.deviceFacts()) values << row.toMap()["value"].toString();
         QCOMPARE(values, (QStringList{QStringLiteral("LENOVO ThinkPad X1"), QStringLiteral("Windows 11 Pro 10.0"),
@@ -323,15 +326,16 @@ private slots:
         QCOMPARE(accepted.size(), 1);
         QVERIFY(chat.typing());
 
+        m_clock.advance(Millis(1000));
         chat.sendMessage(QStringLiteral("季度套餐"), false); // a quick option
         QVERIFY(until([&] { return !chat.sending(); }));
         QCOMPARE(accepted.size(), 1);
         QCOMPARE(chat.conversation().size(), std::size_t(6));
-        m_clock.advance(Millis(2000));
+        m_clock.advance(Millis(1000));
         QVERIFY(!chat.typing()); // one flag: the first reply clears it
         QCOMPARE(chat.conversation().size(), std::size_t(7));
         QCOMPARE(chat.conversation().back().text, QStringLiteral("感谢您的咨询！我会为您详细解答这个问题。"));
-        m_clock.advance(Millis(2000));
+        m_clock.advance(Millis(1000));
         QCOMPARE(chat.conversation().size(), std::size_t(8));
     }
 
@@ -384,6 +388,7 @@ private:
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.2"));
     TestSupportPagesService test;
     return QTest::qExec(&test, argc, argv);
 }

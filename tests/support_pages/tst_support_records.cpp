@@ -241,7 +241,7 @@ private slots:
         QCOMPARE(platform::deviceModelFrom(QStringLiteral("ASUS"), QStringLiteral("System Product Name")), QString());
         QCOMPARE(platform::deviceModelFrom(QStringLiteral("To Be Filled By O.E.M."), QStringLiteral("B450M")),
                  QStringLiteral("B450M"));
-        QCOMPARE(feedback::problemTypeAt(2), feedback::FeedbackType::connection);
+        QVERIFY(feedback::problemTypeAt(2) == feedback::FeedbackType::connection);
     }
 
     // The introduction keeps the sample conversation, opened at the real time.

@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls.Basic
 import Tavrel.App
 
 // "/announcement": the service's announcements under "系统公告". AnnouncementPageController

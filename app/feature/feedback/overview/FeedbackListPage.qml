@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls.Basic
 import Tavrel.App
 
 // "/feedback-list": the user's earlier feedback with the service's replies, pull to refresh on

@@ -13,7 +13,14 @@ Rectangle {
     SupportChatController {
         id: controller
         onFieldAccepted: input.text = ""
-        onReplied: Qt.callLater(() => list.positionViewAtEnd())
+        // After the reply's frame, so the list knows its new end.
+        onReplied: scrollLater.restart()
+    }
+
+    Timer {
+        id: scrollLater
+        interval: 0
+        onTriggered: list.positionViewAtEnd()
     }
 
     Rectangle {
@@ -67,7 +74,7 @@ Rectangle {
     ListView {
         id: list
         anchors.top: header.bottom
-        anchors.bottom: inputBar.top
+        anchors.bottom: typingRow.top
         width: parent.width
         clip: true
         spacing: 12
@@ -79,21 +86,24 @@ Rectangle {
             x: 12
             width: list.width - 24
             message: modelData
-            onOptionTapped: option => controller.sendMessage(option, false)
+            onOptionTapped: function(option) { controller.sendMessage(option, false) }
         }
-        footer: Item {
-            width: list.width
-            height: controller.typing ? 36 : 0
-            visible: controller.typing
-            Row {
-                x: 56
-                anchors.verticalCenter: parent.verticalCenter
-                spacing: 4
-                Repeater {
-                    model: 3
-                    delegate: Rectangle { width: 6; height: 6; radius: 3; color: "#9CA3AF" }
-                }
-            }
+    }
+
+    // The typing dots while a reply is on its way, lined up with the assistant's bubbles.
+    Item {
+        id: typingRow
+        anchors.bottom: inputBar.top
+        width: parent.width
+        height: controller.typing ? 28 : 0
+        visible: controller.typing
+        Row {
+            x: 56
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 4
+            Rectangle { width: 6; height: 6; radius: 3; color: "#9CA3AF" }
+            Rectangle { width: 6; height: 6; radius: 3; color: "#9CA3AF" }
+            Rectangle { width: 6; height: 6; radius: 3; color: "#9CA3AF" }
         }
     }
 

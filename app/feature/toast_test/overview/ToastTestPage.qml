@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls.Basic
 import Tavrel.App
 
 // "/toast-test": one button per toast kind and for the loading HUD. ToastTestController runs them.
