@@ -87,7 +87,7 @@ class TestSupportPagesEndToEnd : public QObject {
     bool pullReloads(const std::string& path)
     {
         const int before = m_backend.count(path);
-        QTest::qWait(400); // the page at rest
+        QTest::qWait(1200); // the page at rest, the last pull's indicator gone
         pull();
         return m_backend.waitForCount(path, before + 1);
     }
@@ -144,7 +144,7 @@ private slots:
         QVERIFY(openProgram());
         QVERIFY(openDrawer());
         QVERIFY2(QTest::qWaitFor([&] { return badge() == QStringLiteral("2"); }, 10000), qPrintable(allTexts()));
-        QVERIFY(click(QStringLiteral("系统公告")));
+        QVERIFY(m_program.clickNamed(QStringLiteral("menu-announcement")));
         QVERIFY2(waitForText(QStringLiteral("新增东京高速线路")), qPrintable(allTexts()));
         QVERIFY(shows(QStringLiteral("服务升级公告")));
         QVERIFY(shows(QStringLiteral("2026-12-10 09:00:00")));
@@ -189,7 +189,7 @@ private slots:
     {
         QVERIFY(openProgram());
         QVERIFY(openDrawer());
-        QVERIFY(click(QStringLiteral("问题反馈")));
+        QVERIFY(m_program.clickNamed(QStringLiteral("menu-feedback")));
         QVERIFY2(waitForText(QStringLiteral("提交服务反馈")), qPrintable(allTexts()));
         // The device box shows facts, not fixed texts.
         QVERIFY(waitForText(QStringLiteral("v1.0.2")));
@@ -204,7 +204,7 @@ private slots:
         QVERIFY(toastsGone());
 
         QVERIFY(openDrawer());
-        QVERIFY(click(QStringLiteral("问题反馈")));
+        QVERIFY(m_program.clickNamed(QStringLiteral("menu-feedback")));
         QVERIFY(waitForText(QStringLiteral("提交服务反馈")));
         QVERIFY(m_program.clickNamed(QStringLiteral("feedbackMine")));
         QVERIFY2(waitForText(QStringLiteral("VPN drops every hour")), qPrintable(allTexts()));

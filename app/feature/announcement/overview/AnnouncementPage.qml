@@ -62,7 +62,7 @@ Rectangle {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        flickable: list
+        flickable: controller.view === "list" ? list : states
         onRefresh: controller.refresh()
 
         ListView {
@@ -74,6 +74,7 @@ Rectangle {
             spacing: 12
             topMargin: 16
             bottomMargin: 16
+            visible: controller.view === "list"
             model: controller.view === "list" ? controller.announcements : []
             delegate: Rectangle {
                 id: card
@@ -123,12 +124,20 @@ Rectangle {
                     }
                 }
             }
+        }
 
-            // Loading, error and empty views fill the list's height, so a pull works on each.
-            header: Item {
-                width: list.width
-                height: controller.view === "list" ? 0 : list.height - list.topMargin - list.bottomMargin + 1
-                visible: controller.view !== "list"
+        // Loading, error and empty views: always draggable, so a pull works on each.
+        Flickable {
+            id: states
+            anchors.fill: parent
+            visible: controller.view !== "list"
+            flickableDirection: Flickable.VerticalFlick
+            boundsBehavior: Flickable.DragOverBounds
+            contentHeight: height + 1
+
+            Item {
+                width: states.width
+                height: states.height
 
                 BrandLoadingIndicator {
                     anchors.centerIn: parent

@@ -28,7 +28,7 @@ AuthBackground {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        flickable: list
+        flickable: controller.view === "list" ? list : states
         onRefresh: controller.refresh()
 
         ListView {
@@ -40,6 +40,7 @@ AuthBackground {
             topMargin: 16
             bottomMargin: 20
             spacing: 12
+            visible: controller.view === "list"
             model: controller.view === "list" ? controller.items : []
             delegate: FeedbackSectionCard {
                 id: item
@@ -137,12 +138,20 @@ AuthBackground {
                     }
                 }
             }
+        }
 
-            // Loading, error and empty views fill the list's height, so a pull works on each.
-            header: Item {
-                width: list.width
-                height: controller.view === "list" ? 0 : list.height - list.topMargin - list.bottomMargin + 1
-                visible: controller.view !== "list"
+        // Loading, error and empty views: always draggable, so a pull works on each.
+        Flickable {
+            id: states
+            anchors.fill: parent
+            visible: controller.view !== "list"
+            flickableDirection: Flickable.VerticalFlick
+            boundsBehavior: Flickable.DragOverBounds
+            contentHeight: height + 1
+
+            Item {
+                width: states.width
+                height: states.height
 
                 BrandLoadingIndicator {
                     anchors.centerIn: parent
