@@ -3,7 +3,8 @@
 //   POST /control/support/update  {"preset": "none" | "available" | "forced"} or the exact
 //                                 update_version data object to answer from now on
 //   POST /control/support/notice  {"notice": {…} or null}
-//   POST /control/support/unread  {"count": n} (any JSON value, for wrong-kind tests)
+//   POST /control/support/unread  {"count": n} (any JSON value, for wrong-kind tests): fixes the
+//                                 unread count of routes_bulletin.cpp until the next read mark
 // The customer-service address (/api/redirect/customer-service) is served by the generic
 // redirect to the page host's /pages/customer-service, query carried over.
 #include "route.h"
@@ -45,13 +46,8 @@ json sampleNotice()
 json& supportData(Store& store)
 {
     json& d = store.data["support"];
-    if (!d.is_object()) d = json{{"update", updatePreset("none")}, {"notice", sampleNotice()}, {"unread", 2}};
+    if (!d.is_object()) d = json{{"update", updatePreset("none")}, {"notice", sampleNotice()}};
     return d;
-}
-
-ApiResult unreadCount(const ApiRequest& r)
-{
-    return json{{"unread_count", supportData(r.store)["unread"]}};
 }
 
 ApiResult homeNotice(const ApiRequest& r)
@@ -95,7 +91,6 @@ json setUnread(const json& body, Store& store)
 }
 
 const RouteTable::Add routes{{
-    {"GET", "/api/bulletin_unread_count", Access::User, unreadCount},
     {"GET", "/api/home_notice", Access::User, homeNotice},
     {"POST", "/api/update_version", Access::Signed, updateVersion},
 }};

@@ -40,17 +40,7 @@ class TestAccountBindingEndToEnd : public QObject {
 
     /// Runs `script` in the program's QML, in the scope of one of its own items (so the
     /// application's singletons, `Navigator` and `GuestBinding`, are in reach).
-    bool runInWindow(const QString& script)
-    {
-        QQuickItem* scope = tavrel::test::findItem(root(), [](QQuickItem* i) {
-            return qmlContext(i) && QString::fromLatin1(i->metaObject()->className()).startsWith("App_QMLTYPE");
-        });
-        if (!scope) return false;
-        QQmlExpression expression(qmlContext(scope), scope, script);
-        expression.evaluate();
-        if (expression.hasError()) qWarning() << expression.error();
-        return !expression.hasError();
-    }
+    bool runInWindow(const QString& script) { return m_program.runScript(script); }
 
     /// Clicks the shown field named `name` and types `text` into it.
     bool type(const QString& name, const QString& text)

@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QQmlContext>
+#include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTcpSocket>
@@ -286,6 +288,21 @@ public:
         return clickFirst(
             [&] { return findItems(root(), [&](QQuickItem* i) { return i->objectName() == objectName && shown(i); }); },
             objectName);
+    }
+
+    /// Runs `script` in the program's QML, in the scope of one of its own items (so the
+    /// application's singletons, `Navigator` among them, are in reach): routes that no screen
+    /// links to are opened so.
+    bool runScript(const QString& script)
+    {
+        QQuickItem* scope = findItem(root(), [](QQuickItem* i) {
+            return qmlContext(i) && QString::fromLatin1(i->metaObject()->className()).startsWith("App_QMLTYPE");
+        });
+        if (!scope) return false;
+        QQmlExpression expression(qmlContext(scope), scope, script);
+        expression.evaluate();
+        if (expression.hasError()) qWarning() << expression.error();
+        return !expression.hasError();
     }
 
     /// The file `name` anywhere under `folder` (the program's data folder is found, not assumed).

@@ -32,7 +32,43 @@ QCoro::Task<api::Result<std::optional<HomeNotice>>> homeNotice(std::shared_ptr<a
     co_return std::optional<HomeNotice>(*r);
 }
 
+// A wrapper: the mapper's optional tells "no data" from an empty list.
+struct AnnouncementList {
+    std::vector<Announcement> items;
+};
+
+QCoro::Task<api::Result<std::vector<Announcement>>> announcements(std::shared_ptr<api::DioHttpClient> client)
+{
+    const std::function<AnnouncementList(const json::Json&)> map = [](const json::Json& data) {
+        return AnnouncementList{announcementsFromData(data)};
+    };
+    auto r = co_await client->request<AnnouncementList>(QStringLiteral("/api/bulletin_list"), api::Method::get, {}, map);
+    if (!r) co_return std::unexpected(r.error());
+    co_return *r ? std::move((*r)->items) : std::vector<Announcement>();
+}
+
+QCoro::Task<api::Result<api::Done>> markRead(std::shared_ptr<api::DioHttpClient> client, QList<qint64> ids)
+{
+    json::Json list = json::Json::array();
+    for (const qint64 id : ids) list.push_back(id);
+    api::RequestOptions options;
+    options.data = json::Json{{"bulletin_ids", list}};
+    auto r = co_await client->request(QStringLiteral("/api/bulletin_read"), api::Method::post, std::move(options));
+    if (!r) co_return std::unexpected(r.error());
+    co_return api::Done{};
+}
+
 } // namespace
+
+QCoro::Task<api::Result<std::vector<Announcement>>> AnnouncementDatasource::getAnnouncements()
+{
+    return announcements(m_client);
+}
+
+QCoro::Task<api::Result<api::Done>> AnnouncementDatasource::markAsRead(QList<qint64> ids)
+{
+    return markRead(m_client, std::move(ids));
+}
 
 QCoro::Task<api::Result<int>> AnnouncementDatasource::getUnreadCount()
 {
@@ -47,6 +83,11 @@ QCoro::Task<api::Result<std::optional<HomeNotice>>> AnnouncementDatasource::getH
 const di::Provider<std::shared_ptr<AnnouncementDatasource>>
     announcementDatasourceProvider("announcementDatasourceProvider", [](di::Ref& ref) {
         return std::make_shared<AnnouncementDatasource>(ref.watch(api::httpClientProvider));
+    });
+
+const di::Provider<std::shared_ptr<AnnouncementRepository>>
+    announcementRepositoryProvider("announcementRepositoryProvider", [](di::Ref& ref) {
+        return std::make_shared<AnnouncementRepository>(ref.watch(announcementDatasourceProvider));
     });
 
 } // namespace tavrel::announcement

@@ -7,14 +7,22 @@
 
 #include "app/core/api/dio_http_client.h"
 #include "base/di/container.h"
+#include "app/core/api/done.h"
+#include "app/feature/announcement/model/announcement.h"
 #include "app/feature/announcement/model/home_notice.h"
 
 namespace tavrel::announcement {
 
-/// The service's announcement calls used by the main screen.
+/// The service's announcement calls.
 class AnnouncementDatasource {
 public:
     explicit AnnouncementDatasource(std::shared_ptr<api::DioHttpClient> client) : m_client(std::move(client)) { }
+
+    /// GET /api/bulletin_list: the announcements in the service's order; data that is not an
+    /// array, or none, gives an empty list.
+    QCoro::Task<api::Result<std::vector<Announcement>>> getAnnouncements();
+    /// POST /api/bulletin_read {"bulletin_ids": [...]}; the answer's data is not read.
+    QCoro::Task<api::Result<api::Done>> markAsRead(QList<qint64> ids);
 
     /// GET /api/bulletin_unread_count: "unread_count" as a JSON integer; missing or null data
     /// or key give 0.
@@ -28,5 +36,22 @@ private:
 
 /// Rebuilt with the API client.
 extern const di::Provider<std::shared_ptr<AnnouncementDatasource>> announcementDatasourceProvider;
+
+/// The announcement list as the page asks for it.
+class AnnouncementRepository {
+public:
+    explicit AnnouncementRepository(std::shared_ptr<AnnouncementDatasource> datasource)
+        : m_datasource(std::move(datasource))
+    {
+    }
+    /// The data source's answer, unchanged.
+    QCoro::Task<api::Result<std::vector<Announcement>>> getAnnouncements() { return m_datasource->getAnnouncements(); }
+
+private:
+    std::shared_ptr<AnnouncementDatasource> m_datasource;
+};
+
+/// Rebuilt with the data source.
+extern const di::Provider<std::shared_ptr<AnnouncementRepository>> announcementRepositoryProvider;
 
 } // namespace tavrel::announcement

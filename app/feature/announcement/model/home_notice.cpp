@@ -1,6 +1,6 @@
 #include "home_notice.h"
 
-#include <cmath>
+#include "base/json/json_numbers.h"
 
 namespace tavrel::announcement {
 
@@ -18,25 +18,10 @@ json::Json optionalText(const std::optional<QString>& s)
 
 } // namespace
 
-qint64 truncatedInteger(const json::Reader& r, std::string_view key)
-{
-    if (!r.has(key)) return 0;
-    const json::Json& v = r.raw().at(std::string(key));
-    if (v.is_number_integer()) return v.get<qint64>();
-    if (v.is_number_float()) {
-        const double d = v.get<double>();
-        // Beyond 2^53 a double no longer holds whole numbers exactly.
-        if (std::isfinite(d) && std::fabs(d) < 9.0e15) return qint64(std::trunc(d));
-        throw json::JsonError(r.path() + "." + std::string(key) + ": number out of range");
-    }
-    throw json::JsonError((r.path().empty() ? std::string() : r.path() + ".") + std::string(key)
-                          + ": expected number, got " + v.type_name());
-}
-
 HomeNotice HomeNotice::fromJson(const json::Reader& r)
 {
     HomeNotice n;
-    n.id = truncatedInteger(r, "id");
+    n.id = json::truncatedInteger(r, "id");
     n.title = r.get<QString>("title");
     n.contentHtml = r.get<QString>("content_html");
     n.h5Url = r.optional<QString>("h5_url");

@@ -26,8 +26,4 @@ struct HomeNotice {
     QString toString() const;
 };
 
-/// A number member read as an integer, a fraction cut towards zero; a missing or null member
-/// gives 0, anything but a number fails.
-qint64 truncatedInteger(const json::Reader& r, std::string_view key);
-
 } // namespace tavrel::announcement

@@ -1,6 +1,7 @@
 #include "announcement_notifiers.h"
 
 #include "app/feature/announcement/data/announcement_datasource.h"
+#include "base/logging/print_line.h"
 
 namespace tavrel::announcement {
 
@@ -34,5 +35,44 @@ const di::AsyncNotifierProvider<UnreadBulletinCountNotifier> unreadBulletinCount
         return std::make_shared<UnreadBulletinCountNotifier>(ref);
     },
     di::Lifetime::AutoDispose);
+
+QCoro::Task<> AnnouncementNotifier::loadAnnouncements()
+{
+    QPointer<AnnouncementNotifier> self(this);
+    QPointer<di::Container> c = m_container;
+    if (!c) co_return;
+    const quint64 generation = ++m_generation;
+    logging::printLine(QStringLiteral("🔥 AnnouncementNotifier: 开始加载系统公告..."));
+    setState(AnnouncementLoading{});
+    auto repository = c->read(announcementRepositoryProvider);
+    auto r = co_await repository->getAnnouncements();
+    if (!self || generation != self->m_generation) co_return;
+    if (r) {
+        logging::printLine(QStringLiteral("✅ AnnouncementNotifier: 加载系统公告成功，共 ") + QString::number(r->size())
+                           + QStringLiteral(" 条"));
+        self->setState(AnnouncementSuccess{std::move(*r)});
+    } else {
+        logging::printLine(QStringLiteral("❌ AnnouncementNotifier: 加载系统公告失败 - ") + r.error().toString());
+        self->setState(AnnouncementError{r.error()});
+    }
+}
+
+QCoro::Task<bool> AnnouncementNotifier::markAsRead(QList<qint64> ids)
+{
+    QList<qint64> sent;
+    for (const qint64 id : ids)
+        if (id > 0) sent.append(id);
+    QPointer<di::Container> c = m_container;
+    if (sent.isEmpty() || !c) co_return false;
+    auto datasource = c->read(announcementDatasourceProvider);
+    const auto r = co_await datasource->markAsRead(sent);
+    if (!r) co_return false;
+    if (c) c->invalidate(unreadBulletinCountNotifierProvider);
+    co_return true;
+}
+
+const di::NotifierProvider<AnnouncementNotifier> announcementNotifierProvider(
+    "announcementNotifierProvider",
+    [](di::Ref& ref) { return std::make_shared<AnnouncementNotifier>(ref.container()); }, di::Lifetime::AutoDispose);
 
 } // namespace tavrel::announcement

@@ -6,6 +6,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "base/di/container.h"
+#include "app/feature/announcement/model/announcement.h"
 #include "app/feature/announcement/model/home_notice.h"
 
 namespace tavrel::announcement {
@@ -39,5 +40,27 @@ private:
 
 /// Fetched afresh whenever the drawer starts watching it; released when it closes.
 extern const di::AsyncNotifierProvider<UnreadBulletinCountNotifier> unreadBulletinCountNotifierProvider;
+
+/// The announcement list of the announcement page, and the read marks it sends.
+class AnnouncementNotifier : public di::Notifier<AnnouncementState> {
+public:
+    explicit AnnouncementNotifier(di::Container& container) : m_container(&container) { }
+
+    /// Loads the list: `loading`, then `success` or `error`. When loads overlap, only the one
+    /// started last sets its outcome, so an older answer never replaces a newer one.
+    QCoro::Task<> loadAnnouncements();
+    /// A pull to refresh: one load, awaited.
+    QCoro::Task<> refresh() { return loadAnnouncements(); }
+    /// Tells the service `ids` were shown; ids of 0 or less are never sent, and none left sends
+    /// nothing. On success the unread count is fetched again. Never changes the list's state.
+    QCoro::Task<bool> markAsRead(QList<qint64> ids);
+
+private:
+    QPointer<di::Container> m_container;
+    quint64 m_generation = 0;
+};
+
+/// Dropped when the announcement page goes; the next visit starts at `initial`.
+extern const di::NotifierProvider<AnnouncementNotifier> announcementNotifierProvider;
 
 } // namespace tavrel::announcement

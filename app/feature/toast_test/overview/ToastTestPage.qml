@@ -1,0 +1,113 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Tavrel.App
+
+// "/toast-test": one button per toast kind and for the loading HUD. ToastTestController runs them.
+Rectangle {
+    id: page
+
+    color: "#F8FAFC"
+
+    ToastTestController {
+        id: controller
+    }
+
+    Rectangle {
+        id: bar
+        width: parent.width
+        height: 56
+        color: "white"
+        Rectangle {
+            objectName: "toastTestBack"
+            x: 8
+            anchors.verticalCenter: parent.verticalCenter
+            width: 36
+            height: 36
+            radius: 18
+            color: "transparent"
+            AppSvgIcon {
+                anchors.centerIn: parent
+                assetName: "assets/icons/arrow-back.svg"
+                size: 20
+                color: "black"
+            }
+            TapHandler { onTapped: Navigator.pop() }
+        }
+        Text {
+            anchors.centerIn: parent
+            text: "Toast & Loading 测试"
+            color: "black"
+            font.pixelSize: 17
+            font.weight: Font.Medium
+        }
+    }
+
+    Flickable {
+        anchors.top: bar.bottom
+        anchors.bottom: parent.bottom
+        width: parent.width
+        contentHeight: column.height + 32
+        clip: true
+
+        Column {
+            id: column
+            x: 16
+            y: 16
+            width: parent.width - 32
+            spacing: 12
+
+            Text { text: "Toast 测试"; font.pixelSize: 18; font.bold: true; color: "#111827" }
+            Repeater {
+                model: [
+                    { label: "成功提示", tone: "#10B981", action: "success" },
+                    { label: "错误提示", tone: "#EF4444", action: "error" },
+                    { label: "信息提示", tone: "#3B82F6", action: "info" },
+                    { label: "警告提示", tone: "#F59E0B", action: "warning" },
+                    { label: "Loading Toast", tone: "#111827", action: "loading" }
+                ]
+                delegate: ToastTestButton {
+                    required property var modelData
+                    width: column.width
+                    text: modelData.label
+                    tone: modelData.tone
+                    onTapped: {
+                        switch (modelData.action) {
+                        case "success": controller.showSuccess(); break
+                        case "error": controller.showError(); break
+                        case "info": controller.showInfo(); break
+                        case "warning": controller.showWarning(); break
+                        case "loading": controller.showLoadingToast(); break
+                        }
+                    }
+                }
+            }
+            Item { width: 1; height: 20 }
+            Text { text: "Loading HUD 测试"; font.pixelSize: 18; font.bold: true; color: "#111827" }
+            ToastTestButton { width: column.width; text: "显示 Loading HUD"; tone: "#6366F1"; onTapped: controller.showHud() }
+            ToastTestButton { width: column.width; text: "可点击关闭的 Loading"; tone: "#8B5CF6"; onTapped: controller.showDismissibleHud() }
+            ToastTestButton { width: column.width; text: "隐藏 Loading HUD"; tone: "#6B7280"; onTapped: controller.hideHud() }
+            Rectangle {
+                width: column.width
+                height: notes.height + 24
+                color: "white"
+                border.color: "#E5E7EB"
+                radius: 8
+                Column {
+                    id: notes
+                    x: 12
+                    y: 12
+                    Repeater {
+                        model: ["说明：", "• Toast 会自动消失（2秒）", "• Loading Toast 不会自动消失",
+                                "• Loading HUD 支持点击背景关闭", "• 所有动画效果与原型完全一致"]
+                        delegate: Text {
+                            required property string modelData
+                            text: modelData
+                            color: "#6B7280"
+                            font.pixelSize: 12
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
