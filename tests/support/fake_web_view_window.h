@@ -89,8 +89,10 @@ public:
     void post(const QString& text)
     {
         const auto current = callbacks; // a callback may remove itself
-        for (const auto& [id, callback] : current) callback({text, committed, m_generation});
+        for (const auto& [id, callback] : current) callback({text, committed, m_generation, documentId()});
     }
+    /// The id the transport gives the current document.
+    QString documentId() const { return QStringLiteral("doc-%1").arg(m_generation); }
     /// The user presses the window's own close button.
     void pressClose() { close(); }
 

@@ -40,6 +40,9 @@ struct WebMessage {
     QUrl documentUrl;
     /// The window's navigation count at that moment: a later navigation makes it stale.
     quint64 generation = 0;
+    /// The random id the window's transport gave the posting document when it was created;
+    /// an answer carries it back so that it lands in that document and no later one.
+    QString documentId;
 };
 
 /// One top-level window of the web view. Created shown; lives until closed by the user or by
