@@ -26,6 +26,7 @@ namespace {
 
 // Which feature may include which: the caller first.
 const std::multimap<std::string, std::string> kFeatureCalls = {
+    {"activity_webview", "account"},
     {"customer_service", "account"},
     {"face_b", "account"},
     {"face_b", "announcement"},

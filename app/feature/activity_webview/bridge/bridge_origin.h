@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+#include <optional>
+
+#include "app/feature/activity_webview/bridge/bridge_messages.h"
+
+namespace tavrel::activity::bridge {
+
+/// A web origin: scheme, host and port, the port always written out (the scheme's default
+/// when the address names none), so "https://a" and "https://a:443" are the same origin.
+struct WebOrigin {
+    QString scheme;
+    QString host;
+    int port = -1;
+
+    /// The origin of `url`; nothing when it has no scheme or host, or is not http or https.
+    static std::optional<WebOrigin> of(const QUrl& url);
+    bool operator==(const WebOrigin&) const = default;
+    /// As a browser serialises it: scheme "://" host, and ":" port only when not the default.
+    QString toString() const;
+};
+
+/// Whether `method` reads or acts for the user, and so is answered only to a document of the
+/// window's trusted origin: user.getInfo, user.getToken, device.getInfo, http.request,
+/// clipboard.copy, share.invoke, nav.openNative, nav.openUrl, auth.requireLogin.
+bool methodNeedsTrustedOrigin(const QString& method);
+
+/// Nothing when `request` may be dispatched; otherwise the 401 "login required" answer.
+/// A `document` of unknown origin (nothing) is refused, as is any window without a trusted
+/// origin.
+std::optional<BridgeResponse> refuseUntrusted(const BridgeRequest& request, const std::optional<WebOrigin>& document,
+                                              const std::optional<WebOrigin>& trusted);
+
+} // namespace tavrel::activity::bridge
