@@ -317,6 +317,8 @@ HttpReply Backend::pages(const HttpRequest& r)
 {
     record("pages", -1, r);
     const QString path = r.path;
+    for (const auto& page : PageTable::all())
+        if (path == QStringLiteral("/pages/") + page.name) return page.handler(r);
     if (path.startsWith(u"/pages/status/")) {
         bool ok = false;
         const int status = path.mid(14).toInt(&ok);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "http_host.h"
+
 // The API paths of the stand-in service. Each routes_*.cpp file adds its paths to the
 // table with one `RouteTable::Add` object; CMake picks such files up by name.
 
@@ -118,6 +120,27 @@ private:
     static std::vector<ControlRoute>& routes()
     {
         static std::vector<ControlRoute> table;
+        return table;
+    }
+};
+
+/// A page of the page host that a routes file serves itself: `/pages/<name>`, any method.
+struct PageRoute {
+    QString name; ///< e.g. "campaign" for /pages/campaign
+    std::function<HttpReply(const HttpRequest&)> handler;
+};
+
+class PageTable {
+public:
+    static const std::vector<PageRoute>& all() { return routes(); }
+    struct Add {
+        Add(std::initializer_list<PageRoute> list) { routes().insert(routes().end(), list); }
+    };
+
+private:
+    static std::vector<PageRoute>& routes()
+    {
+        static std::vector<PageRoute> table;
         return table;
     }
 };
