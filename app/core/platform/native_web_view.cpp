@@ -59,10 +59,13 @@ QCoro::Task<std::shared_ptr<WebViewWindow>> createWindowsNativeWebView(di::Conta
     std::shared_ptr<WebViewWindow> window = co_await windows->create(config);
 
     std::exception_ptr notReady;
+    // Named: a capturing lambda left a temporary of a statement with co_await is destroyed
+    // twice (g++ 12), and this one holds the window.
+    const std::function<QCoro::Task<>()> probe = [window]() -> QCoro::Task<> {
+        co_await window->evaluateScript(QStringLiteral("document.readyState"));
+    };
     try {
-        co_await waitForWindowsNativeWebViewReady(
-            [window]() -> QCoro::Task<> { co_await window->evaluateScript(QStringLiteral("document.readyState")); },
-            *clock);
+        co_await waitForWindowsNativeWebViewReady(probe, *clock);
     } catch (...) {
         notReady = std::current_exception();
     }
@@ -121,7 +124,7 @@ QCoro::Task<> launchInWindow(std::shared_ptr<WebViewWindow> window, QUrl url, Cl
     };
     probe.navigationStarted = [window, startedAt] { return window->generation() != *startedAt || window->isNavigating(); };
     probe.readLocation = [window]() { return readWindowLocation(window); };
-    co_await launchWindowsNativeWebViewUrl(std::move(probe), clock);
+    co_await launchWindowsNativeWebViewUrl(probe, clock);
 }
 
 } // namespace tavrel::platform

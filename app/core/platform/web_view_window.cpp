@@ -1,5 +1,7 @@
 #include "app/core/platform/web_view_window.h"
 
+#include <QPointer>
+
 namespace tavrel::platform {
 
 namespace {
@@ -24,9 +26,11 @@ QCoro::Task<> WebViewWindow::closedNotification()
 void WebViewWindow::markClosed()
 {
     if (m_closed.isDone()) return;
+    // A receiver may let go of the last reference to this window.
+    QPointer<WebViewWindow> self(this);
     emit closed();
-    // Last: a waiter resumed here may let go of the window.
-    m_closed.fire();
+    // Last: a waiter resumed here may let go of the window too.
+    if (self) m_closed.fire();
 }
 
 const di::Provider<std::shared_ptr<WebViewWindows>> webViewWindowsProvider(

@@ -153,10 +153,13 @@ public:
                     std::shared_ptr<UrlLauncher> launcher, QList<QSslCertificate> authorities)
         : m_launcher(std::move(launcher)), m_authorities(std::move(authorities))
     {
+        // Owned by its shared pointer: the script engine must never collect it.
+        QJSEngine::setObjectOwnership(this, QJSEngine::CppOwnership);
         m_context = new QQmlContext(engine.rootContext(), this);
         m_context->setContextProperty(QStringLiteral("windowHost"), this);
         QQmlComponent component(&engine);
-        component.setData(kWindowQml, QUrl(QStringLiteral("tavrel-webview:/Window.qml")));
+        component.setData(kWindowQml, QUrl(QStringLiteral("qrc:/tavrel-webview/Window.qml")));
+        if (component.isLoading()) throw PlatformError(QStringLiteral("create"), QStringLiteral("window page still loading"));
         QObject* root = component.beginCreate(m_context);
         m_window = qobject_cast<QQuickWindow*>(root);
         if (!m_window) {
@@ -378,7 +381,7 @@ public:
         if (!m_engine) {
             m_engine = new QQmlEngine;
             QQmlComponent component(m_engine);
-            component.setData(kProfileQml, QUrl(QStringLiteral("tavrel-webview:/Profile.qml")));
+            component.setData(kProfileQml, QUrl(QStringLiteral("qrc:/tavrel-webview/Profile.qml")));
             QObject* made = component.beginCreate(m_engine->rootContext());
             m_profile = qobject_cast<QQuickWebEngineProfile*>(made);
             if (!m_profile) {

@@ -226,7 +226,7 @@ QCoro::Task<> WindowsActivityWebViewPage::ensureOpened(QString url, bool force)
         m_pageLoading = true;
         m_windowShown = true;
         startLoadWatchdog();
-        watchForClose(window);
+        watchForClose(window.get());
         m_launchedUrl = target;
         co_await platform::launchInWindow(window, target, *clock);
     } catch (...) {
@@ -437,17 +437,18 @@ QCoro::Task<> WindowsActivityWebViewPage::showMainWindow()
     }
 }
 
-QCoro::Task<> WindowsActivityWebViewPage::watchForClose(std::shared_ptr<platform::WebViewWindow> window)
+void WindowsActivityWebViewPage::watchForClose(platform::WebViewWindow* window)
 {
-    QPointer<WindowsActivityWebViewPage> self(this);
-    co_await window->closedNotification();
-    if (!self || window != m_webview) co_return;
-    // Closed by the user or by "nav.closePage": the page goes with it.
-    releaseWebview(window, false);
-    m_loadWatchdog.reset();
-    m_bridgeWatchdog.reset();
-    emit changed();
-    platform::popHostedPage(m_container, m_depth);
+    // A signal, not a waiting task: nothing of the page waits on a window it let go.
+    connect(window, &platform::WebViewWindow::closed, this, [this, window] {
+        if (m_webview.get() != window) return;
+        // Closed by the user or by "nav.closePage": the page goes with it.
+        releaseWebview(m_webview, false);
+        m_loadWatchdog.reset();
+        m_bridgeWatchdog.reset();
+        emit changed();
+        platform::popHostedPage(m_container, m_depth);
+    });
 }
 
 void WindowsActivityWebViewPage::releaseWebview(std::shared_ptr<platform::WebViewWindow> window, bool close)

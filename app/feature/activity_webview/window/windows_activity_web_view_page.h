@@ -94,7 +94,7 @@ private:
     void startBridgeWatchdog();
     void setFailure(const QString& message, const QString& error);
     void clearFailure();
-    QCoro::Task<> watchForClose(std::shared_ptr<platform::WebViewWindow> window);
+    void watchForClose(platform::WebViewWindow* window);
     void releaseWebview(std::shared_ptr<platform::WebViewWindow> window, bool close);
     void takeDownSpinner();
     QCoro::Task<> showMainWindow();

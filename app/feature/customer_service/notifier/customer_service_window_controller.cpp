@@ -83,7 +83,7 @@ QCoro::Task<> WindowsCustomerServiceWebViewPage::open()
                 [this](bool navigating) { handleNavigationChanged(navigating); });
         m_pageLoading = true;
         startLoadWatchdog();
-        watchForClose(window);
+        watchForClose(window.get());
         logging::Logger::app().info(QStringLiteral("[CustomerService] opening ") + loggedAddress(url));
         co_await platform::launchInWindow(window, url, *clock);
     } catch (...) {
@@ -175,16 +175,17 @@ void WindowsCustomerServiceWebViewPage::handleNavigationChanged(bool navigating)
     emit changed();
 }
 
-QCoro::Task<> WindowsCustomerServiceWebViewPage::watchForClose(std::shared_ptr<platform::WebViewWindow> window)
+void WindowsCustomerServiceWebViewPage::watchForClose(platform::WebViewWindow* window)
 {
-    QPointer<WindowsCustomerServiceWebViewPage> self(this);
-    co_await window->closedNotification();
-    if (!self || window != m_webview) co_return;
-    // Closed by the user: the page goes with it.
-    releaseWebview(window, false);
-    m_loadWatchdog.reset();
-    emit changed();
-    popPage();
+    // A signal, not a waiting task: nothing of the page waits on a window it let go.
+    connect(window, &platform::WebViewWindow::closed, this, [this, window] {
+        if (m_webview.get() != window) return;
+        // Closed by the user: the page goes with it.
+        releaseWebview(m_webview, false);
+        m_loadWatchdog.reset();
+        emit changed();
+        popPage();
+    });
 }
 
 void WindowsCustomerServiceWebViewPage::popPage() { platform::popHostedPage(m_container, m_depth); }

@@ -72,7 +72,7 @@ private:
     void setError(const QString& message, const QString& error);
     void releaseWebview(const std::shared_ptr<platform::WebViewWindow>& window, bool close);
     void handleNavigationChanged(bool navigating);
-    QCoro::Task<> watchForClose(std::shared_ptr<platform::WebViewWindow> window);
+    void watchForClose(platform::WebViewWindow* window);
     void popPage();
 
     QPointer<di::Container> m_container;
