@@ -3,6 +3,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include "host/command_line.h"
 #include "host/host_platform.h"
@@ -17,6 +21,14 @@ int main(int argc, char** argv)
     // argv, and the application is handed the command line as the user gave it.
     const QStringList arguments = collectCommandLineArguments(argc, argv);
 
+#ifndef _WIN32
+    // Chromium's sandbox cannot run for root; without this the hosted-page windows stay blank.
+    if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+#endif
+    // The hosted-page windows (campaign and customer-service pages) need the web engine set up
+    // before the application object exists.
+    QtWebEngineQuick::initialize();
     QApplication app(argc, argv);
     QApplication::setApplicationName("Tavrel");
     QApplication::setOrganizationName("com.kestro.dovrem");

@@ -325,13 +325,12 @@ HttpReply Backend::pages(const HttpRequest& r)
     record("pages", -1, r);
     const QString path = r.path;
     for (const PageRoute& page : PageTable::all()) {
-        if (path.toStdString() != page.path) continue;
+        if (path != QStringLiteral("/pages/") + page.name) continue;
         json query = queryObject(r.rawQuery);
         // A form's fields count as query items.
         const json form = queryObject(r.body);
         for (const auto& [key, value] : form.items()) query[key] = value;
-        const auto [status, html] = page.handler(r.method.toStdString(), query, store_);
-        return {status, "text/html; charset=utf-8", QByteArray::fromStdString(html), {}, 0};
+        return page.handler(PageRequest{r, std::move(query), store_});
     }
     if (path.startsWith(u"/pages/status/")) {
         bool ok = false;

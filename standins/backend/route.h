@@ -1,5 +1,7 @@
 #pragma once
 
+#include "http_host.h"
+
 // The API paths of the stand-in service. Each routes_*.cpp file adds its paths to the
 // table with one `RouteTable::Add` object; CMake picks such files up by name.
 
@@ -123,12 +125,19 @@ private:
     }
 };
 
-/// A page of the page host that a routes file adds (`/pages/<name>`, any method), before the
-/// generic pages. The handler gets the method, the query and a form body as objects of texts,
-/// and the store; it answers a status and an HTML document.
+/// What a page of the page host gets: the request, its query items and a form body's fields
+/// together as one object of texts, and the store.
+struct PageRequest {
+    const HttpRequest& http;
+    json query;
+    Store& store;
+};
+
+/// A page of the page host that a routes file serves itself (`/pages/<name>`, any method),
+/// before the generic pages.
 struct PageRoute {
-    std::string path; ///< e.g. "/pages/pay"
-    std::function<std::pair<int, std::string>(const std::string& method, const json& query, Store& store)> handler;
+    QString name; ///< e.g. "campaign" for /pages/campaign
+    std::function<HttpReply(const PageRequest&)> handler;
 };
 
 class PageTable {

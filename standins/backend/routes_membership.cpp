@@ -226,7 +226,11 @@ const ControlTable::Add controls{{
 }};
 
 const PageTable::Add pages{{
-    {"/pages/pay", payPage},
+    {QStringLiteral("pay"),
+     [](const PageRequest& r) {
+         const auto [status, html] = payPage(r.http.method.toStdString(), r.query, r.store);
+         return HttpReply{status, "text/html; charset=utf-8", QByteArray::fromStdString(html), {}, 0};
+     }},
 }};
 
 } // namespace

@@ -11,7 +11,11 @@
 
 #include "app/core/bootstrap/app_bootstrap.h"
 #include "app/core/bootstrap/title_bar_args.h"
+#include "app/core/platform/web_view_window.h"
+#include "app/core/platform/webengine/qt_web_view_windows.h"
 #include "app/core/qml/qml_scope.h"
+#include "app/core/settings/build_settings.h"
+#include "base/platform/url_launcher.h"
 #include "vespral.h"
 
 namespace tavrel {
@@ -64,13 +68,18 @@ void appMain(vespral::Engine* engine)
     // The native splash stays up until the running face's splash page releases the frame.
     engine->deferFirstFrame();
     qml::registerTypes();
+    // Hosted pages open in windows of the web engine.
+    std::vector<di::Override> plugins{platform::webViewWindowsProvider.overrideWith([](di::Ref& ref) {
+        return platform::makeQtWebViewWindows(ref.read(platform::urlLauncherProvider),
+                                              ref.read(buildSettingsProvider).extraCaFile);
+    })};
     g_bootstrap = new AppBootstrap([engine](bool faceIsB, di::Container& scope) {
         // Pages and their controllers read their providers from the root's scope.
         qml::setContainer(engine->qmlEngine(), &scope);
         const QUrl root(faceIsB ? QStringLiteral("qrc:/Tavrel/App/App.qml")
                                 : QStringLiteral("qrc:/Tavrel/App/AppA.qml"));
         engine->runApp(root);
-    });
+    }, std::move(plugins));
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [engine] {
         // The screens go before the container whose values they show.
         delete engine->rootItem();

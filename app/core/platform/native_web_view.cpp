@@ -1,0 +1,130 @@
+#include "app/core/platform/native_web_view.h"
+
+#include <QDir>
+
+#include "base/platform/app_folders.h"
+#include "base/time/clock.h"
+
+namespace tavrel::platform {
+
+QString failureText(std::exception_ptr error)
+{
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const WebViewStateError& e) {
+        return QStringLiteral("Bad state: ") + e.message();
+    } catch (const std::exception& e) {
+        return QString::fromStdString(e.what());
+    } catch (...) {
+    }
+    return QStringLiteral("unknown error");
+}
+
+QCoro::Task<> waitForWindowsNativeWebViewReady(std::function<QCoro::Task<>()> probe, Clock& clock)
+{
+    std::exception_ptr last;
+    for (int attempt = 1; attempt <= kReadinessTries; ++attempt) {
+        try {
+            co_await probe();
+            co_return;
+        } catch (...) {
+            last = std::current_exception();
+        }
+        if (attempt < kReadinessTries) co_await clock.sleep(Millis(kReadinessPauseMs));
+    }
+    QString message = QStringLiteral("Microsoft Edge WebView2 初始化超时");
+    if (last) message += QStringLiteral(": ") + failureText(last);
+    throw WebViewStateError(message);
+}
+
+QCoro::Task<std::shared_ptr<WebViewWindow>> createWindowsNativeWebView(di::Container& container, QString title,
+                                                                       int width, int height)
+{
+    const auto windows = container.read(webViewWindowsProvider);
+    const auto folders = container.read(applicationFoldersProvider);
+    Clock* clock = container.read(clockProvider);
+    if (!co_await windows->isAvailable())
+        throw WebViewStateError(QStringLiteral("未检测到 Microsoft Edge WebView2 Runtime"));
+
+    const QString support = co_await folders->applicationSupportDirectory();
+    // The support folder and the web view's storage below it are the user's alone.
+    const QString userData = QDir(support).filePath(QStringLiteral("WebView2"));
+    if (!QDir().mkpath(userData)) throw WebViewStateError(QStringLiteral("cannot create ") + userData);
+
+    WebViewWindowConfig config;
+    config.width = width;
+    config.height = height;
+    config.title = title;
+    config.userDataFolder = userData;
+    std::shared_ptr<WebViewWindow> window = co_await windows->create(config);
+
+    std::exception_ptr notReady;
+    // Named: a capturing lambda left a temporary of a statement with co_await is destroyed
+    // twice (g++ 12), and this one holds the window.
+    const std::function<QCoro::Task<>()> probe = [window]() -> QCoro::Task<> {
+        co_await window->evaluateScript(QStringLiteral("document.readyState"));
+    };
+    try {
+        co_await waitForWindowsNativeWebViewReady(probe, *clock);
+    } catch (...) {
+        notReady = std::current_exception();
+    }
+    if (notReady) {
+        // The caller never holds this window, so nothing else would close it.
+        window->close();
+        std::rethrow_exception(notReady);
+    }
+    co_return window;
+}
+
+QCoro::Task<> launchWindowsNativeWebViewUrl(LaunchProbe probe, Clock& clock)
+{
+    std::exception_ptr last;
+    for (int attempt = 1; attempt <= kLaunchAttempts; ++attempt) {
+        try {
+            // Not awaited: the launch only starts the load.
+            [](std::function<QCoro::Task<>()> launch) -> QCoro::Task<> {
+                try {
+                    co_await launch();
+                } catch (...) {
+                }
+            }(probe.launch);
+            co_await clock.sleep(Millis(kLaunchCheckMs));
+            if (probe.navigationStarted()) co_return;
+            const std::optional<QString> location = co_await probe.readLocation();
+            const QString text = location ? QString(*location).remove(QLatin1Char('"')).trimmed() : QString();
+            if (!text.isEmpty() && text != QLatin1String("about:blank")) co_return;
+            throw WebViewStateError(QStringLiteral("navigation remained on about:blank"));
+        } catch (...) {
+            last = std::current_exception();
+        }
+    }
+    QString message = QStringLiteral("Microsoft Edge WebView2 页面启动失败");
+    if (last) message += QStringLiteral(": ") + failureText(last);
+    throw WebViewStateError(message);
+}
+
+QCoro::Task<std::optional<QString>> readWindowLocation(std::shared_ptr<WebViewWindow> window)
+{
+    const std::optional<QString> text = co_await window->evaluateScript(QStringLiteral("window.location.href"));
+    if (!text) co_return std::nullopt;
+    QString location = *text;
+    location.remove(QLatin1Char('"'));
+    co_return location.trimmed();
+}
+
+QCoro::Task<> launchInWindow(std::shared_ptr<WebViewWindow> window, QUrl url, Clock& clock)
+{
+    // Counted from before each launch: any navigation after it proves the launch took.
+    auto startedAt = std::make_shared<quint64>(window->generation());
+    LaunchProbe probe;
+    probe.launch = [window, url, startedAt]() -> QCoro::Task<> {
+        *startedAt = window->generation();
+        co_await window->launchUrl(url);
+    };
+    probe.navigationStarted = [window, startedAt] { return window->generation() != *startedAt || window->isNavigating(); };
+    probe.readLocation = [window]() { return readWindowLocation(window); };
+    co_await launchWindowsNativeWebViewUrl(probe, clock);
+}
+
+} // namespace tavrel::platform

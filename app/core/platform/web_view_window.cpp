@@ -1,0 +1,39 @@
+#include "app/core/platform/web_view_window.h"
+
+#include <QPointer>
+
+namespace tavrel::platform {
+
+namespace {
+/// What a build without the web engine has: no runtime, so no window is ever made.
+class NoWebViewWindows final : public WebViewWindows {
+public:
+    QCoro::Task<bool> isAvailable() override { co_return false; }
+    QCoro::Task<std::shared_ptr<WebViewWindow>> create(WebViewWindowConfig) override
+    {
+        throw std::runtime_error("no web-view runtime");
+        co_return std::shared_ptr<WebViewWindow>();
+    }
+};
+} // namespace
+
+QCoro::Task<> WebViewWindow::closedNotification()
+{
+    // The latch lives in this window: the caller keeps the window while it waits.
+    co_await m_closed.wait();
+}
+
+void WebViewWindow::markClosed()
+{
+    if (m_closed.isDone()) return;
+    // A receiver may let go of the last reference to this window.
+    QPointer<WebViewWindow> self(this);
+    emit closed();
+    // Last: a waiter resumed here may let go of the window too.
+    if (self) m_closed.fire();
+}
+
+const di::Provider<std::shared_ptr<WebViewWindows>> webViewWindowsProvider(
+    "webViewWindowsProvider", [](di::Ref&) -> std::shared_ptr<WebViewWindows> { return std::make_shared<NoWebViewWindows>(); });
+
+} // namespace tavrel::platform

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "base/async/latch.h"
+#include "base/di/container.h"
+
+namespace tavrel::platform {
+
+/// How a hosted page's window is made.
+struct WebViewWindowConfig {
+    int width = 960;
+    int height = 720;
+    int x = 0;
+    int y = 0;
+    /// Off: the plug-in places and sizes the window itself from width and height.
+    bool usePositionAndSize = false;
+    QString title;
+    /// The strip above the page that carries the window's title.
+    int titleBarHeight = 44;
+    int titleBarTopInset = 0;
+    /// Where the web view keeps cookies and site storage; shared by every window.
+    QString userDataFolder;
+    bool openMaximized = false;
+    bool operator==(const WebViewWindowConfig&) const = default;
+};
+
+/// A text a page posted through `window.chrome.webview.postMessage`, with what the window knew
+/// of the posting document when it arrived. Neither fact comes from the message itself.
+struct WebMessage {
+    QString text;
+    /// The address the window's main document had committed when the message arrived.
+    QUrl documentUrl;
+    /// The window's navigation count at that moment: a later navigation makes it stale.
+    quint64 generation = 0;
+    /// The random id the window's transport gave the posting document when it was created;
+    /// an answer carries it back so that it lands in that document and no later one.
+    QString documentId;
+};
+
+/// One top-level window of the web view. Created shown; lives until closed by the user or by
+/// the application. Every asynchronous call raises PlatformError when the window cannot do it.
+class WebViewWindow : public QObject {
+    Q_OBJECT
+public:
+    using MessageCallback = std::function<void(const WebMessage&)>;
+
+    /// Runs `script` in the current main document. The result's JSON text (a string keeps its
+    /// quotes), or nothing for undefined; raises while the window cannot run scripts.
+    virtual QCoro::Task<std::optional<QString>> evaluateScript(QString script) = 0;
+    /// Starts loading `url`; does not wait for the load.
+    virtual QCoro::Task<> launchUrl(QUrl url) = 0;
+    /// `script` runs in every later main document before the document's own scripts.
+    virtual void addScriptToExecuteOnDocumentCreated(QString script) = 0;
+    /// Registers a receiver of posted messages; the id removes it.
+    virtual int addWebMessageCallback(MessageCallback callback) = 0;
+    virtual void removeWebMessageCallback(int id) = 0;
+    /// True from the start of a main-document navigation until it completes.
+    virtual bool isNavigating() const = 0;
+    /// The navigation count that messages are stamped with (see WebMessage::generation).
+    virtual quint64 generation() const = 0;
+    /// Completes once, when the window has been closed by the user or the application.
+    QCoro::Task<> closedNotification();
+    bool isClosed() const { return m_closed.isDone(); }
+    virtual QCoro::Task<> setVisible(bool visible) = 0;
+    /// Raises the window (not maximised).
+    virtual QCoro::Task<> bringToForeground() = 0;
+    virtual QCoro::Task<> reload() = 0;
+    /// Closes the window; nothing once it is closed.
+    virtual void close() = 0;
+
+signals:
+    /// The navigation flag changed (only on a change).
+    void navigatingChanged(bool navigating);
+    /// The window has been closed.
+    void closed();
+
+protected:
+    /// For implementations: marks the window closed, once.
+    void markClosed();
+
+private:
+    Latch m_closed;
+};
+
+/// The web-view-window plug-in.
+class WebViewWindows {
+public:
+    virtual ~WebViewWindows() = default;
+    /// Whether the web-view runtime can make windows here.
+    virtual QCoro::Task<bool> isAvailable() = 0;
+    /// A new window, shown, made from `config`.
+    virtual QCoro::Task<std::shared_ptr<WebViewWindow>> create(WebViewWindowConfig config) = 0;
+};
+
+/// The plug-in the program installs at start-up; without one no runtime is available.
+extern const di::Provider<std::shared_ptr<WebViewWindows>> webViewWindowsProvider;
+
+} // namespace tavrel::platform

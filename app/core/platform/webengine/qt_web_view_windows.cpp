@@ -1,0 +1,421 @@
+#include "app/core/platform/webengine/qt_web_view_windows.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJSEngine>
+#include <QLibraryInfo>
+#include <QPointer>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QTimer>
+#include <QWebEngineCertificateError>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineScript>
+#include <QtWebEngineQuick/QQuickWebEngineProfile>
+#include <map>
+
+#include "app/core/platform/webengine/tls_chain_check.h"
+#include "base/logging/logger.h"
+#include "base/platform/clipboard.h"
+
+namespace tavrel::platform {
+
+namespace {
+
+const logging::Logger& logger() { return logging::Logger::named("WebViewWindow"); }
+
+/// How long one evaluation may take before it counts as failed (a window still starting).
+constexpr int kEvaluationLimitMs = 3000;
+
+const char* const kWindowQml = R"QML(
+import QtQuick
+import QtQuick.Window
+import QtWebEngine
+import QtWebChannel
+
+Window {
+    id: win
+    property string heading
+    property int stripHeight: 44
+    property alias view: web
+    property alias channel: channel
+    color: "#ffffff"
+    onClosing: windowHost.windowClosing()
+
+    Rectangle {
+        id: strip
+        anchors { left: parent.left; right: parent.right; top: parent.top }
+        height: win.stripHeight
+        color: "#f5f6f8"
+        Text {
+            anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; leftMargin: 16; rightMargin: 16 }
+            text: win.heading
+            font.pixelSize: 14
+            color: "#1f2329"
+            elide: Text.ElideRight
+        }
+        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: "#e5e7eb" }
+    }
+    WebEngineView {
+        id: web
+        anchors { left: parent.left; right: parent.right; top: strip.bottom; bottom: parent.bottom }
+        webChannel: channel
+        onNewWindowRequested: function(request) { windowHost.popUp(request.requestedUrl) }
+        onFeaturePermissionRequested: function(origin, feature) { web.grantFeaturePermission(origin, feature, false) }
+        onCertificateError: function(error) { windowHost.certificateError(error) }
+        onLoadingChanged: function(info) { windowHost.loadingChanged(info.status, info.url) }
+        onRegisterProtocolHandlerRequested: function(request) { request.reject() }
+    }
+    WebChannel { id: channel }
+}
+)QML";
+
+const char* const kProfileQml = R"QML(
+import QtQuick
+import QtWebEngine
+
+WebEngineProfile {
+    // Downloads are never started from a hosted page.
+    onDownloadRequested: function(download) { download.cancel() }
+}
+)QML";
+
+/// The page-side transport: `window.chrome.webview.postMessage(text)` and its "message" event
+/// over the web channel. What the page posts before the channel is up waits in a queue. Each
+/// document gets a random id that it cannot change, so answers land in it and no later one.
+QString transportScript()
+{
+    QFile channelJs(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+    channelJs.open(QIODevice::ReadOnly);
+    return QStringLiteral("(function () {\n"
+                          "if (window.chrome && window.chrome.webview && window.chrome.webview.__tavrelTransport) return;\n")
+        + QString::fromUtf8(channelJs.readAll())
+        + QStringLiteral(R"JS(
+var words = new Uint32Array(4);
+window.crypto.getRandomValues(words);
+var documentId = Array.prototype.map.call(words, function (w) { return w.toString(16); }).join('-');
+Object.defineProperty(window, '__tavrelDocument', { value: documentId, writable: false, configurable: false });
+var queue = [], port = null, listeners = [];
+function send(text) { port.postMessage(String(text), documentId); }
+var webview = {
+    __tavrelTransport: true,
+    postMessage: function (text) { if (port) send(text); else queue.push(text); },
+    addEventListener: function (type, fn) { if (type === 'message' && typeof fn === 'function') listeners.push(fn); },
+    removeEventListener: function (type, fn) { listeners = listeners.filter(function (l) { return l !== fn; }); }
+};
+window.chrome = window.chrome || {};
+window.chrome.webview = webview;
+if (typeof qt === 'undefined' || !qt.webChannelTransport) return;
+new QWebChannel(qt.webChannelTransport, function (channel) {
+    port = channel.objects.tavrelPort;
+    port.message.connect(function (text) {
+        listeners.slice().forEach(function (fn) { try { fn({ data: text }); } catch (e) {} });
+    });
+    queue.splice(0).forEach(send);
+});
+})();
+)JS");
+}
+
+QWebEngineScript documentScript(const QString& name, const QString& source)
+{
+    QWebEngineScript script;
+    script.setName(name);
+    script.setSourceCode(source);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(false);
+    return script;
+}
+
+/// The object the page's transport talks to.
+class MessagePort final : public QObject {
+    Q_OBJECT
+public:
+    std::function<void(const QString&, const QString&)> onMessage;
+    Q_INVOKABLE void postMessage(const QString& text, const QString& documentId)
+    {
+        if (onMessage) onMessage(text, documentId);
+    }
+signals:
+    void message(const QString& text);
+};
+
+class QtWebViewWindows;
+
+class QtWebViewWindow final : public WebViewWindow {
+    Q_OBJECT
+public:
+    QtWebViewWindow(QQmlEngine& engine, QQuickWebEngineProfile* profile, const WebViewWindowConfig& config,
+                    std::shared_ptr<UrlLauncher> launcher, QList<QSslCertificate> authorities)
+        : m_launcher(std::move(launcher)), m_authorities(std::move(authorities))
+    {
+        // Owned by its shared pointer: the script engine must never collect it.
+        QJSEngine::setObjectOwnership(this, QJSEngine::CppOwnership);
+        m_context = new QQmlContext(engine.rootContext(), this);
+        m_context->setContextProperty(QStringLiteral("windowHost"), this);
+        QQmlComponent component(&engine);
+        component.setData(kWindowQml, QUrl(QStringLiteral("qrc:/tavrel-webview/Window.qml")));
+        if (component.isLoading()) throw PlatformError(QStringLiteral("create"), QStringLiteral("window page still loading"));
+        QObject* root = component.beginCreate(m_context);
+        m_window = qobject_cast<QQuickWindow*>(root);
+        if (!m_window) {
+            delete root;
+            throw PlatformError(QStringLiteral("create"), component.errorString());
+        }
+        m_window->setProperty("heading", config.title);
+        m_window->setProperty("stripHeight", config.titleBarHeight);
+        component.completeCreate();
+        m_view = m_window->property("view").value<QObject*>();
+        m_view->setProperty("profile", QVariant::fromValue(profile));
+        m_port = new MessagePort;
+        m_port->setParent(this);
+        m_port->onMessage = [this](const QString& text, const QString& documentId) {
+            const WebMessage message{text, m_view ? m_view->property("url").toUrl() : QUrl(), m_generation, documentId};
+            const auto current = m_callbacks;
+            for (const auto& [id, callback] : current) callback(message);
+        };
+        QObject* channel = m_window->property("channel").value<QObject*>();
+        QMetaObject::invokeMethod(channel, "registerObjects",
+                                  Q_ARG(QVariantMap, (QVariantMap{{QStringLiteral("tavrelPort"), QVariant::fromValue<QObject*>(m_port)}})));
+        insertScript(documentScript(QStringLiteral("tavrel-transport"), transportScript()));
+        m_window->setTitle(config.title);
+        m_window->setFlag(Qt::Window);
+        if (config.usePositionAndSize) m_window->setPosition(config.x, config.y);
+        m_window->resize(config.width, config.height);
+        if (config.openMaximized) m_window->showMaximized();
+        else m_window->show();
+        m_view->setProperty("url", QUrl(QStringLiteral("about:blank")));
+    }
+
+    ~QtWebViewWindow() override
+    {
+        if (m_window) m_window->deleteLater();
+    }
+
+    QCoro::Task<std::optional<QString>> evaluateScript(QString script) override
+    {
+        if (isClosed() || !m_view) throw PlatformError(QStringLiteral("closed"), QStringLiteral("web-view window closed"));
+        const int id = ++m_nextEvaluation;
+        auto& pending = m_evaluations[id];
+        QQmlEngine* engine = qmlEngine(m_window);
+        QJSValue maker = engine->evaluate(QStringLiteral(
+            "(function (host, id) { return function (result) { host.scriptResult(id, result === undefined ? undefined : JSON.stringify(result)); }; })"));
+        QJSValue callback = maker.call({engine->toScriptValue<QObject*>(this), QJSValue(id)});
+        QMetaObject::invokeMethod(m_view, "runJavaScript", Q_ARG(QString, script), Q_ARG(QJSValue, callback));
+        QTimer::singleShot(kEvaluationLimitMs, this, [this, id] { settle(id, std::nullopt, true); });
+        QPointer<QtWebViewWindow> self(this);
+        co_await pending.done.wait();
+        if (!self) throw PlatformError(QStringLiteral("closed"), QStringLiteral("web-view window closed"));
+        auto node = m_evaluations.extract(id);
+        if (node.mapped().failed) throw PlatformError(QStringLiteral("script"), QStringLiteral("the window did not run the script"));
+        co_return std::optional<QString>(node.mapped().result);
+    }
+
+    Q_INVOKABLE void scriptResult(int id, const QVariant& result)
+    {
+        settle(id, result.isValid() && !result.isNull() ? std::optional<QString>(result.toString()) : std::nullopt, false);
+    }
+
+    QCoro::Task<> launchUrl(QUrl url) override
+    {
+        if (isClosed() || !m_view) throw PlatformError(QStringLiteral("closed"), QStringLiteral("web-view window closed"));
+        m_view->setProperty("url", url);
+        co_return;
+    }
+
+    void addScriptToExecuteOnDocumentCreated(QString script) override
+    {
+        insertScript(documentScript(QStringLiteral("tavrel-document-%1").arg(++m_scriptCount), script));
+    }
+
+    int addWebMessageCallback(MessageCallback callback) override
+    {
+        m_callbacks.emplace(++m_nextCallback, std::move(callback));
+        return m_nextCallback;
+    }
+    void removeWebMessageCallback(int id) override { m_callbacks.erase(id); }
+    bool isNavigating() const override { return m_navigating; }
+    quint64 generation() const override { return m_generation; }
+
+    QCoro::Task<> setVisible(bool visible) override
+    {
+        if (m_window && !isClosed()) m_window->setVisible(visible);
+        co_return;
+    }
+    QCoro::Task<> bringToForeground() override
+    {
+        if (m_window && !isClosed()) {
+            if (m_window->visibility() == QWindow::Minimized || !m_window->isVisible()) m_window->showNormal();
+            m_window->raise();
+            m_window->requestActivate();
+        }
+        co_return;
+    }
+    QCoro::Task<> reload() override
+    {
+        if (m_view && !isClosed()) QMetaObject::invokeMethod(m_view, "reload");
+        co_return;
+    }
+    void close() override
+    {
+        if (isClosed()) return;
+        if (m_window) m_window->close(); // closing → finish()
+        finish();
+    }
+
+    Q_INVOKABLE void loadingChanged(int status, const QUrl& url)
+    {
+        Q_UNUSED(url);
+        if (isClosed()) return;
+        const bool navigating = status == QWebEngineLoadingInfo::LoadStartedStatus;
+        if (navigating) ++m_generation;
+        if (navigating == m_navigating) return;
+        m_navigating = navigating;
+        emit navigatingChanged(navigating);
+    }
+
+    Q_INVOKABLE void windowClosing() { QTimer::singleShot(0, this, [this] { finish(); }); }
+
+    Q_INVOKABLE void popUp(const QUrl& url)
+    {
+        // Never a window of ours: a web address goes to the system browser, anything else nowhere.
+        if (!isWebUrl(url)) {
+            logger().info(QStringLiteral("refused pop-up of scheme ") + url.scheme());
+            return;
+        }
+        launchWebUrl(m_launcher, url);
+    }
+
+    Q_INVOKABLE void certificateError(QWebEngineCertificateError error)
+    {
+        const QString host = error.url().host();
+        if (chainVerifiesAgainst(error.certificateChain(), m_authorities, host)) {
+            error.acceptCertificate();
+            return;
+        }
+        logger().info(QStringLiteral("refused certificate of ") + error.url().scheme() + QStringLiteral("://") + host
+                      + QStringLiteral(": ") + error.description());
+        error.rejectCertificate();
+    }
+
+private:
+    struct Evaluation {
+        Latch done;
+        std::optional<QString> result;
+        bool failed = false;
+    };
+
+    void settle(int id, std::optional<QString> result, bool failed)
+    {
+        const auto found = m_evaluations.find(id);
+        if (found == m_evaluations.end() || found->second.done.isDone()) return;
+        found->second.result = std::move(result);
+        found->second.failed = failed;
+        found->second.done.fire();
+    }
+
+    void insertScript(const QWebEngineScript& script)
+    {
+        QObject* scripts = m_view->property("userScripts").value<QObject*>();
+        QMetaObject::invokeMethod(scripts, "insert", Q_ARG(QWebEngineScript, script));
+    }
+
+    void finish()
+    {
+        if (isClosed()) return;
+        if (m_navigating) m_navigating = false;
+        // Evaluations still waiting fail instead of hanging.
+        for (auto& [id, evaluation] : m_evaluations) evaluation.failed = true;
+        std::vector<int> waiting;
+        for (const auto& [id, evaluation] : m_evaluations) waiting.push_back(id);
+        if (m_window) {
+            m_window->hide();
+            m_window->deleteLater();
+            m_window = nullptr;
+            m_view = nullptr;
+        }
+        QPointer<QtWebViewWindow> self(this);
+        for (int id : waiting) {
+            if (!self) return;
+            settle(id, std::nullopt, true);
+        }
+        if (self) markClosed();
+    }
+
+    std::shared_ptr<UrlLauncher> m_launcher;
+    QList<QSslCertificate> m_authorities;
+    QQmlContext* m_context = nullptr;
+    QPointer<QQuickWindow> m_window;
+    QPointer<QObject> m_view;
+    MessagePort* m_port = nullptr;
+    std::map<int, MessageCallback> m_callbacks;
+    std::map<int, Evaluation> m_evaluations;
+    int m_nextCallback = 0, m_nextEvaluation = 0, m_scriptCount = 0;
+    bool m_navigating = false;
+    quint64 m_generation = 0;
+};
+
+class QtWebViewWindows final : public WebViewWindows {
+public:
+    QtWebViewWindows(std::shared_ptr<UrlLauncher> launcher, QString extraCaFile)
+        : m_launcher(std::move(launcher)), m_extraCaFile(std::move(extraCaFile))
+    { }
+    ~QtWebViewWindows() override
+    {
+        delete m_engine;
+    }
+
+    QCoro::Task<bool> isAvailable() override
+    {
+        const QString process =
+            QDir(QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath)).filePath(QStringLiteral("QtWebEngineProcess"));
+        co_return QFileInfo::exists(process) || qEnvironmentVariableIsSet("QTWEBENGINEPROCESS_PATH");
+    }
+
+    QCoro::Task<std::shared_ptr<WebViewWindow>> create(WebViewWindowConfig config) override
+    {
+        if (!m_engine) {
+            m_engine = new QQmlEngine;
+            QQmlComponent component(m_engine);
+            component.setData(kProfileQml, QUrl(QStringLiteral("qrc:/tavrel-webview/Profile.qml")));
+            QObject* made = component.beginCreate(m_engine->rootContext());
+            m_profile = qobject_cast<QQuickWebEngineProfile*>(made);
+            if (!m_profile) {
+                delete made;
+                throw PlatformError(QStringLiteral("create"), component.errorString());
+            }
+            m_profile->setParent(m_engine);
+            // One persistent profile: cookies and site storage are shared by all hosted pages
+            // and kept between runs, in the user-data folder only.
+            m_profile->setStorageName(QStringLiteral("Tavrel"));
+            m_profile->setPersistentStoragePath(config.userDataFolder);
+            m_profile->setCachePath(QDir(config.userDataFolder).filePath(QStringLiteral("Cache")));
+            m_profile->setPersistentCookiesPolicy(QQuickWebEngineProfile::AllowPersistentCookies);
+            component.completeCreate();
+            if (!m_extraCaFile.isEmpty()) m_authorities = QSslCertificate::fromPath(m_extraCaFile);
+        }
+        co_return std::make_shared<QtWebViewWindow>(*m_engine, m_profile, config, m_launcher, m_authorities);
+    }
+
+private:
+    std::shared_ptr<UrlLauncher> m_launcher;
+    QString m_extraCaFile;
+    QList<QSslCertificate> m_authorities;
+    QQmlEngine* m_engine = nullptr;
+    QQuickWebEngineProfile* m_profile = nullptr;
+};
+
+} // namespace
+
+std::shared_ptr<WebViewWindows> makeQtWebViewWindows(std::shared_ptr<UrlLauncher> launcher, QString extraCaFile)
+{
+    return std::make_shared<QtWebViewWindows>(std::move(launcher), std::move(extraCaFile));
+}
+
+} // namespace tavrel::platform
+
+#include "qt_web_view_windows.moc"

@@ -1,0 +1,128 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QString>
+#include <QUrl>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "app/core/platform/web_view_window.h"
+#include "app/feature/activity_webview/bridge/bridge_context.h"
+#include "app/feature/activity_webview/bridge/bridge_dispatcher.h"
+#include "app/feature/activity_webview/model/activity_args.h"
+#include "app/feature/activity_webview/notifier/activity_webview_notifier.h"
+#include "app/feature/activity_webview/window/windows_bridge_channel.h"
+#include "base/di/container.h"
+#include "base/time/clock.h"
+
+namespace tavrel::activity {
+
+/// The campaign page of the route `/activity`: it prepares the address, opens the campaign in a
+/// window of its own wired to the bridge, watches the load (20 s) and the bridge handshake
+/// (12 s, one reload), answers the page's requests, and ties the window's life to the page's.
+class WindowsActivityWebViewPage : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
+    /// What the route passed: an ActivityArgs record or a query map.
+    Q_PROPERTY(QVariant args READ args WRITE setArgs NOTIFY argsChanged)
+    /// The bar's title: the page's title, or "活动".
+    Q_PROPERTY(QString title READ barTitle NOTIFY changed)
+    /// "error", "loading" or "status".
+    Q_PROPERTY(QString view READ view NOTIFY changed)
+    /// The error view's title and detail.
+    Q_PROPERTY(QString errorTitle READ errorTitle NOTIFY changed)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY changed)
+    /// The window's document is loading.
+    Q_PROPERTY(bool pageLoading READ pageLoading NOTIFY changed)
+    /// The window is shown (not hidden by this page).
+    Q_PROPERTY(bool windowShown READ windowShown NOTIFY changed)
+public:
+    static constexpr int kLoadWatchdogMs = 20000;
+    static constexpr int kBridgeWatchdogMs = 12000;
+
+    explicit WindowsActivityWebViewPage(QObject* parent = nullptr);
+    /// For tests: a page on `container` without a QML engine; start() begins.
+    WindowsActivityWebViewPage(di::Container* container, ActivityArgs args, QObject* parent = nullptr);
+    ~WindowsActivityWebViewPage() override;
+
+    QVariant args() const { return m_argsValue; }
+    void setArgs(const QVariant& args);
+    QString barTitle() const;
+    QString view() const;
+    QString errorTitle() const;
+    QString errorMessage() const;
+    bool pageLoading() const { return m_pageLoading; }
+    bool windowShown() const { return m_windowShown; }
+    std::shared_ptr<platform::WebViewWindow> window() const { return m_webview; }
+
+    void classBegin() override { }
+    void componentComplete() override;
+    /// Starts the preparation (after the page's first frame).
+    void start();
+
+    /// The bar's refresh and the error view's button.
+    Q_INVOKABLE void retry();
+    /// The bar's back button: closes the window, then leaves the page.
+    Q_INVOKABLE void closeAndPop();
+    /// "切换到活动窗口" / "重新显示活动窗口".
+    Q_INVOKABLE void showWindow();
+
+    /// Opens the window for `url`; one open at a time. Public for tests.
+    QCoro::Task<> ensureOpened(QString url, bool force = false);
+
+signals:
+    void argsChanged();
+    void changed();
+
+private:
+    class PageHost;
+
+    void watchNotifier();
+    void handleState(const ActivityState& state);
+    void handleNavigationChanged(bool navigating);
+    void handleBridgeRequest(bridge::BridgeRequest request, platform::WebMessage message);
+    QCoro::Task<> answer(bridge::BridgeRequest request, platform::WebMessage message);
+    void handleBridgeReady();
+    void startLoadWatchdog();
+    void startBridgeWatchdog();
+    void setFailure(const QString& message, const QString& error);
+    void clearFailure();
+    void watchForClose(platform::WebViewWindow* window);
+    void releaseWebview(std::shared_ptr<platform::WebViewWindow> window, bool close);
+    void takeDownSpinner();
+    QCoro::Task<> showMainWindow();
+    std::optional<BridgeDelivery> deliveryFor(const platform::WebMessage& message) const;
+
+    QPointer<di::Container> m_container;
+    QVariant m_argsValue;
+    std::shared_ptr<const ActivityArgs> m_args;
+    std::shared_ptr<ActivityWebViewNotifier> m_notifier;
+    std::optional<di::Subscription> m_stateSubscription, m_loginSubscription;
+    std::shared_ptr<PageHost> m_host;
+
+    std::shared_ptr<platform::WebViewWindow> m_webview;
+    std::unique_ptr<WindowsBridgeChannel> m_channel;
+    /// Shared with the answers in flight: a login may wait for minutes after the window went.
+    std::shared_ptr<bridge::BridgeDispatcher> m_dispatcher;
+    std::unique_ptr<TimerHandle> m_loadWatchdog, m_bridgeWatchdog;
+    bool m_opening = false;
+    bool m_pageLoading = true;
+    bool m_bridgeReady = false;
+    bool m_windowShown = false;
+    bool m_loadingShown = false;
+    int m_bridgeReloads = 0;
+    QString m_title;
+    std::optional<QString> m_openedUrl;
+    std::optional<QUrl> m_launchedUrl;
+    std::optional<QString> m_localFailure;
+    std::size_t m_depth = 0;
+};
+
+} // namespace tavrel::activity

@@ -1,0 +1,117 @@
+// A real campaign window (Qt WebEngine under Xvfb) against the service stand-in: the page
+// host's campaign page reaches the bridge through the page transport, calls each method and
+// reports the answers; closing through nav.closePage takes the page off the navigator once.
+// The customer-service page opens its own window and goes when that window is closed.
+
+#include <QGuiApplication>
+#include <QTest>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+
+#include "app/core/platform/web_view_window.h"
+#include "app/core/platform/webengine/qt_web_view_windows.h"
+#include "app/core/platform/window_manager.h"
+#include "app/core/router/app_router.h"
+#include "app/feature/activity_webview/window/windows_activity_web_view_page.h"
+#include "app/feature/customer_service/notifier/customer_service_window_controller.h"
+#include "tests/fixtures/backend_fixture.h"
+#include "tests/fixtures/platform_fakes.h"
+#include "tests/fixtures/stand_in_container.h"
+#include "tests/support/fake_folders.h"
+
+using namespace tavrel;
+using Doc = nlohmann::ordered_json;
+
+namespace {
+
+struct Rig {
+    test::BackendFixture backend;
+    QTemporaryDir home;
+    std::shared_ptr<Router> router = std::make_shared<Router>(RouterConfig{QStringLiteral("/"), appRoutes(), {}, 5, true});
+    std::shared_ptr<test::FakeLauncher> launcher = std::make_shared<test::FakeLauncher>();
+    std::unique_ptr<di::Container> c;
+
+    bool start()
+    {
+        if (!backend.start()) return false;
+        test::StandInContainerOptions options;
+        options.extra.push_back(test::foldersAt(home.filePath("support")));
+        options.extra.push_back(appRouterProvider.overrideWithValue(router));
+        options.extra.push_back(
+            platform::windowManagerProvider.overrideWithValue(std::make_shared<platform::FakeWindowManager>()));
+        options.extra.push_back(
+            platform::webViewWindowsProvider.overrideWithValue(platform::makeQtWebViewWindows(launcher, backend.caFile())));
+        c = test::makeStandInContainer(backend, options);
+        return true;
+    }
+    /// The body the campaign page reported, once it did.
+    std::optional<Doc> report()
+    {
+        for (const auto& entry : backend.log())
+            if (entry.value("path", "") == "/pages/campaign-report" && entry.value("method", "") == "POST")
+                return Doc::parse(entry.value("body", "{}"));
+        return std::nullopt;
+    }
+    std::optional<Doc> answerOf(const Doc& report, const std::string& method, int nth = 0)
+    {
+        for (const auto& result : report["results"])
+            if (result["method"] == method && nth-- == 0) return result;
+        return std::nullopt;
+    }
+};
+
+} // namespace
+
+class TstCampaignWindowXvfb : public QObject {
+    Q_OBJECT
+private slots:
+    void campaignPageCallsTheBridgeAndClosesItself()
+    {
+        Rig r;
+        QVERIFY(r.start());
+        activity::ActivityArgs args;
+        args.bizCode = QStringLiteral("invite");
+        args.url = r.backend.pages() + QStringLiteral("/pages/campaign?close=1");
+        r.router->push(QStringLiteral("/activity?") + args.encodedQuery());
+        auto page = std::make_unique<activity::WindowsActivityWebViewPage>(r.c.get(), args);
+        page->start();
+        std::optional<Doc> report;
+        QVERIFY(QTest::qWaitFor([&] { return (report = r.report()).has_value(); }, 60000));
+        QCOMPARE(QString::fromStdString((*report)["origin"].get<std::string>()), r.backend.pages());
+        QCOMPARE((*r.answerOf(*report, "app.ready"))["code"].get<int>(), 0);
+        QCOMPARE((*r.answerOf(*report, "app.getInfo"))["code"].get<int>(), 0);
+        QCOMPARE((*r.answerOf(*report, "http.request", 1))["code"].get<int>(), 1001); // "//" address refused
+        QCOMPARE((*r.answerOf(*report, "ui.setTitle"))["code"].get<int>(), 0);
+        QVERIFY((*r.answerOf(*report, "no.such.method"))["code"].get<int>() != 0);
+        QTRY_COMPARE_WITH_TIMEOUT(page->barTitle(), QStringLiteral("邀请好友"), 5000);
+        // nav.closePage: answered, the window closes, the page leaves once.
+        QTRY_COMPARE_WITH_TIMEOUT(r.router->stack().size(), std::size_t(1), 20000);
+        QVERIFY(!page->window());
+    }
+
+    void customerServiceWindowClosedPopsThePage()
+    {
+        Rig r;
+        QVERIFY(r.start());
+        const QString url = r.backend.pages() + QStringLiteral("/pages/customer-service?lang=zh");
+        r.router->pushPage(QStringLiteral("CustomerServiceWebViewPage"), {{QStringLiteral("url"), url}});
+        auto page = std::make_unique<customer_service::WindowsCustomerServiceWebViewPage>(r.c.get(), url);
+        page->open();
+        QTRY_VERIFY_WITH_TIMEOUT(page->view() == QStringLiteral("status") && !page->pageLoading(), 60000);
+        page->window()->close(); // as the window's own close button does
+        QTRY_COMPARE_WITH_TIMEOUT(r.router->stack().size(), std::size_t(1), 5000);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    // Chromium as root runs only without its sandbox; the machine has no network and no GPU.
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-background-networking");
+    QtWebEngineQuick::initialize();
+    QGuiApplication app(argc, argv);
+    TstCampaignWindowXvfb test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_campaign_window_xvfb.moc"
