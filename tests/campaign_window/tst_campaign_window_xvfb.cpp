@@ -27,7 +27,7 @@ struct Rig {
     test::BackendFixture backend;
     QTemporaryDir home;
     std::shared_ptr<Router> router = std::make_shared<Router>(RouterConfig{QStringLiteral("/"), appRoutes(), {}, 5, true});
-    std::shared_ptr<test::FakeLauncher> launcher = std::make_shared<test::FakeLauncher>();
+    std::shared_ptr<test::FakeUrlLauncher> launcher = std::make_shared<test::FakeUrlLauncher>();
     std::unique_ptr<di::Container> c;
 
     bool start()

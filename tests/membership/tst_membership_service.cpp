@@ -42,7 +42,7 @@ namespace {
 
 const QString kDevice = QString(64, QLatin1Char('d'));
 
-using FakeLauncher = test::FakeUrlLauncher;
+using FakeUrlLauncher = test::FakeUrlLauncher;
 using test::FakeClipboard;
 
 QString stateName(const ThirdPartyPaymentState& s)
@@ -65,14 +65,14 @@ class TestMembershipService : public QObject {
     Q_OBJECT
 
     test::BackendFixture m_backend;
-    std::shared_ptr<FakeLauncher> m_launcher;
+    std::shared_ptr<FakeUrlLauncher> m_launcher;
     int m_nextUser = 9101;
 
     /// A container over the stand-in, signed in as a fresh guest (a user the store does not know).
     std::unique_ptr<di::Container> session(std::optional<int> userId = std::nullopt)
     {
         const int uid = userId.value_or(m_nextUser++);
-        m_launcher = std::make_shared<FakeLauncher>();
+        m_launcher = std::make_shared<FakeUrlLauncher>();
         auto c = std::make_unique<di::Container>(std::vector<di::Override>{
             environmentProvider.overrideWithValue(Environment::prod),
             appKeyFromBuildSettings(),

@@ -43,7 +43,7 @@ Q_DECLARE_METATYPE(Json)
 namespace {
 
 /// Remembers every address handed to the browser.
-class FakeLauncher final : public platform::UrlLauncher {
+class FakeUrlLauncher final : public platform::UrlLauncher {
 public:
     QCoro::Task<bool> launch(QUrl url) override
     {
@@ -112,12 +112,12 @@ class TestMessagesService : public QObject {
 
     test::BackendFixture m_backend;
     FakeClock m_clock;
-    std::shared_ptr<FakeLauncher> m_launcher;
+    std::shared_ptr<FakeUrlLauncher> m_launcher;
     std::shared_ptr<MemoryPreferenceStore> m_store;
 
     std::unique_ptr<di::Container> makeContainer(std::vector<di::Override> extra = {}, bool waitForDomain = true)
     {
-        m_launcher = std::make_shared<FakeLauncher>();
+        m_launcher = std::make_shared<FakeUrlLauncher>();
         m_store = std::make_shared<MemoryPreferenceStore>();
         std::vector<di::Override> overrides{
             environmentProvider.overrideWithValue(Environment::prod),

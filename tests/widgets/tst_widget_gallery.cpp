@@ -19,7 +19,7 @@ using namespace tavrel;
 namespace {
 
 /// A launcher that records what it was asked and answers as told.
-class FakeLauncher final : public platform::UrlLauncher {
+class FakeUrlLauncher final : public platform::UrlLauncher {
 public:
     QCoro::Task<bool> launch(QUrl url) override
     {
@@ -172,11 +172,11 @@ private:
 
 class TestWidgetGallery : public QObject {
     Q_OBJECT
-    std::shared_ptr<FakeLauncher> m_launcher;
+    std::shared_ptr<FakeUrlLauncher> m_launcher;
 
     std::unique_ptr<di::Container> container(AppThemeMode mode)
     {
-        m_launcher = std::make_shared<FakeLauncher>();
+        m_launcher = std::make_shared<FakeUrlLauncher>();
         std::shared_ptr<platform::UrlLauncher> launcher = m_launcher;
         return std::make_unique<di::Container>(std::vector<di::Override>{
             themePreferencesProvider.overrideWith(

@@ -17,6 +17,15 @@ public:
 };
 } // namespace
 
+void showAndRaise(std::shared_ptr<WebViewWindow> window)
+{
+    if (!window) return;
+    [](std::shared_ptr<WebViewWindow> w) -> QCoro::Task<> {
+        co_await w->setVisible(true);
+        co_await w->bringToForeground();
+    }(std::move(window));
+}
+
 QCoro::Task<> WebViewWindow::closedNotification()
 {
     // The latch lives in this window: the caller keeps the window while it waits.

@@ -100,6 +100,10 @@ public:
     virtual QCoro::Task<std::shared_ptr<WebViewWindow>> create(WebViewWindowConfig config) = 0;
 };
 
+/// Shows `window` again and raises it (not maximised), without waiting; the task keeps the
+/// window alive until both steps are done.
+void showAndRaise(std::shared_ptr<WebViewWindow> window);
+
 /// The plug-in the program installs at start-up; without one no runtime is available.
 extern const di::Provider<std::shared_ptr<WebViewWindows>> webViewWindowsProvider;
 

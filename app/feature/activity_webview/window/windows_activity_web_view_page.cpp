@@ -417,11 +417,7 @@ void WindowsActivityWebViewPage::closeAndPop()
 void WindowsActivityWebViewPage::showWindow()
 {
     if (!m_webview) return;
-    const auto window = m_webview;
-    [](std::shared_ptr<platform::WebViewWindow> w) -> QCoro::Task<> {
-        co_await w->setVisible(true);
-        co_await w->bringToForeground();
-    }(window);
+    platform::showAndRaise(m_webview);
     m_windowShown = true;
     emit changed();
 }

@@ -110,11 +110,7 @@ void WindowsCustomerServiceWebViewPage::reload()
 void WindowsCustomerServiceWebViewPage::showWindow()
 {
     if (!m_webview) return;
-    const auto window = m_webview;
-    [](std::shared_ptr<platform::WebViewWindow> w) -> QCoro::Task<> {
-        co_await w->setVisible(true);
-        co_await w->bringToForeground();
-    }(window);
+    platform::showAndRaise(m_webview);
 }
 
 void WindowsCustomerServiceWebViewPage::closeAndPop()
