@@ -94,6 +94,29 @@ bool Backend::startControl(const QHostAddress& address, quint16 port, QString& e
     return false;
 }
 
+bool Backend::startTools(const QHostAddress& address, quint16 port, bool secure, QString& error)
+{
+    HttpHost*& host = secure ? tools_ : toolsPlain_;
+    host = new HttpHost([this, secure](const HttpRequest& r) { return tools(r, secure); },
+                        secure ? std::optional(tls_) : std::nullopt, this);
+    if (host->start(address, port)) return true;
+    error = host->errorString();
+    return false;
+}
+
+// Raw answers, no envelope: these stand in for public services, not for ours.
+HttpReply Backend::tools(const HttpRequest& r, bool secure)
+{
+    record(secure ? "tools" : "tools-plain", -1, r);
+    const QString base = baseUrl(secure ? "https" : "http", secure ? tools_ : toolsPlain_);
+    const QString other = baseUrl(secure ? "http" : "https", secure ? toolsPlain_ : tools_);
+    for (const ToolRoute& route : ToolTable::all()) {
+        if (r.path == route.path || (route.prefix && r.path.startsWith(route.path + u'/')))
+            return route.handler(ToolRequest{r, secure, base, other});
+    }
+    return HttpReply::fromJson(404, json{{"error", "no such path"}});
+}
+
 bool Backend::openStore(const QString& file, QString& error)
 {
     storeFile_ = file;
@@ -154,7 +177,24 @@ json Backend::ports() const
                 {"pagesBaseUrl", baseUrl("https", pages_).toStdString()},
                 {"control", control_->port()},
                 {"controlUrl", baseUrl("http", control_).toStdString()},
+                {"tools", tools_->port()},
+                {"toolsBaseUrl", baseUrl("https", tools_).toStdString()},
+                {"toolsPlain", toolsPlain_->port()},
+                {"toolsPlainUrl", baseUrl("http", toolsPlain_).toStdString()},
+                {"toolEndpoints", toolEndpoints()},
                 {"caFile", config_.caFile.toStdString()}};
+}
+
+json Backend::toolEndpoints() const
+{
+    json out = json::object();
+    for (const ToolRoute& route : ToolTable::all()) {
+        for (const auto& [name, scheme] : route.endpoints)
+            out[name.toStdString()] =
+                (baseUrl(scheme.toLatin1().constData(), scheme == u"http" ? toolsPlain_ : tools_) + route.path)
+                    .toStdString();
+    }
+    return out;
 }
 
 void Backend::record(const char* server, int host, const HttpRequest& r)

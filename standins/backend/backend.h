@@ -29,6 +29,8 @@ public:
     bool addApiHost(const QHostAddress& address, quint16 port, QString& error);
     bool startPages(const QHostAddress& address, quint16 port, QString& error);
     bool startControl(const QHostAddress& address, quint16 port, QString& error);
+    /// The tools host (the public services the network tools reach): HTTPS, or plain HTTP.
+    bool startTools(const QHostAddress& address, quint16 port, bool secure, QString& error);
 
     /// Reads the store from `file` (when it exists) and writes it there after each request that
     /// changed it. A file that cannot be used is set aside as `<file>.corrupt` and the store
@@ -37,6 +39,8 @@ public:
 
     /// What the port file holds: ports and base URLs of every listener, the CA file.
     json ports() const;
+    /// The tool endpoint settings the tools host serves, as a client's settings file takes them.
+    json toolEndpoints() const;
 
 private:
     enum class HostMode { Up, Refuse, Unavailable };
@@ -62,6 +66,7 @@ private:
     HttpReply redirect(const HttpRequest& request);
     HttpReply pages(const HttpRequest& request);
     HttpReply control(const HttpRequest& request);
+    HttpReply tools(const HttpRequest& request, bool secure);
     HttpReply envelope(int status, int errCode, const std::string& msg, json data) const;
     std::optional<std::string> signatureProblem(const HttpRequest& request, bool requireKey) const;
     QString pageUrl(const HttpRequest& request, const QString& page, const QByteArray& query) const;
@@ -73,6 +78,8 @@ private:
     std::vector<ApiHost> hosts_;
     HttpHost* pages_ = nullptr;
     HttpHost* control_ = nullptr;
+    HttpHost* tools_ = nullptr; ///< HTTPS
+    HttpHost* toolsPlain_ = nullptr;
     std::deque<FailRule> rules_;
     json log_ = json::array();
     Store store_;

@@ -6,6 +6,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace tavrel::backend {
@@ -57,6 +58,9 @@ void send(QTcpSocket* socket, const HttpReply& reply)
     case HttpReply::Stream::Trickle: out += "Content-Length: 1048576\r\n"; break;
     // No length: the body ends when the connection does, which it never does by itself.
     case HttpReply::Stream::Endless: out += "Connection: close\r\n"; break;
+    case HttpReply::Stream::Sized:
+        out += "Content-Length: " + QByteArray::number(std::max<qint64>(reply.streamBytes, reply.body.size())) + "\r\n";
+        break;
     }
     socket->write(out + "\r\n" + reply.body);
 }
@@ -70,15 +74,21 @@ void keepStreaming(QTcpSocket* socket, const HttpReply& reply)
         timer->start(reply.trickleMs);
         return;
     }
-    // Endless: topped up whenever less than a megabyte is on its way, so the stream runs at the
-    // client's pace. Counted here: a TLS socket's bytesToWrite() does not see what it took in.
+    // Endless and Sized: topped up whenever less than a megabyte is on its way, so the stream runs
+    // at the client's pace. Counted here: a TLS socket's bytesToWrite() does not see what it took in.
     static const QByteArray filler(256 * 1024, 'A');
     auto pending = std::make_shared<qint64>(0);
-    const auto topUp = [socket, pending] {
-        while (socket->state() == QAbstractSocket::ConnectedState && *pending < 1024 * 1024) {
-            const qint64 n = socket->write(filler);
+    // What a Sized body still owes after its first part; -1: no end.
+    auto left = std::make_shared<qint64>(reply.stream == HttpReply::Stream::Sized
+                                             ? std::max<qint64>(0, reply.streamBytes - reply.body.size())
+                                             : -1);
+    const auto topUp = [socket, pending, left] {
+        while (socket->state() == QAbstractSocket::ConnectedState && *pending < 1024 * 1024 && *left != 0) {
+            const qint64 chunk = *left < 0 ? filler.size() : std::min<qint64>(*left, filler.size());
+            const qint64 n = socket->write(filler.constData(), chunk);
             if (n <= 0) return;
             *pending += n;
+            if (*left > 0) *left -= n;
         }
     };
     QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [pending](qint64 n) { *pending -= n; });

@@ -47,9 +47,11 @@ struct HttpReply {
         None, ///< `body` with its Content-Length
         Trickle, ///< `body` first, under a Content-Length far beyond it, then one byte every `trickleMs`
         Endless, ///< `body` first, no Content-Length, then filler as fast as the client reads
+        Sized, ///< `body` first, then filler as fast as the client reads, `streamBytes` in all
     };
     Stream stream = Stream::None;
     int trickleMs = 1000;
+    qint64 streamBytes = 0; ///< the whole length of a Sized body
 
     static HttpReply fromJson(int status, const json& value);
     static HttpReply html(int status, const QString& title, const QString& text);

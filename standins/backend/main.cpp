@@ -62,6 +62,12 @@ int main(int argc, char* argv[])
     const QCommandLineOption control(QStringLiteral("control"),
                                      QStringLiteral("The plain-HTTP control interface (default 127.0.0.1:0)."),
                                      QStringLiteral("addr:port"), QStringLiteral("127.0.0.1:0"));
+    const QCommandLineOption tools(QStringLiteral("tools"),
+                                   QStringLiteral("The HTTPS tools host (default 127.0.0.1:0)."),
+                                   QStringLiteral("addr:port"), QStringLiteral("127.0.0.1:0"));
+    const QCommandLineOption toolsPlain(QStringLiteral("tools-plain"),
+                                        QStringLiteral("The plain-HTTP tools host (default 127.0.0.1:0)."),
+                                        QStringLiteral("addr:port"), QStringLiteral("127.0.0.1:0"));
     const QCommandLineOption portFile(QStringLiteral("port-file"),
                                       QStringLiteral("Write the chosen ports here as JSON once listening."),
                                       QStringLiteral("file"));
@@ -77,7 +83,7 @@ int main(int argc, char* argv[])
     const QCommandLineOption exitWithStdin(
         QStringLiteral("exit-with-stdin"),
         QStringLiteral("Exit when standard input closes (the starting process ended)."));
-    cli.addOptions({stateDir, listen, pages, control, portFile, hostName, appKey, responseKey, plain, exitWithStdin});
+    cli.addOptions({stateDir, listen, pages, control, tools, toolsPlain, portFile, hostName, appKey, responseKey, plain, exitWithStdin});
     cli.process(app);
 
     if (cli.isSet(exitWithStdin)) {
@@ -126,6 +132,11 @@ int main(int argc, char* argv[])
         fail(QStringLiteral("cannot listen on %1: %2").arg(cli.value(pages), error));
     if (!backend.startControl(controlAt.address, controlAt.port, error))
         fail(QStringLiteral("cannot listen on %1: %2").arg(cli.value(control), error));
+    const Endpoint toolsAt = endpoint(cli.value(tools)), toolsPlainAt = endpoint(cli.value(toolsPlain));
+    if (!backend.startTools(toolsAt.address, toolsAt.port, true, error))
+        fail(QStringLiteral("cannot listen on %1: %2").arg(cli.value(tools), error));
+    if (!backend.startTools(toolsPlainAt.address, toolsPlainAt.port, false, error))
+        fail(QStringLiteral("cannot listen on %1: %2").arg(cli.value(toolsPlain), error));
 
     const std::string ports = backend.ports().dump(2);
     if (cli.isSet(portFile)) {

@@ -155,4 +155,40 @@ private:
     }
 };
 
+/// What a route of the tools host gets: the request, whether it came over TLS, and the base
+/// address of the listener it came to (so a redirect can stay on it or cross to the other one).
+struct ToolRequest {
+    const HttpRequest& http;
+    bool secure; ///< arrived on the HTTPS listener
+    QString baseUrl; ///< e.g. "https://127.0.0.1:40030"
+    QString otherBaseUrl; ///< the other listener (the plain one for an HTTPS request, and the reverse)
+};
+
+/// A path of the tools host: the stand-in for the public services the network tools reach.
+/// It answers raw bodies (no API envelope) on both the HTTPS and the plain-HTTP listener.
+struct ToolRoute {
+    QString path; ///< e.g. "/dns-query"
+    bool prefix = false; ///< also answers every path below `path` + "/"
+    /// The tool endpoint settings this route serves: setting name → scheme ("https" or "http").
+    /// The port file lists each as `<scheme base><path>` under "toolEndpoints", which is what
+    /// a client's settings file takes as is.
+    std::vector<std::pair<QString, QString>> endpoints;
+    std::function<HttpReply(const ToolRequest&)> handler;
+};
+
+class ToolTable {
+public:
+    static const std::vector<ToolRoute>& all() { return routes(); }
+    struct Add {
+        Add(std::initializer_list<ToolRoute> list) { routes().insert(routes().end(), list); }
+    };
+
+private:
+    static std::vector<ToolRoute>& routes()
+    {
+        static std::vector<ToolRoute> table;
+        return table;
+    }
+};
+
 } // namespace tavrel::backend

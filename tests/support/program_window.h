@@ -67,19 +67,24 @@ int runProgramSuite(int argc, char** argv)
     endProgramTest(rc);
 }
 
-/// Points the program at the service stand-in (`settings.json` named by TAVREL_SETTINGS) and,
-/// unless an earlier run left a preference store there, stores the session a signed-in user left
-/// under `home` (XDG_DATA_HOME). Returns the program's data folder, where `preferences.json`
-/// lies; empty when a file could not be written.
+/// Points the program at the service stand-in (`settings.json` named by TAVREL_SETTINGS; the
+/// tools at `toolEndpoints`, the fixture's when given) and, unless an earlier run left a
+/// preference store there, stores the session a signed-in user left under `home`
+/// (XDG_DATA_HOME). Returns the program's data folder, where `preferences.json` lies; empty
+/// when a file could not be written.
 inline QString prepareSignedInHome(const QString& home, const QStringList& apiBaseUrls, const QString& caFile,
-                                   const QString& token, const QString& userId = QStringLiteral("7"))
+                                   const QString& token, const QString& userId = QStringLiteral("7"),
+                                   const nlohmann::ordered_json& toolEndpoints = nlohmann::ordered_json::object())
 {
     const QString settings = QDir(home).filePath(QStringLiteral("settings.json"));
     nlohmann::ordered_json urls = nlohmann::ordered_json::array();
     for (const QString& url : apiBaseUrls) urls.push_back(url.toStdString());
     QFile file(settings);
     if (!file.open(QIODevice::WriteOnly)) return {};
-    file.write(nlohmann::ordered_json{{"apiBaseUrls", urls}, {"extraCaFile", caFile.toStdString()}}.dump().c_str());
+    file.write(nlohmann::ordered_json{
+        {"apiBaseUrls", urls}, {"extraCaFile", caFile.toStdString()}, {"toolEndpoints", toolEndpoints}}
+                   .dump()
+                   .c_str());
     file.close();
     qputenv("TAVREL_SETTINGS", settings.toUtf8());
     qputenv("XDG_DATA_HOME", QDir(home).filePath(QStringLiteral("data")).toUtf8());

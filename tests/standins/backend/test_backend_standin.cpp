@@ -471,6 +471,24 @@ private slots:
         QCOMPARE(call("GET", backend_.pages() + "/elsewhere").status, 404);
     }
 
+    void toolsHostAnswersRawOnBothListeners()
+    {
+        const QString https = QString::fromStdString(backend_.ports["toolsBaseUrl"].get<std::string>());
+        const QString plain = QString::fromStdString(backend_.ports["toolsPlainUrl"].get<std::string>());
+        QVERIFY(https.startsWith(u"https://127.0.0.1:"));
+        QVERIFY(plain.startsWith(u"http://127.0.0.1:"));
+        QVERIFY(backend_.ports["toolEndpoints"].is_object());
+        for (const QString& base : {https, plain}) {
+            const Answer big = call("GET", base + "/bytes?n=3000001");
+            QCOMPARE(big.status, 200);
+            QCOMPARE(big.body.size(), 3000001);
+            QCOMPARE(big.body.count('A'), 3000001);
+            QCOMPARE(call("GET", base + "/bytes?n=0").body.size(), 0);
+            QCOMPARE(call("GET", base + "/bytes?n=-1").status, 400);
+            QCOMPARE(call("GET", base + "/no/such/tool").status, 404);
+        }
+    }
+
     void logShowsWhatWasSent()
     {
         const Headers h = clientHeaders(issueToken(3));
