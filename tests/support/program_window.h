@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -142,12 +143,19 @@ public:
         m_host = std::make_unique<VespralWindow>(HostPlatform::current(), project);
         if (!m_host->CreateTopLevel("Tavrel", QPoint(10, 10), QPoint(400, 740))) return false;
         if (!QTest::qWaitFor([&] { return window() != nullptr; }, 10000)) return false;
+        // Held from now on: windows the program opens later (hosted pages) are not this one.
+        m_window = window();
         return QTest::qWaitForWindowExposed(window());
     }
-    void close() { m_host.reset(); }
+    void close()
+    {
+        m_host.reset();
+        m_window.clear();
+    }
 
     QQuickWindow* window() const
     {
+        if (m_window) return m_window;
         const auto windows = QGuiApplication::topLevelWindows();
         for (QWindow* w : windows)
             if (auto* q = qobject_cast<QQuickWindow*>(w)) return q;
@@ -298,16 +306,22 @@ public:
     /// Runs `script` in the program's QML, in the scope of one of its own items (so the
     /// application's singletons, `Navigator` among them, are in reach): routes that no screen
     /// links to are opened so.
-    bool runScript(const QString& script)
+    bool runScript(const QString& script) { return evaluate(script).has_value(); }
+
+    /// Runs `script` as runScript does and gives its value; nothing when it failed.
+    std::optional<QVariant> evaluate(const QString& script)
     {
         QQuickItem* scope = findItem(root(), [](QQuickItem* i) {
             return qmlContext(i) && QString::fromLatin1(i->metaObject()->className()).startsWith("App_QMLTYPE");
         });
-        if (!scope) return false;
+        if (!scope) return std::nullopt;
         QQmlExpression expression(qmlContext(scope), scope, script);
-        expression.evaluate();
-        if (expression.hasError()) qWarning() << expression.error();
-        return !expression.hasError();
+        const QVariant value = expression.evaluate();
+        if (expression.hasError()) {
+            qWarning() << expression.error();
+            return std::nullopt;
+        }
+        return value;
     }
 
     /// The file `name` anywhere under `folder` (the program's data folder is found, not assumed).
@@ -364,6 +378,7 @@ private:
     }
 
     std::unique_ptr<tavrel::host::VespralWindow> m_host;
+    QPointer<QQuickWindow> m_window;
 };
 
 } // namespace tavrel::test
