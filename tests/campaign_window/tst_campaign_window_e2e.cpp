@@ -1,6 +1,7 @@
 // The real program with its hosted-page windows of the web engine, under Xvfb, against the
 // service stand-in: the drawer's invitation entry resolves its redirect and opens the campaign
-// window, whose page calls the bridge and reports the answers; nav.closePage and the bar's back
+// window, whose page calls the bridge and reports the answers; "在线客服" opens its own window;
+// nav.closePage and the bar's back
 // button each close the window and take the page off once; a document of another origin gets
 // no token and no requests; a page without the bridge is reloaded once and then given up,
 // while a slow one opens normally. Everything the user does is a click on the main window;
@@ -174,6 +175,24 @@ private slots:
         QVERIFY(noWebWindow());
         QVERIFY(gone(QStringLiteral("活动已在独立窗口打开")));
         QCOMPARE(location(), QStringLiteral("/"));
+    }
+
+    // The drawer's "在线客服": its own window of 1080 × 760 on the service's page; closing
+    // that window takes the page off.
+    void customerServiceOpensItsOwnWindow()
+    {
+        QVERIFY(openProgram());
+        QVERIFY(openDrawer());
+        QVERIFY(m_program.clickNamed(QStringLiteral("menu-support")));
+        QVERIFY2(waitForWebWindow(), qPrintable(allTexts()));
+        QQuickWindow* window = webWindows().first();
+        QCOMPARE(window->size(), QSize(1080, 760));
+        QVERIFY2(waitForText(QStringLiteral("在线客服已在独立窗口打开")), qPrintable(allTexts()));
+
+        window->close();
+        QVERIFY(noWebWindow());
+        QVERIFY(gone(QStringLiteral("在线客服已在独立窗口打开")));
+        QTRY_COMPARE_WITH_TIMEOUT(location(), QStringLiteral("/"), 5000);
     }
 
     // nav.closePage answered: the window goes and the page leaves once (the page under it stays).
