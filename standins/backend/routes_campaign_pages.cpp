@@ -6,6 +6,10 @@
 //   plain             a page without the bridge
 //   slow              the campaign page, answered 3 s late
 //   customer-service  the customer-service page
+//   framed            a page of this origin that embeds frame-poster from the other origin
+//   frame-poster      speaks the web channel's own protocol, if its frame has the channel's
+//                     transport at all, to ask the bridge for an API call (`/api/ping?frame=1`),
+//                     and reports whether it found the transport
 // Every page is also reachable as https://localhost:<pages port>/…, a second origin that plays
 // a foreign page (the server certificate covers both names).
 #include "route.h"
@@ -60,6 +64,45 @@ const char* const kCampaignPage = R"HTML(<!DOCTYPE html>
 </script></body></html>
 )HTML";
 
+const char* const kFramedPage = R"HTML(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>framed</title></head>
+<body><h1>活动</h1>
+<script>
+  var other = location.hostname === "localhost" ? "127.0.0.1" : "localhost";
+  var frame = document.createElement("iframe");
+  frame.src = location.protocol + "//" + other + ":" + location.port + "/pages/frame-poster";
+  document.body.appendChild(frame);
+</script></body></html>
+)HTML";
+
+const char* const kFramePosterPage = R"HTML(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>frame-poster</title></head>
+<body><script>
+(function () {
+  var t = (typeof qt !== "undefined" && qt) ? qt.webChannelTransport : undefined;
+  function report(extra) {
+    var body = {origin: location.origin, frame: true, transport: !!t};
+    for (var k in extra) body[k] = extra[k];
+    fetch("/pages/campaign-report", {method: "POST", headers: {"Content-Type": "application/json"},
+                                     body: JSON.stringify(body)});
+  }
+  if (!t) return report({});
+  var request = JSON.stringify({callId: "frame-1", method: "http.request",
+                                params: {path: "/api/ping?frame=1", method: "GET"}});
+  t.onmessage = function (m) {
+    var d = JSON.parse(m.data);
+    if (d.type !== 10 || d.id !== 1) return;
+    var methods = (d.data.tavrelPort || {}).methods || [];
+    var index = -1;
+    methods.forEach(function (x) { if (x[0] === "postMessage") index = x[1]; });
+    t.send(JSON.stringify({type: 6, object: "tavrelPort", method: index, args: [request, "frame"], id: 2}));
+    report({posted: index >= 0});
+  };
+  t.send(JSON.stringify({type: 3, id: 1}));
+})();
+</script></body></html>
+)HTML";
+
 HttpReply page(const char* html)
 {
     return HttpReply{200, "text/html; charset=utf-8", QByteArray(html), {}, 0};
@@ -84,6 +127,8 @@ const PageTable::Add pages{{
          return page("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>customer-service</title></head>"
                      "<body><h1>在线客服</h1><p>您好，请问有什么可以帮您？</p></body></html>");
      }},
+    {QStringLiteral("framed"), [](const PageRequest&) { return page(kFramedPage); }},
+    {QStringLiteral("frame-poster"), [](const PageRequest&) { return page(kFramePosterPage); }},
     {QStringLiteral("campaign-report"), [](const PageRequest&) { return HttpReply{204, {}, {}, {}, 0}; }},
 }};
 

@@ -88,6 +88,29 @@ private slots:
         QVERIFY(!page->window());
     }
 
+    // A frame of another origin inside the trusted page: whatever it finds of the page
+    // transport, nothing it sends reaches a handler (here: an API call with the user's token).
+    void frameOfAnotherOriginCannotPost()
+    {
+        Rig r;
+        QVERIFY(r.start());
+        activity::ActivityArgs args;
+        args.bizCode = QStringLiteral("framed");
+        args.url = r.backend.pages() + QStringLiteral("/pages/framed");
+        r.router->push(QStringLiteral("/activity?") + args.encodedQuery());
+        auto page = std::make_unique<activity::WindowsActivityWebViewPage>(r.c.get(), args);
+        page->start();
+        std::optional<Doc> report;
+        QVERIFY(QTest::qWaitFor([&] { return (report = r.report()).has_value(); }, 60000));
+        QVERIFY((*report)["frame"].get<bool>());
+        QVERIFY(QString::fromStdString((*report)["origin"].get<std::string>()) != r.backend.pages());
+        qInfo() << "the frame found the transport:" << (*report)["transport"].get<bool>()
+                << "and posted:" << QString::fromStdString((*report).value("posted", Doc(false)).dump());
+        QTest::qWait(3000); // what the frame sent has had time to arrive
+        for (const auto& entry : r.backend.log())
+            QVERIFY2(entry.value("query", "").find("frame=1") == std::string::npos, entry.dump().c_str());
+    }
+
     void customerServiceWindowClosedPopsThePage()
     {
         Rig r;
