@@ -67,3 +67,21 @@ function(tavrel_add_test)
     TIMEOUT ${TAVREL_TEST_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=qt.qpa.*=false")
 endfunction()
+
+# The real program in the test's own process, driven by clicks against the stand-ins. Built into
+# bin/ beside the program, so that it finds data/ and the helper exactly as the program does.
+# Such runs share the engine's proxy port and the helper's port: they run one at a time. A
+# TIMEOUT below the build's own limit (the sanitizers' 300 s) is raised to it.
+function(tavrel_add_program_test)
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  tavrel_add_test(NAME ${T_NAME} SOURCES ${T_SOURCES}
+    LIBS tavrel_host_lib Qt6::Network QCoro6::Core nlohmann_json::nlohmann_json ${T_LIBS} KIND e2e LABELS ${T_LABELS})
+  set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TAVREL_BIN_DIR} BUILD_RPATH "$ORIGIN")
+  target_compile_definitions(${T_NAME} PRIVATE TAVREL_BACKEND_EXE="$<TARGET_FILE:tavrel-backend>")
+  add_dependencies(${T_NAME} Tavrel app TavrelCli tavrel-backend core)
+  set(timeout ${TAVREL_TEST_TIMEOUT})
+  if(T_TIMEOUT AND T_TIMEOUT GREATER timeout)
+    set(timeout ${T_TIMEOUT})
+  endif()
+  set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK engine_proxy_13334 TIMEOUT ${timeout})
+endfunction()

@@ -76,10 +76,7 @@ private slots:
         QVERIFY(m_program.click(QStringLiteral("游客登录")));
         QVERIFY2(waitForText(QStringLiteral("连接"), 30000), qPrintable(allTexts()));
         // A new account may be offered the free membership first; take it out of the way.
-        if (waitForText(QStringLiteral("立即领取"), 5000)) {
-            QVERIFY(m_program.click(QStringLiteral("立即领取")));
-            QVERIFY(m_program.waitForNoText(QStringLiteral("立即领取"), 10000));
-        }
+        QVERIFY(m_program.takeGiftIfOffered(5000));
         QVERIFY(toastsGone());
 
         // Account security: two unbound rows.

@@ -194,10 +194,7 @@ private slots:
         signInOnThePage();
         QVERIFY2(waitForText(QStringLiteral("连接"), 30000), qPrintable(allTexts()));
         // A fresh sign-in may be offered the membership gift: taking it clears the home page.
-        if (waitForText(QStringLiteral("立即领取"), 8000)) {
-            QVERIFY(click(QStringLiteral("立即领取")));
-            QVERIFY(gone(QStringLiteral("立即领取")));
-        }
+        QVERIFY(m_program.takeGiftIfOffered(8000));
 
         QVERIFY2(openMyAccount(), qPrintable(allTexts()));
         QVERIFY(m_program.clickNamed(QStringLiteral("my-account-settings")));

@@ -49,12 +49,10 @@ class TestCampaignWindowEndToEnd : public QObject {
             qWarning() << "no home page:" << allTexts();
             return false;
         }
-        if (!m_backend.waitForCount("/api/free_member_claim_status", 1, 30000)) return false;
-        if (waitForText(QStringLiteral("立即领取"), 10000)) {
-            if (!m_program.click(QStringLiteral("立即领取")) || !gone(QStringLiteral("立即领取"))) return false;
-        }
+        if (!m_backend.waitForCount("/api/free_member_claim_status", 1, 30000) || !m_program.takeGiftIfOffered())
+            return false;
         m_giftHandled = true;
-        return QTest::qWaitFor([&] { return !m_program.toastShown(); }, 10000);
+        return true;
     }
     bool openDrawer()
     {

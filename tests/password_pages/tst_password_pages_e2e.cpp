@@ -167,10 +167,7 @@ private slots:
         QVERIFY(m_backend.count("/api/register_code") == 1);
 
         // Sign out from the drawer (a gift offer may come first for a new user).
-        if (waitForText(QStringLiteral("立即领取"), 5000)) {
-            QVERIFY(m_program.click(QStringLiteral("立即领取")));
-            QVERIFY(gone(QStringLiteral("立即领取")));
-        }
+        QVERIFY(m_program.takeGiftIfOffered(5000));
         QVERIFY(m_program.click(QStringLiteral("菜单")));
         QVERIFY(m_program.click(QStringLiteral("退出登录")));
         QVERIFY(m_program.click(QStringLiteral("确认退出")));

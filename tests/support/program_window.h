@@ -267,6 +267,16 @@ public:
             != nullptr;
     }
 
+    /// The start-up offers a new user the free-membership gift: when the offer shows within
+    /// `waitMs`, takes it and waits until the offer and the toast that follows have gone, so that
+    /// nothing lies over the page. False when a step of that failed.
+    bool takeGiftIfOffered(int waitMs = 10000)
+    {
+        if (!waitForText(QStringLiteral("立即领取"), waitMs)) return true;
+        return click(QStringLiteral("立即领取")) && waitForNoText(QStringLiteral("立即领取"), 10000)
+            && QTest::qWaitFor([&] { return !toastShown(); }, 10000);
+    }
+
     /// Whether a page transition runs (the page stack ignores input meanwhile).
     bool pagesMoving() const
     {

@@ -111,10 +111,8 @@ class TestSupportPagesEndToEnd : public QObject {
             return false;
         }
         // The start-up checks offer the free membership; taking it clears the page.
-        if (!m_backend.waitForCount("/api/free_member_claim_status", 1, 30000)) return false;
-        if (waitForText(QStringLiteral("立即领取"), 10000)) {
-            if (!click(QStringLiteral("立即领取")) || !gone(QStringLiteral("立即领取"))) return false;
-        }
+        if (!m_backend.waitForCount("/api/free_member_claim_status", 1, 30000) || !m_program.takeGiftIfOffered())
+            return false;
         m_giftHandled = true;
         return toastsGone();
     }
