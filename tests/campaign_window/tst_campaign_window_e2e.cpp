@@ -31,7 +31,6 @@ class TestCampaignWindowEndToEnd : public QObject {
     QString m_token;
     // One run of the program serves every scenario, in order.
     tavrel::test::ProgramWindow m_program;
-    bool m_giftHandled = false;
 
     bool waitForText(const QString& text, int timeoutMs = 15000) const { return m_program.waitForText(text, timeoutMs); }
     bool gone(const QString& text, int timeoutMs = 10000) const
@@ -43,16 +42,7 @@ class TestCampaignWindowEndToEnd : public QObject {
     /// Opens the program once, on the signed-in home page with the start-up offer taken.
     bool openProgram()
     {
-        if (m_giftHandled) return true;
-        if (!m_program.open()) return false;
-        if (!waitForText(QStringLiteral("连接"), 30000)) {
-            qWarning() << "no home page:" << allTexts();
-            return false;
-        }
-        if (!m_backend.waitForCount("/api/free_member_claim_status", 1, 30000) || !m_program.takeGiftIfOffered())
-            return false;
-        m_giftHandled = true;
-        return true;
+        return m_program.openOnHome([&] { return m_backend.count("/api/free_member_claim_status") >= 1; });
     }
     bool openDrawer()
     {

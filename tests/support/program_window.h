@@ -151,6 +151,22 @@ public:
     {
         m_host.reset();
         m_window.clear();
+        m_onHome = false;
+    }
+
+    /// Opens the program, once, on the signed-in home page, with the start-up's gift offer
+    /// (made once `offerChecked` holds) taken out of the way. True when it got there.
+    bool openOnHome(const std::function<bool()>& offerChecked)
+    {
+        if (m_onHome) return true;
+        if (!open()) return false;
+        if (!waitForText(QStringLiteral("连接"), 30000)) {
+            qWarning() << "no home page:" << allTexts();
+            return false;
+        }
+        if (!QTest::qWaitFor(offerChecked, 30000) || !takeGiftIfOffered()) return false;
+        m_onHome = true;
+        return true;
     }
 
     QQuickWindow* window() const
@@ -389,6 +405,7 @@ private:
 
     std::unique_ptr<tavrel::host::VespralWindow> m_host;
     QPointer<QQuickWindow> m_window;
+    bool m_onHome = false;
 };
 
 } // namespace tavrel::test

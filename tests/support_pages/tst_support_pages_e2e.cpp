@@ -28,7 +28,6 @@ class TestSupportPagesEndToEnd : public QObject {
     QTemporaryDir m_home;
     // One run of the program serves every scenario, in order.
     tavrel::test::ProgramWindow m_program;
-    bool m_giftHandled = false;
 
     QQuickWindow* window() const { return m_program.window(); }
     QQuickItem* root() const { return m_program.root(); }
@@ -104,17 +103,8 @@ class TestSupportPagesEndToEnd : public QObject {
     /// Opens the program once, on the signed-in home page with the start-up offer taken.
     bool openProgram()
     {
-        if (m_giftHandled) return true;
-        if (!m_program.open()) return false;
-        if (!waitForText(QStringLiteral("连接"), 30000)) {
-            qWarning() << "no home page:" << allTexts();
-            return false;
-        }
-        // The start-up checks offer the free membership; taking it clears the page.
-        if (!m_backend.waitForCount("/api/free_member_claim_status", 1, 30000) || !m_program.takeGiftIfOffered())
-            return false;
-        m_giftHandled = true;
-        return toastsGone();
+        return m_program.openOnHome([&] { return m_backend.count("/api/free_member_claim_status") >= 1; })
+            && toastsGone();
     }
     bool openDrawer() { return click(QStringLiteral("菜单")) && waitForText(QStringLiteral("退出登录")); }
 
