@@ -1,7 +1,9 @@
-// Start-up benchmark: time from exec to the first frame on screen (offscreen platform) and
-// peak resident memory, for the client and for a bare Qt Quick window program, as a ratio.
+// Start-up benchmark, for the client and for a bare Qt Quick window program, as ratios: time
+// from exec to the first frame on screen (offscreen platform), peak resident memory, private
+// dirty memory at the first frame; then the wake-ups of each over an idle stretch on its
+// first page (context switches of all its threads: every one is a wait that ended).
 //
-//   startup_bench <Tavrel> <bare_quick> [runs]
+//   startup_bench <Tavrel> <bare_quick> [runs] [idle seconds, 0 to skip]
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -9,7 +11,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <dirent.h>
+#include <signal.h>
+
 #include <algorithm>
+#include <map>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -24,20 +30,20 @@ namespace {
 struct Sample {
     double firstFrameMs = -1;
     long peakRssKb = 0;
+    long privateDirtyKb = 0;
 };
 
-Sample runOnce(const std::string& program, const std::string& home)
+std::vector<std::string> environmentFor(const std::string& home)
 {
-    const std::string trace = home + "/trace.txt";
-    std::remove(trace.c_str());
-    timespec t0{};
-    clock_gettime(CLOCK_MONOTONIC, &t0);
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) env.emplace_back(*e);
     env.push_back("QT_QPA_PLATFORM=offscreen");
     env.push_back("XDG_DATA_HOME=" + home);
-    env.push_back("VESPRAL_TRACE_STARTUP=" + trace);
-    env.push_back("VESPRAL_TRACE_T0=" + std::to_string(t0.tv_sec * 1'000'000'000LL + t0.tv_nsec));
+    return env;
+}
+
+pid_t spawnQuiet(const std::string& program, std::vector<std::string> env)
+{
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -50,14 +56,74 @@ Sample runOnce(const std::string& program, const std::string& home)
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, program.c_str(), &quiet, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&quiet);
-    if (spawned != 0) return {};
+    return spawned == 0 ? pid : 0;
+}
+
+// Context switches of every thread of `pid`, voluntary and not, by thread name.
+std::map<std::string, long> switchesByThread(pid_t pid)
+{
+    std::map<std::string, long> out;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* dir = opendir(tasks.c_str());
+    if (!dir) return out;
+    while (const dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.') continue;
+        std::ifstream status(tasks + "/" + entry->d_name + "/status");
+        std::string line, name;
+        long count = 0;
+        while (std::getline(status, line)) {
+            if (line.rfind("Name:", 0) == 0) name = line.substr(line.find_first_not_of(" \t", 5));
+            else if (line.find("ctxt_switches:") != std::string::npos)
+                count += std::atol(line.c_str() + line.find(':') + 1);
+        }
+        out[name] += count;
+    }
+    closedir(dir);
+    return out;
+}
+
+// Wake-ups of `program` over `seconds` on its first page, after it settled for 5 s.
+std::map<std::string, long> idleWakeups(const std::string& program, const std::string& home, int seconds)
+{
+    const pid_t pid = spawnQuiet(program, environmentFor(home));
+    if (pid == 0) return {};
+    sleep(5);
+    const auto before = switchesByThread(pid);
+    sleep(unsigned(seconds));
+    auto after = switchesByThread(pid);
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    // Threads that ended in between are not counted; new ones count in full.
+    for (auto& [name, count] : after)
+        if (const auto found = before.find(name); found != before.end()) count -= found->second;
+    return after;
+}
+
+long total(const std::map<std::string, long>& counts)
+{
+    long sum = 0;
+    for (const auto& [name, count] : counts) sum += count;
+    return sum;
+}
+
+Sample runOnce(const std::string& program, const std::string& home)
+{
+    const std::string trace = home + "/trace.txt";
+    std::remove(trace.c_str());
+    timespec t0{};
+    clock_gettime(CLOCK_MONOTONIC, &t0);
+    std::vector<std::string> env = environmentFor(home);
+    env.push_back("VESPRAL_TRACE_STARTUP=" + trace);
+    env.push_back("VESPRAL_TRACE_T0=" + std::to_string(t0.tv_sec * 1'000'000'000LL + t0.tv_nsec));
+    const pid_t pid = spawnQuiet(program, env);
+    if (pid == 0) return {};
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
     Sample s;
     s.peakRssKb = usage.ru_maxrss;
     std::ifstream in(trace);
-    in >> s.firstFrameMs;
+    in >> s.firstFrameMs >> s.privateDirtyKb;
     return s;
 }
 
@@ -76,10 +142,12 @@ int main(int argc, char** argv)
         return 2;
     }
     const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 10;
+    const int idleSeconds = argc > 4 ? std::max(0, std::atoi(argv[4])) : 60;
     char tmpl[] = "/tmp/tavrel-bench-XXXXXX";
     const std::string home = mkdtemp(tmpl);
     double results[2] = {};
     long rss[2] = {};
+    long dirty[2] = {};
     for (int p = 0; p < 2; ++p) {
         std::vector<double> times;
         runOnce(argv[1 + p], home); // warm the disk cache
@@ -91,12 +159,27 @@ int main(int argc, char** argv)
             }
             times.push_back(s.firstFrameMs);
             rss[p] = std::max(rss[p], s.peakRssKb);
+            dirty[p] = std::max(dirty[p], s.privateDirtyKb);
         }
         results[p] = median(times);
     }
-    std::printf("first frame (median of %d): Tavrel %.1f ms, bare Qt Quick %.1f ms, ratio %.2f\n", runs, results[0],
-                results[1], results[0] / results[1]);
-    std::printf("peak resident memory: Tavrel %.1f MiB, bare Qt Quick %.1f MiB, ratio %.2f\n", rss[0] / 1024.0,
-                rss[1] / 1024.0, double(rss[0]) / double(rss[1]));
+    // Each figure beside its target and the figure it started from (one loaded 8-core run).
+    std::printf("first frame (median of %d): Tavrel %.1f ms, bare Qt Quick %.1f ms, ratio %.2f"
+                " (target at most 2, baseline 9.5)\n",
+                runs, results[0], results[1], results[0] / results[1]);
+    std::printf("peak resident memory: Tavrel %.1f MiB, bare Qt Quick %.1f MiB, ratio %.2f"
+                " (target at most 80 MiB, baseline 92-100 MiB)\n",
+                rss[0] / 1024.0, rss[1] / 1024.0, double(rss[0]) / double(rss[1]));
+    std::printf("private dirty memory at the first frame (largest of %d): Tavrel %.1f MiB, bare Qt Quick %.1f MiB"
+                " (target at most 20 MiB, baseline 29 MiB)\n",
+                runs, dirty[0] / 1024.0, dirty[1] / 1024.0);
+    if (idleSeconds > 0) {
+        const auto client = idleWakeups(argv[1], home, idleSeconds);
+        const auto bare = idleWakeups(argv[2], home, idleSeconds);
+        std::printf("idle wake-ups over %d s on the first page: Tavrel %ld, bare Qt Quick %ld\n", idleSeconds,
+                    total(client), total(bare));
+        for (const auto& [name, count] : client)
+            if (count > 0) std::printf("  Tavrel thread %-16s %ld\n", name.c_str(), count);
+    }
     return 0;
 }

@@ -1,19 +1,28 @@
-// Two figures of the VPN connection: building the run-time configuration for 1000 nodes, and
-// the time from connect() to the connected state against the stand-ins (service, engine
-// library, helper) with the helper already running. Run: build/<dir>/bench/vpn_connect_bench
+// Figures of the VPN connection: building the run-time configuration for 1000 nodes; the time
+// from connect() to the connected state against the stand-ins (service, engine library,
+// helper) with the helper already running, with the log lines of the median round on a time
+// line (where the time goes: API calls, configuration, helper probe, engine start); and the
+// wake-ups of this process and of the helper over an idle stretch, connected and not
+// (BENCH_IDLE_SECONDS, 60 by default, 0 to skip). Run: build/<dir>/bench/vpn_connect_bench
 // (as root, like the end-to-end test, so the helper starts without a prompt).
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <dirent.h>
+#include <fstream>
+#include <string>
 #include <unistd.h>
 
 #include "app/core/api/domain_check_notifier.h"
 #include "app/core/identity/app_info.h"
+#include "base/logging/logger.h"
 #include "base/platform/data_protection.h"
 #include "app/core/preferences/auth_service.h"
 #include "app/core/vpn/desktop_tun_platform_adapter.h"
@@ -36,6 +45,55 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
+// The log lines (the application's and the connection's console lines) of one round, each
+// with the milliseconds since the round began.
+struct TimeLine {
+    QElapsedTimer clock;
+    bool recording = false;
+    std::vector<std::pair<double, QString>> marks;
+    void mark(const QString& line)
+    {
+        if (recording) marks.emplace_back(clock.nsecsElapsed() / 1e6, line.left(110));
+    }
+};
+TimeLine g_timeLine;
+
+class TimeLinePrinter final : public logging::LogPrinter {
+public:
+    void onLog(const logging::LogRecord& record) override { g_timeLine.mark(QString::fromStdString(record.message)); }
+};
+
+// Context switches (each a wait that ended) of every thread of `pid`.
+long contextSwitches(pid_t pid)
+{
+    long sum = 0;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* dir = opendir(tasks.c_str());
+    if (!dir) return 0;
+    while (const dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.') continue;
+        std::ifstream status(tasks + "/" + entry->d_name + "/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.find("ctxt_switches:") != std::string::npos) sum += std::atol(line.c_str() + line.find(':') + 1);
+    }
+    closedir(dir);
+    return sum;
+}
+
+// Wake-ups of this process and of `helper` while the event loop idles for `seconds`.
+void printIdleWakeups(const char* state, int seconds, pid_t helper)
+{
+    const long ownBefore = contextSwitches(::getpid());
+    const long helperBefore = helper > 0 ? contextSwitches(helper) : 0;
+    // An event loop that sleeps until something is due (QTest::qWait would wake every 10 ms).
+    QEventLoop idle;
+    QTimer::singleShot(seconds * 1000, &idle, &QEventLoop::quit);
+    idle.exec();
+    std::printf("idle wake-ups over %d s, %s: client %ld, helper %ld\n", seconds, state,
+                contextSwitches(::getpid()) - ownBefore, helper > 0 ? contextSwitches(helper) - helperBefore : 0);
+}
+
 void buildFigure()
 {
     std::vector<NodePair> pairs;
@@ -51,12 +109,12 @@ void buildFigure()
     for (int round = 0; round < 30; ++round) {
         QElapsedTimer t;
         t.start();
-        const auto doc = buildRuntimeDocument(pairs, "auto", WindowsDnsSettings(), "Ab12Cd34Ef56Gh78");
-        bytes = doc.dump().size();
+        bytes = size_t(runtimeDocumentText(pairs, "auto", WindowsDnsSettings(), "Ab12Cd34Ef56Gh78").size());
         ms.push_back(t.nsecsElapsed() / 1e6);
     }
-    std::printf("build configuration, 1000 nodes: median %.2f ms (min %.2f ms, %zu bytes, 30 rounds)\n", median(ms),
-                *std::min_element(ms.begin(), ms.end()), bytes);
+    std::printf("build configuration, 1000 nodes: median %.2f ms (min %.2f ms, %zu bytes, 30 rounds)"
+                " (target at most 2 ms, baseline median 10.2 ms, min 5.7 ms)\n",
+                median(ms), *std::min_element(ms.begin(), ms.end()), bytes);
 }
 
 int connectFigure()
@@ -118,10 +176,16 @@ int connectFigure()
         return c.read(vpnConnectionNotifierProvider).is<VpnConnectionState::Disconnected>();
     };
 
+    logging::LogRoot::instance().setPrinter(std::make_shared<TimeLinePrinter>(), {});
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& line) { g_timeLine.mark(line); });
     std::vector<double> ms;
+    std::vector<std::vector<std::pair<double, QString>>> timeLines;
     for (int round = 0; round < 6; ++round) {
         QElapsedTimer t;
         t.start();
+        g_timeLine.marks.clear();
+        g_timeLine.clock.start();
+        g_timeLine.recording = true;
         test::await(vpn->connect(), 30000);
         if (!QTest::qWaitFor(connected, 15000)) {
             std::printf("round %d did not connect: %s\n", round,
@@ -129,15 +193,41 @@ int connectFigure()
             return 1;
         }
         // The first round starts the helper; the figure is for a running helper.
-        if (round > 0) ms.push_back(t.nsecsElapsed() / 1e6);
+        if (round > 0) {
+            ms.push_back(t.nsecsElapsed() / 1e6);
+            g_timeLine.mark(QStringLiteral("connected"));
+            timeLines.push_back(g_timeLine.marks);
+        }
+        g_timeLine.recording = false;
         test::await(vpn->disconnect(), 15000);
         QTest::qWaitFor(disconnected, 10000);
     }
-    std::printf("connect -> connected, helper running: median %.1f ms (min %.1f ms, max %.1f ms, %zu rounds)\n",
+    std::printf("connect -> connected, helper running: median %.1f ms (min %.1f ms, max %.1f ms, %zu rounds)"
+                " (target at most 40 ms, baseline median 74 ms)\n",
                 median(ms), *std::min_element(ms.begin(), ms.end()), *std::max_element(ms.begin(), ms.end()),
                 ms.size());
-    test::await(vpn->shutdownDesktopTun(), 15000);
+    // The median round's time line: each line's time since connect(), and since the line before.
+    const double middle = median(ms);
+    const size_t at = size_t(std::find(ms.begin(), ms.end(), middle) - ms.begin());
+    double previous = 0;
+    for (const auto& [when, line] : timeLines[at]) {
+        std::printf("connect figure: %7.1f ms (+%5.1f) %s\n", when, when - previous, qPrintable(line));
+        previous = when;
+    }
+    qInstallMessageHandler(nullptr);
+
     const auto pid = platform.findTcpListenerProcess(helperPort);
+    const pid_t helper = pid != 0 && pid != host::kUnknownListenerProcess ? pid_t(pid) : 0;
+    if (const int idle =
+            qEnvironmentVariableIsSet("BENCH_IDLE_SECONDS") ? qEnvironmentVariableIntValue("BENCH_IDLE_SECONDS") : 60;
+        idle > 0) {
+        printIdleWakeups("disconnected", idle, helper);
+        test::await(vpn->connect(), 30000);
+        if (QTest::qWaitFor(connected, 15000)) printIdleWakeups("connected", idle, helper);
+        test::await(vpn->disconnect(), 15000);
+        QTest::qWaitFor(disconnected, 10000);
+    }
+    test::await(vpn->shutdownDesktopTun(), 15000);
     if (pid != 0 && pid != host::kUnknownListenerProcess) ::kill(pid_t(pid), SIGTERM);
     return 0;
 }

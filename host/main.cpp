@@ -3,7 +3,7 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+#include <QQuickWindow>
 #ifndef _WIN32
 #include <unistd.h>
 #endif
@@ -26,9 +26,11 @@ int main(int argc, char** argv)
     if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 #endif
-    // The hosted-page windows (campaign and customer-service pages) need the web engine set up
-    // before the application object exists.
-    QtWebEngineQuick::initialize();
+    // The hosted-page windows (campaign and customer-service pages) render with the web engine,
+    // which needs shared OpenGL contexts and the OpenGL scene graph from before the application
+    // object exists. Its library itself is loaded with the first page, not here.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QApplication app(argc, argv);
     QApplication::setApplicationName("Tavrel");
     QApplication::setOrganizationName("com.kestro.dovrem");

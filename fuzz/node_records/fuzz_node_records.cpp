@@ -49,12 +49,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 3: {
             const auto pairs = vpn::usableNodePairs(readRecordList<NodeDetail>(*value));
             try {
-                // Written to the engine's profile file as it is dumped here.
-                const json::Json document =
-                    vpn::buildRuntimeDocument(pairs, QStringLiteral("tavrel"), vpn::WindowsDnsSettings(),
-                                              BuildSettings::defaults().controlApiSecret);
-                volatile std::size_t sink = document.dump().size();
-                (void)sink;
+                // The engine's profile file as written: valid JSON in its compact form, whatever
+                // the nodes' strings hold.
+                const QByteArray text =
+                    vpn::runtimeDocumentText(pairs, QStringLiteral("tavrel"), vpn::WindowsDnsSettings(),
+                                             BuildSettings::defaults().controlApiSecret);
+                const json::Json document = json::Json::parse(text.constBegin(), text.constEnd());
+                if (QByteArray::fromStdString(document.dump()) != text) __builtin_trap();
             } catch (const vpn::RuntimeConfigError& e) {
                 // A node that cannot become an outbound: the user's message, the connection not made.
                 volatile std::size_t sink = e.message().size();

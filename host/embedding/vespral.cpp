@@ -187,7 +187,8 @@ void traceStartupOnFirstSwap(QQuickWindow* window)
 {
     // VESPRAL_TRACE_STARTUP=<file>: when the first frame reaches the screen, write the
     // milliseconds since VESPRAL_TRACE_T0 (CLOCK_MONOTONIC nanoseconds, set by whoever
-    // started the process) to the file and quit. Used by the start-up benchmark.
+    // started the process) and the process's private dirty memory in KiB at that moment to
+    // the file, and quit. Used by the start-up benchmark.
     const QByteArray file = qgetenv("VESPRAL_TRACE_STARTUP");
     if (file.isEmpty() || !window) return;
     const qint64 t0 = qgetenv("VESPRAL_TRACE_T0").toLongLong();
@@ -198,7 +199,14 @@ void traceStartupOnFirstSwap(QQuickWindow* window)
             clock_gettime(CLOCK_MONOTONIC, &now);
             const double ms = ((now.tv_sec * 1'000'000'000LL + now.tv_nsec) - t0) / 1e6;
             QFile out(QString::fromLocal8Bit(file));
-            if (out.open(QIODevice::WriteOnly)) out.write(QByteArray::number(ms, 'f', 2));
+            // Private_Dirty of /proc/self/smaps_rollup (0 where there is none).
+            qint64 privateDirtyKb = 0;
+            QFile rollup(QStringLiteral("/proc/self/smaps_rollup"));
+            if (rollup.open(QIODevice::ReadOnly))
+                for (const QByteArray& line : rollup.readAll().split('\n'))
+                    if (line.startsWith("Private_Dirty:")) privateDirtyKb = line.mid(14).trimmed().split(' ').value(0).toLongLong();
+            if (out.open(QIODevice::WriteOnly))
+                out.write(QByteArray::number(ms, 'f', 2) + ' ' + QByteArray::number(privateDirtyKb));
             QCoreApplication::exit(0);
         },
         Qt::SingleShotConnection);

@@ -642,10 +642,17 @@ private slots:
         }
     }
 
-    // TLS is verified: without the stand-in's CA the handshake fails and nothing is sent.
+    // TLS is verified: without the stand-in's CA the handshake fails and nothing is sent, even
+    // after transports that trust it were made, and those still do afterwards. The system's
+    // authorities stay with the TLS backend: none of the store is read into the configuration.
     void certificatesAreVerified()
     {
         test::TestClock clock;
+        const QSslConfiguration trusting = verifiedTlsConfiguration(m_backend.settings().extraCaFile);
+        QCOMPARE(trusting.caCertificates(), QSslCertificate::fromPath(m_backend.caFile()));
+        QCOMPARE(trusting.peerVerifyMode(), QSslSocket::VerifyPeer);
+        QVERIFY(QSslConfiguration::defaultConfiguration().caCertificates().isEmpty());
+
         BuildSettings untrusting = m_backend.settings();
         untrusting.extraCaFile.clear();
         auto c = std::make_shared<DioHttpClient>(identity(m_token),
@@ -653,6 +660,10 @@ private slots:
         const auto r = drive(clock, c->request(QStringLiteral("/api/echo"), Method::get));
         QCOMPARE(shape(r), QStringLiteral("dioError(badCertificate)"));
         QCOMPARE(m_backend.count("/api/echo"), 0);
+
+        auto trusted = std::make_shared<DioHttpClient>(
+            identity(m_token), DesktopTransportFactory::fromSettings(m_backend.settings(), clock));
+        QCOMPARE(shape(drive(clock, trusted->request(QStringLiteral("/api/echo"), Method::get))), QStringLiteral("ok"));
     }
 
     // The switch to the engine's local proxy and back; requests in flight on the old transport end.

@@ -11,7 +11,6 @@
 // data folder exactly as the program does.
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 #include <unistd.h>
 
@@ -266,7 +265,10 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-background-networking");
-    QtWebEngineQuick::initialize();
+    // As the program does: the engine's library comes with the first page, but needs shared
+    // OpenGL contexts and the OpenGL scene graph from before the application object exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     return tavrel::test::runProgramSuite<TestCampaignWindowEndToEnd>(argc, argv);
 }
 #include "tst_campaign_window_e2e.moc"

@@ -5,10 +5,10 @@
 
 #include <QGuiApplication>
 #include <QTest>
-#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+#include <QQuickWindow>
 
 #include "app/core/platform/web_view_window.h"
-#include "app/core/platform/webengine/qt_web_view_windows.h"
+#include "app/core/platform/web_view_library.h"
 #include "app/core/platform/window_manager.h"
 #include "app/core/router/app_router.h"
 #include "app/feature/activity_webview/window/windows_activity_web_view_page.h"
@@ -26,7 +26,8 @@ namespace {
 struct Rig {
     test::BackendFixture backend;
     QTemporaryDir home;
-    std::shared_ptr<Router> router = std::make_shared<Router>(RouterConfig{QStringLiteral("/"), appRoutes(), {}, 5, true});
+    std::shared_ptr<Router> router =
+        std::make_shared<Router>(RouterConfig{QStringLiteral("/"), appRoutes(), {}, 5, true});
     std::shared_ptr<test::FakeUrlLauncher> launcher = std::make_shared<test::FakeUrlLauncher>();
     std::unique_ptr<di::Container> c;
 
@@ -39,7 +40,9 @@ struct Rig {
         options.extra.push_back(
             platform::windowManagerProvider.overrideWithValue(std::make_shared<platform::FakeWindowManager>()));
         options.extra.push_back(
-            platform::webViewWindowsProvider.overrideWithValue(platform::makeQtWebViewWindows(launcher, backend.caFile())));
+            // As the program has it: the web engine's library loaded with the first page.
+            platform::webViewWindowsProvider.overrideWithValue(platform::webViewWindowsOnFirstUse(
+                QStringLiteral(TAVREL_WEBVIEW_LIBRARY), launcher, backend.caFile())));
         c = test::makeStandInContainer(backend, options);
         return true;
     }
@@ -131,7 +134,10 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-background-networking");
-    QtWebEngineQuick::initialize();
+    // What the program sets up for the web engine before its application object exists; the
+    // engine itself is loaded with the first page, as in the program.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QGuiApplication app(argc, argv);
     TstCampaignWindowXvfb test;
     return QTest::qExec(&test, argc, argv);

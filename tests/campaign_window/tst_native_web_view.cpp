@@ -6,7 +6,9 @@
 #include <QTest>
 
 #include "app/core/platform/native_web_view.h"
+#include "app/core/platform/web_view_library.h"
 #include "base/time/clock.h"
+#include "tests/support/await.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_folders.h"
 #include "tests/support/fake_web_view_window.h"
@@ -60,10 +62,28 @@ private slots:
     {
         Fixture f;
         f.windows->available = false;
-        const QString text = errorOf([&] { test::runOnClock(createWindowsNativeWebView(f.container, "活动"), f.clock); });
+        const QString text =
+            errorOf([&] { test::runOnClock(createWindowsNativeWebView(f.container, "活动"), f.clock); });
         QCOMPARE(text, QStringLiteral("Bad state: 未检测到 Microsoft Edge WebView2 Runtime"));
         QVERIFY(f.windows->windows.empty());
         QVERIFY(!QDir(f.home.filePath("support")).exists());
+    }
+
+    // The web engine's library loads with the first page; one that cannot be loaded leaves the
+    // runtime unavailable (no window, one error line), never a crash.
+    void unloadableRuntimeLibraryIsUnavailable()
+    {
+        QTemporaryDir dir;
+        const auto windows = webViewWindowsOnFirstUse(dir.filePath("no_such_webview"), nullptr, QString());
+        QVERIFY(!test::await(windows->isAvailable()));
+        QVERIFY(!test::await(windows->isAvailable()));
+        bool threw = false;
+        try {
+            test::await(windows->create(WebViewWindowConfig{}));
+        } catch (const std::exception&) {
+            threw = true;
+        }
+        QVERIFY(threw);
     }
 
     void windowNeverReadyIsClosedAndReported()
@@ -76,7 +96,8 @@ private slots:
                 throw PlatformError("busy", QStringLiteral("not ready %1").arg(probes));
             };
         };
-        const QString text = errorOf([&] { test::runOnClock(createWindowsNativeWebView(f.container, "活动"), f.clock); });
+        const QString text =
+            errorOf([&] { test::runOnClock(createWindowsNativeWebView(f.container, "活动"), f.clock); });
         QCOMPARE(probes, 80);
         QCOMPARE(f.clock.monotonicMs(), 79 * 50);
         QCOMPARE(text, QStringLiteral("Bad state: Microsoft Edge WebView2 初始化超时: not ready 80"));
@@ -101,17 +122,18 @@ private slots:
     void launchCheck_data()
     {
         QTest::addColumn<QStringList>("locations"); // what each attempt reads ("-" for none)
-        QTest::addColumn<int>("startsOnAttempt");   // 0: no navigation ever starts
+        QTest::addColumn<int>("startsOnAttempt"); // 0: no navigation ever starts
         QTest::addColumn<int>("launches");
         QTest::addColumn<QString>("error");
         QTest::newRow("real page at once") << QStringList{"\"https://a.test/x\""} << 0 << 1 << "";
         QTest::newRow("quoted blank, then real") << QStringList{"\"about:blank\"", "https://a.test/"} << 0 << 2 << "";
         QTest::newRow("navigation started on a slow page") << QStringList{"-", "-", "-"} << 1 << 1 << "";
         QTest::newRow("navigation starts on the second launch") << QStringList{"-", "-", "-"} << 2 << 2 << "";
-        QTest::newRow("stays blank") << QStringList{"about:blank", "  ", "-"} << 0 << 3
-                                     << "Bad state: Microsoft Edge WebView2 页面启动失败: Bad state: navigation remained on about:blank";
-        QTest::newRow("location read fails") << QStringList{"!", "!", "!"} << 0 << 3
-                                             << "Bad state: Microsoft Edge WebView2 页面启动失败: window gone";
+        QTest::newRow("stays blank")
+            << QStringList{"about:blank", "  ", "-"} << 0 << 3
+            << "Bad state: Microsoft Edge WebView2 页面启动失败: Bad state: navigation remained on about:blank";
+        QTest::newRow("location read fails")
+            << QStringList{"!", "!", "!"} << 0 << 3 << "Bad state: Microsoft Edge WebView2 页面启动失败: window gone";
     }
     void launchCheck()
     {

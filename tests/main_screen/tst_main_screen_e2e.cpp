@@ -7,6 +7,7 @@
 //
 // The executable is built into bin/ beside the program, so that it finds the helper and the
 // data folder exactly as the program does.
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -102,6 +103,18 @@ private slots:
                  qPrintable(allTexts(root())));
         QTest::keyClick(window(), Qt::Key_Escape);
         QVERIFY(QTest::qWaitFor([&] { return itemsWithText(root(), QStringLiteral("退出登录")).isEmpty(); }, 5000));
+    }
+
+    // The web engine (Chromium) is loaded with the first hosted page: the signed-in home page
+    // and its drawer come up without any of it in the process.
+    void theWebEngineWaitsForTheFirstHostedPage()
+    {
+        QVERIFY(openProgram());
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        const QByteArray mapped = maps.readAll();
+        QVERIFY2(!mapped.contains("libQt6WebEngine"), "the web engine is loaded");
+        QVERIFY2(!mapped.contains("libtavrel_webview"), "the web-view library is loaded");
     }
 
     void picksALineConnectsAndDisconnects()

@@ -89,6 +89,41 @@ private slots:
         QCOMPARE(QString::fromStdString(doc.dump()), QString::fromStdString(golden.dump()));
     }
 
+    // The file's bytes are the document's compact form whatever the strings hold: quotes,
+    // backslashes, control characters, other scripts; with no node at all too.
+    void theTextIsTheDocumentsCompactForm_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("plain") << "n1.example.com";
+        QTest::newRow("quote and backslash") << "a\"b\\c/d";
+        QTest::newRow("control characters") << QString::fromUtf8("a\x01\x1f\b\f\n\r\tb\x7f");
+        QTest::newRow("other scripts") << QString::fromUtf8("香港-节点 ✓");
+        QTest::newRow("no node") << "";
+    }
+    void theTextIsTheDocumentsCompactForm()
+    {
+        QFETCH(QString, text);
+        std::vector<NodePair> pairs;
+        if (!text.isEmpty())
+            pairs = {pair(1, "vmess", text, 443, text, text), pair(2, "shadowsocks", {}, 1, text, text, text)};
+        const QByteArray bytes = runtimeDocumentText(pairs, text + "-p", WindowsDnsSettings(), kSecret + text);
+        const json::Json doc = json::Json::parse(bytes.toStdString());
+        QCOMPARE(bytes, QByteArray::fromStdString(doc.dump()));
+        const std::string value = text.toStdString();
+        QVERIFY(doc["experimental"]["clash_api"]["secret"] == kSecret.toStdString() + value);
+        if (pairs.empty()) {
+            QCOMPARE(doc["outbounds"].size(), size_t(6));
+            QVERIFY(doc["dns"]["rules"][0]["domain"] == json::Json::array());
+            return;
+        }
+        const json::Json& vmess = doc["outbounds"][6];
+        QVERIFY(vmess["server"] == value && vmess["uuid"] == value && vmess["tls"]["server_name"] == value);
+        QVERIFY(vmess["tag"] == value + "-p-1");
+        QVERIFY(doc["outbounds"][7]["method"] == value && doc["outbounds"][7]["password"] == value);
+        QVERIFY(doc["dns"]["rules"][0]["domain"] == json::Json({value, value}));
+        QVERIFY(doc["outbounds"][0]["outbounds"] == json::Json({value + "-p-1", value + "-p-2"}));
+    }
+
     void tlsFollowsTheKindAndTheServerName()
     {
         const auto vless = buildRuntimeDocument({pair(1, "vless")}, "p", WindowsDnsSettings(), kSecret)["outbounds"][6];

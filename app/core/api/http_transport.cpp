@@ -8,7 +8,10 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QHash>
+#include <QMutex>
 #include <QSslCertificate>
+#include <QtNetwork/private/qsslsocket_p.h>
 
 #include <qcoro/qcoronetworkreply.h>
 
@@ -366,16 +369,34 @@ QCoro::Task<HttpOutcome> QtHttpTransport::send(HttpRequest request)
 
 QSslConfiguration verifiedTlsConfiguration(const QString& extraCaFile)
 {
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    QList<QSslCertificate> authorities = QSslConfiguration::systemCaCertificates();
-    if (!extraCaFile.isEmpty()) {
-        const QList<QSslCertificate> extra = QSslCertificate::fromPath(extraCaFile, QSsl::Pem);
-        if (extra.isEmpty())
-            logging::Logger::app().error(QStringLiteral("[Network] extra CA file not loaded: ") + extraCaFile);
-        authorities += extra;
+    // The system's authorities stay with the TLS backend, which looks up the one a handshake
+    // needs by its hash in the system's certificate folders: reading the whole store into the
+    // configuration's CA list cost most of the time to the first frame. A configuration's own
+    // CA list turns that lookup off; the process's default list does not. So the extra CA goes
+    // into the default list just long enough to take a configuration that carries both, then
+    // the default is put back, and no other configuration trusts the extra CA. One
+    // configuration per file is kept: every transport, and every rebuilt client, shares it.
+    static QMutex lock;
+    static QHash<QString, QSslConfiguration> made;
+    const QMutexLocker locked(&lock);
+    if (const auto found = made.constFind(extraCaFile); found != made.cend()) return *found;
+
+    const QSslConfiguration original = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration tls = original;
+    const QList<QSslCertificate> extra =
+        extraCaFile.isEmpty() ? QList<QSslCertificate>() : QSslCertificate::fromPath(extraCaFile, QSsl::Pem);
+    if (!extra.isEmpty()) {
+        QSslSocketPrivate::addDefaultCaCertificates(extra);
+        tls = QSslConfiguration::defaultConfiguration();
+        QSslConfiguration::setDefaultConfiguration(original);
     }
-    tls.setCaCertificates(authorities);
     tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    if (!extraCaFile.isEmpty() && extra.isEmpty()) {
+        // Not kept: a file that appears later is read then.
+        logging::Logger::app().error(QStringLiteral("[Network] extra CA file not loaded: ") + extraCaFile);
+        return tls;
+    }
+    made.insert(extraCaFile, tls);
     return tls;
 }
 

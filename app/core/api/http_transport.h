@@ -77,7 +77,8 @@ private:
     quint16 m_port;
 };
 
-/// The system's authorities plus those in `extraCaFile` (when given and readable).
+/// The system's authorities (looked up by the TLS backend as a handshake needs them, never read
+/// up front) plus those in `extraCaFile` (when given and readable); one shared value per file.
 QSslConfiguration verifiedTlsConfiguration(const QString& extraCaFile);
 
 /// The clock the API client, the host check, redirects and the connectivity gate wait on.

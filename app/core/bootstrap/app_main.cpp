@@ -2,6 +2,7 @@
 // registered the plug-ins.
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QUrl>
 #include <cstdio>
 #include <functional>
@@ -12,7 +13,7 @@
 #include "app/core/bootstrap/app_bootstrap.h"
 #include "app/core/bootstrap/title_bar_args.h"
 #include "app/core/platform/web_view_window.h"
-#include "app/core/platform/webengine/qt_web_view_windows.h"
+#include "app/core/platform/web_view_library.h"
 #include "app/core/qml/qml_scope.h"
 #include "app/core/settings/build_settings.h"
 #include "base/platform/url_launcher.h"
@@ -68,18 +69,22 @@ void appMain(vespral::Engine* engine)
     // The native splash stays up until the running face's splash page releases the frame.
     engine->deferFirstFrame();
     qml::registerTypes();
-    // Hosted pages open in windows of the web engine.
+    // Hosted pages open in windows of the web engine, whose library (beside this one in the
+    // program's data folder) is loaded with the first page.
     std::vector<di::Override> plugins{platform::webViewWindowsProvider.overrideWith([](di::Ref& ref) {
-        return platform::makeQtWebViewWindows(ref.read(platform::urlLauncherProvider),
-                                              ref.read(buildSettingsProvider).extraCaFile);
+        return platform::webViewWindowsOnFirstUse(
+            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data/tavrel_webview")),
+            ref.read(platform::urlLauncherProvider), ref.read(buildSettingsProvider).extraCaFile);
     })};
-    g_bootstrap = new AppBootstrap([engine](bool faceIsB, di::Container& scope) {
-        // Pages and their controllers read their providers from the root's scope.
-        qml::setContainer(engine->qmlEngine(), &scope);
-        const QUrl root(faceIsB ? QStringLiteral("qrc:/Tavrel/App/App.qml")
-                                : QStringLiteral("qrc:/Tavrel/App/AppA.qml"));
-        engine->runApp(root);
-    }, std::move(plugins));
+    g_bootstrap = new AppBootstrap(
+        [engine](bool faceIsB, di::Container& scope) {
+            // Pages and their controllers read their providers from the root's scope.
+            qml::setContainer(engine->qmlEngine(), &scope);
+            const QUrl root(faceIsB ? QStringLiteral("qrc:/Tavrel/App/App.qml")
+                                    : QStringLiteral("qrc:/Tavrel/App/AppA.qml"));
+            engine->runApp(root);
+        },
+        std::move(plugins));
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [engine] {
         // The screens go before the container whose values they show.
         delete engine->rootItem();

@@ -426,13 +426,12 @@ QCoro::Task<bool> VpnConnectionNotifier::_buildConfigAndConnect(std::vector<Node
     QPointer<di::Container> container = m_container;
     const BuildSettings settings = container->read(buildSettingsProvider);
     const WindowsDnsSettings dns = container->read(windowsDnsSettingsProvider);
-    const json::Json document = buildRuntimeDocument(pairs, prefix, dns, settings.controlApiSecret);
+    const QByteArray bytes = runtimeDocumentText(pairs, prefix, dns, settings.controlApiSecret);
     const OutboundMode mode = container->read(outboundModeNotifierProvider);
     const QStringList bypassHosts = desktopTunApiBypassHosts(settings.apiHostNames());
     const QString apiHost = container->read(vpnApiHostProvider);
     co_await configureRuntimeOptions(*container, dns, mode, bypassHosts, apiHost);
     if (!self || !container) co_return false;
-    const QByteArray bytes = QByteArray::fromStdString(document.dump());
     if (container->read(appInfoProvider).isLoading()) {
         try {
             co_await container->future(appInfoProvider);

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <charconv>
+#include <string_view>
 
 #include "app/core/vpn/desktop_tun_dns.h"
 #include "app/core/vpn/desktop_tun_route_policy.h"
@@ -19,21 +21,150 @@ std::string s(const QString& text)
     return text.toStdString();
 }
 
-json::Json tlsOf(const QString& sni)
-{
-    json::Json tls;
-    tls["enabled"] = true;
-    tls["server_name"] = s(sni);
-    tls["insecure"] = false;
-    return tls;
-}
-
 json::Json tagged(const char* type, const char* tag)
 {
     json::Json o;
     o["type"] = type;
     o["tag"] = tag;
     return o;
+}
+
+// The document is text written front to back: a thousand nodes make some 200 KB, and building
+// a JSON tree first (ordered objects, a node's strings copied twice) took several times as
+// long as writing it. The output is what the tree's compact dump gave, byte for byte.
+class DocumentText {
+public:
+    std::string text;
+
+    void raw(std::string_view part) { text.append(part); }
+    void number(qint64 value)
+    {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        text.append(digits, end);
+    }
+    // A JSON string; UTF-8 passes through, control characters are escaped as the dump does.
+    void string(std::string_view utf8)
+    {
+        text.push_back('"');
+        for (const char c : utf8) {
+            switch (c) {
+            case '"': text.append("\\\""); break;
+            case '\\': text.append("\\\\"); break;
+            case '\b': text.append("\\b"); break;
+            case '\f': text.append("\\f"); break;
+            case '\n': text.append("\\n"); break;
+            case '\r': text.append("\\r"); break;
+            case '\t': text.append("\\t"); break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    static constexpr char hex[] = "0123456789abcdef";
+                    const char escaped[] = {'\\', 'u', '0', '0', hex[(c >> 4) & 0xF], hex[c & 0xF]};
+                    text.append(escaped, sizeof escaped);
+                } else {
+                    text.push_back(c);
+                }
+            }
+        }
+        text.push_back('"');
+    }
+    void string(const char* utf8) { string(std::string_view(utf8)); }
+    void string(const QString& value)
+    {
+        const QByteArray utf8 = value.toUtf8();
+        string(std::string_view(utf8.constData(), size_t(utf8.size())));
+    }
+    // `,"name":` (or without the comma for the first member).
+    void key(std::string_view name, bool first = false)
+    {
+        if (!first) text.push_back(',');
+        text.push_back('"');
+        text.append(name);
+        text.append("\":");
+    }
+    void json(const json::Json& value) { text.append(value.dump()); }
+};
+
+void writeTls(DocumentText& out, const QString& sni)
+{
+    out.key("tls");
+    out.raw(R"({"enabled":true,"server_name":)");
+    out.string(sni);
+    out.raw(R"(,"insecure":false})");
+}
+
+engine::ProxyType proxyTypeNamed(const QString& name)
+{
+    for (int i = 0; i < engine::kProxyTypeCount; ++i)
+        if (QLatin1String(engine::proxyTypeName(engine::ProxyType(i))) == name) return engine::ProxyType(i);
+    return engine::ProxyType::unknown;
+}
+
+// One node's outbound into `out`, its host and tag (each a JSON string) into `hosts` and
+// `tags`, comma first unless `first`. Raises RuntimeConfigError before anything is written.
+void writeNodeOutbound(const NodePair& pair, const QString& prefix, bool first, DocumentText& out, DocumentText& hosts,
+                       DocumentText& tags)
+{
+    const node::NodeDetail& n = pair.node;
+    const QString id = QString::number(n.id);
+    const auto who = [&] { return QStringLiteral("节点 ") + id; };
+    if (n.nodeTypeClient.isEmpty()) throw RuntimeConfigError(who() + QStringLiteral(" 缺少 node_type_client"));
+    const engine::ProxyType kind = proxyTypeNamed(n.nodeTypeClient);
+    using engine::ProxyType;
+    if (kind == ProxyType::unknown || engine::isGroup(kind) || kind == ProxyType::direct || kind == ProxyType::block
+        || kind == ProxyType::dns || kind == ProxyType::warp)
+        throw RuntimeConfigError(who() + QStringLiteral(" node_type_client 不支持: ") + n.nodeTypeClient);
+    const node::ConnectionConfig& c = pair.config;
+    if (c.host.isEmpty()) throw RuntimeConfigError(who() + QStringLiteral(" 缺少 host"));
+    if (c.connPort < 1 || c.connPort > 65535)
+        throw RuntimeConfigError(who() + QStringLiteral(" conn_port 无效: ") + QString::number(c.connPort));
+    if (c.wgKey.isEmpty()) throw RuntimeConfigError(who() + QStringLiteral(" 缺少 wg_key"));
+    if (kind != ProxyType::shadowsocks && kind != ProxyType::vmess && kind != ProxyType::trojan
+        && kind != ProxyType::vless)
+        throw RuntimeConfigError(who() + QStringLiteral(" 暂未支持的 node_type_client: ") + n.nodeTypeClient);
+
+    const QString tag = prefix + QLatin1Char('-') + id;
+    if (!first) {
+        out.raw(",");
+        hosts.raw(",");
+        tags.raw(",");
+    }
+    hosts.string(c.host);
+    tags.string(tag);
+    out.raw(R"({"type":)");
+    out.string(engine::proxyTypeName(kind));
+    out.key("tag");
+    out.string(tag);
+    out.key("server");
+    out.string(c.host);
+    out.key("server_port");
+    out.number(c.connPort);
+    switch (kind) {
+    case ProxyType::shadowsocks:
+        out.key("method");
+        if (c.cipher.isEmpty()) out.string("chacha20-ietf-poly1305");
+        else out.string(c.cipher);
+        out.key("password");
+        out.string(c.wgKey);
+        break;
+    case ProxyType::vmess:
+        out.key("uuid");
+        out.string(c.wgKey);
+        out.raw(R"(,"security":"auto","alter_id":0)");
+        if (!n.sni.isEmpty()) writeTls(out, n.sni);
+        break;
+    case ProxyType::trojan:
+        out.key("password");
+        out.string(c.wgKey);
+        writeTls(out, n.sni);
+        break;
+    default: // vless
+        out.key("uuid");
+        out.string(c.wgKey);
+        if (!n.sni.isEmpty()) writeTls(out, n.sni);
+        break;
+    }
+    out.raw("}");
 }
 
 } // namespace
@@ -48,65 +179,22 @@ std::vector<NodePair> usableNodePairs(const std::vector<node::NodeDetail>& nodes
     return pairs;
 }
 
-json::Json buildNodeOutbound(const NodePair& pair, const QString& prefix, QStringList& serverHosts, QStringList& tags)
+QByteArray runtimeDocumentText(const std::vector<NodePair>& pairs, const QString& prefix, const WindowsDnsSettings& dns,
+                               const QString& controlApiSecret)
 {
-    const node::NodeDetail& n = pair.node;
-    const QString id = QString::number(n.id);
-    const QString who = QStringLiteral("节点 ") + id;
-    if (n.nodeTypeClient.isEmpty()) throw RuntimeConfigError(who + QStringLiteral(" 缺少 node_type_client"));
-    engine::ProxyType kind = engine::ProxyType::unknown;
-    for (int i = 0; i < engine::kProxyTypeCount; ++i)
-        if (QLatin1String(engine::proxyTypeName(engine::ProxyType(i))) == n.nodeTypeClient) kind = engine::ProxyType(i);
-    using engine::ProxyType;
-    if (kind == ProxyType::unknown || engine::isGroup(kind) || kind == ProxyType::direct || kind == ProxyType::block
-        || kind == ProxyType::dns || kind == ProxyType::warp)
-        throw RuntimeConfigError(who + QStringLiteral(" node_type_client 不支持: ") + n.nodeTypeClient);
-    const QString tag = prefix + QLatin1Char('-') + id;
-    const node::ConnectionConfig& c = pair.config;
-    if (c.host.isEmpty()) throw RuntimeConfigError(who + QStringLiteral(" 缺少 host"));
-    if (c.connPort < 1 || c.connPort > 65535)
-        throw RuntimeConfigError(who + QStringLiteral(" conn_port 无效: ") + QString::number(c.connPort));
-    if (c.wgKey.isEmpty()) throw RuntimeConfigError(who + QStringLiteral(" 缺少 wg_key"));
-    serverHosts << c.host;
-    tags << tag;
-
-    json::Json o;
-    o["type"] = engine::proxyTypeName(kind);
-    o["tag"] = s(tag);
-    o["server"] = s(c.host);
-    o["server_port"] = c.connPort;
-    switch (kind) {
-    case ProxyType::shadowsocks:
-        o["method"] = c.cipher.isEmpty() ? std::string("chacha20-ietf-poly1305") : s(c.cipher);
-        o["password"] = s(c.wgKey);
-        break;
-    case ProxyType::vmess:
-        o["uuid"] = s(c.wgKey);
-        o["security"] = "auto";
-        o["alter_id"] = 0;
-        if (!n.sni.isEmpty()) o["tls"] = tlsOf(n.sni);
-        break;
-    case ProxyType::trojan:
-        o["password"] = s(c.wgKey);
-        o["tls"] = tlsOf(n.sni);
-        break;
-    case ProxyType::vless:
-        o["uuid"] = s(c.wgKey);
-        if (!n.sni.isEmpty()) o["tls"] = tlsOf(n.sni);
-        break;
-    default: throw RuntimeConfigError(who + QStringLiteral(" 暂未支持的 node_type_client: ") + n.nodeTypeClient);
+    DocumentText nodes;
+    DocumentText hosts;
+    DocumentText tags;
+    nodes.text.reserve(pairs.size() * 200);
+    hosts.text.reserve(pairs.size() * 24);
+    tags.text.reserve(pairs.size() * 16);
+    bool first = true;
+    for (const NodePair& pair : pairs) {
+        writeNodeOutbound(pair, prefix, first, nodes, hosts, tags);
+        first = false;
     }
-    return o;
-}
 
-json::Json buildSingboxConfig(const QStringList& serverHosts, const QStringList& tags,
-                              const std::vector<json::Json>& nodeOutbounds, const WindowsDnsSettings& dns,
-                              const QString& controlApiSecret)
-{
     const DesktopTunDnsChoice choice{dns.local(), dns.remote(), dns.useMobileBootstrap()};
-    json::Json doc;
-    doc["log"] = {{"level", "warn"}, {"output", "box.log"}, {"timestamp", true}};
-
     json::Json servers = json::Json::array();
     servers.push_back(remoteDnsServerForRuntime(choice));
     json::Json trick;
@@ -121,32 +209,20 @@ json::Json buildSingboxConfig(const QStringList& serverHosts, const QStringList&
     block["address"] = "rcode://success";
     servers.push_back(block);
 
-    json::Json rules = json::Json::array();
-    json::Json hostsRule;
-    hostsRule["domain"] = json::Json::array();
-    for (const QString& host : serverHosts) hostsRule["domain"].push_back(s(host));
-    hostsRule["server"] = "dns-direct";
-    rules.push_back(hostsRule);
-    json::Json checkRule;
-    checkRule["domain"] = kConnectivityCheckHost;
-    checkRule["server"] = "dns-remote";
-    checkRule["rewrite_ttl"] = 3000;
-    rules.push_back(checkRule);
-    json::Json setsRule;
-    setsRule["rule_set"] = {"geoip-cn", "geosite-cn"};
-    setsRule["server"] = "dns-direct";
-    rules.push_back(setsRule);
-
-    json::Json dnsSection;
-    dnsSection["servers"] = servers;
-    dnsSection["rules"] = rules;
-    dnsSection["final"] = "dns-remote";
-    dnsSection["static_ips"] = json::Json::object();
-    dnsSection["static_ips"][kTrickDnsHost] = {"104.16.248.249", "104.16.249.249",       "1.1.1.1",
-                                               "1.0.0.1",        "2606:4700::6810:f8f9", "2606:4700::6810:f9f9"};
-    dnsSection["independent_cache"] = true;
-    doc["dns"] = dnsSection;
-
+    DocumentText doc;
+    doc.text.reserve(nodes.text.size() + hosts.text.size() + tags.text.size() + 4096);
+    doc.raw(R"({"log":{"level":"warn","output":"box.log","timestamp":true},"dns":{"servers":)");
+    doc.json(servers);
+    doc.raw(R"(,"rules":[{"domain":[)");
+    doc.raw(hosts.text);
+    doc.raw(R"(],"server":"dns-direct"},{"domain":)");
+    doc.string(kConnectivityCheckHost);
+    doc.raw(R"(,"server":"dns-remote","rewrite_ttl":3000},)"
+            R"({"rule_set":["geoip-cn","geosite-cn"],"server":"dns-direct"}],"final":"dns-remote","static_ips":{)");
+    doc.string(kTrickDnsHost);
+    doc.raw(
+        R"(:["104.16.248.249","104.16.249.249","1.1.1.1","1.0.0.1","2606:4700::6810:f8f9","2606:4700::6810:f9f9"]},)"
+        R"("independent_cache":true},"inbounds":[)");
     json::Json tun = tagged("tun", "tun-in");
     tun["mtu"] = 9000;
     tun["inet4_address"] = "172.19.0.1/28";
@@ -164,40 +240,30 @@ json::Json buildSingboxConfig(const QStringList& serverHosts, const QStringList&
     json::Json dnsIn = tagged("direct", "dns-in");
     dnsIn["listen"] = "127.0.0.1";
     dnsIn["listen_port"] = kRuntimeLocalDnsPort;
-    doc["inbounds"] = json::Json::array({tun, mixed, dnsIn});
-
-    json::Json outbounds = json::Json::array();
-    json::Json select = tagged("selector", "select");
-    select["outbounds"] = json::Json::array();
-    for (const QString& tag : tags) select["outbounds"].push_back(s(tag));
-    select["default"] = "auto";
-    outbounds.push_back(select);
-    outbounds.push_back(tagged("dns", "dns-out"));
-    outbounds.push_back(tagged("direct", "direct"));
-    json::Json fragment = tagged("direct", "direct-fragment");
-    fragment["tls_fragment"] = {{"enabled", true}, {"size", "10-30"}, {"sleep", "2-8"}};
-    outbounds.push_back(fragment);
-    outbounds.push_back(tagged("direct", "bypass"));
-    outbounds.push_back(tagged("block", "block"));
-    for (const auto& o : nodeOutbounds) outbounds.push_back(o);
-    doc["outbounds"] = outbounds;
-
-    json::Json experimental;
-    experimental["cache_file"] = {{"enabled", true}, {"path", "clash.db"}};
-    experimental["clash_api"] = {{"external_controller", "127.0.0.1:16756"}, {"secret", s(controlApiSecret)}};
-    doc["experimental"] = experimental;
-    return doc;
+    doc.json(tun);
+    doc.raw(",");
+    doc.json(mixed);
+    doc.raw(",");
+    doc.json(dnsIn);
+    doc.raw(R"(],"outbounds":[{"type":"selector","tag":"select","outbounds":[)");
+    doc.raw(tags.text);
+    doc.raw(R"(],"default":"auto"},{"type":"dns","tag":"dns-out"},{"type":"direct","tag":"direct"},)"
+            R"({"type":"direct","tag":"direct-fragment","tls_fragment":{"enabled":true,"size":"10-30","sleep":"2-8"}},)"
+            R"({"type":"direct","tag":"bypass"},{"type":"block","tag":"block"})");
+    if (!pairs.empty()) doc.raw(",");
+    doc.raw(nodes.text);
+    doc.raw(R"(],"experimental":{"cache_file":{"enabled":true,"path":"clash.db"},)"
+            R"("clash_api":{"external_controller":"127.0.0.1:16756","secret":)");
+    doc.string(controlApiSecret);
+    doc.raw("}}}");
+    return QByteArray::fromStdString(doc.text);
 }
 
 json::Json buildRuntimeDocument(const std::vector<NodePair>& pairs, const QString& prefix,
                                 const WindowsDnsSettings& dns, const QString& controlApiSecret)
 {
-    QStringList hosts;
-    QStringList tags;
-    std::vector<json::Json> outbounds;
-    outbounds.reserve(pairs.size());
-    for (const NodePair& pair : pairs) outbounds.push_back(buildNodeOutbound(pair, prefix, hosts, tags));
-    return buildSingboxConfig(hosts, tags, outbounds, dns, controlApiSecret);
+    const QByteArray text = runtimeDocumentText(pairs, prefix, dns, controlApiSecret);
+    return json::Json::parse(text.constBegin(), text.constEnd());
 }
 
 void writeRuntimeConfigFile(const QString& path, const QByteArray& bytes)

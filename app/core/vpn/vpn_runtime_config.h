@@ -44,15 +44,12 @@ struct NodePair {
 /// The nodes a connection can use (an id and a host), each with the local copy of its endpoint.
 std::vector<NodePair> usableNodePairs(const std::vector<node::NodeDetail>& nodes);
 
-/// One node's outbound; appends its host and tag. Raises RuntimeConfigError.
-json::Json buildNodeOutbound(const NodePair& pair, const QString& prefix, QStringList& serverHosts, QStringList& tags);
+/// The whole run-time document as the file's bytes (compact JSON), written in one pass over
+/// the nodes; the first node that cannot become an outbound raises RuntimeConfigError.
+QByteArray runtimeDocumentText(const std::vector<NodePair>& pairs, const QString& prefix, const WindowsDnsSettings& dns,
+                               const QString& controlApiSecret);
 
-/// The whole run-time document for the node outbounds already built.
-json::Json buildSingboxConfig(const QStringList& serverHosts, const QStringList& tags,
-                              const std::vector<json::Json>& nodeOutbounds, const WindowsDnsSettings& dns,
-                              const QString& controlApiSecret);
-
-/// Builds every node outbound (the first failure ends the build), then the document.
+/// The same document read back as JSON (for whoever inspects it rather than writes it).
 json::Json buildRuntimeDocument(const std::vector<NodePair>& pairs, const QString& prefix,
                                 const WindowsDnsSettings& dns, const QString& controlApiSecret);
 

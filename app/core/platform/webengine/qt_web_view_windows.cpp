@@ -1,4 +1,5 @@
 #include "app/core/platform/webengine/qt_web_view_windows.h"
+#include "app/core/platform/web_view_library.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,7 +26,10 @@ namespace tavrel::platform {
 
 namespace {
 
-const logging::Logger& logger() { return logging::Logger::named("WebViewWindow"); }
+const logging::Logger& logger()
+{
+    return logging::Logger::named("WebViewWindow");
+}
 
 /// How long one evaluation may take before it counts as failed (a window still starting).
 constexpr int kEvaluationLimitMs = 3000;
@@ -90,10 +94,10 @@ QString transportScript()
 {
     QFile channelJs(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
     channelJs.open(QIODevice::ReadOnly);
-    return QStringLiteral("(function () {\n"
-                          "if (window.chrome && window.chrome.webview && window.chrome.webview.__tavrelTransport) return;\n")
-        + QString::fromUtf8(channelJs.readAll())
-        + QStringLiteral(R"JS(
+    return QStringLiteral(
+               "(function () {\n"
+               "if (window.chrome && window.chrome.webview && window.chrome.webview.__tavrelTransport) return;\n")
+        + QString::fromUtf8(channelJs.readAll()) + QStringLiteral(R"JS(
 var words = new Uint32Array(4);
 window.crypto.getRandomValues(words);
 var documentId = Array.prototype.map.call(words, function (w) { return w.toString(16); }).join('-');
@@ -159,7 +163,8 @@ public:
         m_context->setContextProperty(QStringLiteral("windowHost"), this);
         QQmlComponent component(&engine);
         component.setData(kWindowQml, QUrl(QStringLiteral("qrc:/tavrel-webview/Window.qml")));
-        if (component.isLoading()) throw PlatformError(QStringLiteral("create"), QStringLiteral("window page still loading"));
+        if (component.isLoading())
+            throw PlatformError(QStringLiteral("create"), QStringLiteral("window page still loading"));
         QObject* root = component.beginCreate(m_context);
         m_window = qobject_cast<QQuickWindow*>(root);
         if (!m_window) {
@@ -179,8 +184,9 @@ public:
             for (const auto& [id, callback] : current) callback(message);
         };
         QObject* channel = m_window->property("channel").value<QObject*>();
-        QMetaObject::invokeMethod(channel, "registerObjects",
-                                  Q_ARG(QVariantMap, (QVariantMap{{QStringLiteral("tavrelPort"), QVariant::fromValue<QObject*>(m_port)}})));
+        QMetaObject::invokeMethod(
+            channel, "registerObjects",
+            Q_ARG(QVariantMap, (QVariantMap{{QStringLiteral("tavrelPort"), QVariant::fromValue<QObject*>(m_port)}})));
         insertScript(documentScript(QStringLiteral("tavrel-transport"), transportScript()));
         m_window->setTitle(config.title);
         m_window->setFlag(Qt::Window);
@@ -198,12 +204,14 @@ public:
 
     QCoro::Task<std::optional<QString>> evaluateScript(QString script) override
     {
-        if (isClosed() || !m_view) throw PlatformError(QStringLiteral("closed"), QStringLiteral("web-view window closed"));
+        if (isClosed() || !m_view)
+            throw PlatformError(QStringLiteral("closed"), QStringLiteral("web-view window closed"));
         const int id = ++m_nextEvaluation;
         auto& pending = m_evaluations[id];
         QQmlEngine* engine = qmlEngine(m_window);
-        QJSValue maker = engine->evaluate(QStringLiteral(
-            "(function (host, id) { return function (result) { host.scriptResult(id, result === undefined ? undefined : JSON.stringify(result)); }; })"));
+        QJSValue maker =
+            engine->evaluate(QStringLiteral("(function (host, id) { return function (result) { host.scriptResult(id, "
+                                            "result === undefined ? undefined : JSON.stringify(result)); }; })"));
         QJSValue callback = maker.call({engine->toScriptValue<QObject*>(this), QJSValue(id)});
         QMetaObject::invokeMethod(m_view, "runJavaScript", Q_ARG(QString, script), Q_ARG(QJSValue, callback));
         QTimer::singleShot(kEvaluationLimitMs, this, [this, id] { settle(id, std::nullopt, true); });
@@ -211,18 +219,21 @@ public:
         co_await pending.done.wait();
         if (!self) throw PlatformError(QStringLiteral("closed"), QStringLiteral("web-view window closed"));
         auto node = m_evaluations.extract(id);
-        if (node.mapped().failed) throw PlatformError(QStringLiteral("script"), QStringLiteral("the window did not run the script"));
+        if (node.mapped().failed)
+            throw PlatformError(QStringLiteral("script"), QStringLiteral("the window did not run the script"));
         co_return std::optional<QString>(node.mapped().result);
     }
 
     Q_INVOKABLE void scriptResult(int id, const QVariant& result)
     {
-        settle(id, result.isValid() && !result.isNull() ? std::optional<QString>(result.toString()) : std::nullopt, false);
+        settle(id, result.isValid() && !result.isNull() ? std::optional<QString>(result.toString()) : std::nullopt,
+               false);
     }
 
     QCoro::Task<> launchUrl(QUrl url) override
     {
-        if (isClosed() || !m_view) throw PlatformError(QStringLiteral("closed"), QStringLiteral("web-view window closed"));
+        if (isClosed() || !m_view)
+            throw PlatformError(QStringLiteral("closed"), QStringLiteral("web-view window closed"));
         m_view->setProperty("url", url);
         co_return;
     }
@@ -278,7 +289,10 @@ public:
         emit navigatingChanged(navigating);
     }
 
-    Q_INVOKABLE void windowClosing() { QTimer::singleShot(0, this, [this] { finish(); }); }
+    Q_INVOKABLE void windowClosing()
+    {
+        QTimer::singleShot(0, this, [this] { finish(); });
+    }
 
     Q_INVOKABLE void popUp(const QUrl& url)
     {
@@ -364,15 +378,12 @@ public:
     QtWebViewWindows(std::shared_ptr<UrlLauncher> launcher, QString extraCaFile)
         : m_launcher(std::move(launcher)), m_extraCaFile(std::move(extraCaFile))
     { }
-    ~QtWebViewWindows() override
-    {
-        delete m_engine;
-    }
+    ~QtWebViewWindows() override { delete m_engine; }
 
     QCoro::Task<bool> isAvailable() override
     {
-        const QString process =
-            QDir(QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath)).filePath(QStringLiteral("QtWebEngineProcess"));
+        const QString process = QDir(QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath))
+                                    .filePath(QStringLiteral("QtWebEngineProcess"));
         co_return QFileInfo::exists(process) || qEnvironmentVariableIsSet("QTWEBENGINEPROCESS_PATH");
     }
 
@@ -419,3 +430,11 @@ std::shared_ptr<WebViewWindows> makeQtWebViewWindows(std::shared_ptr<UrlLauncher
 } // namespace tavrel::platform
 
 #include "qt_web_view_windows.moc"
+
+extern "C" Q_DECL_EXPORT void
+tavrel_make_web_view_windows(const std::shared_ptr<tavrel::platform::UrlLauncher>& launcher, const QString& extraCaFile,
+                             std::shared_ptr<tavrel::platform::WebViewWindows>& out)
+{
+    static_assert(std::is_same_v<decltype(&tavrel_make_web_view_windows), tavrel::platform::WebViewWindowsFactory>);
+    out = tavrel::platform::makeQtWebViewWindows(launcher, extraCaFile);
+}

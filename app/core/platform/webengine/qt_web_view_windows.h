@@ -13,7 +13,9 @@ namespace tavrel::platform {
 /// in the configuration's user-data folder. Pop-ups of web addresses go to `launcher` (the
 /// system browser), any other pop-up, every download and every permission request is refused.
 /// A certificate error is accepted only when the chain verifies against `extraCaFile`.
-/// QtWebEngineQuick::initialize() must have run before the application object was made.
+/// The program shares OpenGL contexts and uses the OpenGL scene graph from before the
+/// application object is made (what QtWebEngineQuick::initialize() sets up); the program loads
+/// this library with the first page (`webViewWindowsOnFirstUse`, factory `kWebViewWindowsFactory`).
 std::shared_ptr<WebViewWindows> makeQtWebViewWindows(std::shared_ptr<UrlLauncher> launcher, QString extraCaFile);
 
 } // namespace tavrel::platform
