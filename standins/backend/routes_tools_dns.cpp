@@ -15,16 +15,18 @@ struct ZoneEntry {
     const char* data;
 };
 
-// example.test is an alias of edge.example.test, which has two IPv4 and one IPv6 address.
+// example.test is an alias of edge.example.test, which holds the records: two IPv4 and one IPv6
+// address, a mail server, a text record, a name server and the zone's SOA. A question about
+// example.test follows the alias, as a resolver does.
 const ZoneEntry kZone[] = {
     {"example.test.", 5, 300, "edge.example.test."},
     {"edge.example.test.", 1, 60, "192.0.2.10"},
     {"edge.example.test.", 1, 60, "192.0.2.11"},
     {"edge.example.test.", 28, 60, "2001:db8::10"},
-    {"example.test.", 15, 3600, "10 mail.example.test."},
-    {"example.test.", 16, 3600, "\"v=spf1 -all\""},
-    {"example.test.", 2, 86400, "ns1.example.test."},
-    {"example.test.", 6, 3600, "ns1.example.test. hostmaster.example.test. 2026121501 7200 3600 1209600 300"},
+    {"edge.example.test.", 15, 3600, "10 mail.example.test."},
+    {"edge.example.test.", 16, 3600, "\"v=spf1 -all\""},
+    {"edge.example.test.", 2, 86400, "ns1.example.test."},
+    {"edge.example.test.", 6, 3600, "ns1.example.test. hostmaster.example.test. 2026121501 7200 3600 1209600 300"},
     {"mail.example.test.", 1, 300, "192.0.2.25"},
     {"10.2.0.192.in-addr.arpa.", 12, 300, "edge.example.test."},
 };

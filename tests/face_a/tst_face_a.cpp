@@ -55,7 +55,7 @@ private slots:
         di::Container c({sharedPreferencesProvider.overrideWithFuture(
             [waiting](di::Ref) -> QCoro::Task<std::shared_ptr<PreferenceStore>> {
                 co_await waiting->wait();
-                co_return nullptr;
+                co_return std::shared_ptr<PreferenceStore>();
             })});
         QCOMPARE(c.read(faceAThemeModeNotifierProvider), FaceAThemeMode::dark);
         c.notifier(faceAThemeModeNotifierProvider)->toggle();

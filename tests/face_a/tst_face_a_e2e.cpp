@@ -37,7 +37,7 @@ class TestFaceAEndToEnd : public QObject {
         QQuickItem* item = findNamed(m_program.root(), field);
         QVERIFY(item);
         item->setProperty("text", QString());
-        QTest::keyClicks(m_program.window(), text);
+        for (const QChar c : text) QTest::keyClick(m_program.window(), c.toLatin1());
     }
     QString textOf(const QString& name) const
     {

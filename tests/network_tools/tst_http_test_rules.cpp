@@ -81,13 +81,13 @@ private slots:
         QTest::addColumn<QString>("body");
         QTest::addColumn<QString>("type"); // "-": none
         QTest::addColumn<QString>("shown");
-        QTest::newRow("json with charset") << R"({"a":1,"b":[],"c":{}})" << "application/json; charset=utf-8"
+        QTest::newRow("json with charset") << "{\"a\":1,\"b\":[],\"c\":{}}" << "application/json; charset=utf-8"
                                            << "{\n  \"a\": 1,\n  \"b\": [],\n  \"c\": {}\n}";
-        QTest::newRow("member order kept") << R"({"z":1,"a":2})" << "application/json" << "{\n  \"z\": 1,\n  \"a\": 2\n}";
-        QTest::newRow("text/plain unchanged") << R"({"a":1})" << "text/plain" << R"({"a":1})";
-        QTest::newRow("problem+json unchanged") << R"({"a":1})" << "application/problem+json" << R"({"a":1})";
-        QTest::newRow("invalid json unchanged") << R"({"a":)" << "application/json" << R"({"a":)";
-        QTest::newRow("no type unchanged") << R"({"a":1})" << "-" << R"({"a":1})";
+        QTest::newRow("member order kept") << "{\"z\":1,\"a\":2}" << "application/json" << "{\n  \"z\": 1,\n  \"a\": 2\n}";
+        QTest::newRow("text/plain unchanged") << "{\"a\":1}" << "text/plain" << "{\"a\":1}";
+        QTest::newRow("problem+json unchanged") << "{\"a\":1}" << "application/problem+json" << "{\"a\":1}";
+        QTest::newRow("invalid json unchanged") << "{\"a\":" << "application/json" << "{\"a\":";
+        QTest::newRow("no type unchanged") << "{\"a\":1}" << "-" << "{\"a\":1}";
         QTest::newRow("scalar") << "42" << "application/json" << "42";
     }
     void reindent()
@@ -158,18 +158,19 @@ private slots:
     void requestJson()
     {
         // Missing headers and timeout read as empty and 30; a method outside the seven fails.
-        const auto minimal = json::parseText(R"({"url":"https://a.test","method":"PATCH"})");
+        const auto minimal = json::parseText("{\"url\":\"https://a.test\",\"method\":\"PATCH\"}");
         const HttpTestRequest r = HttpTestRequest::fromJson(json::Reader(minimal));
         QCOMPARE(r.method, HttpMethod::patch);
         QVERIFY(r.headers.empty());
         QCOMPARE(r.timeout, qint64(30));
         QVERIFY(!r.body);
-        QVERIFY_THROWS_EXCEPTION(json::JsonError,
-                                 HttpTestRequest::fromJson(json::Reader(json::parseText(R"({"url":"x","method":"TRACE"})"))));
-        QVERIFY_THROWS_EXCEPTION(json::JsonError, HttpTestRequest::fromJson(json::Reader(
-                                                      json::parseText(R"({"url":"x","method":"GET","headers":{"a":1}})"))));
-        QCOMPARE(QString::fromStdString(r.toJson().dump()),
-                 QStringLiteral(R"({"url":"https://a.test","method":"PATCH","headers":{},"body":null,"timeout":30})"));
+        const std::string trace = "{\"url\":\"x\",\"method\":\"TRACE\"}";
+        const std::string badHeader = "{\"url\":\"x\",\"method\":\"GET\",\"headers\":{\"a\":1}}";
+        const QString written = QStringLiteral(
+            "{\"url\":\"https://a.test\",\"method\":\"PATCH\",\"headers\":{},\"body\":null,\"timeout\":30}");
+        QVERIFY_THROWS_EXCEPTION(json::JsonError, HttpTestRequest::fromJson(json::Reader(json::parseText(trace))));
+        QVERIFY_THROWS_EXCEPTION(json::JsonError, HttpTestRequest::fromJson(json::Reader(json::parseText(badHeader))));
+        QCOMPARE(QString::fromStdString(r.toJson().dump()), written);
     }
 
     void responseHeaderMerge()

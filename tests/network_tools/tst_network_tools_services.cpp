@@ -55,7 +55,7 @@ private slots:
         QTest::addColumn<QString>("server");
         QTest::newRow("alias and its addresses") << "example.test" << int(DnsRecordType::a)
                                                  << QStringList{"CNAME", "A", "A"} << QString() << "127.0.0.1 (127.0.0.1)";
-        QTest::newRow("mail server") << "example.test" << int(DnsRecordType::mx) << QStringList{"MX"} << QString()
+        QTest::newRow("mail server behind the alias") << "example.test" << int(DnsRecordType::mx) << QStringList{"CNAME", "MX"} << QString()
                                      << "127.0.0.1 (127.0.0.1)";
         QTest::newRow("name without such records") << "empty.example.test" << int(DnsRecordType::a) << QStringList{}
                                                    << QString() << "127.0.0.1 (127.0.0.1)";
