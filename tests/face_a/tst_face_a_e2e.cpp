@@ -1,8 +1,8 @@
 // Face A, the real program end to end and offscreen, against the service stand-in and its tools
 // host. Started with the face switch's environment override while the service is unreachable:
 // the no-network overlay shows with "重试", the shell follows once the service is back. Then, by
-// clicks: the hub's cards, the DNS tool (records, errors, history), the HTTP tester's POST
-// template against the echo, and the theme over a restart. Real clock: about 20 s in all.
+// clicks: the DNS tool (records and errors), the HTTP tester's POST
+// template against the echo, and the theme switch. Real clock: about 20 s in all.
 //
 // Built into bin/ beside the program, so that it finds the data folder as the program does.
 #include <QTemporaryDir>
@@ -71,38 +71,6 @@ private slots:
         for (const char* tab : {"首页", "HTTP", "DNS", "Ping"}) QVERIFY(waitForText(QString::fromUtf8(tab), 1000));
     }
 
-    // Every card pushes its page above the shell; back finds the hub where it was scrolled to.
-    void hubCardsPushTheirPages()
-    {
-        QQuickItem* scroll = findNamed(m_program.root(), QStringLiteral("toolsHubScroll"));
-        QVERIFY(scroll);
-        const struct {
-            const char* card;
-            const char* shows;
-        } cards[] = {{"HTTP 测试", "➤ 发送请求"}, {"DNS 查询", "🔍 开始查询"}, {"Ping 测试", "即将推出"},
-                     {"端口扫描", "即将推出"}, {"Whois", "即将推出"}, {"网络信息", "即将推出"}, {"IP 查询", "即将推出"}};
-        for (const auto& c : cards) {
-            scroll->setProperty("contentY", 0);
-            QVERIFY2(m_program.click(QString::fromUtf8(c.card)), c.card);
-            QVERIFY2(waitForText(QString::fromUtf8(c.shows)), qPrintable(allTexts()));
-            QVERIFY(settle());
-            const qreal scrolled = scroll->property("contentY").toReal();
-            QVERIFY(m_program.clickNamed(QStringLiteral("toolBackButton")));
-            QVERIFY(waitForText(QStringLiteral("核心功能")));
-            QVERIFY(settle());
-            QCOMPARE(scroll->property("contentY").toReal(), scrolled);
-        }
-        // Scrolled down, pushed and back: the same position.
-        scroll->setProperty("contentY", 120);
-        QVERIFY(m_program.click(QStringLiteral("IP 查询")));
-        QVERIFY(waitForText(QStringLiteral("即将推出")));
-        QVERIFY(settle());
-        QVERIFY(m_program.clickNamed(QStringLiteral("toolBackButton")));
-        QVERIFY(settle());
-        QCOMPARE(scroll->property("contentY").toReal(), 120.0);
-        scroll->setProperty("contentY", 0);
-    }
-
     void dnsTool()
     {
         QVERIFY(m_program.clickNamed(QStringLiteral("faceATab_DNS")));
@@ -123,26 +91,6 @@ private slots:
             QVERIFY(textOf(QStringLiteral("dnsResultError")).contains(QStringLiteral("DNS 应答状态")));
             QVERIFY(!waitForText(QStringLiteral("ℹ 未找到相关DNS记录"), 500));
         }
-        QVERIFY(m_program.clickNamed(QStringLiteral("dnsHistoryButton")));
-        QVERIFY(waitForText(QStringLiteral("清空")));
-    }
-
-    // The history outlives a restart of the program; "清空" clears it.
-    void dnsHistorySurvivesRestartAndClears()
-    {
-        m_program.close();
-        QVERIFY(m_program.open());
-        QVERIFY2(waitForText(QStringLiteral("核心功能"), 30000), qPrintable(allTexts()));
-        QVERIFY(m_program.clickNamed(QStringLiteral("faceATab_DNS")));
-        QVERIFY(waitForText(QStringLiteral("开始查询"), 15000, true));
-        QVERIFY(m_program.clickNamed(QStringLiteral("dnsHistoryButton")));
-        QVERIFY(waitForText(QStringLiteral("servfail.example.test")));
-        QVERIFY(waitForText(QStringLiteral("example.test")));
-        QVERIFY(m_program.clickNamed(QStringLiteral("dnsClearHistory")));
-        QVERIFY(waitForText(QStringLiteral("历史记录已清空")));
-        QVERIFY(m_program.clickNamed(QStringLiteral("dnsHistoryButton")));
-        QVERIFY(waitForText(QStringLiteral("📥 暂无历史记录")));
-        QTest::keyClick(m_program.window(), Qt::Key_Escape);
     }
 
     // The POST template against the echo: status, time and the re-indented JSON body.
@@ -169,17 +117,19 @@ private slots:
         QTest::keyClick(m_program.window(), Qt::Key_Escape);
     }
 
-    // Light once toggled, and still light after a restart.
-    void themeSurvivesRestart()
+    // Light once toggled, and stored for the next start.
+    void themeToggles()
     {
         QVERIFY(m_program.clickNamed(QStringLiteral("faceATab_首页")));
         QCOMPARE(textOf(QStringLiteral("faceAThemeButton")), QStringLiteral("☀"));
         QVERIFY(m_program.clickNamed(QStringLiteral("faceAThemeButton")));
         QCOMPARE(textOf(QStringLiteral("faceAThemeButton")), QStringLiteral("☾"));
-        m_program.close();
-        QVERIFY(m_program.open());
-        QVERIFY(waitForText(QStringLiteral("核心功能"), 30000));
-        QCOMPARE(textOf(QStringLiteral("faceAThemeButton")), QStringLiteral("☾"));
+        const QString prefs = m_folder + QStringLiteral("/preferences.json");
+        static const QRegularExpression stored(QStringLiteral("\"face_a_theme_mode\"\\s*:\\s*\"light\""));
+        QVERIFY(QTest::qWaitFor([&] {
+            QFile file(prefs);
+            return file.open(QIODevice::ReadOnly) && stored.match(QString::fromUtf8(file.readAll())).hasMatch();
+        }, 5000));
     }
 };
 

@@ -172,7 +172,6 @@ Rectangle {
     Popup {
         id: historySheet
         objectName: "dnsHistorySheet"
-        parent: Overlay.overlay
         modal: true
         focus: true
         width: parent ? parent.width : 0

@@ -13,7 +13,6 @@ Popup {
     signal copy()
 
     objectName: "httpResultSheet"
-    parent: Overlay.overlay
     modal: true
     focus: true
     width: parent ? parent.width : 0

@@ -192,7 +192,6 @@ Rectangle {
     Dialog {
         id: headerDialog
         objectName: "httpHeaderDialog"
-        parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
         focus: true
@@ -221,7 +220,6 @@ Rectangle {
     Popup {
         id: historySheet
         objectName: "httpHistorySheet"
-        parent: Overlay.overlay
         modal: true
         focus: true
         width: parent ? parent.width : 0
