@@ -64,42 +64,10 @@ Rectangle {
                     anchors.leftMargin: 8
                     anchors.rightMargin: 8
                     spacing: 4
-                    Repeater {
-                        model: [{ label: "首页", icon: "▦" }, { label: "HTTP", icon: "HTTP" },
-                                { label: "DNS", icon: "DNS" }, { label: "Ping", icon: "⌁" }]
-                        delegate: Rectangle {
-                            id: item
-                            required property var modelData
-                            required property int index
-                            readonly property bool selected: shellPage.currentIndex === index
-                            objectName: "faceATab_" + modelData.label
-                            Layout.fillWidth: true
-                            Layout.preferredWidth: 1
-                            Layout.fillHeight: true
-                            Layout.margins: 6
-                            radius: 12
-                            color: selected ? Qt.rgba(0.388, 0.4, 0.945, 0.12) : "transparent"
-                            Behavior on color { ColorAnimation { duration: 200 } }
-                            Column {
-                                anchors.centerIn: parent
-                                spacing: 2
-                                Text {
-                                    anchors.horizontalCenter: parent.horizontalCenter
-                                    text: item.modelData.icon
-                                    color: item.selected ? FaceATheme.accent : FaceATheme.textSecondary
-                                    font.pixelSize: 12
-                                    font.bold: true
-                                }
-                                Text {
-                                    anchors.horizontalCenter: parent.horizontalCenter
-                                    text: item.modelData.label
-                                    color: item.selected ? FaceATheme.accent : FaceATheme.textSecondary
-                                    font.weight: item.selected ? Font.DemiBold : Font.Normal
-                                }
-                            }
-                            MouseArea { anchors.fill: parent; onClicked: shellPage.currentIndex = item.index }
-                        }
-                    }
+                    FaceANavItem { label: "首页"; icon: "▦"; selected: shellPage.currentIndex === 0; onTapped: shellPage.currentIndex = 0 }
+                    FaceANavItem { label: "HTTP"; icon: "HTTP"; selected: shellPage.currentIndex === 1; onTapped: shellPage.currentIndex = 1 }
+                    FaceANavItem { label: "DNS"; icon: "DNS"; selected: shellPage.currentIndex === 2; onTapped: shellPage.currentIndex = 2 }
+                    FaceANavItem { label: "Ping"; icon: "⌁"; selected: shellPage.currentIndex === 3; onTapped: shellPage.currentIndex = 3 }
                     ToolButton {
                         objectName: "faceAThemeButton"
                         text: FaceATheme.dark ? "☀" : "☾"

@@ -28,6 +28,8 @@ class DnsTestController : public QObject, public QQmlParserStatus {
     /// The current result as the result view shows it (empty map when there is none): domain,
     /// ok, queryType, dnsServer, responseTime, count, error, empty, records [{type, ttl, name, value, priority}].
     Q_PROPERTY(QVariantMap result READ result NOTIFY resultChanged)
+    /// Whether a result is shown (else the empty state).
+    Q_PROPERTY(bool hasResult READ hasResult NOTIFY resultChanged)
     /// "A", "AAAA", ...: the chips.
     Q_PROPERTY(QStringList typeLabels READ typeLabels CONSTANT)
     Q_PROPERTY(QStringList presetDomains READ presetDomains CONSTANT)
@@ -57,6 +59,7 @@ public:
     void setSelectedType(int index);
     bool busy() const { return m_busy; }
     QVariantMap result() const;
+    bool hasResult() const { return m_result.has_value(); }
     QStringList typeLabels() const;
     QStringList presetDomains() const;
     QVariantList history() const { return m_history; }

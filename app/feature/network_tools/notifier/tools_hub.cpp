@@ -64,6 +64,14 @@ QVariantList ToolsHub::cards() const
     return out;
 }
 
+QVariantList ToolsHub::section(bool mini) const
+{
+    QVariantList out;
+    for (const QVariant& card : cards())
+        if (card.toMap().value(QStringLiteral("mini")).toBool() == mini) out.append(card);
+    return out;
+}
+
 void ToolsHub::updateTitle()
 {
     if (!m_container) return;

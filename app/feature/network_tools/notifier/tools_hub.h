@@ -39,18 +39,24 @@ class ToolsHub : public QObject {
     Q_PROPERTY(QString title READ title NOTIFY titleChanged)
     /// [{title, subtitle, icon, accent, tint, page, mini}] in the hub's order.
     Q_PROPERTY(QVariantList cards READ cards CONSTANT)
+    /// The three cards of "核心功能" and the four of "更多工具".
+    Q_PROPERTY(QVariantList mainCards READ mainCards CONSTANT)
+    Q_PROPERTY(QVariantList miniCards READ miniCards CONSTANT)
 public:
     explicit ToolsHub(di::Container* container, QObject* parent = nullptr);
     static ToolsHub* create(QQmlEngine* qml, QJSEngine* js);
 
     QString title() const { return m_title; }
     QVariantList cards() const;
+    QVariantList mainCards() const { return section(false); }
+    QVariantList miniCards() const { return section(true); }
 
 signals:
     void titleChanged();
 
 private:
     void updateTitle();
+    QVariantList section(bool mini) const;
     QPointer<di::Container> m_container;
     di::Subscription m_appInfo;
     QString m_title;

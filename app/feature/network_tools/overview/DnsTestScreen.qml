@@ -153,7 +153,7 @@ Rectangle {
             // Nothing queried yet.
             ColumnLayout {
                 Layout.fillWidth: true
-                visible: dns.result.domain === undefined
+                visible: !dns.hasResult
                 spacing: 6
                 Text { Layout.alignment: Qt.AlignHCenter; text: "DNS"; font.pixelSize: 40; color: FaceATheme.textSecondary }
                 Text { Layout.alignment: Qt.AlignHCenter; text: "DNS 查询工具"; color: FaceATheme.textMain; font.bold: true }
@@ -162,7 +162,7 @@ Rectangle {
 
             DnsResultView {
                 Layout.fillWidth: true
-                visible: dns.result.domain !== undefined
+                visible: dns.hasResult
                 result: dns.result
                 onCopy: (index) => dns.copyRecord(index)
             }

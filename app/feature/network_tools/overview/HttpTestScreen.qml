@@ -200,9 +200,12 @@ Rectangle {
             TextField { id: keyField; objectName: "httpHeaderKey"; placeholderText: "Content-Type"; Layout.preferredWidth: 260 }
             TextField { id: valueField; objectName: "httpHeaderValue"; placeholderText: "application/json"; Layout.preferredWidth: 260 }
         }
-        footer: DialogButtonBox {
-            Button { text: "取消"; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { objectName: "httpHeaderAdd"; text: "添加"; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+        footer: Row {
+            layoutDirection: Qt.RightToLeft
+            spacing: 8
+            padding: 8
+            Button { objectName: "httpHeaderAdd"; text: "添加"; onClicked: headerDialog.accept() }
+            Button { text: "取消"; flat: true; onClicked: headerDialog.reject() }
         }
         onAccepted: {
             http.addHeader(keyField.text, valueField.text)

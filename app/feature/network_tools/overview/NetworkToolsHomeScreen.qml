@@ -73,7 +73,7 @@ Rectangle {
 
             Text { text: "核心功能"; color: FaceATheme.textMain; font.pixelSize: 16; font.bold: true }
             Repeater {
-                model: ToolsHub.cards.filter(c => !c.mini)
+                model: ToolsHub.mainCards
                 delegate: Rectangle {
                     id: card
                     required property var modelData
@@ -111,7 +111,7 @@ Rectangle {
                 columnSpacing: 12
                 rowSpacing: 12
                 Repeater {
-                    model: ToolsHub.cards.filter(c => c.mini)
+                    model: ToolsHub.miniCards
                     delegate: Rectangle {
                         id: mini
                         required property var modelData
