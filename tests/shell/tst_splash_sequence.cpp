@@ -52,6 +52,7 @@ struct Fixture {
     std::shared_ptr<FakeGate> gate = std::make_shared<FakeGate>();
     std::shared_ptr<CountingFrame> frame = std::make_shared<CountingFrame>();
     bool loggedIn = false;
+    bool faceA = false;
     int reports = 0;
     int hides = 0;
     bool done = false;
@@ -60,7 +61,7 @@ struct Fixture {
     void start()
     {
         SplashSequenceDeps deps{
-            &clock, gate, frame, [this] { return loggedIn; }, [this] { ++reports; }, [this] { ++hides; }};
+            &clock, gate, frame, [this] { return loggedIn; }, [this] { ++reports; }, [this] { ++hides; }, faceA};
         run(QPointer<QObject>(page.get()), std::move(deps));
     }
 
@@ -93,6 +94,28 @@ private slots:
         QCOMPARE(log.messages("app"),
                  (QStringList{QStringLiteral("🚀 B面启动页初始化..."),
                               QStringLiteral("✅ B面启动页初始化完成，隐藏 splash...")}));
+    }
+
+    // Face A's page: its own lines, its frame out after the first check even when blocked
+    // (the overlay with "重试" shows), and no device report even when signed in.
+    void faceAOfflineThenOnline()
+    {
+        test::LogCapture log;
+        Fixture f;
+        f.faceA = true;
+        f.loggedIn = true;
+        f.gate->verdict = GateState::blocked;
+        f.start();
+        QCOMPARE(f.frame->releases, 1);
+        f.clock.advance(Millis(5000));
+        QCOMPARE(f.hides, 0);
+        f.gate->set(GateState::ok);
+        f.clock.advance(Millis(300 + 1500));
+        QCOMPARE(f.hides, 1);
+        QCOMPARE(f.reports, 0);
+        QCOMPARE(log.messages("app"),
+                 (QStringList{QStringLiteral("🚀 A面启动页初始化..."),
+                              QStringLiteral("✅ A面启动页初始化完成，隐藏 splash...")}));
     }
 
     void signedInStartsTheDeviceReport()

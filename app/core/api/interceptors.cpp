@@ -102,7 +102,9 @@ QCoro::Task<std::optional<HttpOutcome>> RetryInterceptor::onError(const HttpFail
         cancelled.message = QStringLiteral("The request was cancelled");
         co_return HttpOutcome(std::unexpected(cancelled));
     }
-    co_return co_await refetch(std::move(again));
+    // Named first: g++ 12 destroys a temporary of a statement holding co_await twice.
+    HttpOutcome outcome = co_await refetch(std::move(again));
+    co_return std::optional<HttpOutcome>(std::move(outcome));
 }
 
 // ---- Installation id and signing --------------------------------------------------------

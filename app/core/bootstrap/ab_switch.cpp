@@ -2,6 +2,16 @@
 
 namespace tavrel {
 
+bool faceIsBFromEnvironment(const QString& value)
+{
+    return value.trimmed().compare(QLatin1String("A"), Qt::CaseInsensitive) != 0;
+}
+
+QCoro::Task<bool> AbSwitchNotifier::build()
+{
+    co_return faceIsBFromEnvironment(qEnvironmentVariable(kFaceEnvironmentVariable));
+}
+
 const di::AsyncNotifierProvider<AbSwitchNotifier> abSwitchNotifierProvider("abSwitchNotifierProvider", [](di::Ref&) {
     return std::make_shared<AbSwitchNotifier>();
 });

@@ -4,11 +4,18 @@
 
 namespace tavrel {
 
+/// The environment variable that picks the face for a run: "A" starts face A (the toolbox);
+/// anything else, or none, keeps face B. What `scripts/run --face-a` and the face A tests set.
+inline constexpr const char* kFaceEnvironmentVariable = "TAVREL_FACE";
+
+/// Face B unless `value` (the variable's text) asks for face A ("A" or "a", blanks around it allowed).
+bool faceIsBFromEnvironment(const QString& value);
+
 /// Which face runs: true is face B (the VPN client), false face A (the toolbox).
-/// This version always selects face B.
+/// Face B, unless the environment asks for face A.
 class AbSwitchNotifier : public di::AsyncNotifier<bool> {
 protected:
-    QCoro::Task<bool> build() override { co_return true; }
+    QCoro::Task<bool> build() override;
 };
 
 extern const di::AsyncNotifierProvider<AbSwitchNotifier> abSwitchNotifierProvider;

@@ -60,6 +60,11 @@ BuildSettings BuildSettings::defaults()
     s.responseKey = QStringLiteral("k3v9x2m7q4w8z1p6");
     s.controlApiSecret = QStringLiteral("0Rmuvevdb94CPsrA");
     s.toolEndpoints = {};
+    // The network tools' public services (app/feature/network_tools/data/tool_endpoints.h).
+    s.toolEndpoints[QStringLiteral("dnsQuery")] = QStringLiteral("https://cloudflare-dns.com/dns-query");
+    s.toolEndpoints[QStringLiteral("httpEcho")] = QStringLiteral("https://httpbin.org");
+    s.toolEndpoints[QStringLiteral("jsonPlaceholder")] = QStringLiteral("https://jsonplaceholder.typicode.com");
+    s.toolEndpoints[QStringLiteral("githubApi")] = QStringLiteral("https://api.github.com");
     return s;
 }
 

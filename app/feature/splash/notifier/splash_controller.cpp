@@ -47,6 +47,7 @@ void SplashController::start()
     di::Container* c = m_container;
     const QPointer<di::Container> guard = m_container;
     SplashSequenceDeps deps;
+    deps.faceA = m_face == Face::A;
     deps.clock = c->read(clockProvider);
     deps.gate = m_gate;
     deps.firstFrame = c->read(firstFrameProvider);

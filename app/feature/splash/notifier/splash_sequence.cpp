@@ -31,7 +31,7 @@ QCoro::Task<bool> firstCheck(QPointer<QObject> page, const SplashSequenceDeps& d
 QCoro::Task<> runSplashSequence(QPointer<QObject> page, SplashSequenceDeps deps)
 {
     auto& log = logging::Logger::app();
-    log.debug(QStringLiteral("🚀 B面启动页初始化..."));
+    log.debug(deps.faceA ? QStringLiteral("🚀 A面启动页初始化...") : QStringLiteral("🚀 B面启动页初始化..."));
 
     if (!co_await firstCheck(page, deps)) co_return;
     // Out after the first check whatever it found: a blocked gate shows its overlay.
@@ -47,8 +47,9 @@ QCoro::Task<> runSplashSequence(QPointer<QObject> page, SplashSequenceDeps deps)
         log.debug(QStringLiteral("⚠️ Widget 已被 dispose，跳过隐藏 splash"));
         co_return;
     }
-    if (deps.isLoggedIn()) deps.reportDevice();
-    log.debug(QStringLiteral("✅ B面启动页初始化完成，隐藏 splash..."));
+    if (!deps.faceA && deps.isLoggedIn()) deps.reportDevice();
+    log.debug(deps.faceA ? QStringLiteral("✅ A面启动页初始化完成，隐藏 splash...")
+                         : QStringLiteral("✅ B面启动页初始化完成，隐藏 splash..."));
     deps.hideSplash();
 }
 

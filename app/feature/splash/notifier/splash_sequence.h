@@ -29,6 +29,8 @@ struct SplashSequenceDeps {
     std::function<void()> reportDevice;
     /// Clears the splash flag, so the router leaves "/splash".
     std::function<void()> hideSplash;
+    /// Face A's page: its own log lines, and no device report.
+    bool faceA = false;
 };
 
 /// The splash page's start sequence: check the network (the first frame goes out after the

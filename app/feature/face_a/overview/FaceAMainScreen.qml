@@ -1,0 +1,89 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Tavrel.App
+
+// Face A's shell: the page area (hub, HTTP, DNS, Ping) over the bottom bar with the theme
+// button. Tools opened from the hub are pushed above the whole shell (bar included); the shell
+// stays underneath, so going back finds the hub as it was.
+Rectangle {
+    id: screen
+
+    color: FaceATheme.pageBackground
+
+    StackView {
+        id: tools
+        objectName: "faceAToolStack"
+        anchors.fill: parent
+        initialItem: shell
+    }
+
+    Component {
+        id: shell
+
+        Rectangle {
+            id: shellPage
+
+            // The bar's mirror of the page shown; starts at 0 each time the shell is built.
+            property int currentIndex: 0
+
+            color: FaceATheme.pageBackground
+
+            Loader {
+                id: pageArea
+                objectName: "faceAPageArea"
+                anchors.top: parent.top
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: bar.top
+                sourceComponent: [hubPage, httpPage, dnsPage, pingPage][shellPage.currentIndex]
+            }
+
+            Component {
+                id: hubPage
+                NetworkToolsHomeScreen {
+                    onOpen: (page, title) => tools.push(Qt.resolvedUrl(page + ".qml"),
+                                                        { showBack: true, title: title })
+                }
+            }
+            Component { id: httpPage; HttpTestScreen {} }
+            Component { id: dnsPage; DnsTestScreen {} }
+            Component { id: pingPage; ToolComingSoonPage { title: "Ping 测试" } }
+
+            Rectangle {
+                id: bar
+                objectName: "faceABottomBar"
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                height: 64
+                color: FaceATheme.surface
+
+                RowLayout {
+                    anchors.fill: parent
+                    anchors.leftMargin: 8
+                    anchors.rightMargin: 8
+                    spacing: 4
+                    FaceANavItem { label: "首页"; icon: "▦"; selected: shellPage.currentIndex === 0; onTapped: shellPage.currentIndex = 0 }
+                    FaceANavItem { label: "HTTP"; icon: "HTTP"; selected: shellPage.currentIndex === 1; onTapped: shellPage.currentIndex = 1 }
+                    FaceANavItem { label: "DNS"; icon: "DNS"; selected: shellPage.currentIndex === 2; onTapped: shellPage.currentIndex = 2 }
+                    FaceANavItem { label: "Ping"; icon: "⌁"; selected: shellPage.currentIndex === 3; onTapped: shellPage.currentIndex = 3 }
+                    ToolButton {
+                        objectName: "faceAThemeButton"
+                        text: FaceATheme.dark ? "☀" : "☾"
+                        palette.buttonText: FaceATheme.accent
+                        font.pixelSize: 20
+                        onClicked: FaceATheme.toggle()
+                    }
+                }
+            }
+        }
+    }
+
+    // A pushed tool's back arrow returns to the shell.
+    Connections {
+        target: tools.currentItem
+        ignoreUnknownSignals: true
+        function onBack() { tools.pop() }
+    }
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QObject>
+#include <memory>
+
+#include <qcoro/qcorotask.h>
+
+#include "app/feature/network_tools/data/tool_http_client.h"
+#include "app/feature/network_tools/data/tool_endpoints.h"
+#include "app/feature/network_tools/data/tool_history.h"
+#include "app/feature/network_tools/model/dns_records.h"
+#include "base/di/container.h"
+
+namespace tavrel::tools {
+
+/// How long a DNS query waits for its answer.
+inline constexpr Millis kDnsQueryTimeout{10000};
+/// The most bytes of a DNS answer read; a real JSON answer is a few kilobytes.
+inline constexpr qint64 kDnsAnswerLimit = 256 * 1024;
+
+/// Resolves one name for one record type through the DNS-over-HTTPS resolver of the settings
+/// and keeps every result, success or failure, in the DNS history.
+class DnsTestService final : public QObject {
+    Q_OBJECT
+public:
+    DnsTestService(std::shared_ptr<PreferenceStore> store, ToolHttpClientFactory clients, DnsResolver resolver,
+                   Clock& clock);
+
+    /// Loads the stored history; later calls do nothing.
+    void init();
+    /// Queries, adds the result to the history (saved) and gives it; never fails.
+    QCoro::Task<DnsQueryResult> queryDns(QString domain, DnsRecordType type);
+    void addToHistory(DnsQueryResult result);
+    std::vector<DnsQueryResult> getHistory() const { return m_history.snapshot(); }
+    void clearHistory();
+
+signals:
+    void historyChanged();
+
+private:
+    ToolHttpClientFactory m_clients;
+    DnsResolver m_resolver;
+    Clock* m_clock;
+    ToolHistory<DnsQueryResult> m_history;
+    bool m_initialised = false;
+};
+
+/// The one DNS service, built once the preference store is open, its history loaded.
+extern const di::FutureProvider<std::shared_ptr<DnsTestService>> dnsTestServiceProvider;
+
+} // namespace tavrel::tools

@@ -1,0 +1,127 @@
+#include "tool_http_client.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+
+#include <qcoro/qcoronetworkreply.h>
+
+#include "app/core/api/http_transport.h"
+
+namespace tavrel::tools {
+
+QByteArray ToolHttpResponse::header(QByteArrayView name) const
+{
+    QByteArray found;
+    for (const auto& [n, v] : headers)
+        if (QByteArrayView(n).compare(name, Qt::CaseInsensitive) == 0) found = v;
+    return found;
+}
+
+ToolHttpClient::ToolHttpClient(QSslConfiguration tls, Clock& clock, QObject* parent)
+    : QObject(parent), m_manager(new QNetworkAccessManager), m_tls(std::move(tls)), m_clock(&clock)
+{
+    m_manager->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+    m_manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+}
+
+ToolHttpClient::~ToolHttpClient()
+{
+    cancel();
+    // A waiting send resumes inside its reply's signal: the manager goes once control is back
+    // in the event loop.
+    m_manager->deleteLater();
+}
+
+void ToolHttpClient::cancel()
+{
+    if (!m_reply) return;
+    if (!m_abort) m_abort = ToolHttpFailure{ToolHttpFailure::Kind::cancelled, QStringLiteral("已取消")};
+    m_reply->abort();
+}
+
+QCoro::Task<std::expected<ToolHttpResponse, ToolHttpFailure>> ToolHttpClient::send(ToolHttpRequest request)
+{
+    QPointer<ToolHttpClient> self(this);
+    QNetworkRequest qr(request.url);
+    for (const auto& [name, value] : request.headers) qr.setRawHeader(name, value);
+    qr.setSslConfiguration(m_tls);
+    qr.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    qr.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    QNetworkReply* reply = request.body ? m_manager->sendCustomRequest(qr, request.method, *request.body)
+                                        : m_manager->sendCustomRequest(qr, request.method);
+    m_reply = reply;
+    m_abort.reset();
+    QPointer<QNetworkReply> guard(reply);
+    const qint64 cap = request.maxBodyBytes;
+    // Past the cap the reply is aborted below; until then it reads no more than just past it.
+    reply->setReadBufferSize(cap + 1);
+
+    std::optional<ToolHttpResponse> head;
+    auto abortAs = [this, guard](ToolHttpFailure failure) {
+        if (!guard || m_abort) return;
+        m_abort = std::move(failure);
+        guard->abort();
+    };
+    auto headOf = [guard] {
+        ToolHttpResponse r;
+        r.status = guard->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        r.reason = guard->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
+        for (const auto& pair : guard->rawHeaderPairs()) r.headers.append(pair);
+        return r;
+    };
+    const QString limitText = QStringLiteral("%1 秒内没有完整的响应").arg(request.timeout.count() / 1000.0);
+    std::unique_ptr<TimerHandle> limit = m_clock->schedule(
+        request.timeout, [abortAs, limitText] { abortAs({ToolHttpFailure::Kind::timeout, limitText}); });
+    const QString tooLarge = QStringLiteral("响应正文超过 %1 MB 上限，已停止读取").arg(cap / (1024 * 1024));
+    const bool headOnly = request.headOnly;
+    const bool limitHeadOnly = request.limitHeadOnly;
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&, guard] {
+        if (!guard || !guard->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) return;
+        if (headOnly) {
+            head = headOf();
+            guard->abort();
+            return;
+        }
+        if (limitHeadOnly) limit.reset();
+        bool declared = false;
+        const qint64 length = guard->header(QNetworkRequest::ContentLengthHeader).toLongLong(&declared);
+        if (declared && length > cap) abortAs({ToolHttpFailure::Kind::tooLarge, tooLarge});
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [=] {
+        if (guard && guard->bytesAvailable() > cap) abortAs({ToolHttpFailure::Kind::tooLarge, tooLarge});
+    });
+
+    co_await reply;
+    limit.reset();
+    if (!guard) co_return std::unexpected(ToolHttpFailure{ToolHttpFailure::Kind::cancelled, QStringLiteral("已取消")});
+    // Nothing of this frame is reached from the reply's signals any more.
+    QObject::disconnect(reply, &QNetworkReply::metaDataChanged, nullptr, nullptr);
+    QObject::disconnect(reply, &QNetworkReply::readyRead, nullptr, nullptr);
+    reply->deleteLater();
+    const std::optional<ToolHttpFailure> aborted = self ? self->m_abort : std::nullopt;
+    if (self && self->m_reply == reply) self->m_reply.clear();
+    if (head) co_return *head;
+    if (aborted) co_return std::unexpected(*aborted);
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status <= 0) co_return std::unexpected(ToolHttpFailure{ToolHttpFailure::Kind::network, reply->errorString()});
+    // An answer of any status counts; a broken transfer (the connection closed mid-body) does not.
+    const auto e = reply->error();
+    const bool statusError = (e >= QNetworkReply::ContentAccessDenied && e <= QNetworkReply::UnknownContentError)
+        || (e >= QNetworkReply::ProtocolInvalidOperationError && e <= QNetworkReply::UnknownServerError)
+        || e == QNetworkReply::NoError;
+    if (!statusError) co_return std::unexpected(ToolHttpFailure{ToolHttpFailure::Kind::network, reply->errorString()});
+    ToolHttpResponse response = headOf();
+    response.body = reply->readAll();
+    if (response.body.size() > cap) co_return std::unexpected(ToolHttpFailure{ToolHttpFailure::Kind::tooLarge, tooLarge});
+    co_return response;
+}
+
+const di::Provider<ToolHttpClientFactory> toolHttpClientFactoryProvider("toolHttpClientFactoryProvider", [](di::Ref& ref) {
+    std::shared_ptr<api::DesktopTransportFactory> transports = ref.watch(api::desktopTransportFactoryProvider);
+    return ToolHttpClientFactory([transports] {
+        return std::make_unique<ToolHttpClient>(transports->tls(), transports->clock());
+    });
+});
+
+} // namespace tavrel::tools

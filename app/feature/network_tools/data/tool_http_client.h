@@ -1,0 +1,84 @@
+#pragma once
+
+// The plain HTTP client of the network tools: one exchange at a time with what the tools need
+// and the API client does not give (the body's bytes undecoded, the reason phrase, redirects
+// left to the caller, a limit on the head only). TLS is verified against the build's
+// authorities; every wait is on the injected clock; a body past its cap is refused as it
+// arrives.
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QSslConfiguration>
+#include <QUrl>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "base/di/container.h"
+#include "base/time/clock.h"
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace tavrel::tools {
+
+struct ToolHttpRequest {
+    QByteArray method = "GET";
+    QUrl url;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    std::optional<QByteArray> body;
+    /// The time limit; over the whole exchange, or until the head only (`limitHeadOnly`).
+    Millis timeout{30000};
+    bool limitHeadOnly = false;
+    /// Completes at the head and drops the body (HEAD).
+    bool headOnly = false;
+    qint64 maxBodyBytes = 5 * 1024 * 1024;
+};
+
+struct ToolHttpResponse {
+    int status = 0;
+    QByteArray reason;
+    QList<QPair<QByteArray, QByteArray>> headers; ///< as received, repeated names included
+    QByteArray body;
+
+    /// The last value of header `name` (any case); empty when absent.
+    QByteArray header(QByteArrayView name) const;
+};
+
+struct ToolHttpFailure {
+    enum class Kind { network, timeout, tooLarge, cancelled };
+    Kind kind = Kind::network;
+    QString message; ///< the platform's text, or ours for a limit
+};
+
+class ToolHttpClient final : public QObject {
+    Q_OBJECT
+public:
+    ToolHttpClient(QSslConfiguration tls, Clock& clock, QObject* parent = nullptr);
+    ~ToolHttpClient() override;
+
+    /// One exchange; redirects are not followed (the caller sees 3xx answers).
+    QCoro::Task<std::expected<ToolHttpResponse, ToolHttpFailure>> send(ToolHttpRequest request);
+    /// Ends the exchange in flight as `cancelled`.
+    void cancel();
+
+private:
+    QNetworkAccessManager* m_manager;
+    QSslConfiguration m_tls;
+    Clock* m_clock;
+    QPointer<QNetworkReply> m_reply;
+    std::optional<ToolHttpFailure> m_abort;
+};
+
+/// Makes a client for one exchange (each exchange has its own, closed when it ends).
+using ToolHttpClientFactory = std::function<std::unique_ptr<ToolHttpClient>()>;
+
+/// Clients that trust the build's authorities (the system's and the extra CA), on the network clock.
+extern const di::Provider<ToolHttpClientFactory> toolHttpClientFactoryProvider;
+
+} // namespace tavrel::tools

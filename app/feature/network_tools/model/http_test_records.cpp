@@ -1,0 +1,282 @@
+#include "http_test_records.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+#include <QStringEncoder>
+
+#include "app/feature/network_tools/data/tool_records.h"
+#include "app/feature/network_tools/data/tool_text.h"
+
+namespace tavrel::tools {
+
+namespace {
+
+const char* const kMethodNames[] = {"GET", "POST", "PUT", "DELETE", "HEAD", "OPTIONS", "PATCH"};
+
+HeaderPairs readHeaderMap(const json::Reader& r, std::string_view key, bool required)
+{
+    HeaderPairs out;
+    const auto it = r.raw().find(std::string(key));
+    if (it == r.raw().end() || it->is_null()) {
+        if (required) throw json::JsonError(r.path() + "." + std::string(key) + ": missing");
+        return out;
+    }
+    if (!it->is_object()) throw json::JsonError(r.path() + "." + std::string(key) + ": expected an object");
+    for (const auto& [name, value] : it->items()) {
+        if (!value.is_string()) throw json::JsonError(r.path() + "." + std::string(key) + ": values must be text");
+        out.emplace_back(QString::fromStdString(name), QString::fromStdString(value.get<std::string>()));
+    }
+    return out;
+}
+
+json::Json headerMapJson(const HeaderPairs& headers)
+{
+    json::Json out = json::Json::object();
+    for (const auto& [name, value] : headers) out[json::utf8(name)] = json::utf8(value);
+    return out;
+}
+
+json::Json optionalText(const std::optional<QString>& v)
+{
+    return v ? json::Json(json::utf8(*v)) : json::Json(nullptr);
+}
+
+QString capped(const QString& text)
+{
+    return capText(text, kHttpHistoryBodyChars);
+}
+
+} // namespace
+
+QString httpMethodName(HttpMethod method) { return QString::fromLatin1(kMethodNames[int(method)]); }
+
+std::optional<HttpMethod> httpMethodFromName(const QString& name)
+{
+    for (const HttpMethod m : kHttpMethods)
+        if (name == QLatin1String(kMethodNames[int(m)])) return m;
+    return std::nullopt;
+}
+
+bool httpMethodSendsBody(HttpMethod method)
+{
+    return method == HttpMethod::post || method == HttpMethod::put || method == HttpMethod::patch;
+}
+
+HttpTestRequest HttpTestRequest::fromJson(const json::Reader& r)
+{
+    HttpTestRequest out;
+    out.url = readRequiredText(r, "url");
+    const auto method = httpMethodFromName(readRequiredText(r, "method"));
+    if (!method) throw json::JsonError(r.path() + ".method: not an HTTP method");
+    out.method = *method;
+    out.headers = readHeaderMap(r, "headers", false);
+    out.body = r.optional<QString>("body");
+    out.timeout = readTruncatedInt(r, "timeout", 30);
+    return out;
+}
+
+json::Json HttpTestRequest::toJson() const
+{
+    json::Json j = json::Json::object();
+    j["url"] = json::utf8(url);
+    j["method"] = json::utf8(httpMethodName(method));
+    j["headers"] = headerMapJson(headers);
+    j["body"] = optionalText(body);
+    j["timeout"] = timeout;
+    return j;
+}
+
+HttpTestResult HttpTestResult::fromJson(const json::Reader& r)
+{
+    HttpTestResult out;
+    for (const char* key : {"statusCode", "responseTime", "contentLength"})
+        if (!r.raw().contains(key) || r.raw()[key].is_null()) throw json::JsonError(r.path() + "." + key + ": missing");
+    out.statusCode = readTruncatedInt(r, "statusCode");
+    out.statusMessage = readRequiredText(r, "statusMessage");
+    out.headers = readHeaderMap(r, "headers", true);
+    out.body = readRequiredText(r, "body");
+    out.responseTime = readTruncatedInt(r, "responseTime");
+    out.contentLength = readTruncatedInt(r, "contentLength");
+    out.timestamp = readToolTime(r, "timestamp");
+    out.error = r.optional<QString>("error");
+    return out;
+}
+
+json::Json HttpTestResult::toJson() const
+{
+    json::Json j = json::Json::object();
+    j["statusCode"] = statusCode;
+    j["statusMessage"] = json::utf8(statusMessage);
+    j["headers"] = headerMapJson(headers);
+    j["body"] = json::utf8(body);
+    j["responseTime"] = responseTime;
+    j["contentLength"] = contentLength;
+    j["timestamp"] = json::utf8(toolTimeText(timestamp));
+    j["error"] = optionalText(error);
+    return j;
+}
+
+HttpTestHistory HttpTestHistory::fromJson(const json::Reader& r)
+{
+    HttpTestHistory out;
+    out.id = readRequiredText(r, "id");
+    const auto request = r.record<HttpTestRequest>("request", &HttpTestRequest::fromJson);
+    if (!request) throw json::JsonError(r.path() + ".request: missing");
+    out.request = *request;
+    out.result = r.record<HttpTestResult>("result", &HttpTestResult::fromJson);
+    out.createdAt = readToolTime(r, "createdAt");
+    return out;
+}
+
+json::Json HttpTestHistory::toJson() const
+{
+    json::Json j = json::Json::object();
+    j["id"] = json::utf8(id);
+    j["request"] = request.toJson();
+    j["result"] = result ? result->toJson() : json::Json(nullptr);
+    j["createdAt"] = json::utf8(toolTimeText(createdAt));
+    return j;
+}
+
+QString bodyTooLargeText()
+{
+    return QStringLiteral("响应正文超过 %1 MB 上限，已停止读取").arg(kHttpTestBodyLimit / (1024 * 1024));
+}
+
+HeaderPairs mergeHeaders(const HeaderPairs& headers)
+{
+    HeaderPairs out;
+    for (const auto& [name, value] : headers) {
+        auto same = std::find_if(out.begin(), out.end(),
+                                 [&](const auto& h) { return h.first.compare(name, Qt::CaseInsensitive) == 0; });
+        if (same == out.end()) out.emplace_back(name, value);
+        else *same = {name, value};
+    }
+    return out;
+}
+
+std::optional<QString> headerValue(const HeaderPairs& headers, const QString& name)
+{
+    std::optional<QString> found;
+    for (const auto& [n, v] : headers)
+        if (n.compare(name, Qt::CaseInsensitive) == 0) found = v;
+    return found;
+}
+
+QString contentTypeForBody(const std::optional<QString>& given)
+{
+    if (!given) return QStringLiteral("text/plain; charset=utf-8");
+    const auto media = parseMediaType(given->toLatin1());
+    if (!media || !media->charset.isEmpty()) return *given;
+    const QString& t = media->type;
+    const bool textual = t.startsWith(u"text/") || t == u"application/xml" || t == u"application/xml-external-parsed-entity"
+        || t == u"application/xml-dtd" || t.endsWith(u"+xml");
+    return textual ? *given + QStringLiteral("; charset=utf-8") : *given;
+}
+
+std::expected<QByteArray, QString> encodeRequestBody(const QString& body, const QString& contentType)
+{
+    const auto media = parseMediaType(contentType.toLatin1());
+    const QString charset = media ? media->charset : QString();
+    std::optional<QStringConverter::Encoding> encoding = QStringConverter::Utf8;
+    if (!charset.isEmpty()) {
+        if (charset == u"us-ascii" || charset == u"ascii" || charset == u"latin1" || charset == u"iso-8859-1") {
+            const char16_t limit = charset.contains(u"ascii") ? 0x7F : 0xFF;
+            for (const QChar c : body)
+                if (c.unicode() > limit)
+                    return std::unexpected(QStringLiteral("请求正文含有 %1 无法表示的字符").arg(charset));
+            return body.toLatin1();
+        }
+        encoding = QStringConverter::encodingForName(charset.toLatin1().constData());
+        if (!encoding || *encoding == QStringConverter::System) encoding = QStringConverter::Utf8;
+    }
+    QStringEncoder encoder(*encoding, QStringConverter::Flag::Stateless);
+    QByteArray bytes = encoder.encode(body);
+    if (encoder.hasError()) return std::unexpected(QStringLiteral("请求正文无法按 %1 编码").arg(charset));
+    return bytes;
+}
+
+HeaderPairs responseHeaders(const std::vector<std::pair<QByteArray, QByteArray>>& raw)
+{
+    HeaderPairs out;
+    for (const auto& [name, value] : raw) {
+        const QString key = QString::fromLatin1(name).toLower();
+        QString text = QString::fromLatin1(value);
+        while (!text.isEmpty() && text.back().isSpace()) text.chop(1);
+        auto same = std::find_if(out.begin(), out.end(), [&](const auto& h) { return h.first == key; });
+        if (same == out.end()) out.emplace_back(key, text);
+        else same->second += QLatin1Char(',') + text;
+    }
+    return out;
+}
+
+QString formatBody(const QString& body, const std::optional<QString>& contentType)
+{
+    if (!contentType || !contentType->contains(QLatin1String("application/json"))) return body;
+    const QByteArray utf8 = body.toUtf8();
+    const auto parsed = json::tryParseText(std::string_view(utf8.constData(), std::size_t(utf8.size())));
+    if (!parsed) return body;
+    return QString::fromStdString(parsed->dump(2, ' ', false, json::Json::error_handler_t::replace));
+}
+
+std::expected<QUrl, QString> testUrlOf(const QString& text)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid()) return std::unexpected(QStringLiteral("URL 无法解析: ") + url.errorString());
+    const QString scheme = url.scheme().toLower();
+    if (scheme != u"http" && scheme != u"https")
+        return std::unexpected(QStringLiteral("只支持 http 和 https 地址"));
+    if (url.host().isEmpty()) return std::unexpected(QStringLiteral("URL 没有主机名"));
+    return url;
+}
+
+bool crossesOrigin(const QUrl& from, const QUrl& to)
+{
+    const auto port = [](const QUrl& u) { return u.port(u.scheme().toLower() == u"https" ? 443 : 80); };
+    return from.scheme().toLower() != to.scheme().toLower() || from.host().toLower() != to.host().toLower()
+        || port(from) != port(to);
+}
+
+bool isCredentialHeader(const QString& name)
+{
+    static const QRegularExpression apiKey(QStringLiteral("(^|[-_])(api[-_]?key|apikey|auth[-_]?token|access[-_]?token)$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const QString n = name.trimmed().toLower();
+    return n == u"authorization" || n == u"proxy-authorization" || n == u"cookie" || n == u"set-cookie"
+        || apiKey.match(n).hasMatch();
+}
+
+HeaderPairs withoutCredentials(const HeaderPairs& headers)
+{
+    HeaderPairs out;
+    for (const auto& h : headers)
+        if (!isCredentialHeader(h.first)) out.push_back(h);
+    return out;
+}
+
+HttpTestRequest redactedForHistory(HttpTestRequest request)
+{
+    for (auto& [name, value] : request.headers)
+        if (isCredentialHeader(name)) value = QString::fromUtf8(kRedacted);
+    QUrl url(request.url, QUrl::TolerantMode);
+    if (url.isValid() && !url.userInfo().isEmpty()) {
+        url.setUserInfo(QStringLiteral("redacted"));
+        request.url = url.toString();
+    } else if (!url.isValid() && request.url.contains(QLatin1Char('@'))) {
+        // Not an address the tester could send to; still keep nothing that may be a password.
+        static const QRegularExpression userInfo(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*://)[^/@]*@"));
+        request.url.replace(userInfo, QStringLiteral("\\1redacted@"));
+    }
+    if (request.body) request.body = capped(*request.body);
+    return request;
+}
+
+HttpTestResult redactedForHistory(HttpTestResult result)
+{
+    for (auto& [name, value] : result.headers)
+        if (isCredentialHeader(name)) value = QString::fromUtf8(kRedacted);
+    result.body = capped(result.body);
+    return result;
+}
+
+} // namespace tavrel::tools

@@ -1,0 +1,149 @@
+#include "dns_test_controller.h"
+
+#include "app/core/qml/qml_scope.h"
+#include "app/core/share/share_service.h"
+#include "base/logging/logger.h"
+
+namespace tavrel::tools {
+
+DnsTestController::DnsTestController(QObject* parent) : QObject(parent) { }
+
+void DnsTestController::componentComplete()
+{
+    m_container = qml::containerOf(this);
+    if (!m_container) {
+        qWarning("DnsTestController: the QML engine has no container");
+        return;
+    }
+    load();
+}
+
+QCoro::Task<> DnsTestController::load()
+{
+    QPointer<DnsTestController> self(this);
+    QPointer<di::Container> c = m_container;
+    std::shared_ptr<DnsTestService> service;
+    QString failure;
+    try {
+        service = co_await c->future(dnsTestServiceProvider);
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!self) co_return;
+    if (service) {
+        m_service = service;
+        m_status = QStringLiteral("ready");
+    } else {
+        m_status = QStringLiteral("failed");
+        m_failure = QStringLiteral("加载失败: ") + failure;
+    }
+    emit statusChanged();
+}
+
+void DnsTestController::setDomain(const QString& domain)
+{
+    if (domain == m_domain) return;
+    m_domain = domain;
+    emit domainChanged();
+}
+
+void DnsTestController::setSelectedType(int index)
+{
+    if (index < 0 || index >= int(std::size(kDnsRecordTypes)) || index == m_type) return;
+    m_type = index;
+    emit selectedTypeChanged();
+}
+
+void DnsTestController::query()
+{
+    const QString domain = m_domain.trimmed();
+    if (domain.isEmpty()) {
+        emit message(QStringLiteral("请输入域名"));
+        return;
+    }
+    if (!m_service || m_busy) return;
+    run(domain, kDnsRecordTypes[m_type]);
+}
+
+QCoro::Task<> DnsTestController::run(QString domain, DnsRecordType type)
+{
+    QPointer<DnsTestController> self(this);
+    auto service = m_service;
+    m_busy = true;
+    emit busyChanged();
+    DnsQueryResult result = co_await service->queryDns(domain, type);
+    if (!self) co_return;
+    m_result = std::move(result);
+    emit resultChanged();
+    m_busy = false;
+    emit busyChanged();
+}
+
+void DnsTestController::openHistory()
+{
+    m_history.clear();
+    if (m_service)
+        for (const DnsQueryResult& r : m_service->getHistory())
+            m_history.append(QVariantMap{{QStringLiteral("type"), dnsWireName(r.queryType)},
+                                         {QStringLiteral("ok"), !r.error.has_value()},
+                                         {QStringLiteral("domain"), r.domain},
+                                         {QStringLiteral("responseTime"), r.responseTime},
+                                         {QStringLiteral("count"), int(r.records.size())}});
+    emit historyChanged();
+}
+
+void DnsTestController::clearHistory()
+{
+    if (!m_service) return;
+    m_service->clearHistory();
+    m_history.clear();
+    emit historyChanged();
+    emit historyClosed();
+    emit message(QStringLiteral("历史记录已清空"));
+}
+
+void DnsTestController::copyRecord(int index)
+{
+    if (!m_result || index < 0 || index >= int(m_result->records.size())) return;
+    ShareService::clipboard().setText(m_result->records[std::size_t(index)].value);
+    emit message(QStringLiteral("已复制"));
+}
+
+QVariantMap DnsTestController::result() const
+{
+    if (!m_result) return {};
+    const DnsQueryResult& r = *m_result;
+    QVariantList records;
+    for (const DnsRecord& rec : r.records)
+        records.append(QVariantMap{
+            {QStringLiteral("type"), dnsWireName(rec.type)},
+            {QStringLiteral("ttl"), rec.ttl ? QStringLiteral("TTL: %1s").arg(*rec.ttl) : QString()},
+            {QStringLiteral("name"), rec.name},
+            {QStringLiteral("value"), rec.value},
+            {QStringLiteral("priority"), rec.priority ? QStringLiteral("Priority: %1").arg(*rec.priority) : QString()}});
+    return QVariantMap{{QStringLiteral("domain"), r.domain},
+                       {QStringLiteral("ok"), !r.error.has_value()},
+                       {QStringLiteral("queryType"), dnsDisplayLabel(r.queryType)},
+                       {QStringLiteral("dnsServer"), r.dnsServer},
+                       {QStringLiteral("responseTime"), QStringLiteral("%1ms").arg(r.responseTime)},
+                       {QStringLiteral("count"), int(r.records.size())},
+                       {QStringLiteral("error"), r.error.value_or(QString())},
+                       // A success without records says so; a failure shows only its error.
+                       {QStringLiteral("empty"), r.records.empty() && !r.error},
+                       {QStringLiteral("records"), records}};
+}
+
+QStringList DnsTestController::typeLabels() const
+{
+    QStringList out;
+    for (const DnsRecordType t : kDnsRecordTypes) out << dnsWireName(t);
+    return out;
+}
+
+QStringList DnsTestController::presetDomains() const
+{
+    return {QStringLiteral("google.com"), QStringLiteral("github.com"),  QStringLiteral("cloudflare.com"),
+            QStringLiteral("apple.com"),  QStringLiteral("baidu.com"),   QStringLiteral("qq.com")};
+}
+
+} // namespace tavrel::tools

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include "app/feature/network_tools/data/dns_test_service.h"
+
+namespace tavrel::tools {
+
+/// The DNS test screen's state and actions (`DnsTestScreen.qml` lays it out): the tool frame
+/// (waiting, failed, ready), the domain, the record type, the current result, the busy flag
+/// and the history sheet's copy.
+class DnsTestController : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
+    /// "waiting" while the service is built, "failed" or "ready".
+    Q_PROPERTY(QString status READ status NOTIFY statusChanged)
+    /// "加载失败: " and the failure's text, when failed.
+    Q_PROPERTY(QString failureText READ failureText NOTIFY statusChanged)
+    Q_PROPERTY(QString domain READ domain WRITE setDomain NOTIFY domainChanged)
+    /// Index into `typeLabels` of the selected record type.
+    Q_PROPERTY(int selectedType READ selectedType WRITE setSelectedType NOTIFY selectedTypeChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    /// The current result as the result view shows it (empty map when there is none): domain,
+    /// ok, queryType, dnsServer, responseTime, count, error, empty, records [{type, ttl, name, value, priority}].
+    Q_PROPERTY(QVariantMap result READ result NOTIFY resultChanged)
+    /// Whether a result is shown (else the empty state).
+    Q_PROPERTY(bool hasResult READ hasResult NOTIFY resultChanged)
+    /// "A", "AAAA", ...: the chips.
+    Q_PROPERTY(QStringList typeLabels READ typeLabels CONSTANT)
+    Q_PROPERTY(QStringList presetDomains READ presetDomains CONSTANT)
+    /// The history as it was when the sheet opened: [{type, ok, domain, responseTime, count}].
+    Q_PROPERTY(QVariantList history READ history NOTIFY historyChanged)
+public:
+    explicit DnsTestController(QObject* parent = nullptr);
+
+    void classBegin() override { }
+    void componentComplete() override;
+
+    /// Trims the domain; refuses a blank one with "请输入域名"; else queries.
+    Q_INVOKABLE void query();
+    /// Takes a copy of the history for the sheet.
+    Q_INVOKABLE void openHistory();
+    /// Clears the history, then tells "历史记录已清空".
+    Q_INVOKABLE void clearHistory();
+    /// Puts the value of record `index` of the current result on the clipboard ("已复制").
+    Q_INVOKABLE void copyRecord(int index);
+    Q_INVOKABLE void usePreset(const QString& domain) { setDomain(domain); }
+
+    QString status() const { return m_status; }
+    QString failureText() const { return m_failure; }
+    QString domain() const { return m_domain; }
+    void setDomain(const QString& domain);
+    int selectedType() const { return m_type; }
+    void setSelectedType(int index);
+    bool busy() const { return m_busy; }
+    QVariantMap result() const;
+    bool hasResult() const { return m_result.has_value(); }
+    QStringList typeLabels() const;
+    QStringList presetDomains() const;
+    QVariantList history() const { return m_history; }
+
+    /// For tests: the service once ready.
+    std::shared_ptr<DnsTestService> service() const { return m_service; }
+    const std::optional<DnsQueryResult>& currentResult() const { return m_result; }
+
+signals:
+    void statusChanged();
+    void domainChanged();
+    void selectedTypeChanged();
+    void busyChanged();
+    void resultChanged();
+    void historyChanged();
+    /// A snack bar text (shown 4 s).
+    void message(const QString& text);
+    /// The history sheet should close (after a clear).
+    void historyClosed();
+
+private:
+    QCoro::Task<> load();
+    QCoro::Task<> run(QString domain, DnsRecordType type);
+
+    QPointer<di::Container> m_container;
+    std::shared_ptr<DnsTestService> m_service;
+    QString m_status = QStringLiteral("waiting");
+    QString m_failure;
+    QString m_domain;
+    int m_type = 0;
+    bool m_busy = false;
+    std::optional<DnsQueryResult> m_result;
+    QVariantList m_history;
+};
+
+} // namespace tavrel::tools

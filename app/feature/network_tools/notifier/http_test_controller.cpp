@@ -1,0 +1,244 @@
+#include "http_test_controller.h"
+
+#include "app/core/qml/qml_scope.h"
+#include "app/core/settings/build_settings.h"
+#include "app/core/share/share_service.h"
+#include "app/feature/network_tools/data/tool_endpoints.h"
+
+namespace tavrel::tools {
+
+namespace {
+
+struct QuickTemplate {
+    const char* name;
+    HttpMethod method;
+    const char* endpoint;
+    const char* path;
+};
+
+constexpr QuickTemplate kTemplates[] = {
+    {"JSON Placeholder", HttpMethod::get, kJsonPlaceholderEndpoint, "/posts/1"},
+    {"HTTPBin GET", HttpMethod::get, kHttpEchoEndpoint, "/get"},
+    {"HTTPBin POST", HttpMethod::post, kHttpEchoEndpoint, "/post"},
+    {"HTTPBin Headers", HttpMethod::get, kHttpEchoEndpoint, "/headers"},
+    {"GitHub API", HttpMethod::get, kGithubApiEndpoint, ""},
+};
+
+QString statusColor(const HttpTestResult& r)
+{
+    if (r.error) return QStringLiteral("#EF4444");
+    if (r.statusCode >= 200 && r.statusCode < 300) return QStringLiteral("#22C55E");
+    if (r.statusCode >= 300 && r.statusCode < 400) return QStringLiteral("#F97316");
+    return QStringLiteral("#EF4444");
+}
+
+} // namespace
+
+QString formatHttpSize(qint64 n)
+{
+    if (n < 1024) return QStringLiteral("%1 B").arg(n);
+    if (n < 1048576) return QStringLiteral("%1 KB").arg(double(n) / 1024.0, 0, 'f', 1);
+    return QStringLiteral("%1 MB").arg(double(n) / 1048576.0, 0, 'f', 1);
+}
+
+QVariantMap httpResultSheet(const HttpTestResult& r)
+{
+    const bool failed = r.error.has_value();
+    const bool success = !failed && r.statusCode >= 200 && r.statusCode <= 299;
+    QVariantList headers;
+    for (const auto& [name, value] : r.headers)
+        headers.append(QVariantMap{{QStringLiteral("name"), name}, {QStringLiteral("value"), value}});
+    const QString line = failed ? *r.error
+                                : QStringLiteral("响应时间: %1ms · 大小: %2KB")
+                                      .arg(r.responseTime)
+                                      .arg(double(r.contentLength) / 1024.0, 0, 'f', 1);
+    return QVariantMap{{QStringLiteral("kind"), failed ? QStringLiteral("failure") : success ? QStringLiteral("success") : QStringLiteral("other")},
+                       {QStringLiteral("title"), failed ? QStringLiteral("ERROR") : QStringLiteral("HTTP %1").arg(r.statusCode)},
+                       {QStringLiteral("line"), line},
+                       {QStringLiteral("empty"), r.body.isEmpty()},
+                       {QStringLiteral("body"), r.body.isEmpty() ? QStringLiteral("(空响应)") : r.body},
+                       {QStringLiteral("rawBody"), r.body},
+                       {QStringLiteral("headers"), headers},
+                       {QStringLiteral("status"), failed ? QStringLiteral("ERR") : QString::number(r.statusCode)}};
+}
+
+HttpTestController::HttpTestController(QObject* parent) : QObject(parent) { }
+
+HttpTestController::~HttpTestController()
+{
+    // The page is gone: an exchange it started ends now instead of running on unseen.
+    if (m_busy && m_service) m_service->cancel();
+}
+
+void HttpTestController::componentComplete()
+{
+    m_container = qml::containerOf(this);
+    if (!m_container) {
+        qWarning("HttpTestController: the QML engine has no container");
+        return;
+    }
+    load();
+}
+
+QCoro::Task<> HttpTestController::load()
+{
+    QPointer<HttpTestController> self(this);
+    QPointer<di::Container> c = m_container;
+    std::shared_ptr<HttpTestService> service;
+    QString failure;
+    try {
+        service = co_await c->future(httpTestServiceProvider);
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!self) co_return;
+    if (service) {
+        m_service = service;
+        m_status = QStringLiteral("ready");
+    } else {
+        m_status = QStringLiteral("failed");
+        m_failure = QStringLiteral("加载失败: ") + failure;
+    }
+    emit statusChanged();
+}
+
+void HttpTestController::setUrl(const QString& url)
+{
+    if (url == m_url) return;
+    m_url = url;
+    emit urlChanged();
+}
+
+void HttpTestController::setMethod(int index)
+{
+    if (index < 0 || index >= int(std::size(kHttpMethods)) || index == m_method) return;
+    m_method = index;
+    emit methodChanged();
+}
+
+void HttpTestController::setBodyText(const QString& text)
+{
+    if (text == m_body) return;
+    m_body = text;
+    emit bodyTextChanged();
+}
+
+QVariantList HttpTestController::headers() const
+{
+    QVariantList out;
+    for (const auto& [name, value] : m_headers)
+        out.append(QVariantMap{{QStringLiteral("name"), name}, {QStringLiteral("value"), value}});
+    return out;
+}
+
+QStringList HttpTestController::methods() const
+{
+    QStringList out;
+    for (const HttpMethod m : kHttpMethods) out << httpMethodName(m);
+    return out;
+}
+
+QVariantList HttpTestController::templates() const
+{
+    const BuildSettings settings = m_container ? m_container->read(buildSettingsProvider) : BuildSettings::defaults();
+    QVariantList out;
+    for (const QuickTemplate& t : kTemplates)
+        out.append(QVariantMap{{QStringLiteral("name"), QString::fromUtf8(t.name)},
+                               {QStringLiteral("method"), httpMethodName(t.method)},
+                               {QStringLiteral("url"), toolEndpointUrl(settings, t.endpoint).toString() + QLatin1String(t.path)}});
+    return out;
+}
+
+void HttpTestController::chooseTemplate(int index)
+{
+    const QVariantList list = templates();
+    if (index < 0 || index >= list.size()) return;
+    const QVariantMap t = list[index].toMap();
+    setUrl(t.value(QStringLiteral("url")).toString());
+    const auto m = httpMethodFromName(t.value(QStringLiteral("method")).toString());
+    setMethod(int(m.value_or(HttpMethod::get)));
+}
+
+void HttpTestController::addHeader(const QString& key, const QString& value)
+{
+    if (key.isEmpty()) return;
+    auto same = std::find_if(m_headers.begin(), m_headers.end(), [&](const auto& h) { return h.first == key; });
+    if (same != m_headers.end()) same->second = value;
+    else m_headers.emplace_back(key, value);
+    emit headersChanged();
+}
+
+void HttpTestController::removeHeader(const QString& key)
+{
+    const auto before = m_headers.size();
+    std::erase_if(m_headers, [&](const auto& h) { return h.first == key; });
+    if (m_headers.size() != before) emit headersChanged();
+}
+
+void HttpTestController::send()
+{
+    const QString trimmed = m_url.trimmed();
+    if (trimmed.isEmpty() || trimmed == u"https://") {
+        emit message(QStringLiteral("请输入有效的 URL"));
+        return;
+    }
+    if (!m_service || m_busy) return;
+    HttpTestRequest request;
+    request.url = m_url;
+    request.method = kHttpMethods[m_method];
+    request.headers = m_headers;
+    if (!m_body.trimmed().isEmpty()) request.body = m_body;
+    request.timeout = 30;
+    run(std::move(request));
+}
+
+QCoro::Task<> HttpTestController::run(HttpTestRequest request)
+{
+    QPointer<HttpTestController> self(this);
+    auto service = m_service;
+    m_busy = true;
+    emit busyChanged();
+    const HttpTestResult result = co_await service->testRequest(request);
+    service->addToHistory(request, result);
+    if (!self) co_return;
+    m_sheet = httpResultSheet(result);
+    emit sheetChanged();
+    emit resultReady();
+    m_busy = false;
+    emit busyChanged();
+}
+
+void HttpTestController::openHistory()
+{
+    m_history = m_service ? m_service->getHistory() : std::vector<HttpTestHistory>{};
+    m_historyView.clear();
+    for (const HttpTestHistory& h : m_history) {
+        QVariantMap row{{QStringLiteral("method"), httpMethodName(h.request.method)},
+                        {QStringLiteral("url"), h.request.url},
+                        {QStringLiteral("hasResult"), h.result.has_value()}};
+        if (h.result) {
+            row[QStringLiteral("status")] = h.result->error ? QStringLiteral("ERR") : QString::number(h.result->statusCode);
+            row[QStringLiteral("statusColor")] = statusColor(*h.result);
+            row[QStringLiteral("time")] = QStringLiteral("%1ms").arg(h.result->responseTime);
+            row[QStringLiteral("size")] = formatHttpSize(h.result->body.size());
+        }
+        m_historyView.append(row);
+    }
+    emit historyChanged();
+}
+
+void HttpTestController::showHistoryEntry(int index)
+{
+    if (index < 0 || index >= int(m_history.size()) || !m_history[std::size_t(index)].result) return;
+    m_sheet = httpResultSheet(*m_history[std::size_t(index)].result);
+    emit sheetChanged();
+    emit resultReady();
+}
+
+void HttpTestController::copyBody()
+{
+    ShareService::clipboard().setText(m_sheet.value(QStringLiteral("rawBody")).toString());
+    emit message(QStringLiteral("已复制响应内容"));
+}
+
+} // namespace tavrel::tools

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include "app/feature/network_tools/data/http_test_service.h"
+
+namespace tavrel::tools {
+
+/// `_formatSize`: "1023 B", "1.5 KB", "2.0 MB".
+QString formatHttpSize(qint64 n);
+/// The result sheet's summary of a result: {kind ("failure"|"success"|"other"), title, line,
+/// body (or "(空响应)" with empty true), headers [{name, value}], status (badge text)}.
+QVariantMap httpResultSheet(const HttpTestResult& result);
+
+/// The HTTP test screen's state and actions (`HttpTestScreen.qml` lays it out).
+class HttpTestController : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
+    /// "waiting", "failed" or "ready".
+    Q_PROPERTY(QString status READ status NOTIFY statusChanged)
+    Q_PROPERTY(QString failureText READ failureText NOTIFY statusChanged)
+    Q_PROPERTY(QString url READ url WRITE setUrl NOTIFY urlChanged)
+    /// Index into `methods`.
+    Q_PROPERTY(int method READ method WRITE setMethod NOTIFY methodChanged)
+    /// Whether the body field shows (POST, PUT, PATCH).
+    Q_PROPERTY(bool showBody READ showBody NOTIFY methodChanged)
+    Q_PROPERTY(QString bodyText READ bodyText WRITE setBodyText NOTIFY bodyTextChanged)
+    /// [{name, value}] in the order added.
+    Q_PROPERTY(QVariantList headers READ headers NOTIFY headersChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    Q_PROPERTY(QStringList methods READ methods CONSTANT)
+    /// [{name, method, url}] of the quick templates.
+    Q_PROPERTY(QVariantList templates READ templates NOTIFY statusChanged)
+    /// The result the sheet shows (see httpResultSheet); empty until a result is shown.
+    Q_PROPERTY(QVariantMap sheet READ sheet NOTIFY sheetChanged)
+    /// The history as it was when its sheet opened: [{method, status, statusColor, url, time, size, hasResult}].
+    Q_PROPERTY(QVariantList history READ history NOTIFY historyChanged)
+public:
+    explicit HttpTestController(QObject* parent = nullptr);
+    ~HttpTestController() override;
+
+    void classBegin() override { }
+    void componentComplete() override;
+
+    /// Checks the URL ("请输入有效的 URL"), sends, stores, then opens the result sheet.
+    Q_INVOKABLE void send();
+    Q_INVOKABLE void chooseTemplate(int index);
+    /// Adds (or replaces in place) a header; an empty key adds nothing.
+    Q_INVOKABLE void addHeader(const QString& key, const QString& value);
+    Q_INVOKABLE void removeHeader(const QString& key);
+    Q_INVOKABLE void openHistory();
+    /// Shows history entry `index`'s stored result in the result sheet (nothing is sent).
+    Q_INVOKABLE void showHistoryEntry(int index);
+    /// Copies the shown body ("已复制响应内容").
+    Q_INVOKABLE void copyBody();
+
+    QString status() const { return m_status; }
+    QString failureText() const { return m_failure; }
+    QString url() const { return m_url; }
+    void setUrl(const QString& url);
+    int method() const { return m_method; }
+    void setMethod(int index);
+    bool showBody() const { return httpMethodSendsBody(kHttpMethods[m_method]); }
+    QString bodyText() const { return m_body; }
+    void setBodyText(const QString& text);
+    QVariantList headers() const;
+    bool busy() const { return m_busy; }
+    QStringList methods() const;
+    QVariantList templates() const;
+    QVariantMap sheet() const { return m_sheet; }
+    QVariantList history() const { return m_historyView; }
+
+    std::shared_ptr<HttpTestService> service() const { return m_service; }
+
+signals:
+    void statusChanged();
+    void urlChanged();
+    void methodChanged();
+    void bodyTextChanged();
+    void headersChanged();
+    void busyChanged();
+    void sheetChanged();
+    void historyChanged();
+    /// A snack bar text (4 s).
+    void message(const QString& text);
+    /// The result sheet should open with `sheet`.
+    void resultReady();
+
+private:
+    QCoro::Task<> load();
+    QCoro::Task<> run(HttpTestRequest request);
+
+    QPointer<di::Container> m_container;
+    std::shared_ptr<HttpTestService> m_service;
+    QString m_status = QStringLiteral("waiting");
+    QString m_failure;
+    QString m_url = QStringLiteral("https://");
+    int m_method = 0;
+    QString m_body;
+    HeaderPairs m_headers;
+    bool m_busy = false;
+    QVariantMap m_sheet;
+    std::vector<HttpTestHistory> m_history;
+    QVariantList m_historyView;
+};
+
+} // namespace tavrel::tools

@@ -1,0 +1,97 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Tavrel.App
+
+// The HTTP tester's result sheet: the summary card, then the Body and Headers tabs.
+Popup {
+    id: sheet
+
+    property var sheet: ({})
+
+    signal copy()
+
+    objectName: "httpResultSheet"
+    modal: true
+    focus: true
+    width: parent ? parent.width : 0
+    height: parent ? parent.height * 0.7 : 0
+    y: parent ? parent.height - height : 0
+    background: Rectangle { color: FaceATheme.surface; radius: 16 }
+
+    readonly property color kindColor: sheet.sheet.kind === "failure" ? "#EF4444"
+                                     : sheet.sheet.kind === "success" ? "#22C55E" : "#F59E0B"
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 8
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: 72
+            radius: 10
+            color: Qt.rgba(sheet.kindColor.r, sheet.kindColor.g, sheet.kindColor.b, 0.12)
+            RowLayout {
+                anchors.fill: parent
+                anchors.margins: 12
+                Column {
+                    Layout.fillWidth: true
+                    Text { objectName: "httpResultTitle"; text: sheet.sheet.title || ""; color: sheet.kindColor; font.bold: true; font.pixelSize: 18 }
+                    Text {
+                        objectName: "httpResultLine"
+                        width: parent.width
+                        text: sheet.sheet.line || ""
+                        color: FaceATheme.textMain
+                        wrapMode: Text.Wrap
+                        maximumLineCount: 2
+                        elide: Text.ElideRight
+                    }
+                }
+                ToolButton { text: "⧉"; ToolTip.text: "复制响应"; onClicked: sheet.copy() }
+            }
+        }
+        TabBar {
+            id: tabs
+            Layout.fillWidth: true
+            TabButton { text: "Body" }
+            TabButton { objectName: "httpHeadersTab"; text: "Headers" }
+        }
+        StackLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            currentIndex: tabs.currentIndex
+            ScrollView {
+                clip: true
+                TextArea {
+                    objectName: "httpResultBody"
+                    readOnly: true
+                    selectByMouse: true
+                    text: sheet.sheet.body || ""
+                    font.family: "monospace"
+                    color: sheet.sheet.empty ? FaceATheme.textSecondary : FaceATheme.textMain
+                    wrapMode: TextEdit.WrapAnywhere
+                }
+            }
+            ListView {
+                clip: true
+                spacing: 6
+                model: sheet.sheet.headers || []
+                delegate: Column {
+                    id: headerItem
+                    required property var modelData
+                    width: ListView.view ? ListView.view.width : 0
+                    Text { text: headerItem.modelData.name; color: FaceATheme.accent; font.bold: true }
+                    TextEdit {
+                        width: parent.width
+                        readOnly: true
+                        selectByMouse: true
+                        text: headerItem.modelData.value
+                        font.family: "monospace"
+                        color: FaceATheme.textMain
+                        wrapMode: TextEdit.WrapAnywhere
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,107 @@
+#include <QtTest>
+
+#include "app/core/bootstrap/ab_switch.h"
+#include "app/feature/face_a/notifier/face_a_theme.h"
+#include "app/feature/network_tools/notifier/tools_hub.h"
+#include "base/preferences/preference_store.h"
+#include "tests/support/hang.h"
+
+using namespace tavrel;
+using namespace tavrel::face_a;
+
+class TestFaceA : public QObject {
+    Q_OBJECT
+private slots:
+    void storedMode_data()
+    {
+        QTest::addColumn<QVariant>("stored"); // invalid: no value
+        QTest::addColumn<int>("mode");
+        QTest::newRow("nothing stored") << QVariant() << int(FaceAThemeMode::dark);
+        QTest::newRow("light") << QVariant(QStringLiteral("light")) << int(FaceAThemeMode::light);
+        QTest::newRow("dark") << QVariant(QStringLiteral("dark")) << int(FaceAThemeMode::dark);
+        QTest::newRow("other text") << QVariant(QStringLiteral("Light")) << int(FaceAThemeMode::dark);
+        QTest::newRow("not text") << QVariant(1) << int(FaceAThemeMode::dark);
+    }
+    // What a start reads, and that a toggle stores "light" over whatever was there; the next
+    // start (a new container on the same store) shows it.
+    void storedMode()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(int, mode);
+        auto store = std::make_shared<MemoryPreferenceStore>();
+        if (stored.isValid()) store->set(QLatin1String(kFaceAThemeModeKey), stored);
+        {
+            di::Container c({sharedPreferencesProvider.overrideWithValue(store)});
+            (void)c.read(sharedPreferencesProvider);
+            QCoreApplication::processEvents();
+            QCOMPARE(int(c.read(faceAThemeModeNotifierProvider)), mode);
+            if (FaceAThemeMode(mode) == FaceAThemeMode::dark) {
+                c.notifier(faceAThemeModeNotifierProvider)->toggle();
+                QCOMPARE(c.read(faceAThemeModeNotifierProvider), FaceAThemeMode::light);
+                QCOMPARE(store->get(QLatin1String(kFaceAThemeModeKey))->toString(), QStringLiteral("light"));
+            }
+        }
+        di::Container next({sharedPreferencesProvider.overrideWithValue(store)});
+        (void)next.read(sharedPreferencesProvider);
+        QCoreApplication::processEvents();
+        QCOMPARE(next.read(faceAThemeModeNotifierProvider), FaceAThemeMode::light);
+    }
+
+    // The store not open yet: dark, and a toggle holds in memory only.
+    void storeNotLoaded()
+    {
+        test::Hang hang; // outlives the container: the build ends once the container is gone
+        test::Hang* waiting = &hang;
+        di::Container c({sharedPreferencesProvider.overrideWithFuture(
+            [waiting](di::Ref) -> QCoro::Task<std::shared_ptr<PreferenceStore>> {
+                co_await waiting->wait();
+                co_return std::shared_ptr<PreferenceStore>();
+            })});
+        QCOMPARE(c.read(faceAThemeModeNotifierProvider), FaceAThemeMode::dark);
+        c.notifier(faceAThemeModeNotifierProvider)->toggle();
+        QCOMPARE(c.read(faceAThemeModeNotifierProvider), FaceAThemeMode::light);
+    }
+
+    void palettes()
+    {
+        QCOMPARE(faceAPalette(FaceAThemeMode::dark).pageBackground, QColor("#0F0F0F"));
+        QCOMPARE(faceAPalette(FaceAThemeMode::light).pageBackground, QColor("#FAFAFA"));
+        QCOMPARE(faceAPalette(FaceAThemeMode::light).textSecondary, QColor("#A3A3A3"));
+        QCOMPARE(faceAPalette(FaceAThemeMode::dark).primary, QColor("#6366F1"));
+    }
+
+    void faceSwitch_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("faceB");
+        QTest::newRow("unset") << QString() << true;
+        QTest::newRow("A") << "A" << false;
+        QTest::newRow("a with blanks") << " a " << false;
+        QTest::newRow("B") << "B" << true;
+        QTest::newRow("anything else") << "toolbox" << true;
+    }
+    void faceSwitch()
+    {
+        QFETCH(QString, value);
+        QFETCH(bool, faceB);
+        QCOMPARE(faceIsBFromEnvironment(value), faceB);
+    }
+
+    // Every card opens its screen, or the "即将推出" page while that screen is not built.
+    void hubCards()
+    {
+        const auto cards = tools::toolsHubCards();
+        QCOMPARE(int(cards.size()), 7);
+        QStringList titles;
+        for (const auto& c : cards) titles << c.title;
+        QCOMPARE(titles, (QStringList{"HTTP 测试", "DNS 查询", "Ping 测试", "端口扫描", "Whois", "网络信息", "IP 查询"}));
+        const auto built = [](const QString& page) { return page == u"HttpTestScreen" || page == u"DnsTestScreen"; };
+        QCOMPARE(tools::toolsHubPageOf(cards[0], built), QStringLiteral("HttpTestScreen"));
+        QCOMPARE(tools::toolsHubPageOf(cards[1], built), QStringLiteral("DnsTestScreen"));
+        QCOMPARE(tools::toolsHubPageOf(cards[2], built), QStringLiteral("ToolComingSoonPage"));
+        QCOMPARE(cards[4].screen, cards[6].screen); // "Whois" and "IP 查询" open one screen
+    }
+};
+
+QTEST_MAIN(TestFaceA)
+#include "tst_face_a.moc"
