@@ -59,7 +59,16 @@ BuildSettings BuildSettings::defaults()
     s.appKey = QStringLiteral("Tv7Kq2Xr9Lm4Pz8W");
     s.responseKey = QStringLiteral("k3v9x2m7q4w8z1p6");
     s.controlApiSecret = QStringLiteral("0Rmuvevdb94CPsrA");
-    s.toolEndpoints = {};
+    s.toolEndpoints = {
+        // The speed test: files streamed for the download phases, a sink for the upload's
+        // POST bodies, and the game server the gaming test probes.
+        {QStringLiteral("speedTestDownload"), QStringLiteral("https://speed.cloudflare.com/__down?bytes=1000000000")},
+        {QStringLiteral("speedTestUpload"), QStringLiteral("https://speed.cloudflare.com/__up")},
+        {QStringLiteral("speedTestWebsite"), QStringLiteral("https://speedtest.tavrelnet.com/")},
+        {QStringLiteral("speedTestVideo"), QStringLiteral("https://speedtest.tavrelnet.com/test.mp4")},
+        {QStringLiteral("speedTestFile"), QStringLiteral("https://speedtest.tavrelnet.com/testfile.zip")},
+        {QStringLiteral("speedTestGaming"), QStringLiteral("http://game.speedtest.tavrelnet.com:9999")},
+    };
     return s;
 }
 
