@@ -7,6 +7,9 @@ import Tavrel.App
 Rectangle {
     id: page
 
+    // The completed run's texts (see SpeedTestPageController.result).
+    readonly property var result: controller.result
+
     color: "#F5F5F5"
 
     SpeedTestPageController {
@@ -188,14 +191,14 @@ Rectangle {
                             title: "下载"
                             icon: "arrow-down"
                             tint: "#2196F3"
-                            value: controller.result.download || ""
+                            value: page.result.download || ""
                         }
                         SpeedTestMetricTile {
                             width: (parent.width - 12) / 2
                             title: "上传"
                             icon: "arrow-up"
                             tint: "#4CAF50"
-                            value: controller.result.upload || ""
+                            value: page.result.upload || ""
                         }
                     }
                     SpeedTestMetricTile {
@@ -203,7 +206,7 @@ Rectangle {
                         title: "Ping"
                         icon: "speed"
                         tint: "#FF9800"
-                        value: controller.result.ping || ""
+                        value: page.result.ping || ""
                     }
                 }
                 // error
@@ -279,16 +282,16 @@ Rectangle {
                     font.pixelSize: 16
                     font.bold: true
                 }
-                SpeedTestLabelRow { width: parent.width; label: "服务器"; value: controller.result.serverName || "" }
-                SpeedTestLabelRow { width: parent.width; label: "位置"; value: controller.result.serverLocation || "" }
-                SpeedTestLabelRow { width: parent.width; label: "Jitter"; value: controller.result.jitter || "" }
-                SpeedTestLabelRow { width: parent.width; label: "丢包率"; value: controller.result.packetLoss || "" }
-                SpeedTestLabelRow { width: parent.width; label: "测试时间"; value: controller.result.duration || "" }
+                SpeedTestLabelRow { width: parent.width; label: "服务器"; value: page.result.serverName || "" }
+                SpeedTestLabelRow { width: parent.width; label: "位置"; value: page.result.serverLocation || "" }
+                SpeedTestLabelRow { width: parent.width; label: "Jitter"; value: page.result.jitter || "" }
+                SpeedTestLabelRow { width: parent.width; label: "丢包率"; value: page.result.packetLoss || "" }
+                SpeedTestLabelRow { width: parent.width; label: "测试时间"; value: page.result.duration || "" }
                 SpeedTestLabelRow {
                     width: parent.width
-                    visible: (controller.result.testUrl || "").length > 0
+                    visible: (page.result.testUrl || "").length > 0
                     label: "测试地址"
-                    value: controller.result.testUrl || ""
+                    value: page.result.testUrl || ""
                 }
             }
         }
