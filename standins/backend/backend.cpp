@@ -197,6 +197,10 @@ json Backend::toolEndpoints() const
     return out;
 }
 
+namespace {
+constexpr qsizetype kLogBodyLimit = 64 * 1024;
+}
+
 void Backend::record(const char* server, int host, const HttpRequest& r)
 {
     json headers = json::object();
@@ -207,7 +211,9 @@ void Backend::record(const char* server, int host, const HttpRequest& r)
                       {"path", r.path.toStdString()},
                       {"query", r.rawQuery.toStdString()},
                       {"headers", headers},
-                      {"body", QString::fromUtf8(r.body).toStdString()}});
+                      // A speed test's upload bodies to the tools host run to megabytes: the log
+                      // keeps their start.
+                      {"body", QString::fromUtf8(std::string_view(server).starts_with("tools") ? r.body.left(kLogBodyLimit) : r.body).toStdString()}});
     log_.push_back(std::move(entry));
     if (log_.size() > kLogLimit) log_.erase(log_.begin());
 }

@@ -65,6 +65,14 @@ BuildSettings BuildSettings::defaults()
     s.toolEndpoints[QStringLiteral("httpEcho")] = QStringLiteral("https://httpbin.org");
     s.toolEndpoints[QStringLiteral("jsonPlaceholder")] = QStringLiteral("https://jsonplaceholder.typicode.com");
     s.toolEndpoints[QStringLiteral("githubApi")] = QStringLiteral("https://api.github.com");
+    // The speed test: files streamed for the download phases, a sink for the upload's POST
+    // bodies, and the game server the gaming test probes.
+    s.toolEndpoints[QStringLiteral("speedTestDownload")] = QStringLiteral("https://speed.cloudflare.com/__down?bytes=1000000000");
+    s.toolEndpoints[QStringLiteral("speedTestUpload")] = QStringLiteral("https://speed.cloudflare.com/__up");
+    s.toolEndpoints[QStringLiteral("speedTestWebsite")] = QStringLiteral("https://speedtest.tavrelnet.com/");
+    s.toolEndpoints[QStringLiteral("speedTestVideo")] = QStringLiteral("https://speedtest.tavrelnet.com/test.mp4");
+    s.toolEndpoints[QStringLiteral("speedTestFile")] = QStringLiteral("https://speedtest.tavrelnet.com/testfile.zip");
+    s.toolEndpoints[QStringLiteral("speedTestGaming")] = QStringLiteral("http://game.speedtest.tavrelnet.com:9999");
     return s;
 }
 

@@ -1,0 +1,42 @@
+#include "proc_net_tables.h"
+
+#include <QList>
+
+namespace tavrel::speed_test {
+
+QString defaultRouteInterface(const QByteArray& routeTable)
+{
+    const QList<QByteArray> lines = routeTable.split('\n');
+    for (qsizetype n = 1; n < lines.size(); ++n) {
+        const QList<QByteArray> fields = lines[n].simplified().split(' ');
+        // Iface Destination Gateway Flags ... Mask: a default route has destination and mask 0.
+        if (fields.size() < 8) continue;
+        if (fields[1] == "00000000" && fields[7] == "00000000" && !fields[0].isEmpty())
+            return QString::fromUtf8(fields[0]);
+    }
+    return {};
+}
+
+std::optional<int> wirelessSignalDbm(const QByteArray& wirelessTable, const QString& interfaceName)
+{
+    if (interfaceName.isEmpty()) return std::nullopt;
+    const QList<QByteArray> lines = wirelessTable.split('\n');
+    for (qsizetype n = 2; n < lines.size(); ++n) {
+        const QByteArray line = lines[n].trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0 || QString::fromUtf8(line.left(colon)) != interfaceName) continue;
+        // "wlan0: 0000   70.  -40.  -256  ..." : status, link quality, level, noise.
+        const QList<QByteArray> fields = line.mid(colon + 1).simplified().split(' ');
+        if (fields.size() < 3) return std::nullopt;
+        QByteArray level = fields[2];
+        if (level.endsWith('.')) level.chop(1);
+        bool ok = false;
+        const int dbm = level.toInt(&ok);
+        // A level of 0 or above is a relative figure, not dBm.
+        if (!ok || dbm >= 0 || dbm < -150) return std::nullopt;
+        return dbm;
+    }
+    return std::nullopt;
+}
+
+} // namespace tavrel::speed_test

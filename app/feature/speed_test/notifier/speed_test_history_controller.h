@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+#include <memory>
+
+#include "app/feature/speed_test/model/speed_test_models.h"
+#include "base/di/container.h"
+
+namespace tavrel::speed_test {
+
+class SpeedTestService;
+
+/// Means over all records: download and upload in Mbps, ping in whole ms (remainder dropped).
+struct RecordAverages {
+    double download = 0;
+    double upload = 0;
+    int ping = 0;
+    bool operator==(const RecordAverages&) const = default;
+};
+RecordAverages recordAverages(const std::vector<SpeedTestResult>& records);
+/// The records of `filter` (all when none), in their order.
+std::vector<SpeedTestResult> filteredRecords(const std::vector<SpeedTestResult>& records,
+                                             std::optional<SpeedTestType> filter);
+/// The details sheet's rows: {label, value}; "测试地址" only for a record with an address.
+QVariantList recordDetailRows(const SpeedTestResult& record);
+
+/// What the records page decides: the load, the filter, the averages, the cards and the clear.
+class SpeedTestHistoryController : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
+    /// "loading", "empty" or "list".
+    Q_PROPERTY(QString view READ view NOTIFY changed)
+    /// Whether any record exists (the delete button and the averages show).
+    Q_PROPERTY(bool hasRecords READ hasRecords NOTIFY changed)
+    /// The filter's type value, -1 for all.
+    Q_PROPERTY(int filter READ filter NOTIFY changed)
+    /// The filter chips after "全部": {value, label, icon}.
+    Q_PROPERTY(QVariantList types READ types CONSTANT)
+    /// "平均数据 (N/300 条记录)" and the three means as shown.
+    Q_PROPERTY(QString statsTitle READ statsTitle NOTIFY changed)
+    Q_PROPERTY(QString averageDownload READ averageDownload NOTIFY changed)
+    Q_PROPERTY(QString averageUpload READ averageUpload NOTIFY changed)
+    Q_PROPERTY(QString averagePing READ averagePing NOTIFY changed)
+    /// The shown cards: {index, typeLabel, icon, time, download, upload, ping, server}.
+    Q_PROPERTY(QVariantList cards READ cards NOTIFY changed)
+public:
+    explicit SpeedTestHistoryController(QObject* parent = nullptr) : QObject(parent) { }
+
+    QString view() const { return m_view; }
+    bool hasRecords() const { return !m_records.empty(); }
+    int filter() const { return m_filter ? int(*m_filter) : -1; }
+    QVariantList types() const;
+    QString statsTitle() const;
+    QString averageDownload() const;
+    QString averageUpload() const;
+    QString averagePing() const;
+    QVariantList cards() const;
+
+    /// Tapping a chip: -1 is "全部"; the selected type's chip again removes the filter.
+    Q_INVOKABLE void tapFilter(int value);
+    /// The sheet's rows of the shown card `index`.
+    Q_INVOKABLE QVariantList details(int index) const;
+    /// Asks, then clears every record.
+    Q_INVOKABLE void requestClear();
+    /// Reads the stored records (once after the page is built).
+    Q_INVOKABLE void load();
+
+    void setContainer(di::Container* container);
+    void classBegin() override { }
+    void componentComplete() override;
+
+signals:
+    void changed();
+
+private:
+    friend class HistoryClearAccess;
+    void clearConfirmed();
+
+    QPointer<di::Container> m_container;
+    std::shared_ptr<SpeedTestService> m_service;
+    QString m_view = QStringLiteral("loading");
+    std::vector<SpeedTestResult> m_records;
+    std::optional<SpeedTestType> m_filter;
+};
+
+} // namespace tavrel::speed_test

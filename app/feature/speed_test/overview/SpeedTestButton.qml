@@ -1,0 +1,37 @@
+import QtQuick
+import Tavrel.App
+
+// The insight pages' wide filled button; disabled it dims and takes no taps.
+Rectangle {
+    id: button
+
+    property string text: ""
+    property bool busy: false
+    property color tint: "#2196F3"
+    signal tapped()
+
+    height: 46
+    radius: 10
+    color: enabled ? tint : "#BDBDBD"
+
+    Row {
+        anchors.centerIn: parent
+        spacing: 8
+        BrandLoadingIndicator {
+            visible: button.busy
+            size: 18
+            logoSize: 0
+            arcColor: "#FFFFFF"
+        }
+        Text {
+            text: button.text
+            color: "#FFFFFF"
+            font.pixelSize: 15
+            font.bold: true
+        }
+    }
+    TapHandler {
+        enabled: button.enabled
+        onTapped: button.tapped()
+    }
+}

@@ -1,0 +1,23 @@
+import QtQuick
+import Tavrel.App
+
+// A white rounded card of the insight pages; its children stack in a padded column.
+Rectangle {
+    id: card
+
+    default property alias content: column.data
+    property alias spacing: column.spacing
+
+    radius: 12
+    color: "#FFFFFF"
+    border.color: "#EEEEEE"
+    height: column.height + 32
+
+    Column {
+        id: column
+        x: 16
+        y: 16
+        width: card.width - 32
+        spacing: 12
+    }
+}

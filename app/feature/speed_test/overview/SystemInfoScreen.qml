@@ -1,0 +1,129 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Tavrel.App
+
+// This machine's device, network, WLAN and mobile-network facts; "-" where a fact does not
+// exist here. SystemInfoController decides.
+Rectangle {
+    id: page
+
+    color: "#F5F5F5"
+
+    SystemInfoController {
+        id: controller
+    }
+
+    SpeedTestTitleBar {
+        id: bar
+        width: parent.width
+        title: "系统信息"
+        SpeedTestIconButton {
+            objectName: "system-info-refresh"
+            icon: "refresh"
+            tip: "刷新"
+            onTapped: controller.refresh()
+        }
+    }
+
+    BrandLoadingIndicator {
+        anchors.centerIn: parent
+        visible: controller.loading
+    }
+    Column {
+        anchors.centerIn: parent
+        visible: !controller.loading && !controller.hasInfo
+        spacing: 8
+        AppSvgIcon { anchors.horizontalCenter: parent.horizontalCenter; assetName: "assets/icons/warning.svg"; size: 56; color: "#F44336" }
+        Text { text: "无法获取系统信息"; color: "#9E9E9E"; font.pixelSize: 14 }
+    }
+
+    Flickable {
+        id: scroll
+        visible: !controller.loading && controller.hasInfo
+        anchors.top: bar.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        contentHeight: column.height + 32
+        clip: true
+
+        Column {
+            id: column
+            x: 16
+            y: 16
+            width: scroll.width - 32
+            spacing: 14
+
+            Repeater {
+                model: controller.sections
+                delegate: Rectangle {
+                    id: sectionCard
+                    required property var modelData
+                    width: column.width
+                    height: sectionColumn.height
+                    radius: 12
+                    color: "#FFFFFF"
+                    border.color: "#EEEEEE"
+                    clip: true
+                    Column {
+                        id: sectionColumn
+                        width: parent.width
+                        Rectangle {
+                            width: parent.width
+                            height: 44
+                            color: sectionCard.modelData.tint
+                            Text {
+                                x: 16
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: sectionCard.modelData.title
+                                font.pixelSize: 15
+                                font.bold: true
+                                color: sectionCard.modelData.color
+                            }
+                        }
+                        Repeater {
+                            model: sectionCard.modelData.rows
+                            delegate: Item {
+                                id: infoRow
+                                required property var modelData
+                                required property int index
+                                width: sectionColumn.width
+                                height: 44
+                                Rectangle { visible: infoRow.index > 0; x: 16; width: parent.width - 32; height: 1; color: "#F0F0F0" }
+                                Text {
+                                    x: 16
+                                    width: 90
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: infoRow.modelData.label
+                                    color: "#757575"
+                                    font.pixelSize: 14
+                                }
+                                Text {
+                                    x: 110
+                                    width: parent.width - 110 - (copyButton.visible ? 48 : 16)
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: infoRow.modelData.value
+                                    elide: Text.ElideRight
+                                    color: infoRow.modelData.valueColor.length > 0 ? infoRow.modelData.valueColor : "#212121"
+                                    font.pixelSize: 14
+                                    font.weight: Font.Medium
+                                }
+                                SpeedTestIconButton {
+                                    id: copyButton
+                                    objectName: "system-info-copy-" + infoRow.modelData.label
+                                    visible: infoRow.modelData.copyable
+                                    anchors.right: parent.right
+                                    anchors.rightMargin: 6
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    icon: "copy"
+                                    tip: "复制"
+                                    onTapped: controller.copy(infoRow.modelData.value)
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

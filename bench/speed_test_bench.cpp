@@ -1,0 +1,84 @@
+// The speed test's download throughput against the stand-in's tools host on loopback, beside
+// curl fetching the same endpoint over the same TLS in the same run. The client's figure is the
+// mean of its 20 download windows of one run; curl's its average over 4 s of the same file.
+// Rounds alternate between the two; medians are printed with their ratio. Run:
+// build/<dir>/bench/speed_test_bench [rounds]
+#include <QCoreApplication>
+#include <QProcess>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "app/core/api/http_transport.h"
+#include "app/feature/speed_test/data/speed_test_service.h"
+#include "tests/fixtures/backend_fixture.h"
+#include "tests/support/await.h"
+
+using namespace tavrel;
+using namespace tavrel::speed_test;
+
+namespace {
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+/// Megabits per second curl reached on `url` in 4 s; 0 when it could not run.
+double curlMbps(const QString& url, const QString& caFile)
+{
+    QProcess curl;
+    curl.start(QStringLiteral("curl"), {"-s", "-o", "/dev/null", "--cacert", caFile, "--max-time", "4", "-w",
+                                        "%{speed_download}", url});
+    if (!curl.waitForFinished(15000)) return 0;
+    return curl.readAllStandardOutput().trimmed().toDouble() * 8 / 1e6;
+}
+
+/// The mean of one run's download windows, in Mbps.
+double clientMbps(SpeedTestService& service)
+{
+    std::vector<double> down;
+    auto sub = service.speedStream()->listen([&](const engine::Stream<SpeedDataPoint>::Event& e) {
+        if (e && e->downloadSpeed > 0) down.push_back(e->downloadSpeed);
+    });
+    const SpeedTestProgress progress = [](double, const QString&) {};
+    const auto result = test::await(service.startSpeedTest(SpeedTestType::comprehensive, progress), 60000);
+    if (!result) {
+        std::fprintf(stderr, "run failed: %s\n", qPrintable(result.error()));
+        return 0;
+    }
+    double sum = 0;
+    for (double v : down) sum += v;
+    return down.empty() ? 0 : sum / double(down.size());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    test::BackendFixture backend;
+    if (!backend.start()) {
+        std::fprintf(stderr, "the stand-in did not start\n");
+        return 1;
+    }
+    const BuildSettings settings = backend.settings();
+    const SpeedTestEndpoints endpoints = SpeedTestEndpoints::from(settings);
+    auto service = std::make_shared<SpeedTestService>(
+        std::make_shared<MemoryPreferenceStore>(),
+        std::make_shared<QtSpeedTestNetwork>(api::verifiedTlsConfiguration(settings.extraCaFile)),
+        std::make_shared<LocalSystemFactsSource>(), endpoints, Clock::system());
+
+    std::vector<double> client, curl;
+    for (int i = 0; i < rounds; ++i) {
+        client.push_back(clientMbps(*service));
+        curl.push_back(curlMbps(endpoints.download, backend.caFile()));
+    }
+    const double c = median(client), k = median(curl);
+    std::printf("speed test download, loopback stand-in: client %.0f Mbps, curl %.0f Mbps, ratio %.2f (median of %d "
+                "rounds)\n",
+                c, k, k > 0 ? c / k : 0.0, rounds);
+    return 0;
+}
