@@ -60,70 +60,71 @@ Rectangle {
         }
     }
 
-    BrandLoadingSwitcher {
+    // The shared loading switcher's rule: the loading view, once shown, stays at least 1 s.
+    LoadingSwitcherModel {
         id: switcher
+        minimumDuration: 1000
+        isLoading: controller.view === "loading"
+    }
+
+    Item {
+        id: body
         anchors.top: topBar.bottom
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        isLoading: controller.view === "loading"
-        minimumDuration: 1000
-        loading: Component {
-            Item {
-                Column {
-                    anchors.centerIn: parent
-                    spacing: 12
-                    BrandLoadingIndicator {
-                        anchors.horizontalCenter: parent.horizontalCenter
-                    }
-                    Text {
-                        text: "正在加载分析数据..."
-                        color: Theme.colors.onSurfaceVariant
-                    }
-                }
+
+        Column {
+            objectName: "analyticsLoadingView"
+            visible: switcher.showLoading
+            anchors.centerIn: parent
+            spacing: 12
+            BrandLoadingIndicator {
+                anchors.horizontalCenter: parent.horizontalCenter
+            }
+            Text {
+                text: "正在加载分析数据..."
+                color: Theme.colors.onSurfaceVariant
             }
         }
-        content: Component {
-            Item {
-                Column {
-                    objectName: "analyticsErrorView"
-                    visible: controller.view === "error"
-                    anchors.centerIn: parent
-                    width: parent.width - 48
-                    spacing: 12
-                    Text {
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        text: "⚠"
-                        font.pixelSize: 48
-                        color: Theme.colors.error
-                    }
-                    Text {
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        text: "加载失败"
-                        font.bold: true
-                        color: Theme.colors.onSurface
-                    }
-                    Text {
-                        width: parent.width
-                        horizontalAlignment: Text.AlignHCenter
-                        wrapMode: Text.Wrap
-                        text: controller.errorMessage
-                        color: Theme.colors.onSurfaceVariant
-                    }
-                    Button {
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        text: "重试"
-                        onClicked: controller.refresh()
-                    }
-                }
+
+        Column {
+            objectName: "analyticsErrorView"
+            visible: !switcher.showLoading && controller.view === "error"
+            anchors.centerIn: parent
+            width: parent.width - 48
+            spacing: 12
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "⚠"
+                font.pixelSize: 48
+                color: Theme.colors.error
+            }
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "加载失败"
+                font.bold: true
+                color: Theme.colors.onSurface
+            }
+            Text {
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: controller.errorMessage
+                color: Theme.colors.onSurfaceVariant
+            }
+            Button {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "重试"
+                onClicked: controller.refresh()
             }
         }
     }
 
     CustomRefreshIndicator {
         id: refresher
-        visible: controller.view === "loaded" && !switcher.showingLoading
-        anchors.fill: switcher
+        visible: controller.view === "loaded" && !switcher.showLoading
+        anchors.fill: body
         flickable: list
         onRefresh: controller.refresh()
 
