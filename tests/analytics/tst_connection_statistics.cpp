@@ -60,6 +60,8 @@ private slots:
     void rangesAreStrictlyAfter();
     void endWithoutSessionChangesNothing();
     void targetsFollowTheConnectionState();
+    void storedTimes_data();
+    void storedTimes();
 };
 
 void TestConnectionStatistics::sessionArithmetic_data()
@@ -282,6 +284,29 @@ void TestConnectionStatistics::targetsFollowTheConnectionState()
     QCOMPARE(sessionTargetOf(vpn::VpnConnectionState(connected), std::nullopt)->sessionKey, QStringLiteral("7:auto"));
     QVERIFY(!sessionTargetOf(vpn::VpnConnectionState(vpn::VpnConnectionState::Disconnected{}), QStringLiteral("l1")));
     QVERIFY(!sessionTargetOf(vpn::VpnConnectionState(vpn::VpnConnectionState::Connecting{}), QStringLiteral("l1")));
+}
+
+void TestConnectionStatistics::storedTimes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("readable");
+    QTest::newRow("milliseconds") << "2024-03-05T08:07:06.123" << true;
+    QTest::newRow("microseconds") << "2024-03-05T08:07:06.123456" << true;
+    QTest::newRow("month 13") << "2024-13-05T08:07:06.123" << false;
+    QTest::newRow("no fraction") << "2024-03-05T08:07:06" << false;
+    QTest::newRow("zone") << "2024-03-05T08:07:06.123Z" << false;
+    // Found by fuzzing: beyond what a point in time holds.
+    QTest::newRow("year 4048") << "4048-03-05T10:00:04.500123" << false;
+    QTest::newRow("year 1600") << "1600-03-05T10:00:04.500" << false;
+}
+
+void TestConnectionStatistics::storedTimes()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, readable);
+    const auto t = parseIsoLocalText(text);
+    QCOMPARE(t.has_value(), readable);
+    if (t) QCOMPARE(isoLocalText(*t), text);
 }
 
 QTEST_GUILESS_MAIN(TestConnectionStatistics)
