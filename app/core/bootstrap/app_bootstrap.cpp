@@ -6,6 +6,7 @@
 #include "app/core/bootstrap/desktop_startup.h"
 #include "base/bootstrap/step_runner.h"
 #include "app/core/identity/app_info.h"
+#include "app/core/statistics/connection_statistics_service.h"
 #include "base/logging/error_hooks.h"
 #include "app/core/logging/vespral_error_hooks.h"
 #include "base/platform/app_folders.h"
@@ -102,6 +103,17 @@ QCoro::Task<> AppBootstrap::lazyBootstrap()
     Logger::bootstrap().debug(QStringLiteral("AB开关结果: ")
                               + (faceIsB ? QStringLiteral("B面(正式)") : QStringLiteral("A面(审核)")));
     Logger::bootstrap().info("bootstrap took [" + QString::number(watch.elapsedMs()) + "ms]");
+
+    // Face B's usage is recorded from the first connection on, whether or not a page about it
+    // opens; its home page follows the same connection right after.
+    if (faceIsB) {
+        try {
+            c.read(statistics::connectionStatisticsRecorderProvider);
+        } catch (...) {
+            Logger::bootstrap().error(QStringLiteral("usage statistics unavailable"),
+                                      describeError(std::current_exception()));
+        }
+    }
 
     m_scope = std::make_unique<di::Container>(std::vector<di::Override>{}, m_container.get());
     if (m_present) m_present(faceIsB, *m_scope);

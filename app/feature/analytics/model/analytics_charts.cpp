@@ -1,0 +1,123 @@
+#include "analytics_charts.h"
+
+#include <QDateTime>
+#include <algorithm>
+#include <cmath>
+
+namespace tavrel::analytics::charts {
+
+namespace {
+
+QDateTime localOf(WallTime t)
+{
+    return QDateTime::fromMSecsSinceEpoch(
+        std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count(), Qt::LocalTime);
+}
+
+QString percent(double share)
+{
+    return QString::number(std::llround(share * 100)) + u'%';
+}
+
+} // namespace
+
+double Axis::fraction(double value) const
+{
+    const double span = max - min;
+    if (!(span > 0) || !std::isfinite(value)) return 0.0;
+    return std::clamp((value - min) / span, 0.0, 1.0);
+}
+
+int bottomLabelStep(int n)
+{
+    if (n <= 5) return 1;
+    if (n <= 10) return 2;
+    if (n <= 20) return 3;
+    if (n <= 30) return 5;
+    return (n + 5) / 6;
+}
+
+QString bottomLabel(const std::vector<NetworkStats>& samples, int i)
+{
+    const int n = int(samples.size());
+    if (i < 0 || i >= n || i % bottomLabelStep(n) != 0) return {};
+    const QDateTime t = localOf(samples[std::size_t(i)].timestamp);
+    if (n <= 7) return QString::number(t.date().month()) + u'/' + QString::number(t.date().day());
+    if (n > 24) return QString::number(t.date().day()) + QStringLiteral("日");
+    return QString::number(t.time().hour()) + u':' + QStringLiteral("%1").arg(t.time().minute(), 2, 10, QLatin1Char('0'));
+}
+
+Axis speedAxis(const std::vector<NetworkStats>& samples)
+{
+    double top = 0;
+    for (const auto& s : samples) top = std::max({top, s.downloadSpeed, s.uploadSpeed});
+    if (!(top > 0)) top = 100;
+    return {0, 1.2 * top};
+}
+
+Axis pingAxis(const std::vector<NetworkStats>& samples)
+{
+    if (samples.empty()) return {0, 100};
+    qint64 lo = samples.front().ping, hi = lo;
+    for (const auto& s : samples) {
+        lo = std::min(lo, s.ping);
+        hi = std::max(hi, s.ping);
+    }
+    Axis axis{0.8 * double(lo), 1.2 * double(hi)};
+    // A flat series (every ping alike, or all unmeasured) would leave no span to draw in.
+    if (!(axis.max > axis.min)) axis = {std::max(0.0, double(lo) - 10), double(hi) + 10};
+    return axis;
+}
+
+Axis serverAxis(const std::vector<ServerPerformanceStats>& servers)
+{
+    double top = 0;
+    for (const auto& s : servers) top = std::max(top, s.averageSpeed);
+    if (!(top > 0)) top = 100;
+    return {0, 1.2 * top};
+}
+
+Pie usagePie(const std::vector<DataUsageStats>& days)
+{
+    Pie pie;
+    for (const auto& d : days) {
+        pie.total += d.totalUsage;
+        pie.upload += d.uploadUsage;
+    }
+    pie.download = std::max(0.0, pie.total - pie.upload);
+    if (pie.total > 0) {
+        pie.downloadShare = pie.download / pie.total;
+        pie.uploadShare = pie.upload / pie.total;
+        pie.downloadTitle = percent(pie.downloadShare);
+        pie.uploadTitle = percent(pie.uploadShare);
+    } else {
+        pie.downloadTitle = QStringLiteral("0%");
+        pie.uploadTitle = QStringLiteral("0%");
+    }
+    pie.centreText = QString::number(pie.total / 1024.0, 'f', 1) + QStringLiteral("GB");
+    return pie;
+}
+
+ConnectionQuality serverClass(const ServerPerformanceStats& s)
+{
+    const auto upAbove = [&](double v) { return !s.uptime || *s.uptime > v; };
+    if (s.averageSpeed > 100 && s.averagePing < 30 && upAbove(0.98)) return ConnectionQuality::excellent;
+    if (s.averageSpeed > 50 && s.averagePing < 60 && upAbove(0.95)) return ConnectionQuality::good;
+    if (s.averageSpeed > 20 && s.averagePing < 100 && upAbove(0.9)) return ConnectionQuality::fair;
+    if (s.averageSpeed > 5 && upAbove(0.8)) return ConnectionQuality::poor;
+    return ConnectionQuality::unknown;
+}
+
+QString qualityColour(ConnectionQuality quality)
+{
+    switch (quality) {
+    case ConnectionQuality::excellent: return QStringLiteral("#4CAF50");
+    case ConnectionQuality::good: return QStringLiteral("#2196F3");
+    case ConnectionQuality::fair: return QStringLiteral("#FF9800");
+    case ConnectionQuality::poor: return QStringLiteral("#F44336");
+    case ConnectionQuality::unknown: return QStringLiteral("#9E9E9E");
+    }
+    return QStringLiteral("#9E9E9E");
+}
+
+} // namespace tavrel::analytics::charts

@@ -1,0 +1,227 @@
+#include "analytics_dashboard_controller.h"
+
+#include <cmath>
+
+#include "app/core/qml/qml_scope.h"
+#include "app/feature/analytics/model/analytics_charts.h"
+#include "app/feature/analytics/notifier/analytics_notifier.h"
+
+namespace tavrel::analytics {
+
+namespace {
+
+QVariantList fractions(const std::vector<double>& values, const charts::Axis& axis)
+{
+    QVariantList out;
+    for (double v : values) out.append(axis.fraction(v));
+    return out;
+}
+
+QVariantList bottomLabels(const std::vector<NetworkStats>& samples)
+{
+    QVariantList out;
+    for (int i = 0; i < int(samples.size()); ++i) out.append(charts::bottomLabel(samples, i));
+    return out;
+}
+
+QVariantList leftLabels(const charts::Axis& axis, double step, const QString& unit)
+{
+    QVariantList out;
+    if (!(step > 0)) return out;
+    for (double v = std::ceil(axis.min / step) * step; v <= axis.max + 1e-9; v += step)
+        out.append(QVariantMap{{"text", QString::number(std::llround(v)) + unit}, {"at", axis.fraction(v)}});
+    return out;
+}
+
+// About five labels over the span, on a round step.
+double niceStep(const charts::Axis& axis)
+{
+    const double span = axis.max - axis.min;
+    if (!(span > 0)) return 0;
+    const double raw = span / 5;
+    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+    for (double m : {1.0, 2.0, 5.0, 10.0})
+        if (raw <= m * magnitude) return m * magnitude;
+    return 10 * magnitude;
+}
+
+} // namespace
+
+AnalyticsDashboardController::AnalyticsDashboardController(QObject* parent) : QObject(parent) { }
+
+AnalyticsDashboardController::~AnalyticsDashboardController()
+{
+    if (!m_container) return;
+    m_container->notifier(analyticsNotifierProvider)->stopAutoRefresh();
+    m_container->notifier(realTimeDataNotifierProvider)->stopListening();
+}
+
+void AnalyticsDashboardController::componentComplete()
+{
+    attach(qml::containerOf(this));
+}
+
+void AnalyticsDashboardController::attach(di::Container* container)
+{
+    m_container = container;
+    if (!m_container) return;
+    QPointer<AnalyticsDashboardController> self(this);
+    const auto notify = [self](const auto&) {
+        if (self) emit self->changed();
+    };
+    m_state = m_container->listen(analyticsNotifierProvider, notify);
+    m_range = m_container->listen(currentTimeRangeProvider, notify);
+    m_live = m_container->listen(realTimeDataNotifierProvider, notify);
+    auto notifier = m_container->notifier(analyticsNotifierProvider);
+    const AnalyticsTimeRange range = m_container->read(currentTimeRangeProvider);
+    auto loading = notifier->loadAnalyticsData(range, false);
+    notifier->startAutoRefresh();
+    m_container->notifier(realTimeDataNotifierProvider)->startListening();
+    emit changed();
+}
+
+AnalyticsState AnalyticsDashboardController::current() const
+{
+    if (!m_container) return state::Loading{};
+    return m_container->read(analyticsNotifierProvider);
+}
+
+QString AnalyticsDashboardController::view() const
+{
+    const AnalyticsState s = current();
+    if (std::holds_alternative<state::Loaded>(s)) return QStringLiteral("loaded");
+    if (std::holds_alternative<state::Error>(s)) return QStringLiteral("error");
+    return QStringLiteral("loading");
+}
+
+QString AnalyticsDashboardController::errorMessage() const
+{
+    const AnalyticsState s = current();
+    if (const auto* e = std::get_if<state::Error>(&s)) return e->message;
+    return {};
+}
+
+QVariantList AnalyticsDashboardController::timeRanges() const
+{
+    const AnalyticsTimeRange chosen = m_container ? m_container->read(currentTimeRangeProvider) : AnalyticsTimeRange::week;
+    QVariantList out;
+    for (auto r : kAllTimeRanges)
+        out.append(QVariantMap{{"name", timeRangeName(r)}, {"label", timeRangeLabel(r)}, {"checked", r == chosen}});
+    return out;
+}
+
+QVariantMap AnalyticsDashboardController::live() const
+{
+    std::optional<NetworkStats> sample;
+    if (m_container) sample = m_container->read(realTimeDataNotifierProvider);
+    if (!sample) return {{"shown", false}};
+    return {{"shown", true},
+            {"download", QString::number(sample->downloadSpeed, 'f', 1) + QStringLiteral(" Mbps")},
+            {"upload", QString::number(sample->uploadSpeed, 'f', 1) + QStringLiteral(" Mbps")},
+            {"ping", QString::number(sample->ping) + QStringLiteral(" ms")}};
+}
+
+QVariantList AnalyticsDashboardController::summary() const
+{
+    const SummaryStats s = summaryOf(current()).value_or(SummaryStats{});
+    const auto card = [](const QString& label, const QString& value, const QString& icon) {
+        return QVariantMap{{"label", label}, {"value", value}, {"icon", icon}};
+    };
+    return {card(QStringLiteral("总会话数"), QString::number(s.totalSessions), QStringLiteral("timeline")),
+            card(QStringLiteral("数据使用"), gigabytesText(s.totalDataUsage), QStringLiteral("data_usage")),
+            card(QStringLiteral("平均速度"), QString::number(s.averageSpeed, 'f', 1) + QStringLiteral(" Mbps"),
+                 QStringLiteral("speed")),
+            card(QStringLiteral("平均延迟"), QString::number(s.averagePing) + QStringLiteral(" ms"), QStringLiteral("clock"))};
+}
+
+QVariantMap AnalyticsDashboardController::speedChart() const
+{
+    const AnalyticsState s = current();
+    const auto* loaded = std::get_if<state::Loaded>(&s);
+    if (!loaded || loaded->networkStats.empty()) return {{"empty", true}};
+    const auto& samples = loaded->networkStats;
+    const charts::Axis axis = charts::speedAxis(samples);
+    std::vector<double> down, up;
+    for (const auto& x : samples) {
+        down.push_back(x.downloadSpeed);
+        up.push_back(x.uploadSpeed);
+    }
+    return {{"empty", false},
+            {"download", fractions(down, axis)},
+            {"upload", fractions(up, axis)},
+            {"labels", bottomLabels(samples)},
+            {"yLabels", leftLabels(axis, niceStep(axis), QStringLiteral("M"))}};
+}
+
+QVariantMap AnalyticsDashboardController::pingChart() const
+{
+    const AnalyticsState s = current();
+    const auto* loaded = std::get_if<state::Loaded>(&s);
+    if (!loaded || loaded->networkStats.empty()) return {{"empty", true}};
+    const auto& samples = loaded->networkStats;
+    const charts::Axis axis = charts::pingAxis(samples);
+    std::vector<double> values;
+    for (const auto& x : samples) values.push_back(double(x.ping));
+    return {{"empty", false},
+            {"values", fractions(values, axis)},
+            {"labels", bottomLabels(samples)},
+            {"yLabels", leftLabels(axis, niceStep(axis), QStringLiteral("ms"))}};
+}
+
+QVariantMap AnalyticsDashboardController::pie() const
+{
+    const AnalyticsState s = current();
+    const auto* loaded = std::get_if<state::Loaded>(&s);
+    if (!loaded || loaded->dataUsage.empty()) return {{"empty", true}};
+    const charts::Pie p = charts::usagePie(loaded->dataUsage);
+    return {{"empty", false},           {"downloadShare", p.downloadShare}, {"uploadShare", p.uploadShare},
+            {"downloadTitle", p.downloadTitle}, {"uploadTitle", p.uploadTitle}, {"centre", p.centreText}};
+}
+
+QVariantMap AnalyticsDashboardController::serverChart() const
+{
+    const AnalyticsState s = current();
+    const auto* loaded = std::get_if<state::Loaded>(&s);
+    if (!loaded || loaded->serverStats.empty()) return {{"empty", true}};
+    const charts::Axis axis = charts::serverAxis(loaded->serverStats);
+    QVariantList bars;
+    for (const auto& server : loaded->serverStats)
+        bars.append(QVariantMap{{"height", axis.fraction(server.averageSpeed)},
+                                {"colour", charts::qualityColour(charts::serverClass(server))},
+                                {"label", server.location},
+                                {"tip", server.location + u'\n' + QString::number(server.averageSpeed, 'f', 1)
+                                            + QStringLiteral("Mbps")}});
+    return {{"empty", false}, {"bars", bars}, {"yLabels", leftLabels(axis, niceStep(axis), QStringLiteral("M"))}};
+}
+
+QVariantList AnalyticsDashboardController::sessions() const
+{
+    const AnalyticsState s = current();
+    const auto* loaded = std::get_if<state::Loaded>(&s);
+    QVariantList out;
+    if (!loaded) return out;
+    for (const auto& session : newestSessions(loaded->sessions, 5))
+        out.append(QVariantMap{
+            {"colour", charts::qualityColour(session.quality)},
+            {"title", session.serverLocation},
+            {"subtitle", durationText(session.duration) + QStringLiteral(" • ")
+                             + QString::number(session.averageSpeed, 'f', 1) + QStringLiteral(" Mbps")},
+            {"amount", gigabytesText(session.dataTransferred)}});
+    return out;
+}
+
+void AnalyticsDashboardController::chooseRange(const QString& name)
+{
+    const auto range = timeRangeFromName(name);
+    if (!range || !m_container) return;
+    m_container->notifier(currentTimeRangeProvider)->setTimeRange(*range);
+    auto loading = m_container->notifier(analyticsNotifierProvider)->switchTimeRange(*range);
+}
+
+void AnalyticsDashboardController::refresh()
+{
+    if (!m_container) return;
+    auto loading = m_container->notifier(analyticsNotifierProvider)->refreshData();
+}
+
+} // namespace tavrel::analytics

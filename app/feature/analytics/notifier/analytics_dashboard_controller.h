@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include "app/feature/analytics/model/analytics_models.h"
+#include "base/di/container.h"
+
+namespace tavrel::analytics {
+
+/// What the dashboard shows, worked out from the three analytics holders; the page only draws.
+/// On creation it loads the chosen range (reusing a fresh load), starts the auto refresh and
+/// the live listening; on going away it stops both.
+class AnalyticsDashboardController : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
+    /// "loading", "loaded" or "error".
+    Q_PROPERTY(QString view READ view NOTIFY changed)
+    /// The error state's message.
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY changed)
+    /// The menu: [{name, label, checked}] in menu order.
+    Q_PROPERTY(QVariantList timeRanges READ timeRanges NOTIFY changed)
+    /// The live card: {shown, download, upload, ping}.
+    Q_PROPERTY(QVariant live READ liveVariant NOTIFY changed)
+    /// The summary grid: [{label, value, icon}].
+    Q_PROPERTY(QVariantList summary READ summary NOTIFY changed)
+    /// The speed chart: {empty, download: [y 0..1], upload: [...], labels: [...], yLabels: [{text, at}]}.
+    Q_PROPERTY(QVariant speedChart READ speedChartVariant NOTIFY changed)
+    /// The latency chart: {empty, values: [y 0..1], labels, yLabels}.
+    Q_PROPERTY(QVariant pingChart READ pingChartVariant NOTIFY changed)
+    /// The pie: {empty, downloadShare, uploadShare, downloadTitle, uploadTitle, centre}.
+    Q_PROPERTY(QVariant pie READ pieVariant NOTIFY changed)
+    /// The server bars: {empty, bars: [{height 0..1, colour, label, tip}]}.
+    Q_PROPERTY(QVariant serverChart READ serverChartVariant NOTIFY changed)
+    /// "最近测速记录" rows: [{colour, title, subtitle, amount}], newest first, at most five.
+    Q_PROPERTY(QVariantList sessions READ sessions NOTIFY changed)
+public:
+    explicit AnalyticsDashboardController(QObject* parent = nullptr);
+    ~AnalyticsDashboardController() override;
+
+    QString view() const;
+    QString errorMessage() const;
+    QVariantList timeRanges() const;
+    QVariantMap live() const;
+    QVariant liveVariant() const { return live(); }
+    QVariantList summary() const;
+    QVariantMap speedChart() const;
+    QVariant speedChartVariant() const { return speedChart(); }
+    QVariantMap pingChart() const;
+    QVariant pingChartVariant() const { return pingChart(); }
+    QVariantMap pie() const;
+    QVariant pieVariant() const { return pie(); }
+    QVariantMap serverChart() const;
+    QVariant serverChartVariant() const { return serverChart(); }
+    QVariantList sessions() const;
+
+    /// A menu choice: sets the range and always reloads it.
+    Q_INVOKABLE void chooseRange(const QString& name);
+    /// The refresh button, the pull and "重试".
+    Q_INVOKABLE void refresh();
+
+    void classBegin() override { }
+    void componentComplete() override;
+    /// For tests without QML: the same start as componentComplete on `container`.
+    void attach(di::Container* container);
+
+signals:
+    void changed();
+
+private:
+    AnalyticsState current() const;
+
+    QPointer<di::Container> m_container;
+    di::Subscription m_state;
+    di::Subscription m_range;
+    di::Subscription m_live;
+};
+
+} // namespace tavrel::analytics

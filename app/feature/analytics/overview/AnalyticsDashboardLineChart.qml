@@ -1,0 +1,91 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Tavrel.App
+
+// A line chart over ready-made points: `series` holds lists of y fractions (0 bottom, 1 top),
+// `chart` the labels and whether there is anything to draw.
+Item {
+    id: root
+    property var chart: ({})
+    property var series: []
+    readonly property bool empty: root.chart.empty !== false
+    readonly property real plotLeft: 40
+    readonly property real plotBottom: height - 20
+
+    onSeriesChanged: canvas.requestPaint()
+    onWidthChanged: canvas.requestPaint()
+
+    Text {
+        visible: root.empty
+        anchors.centerIn: parent
+        text: "暂无数据"
+        color: Theme.colors.onSurfaceVariant
+    }
+
+    Canvas {
+        id: canvas
+        visible: !root.empty
+        anchors.fill: parent
+        onPaint: {
+            const ctx = getContext("2d");
+            ctx.reset();
+            if (root.empty)
+                return;
+            const w = width - root.plotLeft, h = root.plotBottom;
+            ctx.strokeStyle = "rgba(128,128,128,0.3)";
+            ctx.lineWidth = 1;
+            ctx.strokeRect(root.plotLeft, 0, w, h);
+            for (let s = 0; s < root.series.length; ++s) {
+                const values = root.series[s].values || [];
+                const n = values.length;
+                if (n === 0)
+                    continue;
+                const xAt = i => root.plotLeft + (n > 1 ? i * w / (n - 1) : w / 2);
+                const yAt = v => h - v * h;
+                ctx.strokeStyle = root.series[s].colour;
+                ctx.fillStyle = root.series[s].colour;
+                ctx.lineWidth = 2;
+                ctx.beginPath();
+                for (let i = 0; i < n; ++i) {
+                    if (i === 0)
+                        ctx.moveTo(xAt(i), yAt(values[i]));
+                    else
+                        ctx.lineTo(xAt(i), yAt(values[i]));
+                }
+                ctx.stroke();
+                for (let j = 0; j < n; ++j) {
+                    ctx.beginPath();
+                    ctx.arc(xAt(j), yAt(values[j]), 2.5, 0, 2 * Math.PI);
+                    ctx.fill();
+                }
+            }
+        }
+    }
+
+    Repeater {
+        model: root.empty ? [] : (root.chart.yLabels || [])
+        delegate: Text {
+            required property var modelData
+            x: 0
+            y: root.plotBottom - modelData.at * root.plotBottom - height / 2
+            width: root.plotLeft - 4
+            horizontalAlignment: Text.AlignRight
+            text: modelData.text
+            font.pixelSize: 10
+            color: Theme.colors.onSurfaceVariant
+        }
+    }
+    Repeater {
+        id: bottom
+        model: root.empty ? [] : (root.chart.labels || [])
+        delegate: Text {
+            required property var modelData
+            required property int index
+            x: root.plotLeft + (bottom.count > 1 ? index * (root.width - root.plotLeft) / (bottom.count - 1) : 0) - width / 2
+            y: root.plotBottom + 4
+            text: modelData
+            font.pixelSize: 10
+            color: Theme.colors.onSurfaceVariant
+        }
+    }
+}
