@@ -32,4 +32,6 @@ Rectangle {
     DesktopPaymentResumeListener {
         windowActive: root.Window.active
     }
+    // The notification centre hears of connections and updates from the start.
+    SmartNotificationEvents {}
 }

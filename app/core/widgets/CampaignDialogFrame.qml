@@ -58,6 +58,7 @@ Item {
             height: 14
         }
         Rectangle {
+            objectName: "campaignDialogClose"
             anchors.horizontalCenter: parent.horizontalCenter
             width: 34
             height: 34

@@ -1,0 +1,185 @@
+#include "trial_page_controller.h"
+
+#include <QRandomGenerator>
+#include <QVariantMap>
+
+#include "app/core/qml/qml_scope.h"
+#include "app/core/router/app_router.h"
+#include "app/core/router/router.h"
+#include "app/core/toast/toast.h"
+#include "base/time/container_clock.h"
+
+namespace tavrel::trial {
+
+namespace {
+
+/// The offered minutes, when the service has made its offer.
+std::optional<int> offeredMinutes(const TrialState& state)
+{
+    return std::visit(overloaded{
+                          [](const TrialInitial&) -> std::optional<int> { return std::nullopt; },
+                          [](const TrialLoading&) -> std::optional<int> { return std::nullopt; },
+                          [](const TrialAvailable& s) -> std::optional<int> { return s.durationMinutes; },
+                          [](const TrialClaimed& s) -> std::optional<int> { return s.durationMinutes; },
+                          [](const TrialExpired&) -> std::optional<int> { return std::nullopt; },
+                          [](const TrialError&) -> std::optional<int> { return std::nullopt; },
+                      },
+                      state);
+}
+
+} // namespace
+
+QString trialOfferTitle(const TrialState& state)
+{
+    const auto minutes = offeredMinutes(state);
+    return (minutes ? trialDurationText(*minutes) : QString()) + QStringLiteral("VIP会员体验");
+}
+
+QString trialValidityText(const TrialState& state)
+{
+    const auto minutes = offeredMinutes(state);
+    if (!minutes) return QStringLiteral("领取后立即生效");
+    return QStringLiteral("领取后") + trialDurationText(*minutes) + QStringLiteral("内有效");
+}
+
+QString trialGrantedToast(int minutes)
+{
+    return QStringLiteral("恭喜！") + trialDurationText(minutes) + QStringLiteral("VIP会员已到账");
+}
+
+void TrialPageController::setContainer(di::Container* container)
+{
+    m_container = container;
+    attach();
+}
+
+void TrialPageController::componentComplete()
+{
+    if (!m_container) m_container = qml::containerOf(this);
+    attach();
+}
+
+void TrialPageController::attach()
+{
+    if (!m_container) return;
+    // Listening keeps this visit's notifier (its check and its offer) alive with the page.
+    m_subscription = m_container->listen(trialNotifierProvider, [this](const TrialState& s) { follow(s); }, true);
+}
+
+void TrialPageController::follow(const TrialState& state)
+{
+    const QString title = trialOfferTitle(state);
+    const QString validity = trialValidityText(state);
+    // A claim in flight keeps the offer's words on screen.
+    if (std::holds_alternative<TrialLoading>(state) || (title == m_offerTitle && validity == m_validityText)) return;
+    m_offerTitle = title;
+    m_validityText = validity;
+    emit offerChanged();
+}
+
+namespace {
+QCoro::Task<> runClaim(QPointer<TrialPageController> controller, std::shared_ptr<TrialNotifier> notifier,
+                       std::function<void(bool, int)> finish)
+{
+    bool granted = false;
+    try {
+        granted = co_await notifier->claimTrial();
+    } catch (...) {
+        granted = false;
+    }
+    int minutes = 0;
+    if (const auto* claimed = std::get_if<TrialClaimed>(&notifier->state())) minutes = claimed->durationMinutes;
+    Toast::hide();
+    if (controller) finish(granted, minutes);
+}
+} // namespace
+
+void TrialPageController::claimTrial()
+{
+    if (m_claiming || !m_container) return;
+    m_claiming = true;
+    emit claimingChanged();
+    Toast::loading(kTrialClaimingToast);
+    QPointer<TrialPageController> self(this);
+    const std::function<void(bool, int)> finish = [self](bool granted, int minutes) {
+        if (self) self->finishClaim(granted, minutes);
+    };
+    runClaim(self, m_container->notifier(trialNotifierProvider), finish);
+}
+
+void TrialPageController::finishClaim(bool granted, int minutes)
+{
+    if (granted) {
+        Toast::success(trialGrantedToast(minutes));
+        QPointer<TrialPageController> self(this);
+        m_push = clockOf(m_container).schedule(kTrialSuccessPushDelay, [self] {
+            if (!self || !self->m_container) return;
+            if (const auto router = self->m_container->read(appRouterProvider))
+                TrialRoutes::pushTrialSuccess(*router);
+        });
+    } else {
+        Toast::error(kTrialFailedToast);
+    }
+    m_claiming = false;
+    emit claimingChanged();
+}
+
+void TrialPageController::back()
+{
+    if (!m_container) return;
+    const auto router = m_container->read(appRouterProvider);
+    if (!router) return;
+    if (router->canPop()) router->pop();
+    else router->go(QStringLiteral("/"));
+}
+
+void TrialSuccessPageController::setContainer(di::Container* container)
+{
+    m_container = container;
+    componentComplete();
+}
+
+void TrialSuccessPageController::componentComplete()
+{
+    if (!m_container) m_container = qml::containerOf(this);
+    if (!m_container) return;
+    m_grant = m_container->read(lastTrialGrantProvider);
+    emit changed();
+}
+
+QString TrialSuccessPageController::message() const
+{
+    if (!m_grant) return QStringLiteral("没有可显示的领取记录");
+    return QStringLiteral("恭喜您获得") + trialDurationText(m_grant->durationMinutes) + QStringLiteral("VIP会员体验特权");
+}
+
+QString TrialSuccessPageController::remainingText() const
+{
+    if (!m_grant) return {};
+    return QStringLiteral("剩余时长：") + trialDurationText(m_grant->durationMinutes);
+}
+
+void TrialSuccessPageController::startExperience()
+{
+    if (!m_container) return;
+    if (const auto router = m_container->read(appRouterProvider)) router->go(QStringLiteral("/"));
+}
+
+QVariantList TrialSuccessPageController::makeConfetti(double width, int count) const
+{
+    static const QStringList colors{QStringLiteral("#2563EB"), QStringLiteral("#60A5FA"), QStringLiteral("#93C5FD"),
+                                    QStringLiteral("#3B82F6")};
+    QVariantList pieces;
+    auto* random = QRandomGenerator::global();
+    for (int i = 0; i < count; ++i) {
+        QVariantMap piece;
+        piece[QStringLiteral("color")] = colors.at(int(random->bounded(4)));
+        piece[QStringLiteral("x")] = random->generateDouble() * width;
+        piece[QStringLiteral("duration")] = 1 + 2 * random->generateDouble();
+        piece[QStringLiteral("delay")] = random->generateDouble();
+        pieces.append(piece);
+    }
+    return pieces;
+}
+
+} // namespace tavrel::trial

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+#include <memory>
+
+#include "app/feature/trial/notifier/trial_notifier.h"
+#include "base/di/container.h"
+
+namespace tavrel::trial {
+
+/// The trial page's title and validity line for a state: the service's offer once it is known,
+/// no figure before (nothing is promised that the service has not offered).
+QString trialOfferTitle(const TrialState& state);
+QString trialValidityText(const TrialState& state);
+/// "恭喜！" + the granted duration + "VIP会员已到账".
+QString trialGrantedToast(int minutes);
+
+inline const QString kTrialClaimingToast = QStringLiteral("正在领取...");
+inline const QString kTrialFailedToast = QStringLiteral("领取失败，请重试");
+/// How long the success toast stands before the success page opens.
+inline constexpr Millis kTrialSuccessPushDelay{1000};
+
+/// What the trial page decides: the claim action with its toasts, the success page after a
+/// grant, and the back control. It keeps the page's notifier (and so its offer) alive while the
+/// page lives; a new page asks the service again.
+class TrialPageController : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
+    /// True while a claim runs: the button ignores taps and shows the loading indicator.
+    Q_PROPERTY(bool claiming READ claiming NOTIFY claimingChanged)
+    /// "3天VIP会员体验" for the service's offer of three days; "VIP会员体验" before it is known.
+    Q_PROPERTY(QString offerTitle READ offerTitle NOTIFY offerChanged)
+    /// "领取后3天内有效" likewise.
+    Q_PROPERTY(QString validityText READ validityText NOTIFY offerChanged)
+public:
+    explicit TrialPageController(QObject* parent = nullptr) : QObject(parent) { }
+
+    bool claiming() const { return m_claiming; }
+    QString offerTitle() const { return m_offerTitle; }
+    QString validityText() const { return m_validityText; }
+
+    /// "立即领取".
+    Q_INVOKABLE void claimTrial();
+    /// The back control: pops, or goes to "/" when nothing is below.
+    Q_INVOKABLE void back();
+
+    /// Uses `container` instead of the QML engine's (tests without a page).
+    void setContainer(di::Container* container);
+    void classBegin() override { }
+    void componentComplete() override;
+
+signals:
+    void claimingChanged();
+    void offerChanged();
+
+private:
+    void attach();
+    void follow(const TrialState& state);
+    void finishClaim(bool granted, int minutes);
+
+    QPointer<di::Container> m_container;
+    di::Subscription m_subscription;
+    std::unique_ptr<TimerHandle> m_push;
+    bool m_claiming = false;
+    QString m_offerTitle;
+    QString m_validityText;
+};
+
+/// The success page: shows the grant the service confirmed in this run.
+class TrialSuccessPageController : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
+    /// False when the page opened without a grant (nothing to celebrate).
+    Q_PROPERTY(bool granted READ granted NOTIFY changed)
+    /// "恭喜您获得30分钟VIP会员体验特权".
+    Q_PROPERTY(QString message READ message NOTIFY changed)
+    /// "剩余时长：30分钟".
+    Q_PROPERTY(QString remainingText READ remainingText NOTIFY changed)
+public:
+    explicit TrialSuccessPageController(QObject* parent = nullptr) : QObject(parent) { }
+
+    bool granted() const { return m_grant.has_value(); }
+    QString message() const;
+    QString remainingText() const;
+
+    /// "立即体验": the main route, replacing the stack (the trial pages go with it).
+    Q_INVOKABLE void startExperience();
+    /// The confetti of `count` pieces for a window `width` wide: maps of color, x, duration and
+    /// delay (seconds), drawn at random like the celebration they decorate.
+    Q_INVOKABLE QVariantList makeConfetti(double width, int count = 50) const;
+
+    void setContainer(di::Container* container);
+    void classBegin() override { }
+    void componentComplete() override;
+
+signals:
+    void changed();
+
+private:
+    QPointer<di::Container> m_container;
+    std::optional<TrialGrant> m_grant;
+};
+
+} // namespace tavrel::trial

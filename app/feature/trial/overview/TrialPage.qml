@@ -1,0 +1,270 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Tavrel.App
+
+// "/trial": the new-user gift. TrialPageController claims it through the service and opens
+// the success page only after the service granted it; the figures are the service's offer.
+Rectangle {
+    id: page
+
+    color: "#F8FAFC"
+
+    TrialPageController {
+        id: controller
+    }
+
+    Rectangle {
+        id: header
+        width: parent.width
+        height: 56
+        color: "white"
+        Row {
+            anchors.verticalCenter: parent.verticalCenter
+            x: 12
+            spacing: 8
+            Rectangle {
+                objectName: "trialBack"
+                width: 32
+                height: 32
+                radius: 6
+                color: backTap.pressed ? Qt.rgba(0.5, 0.5, 0.5, 0.15) : "transparent"
+                AppSvgIcon {
+                    anchors.centerIn: parent
+                    assetName: "assets/icons/arrow-back.svg"
+                    size: 16
+                    color: "#1F2937"
+                }
+                TapHandler {
+                    id: backTap
+                    onTapped: controller.back()
+                }
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: "新用户福利"
+                color: "#1F2937"
+                font.pixelSize: 17
+                font.weight: Font.Medium
+            }
+        }
+        Rectangle {
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: 1
+            color: "#E5E7EB"
+        }
+    }
+
+    Flickable {
+        anchors.top: header.bottom
+        anchors.bottom: bottomBar.top
+        width: parent.width
+        contentHeight: body.height + 48
+        clip: true
+
+        Column {
+            id: body
+            y: 24
+            x: 20
+            width: parent.width - 40
+            spacing: 20
+
+            Item {
+                width: parent.width
+                height: 140
+                Rectangle {
+                    id: giftCircle
+                    property real t
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    y: 10 - 10 * t
+                    width: 120
+                    height: 120
+                    radius: 60
+                    color: "#EDE9FE"
+                    border.width: 6
+                    border.color: "#F5F3FF"
+                    AppSvgIcon {
+                        anchors.centerIn: parent
+                        preset: AppIcons.faGift()
+                        size: 56
+                        color: "#2563EB"
+                    }
+                    SequentialAnimation on t {
+                        loops: Animation.Infinite
+                        NumberAnimation { from: 0; to: 1; duration: 3000; easing.type: Easing.InOutSine }
+                        NumberAnimation { from: 1; to: 0; duration: 3000; easing.type: Easing.InOutSine }
+                    }
+                }
+            }
+
+            Column {
+                width: parent.width
+                spacing: 8
+                Text {
+                    objectName: "trialOfferTitle"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    text: controller.offerTitle
+                    color: "#111827"
+                    font.pixelSize: 24
+                    font.weight: Font.Bold
+                }
+                Text {
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    text: "新用户专享，立即体验VIP特权"
+                    color: "#6B7280"
+                    font.pixelSize: 14
+                }
+            }
+
+            Column {
+                width: parent.width
+                spacing: 10
+                Repeater {
+                    model: [
+                        { icon: AppIcons.faGlobe(), title: "全球优质节点", description: "多地区高速节点任意切换" },
+                        { icon: AppIcons.faBolt(), title: "极速稳定连接", description: "专属带宽通道加速体验" },
+                        { icon: AppIcons.faHeadset(), title: "优先客服支持", description: "专业客服快速解决问题" }
+                    ]
+                    delegate: Rectangle {
+                        id: benefit
+                        required property var modelData
+                        width: parent.width
+                        height: 64
+                        radius: 12
+                        color: "white"
+                        Rectangle {
+                            id: benefitIcon
+                            x: 16
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 32
+                            height: 32
+                            radius: 16
+                            color: "#EDE9FE"
+                            AppSvgIcon {
+                                anchors.centerIn: parent
+                                preset: benefit.modelData.icon
+                                size: 14
+                                color: "#2563EB"
+                            }
+                        }
+                        Column {
+                            anchors.left: benefitIcon.right
+                            anchors.leftMargin: 12
+                            anchors.verticalCenter: parent.verticalCenter
+                            spacing: 2
+                            Text {
+                                text: benefit.modelData.title
+                                color: "#111827"
+                                font.pixelSize: 15
+                                font.weight: Font.Medium
+                            }
+                            Text {
+                                text: benefit.modelData.description
+                                color: "#6B7280"
+                                font.pixelSize: 12
+                            }
+                        }
+                    }
+                }
+            }
+
+            Row {
+                anchors.horizontalCenter: parent.horizontalCenter
+                spacing: 6
+                AppSvgIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    preset: AppIcons.faClock()
+                }
+                Text {
+                    objectName: "trialValidity"
+                    text: controller.validityText
+                    color: "#6B7280"
+                    font.pixelSize: 13
+                }
+            }
+        }
+    }
+
+    Rectangle {
+        id: bottomBar
+        anchors.bottom: parent.bottom
+        width: parent.width
+        height: 100
+        color: "white"
+        Rectangle {
+            width: parent.width
+            height: 1
+            color: "#E5E7EB"
+        }
+        Rectangle {
+            id: claimButton
+            objectName: "trialClaimButton"
+            x: 20
+            y: 16
+            width: parent.width - 40
+            height: 48
+            radius: 8
+            clip: true
+            gradient: Gradient {
+                orientation: Gradient.Horizontal
+                GradientStop { position: 0; color: "#2563EB" }
+                GradientStop { position: 1; color: "#60A5FA" }
+            }
+            Text {
+                anchors.centerIn: parent
+                visible: !controller.claiming
+                text: "立即领取"
+                color: "white"
+                font.pixelSize: 16
+                font.weight: Font.Bold
+            }
+            BrandLoadingIndicator {
+                anchors.centerIn: parent
+                visible: controller.claiming
+                size: 24
+                logoSize: 16
+            }
+            // The moving shine: a light band sweeping across once every 2 s.
+            Rectangle {
+                id: shine
+                property real t
+                visible: !controller.claiming
+                width: 60
+                height: parent.height * 2
+                y: -parent.height / 2
+                x: (2 * t - 1) * page.width + claimButton.width / 2 - width / 2
+                rotation: 45
+                gradient: Gradient {
+                    orientation: Gradient.Horizontal
+                    GradientStop { position: 0; color: "transparent" }
+                    GradientStop { position: 0.45; color: Qt.rgba(1, 1, 1, 0.1) }
+                    GradientStop { position: 0.5; color: Qt.rgba(1, 1, 1, 0.3) }
+                    GradientStop { position: 0.55; color: Qt.rgba(1, 1, 1, 0.1) }
+                    GradientStop { position: 1; color: "transparent" }
+                }
+                NumberAnimation on t { from: 0; to: 1; duration: 2000; loops: Animation.Infinite }
+            }
+            TapHandler {
+                enabled: !controller.claiming
+                onTapped: controller.claimTrial()
+            }
+        }
+        Row {
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.top: claimButton.bottom
+            anchors.topMargin: 8
+            spacing: 4
+            AppSvgIcon {
+                anchors.verticalCenter: parent.verticalCenter
+                preset: AppIcons.faInfoCircle()
+            }
+            Text {
+                text: "每个账号仅可领取一次"
+                color: "#9CA3AF"
+                font.pixelSize: 12
+            }
+        }
+    }
+}
