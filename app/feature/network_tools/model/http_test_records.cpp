@@ -146,11 +146,12 @@ QString bodyTooLargeText()
 HeaderPairs mergeHeaders(const HeaderPairs& headers)
 {
     HeaderPairs out;
-    for (const auto& [name, value] : headers) {
+    for (const auto& header : headers) {
+        const QString& name = header.first; // a named reference: clang 14 cannot capture a binding
         auto same = std::find_if(out.begin(), out.end(),
                                  [&](const auto& h) { return h.first.compare(name, Qt::CaseInsensitive) == 0; });
-        if (same == out.end()) out.emplace_back(name, value);
-        else *same = {name, value};
+        if (same == out.end()) out.push_back(header);
+        else *same = header;
     }
     return out;
 }
