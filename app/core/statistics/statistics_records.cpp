@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include "base/time/wall_time.h"
+
 namespace tavrel::statistics {
 
 namespace {
@@ -136,12 +138,10 @@ std::optional<WallTime> parseIsoLocalText(const QString& text)
     if (!date.isValid() || !time.isValid()) return std::nullopt;
     const QDateTime local(date, time, Qt::LocalTime);
     if (!local.isValid()) return std::nullopt;
-    // A point in time counts nanoseconds in 64 bits: about the years 1678 to 2262.
-    constexpr qint64 kMaxMs = std::numeric_limits<qint64>::max() / 1'000'000 - 1000;
-    const qint64 ms = local.toMSecsSinceEpoch();
-    if (ms > kMaxMs || ms < -kMaxMs) return std::nullopt;
+    const auto at = wallTimeFromMs(local.toMSecsSinceEpoch());
+    if (!at) return std::nullopt;
     const qint64 micro = m.captured(8).isEmpty() ? 0 : m.captured(8).toInt();
-    return fromMicros(ms * 1000 + micro);
+    return *at + std::chrono::microseconds(micro);
 }
 
 WallTime localMidnight(WallTime t)

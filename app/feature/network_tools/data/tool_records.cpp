@@ -4,6 +4,8 @@
 #include <QRegularExpression>
 #include <cmath>
 
+#include "base/time/wall_time.h"
+
 namespace tavrel::tools {
 
 QString toolTimeText(WallTime time)
@@ -39,7 +41,9 @@ std::optional<WallTime> parseToolTime(const QString& text)
     QString fraction = m.captured(2);
     qint64 micros = 0;
     if (!fraction.isEmpty()) micros = fraction.leftJustified(6, QLatin1Char('0')).toLongLong();
-    return WallTime(std::chrono::milliseconds(dt.toMSecsSinceEpoch())) + std::chrono::microseconds(micros);
+    const auto at = wallTimeFromMs(dt.toMSecsSinceEpoch());
+    if (!at) return std::nullopt;
+    return *at + std::chrono::microseconds(micros);
 }
 
 WallTime readToolTime(const json::Reader& r, std::string_view key)
