@@ -98,9 +98,10 @@ QCoro::Task<> SmartNotificationNotifier::operation(Op op, QString failureLog, QS
 
 QCoro::Task<> SmartNotificationNotifier::markAsRead(QString id)
 {
-    co_await operation([id](NotificationRepository& r) { r.updateNotification(id); },
-                       QStringLiteral("标记通知为已读失败"), QStringLiteral("操作失败: "),
-                       QStringLiteral("通知 ") + id + QStringLiteral(" 标记为已读"));
+    // Named first: g++ 12 destroys a capturing lambda or a temporary of a co_await statement twice.
+    const auto op = [id](NotificationRepository& r) { r.updateNotification(id); };
+    const QString done = QStringLiteral("通知 ") + id + QStringLiteral(" 标记为已读");
+    co_await operation(op, QStringLiteral("标记通知为已读失败"), QStringLiteral("操作失败: "), done);
 }
 
 QCoro::Task<> SmartNotificationNotifier::markAllAsRead()
@@ -111,8 +112,9 @@ QCoro::Task<> SmartNotificationNotifier::markAllAsRead()
 
 QCoro::Task<> SmartNotificationNotifier::deleteNotification(QString id)
 {
-    co_await operation([id](NotificationRepository& r) { r.deleteNotification(id); }, QStringLiteral("删除通知失败"),
-                       QStringLiteral("操作失败: "), QStringLiteral("通知 ") + id + QStringLiteral(" 已删除"));
+    const auto op = [id](NotificationRepository& r) { r.deleteNotification(id); };
+    const QString done = QStringLiteral("通知 ") + id + QStringLiteral(" 已删除");
+    co_await operation(op, QStringLiteral("删除通知失败"), QStringLiteral("操作失败: "), done);
 }
 
 QCoro::Task<> SmartNotificationNotifier::clearAllNotifications()
@@ -123,10 +125,9 @@ QCoro::Task<> SmartNotificationNotifier::clearAllNotifications()
 
 QCoro::Task<> SmartNotificationNotifier::addNotification(SmartNotification notification)
 {
-    const QString title = notification.title;
-    co_await operation([notification](NotificationRepository& r) { r.addNotification(notification); },
-                       QStringLiteral("添加通知失败"), QStringLiteral("添加通知失败: "),
-                       QStringLiteral("添加新通知: ") + title);
+    const auto op = [notification](NotificationRepository& r) { r.addNotification(notification); };
+    const QString done = QStringLiteral("添加新通知: ") + notification.title;
+    co_await operation(op, QStringLiteral("添加通知失败"), QStringLiteral("添加通知失败: "), done);
 }
 
 bool SmartNotificationNotifier::setSwitch(NotificationSwitch which, bool on)
