@@ -1,43 +1,16 @@
 #include "dns_test_controller.h"
 
-#include "app/core/qml/qml_scope.h"
 #include "app/core/share/share_service.h"
 #include "base/logging/logger.h"
 
 namespace tavrel::tools {
 
-DnsTestController::DnsTestController(QObject* parent) : QObject(parent) { }
+DnsTestController::DnsTestController(QObject* parent) : ToolPageController(parent)
+{ }
 
-void DnsTestController::componentComplete()
+void DnsTestController::start()
 {
-    m_container = qml::containerOf(this);
-    if (!m_container) {
-        qWarning("DnsTestController: the QML engine has no container");
-        return;
-    }
-    load();
-}
-
-QCoro::Task<> DnsTestController::load()
-{
-    QPointer<DnsTestController> self(this);
-    QPointer<di::Container> c = m_container;
-    std::shared_ptr<DnsTestService> service;
-    QString failure;
-    try {
-        service = co_await c->future(dnsTestServiceProvider);
-    } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
-    }
-    if (!self) co_return;
-    if (service) {
-        m_service = service;
-        m_status = QStringLiteral("ready");
-    } else {
-        m_status = QStringLiteral("failed");
-        m_failure = QStringLiteral("加载失败: ") + failure;
-    }
-    emit statusChanged();
+    loadService(dnsTestServiceProvider, m_service);
 }
 
 void DnsTestController::setDomain(const QString& domain)
@@ -115,12 +88,13 @@ QVariantMap DnsTestController::result() const
     const DnsQueryResult& r = *m_result;
     QVariantList records;
     for (const DnsRecord& rec : r.records)
-        records.append(QVariantMap{
-            {QStringLiteral("type"), dnsWireName(rec.type)},
-            {QStringLiteral("ttl"), rec.ttl ? QStringLiteral("TTL: %1s").arg(*rec.ttl) : QString()},
-            {QStringLiteral("name"), rec.name},
-            {QStringLiteral("value"), rec.value},
-            {QStringLiteral("priority"), rec.priority ? QStringLiteral("Priority: %1").arg(*rec.priority) : QString()}});
+        records.append(
+            QVariantMap{{QStringLiteral("type"), dnsWireName(rec.type)},
+                        {QStringLiteral("ttl"), rec.ttl ? QStringLiteral("TTL: %1s").arg(*rec.ttl) : QString()},
+                        {QStringLiteral("name"), rec.name},
+                        {QStringLiteral("value"), rec.value},
+                        {QStringLiteral("priority"),
+                         rec.priority ? QStringLiteral("Priority: %1").arg(*rec.priority) : QString()}});
     return QVariantMap{{QStringLiteral("domain"), r.domain},
                        {QStringLiteral("ok"), !r.error.has_value()},
                        {QStringLiteral("queryType"), dnsDisplayLabel(r.queryType)},
@@ -142,8 +116,8 @@ QStringList DnsTestController::typeLabels() const
 
 QStringList DnsTestController::presetDomains() const
 {
-    return {QStringLiteral("google.com"), QStringLiteral("github.com"),  QStringLiteral("cloudflare.com"),
-            QStringLiteral("apple.com"),  QStringLiteral("baidu.com"),   QStringLiteral("qq.com")};
+    return {QStringLiteral("google.com"), QStringLiteral("github.com"), QStringLiteral("cloudflare.com"),
+            QStringLiteral("apple.com"),  QStringLiteral("baidu.com"),  QStringLiteral("qq.com")};
 }
 
 } // namespace tavrel::tools

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <QObject>
 #include <QPointer>
-#include <QQmlParserStatus>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include "app/feature/network_tools/notifier/tool_page_controller.h"
 #include "app/feature/network_tools/data/dns_test_service.h"
 
 namespace tavrel::tools {
@@ -13,14 +12,9 @@ namespace tavrel::tools {
 /// The DNS test screen's state and actions (`DnsTestScreen.qml` lays it out): the tool frame
 /// (waiting, failed, ready), the domain, the record type, the current result, the busy flag
 /// and the history sheet's copy.
-class DnsTestController : public QObject, public QQmlParserStatus {
+class DnsTestController : public ToolPageController {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    /// "waiting" while the service is built, "failed" or "ready".
-    Q_PROPERTY(QString status READ status NOTIFY statusChanged)
-    /// "加载失败: " and the failure's text, when failed.
-    Q_PROPERTY(QString failureText READ failureText NOTIFY statusChanged)
     Q_PROPERTY(QString domain READ domain WRITE setDomain NOTIFY domainChanged)
     /// Index into `typeLabels` of the selected record type.
     Q_PROPERTY(int selectedType READ selectedType WRITE setSelectedType NOTIFY selectedTypeChanged)
@@ -38,9 +32,6 @@ class DnsTestController : public QObject, public QQmlParserStatus {
 public:
     explicit DnsTestController(QObject* parent = nullptr);
 
-    void classBegin() override { }
-    void componentComplete() override;
-
     /// Trims the domain; refuses a blank one with "请输入域名"; else queries.
     Q_INVOKABLE void query();
     /// Takes a copy of the history for the sheet.
@@ -51,8 +42,6 @@ public:
     Q_INVOKABLE void copyRecord(int index);
     Q_INVOKABLE void usePreset(const QString& domain) { setDomain(domain); }
 
-    QString status() const { return m_status; }
-    QString failureText() const { return m_failure; }
     QString domain() const { return m_domain; }
     void setDomain(const QString& domain);
     int selectedType() const { return m_type; }
@@ -69,7 +58,6 @@ public:
     const std::optional<DnsQueryResult>& currentResult() const { return m_result; }
 
 signals:
-    void statusChanged();
     void domainChanged();
     void selectedTypeChanged();
     void busyChanged();
@@ -81,13 +69,10 @@ signals:
     void historyClosed();
 
 private:
-    QCoro::Task<> load();
+    void start() override;
     QCoro::Task<> run(QString domain, DnsRecordType type);
 
-    QPointer<di::Container> m_container;
     std::shared_ptr<DnsTestService> m_service;
-    QString m_status = QStringLiteral("waiting");
-    QString m_failure;
     QString m_domain;
     int m_type = 0;
     bool m_busy = false;

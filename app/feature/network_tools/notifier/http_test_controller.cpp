@@ -1,6 +1,5 @@
 #include "http_test_controller.h"
 
-#include "app/core/qml/qml_scope.h"
 #include "app/core/settings/build_settings.h"
 #include "app/core/share/share_service.h"
 #include "app/feature/network_tools/data/tool_endpoints.h"
@@ -52,17 +51,22 @@ QVariantMap httpResultSheet(const HttpTestResult& r)
                                 : QStringLiteral("响应时间: %1ms · 大小: %2KB")
                                       .arg(r.responseTime)
                                       .arg(double(r.contentLength) / 1024.0, 0, 'f', 1);
-    return QVariantMap{{QStringLiteral("kind"), failed ? QStringLiteral("failure") : success ? QStringLiteral("success") : QStringLiteral("other")},
-                       {QStringLiteral("title"), failed ? QStringLiteral("ERROR") : QStringLiteral("HTTP %1").arg(r.statusCode)},
-                       {QStringLiteral("line"), line},
-                       {QStringLiteral("empty"), r.body.isEmpty()},
-                       {QStringLiteral("body"), r.body.isEmpty() ? QStringLiteral("(空响应)") : r.body},
-                       {QStringLiteral("rawBody"), r.body},
-                       {QStringLiteral("headers"), headers},
-                       {QStringLiteral("status"), failed ? QStringLiteral("ERR") : QString::number(r.statusCode)}};
+    return QVariantMap{
+        {QStringLiteral("kind"),
+         failed        ? QStringLiteral("failure")
+             : success ? QStringLiteral("success")
+                       : QStringLiteral("other")},
+        {QStringLiteral("title"), failed ? QStringLiteral("ERROR") : QStringLiteral("HTTP %1").arg(r.statusCode)},
+        {QStringLiteral("line"), line},
+        {QStringLiteral("empty"), r.body.isEmpty()},
+        {QStringLiteral("body"), r.body.isEmpty() ? QStringLiteral("(空响应)") : r.body},
+        {QStringLiteral("rawBody"), r.body},
+        {QStringLiteral("headers"), headers},
+        {QStringLiteral("status"), failed ? QStringLiteral("ERR") : QString::number(r.statusCode)}};
 }
 
-HttpTestController::HttpTestController(QObject* parent) : QObject(parent) { }
+HttpTestController::HttpTestController(QObject* parent) : ToolPageController(parent)
+{ }
 
 HttpTestController::~HttpTestController()
 {
@@ -70,36 +74,9 @@ HttpTestController::~HttpTestController()
     if (m_busy && m_service) m_service->cancel();
 }
 
-void HttpTestController::componentComplete()
+void HttpTestController::start()
 {
-    m_container = qml::containerOf(this);
-    if (!m_container) {
-        qWarning("HttpTestController: the QML engine has no container");
-        return;
-    }
-    load();
-}
-
-QCoro::Task<> HttpTestController::load()
-{
-    QPointer<HttpTestController> self(this);
-    QPointer<di::Container> c = m_container;
-    std::shared_ptr<HttpTestService> service;
-    QString failure;
-    try {
-        service = co_await c->future(httpTestServiceProvider);
-    } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
-    }
-    if (!self) co_return;
-    if (service) {
-        m_service = service;
-        m_status = QStringLiteral("ready");
-    } else {
-        m_status = QStringLiteral("failed");
-        m_failure = QStringLiteral("加载失败: ") + failure;
-    }
-    emit statusChanged();
+    loadService(httpTestServiceProvider, m_service);
 }
 
 void HttpTestController::setUrl(const QString& url)
@@ -140,12 +117,13 @@ QStringList HttpTestController::methods() const
 
 QVariantList HttpTestController::templates() const
 {
-    const BuildSettings settings = m_container ? m_container->read(buildSettingsProvider) : BuildSettings::defaults();
+    const BuildSettings settings = container() ? container()->read(buildSettingsProvider) : BuildSettings::defaults();
     QVariantList out;
     for (const QuickTemplate& t : kTemplates)
-        out.append(QVariantMap{{QStringLiteral("name"), QString::fromUtf8(t.name)},
-                               {QStringLiteral("method"), httpMethodName(t.method)},
-                               {QStringLiteral("url"), toolEndpointUrl(settings, t.endpoint).toString() + QLatin1String(t.path)}});
+        out.append(QVariantMap{
+            {QStringLiteral("name"), QString::fromUtf8(t.name)},
+            {QStringLiteral("method"), httpMethodName(t.method)},
+            {QStringLiteral("url"), toolEndpointUrl(settings, t.endpoint).toString() + QLatin1String(t.path)}});
     return out;
 }
 
@@ -217,7 +195,8 @@ void HttpTestController::openHistory()
                         {QStringLiteral("url"), h.request.url},
                         {QStringLiteral("hasResult"), h.result.has_value()}};
         if (h.result) {
-            row[QStringLiteral("status")] = h.result->error ? QStringLiteral("ERR") : QString::number(h.result->statusCode);
+            row[QStringLiteral("status")] =
+                h.result->error ? QStringLiteral("ERR") : QString::number(h.result->statusCode);
             row[QStringLiteral("statusColor")] = statusColor(*h.result);
             row[QStringLiteral("time")] = QStringLiteral("%1ms").arg(h.result->responseTime);
             row[QStringLiteral("size")] = formatHttpSize(h.result->body.size());

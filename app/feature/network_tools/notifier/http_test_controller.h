@@ -1,11 +1,10 @@
 #pragma once
 
-#include <QObject>
 #include <QPointer>
-#include <QQmlParserStatus>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include "app/feature/network_tools/notifier/tool_page_controller.h"
 #include "app/feature/network_tools/data/http_test_service.h"
 
 namespace tavrel::tools {
@@ -17,13 +16,9 @@ QString formatHttpSize(qint64 n);
 QVariantMap httpResultSheet(const HttpTestResult& result);
 
 /// The HTTP test screen's state and actions (`HttpTestScreen.qml` lays it out).
-class HttpTestController : public QObject, public QQmlParserStatus {
+class HttpTestController : public ToolPageController {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    /// "waiting", "failed" or "ready".
-    Q_PROPERTY(QString status READ status NOTIFY statusChanged)
-    Q_PROPERTY(QString failureText READ failureText NOTIFY statusChanged)
     Q_PROPERTY(QString url READ url WRITE setUrl NOTIFY urlChanged)
     /// Index into `methods`.
     Q_PROPERTY(int method READ method WRITE setMethod NOTIFY methodChanged)
@@ -44,9 +39,6 @@ public:
     explicit HttpTestController(QObject* parent = nullptr);
     ~HttpTestController() override;
 
-    void classBegin() override { }
-    void componentComplete() override;
-
     /// Checks the URL ("请输入有效的 URL"), sends, stores, then opens the result sheet.
     Q_INVOKABLE void send();
     Q_INVOKABLE void chooseTemplate(int index);
@@ -59,8 +51,6 @@ public:
     /// Copies the shown body ("已复制响应内容").
     Q_INVOKABLE void copyBody();
 
-    QString status() const { return m_status; }
-    QString failureText() const { return m_failure; }
     QString url() const { return m_url; }
     void setUrl(const QString& url);
     int method() const { return m_method; }
@@ -78,7 +68,6 @@ public:
     std::shared_ptr<HttpTestService> service() const { return m_service; }
 
 signals:
-    void statusChanged();
     void urlChanged();
     void methodChanged();
     void bodyTextChanged();
@@ -92,13 +81,10 @@ signals:
     void resultReady();
 
 private:
-    QCoro::Task<> load();
+    void start() override;
     QCoro::Task<> run(HttpTestRequest request);
 
-    QPointer<di::Container> m_container;
     std::shared_ptr<HttpTestService> m_service;
-    QString m_status = QStringLiteral("waiting");
-    QString m_failure;
     QString m_url = QStringLiteral("https://");
     int m_method = 0;
     QString m_body;

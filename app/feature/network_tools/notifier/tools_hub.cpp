@@ -22,10 +22,30 @@ std::vector<ToolsHubCard> toolsHubCards()
          QStringLiteral("#22C55E"), QStringLiteral("DnsTestScreen"), false},
         {QStringLiteral("Ping 测试"), QStringLiteral("延迟 · 丢包率 · 路由追踪"), QStringLiteral("⌁"),
          QStringLiteral("#F59E0B"), QStringLiteral("PingTestScreen"), false},
-        {QStringLiteral("端口扫描"), {}, QStringLiteral("⛨"), QStringLiteral("#8B5CF6"), QStringLiteral("PortScanScreen"), true},
-        {QStringLiteral("Whois"), {}, QStringLiteral("☰"), QStringLiteral("#EC4899"), QStringLiteral("WhoisScreen"), true},
-        {QStringLiteral("网络信息"), {}, QStringLiteral("◉"), QStringLiteral("#14B8A6"), QStringLiteral("NetworkInfoScreen"), true},
-        {QStringLiteral("IP 查询"), {}, QStringLiteral("◎"), QStringLiteral("#0EA5E9"), QStringLiteral("WhoisScreen"), true},
+        {QStringLiteral("端口扫描"),
+         {},
+         QStringLiteral("⛨"),
+         QStringLiteral("#8B5CF6"),
+         QStringLiteral("PortScanScreen"),
+         true},
+        {QStringLiteral("Whois"),
+         {},
+         QStringLiteral("☰"),
+         QStringLiteral("#EC4899"),
+         QStringLiteral("WhoisScreen"),
+         true},
+        {QStringLiteral("网络信息"),
+         {},
+         QStringLiteral("◉"),
+         QStringLiteral("#14B8A6"),
+         QStringLiteral("NetworkInfoScreen"),
+         true},
+        {QStringLiteral("IP 查询"),
+         {},
+         QStringLiteral("◎"),
+         QStringLiteral("#0EA5E9"),
+         QStringLiteral("WhoisScreen"),
+         true},
     };
 }
 
@@ -34,7 +54,8 @@ QString toolsHubPageOf(const ToolsHubCard& card, const std::function<bool(const 
     return pageExists(card.screen) ? card.screen : QStringLiteral("ToolComingSoonPage");
 }
 
-ToolsHub::ToolsHub(di::Container* container, QObject* parent) : QObject(parent), m_container(container), m_title(kFallbackTitle)
+ToolsHub::ToolsHub(di::Container* container, QObject* parent)
+    : QObject(parent), m_container(container), m_title(kFallbackTitle)
 {
     if (!container) return;
     m_appInfo = container->listen(appInfoProvider, [this](const auto&) { updateTitle(); });

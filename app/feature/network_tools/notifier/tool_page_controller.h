@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoro/QCoroTask>
+
+#include "base/di/container.h"
+
+namespace tavrel::tools {
+
+/// What every tool page's controller shares: it finds the container when the page completes,
+/// builds the page's service from it, and tells the page its frame ("waiting" while the service
+/// is built, "ready", or "failed" with "加载失败: " and the reason).
+class ToolPageController : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ANONYMOUS
+    /// "waiting" while the service is built, "failed" or "ready".
+    Q_PROPERTY(QString status READ status NOTIFY statusChanged)
+    /// "加载失败: " and the failure's text, when failed.
+    Q_PROPERTY(QString failureText READ failureText NOTIFY statusChanged)
+public:
+    using QObject::QObject;
+
+    void classBegin() override { }
+    void componentComplete() override;
+
+    QString status() const { return m_status; }
+    QString failureText() const { return m_failure; }
+
+signals:
+    void statusChanged();
+
+protected:
+    /// Called once the container is known: starts `loadService` with the page's provider.
+    virtual void start() = 0;
+
+    /// Awaits the provider's service and keeps it in `into`; the page's frame follows.
+    template <class Service>
+    QCoro::Task<> loadService(const di::FutureProvider<std::shared_ptr<Service>>& provider,
+                              std::shared_ptr<Service>& into)
+    {
+        QPointer<ToolPageController> self(this);
+        QPointer<di::Container> c = m_container;
+        std::shared_ptr<Service> service;
+        QString failure;
+        try {
+            service = co_await c->future(provider);
+        } catch (const std::exception& e) {
+            failure = QString::fromUtf8(e.what());
+        }
+        if (!self) co_return;
+        if (service) into = std::move(service);
+        settle(failure, bool(into));
+    }
+
+    di::Container* container() const { return m_container; }
+
+private:
+    void settle(const QString& failure, bool ready);
+
+    QPointer<di::Container> m_container;
+    QString m_status = QStringLiteral("waiting");
+    QString m_failure;
+};
+
+} // namespace tavrel::tools
