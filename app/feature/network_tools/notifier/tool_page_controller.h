@@ -17,7 +17,8 @@ namespace tavrel::tools {
 class ToolPageController : public QObject, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
-    QML_ANONYMOUS
+    QML_ELEMENT
+    QML_UNCREATABLE("a tool page creates its own kind of controller")
     /// "waiting" while the service is built, "failed" or "ready".
     Q_PROPERTY(QString status READ status NOTIFY statusChanged)
     /// "加载失败: " and the failure's text, when failed.
@@ -36,7 +37,7 @@ signals:
 
 protected:
     /// Called once the container is known: starts `loadService` with the page's provider.
-    virtual void start() = 0;
+    virtual void start() { }
 
     /// Awaits the provider's service and keeps it in `into`; the page's frame follows.
     template <class Service>
