@@ -48,21 +48,32 @@ char16_t foldAscii(char16_t c)
     return (c >= u'a' && c <= u'z') ? char16_t(c - u'a' + u'A') : c;
 }
 
-// The process whose descriptors hold the socket `inode`.
-std::optional<std::uint32_t> socketOwner(std::uint64_t inode, const std::filesystem::path& procRoot)
+// Whether process `pid` holds the socket named `wanted` ("socket:[inode]") among its descriptors.
+bool holdsSocket(const std::filesystem::path& process, const std::string& wanted)
+{
+    namespace fs = std::filesystem;
+    std::error_code fdError;
+    for (fs::directory_iterator fd(process / "fd", fdError), end; !fdError && fd != end; fd.increment(fdError)) {
+        std::error_code linkError;
+        if (fs::read_symlink(fd->path(), linkError) == wanted && !linkError) return true;
+    }
+    return false;
+}
+
+// The process whose descriptors hold the socket `inode`; `likelyOwner` is read first.
+std::optional<std::uint32_t> socketOwner(std::uint64_t inode, const std::filesystem::path& procRoot,
+                                         std::optional<std::uint32_t> likelyOwner)
 {
     namespace fs = std::filesystem;
     const std::string wanted = "socket:[" + std::to_string(inode) + "]";
+    if (likelyOwner && *likelyOwner != 0 && holdsSocket(procRoot / std::to_string(*likelyOwner), wanted))
+        return likelyOwner;
     std::error_code error;
     // Processes come and go during the walk: whatever vanishes is skipped.
     for (fs::directory_iterator process(procRoot, error), end; !error && process != end; process.increment(error)) {
         const auto pid = wholeNumber<std::uint32_t>(process->path().filename().string(), 10);
         if (!pid || *pid == 0) continue;
-        std::error_code fdError;
-        for (fs::directory_iterator fd(process->path() / "fd", fdError); !fdError && fd != end; fd.increment(fdError)) {
-            std::error_code linkError;
-            if (fs::read_symlink(fd->path(), linkError) == wanted && !linkError) return pid;
-        }
+        if (holdsSocket(process->path(), wanted)) return pid;
     }
     return std::nullopt;
 }
@@ -111,14 +122,15 @@ std::optional<std::uint64_t> findProcNetTcpListenerInode(std::string_view procNe
     return std::nullopt;
 }
 
-std::optional<ProcListener> findProcListener(std::uint16_t port, const std::filesystem::path& procRoot)
+std::optional<ProcListener> findProcListener(std::uint16_t port, const std::filesystem::path& procRoot,
+                                             std::optional<std::uint32_t> likelyOwner)
 {
     std::ifstream file(procRoot / "net" / "tcp", std::ios::binary);
     if (!file) return std::nullopt;
     const std::string table{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     const auto inode = findProcNetTcpListenerInode(table, port);
     if (!inode) return std::nullopt;
-    return ProcListener{*inode, socketOwner(*inode, procRoot)};
+    return ProcListener{*inode, socketOwner(*inode, procRoot, likelyOwner)};
 }
 
 std::u16string lexicallyNormalWindowsPath(std::u16string_view input)

@@ -51,7 +51,11 @@ struct ProcListener {
 
 /// The listener on `port` from `<procRoot>/net/tcp` and the process whose descriptors hold
 /// its socket (`<procRoot>/<pid>/fd/*` → "socket:[inode]"); none when nothing listens.
-std::optional<ProcListener> findProcListener(std::uint16_t port, const std::filesystem::path& procRoot = "/proc");
+/// `likelyOwner` (the owner an earlier call found) has its descriptors read first: when it
+/// still holds the socket, the walk over every process is skipped. The answer is the same
+/// either way, since only a descriptor that links to the socket names its owner.
+std::optional<ProcListener> findProcListener(std::uint16_t port, const std::filesystem::path& procRoot = "/proc",
+                                             std::optional<std::uint32_t> likelyOwner = std::nullopt);
 
 /// A Windows path in lexically normal form: "/" becomes "\", "." elements dropped, ".." resolved.
 std::u16string lexicallyNormalWindowsPath(std::u16string_view path);

@@ -147,6 +147,10 @@ private slots:
         proc.descriptor("4242", "7", "socket:[98765]");
         QCOMPARE(findProcListener(18020, proc.root()), std::optional(ProcListener{98765, 4242u}));
         QVERIFY(!findProcListener(18021, proc.root()));
+        // A likely owner is believed only when it holds the socket; else the walk finds the real one.
+        QCOMPARE(findProcListener(18020, proc.root(), 4242u), std::optional(ProcListener{98765, 4242u}));
+        QCOMPARE(findProcListener(18020, proc.root(), 17u), std::optional(ProcListener{98765, 4242u}));
+        QCOMPARE(findProcListener(18020, proc.root(), 999u), std::optional(ProcListener{98765, 4242u}));
     }
 
     // The real /proc: this process's own listener, and nothing once it is closed.

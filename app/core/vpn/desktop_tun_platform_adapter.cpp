@@ -65,11 +65,15 @@ QByteArray readHead(const QString& path, qint64 limit)
 }
 
 // Only a listener whose owner /proc shows counts: another user's process is unknown here.
+// The helper keeps its port for its whole life, so the owner found last time is read first
+// (a few descriptors instead of every process's); it counts only if it still holds the socket.
 std::optional<qint64> linuxListenerProcess(int port)
 {
+    static std::optional<std::uint32_t> lastOwner;
     if (port < 1 || port > 65535) return std::nullopt;
-    const auto listener = tun_helper::findProcListener(std::uint16_t(port));
+    const auto listener = tun_helper::findProcListener(std::uint16_t(port), "/proc", lastOwner);
     if (!listener || !listener->processId) return std::nullopt;
+    lastOwner = listener->processId;
     return qint64(*listener->processId);
 }
 
