@@ -104,19 +104,23 @@ QCoro::Task<> AppBootstrap::lazyBootstrap()
                               + (faceIsB ? QStringLiteral("B面(正式)") : QStringLiteral("A面(审核)")));
     Logger::bootstrap().info("bootstrap took [" + QString::number(watch.elapsedMs()) + "ms]");
 
-    // Face B's usage is recorded from the first connection on, whether or not a page about it
-    // opens; its home page follows the same connection right after.
-    if (faceIsB) {
-        try {
-            c.read(statistics::connectionStatisticsRecorderProvider);
-        } catch (...) {
-            Logger::bootstrap().error(QStringLiteral("usage statistics unavailable"),
-                                      describeError(std::current_exception()));
-        }
-    }
-
+    m_faceIsB = faceIsB;
     m_scope = std::make_unique<di::Container>(std::vector<di::Override>{}, m_container.get());
     if (m_present) m_present(faceIsB, *m_scope);
+}
+
+void AppBootstrap::startUsageRecording()
+{
+    // Face B's usage is recorded from the first connection on, whether or not a page about it
+    // opens. Nothing connects before the first frame, so the recorder (and the connection it
+    // follows) is built after it, not on the way to it.
+    if (!m_faceIsB || !m_container) return;
+    try {
+        m_container->read(statistics::connectionStatisticsRecorderProvider);
+    } catch (...) {
+        Logger::bootstrap().error(QStringLiteral("usage statistics unavailable"),
+                                  describeError(std::current_exception()));
+    }
 }
 
 } // namespace tavrel

@@ -30,6 +30,10 @@ public:
     /// Runs the sequence; fails with a required step's failure, in which case no root is shown.
     QCoro::Task<> lazyBootstrap();
 
+    /// Once the first frame is on screen: starts what face B runs in the background from then
+    /// on (the usage recording). Nothing for face A or before the root is presented.
+    void startUsageRecording();
+
     /// The container, once created.
     di::Container* container() const { return m_container.get(); }
     /// The scope the root runs in, once presented.
@@ -40,6 +44,7 @@ public:
 
 private:
     RootPresenter m_present;
+    bool m_faceIsB = false;
     std::vector<di::Override> m_overrides;
     std::unique_ptr<di::Container> m_container;
     std::unique_ptr<di::Container> m_scope;

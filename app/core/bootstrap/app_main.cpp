@@ -85,6 +85,9 @@ void appMain(vespral::Engine* engine)
             engine->runApp(root);
         },
         std::move(plugins));
+    QObject::connect(engine, &vespral::Engine::firstFrame, engine, [] {
+        if (g_bootstrap) g_bootstrap->startUsageRecording();
+    });
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [engine] {
         // The screens go before the container whose values they show.
         delete engine->rootItem();
