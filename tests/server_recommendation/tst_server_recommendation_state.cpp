@@ -255,7 +255,7 @@ void TestServerRecommendationState::theRequestStartedLastWins()
     rig.prober->wait = Millis(10);
     auto quick = rig.notifier()->getRecommendations(AIOptimizationScenario::gaming, true);
     QVERIFY(test::advanceUntil(rig.clock, [&] { return rig.prober->probed.size() == 8 && rig.clock.pending() == 0; },
-                               {Millis(100), 200}));
+                               {Millis(100)}));
     QCOMPARE(rig.success().scenario, AIOptimizationScenario::gaming);
     QCOMPARE(rig.states.count(QStringLiteral("success")), 1);
 }
@@ -366,7 +366,7 @@ void TestServerRecommendationState::aCardConnectsThroughTheRealConnection()
     rig.request();
     const ConnectOutcome outcome = test::runOnClock(
         RecommendationConnect::run(rig.c.get(), QStringLiteral("2:jp-50"), QStringLiteral("日本 - 免费线路")),
-        rig.clock, {Millis(50), 400});
+        rig.clock, {Millis(50), 2});
     QCOMPARE(outcome, (ConnectOutcome{true, QStringLiteral("已连接到 日本 - 免费线路")}));
     const vpn::VpnConnectionState now = rig.c->read(vpn::vpnConnectionNotifierProvider);
     QVERIFY2(now.is<vpn::VpnConnectionState::Connected>(), qPrintable(now.toString()));
@@ -389,7 +389,7 @@ void TestServerRecommendationState::aFailedConnectSaysWhy()
     rig.request();
     const ConnectOutcome outcome = test::runOnClock(
         RecommendationConnect::run(rig.c.get(), QStringLiteral("1:hk-50"), QStringLiteral("香港 - 免费线路")),
-        rig.clock, {Millis(50), 400});
+        rig.clock, {Millis(50), 2});
     QCOMPARE(outcome.connected, false);
     QVERIFY2(!outcome.message.contains(QStringLiteral("已连接")), qPrintable(outcome.message));
     QVERIFY2(!outcome.message.startsWith(QStringLiteral("desktopTun.")), qPrintable(outcome.message));

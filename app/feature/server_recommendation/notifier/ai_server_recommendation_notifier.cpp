@@ -10,7 +10,7 @@ const logging::Logger& log()
     return logging::Logger::named("AIServerRecommendationNotifier");
 }
 
-QString weightsText(const UserUsagePattern& pattern)
+QString patternText(const UserUsagePattern& pattern)
 {
     return QStringLiteral("{preferredServers: [") + pattern.preferredServers.join(QStringLiteral(", "))
         + QStringLiteral("], frequentLocations: [") + pattern.frequentLocations.join(QStringLiteral(", "))
@@ -38,19 +38,26 @@ QCoro::Task<> AIServerRecommendationNotifier::getRecommendations(AIOptimizationS
     log().info(QStringLiteral("开始获取AI服务器推荐，场景: ") + scenarioText(scenario));
     setState(AIServerRecommendationStateAnalyzing{});
 
-    const UserUsagePattern pattern = co_await repository->analyzeUserUsagePattern();
-    if (!self) co_return;
-    log().debug(QStringLiteral("用户使用模式分析完成: ") + weightsText(pattern));
-
-    auto ranked = co_await repository->getServerRecommendations(scenario, pattern);
-    if (!self) co_return;
     AIServerRecommendationState next;
-    if (ranked) {
-        log().info(QStringLiteral("获取到 ") + QString::number(ranked->size()) + QStringLiteral(" 个服务器推荐"));
-        next = AIServerRecommendationStateSuccess{std::move(*ranked), scenario, m_clock.now()};
-    } else {
-        log().error(QStringLiteral("获取AI服务器推荐失败"), ranked.error().toStdString());
-        next = AIServerRecommendationStateError{QStringLiteral("获取推荐失败: ") + ranked.error()};
+    try {
+        const UserUsagePattern pattern = co_await repository->analyzeUserUsagePattern();
+        if (!self) co_return;
+        log().debug(QStringLiteral("用户使用模式分析完成: ") + patternText(pattern));
+
+        auto ranked = co_await repository->getServerRecommendations(scenario, pattern);
+        if (!self) co_return;
+        if (ranked) {
+            log().info(QStringLiteral("获取到 ") + QString::number(ranked->size()) + QStringLiteral(" 个服务器推荐"));
+            next = AIServerRecommendationStateSuccess{std::move(*ranked), scenario, m_clock.now()};
+        } else {
+            log().error(QStringLiteral("获取AI服务器推荐失败"), ranked.error().toStdString());
+            next = AIServerRecommendationStateError{QStringLiteral("获取推荐失败: ") + ranked.error()};
+        }
+    } catch (...) {
+        if (!self) co_return;
+        const std::string text = describeError(std::current_exception());
+        log().error(QStringLiteral("获取AI服务器推荐失败"), text);
+        next = AIServerRecommendationStateError{QStringLiteral("获取推荐失败: ") + QString::fromStdString(text)};
     }
     // A request that a later one overtook leaves the state to that one.
     if (generation != m_generation) co_return;

@@ -199,6 +199,7 @@ Rectangle {
                 Repeater {
                     model: root.card.tags || []
                     delegate: Rectangle {
+                        id: chip
                         required property string modelData
                         width: tag.implicitWidth + 14
                         height: tag.implicitHeight + 6
@@ -207,7 +208,7 @@ Rectangle {
                         Text {
                             id: tag
                             anchors.centerIn: parent
-                            text: parent.modelData
+                            text: chip.modelData
                             font.pixelSize: 11
                             color: Theme.colors.primary
                         }
