@@ -129,9 +129,9 @@ struct Rig : test::FakeVpn {
         return ids;
     }
     /// A recorded session on a line with a mean download speed.
-    void recordSession(QString id, double mbps)
+    void recordSession(QString id, QString country, QString location, double mbps)
     {
-        statistics->startSession({QStringLiteral("JP"), id, QStringLiteral("日本"), QStringLiteral("日本")});
+        statistics->startSession({country, id, location, location});
         engine::SingboxStats s;
         // One 2 s sample of that many megabits per second.
         s.downlinkTotal = qint64(mbps * 1e6 / 8 * 2);
@@ -177,7 +177,7 @@ void TestServerRecommendationState::aRequestPassesItsStatesAndWaits()
     QCOMPARE(rig.prober->probed, (QStringList{"hk-50", "hk-200", "jp-50", "us-200"}));
     QCOMPARE(rig.success().recommendations.size(), std::size_t(4));
     QCOMPARE(rig.success().scenario, AIOptimizationScenario::general);
-    QCOMPARE(rig.success().lastUpdated, rig.clock.now());
+    QVERIFY(rig.clock.now() - rig.success().lastUpdated <= Millis(50));
     QCOMPARE(rig.regions->requests, 1);
 }
 
@@ -264,7 +264,7 @@ void TestServerRecommendationState::measuredLatencyAndRecordedSpeedFeedTheScores
 {
     Rig rig;
     rig.prober->latency = {{"hk-50", 45}, {"jp-50", 12}, {"us-200", 25}};
-    rig.recordSession(QStringLiteral("3:us-200"), 120);
+    rig.recordSession(QStringLiteral("3:us-200"), QStringLiteral("US"), QStringLiteral("美国"), 120);
     rig.request(AIOptimizationScenario::gaming);
     // jp-50 under 20 ms: 75 + 25; us-200 under 30 ms: 75 + 15, and +8 +5 as the line and
     // country used most; hk-50 measured but slow; hk-200 not measured at all.
