@@ -1,12 +1,18 @@
 // Regions, lines and nodes, and the connection reports. Nodes point at loopback so a client
 // that connects through them never leaves this machine.
 //
+// Node ports: /control/node/ports {"ports": {"<line_id>": port}} points every node of those lines
+// at that loopback port instead of the shared sample ports, so a test can answer (or not, or
+// slowly) per line.
+//
 // Membership refusals: the sample accounts whose user id is 40041 … 40045 (issue their token
 // through /control/token with that userId) are refused the node lists with that errCode; any
 // account can also be refused once through /control/fail-next.
 #include "route.h"
 
 #include <atomic>
+#include <optional>
+#include <stdexcept>
 
 namespace tavrel::backend {
 namespace {
@@ -49,15 +55,37 @@ json node(int id, const char* kind, int port, const char* key, const char* ciphe
                 {"wg_key", key}, {"iso_code", "HK"},    {"rem_num", 10},    {"sni", sni}, {"node_type_client", kind}};
 }
 
-// One node of each supported kind.
-json nodes()
+// One node of each supported kind; `port` (when set) for all of them.
+json nodes(std::optional<int> port = std::nullopt)
 {
     return json::array({
-        node(101, "vless", 20801, "3f8c6f0e-9d8b-4d5c-a1e2-0b7c4d2e9f10"),
-        node(102, "trojan", 20802, "trojan-sample-password", "", "localhost"),
-        node(103, "vmess", 20803, "7b1e2c3d-4f5a-4b6c-8d7e-9f0a1b2c3d4e"),
-        node(104, "shadowsocks", 20804, "ss-sample-password", "aes-128-gcm"),
+        node(101, "vless", port.value_or(20801), "3f8c6f0e-9d8b-4d5c-a1e2-0b7c4d2e9f10"),
+        node(102, "trojan", port.value_or(20802), "trojan-sample-password", "", "localhost"),
+        node(103, "vmess", port.value_or(20803), "7b1e2c3d-4f5a-4b6c-8d7e-9f0a1b2c3d4e"),
+        node(104, "shadowsocks", port.value_or(20804), "ss-sample-password", "aes-128-gcm"),
     });
+}
+
+/// The port a test gave the nodes of `lineId`, if any.
+std::optional<int> portFor(const Store& store, const std::string& lineId)
+{
+    const auto node = store.data.find("node");
+    if (node == store.data.end() || !node->is_object()) return std::nullopt;
+    const auto ports = node->find("ports");
+    if (ports == node->end() || !ports->is_object()) return std::nullopt;
+    const auto port = ports->find(lineId);
+    if (port == ports->end() || !port->is_number_integer()) return std::nullopt;
+    return port->get<int>();
+}
+
+json setPorts(const json& body, Store& store)
+{
+    if (!body.contains("ports") || !body["ports"].is_object()) throw std::invalid_argument("ports must be an object");
+    for (const auto& [line, port] : body["ports"].items())
+        if (!port.is_number_integer() || port.get<long long>() < 1 || port.get<long long>() > 65535)
+            throw std::invalid_argument("port of " + line + " must be 1..65535");
+    store.data["node"] = json{{"ports", body["ports"]}};
+    return json::object();
 }
 
 std::optional<ApiError> membershipRefusal(const ApiRequest& r)
@@ -81,7 +109,7 @@ ApiResult nodeList(const ApiRequest& r)
     const std::string lineId = r.body["line_id"].get<std::string>();
     for (const auto& reg : regions())
         for (const auto& l : reg["lines"])
-            if (l["line_id"] == lineId) return nodes();
+            if (l["line_id"] == lineId) return nodes(portFor(r.store, lineId));
     return json::array();
 }
 
@@ -115,6 +143,10 @@ const RouteTable::Add routes{{
     {"GET", "/api/auto_node_list", Access::User, autoNodeList},
     {"POST", "/api/start_connect", Access::User, startConnect},
     {"POST", "/api/stop_connect", Access::User, stopConnect},
+}};
+
+const ControlTable::Add controls{{
+    {"/control/node/ports", setPorts},
 }};
 
 } // namespace

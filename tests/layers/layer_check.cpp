@@ -44,6 +44,7 @@ const std::multimap<std::string, std::string> kFeatureCalls = {
     {"home", "node"},
     {"home", "version_update"},
     {"invite_binding", "node"},
+    {"server_recommendation", "node"},
     {"smart_notifications", "version_update"},
     {"splash", "device"},
     {"trial", "account"},

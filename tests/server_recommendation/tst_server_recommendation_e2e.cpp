@@ -1,0 +1,248 @@
+// The real program, end to end and offscreen, against the service stand-in, the engine library
+// stand-in and the real TavrelCli helper. The stand-in's lines get nodes of their own on
+// loopback: one line's nodes answer at once, one line's nodes make the connect wait for the
+// kernel's SYN retransmission (about a second: the listener's queue is full when the first SYN
+// arrives and is drained only after the kernel dropped it), and the other lines' nodes do not
+// listen at all. The user opens "/ai-optimization" (no screen links to it yet, so the route is
+// pushed), sees the lines ranked by what was measured, switches to gaming, and connects from
+// the best card: "已连接到" shows once the real connection is connected.
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+#include "tests/fixtures/backend_fixture.h"
+#include "tests/support/program_window.h"
+
+using tavrel::test::kEngineProxyPort;
+using tavrel::test::kHelperPort;
+using tavrel::test::portOpen;
+
+namespace {
+
+/// Listen-queue overflows of this network namespace (TcpExt ListenOverflows).
+long long listenOverflows()
+{
+    QFile f(QStringLiteral("/proc/net/netstat"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    for (int i = 0; i + 1 < lines.size(); i += 2) {
+        const QList<QByteArray> names = lines[i].split(' ');
+        const QList<QByteArray> values = lines[i + 1].split(' ');
+        const int at = names.indexOf("ListenOverflows");
+        if (at >= 0 && at < values.size()) return values[at].toLongLong();
+    }
+    return -1;
+}
+
+/// A node that answers at once (`slow` false) or only after one SYN retransmission (`slow`):
+/// a listener with a one-place queue kept full by a connection of its own; once the kernel has
+/// dropped a SYN for it, the filler is taken out so the retransmitted SYN gets in.
+class NodeListener {
+public:
+    explicit NodeListener(bool slow) : m_slow(slow)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t len = sizeof a;
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len);
+        m_port = ntohs(a.sin_port);
+        ::listen(m_fd, m_slow ? 0 : 64);
+        ::fcntl(m_fd, F_SETFL, O_NONBLOCK);
+        if (m_slow) fill();
+        m_thread = std::thread([this] { run(); });
+    }
+    ~NodeListener()
+    {
+        m_stop = true;
+        m_thread.join();
+        for (int fd : m_held) ::close(fd);
+        ::close(m_fd);
+    }
+    quint16 port() const { return m_port; }
+
+private:
+    void fill()
+    {
+        const int filler = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(m_port);
+        ::connect(filler, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        m_held.push_back(filler);
+        QThread::msleep(20);
+        m_overflows = listenOverflows();
+    }
+    void run()
+    {
+        while (!m_stop) {
+            if (!m_slow || listenOverflows() > m_overflows) {
+                // Takes whatever waits (the filler or probes) and closes it.
+                bool took = false;
+                for (int fd; (fd = ::accept(m_fd, nullptr, nullptr)) >= 0;) {
+                    ::close(fd);
+                    took = true;
+                }
+                if (m_slow && took) {
+                    // Room for exactly one retransmitted SYN; full again once it is in.
+                    for (int i = 0; i < 400 && !m_stop; ++i) {
+                        const int fd = ::accept(m_fd, nullptr, nullptr);
+                        if (fd >= 0) {
+                            ::close(fd);
+                            break;
+                        }
+                        QThread::msleep(5);
+                    }
+                    fill();
+                }
+            }
+            QThread::msleep(5);
+        }
+    }
+
+    bool m_slow;
+    int m_fd = -1;
+    quint16 m_port = 0;
+    std::vector<int> m_held;
+    long long m_overflows = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+quint16 closedPort()
+{
+    NodeListener gone(false);
+    return gone.port();
+}
+
+} // namespace
+
+class TestServerRecommendationEndToEnd : public QObject {
+    Q_OBJECT
+
+    tavrel::test::BackendFixture m_backend;
+    QTemporaryDir m_home;
+    tavrel::test::ProgramWindow m_program;
+    std::unique_ptr<NodeListener> m_quick;
+    std::unique_ptr<NodeListener> m_slow;
+
+    QQuickItem* named(const QString& name) const
+    {
+        const auto found = tavrel::test::findItems(m_program.root(), [&](QQuickItem* i) {
+            return i->objectName() == name && tavrel::test::ProgramWindow::shown(i);
+        });
+        return found.isEmpty() ? nullptr : found.first();
+    }
+    /// The value texts of a card's three tiles, and its score.
+    QStringList cardTexts(const QString& id) const
+    {
+        QStringList out;
+        QQuickItem* card = named(QStringLiteral("aiCard_") + id);
+        if (!card) return out;
+        for (QQuickItem* i : tavrel::test::findItems(card, [](QQuickItem* i) { return i->property("text").isValid(); }))
+            if (tavrel::test::ProgramWindow::shown(i)) out << i->property("text").toString();
+        return out;
+    }
+    /// The card ids from top to bottom.
+    QStringList cardOrder() const
+    {
+        auto cards = tavrel::test::findItems(m_program.root(), [](QQuickItem* i) {
+            return i->objectName().startsWith(QStringLiteral("aiCard_")) && tavrel::test::ProgramWindow::shown(i);
+        });
+        std::sort(cards.begin(), cards.end(), [](QQuickItem* a, QQuickItem* b) { return a->y() < b->y(); });
+        QStringList ids;
+        for (QQuickItem* c : cards) ids << c->objectName().mid(7);
+        return ids;
+    }
+    /// The latency shown on a card, in ms; -1 for "-", -2 when not found.
+    int shownPing(const QString& id) const
+    {
+        for (const QString& t : cardTexts(id)) {
+            if (t.endsWith(QStringLiteral(" ms"))) return t.chopped(3).toInt();
+        }
+        return cardTexts(id).isEmpty() ? -2 : -1;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (::geteuid() != 0) QSKIP("the helper starts directly only as root");
+        if (portOpen(kHelperPort) || portOpen(kEngineProxyPort)) QSKIP("the helper or engine ports are taken");
+        if (listenOverflows() < 0) QSKIP("no listen-queue counters here");
+        QVERIFY(m_backend.start());
+        m_quick = std::make_unique<NodeListener>(false);
+        m_slow = std::make_unique<NodeListener>(true);
+        const int closed = closedPort();
+        m_backend.control(QStringLiteral("/control/node/ports"),
+                          {{"ports",
+                            {{"hk-50", m_quick->port()},
+                             {"jp-50", m_slow->port()},
+                             {"hk-100", closed},
+                             {"hk-200", closed},
+                             {"jp-100", closed},
+                             {"us-200", closed}}}});
+        QVERIFY(!tavrel::test::prepareSignedInHome(m_home.path(), m_backend.apiBaseUrls(), m_backend.caFile(),
+                                                   m_backend.issueToken(7))
+                     .isEmpty());
+    }
+
+    void cleanupTestCase()
+    {
+        m_program.close();
+        tavrel::test::shutDownHelper(m_home.path());
+    }
+
+    void ranksByMeasuredLatencyAndConnects()
+    {
+        QVERIFY(m_program.openOnHome([&] { return m_backend.count("/api/free_member_claim_status") >= 1; }));
+        QVERIFY(m_program.runScript(QStringLiteral("Navigator.push('/ai-optimization')")));
+        QVERIFY2(m_program.waitForText(QStringLiteral("AI优化场景")), qPrintable(m_program.allTexts()));
+        QVERIFY2(m_program.waitForText(QStringLiteral("AI正在分析您的使用模式...")), qPrintable(m_program.allTexts()));
+
+        // Every line of the stand-in, measured: the quick line first, the slow one next, the
+        // silent ones after them with no latency.
+        QVERIFY2(QTest::qWaitFor([&] { return cardOrder().size() == 6; }, 20000), qPrintable(m_program.allTexts()));
+        const QStringList order = cardOrder();
+        QCOMPARE(order.mid(0, 2), (QStringList{"1:hk-50", "2:jp-50"}));
+        QVERIFY2(shownPing("1:hk-50") >= 1 && shownPing("1:hk-50") < 300, qPrintable(cardTexts("1:hk-50").join('|')));
+        QVERIFY2(shownPing("2:jp-50") >= shownPing("1:hk-50"), qPrintable(cardTexts("2:jp-50").join('|')));
+        for (const QString& id : order.mid(2)) QCOMPARE(shownPing(id), -1);
+        // No session recorded yet, and the service gives no load.
+        QVERIFY(cardTexts("1:hk-50").contains(QStringLiteral("-")));
+        QVERIFY(!cardTexts("1:hk-50").contains(QStringLiteral("推荐测速")));
+
+        // Gaming: the selector moves at once and the lines are measured and ranked again.
+        QVERIFY(m_program.clickNamed(QStringLiteral("aiScenario_gaming")));
+        QVERIFY2(m_program.waitForText(QStringLiteral("专为游戏场景优化，测试低延迟节点表现")),
+                 qPrintable(m_program.allTexts()));
+        QVERIFY2(m_program.waitForText(QStringLiteral("AI正在分析您的使用模式...")), qPrintable(m_program.allTexts()));
+        QVERIFY2(QTest::qWaitFor([&] { return cardOrder().size() == 6; }, 20000), qPrintable(m_program.allTexts()));
+
+        // Connect from the card: through the real connection, to connected.
+        QVERIFY(!portOpen(kEngineProxyPort));
+        const QString best = cardOrder().first();
+        QVERIFY(m_program.clickNamed(QStringLiteral("aiConnect_") + best));
+        QVERIFY2(QTest::qWaitFor([&] { return m_program.toastTexts().join('|').contains(QStringLiteral("已连接到 ")); },
+                                 60000),
+                 qPrintable(m_program.allTexts() + " toasts: " + m_program.toastTexts().join('|')));
+        QVERIFY(portOpen(kEngineProxyPort));
+        QVERIFY(m_backend.waitForCount("/api/start_connect", 1, 15000));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    return tavrel::test::runProgramSuite<TestServerRecommendationEndToEnd>(argc, argv);
+}
+#include "tst_server_recommendation_e2e.moc"
