@@ -53,7 +53,7 @@ struct HttpReply {
     int trickleMs = 1000;
     qint64 streamBytes = 0; ///< the whole length of a Sized body
     /// Told of each part of a streamed body as it goes out on the connection.
-    std::function<void(qint64)> onStreamed;
+    std::function<void(qint64)> onStreamed = {};
 
     static HttpReply fromJson(int status, const json& value);
     static HttpReply html(int status, const QString& title, const QString& text);

@@ -9,6 +9,8 @@
 //
 // Built into bin/ beside the program, so that it finds the data folder as the program does.
 #include <QDir>
+#include <QQmlContext>
+#include <QQmlExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
@@ -169,7 +171,14 @@ private slots:
     void speedTestRoute()
     {
         if (m_restart) QSKIP("a scenario of the first start");
-        QVERIFY(m_program.runScript(QStringLiteral("Navigator.push('/speed-test')")));
+        // Run in the scope of face A's root, where the application's singletons are in reach.
+        QQuickItem* scope = tavrel::test::findItem(m_program.root(), [](QQuickItem* i) {
+            return qmlContext(i) && QString::fromLatin1(i->metaObject()->className()).startsWith("AppA_QMLTYPE");
+        });
+        QVERIFY(scope);
+        QQmlExpression push(qmlContext(scope), scope, QStringLiteral("Navigator.push('/speed-test')"));
+        push.evaluate();
+        QVERIFY2(!push.hasError(), qPrintable(push.error().toString()));
         QVERIFY2(waitForText(QStringLiteral("网速检测")), qPrintable(allTexts()));
         QVERIFY2(waitForText(QStringLiteral("开始测速")), qPrintable(allTexts()));
         QVERIFY(m_program.clickNamed(QStringLiteral("speed-test-back")));
