@@ -300,7 +300,13 @@ private slots:
             QVERIFY2(waitForText(QString::fromUtf8(name), 5000), qPrintable(allTexts()));
         QVERIFY(m_program.clickNamed(QStringLiteral("dnsClearHistory")));
         QVERIFY2(waitForText(QStringLiteral("历史记录已清空"), 5000), qPrintable(allTexts()));
-        QVERIFY(QTest::qWaitFor([&] { return !findNamed(m_program.root(), QStringLiteral("dnsHistoryList")); }, 5000));
+        // The sheet closes itself.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                QQuickItem* list = findNamed(m_program.root(), QStringLiteral("dnsHistoryList"));
+                return !list || !tavrel::test::ProgramWindow::shown(list);
+            },
+            5000));
         QVERIFY2(QTest::qWaitFor([&] { return !preferences().contains(QStringLiteral("example.test")); }, 5000),
                  qPrintable(preferences()));
         QVERIFY(m_program.clickNamed(QStringLiteral("dnsHistoryButton")));
