@@ -97,8 +97,9 @@ bool Backend::startControl(const QHostAddress& address, quint16 port, QString& e
 bool Backend::startTools(const QHostAddress& address, quint16 port, bool secure, QString& error)
 {
     HttpHost*& host = secure ? tools_ : toolsPlain_;
+    // Read by the host itself: the speed test's uploads post bodies of megabytes.
     host = new HttpHost([this, secure](const HttpRequest& r) { return tools(r, secure); },
-                        secure ? std::optional(tls_) : std::nullopt, this);
+                        secure ? std::optional(tls_) : std::nullopt, this, HttpHost::Reader::own);
     if (host->start(address, port)) return true;
     error = host->errorString();
     return false;

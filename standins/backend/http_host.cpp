@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace tavrel::backend {
@@ -79,14 +80,14 @@ void keepStreaming(QTcpSocket* socket, const HttpReply& reply)
     static const QByteArray filler(256 * 1024, 'A');
     auto pending = std::make_shared<qint64>(0);
     // What a Sized body still owes after its first part; -1: no end.
-    auto left = std::make_shared<qint64>(reply.stream == HttpReply::Stream::Sized
-                                             ? std::max<qint64>(0, reply.streamBytes - reply.body.size())
-                                             : -1);
-    const auto topUp = [socket, pending, left] {
+    auto left = std::make_shared<qint64>(
+        reply.stream == HttpReply::Stream::Sized ? std::max<qint64>(0, reply.streamBytes - reply.body.size()) : -1);
+    const auto topUp = [socket, pending, left, onStreamed = reply.onStreamed] {
         while (socket->state() == QAbstractSocket::ConnectedState && *pending < 1024 * 1024 && *left != 0) {
             const qint64 chunk = *left < 0 ? filler.size() : std::min<qint64>(*left, filler.size());
             const qint64 n = socket->write(filler.constData(), chunk);
             if (n <= 0) return;
+            if (onStreamed) onStreamed(n);
             *pending += n;
             if (*left > 0) *left -= n;
         }
@@ -96,6 +97,112 @@ void keepStreaming(QTcpSocket* socket, const HttpReply& reply)
     QObject::connect(socket, &QTcpSocket::bytesWritten, socket, topUp, Qt::QueuedConnection);
     topUp();
 }
+
+// Bounds of what the host's own reader takes from a client.
+constexpr qsizetype kHeadLimit = 64 * 1024;
+constexpr qint64 kBodyLimit = qint64(256) << 20;
+
+// Reads HTTP/1.1 requests off one connection: the head into a small buffer, then the body
+// straight into one buffer of its Content-Length, in the chunks the socket has. Requests may
+// follow each other on the connection; each is handed on complete.
+class RequestReader final : public QObject {
+public:
+    using OnRequest = std::function<void(const HttpRequest&, QTcpSocket*)>;
+
+    RequestReader(QTcpSocket* socket, OnRequest onRequest)
+        : QObject(socket), socket_(socket), onRequest_(std::move(onRequest))
+    {
+        connect(socket, &QTcpSocket::readyRead, this, &RequestReader::read);
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        read();
+    }
+
+private:
+    void refuse(int status, const char* why)
+    {
+        const QByteArray text(why);
+        socket_->write("HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status)
+                       + "\r\nContent-Type: text/plain\r\n"
+                         "Content-Length: "
+                       + QByteArray::number(text.size()) + "\r\nConnection: close\r\n\r\n" + text);
+        socket_->disconnectFromHost();
+        failed_ = true;
+    }
+
+    // The head's request line and headers; false when they do not parse.
+    bool parseHead(QByteArrayView head)
+    {
+        request_ = {};
+        const QList<QByteArray> lines = head.toByteArray().split('\n');
+        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+        if (first.size() != 3 || !first[2].startsWith("HTTP/1.")) return false;
+        request_.method = first[0];
+        const QUrl url = QUrl::fromEncoded(first[1]);
+        if (!url.isValid()) return false;
+        request_.path = url.path();
+        request_.rawQuery = url.query(QUrl::FullyEncoded).toUtf8();
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QByteArray line = lines[i].trimmed();
+            if (line.isEmpty()) continue;
+            const qsizetype colon = line.indexOf(':');
+            if (colon <= 0) return false;
+            request_.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+        }
+        request_.host = QUrl(QStringLiteral("//") + QString::fromLatin1(request_.header("Host"))).host();
+        return true;
+    }
+
+    void read()
+    {
+        while (!failed_ && socket_->state() == QAbstractSocket::ConnectedState) {
+            if (!inBody_) {
+                head_ += socket_->read(kHeadLimit + 4 - head_.size());
+                const qsizetype end = head_.indexOf("\r\n\r\n");
+                if (end < 0) {
+                    if (head_.size() > kHeadLimit) refuse(431, "request head too large");
+                    return;
+                }
+                if (!parseHead(QByteArrayView(head_).first(end))) return refuse(400, "malformed request head");
+                if (request_.header("Transfer-Encoding").size()) return refuse(411, "send a Content-Length");
+                bool ok = true;
+                const QByteArray length = request_.header("Content-Length");
+                length_ = length.isEmpty() ? 0 : length.toLongLong(&ok);
+                if (!ok || length_ < 0) return refuse(400, "bad Content-Length");
+                if (length_ > kBodyLimit) return refuse(413, "body too large");
+                // What followed the head: the body's start, and perhaps the next request.
+                QByteArray rest = head_.mid(end + 4);
+                head_.clear();
+                body_ = QByteArray(length_, Qt::Uninitialized);
+                got_ = std::min<qint64>(rest.size(), length_);
+                std::memcpy(body_.data(), rest.constData(), std::size_t(got_));
+                head_ = rest.mid(got_);
+                if (got_ < length_ && request_.header("Expect").compare("100-continue", Qt::CaseInsensitive) == 0)
+                    socket_->write("HTTP/1.1 100 Continue\r\n\r\n");
+                inBody_ = true;
+            }
+            while (got_ < length_) {
+                const qint64 n = socket_->read(body_.data() + got_, length_ - got_);
+                if (n < 0) return;
+                if (n == 0) return; // the rest is still on its way
+                got_ += n;
+            }
+            inBody_ = false;
+            request_.body = std::exchange(body_, QByteArray());
+            onRequest_(request_, socket_);
+            if (head_.isEmpty() && socket_->bytesAvailable() == 0) return;
+        }
+    }
+
+    QTcpSocket* socket_;
+    OnRequest onRequest_;
+    HttpRequest request_;
+    QByteArray head_;
+    QByteArray body_;
+    qint64 length_ = 0;
+    qint64 got_ = 0;
+    bool inBody_ = false;
+    bool failed_ = false;
+};
 
 } // namespace
 
@@ -131,8 +238,8 @@ HttpReply HttpReply::html(int status, const QString& title, const QString& text)
     return {status, "text/html; charset=utf-8", page.toUtf8(), {}, 0};
 }
 
-HttpHost::HttpHost(Handler handler, std::optional<QSslConfiguration> tls, QObject* parent)
-    : QAbstractHttpServer(parent), handler_(std::move(handler))
+HttpHost::HttpHost(Handler handler, std::optional<QSslConfiguration> tls, QObject* parent, Reader reader)
+    : QAbstractHttpServer(parent), handler_(std::move(handler)), reader_(reader)
 {
     if (tls) {
         auto* ssl = new QSslServer(this);
@@ -151,8 +258,19 @@ bool HttpHost::start(const QHostAddress& address, quint16 port)
     }
     address_ = address;
     port_ = server_->serverPort();
-    bind(server_);
+    if (reader_ == Reader::qt) {
+        bind(server_);
+    } else {
+        // A TLS connection is offered once its handshake is done.
+        connect(server_, &QTcpServer::pendingConnectionAvailable, this, &HttpHost::acceptOwn);
+    }
     return true;
+}
+
+void HttpHost::acceptOwn()
+{
+    while (QTcpSocket* socket = server_->nextPendingConnection())
+        new RequestReader(socket, [this](const HttpRequest& r, QTcpSocket* s) { answer(r, s); });
 }
 
 void HttpHost::stop()
@@ -187,7 +305,12 @@ bool HttpHost::handleRequest(const QHttpServerRequest& request, QTcpSocket* sock
     r.host = request.url().host();
     r.headers = request.headers();
     r.body = request.body();
+    answer(r, socket);
+    return true;
+}
 
+void HttpHost::answer(const HttpRequest& r, QTcpSocket* socket)
+{
     const HttpReply reply = handler_(r);
     // A dropped connection: the client sees the peer close without any answer.
     const auto deliver = [](QTcpSocket* s, const HttpReply& reply) {
@@ -206,7 +329,6 @@ bool HttpHost::handleRequest(const QHttpServerRequest& request, QTcpSocket* sock
             if (guard && guard->state() == QAbstractSocket::ConnectedState) deliver(guard, reply);
         });
     }
-    return true;
 }
 
 } // namespace tavrel::backend

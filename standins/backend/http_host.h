@@ -52,6 +52,8 @@ struct HttpReply {
     Stream stream = Stream::None;
     int trickleMs = 1000;
     qint64 streamBytes = 0; ///< the whole length of a Sized body
+    /// Told of each part of a streamed body as it goes out on the connection.
+    std::function<void(qint64)> onStreamed = {};
 
     static HttpReply fromJson(int status, const json& value);
     static HttpReply html(int status, const QString& title, const QString& text);
@@ -63,9 +65,14 @@ struct HttpReply {
 class HttpHost : public QAbstractHttpServer {
 public:
     using Handler = std::function<HttpReply(const HttpRequest&)>;
+    /// Who reads requests off the connections: Qt's HTTP server, or the host itself, which
+    /// takes a body in the chunks the socket has straight into one buffer of its declared length
+    /// (Qt's server allocates afresh for each chunk it takes in: uploads of megabytes crawl).
+    enum class Reader { qt, own };
 
     /// With a TLS configuration the host speaks HTTPS only.
-    HttpHost(Handler handler, std::optional<QSslConfiguration> tls, QObject* parent = nullptr);
+    HttpHost(Handler handler, std::optional<QSslConfiguration> tls, QObject* parent = nullptr,
+             Reader reader = Reader::qt);
 
     /// Starts listening; port 0 picks a free one. False with errorString() on failure.
     bool start(const QHostAddress& address, quint16 port);
@@ -83,7 +90,12 @@ protected:
     void missingHandler(const QHttpServerRequest&, QTcpSocket*) override { }
 
 private:
+    /// Answers `request` on `socket`: at once, after its delay, or by dropping the connection.
+    void answer(const HttpRequest& request, QTcpSocket* socket);
+    void acceptOwn();
+
     Handler handler_;
+    Reader reader_;
     QTcpServer* server_ = nullptr;
     QHostAddress address_;
     quint16 port_ = 0;

@@ -1,6 +1,6 @@
-// The speed test's paths on the tools host: files to download at the reader's pace, a sink
-// for uploads, and a game server's address for the latency probes (any listener port takes a
-// TCP connect).
+// The speed test's paths on the tools host: files to download at the reader's pace (with a
+// count of what was served), a sink for uploads, and a game server's address for the latency
+// probes (any listener port takes a TCP connect).
 #include "route.h"
 
 namespace tavrel::backend {
@@ -9,12 +9,23 @@ namespace {
 // Far more than a run reads: the client ends each phase itself after its windows.
 constexpr qint64 kFileBytes = qint64(4) << 30;
 
+// Every download body byte handed to a connection since the stand-in started, for tests to
+// compare with what the client measured.
+qint64 servedBytes = 0;
+
 HttpReply file(const ToolRequest&)
 {
     HttpReply reply{200, "application/octet-stream"};
     reply.stream = HttpReply::Stream::Sized;
     reply.streamBytes = kFileBytes;
+    reply.onStreamed = [](qint64 n) { servedBytes += n; };
     return reply;
+}
+
+// GET: the download bytes served so far.
+HttpReply served(const ToolRequest&)
+{
+    return HttpReply::fromJson(200, json{{"served", servedBytes}});
 }
 
 // Every upload body's bytes since the stand-in started, for tests to compare with what the
@@ -41,6 +52,7 @@ const ToolTable::Add routes{
     {QStringLiteral("/speed-test/test.mp4"), false, {{QStringLiteral("speedTestVideo"), QStringLiteral("https")}}, file},
     {QStringLiteral("/speed-test/testfile.zip"), false, {{QStringLiteral("speedTestFile"), QStringLiteral("https")}}, file},
     {QStringLiteral("/speed-test/upload"), false, {{QStringLiteral("speedTestUpload"), QStringLiteral("https")}}, upload},
+    {QStringLiteral("/speed-test/served"), false, {}, served},
     {QStringLiteral("/speed-test/game"), false, {{QStringLiteral("speedTestGaming"), QStringLiteral("http")}}, game},
 };
 

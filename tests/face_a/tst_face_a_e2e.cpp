@@ -1,12 +1,19 @@
 // Face A, the real program end to end and offscreen, against the service stand-in and its tools
 // host. Started with the face switch's environment override while the service is unreachable:
 // the no-network overlay shows with "重试", the shell follows once the service is back. Then, by
-// clicks: the DNS tool (records and errors), the HTTP tester's POST
-// template against the echo, and the theme switch. Real clock: about 20 s in all.
+// clicks: every hub card and back to the hub where it was scrolled, the DNS tool (records and
+// errors), the HTTP tester (the POST template against the echo, credentials across redirects,
+// the body cap) and the theme switch. A second start on the same folder
+// (tst_face_a_e2e_restart) shows the chosen theme and the DNS history, and "清空" clears it.
+// Real clock: about 30 s in all.
 //
 // Built into bin/ beside the program, so that it finds the data folder as the program does.
+#include <QDir>
+#include <QQmlContext>
+#include <QQmlExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "tests/fixtures/backend_fixture.h"
 #include "tests/support/program_window.h"
@@ -17,7 +24,11 @@ class TestFaceAEndToEnd : public QObject {
     Q_OBJECT
 
     tavrel::test::BackendFixture m_backend;
-    QTemporaryDir m_home;
+    QTemporaryDir m_ownHome;
+    // The second start (tst_face_a_e2e_restart) runs in a process of its own on the first one's
+    // folder: the program keeps one instance per folder for the life of a process.
+    const bool m_restart = qEnvironmentVariableIsSet("TAVREL_FACE_A_E2E_RESTART");
+    const QString m_home = qEnvironmentVariable("TAVREL_FACE_A_E2E_HOME", m_ownHome.path());
     tavrel::test::ProgramWindow m_program;
     QString m_folder;
 
@@ -28,9 +39,13 @@ class TestFaceAEndToEnd : public QObject {
     QString allTexts() const { return m_program.allTexts(); }
     void hosts(const char* state)
     {
-        for (int i = 0; i < 3; ++i) m_backend.control(QStringLiteral("/control/host/%1/%2").arg(i).arg(QLatin1String(state)));
+        for (int i = 0; i < 3; ++i)
+            m_backend.control(QStringLiteral("/control/host/%1/%2").arg(i).arg(QLatin1String(state)));
     }
-    bool settle() { return QTest::qWaitFor([&] { return !m_program.pagesMoving(); }, 5000); }
+    bool settle()
+    {
+        return QTest::qWaitFor([&] { return !m_program.pagesMoving(); }, 5000);
+    }
     void type(const QString& field, const QString& text)
     {
         QVERIFY2(m_program.clickNamed(field), qPrintable(field));
@@ -38,20 +53,63 @@ class TestFaceAEndToEnd : public QObject {
         QVERIFY(item);
         item->setProperty("text", QString());
         for (const QChar c : text) QTest::keyClick(m_program.window(), c.toLatin1());
+        QTRY_COMPARE(item->property("text").toString(), text);
     }
     QString textOf(const QString& name) const
     {
         QQuickItem* item = findNamed(m_program.root(), name);
         return item ? item->property("text").toString() : QString();
     }
+    QString preferences() const
+    {
+        QFile file(m_folder + QStringLiteral("/preferences.json"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+    QQuickItem* toolStack() const { return findNamed(m_program.root(), QStringLiteral("faceAToolStack")); }
+    int depth() const { return toolStack() ? toolStack()->property("depth").toInt() : -1; }
+    // The page above the shell, once it is in place.
+    bool pushed(int expected)
+    {
+        return QTest::qWaitFor([&] { return depth() == expected && !m_program.pagesMoving(); }, 10000);
+    }
+    /// Sends the HTTP tester's GET to `url` with `header` added, as a user types them.
+    void sendGet(const QString& url, const QString& headerName = {}, const QString& headerValue = {})
+    {
+        type(QStringLiteral("httpUrlField"), url);
+        QVERIFY(m_program.clickNamed(QStringLiteral("httpMethod_GET")));
+        if (!headerName.isEmpty()) {
+            QVERIFY(m_program.clickNamed(QStringLiteral("httpAddHeader")));
+            type(QStringLiteral("httpHeaderKey"), headerName);
+            type(QStringLiteral("httpHeaderValue"), headerValue);
+            QVERIFY(m_program.clickNamed(QStringLiteral("httpHeaderAdd")));
+            QVERIFY(waitForText(headerName + QStringLiteral(": "), 5000, true));
+        }
+        QVERIFY(m_program.clickNamed(QStringLiteral("httpSendButton")));
+    }
+    /// Closes the HTTP tester's result sheet.
+    void closeResult()
+    {
+        QTest::keyClick(m_program.window(), Qt::Key_Escape);
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                QQuickItem* title = findNamed(m_program.root(), QStringLiteral("httpResultTitle"));
+                return !title || !tavrel::test::ProgramWindow::shown(title);
+            },
+            5000));
+    }
 
 private slots:
     void initTestCase()
     {
         QVERIFY(m_backend.start());
-        m_folder = tavrel::test::prepareSignedInHome(m_home.path(), m_backend.apiBaseUrls(), m_backend.caFile(),
-                                                     m_backend.issueToken(7), QStringLiteral("7"),
-                                                     m_backend.toolEndpoints());
+        if (!m_restart) {
+            QDir(m_home).removeRecursively();
+            QDir().mkpath(m_home);
+        }
+        // On the second start the folder keeps the first start's preference store.
+        m_folder =
+            tavrel::test::prepareSignedInHome(m_home, m_backend.apiBaseUrls(), m_backend.caFile(),
+                                              m_backend.issueToken(7), QStringLiteral("7"), m_backend.toolEndpoints());
         QVERIFY(!m_folder.isEmpty());
         qputenv("TAVREL_FACE", "A");
     }
@@ -60,6 +118,7 @@ private slots:
     // answers again, "重试" leads on to the shell.
     void startsOfflineThenRecovers()
     {
+        if (m_restart) QSKIP("a scenario of the first start");
         hosts("down");
         QVERIFY(m_program.open());
         QVERIFY2(waitForText(QStringLiteral("需要网络权限"), 30000), qPrintable(allTexts()));
@@ -71,8 +130,64 @@ private slots:
         for (const char* tab : {"首页", "HTTP", "DNS", "Ping"}) QVERIFY(waitForText(QString::fromUtf8(tab), 1000));
     }
 
+    // Every hub card pushes its page over the whole shell (a tool not built yet its placeholder);
+    // back finds the hub scrolled where it was.
+    void hubCardsPushAndComeBack()
+    {
+        if (m_restart) QSKIP("a scenario of the first start");
+        QVERIFY(m_program.clickNamed(QStringLiteral("faceATab_首页")));
+        QQuickItem* scroll = findNamed(m_program.root(), QStringLiteral("toolsHubScroll"));
+        QVERIFY(scroll);
+        // Scrolled by the wheel, as far as the hub goes.
+        const QPointF at = scroll->mapToScene(QPointF(scroll->width() / 2, scroll->height() / 2));
+        for (int i = 0; i < 5; ++i) {
+            QWheelEvent wheel(at, m_program.window()->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, -120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(m_program.window(), &wheel);
+        }
+        QVERIFY(QTest::qWaitFor([&] { return !scroll->property("moving").toBool(); }, 5000));
+        const double scrolled = scroll->property("contentY").toDouble();
+        QVERIFY2(scrolled > 10, qPrintable(QString::number(scrolled)));
+
+        const QStringList cards{QStringLiteral("HTTP 测试"), QStringLiteral("DNS 查询"), QStringLiteral("Ping 测试"),
+                                QStringLiteral("端口扫描"),  QStringLiteral("Whois"),    QStringLiteral("网络信息"),
+                                QStringLiteral("IP 查询")};
+        for (const QString& card : cards) {
+            QVERIFY2(m_program.clickNamed(QStringLiteral("toolCard_") + card), qPrintable(card));
+            QVERIFY2(pushed(2), qPrintable(card + QStringLiteral(": ") + allTexts()));
+            QQuickItem* page = qvariant_cast<QQuickItem*>(toolStack()->property("currentItem"));
+            QVERIFY(page);
+            // The page covers the shell, bottom bar included.
+            QQuickItem* bar = findNamed(m_program.root(), QStringLiteral("faceABottomBar"));
+            QVERIFY(bar && !tavrel::test::ProgramWindow::shown(bar));
+            QVERIFY2(m_program.clickNamed(QStringLiteral("toolBackButton")), qPrintable(card));
+            QVERIFY2(pushed(1), qPrintable(card));
+            QCOMPARE(scroll->property("contentY").toDouble(), scrolled);
+        }
+        scroll->setProperty("contentY", 0);
+    }
+
+    // Face A's router has the speed test too (no face A screen links to it: the route is pushed).
+    void speedTestRoute()
+    {
+        if (m_restart) QSKIP("a scenario of the first start");
+        // Run in the scope of face A's root, where the application's singletons are in reach.
+        QQuickItem* scope = tavrel::test::findItem(m_program.root(), [](QQuickItem* i) {
+            return qmlContext(i) && QString::fromLatin1(i->metaObject()->className()).startsWith("AppA_QMLTYPE");
+        });
+        QVERIFY(scope);
+        QQmlExpression push(qmlContext(scope), scope, QStringLiteral("Navigator.push('/speed-test')"));
+        push.evaluate();
+        QVERIFY2(!push.hasError(), qPrintable(push.error().toString()));
+        QVERIFY2(waitForText(QStringLiteral("网速检测")), qPrintable(allTexts()));
+        QVERIFY2(waitForText(QStringLiteral("开始测速")), qPrintable(allTexts()));
+        QVERIFY(m_program.clickNamed(QStringLiteral("speed-test-back")));
+        QVERIFY2(waitForText(QStringLiteral("核心功能")), qPrintable(allTexts()));
+    }
+
     void dnsTool()
     {
+        if (m_restart) QSKIP("a scenario of the first start");
         QVERIFY(m_program.clickNamed(QStringLiteral("faceATab_DNS")));
         QVERIFY(waitForText(QStringLiteral("开始查询"), 15000, true));
         type(QStringLiteral("dnsDomainField"), QStringLiteral("  example.test "));
@@ -96,6 +211,7 @@ private slots:
     // The POST template against the echo: status, time and the re-indented JSON body.
     void httpPostTemplate()
     {
+        if (m_restart) QSKIP("a scenario of the first start");
         QVERIFY(m_program.clickNamed(QStringLiteral("faceATab_HTTP")));
         QVERIFY(waitForText(QStringLiteral("发送请求"), 15000, true));
         QVERIFY(m_program.clickNamed(QStringLiteral("httpTemplatesButton")));
@@ -117,20 +233,87 @@ private slots:
         QTest::keyClick(m_program.window(), Qt::Key_Escape);
     }
 
+    // Credentials stay with their host: a same-host redirect keeps the Authorization header, a
+    // cross-host one arrives without it. The huge reply stops at the cap with a clear message.
+    void httpCredentialsAndCap()
+    {
+        if (m_restart) QSKIP("a scenario of the first start");
+        const QString secret = QStringLiteral("Bearer e2e-secret-7");
+        sendGet(m_backend.tools() + QStringLiteral("/httpbin/redirect/same"), QStringLiteral("Authorization"), secret);
+        QVERIFY2(waitForText(QStringLiteral("HTTP 200")), qPrintable(allTexts()));
+        QVERIFY2(textOf(QStringLiteral("httpResultBody")).contains(secret),
+                 qPrintable(textOf(QStringLiteral("httpResultBody"))));
+        closeResult();
+
+        // The header stays in the form: only the address changes.
+        type(QStringLiteral("httpUrlField"), m_backend.tools() + QStringLiteral("/httpbin/redirect/cross"));
+        QVERIFY(m_program.clickNamed(QStringLiteral("httpSendButton")));
+        QVERIFY2(waitForText(QStringLiteral("HTTP 200")), qPrintable(allTexts()));
+        const QString crossed = textOf(QStringLiteral("httpResultBody"));
+        QVERIFY2(crossed.contains(QStringLiteral("localhost:")), qPrintable(crossed));
+        QVERIFY2(!crossed.contains(QStringLiteral("e2e-secret"), Qt::CaseInsensitive), qPrintable(crossed));
+        QVERIFY2(!crossed.contains(QStringLiteral("authorization"), Qt::CaseInsensitive), qPrintable(crossed));
+        closeResult();
+
+        // 64 MiB, far past the tester's cap.
+        type(QStringLiteral("httpUrlField"), m_backend.tools() + QStringLiteral("/bytes?n=67108864"));
+        QVERIFY(m_program.clickNamed(QStringLiteral("httpSendButton")));
+        QVERIFY2(waitForText(QStringLiteral("上限，已停止读取"), 15000, true), qPrintable(allTexts()));
+        QVERIFY(!m_program.itemsWithText(QStringLiteral("HTTP 200")).size());
+        closeResult();
+    }
+
     // Light once toggled, and stored for the next start.
     void themeToggles()
     {
+        if (m_restart) QSKIP("a scenario of the first start");
         QVERIFY(m_program.clickNamed(QStringLiteral("faceATab_首页")));
         QCOMPARE(textOf(QStringLiteral("faceAThemeButton")), QStringLiteral("☀"));
         QVERIFY(m_program.clickNamed(QStringLiteral("faceAThemeButton")));
         QCOMPARE(textOf(QStringLiteral("faceAThemeButton")), QStringLiteral("☾"));
         const QString prefs = m_folder + QStringLiteral("/preferences.json");
         static const QRegularExpression stored(QStringLiteral("\"face_a_theme_mode\"\\s*:\\s*\"light\""));
-        QVERIFY(QTest::qWaitFor([&] {
-            QFile file(prefs);
-            return file.open(QIODevice::ReadOnly) && stored.match(QString::fromUtf8(file.readAll())).hasMatch();
-        }, 5000));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                QFile file(prefs);
+                return file.open(QIODevice::ReadOnly) && stored.match(QString::fromUtf8(file.readAll())).hasMatch();
+            },
+            5000));
     }
+
+    // The second start: the shell is drawn in the light theme chosen before, and the DNS
+    // history holds the first start's queries until "清空".
+    void afterARestart()
+    {
+        if (!m_restart) QSKIP("runs as a start of its own: tst_face_a_e2e_restart");
+        QVERIFY(m_program.open());
+        QVERIFY2(waitForText(QStringLiteral("核心功能"), 30000), qPrintable(allTexts()));
+        QCOMPARE(textOf(QStringLiteral("faceAThemeButton")), QStringLiteral("☾"));
+        QQuickItem* bar = findNamed(m_program.root(), QStringLiteral("faceABottomBar"));
+        QVERIFY(bar);
+        QCOMPARE(bar->property("color").value<QColor>(), QColor(Qt::white));
+
+        QVERIFY(m_program.clickNamed(QStringLiteral("faceATab_DNS")));
+        QVERIFY(waitForText(QStringLiteral("开始查询"), 15000, true));
+        QVERIFY(m_program.clickNamed(QStringLiteral("dnsHistoryButton")));
+        for (const char* name : {"example.test", "servfail.example.test", "nxdomain.example.test"})
+            QVERIFY2(waitForText(QString::fromUtf8(name), 5000), qPrintable(allTexts()));
+        QVERIFY(m_program.clickNamed(QStringLiteral("dnsClearHistory")));
+        QVERIFY2(waitForText(QStringLiteral("历史记录已清空"), 5000), qPrintable(allTexts()));
+        // The sheet closes itself.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                QQuickItem* list = findNamed(m_program.root(), QStringLiteral("dnsHistoryList"));
+                return !list || !tavrel::test::ProgramWindow::shown(list);
+            },
+            5000));
+        QVERIFY2(QTest::qWaitFor([&] { return !preferences().contains(QStringLiteral("example.test")); }, 5000),
+                 qPrintable(preferences()));
+        QVERIFY(m_program.clickNamed(QStringLiteral("dnsHistoryButton")));
+        QVERIFY2(waitForText(QStringLiteral("📥 暂无历史记录"), 5000), qPrintable(allTexts()));
+    }
+
+    void cleanupTestCase() { m_program.close(); }
 };
 
 int main(int argc, char** argv)

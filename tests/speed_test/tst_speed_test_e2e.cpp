@@ -1,6 +1,7 @@
 // The speed test in the real program, offscreen, against the service stand-in and its tools
 // host: the user opens "/speed-test" (no face B screen links to it yet, so the route is pushed),
-// runs the test, sees 40 samples whose upload figures add up to what the stand-in's sink took,
+// runs the test, sees 40 samples whose download and upload figures add up to what the stand-in
+// served and its sink took,
 // finds the run in the records, runs the diagnostics against an open and a closed loopback
 // port and reads this machine's facts. After a restart with the test endpoints unreachable, the
 // record is still listed and a run ends in "测速失败". One run takes about 12 s of real time.
@@ -75,16 +76,20 @@ class TestSpeedTestEndToEnd : public QObject {
         return typed;
     }
 
-    /// Every byte the stand-in's upload sink has taken.
-    qint64 uploadedBytes()
+    /// A count the stand-in keeps: `key` of what GET `path` answers on its plain listener.
+    qint64 standInCount(const char* path, const char* key)
     {
         QNetworkAccessManager manager;
-        QNetworkReply* reply = manager.get(QNetworkRequest(QUrl(m_backend.toolsPlain() + "/speed-test/upload")));
+        QNetworkReply* reply = manager.get(QNetworkRequest(QUrl(m_backend.toolsPlain() + QLatin1String(path))));
         QTest::qWaitFor([&] { return reply->isFinished(); }, 5000);
         const json answer = json::parse(reply->readAll().toStdString(), nullptr, false);
         reply->deleteLater();
-        return answer.is_object() ? answer.value("received", qint64(-1)) : -1;
+        return answer.is_object() ? answer.value(key, qint64(-1)) : -1;
     }
+    /// Every byte the stand-in's upload sink has taken.
+    qint64 uploadedBytes() { return standInCount("/speed-test/upload", "received"); }
+    /// Every download byte the stand-in has handed to a connection.
+    qint64 servedBytes() { return standInCount("/speed-test/served", "served"); }
 
     static quint16 closedPort()
     {
@@ -135,8 +140,9 @@ private slots:
             file.close();
             QVERIFY(QFile::remove(prefs));
         }
-        const QString folder = tavrel::test::prepareSignedInHome(m_home, m_backend.apiBaseUrls(), m_backend.caFile(),
-                                                                 m_backend.issueToken(7), QStringLiteral("7"), endpoints);
+        const QString folder =
+            tavrel::test::prepareSignedInHome(m_home, m_backend.apiBaseUrls(), m_backend.caFile(),
+                                              m_backend.issueToken(7), QStringLiteral("7"), endpoints);
         QVERIFY(!folder.isEmpty());
         if (m_restart) {
             QFile file(folder + QStringLiteral("/preferences.json"));
@@ -162,7 +168,8 @@ private slots:
         if (m_restart) QSKIP("a scenario of the first start");
         openSpeedTest();
         const qint64 before = uploadedBytes();
-        QVERIFY(before >= 0);
+        const qint64 servedBefore = servedBytes();
+        QVERIFY(before >= 0 && servedBefore >= 0);
         QVERIFY(m_program.click(QStringLiteral("开始测速")));
         QVERIFY2(waitForText(QStringLiteral("正在准备...")), qPrintable(allTexts()));
         QVERIFY2(waitForText(QStringLiteral("测试延迟"), 10000, true), qPrintable(allTexts()));
@@ -178,7 +185,7 @@ private slots:
         const QVariantMap chart = page->property("chart").toMap();
         const QVariantList down = chart["download"].toList();
         const QVariantList up = chart["upload"].toList();
-        double uploadedByWindows = 0;
+        double uploadedByWindows = 0, downloadedByWindows = 0;
         double previousX = 0;
         int downloadWindows = 0;
         for (int i = 0; i < 40; ++i) {
@@ -188,6 +195,7 @@ private slots:
                 // A window may see nothing while a loaded machine stalls the stand-in: that is
                 // measured too.
                 if (down[i].toMap()["y"].toDouble() > 0) ++downloadWindows;
+                downloadedByWindows += down[i].toMap()["y"].toDouble() * 1e6 / 8 * (x - previousX);
                 QCOMPARE(up[i].toMap()["y"].toDouble(), 0.0);
             } else {
                 QCOMPARE(down[i].toMap()["y"].toDouble(), 0.0);
@@ -197,6 +205,12 @@ private slots:
             previousX = x;
         }
         QVERIFY2(downloadWindows >= 10, qPrintable(QString::number(downloadWindows)));
+        // What the stand-in served and the client did not count is what was still on its way
+        // when the phase ended: Qt's and the kernel's buffers on both ends, a few megabytes.
+        const qint64 served = servedBytes() - servedBefore;
+        QVERIFY2(served > 0 && downloadedByWindows <= double(served) * 1.1
+                     && downloadedByWindows >= double(served) * 0.9 - double(16 << 20),
+                 qPrintable(QStringLiteral("measured %1, stand-in served %2").arg(downloadedByWindows).arg(served)));
         const qint64 taken = uploadedBytes() - before;
         const double chunk = 2 << 20;
         QVERIFY2(taken > 0, qPrintable(QString::number(taken)));

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTcpSocket>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -487,6 +489,55 @@ private slots:
             QCOMPARE(call("GET", base + "/bytes?n=-1").status, 400);
             QCOMPARE(call("GET", base + "/no/such/tool").status, 404);
         }
+    }
+
+    // The tools host reads requests itself: a body of megabytes arrives whole, the echo sees
+    // the method, query, headers and body as sent; on a raw connection, requests that follow
+    // each other are each answered, "Expect: 100-continue" is honoured, and a head that does
+    // not parse or a body without a length is refused.
+    void toolsHostReadsRequests()
+    {
+        const QString https = QString::fromStdString(backend_.ports["toolsBaseUrl"].get<std::string>());
+        const QString plain = QString::fromStdString(backend_.ports["toolsPlainUrl"].get<std::string>());
+        const QByteArray big(5 << 20, 'x');
+        for (const QString& base : {https, plain}) {
+            const Answer sunk =
+                call("POST", base + "/speed-test/upload", {{"Content-Type", "application/octet-stream"}}, big);
+            QCOMPARE(sunk.status, 200);
+            JSON_COMPARE(json::parse(sunk.body.toStdString())["received"], 5 << 20);
+            const Answer echo = call("POST", base + "/httpbin/post?a=1&b=%2F", {{"X-Probe", "yes"}}, R"({"k":"v"})");
+            QCOMPARE(echo.status, 200);
+            const json seen = json::parse(echo.body.toStdString());
+            JSON_COMPARE(seen["method"], "POST");
+            JSON_COMPARE(seen["args"], json({{"a", "1"}, {"b", "/"}}));
+            JSON_COMPARE(seen["headers"]["X-Probe"], "yes");
+            JSON_COMPARE(seen["json"], json({{"k", "v"}}));
+        }
+        const QUrl url(plain);
+        const auto exchange = [&](const QByteArray& sent, int answers) {
+            QTcpSocket socket;
+            socket.connectToHost(url.host(), quint16(url.port()));
+            if (!socket.waitForConnected(5000)) return QByteArray();
+            socket.write(sent);
+            QByteArray got;
+            QElapsedTimer timer;
+            timer.start();
+            while (got.count("HTTP/1.1 ") < answers && timer.elapsed() < 5000 && socket.waitForReadyRead(500))
+                got += socket.readAll();
+            return got;
+        };
+        const QByteArray two = exchange("GET /bytes?n=3 HTTP/1.1\r\nHost: a\r\n\r\n"
+                                        "POST /speed-test/upload HTTP/1.1\r\nHost: a\r\nContent-Length: 4\r\n\r\nabcd",
+                                        2);
+        QVERIFY2(two.startsWith("HTTP/1.1 200") && two.contains("AAA") && two.contains("{\"received\":4}"),
+                 two.constData());
+        const QByteArray continued = exchange("POST /speed-test/upload HTTP/1.1\r\nHost: a\r\nContent-Length: 2\r\n"
+                                              "Expect: 100-continue\r\n\r\n",
+                                              1);
+        QVERIFY2(continued.startsWith("HTTP/1.1 100 Continue\r\n\r\n"), continued.constData());
+        QVERIFY2(exchange("NONSENSE\r\n\r\n", 1).startsWith("HTTP/1.1 400"), "a head that does not parse");
+        QVERIFY(exchange("POST /speed-test/upload HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n", 1)
+                    .startsWith("HTTP/1.1 411"));
     }
 
     void logShowsWhatWasSent()

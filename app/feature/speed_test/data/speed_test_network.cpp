@@ -55,11 +55,7 @@ private:
         m_sent = 0;
         if (m_direction == TransferDirection::download) {
             m_reply = m_manager->get(request);
-            connect(m_reply, &QNetworkReply::readyRead, this, [this] {
-                // Counted and dropped: only the amount matters.
-                const qint64 n = m_reply->skip(m_reply->bytesAvailable());
-                if (n > 0) m_onBytes(n);
-            });
+            connect(m_reply, &QNetworkReply::readyRead, this, [this] { drain(*m_reply); });
         } else {
             request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/octet-stream"));
             m_reply = m_manager->post(request, uploadBody());
@@ -73,19 +69,24 @@ private:
             reply->deleteLater();
             const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
             if (reply->error() != QNetworkReply::NoError || status >= 400) {
-                const QString reason = reply->error() != QNetworkReply::NoError
-                    ? reply->errorString()
-                    : QStringLiteral("HTTP %1").arg(status);
+                const QString reason = reply->error() != QNetworkReply::NoError ? reply->errorString()
+                                                                                : QStringLiteral("HTTP %1").arg(status);
                 m_onError(reason);
                 return;
             }
-            if (m_direction == TransferDirection::download) {
-                const qint64 n = reply->skip(reply->bytesAvailable());
-                if (n > 0) m_onBytes(n);
-            }
+            if (m_direction == TransferDirection::download) drain(*reply);
             // Another round on the same connection keeps the line busy to the window's end.
             QTimer::singleShot(0, this, [this] { next(); });
         });
+    }
+
+    /// Counts what has arrived and drops it: only the amount matters. readAll() hands over the
+    /// blocks the network thread delivered as they are; skip() would copy every byte through a
+    /// small scratch buffer, which held the download to a fraction of what the line carries.
+    void drain(QNetworkReply& reply)
+    {
+        const qint64 n = reply.readAll().size();
+        if (n > 0) m_onBytes(n);
     }
 
     QNetworkAccessManager* m_manager;
