@@ -212,7 +212,7 @@ private slots:
         connect(&late, &QTcpServer::newConnection, this, [&] { ++lateConnections; });
         type(QStringLiteral("portScanEndField"), QString::number(base + 29));
         QVERIFY(m_program.clickNamed(QStringLiteral("portScanButton")));
-        QVERIFY(waitForText(QStringLiteral("扫描中... 端口 -"), 3000));
+        QVERIFY(waitForText(QStringLiteral("扫描中... 端口 -"), 3000, true));
         QVERIFY(m_program.clickNamed(QStringLiteral("toolBackButton")));
         QVERIFY(waitForText(QStringLiteral("核心功能"), 5000));
         QTest::qWait(6000);

@@ -12,6 +12,9 @@ Rectangle {
     property bool showBack: false
     // Given by the hub like every pushed tool; the page shows its own title.
     property string title
+    // The controller's maps, as plain values for the bindings below.
+    readonly property var stats: ping.stats
+    readonly property var chartData: ping.chart
 
     signal back()
 
@@ -189,7 +192,7 @@ Rectangle {
             // Statistics.
             Rectangle {
                 Layout.fillWidth: true
-                visible: ping.view !== "form" && ping.stats.host !== undefined
+                visible: ping.view !== "form" && screen.stats.host !== undefined
                 implicitHeight: statsColumn.implicitHeight + 32
                 radius: 12
                 color: FaceATheme.surface
@@ -202,10 +205,10 @@ Rectangle {
                     spacing: 10
                     RowLayout {
                         spacing: 10
-                        Text { text: ping.stats.lossy ? "⚠" : "✔"; color: ping.stats.lossy ? "#F59E0B" : "#22C55E"; font.pixelSize: 22 }
+                        Text { text: screen.stats.lossy ? "⚠" : "✔"; color: screen.stats.lossy ? "#F59E0B" : "#22C55E"; font.pixelSize: 22 }
                         Column {
-                            Text { objectName: "pingStatsHost"; text: ping.stats.host || ""; color: FaceATheme.textMain; font.bold: true }
-                            Text { objectName: "pingStatsAddress"; text: ping.stats.ipAddress || ""; color: FaceATheme.textSecondary; font.pixelSize: 12 }
+                            Text { objectName: "pingStatsHost"; text: screen.stats.host || ""; color: FaceATheme.textMain; font.bold: true }
+                            Text { objectName: "pingStatsAddress"; text: screen.stats.ipAddress || ""; color: FaceATheme.textSecondary; font.pixelSize: 12 }
                         }
                     }
                     GridLayout {
@@ -214,12 +217,12 @@ Rectangle {
                         rowSpacing: 10
                         Repeater {
                             model: [
-                                { name: "pingSent", label: "已发送", value: String(ping.stats.transmitted), color: FaceATheme.textMain },
-                                { name: "pingReceived", label: "已接收", value: String(ping.stats.received), color: FaceATheme.textMain },
-                                { name: "pingLoss", label: "丢包率", value: ping.stats.loss || "", color: ping.stats.lossy ? "#F59E0B" : "#22C55E" },
-                                { name: "pingMin", label: "最小", value: ping.stats.minTime || "", color: FaceATheme.textMain },
-                                { name: "pingAvg", label: "平均", value: ping.stats.avgTime || "", color: FaceATheme.textMain },
-                                { name: "pingMax", label: "最大", value: ping.stats.maxTime || "", color: FaceATheme.textMain }
+                                { name: "pingSent", label: "已发送", value: String(screen.stats.transmitted), color: FaceATheme.textMain },
+                                { name: "pingReceived", label: "已接收", value: String(screen.stats.received), color: FaceATheme.textMain },
+                                { name: "pingLoss", label: "丢包率", value: screen.stats.loss || "", color: screen.stats.lossy ? "#F59E0B" : "#22C55E" },
+                                { name: "pingMin", label: "最小", value: screen.stats.minTime || "", color: FaceATheme.textMain },
+                                { name: "pingAvg", label: "平均", value: screen.stats.avgTime || "", color: FaceATheme.textMain },
+                                { name: "pingMax", label: "最大", value: screen.stats.maxTime || "", color: FaceATheme.textMain }
                             ]
                             delegate: Column {
                                 id: stat
@@ -237,7 +240,7 @@ Rectangle {
             // Latency chart: only when a probe succeeded.
             Rectangle {
                 Layout.fillWidth: true
-                visible: ping.view !== "form" && (ping.chart.points || []).length > 0
+                visible: ping.view !== "form" && (screen.chartData.points || []).length > 0
                 implicitHeight: 220
                 radius: 12
                 color: FaceATheme.surface

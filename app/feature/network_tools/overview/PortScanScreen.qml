@@ -13,6 +13,8 @@ Rectangle {
     property bool showBack: false
     // Given by the hub like every pushed tool; the page shows its own title.
     property string title
+    // The controller's summary map, as a plain value for the bindings below.
+    readonly property var summary: scanner.summary
 
     signal back()
 
@@ -226,23 +228,23 @@ Rectangle {
                     RowLayout {
                         spacing: 10
                         Text {
-                            text: scanner.summary.openPorts > 0 ? "✔" : "ℹ"
-                            color: scanner.summary.openPorts > 0 ? "#22C55E" : FaceATheme.accent
+                            text: screen.summary.openPorts > 0 ? "✔" : "ℹ"
+                            color: screen.summary.openPorts > 0 ? "#22C55E" : FaceATheme.accent
                             font.pixelSize: 22
                         }
                         Column {
-                            Text { objectName: "portScanSummaryHost"; text: scanner.summary.host || ""; color: FaceATheme.textMain; font.bold: true }
-                            Text { objectName: "portScanSummaryIp"; text: scanner.summary.resolvedIp || ""; color: FaceATheme.textSecondary; font.pixelSize: 12 }
+                            Text { objectName: "portScanSummaryHost"; text: screen.summary.host || ""; color: FaceATheme.textMain; font.bold: true }
+                            Text { objectName: "portScanSummaryIp"; text: screen.summary.resolvedIp || ""; color: FaceATheme.textSecondary; font.pixelSize: 12 }
                         }
                     }
                     RowLayout {
                         Layout.fillWidth: true
                         Repeater {
                             model: [
-                                { name: "portScanTotal", icon: "☰", value: String(scanner.summary.totalPorts), label: "扫描端口", color: FaceATheme.accent },
-                                { name: "portScanOpen", icon: "✔", value: String(scanner.summary.openPorts), label: "开放", color: "#22C55E" },
-                                { name: "portScanClosed", icon: "✖", value: String(scanner.summary.closedPorts), label: "关闭", color: "#EF4444" },
-                                { name: "portScanTime", icon: "⏱", value: scanner.summary.time || "", label: "用时", color: "#F97316" }
+                                { name: "portScanTotal", icon: "☰", value: String(screen.summary.totalPorts), label: "扫描端口", color: FaceATheme.accent },
+                                { name: "portScanOpen", icon: "✔", value: String(screen.summary.openPorts), label: "开放", color: "#22C55E" },
+                                { name: "portScanClosed", icon: "✖", value: String(screen.summary.closedPorts), label: "关闭", color: "#EF4444" },
+                                { name: "portScanTime", icon: "⏱", value: screen.summary.time || "", label: "用时", color: "#F97316" }
                             ]
                             delegate: Column {
                                 id: stat
@@ -261,13 +263,13 @@ Rectangle {
 
             Text {
                 objectName: "portScanOpenHeading"
-                visible: (scanner.summary.open || []).length > 0
-                text: "开放端口 (" + (scanner.summary.open || []).length + ")"
+                visible: (screen.summary.open || []).length > 0
+                text: "开放端口 (" + (screen.summary.open || []).length + ")"
                 color: FaceATheme.textMain
                 font.bold: true
             }
             Repeater {
-                model: scanner.summary.open || []
+                model: screen.summary.open || []
                 delegate: Rectangle {
                     id: portCard
                     required property var modelData
@@ -298,7 +300,7 @@ Rectangle {
             }
             Rectangle {
                 Layout.fillWidth: true
-                visible: (scanner.summary.open || []).length === 0
+                visible: (screen.summary.open || []).length === 0
                 implicitHeight: 56
                 radius: 10
                 color: FaceATheme.surface
