@@ -20,7 +20,9 @@ public:
         qint64 ms = 1;
         QString error = QStringLiteral("Connection refused");
     };
-    explicit FakeSockets(FakeClock& clock) : m_clock(clock) { }
+    explicit FakeSockets(FakeClock& clock) : m_clock(clock), m_start(clock.monotonicMs()) { }
+    /// Fake milliseconds since this test's sockets were made.
+    qint64 since() const { return m_clock.monotonicMs() - m_start; }
 
     std::map<QString, std::expected<std::vector<QHostAddress>, QString>> names;
     std::map<int, Answer> ports;
@@ -38,7 +40,7 @@ public:
     }
     QCoro::Task<ConnectAttempt> connect(QHostAddress, quint16 port, Millis limit) override
     {
-        attempts.push_back({m_clock.monotonicMs(), int(port)});
+        attempts.push_back({since(), int(port)});
         const auto it = ports.find(port);
         const Answer answer = it != ports.end() ? it->second : Answer{};
         const qint64 ms = answer.outcome == ConnectOutcome::timedOut ? limit.count() : answer.ms;
@@ -51,6 +53,7 @@ public:
 
 private:
     FakeClock& m_clock;
+    qint64 m_start;
 };
 
 PingResult ok(qint64 sequence, qint64 time)
@@ -87,9 +90,7 @@ class TestPingPortScan : public QObject {
     std::unique_ptr<PingSubscription> ping(PingTestService& service, const QString& host, int count, Recorded& out)
     {
         PingListener listener;
-        listener.onEvent = [this, &out](const PingProgressEvent& e) {
-            out.events.push_back({m_clock.monotonicMs(), e});
-        };
+        listener.onEvent = [this, &out](const PingProgressEvent& e) { out.events.push_back({m_sockets->since(), e}); };
         listener.onDone = [&out] { out.done = true; };
         return service.pingStream(host, count, std::move(listener));
     }
@@ -242,7 +243,7 @@ private slots:
         QFETCH(int, second);
         PingTestService service(m_store, m_sockets, m_clock, {8080, 8443});
         m_sockets->ports[8080] = {ConnectOutcome(first), 5,
-                                  QStringLiteral(first == 3 ? "bad address" : "Connection refused")};
+                                  first == 3 ? QStringLiteral("bad address") : QStringLiteral("Connection refused")};
         m_sockets->ports[8443] = {ConnectOutcome(second), 30, QStringLiteral("Connection refused")};
         Recorded run;
         auto sub = ping(service, "10.0.0.1", 1, run);
@@ -405,7 +406,7 @@ private slots:
         std::vector<std::tuple<qint64, int, int, qint64>> progress; // (at, finished, total, port)
         test::Started<std::expected<ScanSummary, QString>> scan(
             service.quickScan("h", [&](int finished, int total, const PortScanResult& r) {
-                progress.push_back({m_clock.monotonicMs(), finished, total, r.port});
+                progress.push_back({m_sockets->since(), finished, total, r.port});
             }));
         QVERIFY(runUntil([&] { return scan.done(); }));
         const auto summary = scan.take();
