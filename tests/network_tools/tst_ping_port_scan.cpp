@@ -1,4 +1,5 @@
 #include <QtTest>
+#include <algorithm>
 
 #include "app/feature/network_tools/data/ping_test_service.h"
 #include "app/feature/network_tools/data/port_scan_service.h"
@@ -516,6 +517,16 @@ private slots:
 
         const auto literal = test::await(sockets.lookup(QStringLiteral("127.0.0.1"), Millis(5000)), 6000);
         QCOMPARE(literal.value(), std::vector<QHostAddress>{QHostAddress::LocalHost});
+
+        // Names go through the resolver: its answer ends the wait, and so does the limit when
+        // no answer comes.
+        const auto named = test::await(sockets.lookup(QStringLiteral("localhost"), Millis(5000)), 6000);
+        QVERIFY(named.has_value());
+        QVERIFY(std::ranges::any_of(*named, [](const QHostAddress& a) { return a.isLoopback(); }));
+        timer.restart();
+        const auto missing = test::await(sockets.lookup(QStringLiteral("no-such-host.invalid"), Millis(1000)), 3000);
+        QVERIFY(!missing.has_value() || missing->empty());
+        QVERIFY(timer.elapsed() < 2500);
     }
 };
 

@@ -11,20 +11,33 @@
 
 namespace tavrel::tools {
 
+namespace {
+// What a name lookup's wait ends on. Not the `destroyed` of a receiver: qCoro delivers a signal
+// queued to its sender, and a deleted object's queued deliveries are dropped, so that wait would
+// never end.
+class LookupWait : public QObject {
+    Q_OBJECT
+signals:
+    void ended();
+};
+} // namespace
+
 QCoro::Task<std::expected<std::vector<QHostAddress>, QString>> SystemToolSockets::lookup(QString host, Millis limit)
 {
     QHostAddress literal;
     if (literal.setAddress(host)) co_return std::vector<QHostAddress>{literal};
-    // The receiver goes when the answer is in or the limit is up; its going ends the wait. A
-    // lookup past the limit is abandoned (the resolver's thread finishes it on its own).
-    auto* lookup = new QObject;
+    // The wait ends at the answer or at the limit, whichever comes first. The waiter is also the
+    // answer's receiver, so a lookup abandoned past the limit delivers to nothing once it has gone
+    // (the resolver's thread finishes it on its own).
+    auto* wait = new LookupWait;
     auto answer = std::make_shared<std::optional<QHostInfo>>();
-    QHostInfo::lookupHost(host, lookup, [answer, lookup](const QHostInfo& info) {
+    QHostInfo::lookupHost(host, wait, [answer, wait](const QHostInfo& info) {
         *answer = info;
-        lookup->deleteLater();
+        emit wait->ended();
     });
-    QTimer::singleShot(limit, lookup, [lookup] { lookup->deleteLater(); });
-    co_await qCoro(lookup, &QObject::destroyed);
+    QTimer::singleShot(limit, wait, [wait] { emit wait->ended(); });
+    co_await qCoro(wait, &LookupWait::ended);
+    wait->deleteLater();
     if (!*answer) co_return std::unexpected(QStringLiteral("解析超时 (%1 秒)").arg(limit.count() / 1000));
     const QHostInfo& info = **answer;
     if (info.error() == QHostInfo::HostNotFound) co_return std::vector<QHostAddress>{};
@@ -82,3 +95,5 @@ const di::Provider<std::shared_ptr<ToolSockets>> toolSocketsProvider("toolSocket
                                                                      });
 
 } // namespace tavrel::tools
+
+#include "tool_sockets.moc"
