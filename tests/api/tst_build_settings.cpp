@@ -37,6 +37,7 @@ private slots:
         QCOMPARE(s.responseKey, QStringLiteral("k3v9x2m7q4w8z1p6"));
         QCOMPARE(s.controlApiSecret.size(), 16);
         QVERIFY(s.extraCaFile.isEmpty());
+        QCOMPARE(s.pingProbePorts, (std::vector<int>{80, 443}));
         // The four API host names the tunnel keeps outside itself.
         QCOMPARE(api::appApiHosts(s).size(), 4);
         QVERIFY(api::appApiHosts(s).contains(QUrl(s.testApiBaseUrl).host()));
@@ -67,6 +68,13 @@ private slots:
                                         << "";
         QTest::newRow("bad tool endpoint")
             << QByteArray("{\"toolEndpoints\": {\"whois\": \"not a url\"}}") << "toolEndpoints";
+        QTest::newRow("ping ports") << QByteArray("{\"pingProbePorts\": [8080, 8443]}") << "";
+        QTest::newRow("one ping port") << QByteArray("{\"pingProbePorts\": [7]}") << "";
+        QTest::newRow("no ping port") << QByteArray("{\"pingProbePorts\": []}") << "pingProbePorts";
+        QTest::newRow("three ping ports") << QByteArray("{\"pingProbePorts\": [1, 2, 3]}") << "pingProbePorts";
+        QTest::newRow("ping port 0") << QByteArray("{\"pingProbePorts\": [0]}") << "pingProbePorts";
+        QTest::newRow("ping port too high") << QByteArray("{\"pingProbePorts\": [65536]}") << "pingProbePorts";
+        QTest::newRow("ping port text") << QByteArray("{\"pingProbePorts\": [\"80\"]}") << "pingProbePorts";
         QTest::newRow("unknown key") << QByteArray("{\"apiKey\": \"x\"}") << "unknown setting";
         QTest::newRow("not an object") << QByteArray("[1]") << "JSON object";
     }

@@ -73,6 +73,7 @@ BuildSettings BuildSettings::defaults()
     s.toolEndpoints[QStringLiteral("speedTestVideo")] = QStringLiteral("https://speedtest.tavrelnet.com/test.mp4");
     s.toolEndpoints[QStringLiteral("speedTestFile")] = QStringLiteral("https://speedtest.tavrelnet.com/testfile.zip");
     s.toolEndpoints[QStringLiteral("speedTestGaming")] = QStringLiteral("http://game.speedtest.tavrelnet.com:9999");
+    s.pingProbePorts = {80, 443};
     return s;
 }
 
@@ -122,6 +123,16 @@ std::expected<BuildSettings, QString> BuildSettings::overlay(const BuildSettings
                             QStringLiteral("toolEndpoints.%1: not an address").arg(QString::fromStdString(name)));
                     out.toolEndpoints[QString::fromStdString(name)] = address;
                 }
+            } else if (key == "pingProbePorts") {
+                if (!value.is_array() || value.empty() || value.size() > 2)
+                    return std::unexpected(QStringLiteral("pingProbePorts: expected one or two ports"));
+                std::vector<int> ports;
+                for (const auto& item : value) {
+                    if (!item.is_number_integer() || item.get<std::int64_t>() < 1 || item.get<std::int64_t>() > 65535)
+                        return std::unexpected(QStringLiteral("pingProbePorts: a port is 1-65535"));
+                    ports.push_back(int(item.get<std::int64_t>()));
+                }
+                out.pingProbePorts = ports;
             } else if (key == "extraCaFile") {
                 const QString file = text(value, "extraCaFile");
                 out.extraCaFile = file.isEmpty() || QDir::isAbsolutePath(file) || relativeTo.isEmpty()

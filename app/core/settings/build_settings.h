@@ -29,6 +29,8 @@ struct BuildSettings {
     std::map<QString, QString> toolEndpoints;
     /// A PEM file of further certificate authorities the client trusts (empty: none).
     QString extraCaFile;
+    /// The TCP ports a ping probe tries, in order (one or two, each 1-65535): 80, then 443.
+    std::vector<int> pingProbePorts;
 
     bool operator==(const BuildSettings&) const = default;
 

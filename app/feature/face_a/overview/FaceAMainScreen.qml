@@ -48,7 +48,7 @@ Rectangle {
             }
             Component { id: httpPage; HttpTestScreen {} }
             Component { id: dnsPage; DnsTestScreen {} }
-            Component { id: pingPage; ToolComingSoonPage { title: "Ping 测试" } }
+            Component { id: pingPage; PingTestScreen {} }
 
             Rectangle {
                 id: bar

@@ -1,0 +1,78 @@
+#pragma once
+
+// The port scan's records, its table of well-known ports, the port range rules and the reading
+// of a typed port number. Needs nothing beyond base, so the fuzz target builds it as it is.
+
+#include <QString>
+#include <expected>
+#include <optional>
+#include <vector>
+
+#include "base/json/json_reader.h"
+#include "base/time/clock.h"
+
+namespace tavrel::tools {
+
+/// The class of one port's outcome.
+enum class PortStatus { open, closed, filtered, unknown };
+
+/// "open", "closed", "filtered", "unknown".
+QString portStatusName(PortStatus status);
+std::optional<PortStatus> portStatusFromName(const QString& name);
+
+/// The outcome of one port.
+struct PortScanResult {
+    qint64 port = 0;
+    PortStatus status = PortStatus::unknown;
+    qint64 responseTime = 0; ///< whole milliseconds; the limit for "filtered"
+    std::optional<QString> serviceName; ///< from the well-known table, whatever the status
+    std::optional<QString> banner; ///< never filled by a scan; part of the stored form
+
+    static PortScanResult fromJson(const json::Reader& r);
+    json::Json toJson() const;
+    bool operator==(const PortScanResult&) const = default;
+};
+
+/// The outcome of one scan.
+struct ScanSummary {
+    QString host;
+    QString resolvedIp;
+    std::vector<PortScanResult> results;
+    qint64 totalPorts = 0;
+    qint64 openPorts = 0;
+    qint64 closedPorts = 0; ///< "filtered" and "unknown" count in neither number
+    qint64 totalTime = 0; ///< ms from the start (before the lookup) to the end of the last batch
+    WallTime timestamp;
+
+    static ScanSummary fromJson(const json::Reader& r);
+    json::Json toJson() const;
+    bool operator==(const ScanSummary&) const = default;
+
+    /// What the history keeps: the counts, and the results of the open ports only.
+    ScanSummary forHistory() const;
+};
+
+/// One row of the table of well-known ports.
+struct CommonPort {
+    int port;
+    const char* name;
+    const char* description;
+};
+
+/// The 20 well-known ports, in the order of a quick scan.
+const std::vector<CommonPort>& commonPorts();
+/// The short name of the service usually on `port`; none when the table has no such row.
+std::optional<QString> serviceNameOf(qint64 port);
+
+inline constexpr int kLowestPort = 1;
+inline constexpr int kHighestPort = 65535;
+
+/// The ports `start` to `end`: both between 1 and 65535 and `start` not above `end`, else the
+/// reason (shown after "扫描失败: ").
+std::expected<std::vector<int>, QString> portRange(qint64 start, qint64 end);
+
+/// A typed port number: blanks around it and a leading sign allowed, "0x" reads hexadecimal;
+/// `fallback` when the text is not an integer (empty, letters, a fraction, out of range).
+qint64 readPortText(const QString& text, qint64 fallback);
+
+} // namespace tavrel::tools

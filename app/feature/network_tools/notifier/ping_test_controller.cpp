@@ -1,0 +1,221 @@
+#include "ping_test_controller.h"
+
+#include <algorithm>
+
+namespace tavrel::tools {
+
+namespace {
+constexpr int kLeastCount = 5;
+constexpr int kMostCount = 50;
+constexpr int kCountStep = 5;
+const QString kUnknownAddress = QStringLiteral("unknown");
+} // namespace
+
+PingTestController::PingTestController(QObject* parent) : ToolPageController(parent)
+{ }
+
+// Dropping the subscription cancels the run: no record, no message.
+PingTestController::~PingTestController() = default;
+
+void PingTestController::start()
+{
+    loadService(pingTestServiceProvider, m_service);
+}
+
+void PingTestController::setHost(const QString& host)
+{
+    if (host == m_host) return;
+    m_host = host;
+    emit hostChanged();
+}
+
+void PingTestController::setCount(int count)
+{
+    const int stepped = (std::clamp(count, kLeastCount, kMostCount) + kCountStep / 2) / kCountStep * kCountStep;
+    if (stepped == m_count) return;
+    m_count = stepped;
+    emit countChanged();
+}
+
+void PingTestController::startPing()
+{
+    const QString host = m_host.trimmed();
+    if (host.isEmpty()) {
+        emit message(QStringLiteral("请输入主机地址"));
+        return;
+    }
+    if (!m_service) return;
+    m_subscription.reset();
+    m_live.clear();
+    m_address.reset();
+    m_expected = m_count;
+    m_final.reset();
+    m_running = true;
+    m_lastError.reset();
+    m_runHost = host;
+    emit runChanged();
+    QPointer<PingTestController> self(this);
+    PingListener listener;
+    listener.onEvent = [self](const PingProgressEvent& event) {
+        if (self) self->onEvent(event);
+    };
+    listener.onDone = [self]() {
+        if (self) self->onDone();
+    };
+    m_subscription = m_service->pingStream(host, m_count, std::move(listener));
+}
+
+void PingTestController::onEvent(const PingProgressEvent& event)
+{
+    switch (event.type) {
+    case PingProgressType::resolved: m_address = event.address; break;
+    case PingProgressType::result:
+        if (event.result) m_live.push_back(*event.result);
+        break;
+    case PingProgressType::error:
+        m_lastError = event.message.value_or(QString());
+        if (event.address) m_address = event.address;
+        break;
+    }
+    emit runChanged();
+}
+
+void PingTestController::onDone()
+{
+    // The chosen count is the transmitted count: probes that never ran count as lost.
+    PingStatistics statistics =
+        m_service->buildStatistics(m_runHost, m_address.value_or(kUnknownAddress), m_live, m_expected);
+    m_service->addToHistory(statistics);
+    if (m_lastError) emit message(QStringLiteral("测试失败: ") + *m_lastError);
+    m_final = std::move(statistics);
+    m_running = false;
+    // Not reset here: this runs inside the subscription's own delivery. The next start or
+    // reset drops it; it delivers nothing more after its end.
+    emit runChanged();
+}
+
+void PingTestController::resetToConfig()
+{
+    m_subscription.reset();
+    m_final.reset();
+    m_live.clear();
+    m_address.reset();
+    m_expected = 0;
+    m_running = false;
+    emit runChanged();
+}
+
+QString PingTestController::view() const
+{
+    if (m_running) return QStringLiteral("run");
+    return m_final ? QStringLiteral("result") : QStringLiteral("form");
+}
+
+QString PingTestController::progressText() const
+{
+    return QStringLiteral("测试中 %1 / %2").arg(m_live.size()).arg(m_expected);
+}
+
+QString PingTestController::progressHost() const
+{
+    return m_runHost + (m_address ? QStringLiteral(" · ") + *m_address : QStringLiteral(" · 解析中..."));
+}
+
+double PingTestController::progress() const
+{
+    if (m_expected <= 0) return 0;
+    return std::clamp(double(m_live.size()) / double(m_expected), 0.0, 1.0);
+}
+
+std::optional<PingStatistics> PingTestController::shownStatistics() const
+{
+    if (m_final) return m_final;
+    if (m_live.empty() || !m_service) return std::nullopt;
+    // During a run the loss counts only the probes made so far, not those still to come.
+    return m_service->buildStatistics(m_runHost, m_address.value_or(kUnknownAddress), m_live, 0);
+}
+
+QVariantMap PingTestController::stats() const
+{
+    const auto s = shownStatistics();
+    if (!s) return {};
+    return {{QStringLiteral("host"), s->host},
+            {QStringLiteral("ipAddress"), s->ipAddress},
+            {QStringLiteral("transmitted"), s->transmitted},
+            {QStringLiteral("received"), s->received},
+            {QStringLiteral("loss"), pingLossText(s->packetLoss)},
+            {QStringLiteral("lossy"), s->packetLoss > 0},
+            {QStringLiteral("minTime"), QString::number(s->minTime) + QStringLiteral("ms")},
+            {QStringLiteral("avgTime"), QString::number(s->avgTime) + QStringLiteral("ms")},
+            {QStringLiteral("maxTime"), QString::number(s->maxTime) + QStringLiteral("ms")}};
+}
+
+QVariantMap PingTestController::chart() const
+{
+    const auto s = shownStatistics();
+    if (!s) return {};
+    std::vector<qint64> times;
+    for (const PingResult& r : s->results)
+        if (r.success) times.push_back(r.time);
+    if (times.empty()) return {};
+    const PingChartScale scale = pingChartScale(times);
+    QVariantList points, grid, labels;
+    for (const auto& p : scale.points)
+        points.append(
+            QVariantMap{{QStringLiteral("x"), p.x}, {QStringLiteral("y"), p.y}, {QStringLiteral("time"), p.time}});
+    for (const auto& g : scale.grid)
+        grid.append(QVariantMap{{QStringLiteral("y"), g.y}, {QStringLiteral("label"), g.label}});
+    for (const QString& l : scale.xLabels) labels.append(l);
+    return {{QStringLiteral("points"), points}, {QStringLiteral("grid"), grid}, {QStringLiteral("xLabels"), labels}};
+}
+
+QVariantList PingTestController::results() const
+{
+    const auto s = shownStatistics();
+    if (!s) return {};
+    QVariantList out;
+    for (const PingResult& r : s->results) {
+        // The port that answered, where a ping tool would show a TTL: nothing else is measured.
+        QString detail;
+        if (r.error) detail = r.port ? QStringLiteral("端口 %1: %2").arg(*r.port).arg(*r.error) : *r.error;
+        else if (r.port) detail = QStringLiteral("端口 %1").arg(*r.port);
+        out.append(QVariantMap{
+            {QStringLiteral("ok"), r.success},
+            {QStringLiteral("title"), QStringLiteral("Ping #%1").arg(r.sequence)},
+            {QStringLiteral("detail"), detail},
+            {QStringLiteral("time"), r.success ? QString::number(r.time) + QStringLiteral("ms") : QString()}});
+    }
+    return out;
+}
+
+QStringList PingTestController::presetHosts() const
+{
+    return {QStringLiteral("8.8.8.8"),    QStringLiteral("1.1.1.1"),    QStringLiteral("baidu.com"),
+            QStringLiteral("google.com"), QStringLiteral("github.com"), QStringLiteral("qq.com")};
+}
+
+void PingTestController::openHistory()
+{
+    m_history.clear();
+    if (m_service)
+        for (const PingStatistics& s : m_service->getHistory())
+            m_history.append(
+                QVariantMap{{QStringLiteral("ok"), s.packetLoss < 100},
+                            {QStringLiteral("host"), s.host},
+                            {QStringLiteral("avg"), QString::number(s.avgTime) + QStringLiteral("ms")},
+                            {QStringLiteral("loss"), pingLossText(s.packetLoss)},
+                            {QStringLiteral("counts"), QStringLiteral("%1/%2").arg(s.transmitted).arg(s.received)}});
+    emit historyChanged();
+}
+
+void PingTestController::clearHistory()
+{
+    if (!m_service) return;
+    m_service->clearHistory();
+    m_history.clear();
+    emit historyChanged();
+    emit historyClosed();
+    emit message(QStringLiteral("历史记录已清空"));
+}
+
+} // namespace tavrel::tools

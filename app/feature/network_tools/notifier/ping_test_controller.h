@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QPointer>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include "app/feature/network_tools/data/ping_test_service.h"
+#include "app/feature/network_tools/notifier/tool_page_controller.h"
+
+namespace tavrel::tools {
+
+/// The ping test screen's state and actions (`PingTestScreen.qml` lays it out): the form, the
+/// run being followed, the result, the latency chart's scales and the history sheet's copy.
+/// Going away cancels the run, which then stores nothing.
+class PingTestController : public ToolPageController {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString host READ host WRITE setHost NOTIFY hostChanged)
+    /// Probes of the next run: 5 to 50 in steps of 5.
+    Q_PROPERTY(int count READ count WRITE setCount NOTIFY countChanged)
+    Q_PROPERTY(bool running READ running NOTIFY runChanged)
+    /// "form", "run" (running) or "result" (a finished run's record).
+    Q_PROPERTY(QString view READ view NOTIFY runChanged)
+    /// "测试中 3 / 10".
+    Q_PROPERTY(QString progressText READ progressText NOTIFY runChanged)
+    /// "example.com · 解析中..." until the address is known, then "example.com · 93.184.216.34".
+    Q_PROPERTY(QString progressHost READ progressHost NOTIFY runChanged)
+    /// Live results ÷ expected count, held between 0 and 1.
+    Q_PROPERTY(double progress READ progress NOTIFY runChanged)
+    /// The statistics card (empty map when there is nothing to show): host, ipAddress,
+    /// transmitted, received, loss ("30.0%"), lossy, minTime, avgTime, maxTime.
+    Q_PROPERTY(QVariantMap stats READ stats NOTIFY runChanged)
+    /// The latency chart: {points [{x, y, time}], grid [{y, label}], xLabels} on 0..1 scales;
+    /// empty when no probe succeeded.
+    Q_PROPERTY(QVariantMap chart READ chart NOTIFY runChanged)
+    /// One card per probe: [{ok, title "Ping #n", detail, time}].
+    Q_PROPERTY(QVariantList results READ results NOTIFY runChanged)
+    Q_PROPERTY(QStringList presetHosts READ presetHosts CONSTANT)
+    /// The history as it was when the sheet opened: [{ok, host, avg, loss, counts}].
+    Q_PROPERTY(QVariantList history READ history NOTIFY historyChanged)
+public:
+    explicit PingTestController(QObject* parent = nullptr);
+    ~PingTestController() override;
+
+    /// Trims the host; refuses a blank one with "请输入主机地址"; else starts a run.
+    Q_INVOKABLE void startPing();
+    /// "取消" and "重新测试": drops the run (nothing stored) and shows the form again.
+    Q_INVOKABLE void resetToConfig();
+    Q_INVOKABLE void usePreset(const QString& host) { setHost(host); }
+    Q_INVOKABLE void openHistory();
+    /// Clears the history, closes the sheet, then tells "历史记录已清空".
+    Q_INVOKABLE void clearHistory();
+
+    QString host() const { return m_host; }
+    void setHost(const QString& host);
+    int count() const { return m_count; }
+    void setCount(int count);
+    bool running() const { return m_running; }
+    QString view() const;
+    QString progressText() const;
+    QString progressHost() const;
+    double progress() const;
+    QVariantMap stats() const;
+    QVariantMap chart() const;
+    QVariantList results() const;
+    QStringList presetHosts() const;
+    QVariantList history() const { return m_history; }
+
+    /// The statistics shown now: the final record, else provisional ones over the probes made
+    /// so far, else none.
+    std::optional<PingStatistics> shownStatistics() const;
+    std::shared_ptr<PingTestService> service() const { return m_service; }
+
+signals:
+    void hostChanged();
+    void countChanged();
+    void runChanged();
+    void historyChanged();
+    /// A snack bar text (shown 4 s).
+    void message(const QString& text);
+    /// The history sheet should close (after a clear).
+    void historyClosed();
+
+private:
+    void start() override;
+    void onEvent(const PingProgressEvent& event);
+    void onDone();
+
+    std::shared_ptr<PingTestService> m_service;
+    QString m_host;
+    QString m_runHost; ///< the trimmed host of the current run
+    int m_count = 10;
+    bool m_running = false;
+    std::vector<PingResult> m_live;
+    std::optional<QString> m_address;
+    std::optional<PingStatistics> m_final;
+    int m_expected = 0;
+    std::optional<QString> m_lastError;
+    std::unique_ptr<PingSubscription> m_subscription;
+    QVariantList m_history;
+};
+
+} // namespace tavrel::tools

@@ -1,0 +1,138 @@
+#include "port_scan_controller.h"
+
+namespace tavrel::tools {
+
+PortScanController::PortScanController(QObject* parent) : ToolPageController(parent)
+{ }
+
+PortScanController::~PortScanController()
+{
+    if (m_token) m_token->cancelled = true;
+}
+
+void PortScanController::start()
+{
+    loadService(portScanServiceProvider, m_service);
+}
+
+void PortScanController::setHost(const QString& host)
+{
+    if (host == m_host) return;
+    m_host = host;
+    emit inputChanged();
+}
+
+void PortScanController::setMode(int mode)
+{
+    if (mode < 0 || mode > 2 || mode == m_mode) return;
+    m_mode = mode;
+    emit inputChanged();
+}
+
+void PortScanController::setStartPort(const QString& text)
+{
+    if (text == m_start) return;
+    m_start = text;
+    emit inputChanged();
+}
+
+void PortScanController::setEndPort(const QString& text)
+{
+    if (text == m_end) return;
+    m_end = text;
+    emit inputChanged();
+}
+
+void PortScanController::scan()
+{
+    const QString host = m_host.trimmed();
+    if (host.isEmpty()) {
+        emit message(QStringLiteral("请输入主机地址"));
+        return;
+    }
+    if (!m_service || m_scanning) return;
+    run(host, m_mode, readPortText(m_start, 1), readPortText(m_end, 1024));
+}
+
+QCoro::Task<> PortScanController::run(QString host, int mode, qint64 start, qint64 end)
+{
+    QPointer<PortScanController> self(this);
+    auto service = m_service;
+    auto token = std::make_shared<ScanToken>();
+    m_token = token;
+    m_scanning = true;
+    m_progress = 0;
+    m_currentPort.reset();
+    emit scanChanged();
+    ScanProgress progress = [self](int finished, int total, const PortScanResult& result) {
+        if (!self) return;
+        self->m_progress = total > 0 ? double(finished) / double(total) : 0;
+        self->m_currentPort = int(result.port);
+        emit self->scanChanged();
+    };
+    auto scan = mode == 2 ? service->scanRange(host, start, end, std::move(progress), token)
+                          : service->quickScan(host, std::move(progress), token);
+    auto outcome = co_await std::move(scan);
+    if (!self) co_return;
+    if (outcome) m_summary = std::move(*outcome);
+    else emit message(QStringLiteral("扫描失败: ") + outcome.error());
+    m_scanning = false;
+    m_currentPort.reset();
+    m_token.reset();
+    emit scanChanged();
+}
+
+QString PortScanController::progressText() const
+{
+    return QString::number(m_progress * 100.0, 'f', 1) + QLatin1Char('%');
+}
+
+QString PortScanController::buttonText() const
+{
+    if (!m_scanning) return QStringLiteral("开始扫描");
+    return QStringLiteral("扫描中... 端口 ") + (m_currentPort ? QString::number(*m_currentPort) : QStringLiteral("-"));
+}
+
+QVariantMap PortScanController::summary() const
+{
+    if (!m_summary) return {};
+    const ScanSummary& s = *m_summary;
+    QVariantList open;
+    for (const PortScanResult& r : s.results)
+        if (r.status == PortStatus::open)
+            open.append(QVariantMap{{QStringLiteral("port"), r.port},
+                                    {QStringLiteral("service"), r.serviceName.value_or(QStringLiteral("未知服务"))},
+                                    {QStringLiteral("time"), QString::number(r.responseTime) + QStringLiteral("ms")}});
+    return {{QStringLiteral("host"), s.host},
+            {QStringLiteral("resolvedIp"), s.resolvedIp},
+            {QStringLiteral("totalPorts"), s.totalPorts},
+            {QStringLiteral("openPorts"), s.openPorts},
+            {QStringLiteral("closedPorts"), s.closedPorts},
+            {QStringLiteral("time"), QString::number(double(s.totalTime) / 1000.0, 'f', 1) + QLatin1Char('s')},
+            {QStringLiteral("open"), open}};
+}
+
+void PortScanController::openHistory()
+{
+    m_history.clear();
+    if (m_service)
+        for (const ScanSummary& s : m_service->getHistory())
+            m_history.append(
+                QVariantMap{{QStringLiteral("host"), s.host},
+                            {QStringLiteral("open"), QStringLiteral("%1 开放").arg(s.openPorts)},
+                            {QStringLiteral("total"), QStringLiteral("共 %1 端口").arg(s.totalPorts)},
+                            {QStringLiteral("time"), QString::number(s.totalTime) + QStringLiteral("ms")}});
+    emit historyChanged();
+}
+
+void PortScanController::clearHistory()
+{
+    if (!m_service) return;
+    m_service->clearHistory();
+    m_history.clear();
+    emit historyChanged();
+    emit historyClosed();
+    emit message(QStringLiteral("历史记录已清空"));
+}
+
+} // namespace tavrel::tools

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QPointer>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include "app/feature/network_tools/data/port_scan_service.h"
+#include "app/feature/network_tools/notifier/tool_page_controller.h"
+
+namespace tavrel::tools {
+
+/// The port scan screen's state and actions (`PortScanScreen.qml` lays it out): host, mode,
+/// custom range, the scan's progress, the summary and the history sheet's copy. Going away
+/// stops the scan under way, which then stores nothing.
+class PortScanController : public ToolPageController {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString host READ host WRITE setHost NOTIFY inputChanged)
+    /// 0 quick scan, 1 common ports, 2 custom range.
+    Q_PROPERTY(int mode READ mode WRITE setMode NOTIFY inputChanged)
+    Q_PROPERTY(QString startPort READ startPort WRITE setStartPort NOTIFY inputChanged)
+    Q_PROPERTY(QString endPort READ endPort WRITE setEndPort NOTIFY inputChanged)
+    Q_PROPERTY(bool scanning READ scanning NOTIFY scanChanged)
+    /// Finished ports ÷ all ports, 0 to 1.
+    Q_PROPERTY(double progress READ progress NOTIFY scanChanged)
+    /// "35.0%".
+    Q_PROPERTY(QString progressText READ progressText NOTIFY scanChanged)
+    /// "开始扫描", or while scanning "扫描中... 端口 465" ("-" before the first port is done).
+    Q_PROPERTY(QString buttonText READ buttonText NOTIFY scanChanged)
+    Q_PROPERTY(bool hasSummary READ hasSummary NOTIFY scanChanged)
+    /// host, resolvedIp, totalPorts, openPorts, closedPorts, time ("1.2s"),
+    /// open [{port, service, time}] in scan order.
+    Q_PROPERTY(QVariantMap summary READ summary NOTIFY scanChanged)
+    /// The history as it was when the sheet opened: [{host, open, total, time}].
+    Q_PROPERTY(QVariantList history READ history NOTIFY historyChanged)
+public:
+    explicit PortScanController(QObject* parent = nullptr);
+    ~PortScanController() override;
+
+    /// Refuses a blank host with "请输入主机地址"; else scans by the mode.
+    Q_INVOKABLE void scan();
+    Q_INVOKABLE void openHistory();
+    /// Clears the history, closes the sheet, then tells "历史记录已清空".
+    Q_INVOKABLE void clearHistory();
+
+    QString host() const { return m_host; }
+    void setHost(const QString& host);
+    int mode() const { return m_mode; }
+    void setMode(int mode);
+    QString startPort() const { return m_start; }
+    void setStartPort(const QString& text);
+    QString endPort() const { return m_end; }
+    void setEndPort(const QString& text);
+    bool scanning() const { return m_scanning; }
+    double progress() const { return m_progress; }
+    QString progressText() const;
+    QString buttonText() const;
+    bool hasSummary() const { return m_summary.has_value(); }
+    QVariantMap summary() const;
+    QVariantList history() const { return m_history; }
+
+    const std::optional<ScanSummary>& currentSummary() const { return m_summary; }
+    std::shared_ptr<PortScanService> service() const { return m_service; }
+
+signals:
+    void inputChanged();
+    void scanChanged();
+    void historyChanged();
+    /// A snack bar text (shown 4 s).
+    void message(const QString& text);
+    void historyClosed();
+
+private:
+    void start() override;
+    QCoro::Task<> run(QString host, int mode, qint64 start, qint64 end);
+
+    std::shared_ptr<PortScanService> m_service;
+    QString m_host;
+    int m_mode = 0;
+    QString m_start = QStringLiteral("1");
+    QString m_end = QStringLiteral("1024");
+    bool m_scanning = false;
+    double m_progress = 0;
+    std::optional<int> m_currentPort;
+    std::optional<ScanSummary> m_summary;
+    std::shared_ptr<ScanToken> m_token;
+    QVariantList m_history;
+};
+
+} // namespace tavrel::tools

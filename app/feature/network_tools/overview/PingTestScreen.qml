@@ -1,0 +1,374 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Tavrel.App
+
+// The ping tool: the form, then the run with its progress, statistics, latency chart and one
+// card per probe, and the history sheet. PingTestController decides; this page lays out.
+Rectangle {
+    id: screen
+
+    property bool showBack: false
+    // Given by the hub like every pushed tool; the page shows its own title.
+    property string title
+    // The controller's maps, as plain values for the bindings below.
+    readonly property var stats: ping.stats
+    readonly property var chartData: ping.chart
+
+    signal back()
+
+    color: FaceATheme.pageBackground
+
+    PingTestController {
+        id: ping
+        onMessage: (text) => snack.show(text)
+        onHistoryClosed: historySheet.close()
+    }
+
+    BusyIndicator {
+        anchors.centerIn: parent
+        visible: ping.status === "waiting"
+        running: visible
+    }
+    Text {
+        objectName: "pingFailure"
+        anchors.centerIn: parent
+        visible: ping.status === "failed"
+        text: ping.failureText
+        color: FaceATheme.textMain
+    }
+
+    ToolTopBar {
+        id: topBar
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        visible: ping.status === "ready"
+        title: "Ping 测试"
+        showBack: screen.showBack
+        onBack: screen.back()
+
+        ToolButton {
+            objectName: "pingHistoryButton"
+            text: "🕘"
+            ToolTip.text: "历史记录"
+            onClicked: {
+                ping.openHistory()
+                historySheet.open()
+            }
+        }
+    }
+
+    Flickable {
+        id: flick
+        objectName: "pingScroll"
+        anchors.top: topBar.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        visible: ping.status === "ready"
+        contentHeight: column.implicitHeight + 32
+        clip: true
+        boundsBehavior: Flickable.DragOverBounds
+
+        ColumnLayout {
+            id: column
+            x: 16
+            y: 8
+            width: flick.width - 32
+            spacing: 12
+
+            // The form.
+            Rectangle {
+                Layout.fillWidth: true
+                visible: ping.view === "form"
+                implicitHeight: form.implicitHeight + 32
+                radius: 12
+                color: FaceATheme.surface
+
+                ColumnLayout {
+                    id: form
+                    x: 16
+                    y: 16
+                    width: parent.width - 32
+                    spacing: 8
+
+                    Text { Layout.alignment: Qt.AlignHCenter; text: "⌁"; font.pixelSize: 44; color: "#F59E0B" }
+                    Text { text: "目标主机"; color: FaceATheme.textMain; font.bold: true }
+                    TextField {
+                        objectName: "pingHostField"
+                        Layout.fillWidth: true
+                        text: ping.host
+                        placeholderText: "例如：baidu.com 或 8.8.8.8"
+                        leftPadding: 36
+                        color: FaceATheme.textMain
+                        inputMethodHints: Qt.ImhUrlCharactersOnly
+                        background: Rectangle { radius: 8; color: FaceATheme.fieldFill }
+                        onTextEdited: ping.host = text
+                        Text { x: 10; anchors.verticalCenter: parent.verticalCenter; text: "🖥" }
+                    }
+                    RowLayout {
+                        Layout.fillWidth: true
+                        Text { text: "Ping 次数"; color: FaceATheme.textMain; font.bold: true; Layout.fillWidth: true }
+                        Text { objectName: "pingCountText"; text: ping.count + " 次"; color: FaceATheme.accent; font.bold: true }
+                    }
+                    Slider {
+                        id: countSlider
+                        objectName: "pingCountSlider"
+                        Layout.fillWidth: true
+                        from: 5
+                        to: 50
+                        stepSize: 5
+                        snapMode: Slider.SnapAlways
+                        value: ping.count
+                        onMoved: ping.count = value
+                        ToolTip.visible: pressed
+                        ToolTip.text: String(Math.round(value))
+                    }
+                    Text { text: "常用主机"; color: FaceATheme.textMain; font.bold: true }
+                    Flow {
+                        Layout.fillWidth: true
+                        spacing: 6
+                        Repeater {
+                            model: ping.presetHosts
+                            delegate: Button {
+                                required property string modelData
+                                text: modelData
+                                flat: true
+                                onClicked: ping.usePreset(modelData)
+                            }
+                        }
+                    }
+                    Button {
+                        objectName: "pingStartButton"
+                        Layout.fillWidth: true
+                        text: "▶ 开始测试"
+                        onClicked: ping.startPing()
+                    }
+                }
+            }
+
+            // The run: progress card.
+            Rectangle {
+                Layout.fillWidth: true
+                visible: ping.view === "run"
+                implicitHeight: progressColumn.implicitHeight + 32
+                radius: 12
+                color: FaceATheme.surface
+
+                ColumnLayout {
+                    id: progressColumn
+                    x: 16
+                    y: 16
+                    width: parent.width - 32
+                    spacing: 8
+                    RowLayout {
+                        Layout.fillWidth: true
+                        BusyIndicator { implicitWidth: 20; implicitHeight: 20; running: ping.running }
+                        Text { objectName: "pingProgressText"; text: ping.progressText; color: FaceATheme.textMain; font.bold: true; Layout.fillWidth: true }
+                        Button {
+                            objectName: "pingCancelButton"
+                            text: "取消"
+                            flat: true
+                            palette.buttonText: "#EF4444"
+                            onClicked: ping.resetToConfig()
+                        }
+                    }
+                    Text { objectName: "pingProgressHost"; text: ping.progressHost; color: FaceATheme.textSecondary; Layout.fillWidth: true; elide: Text.ElideRight }
+                    ProgressBar { Layout.fillWidth: true; value: ping.progress }
+                }
+            }
+
+            // After the run.
+            Button {
+                objectName: "pingAgainButton"
+                visible: ping.view === "result"
+                text: "← 重新测试"
+                flat: true
+                onClicked: ping.resetToConfig()
+            }
+
+            // Statistics.
+            Rectangle {
+                Layout.fillWidth: true
+                visible: ping.view !== "form" && screen.stats.host !== undefined
+                implicitHeight: statsColumn.implicitHeight + 32
+                radius: 12
+                color: FaceATheme.surface
+
+                ColumnLayout {
+                    id: statsColumn
+                    x: 16
+                    y: 16
+                    width: parent.width - 32
+                    spacing: 10
+                    RowLayout {
+                        spacing: 10
+                        Text { text: screen.stats.lossy ? "⚠" : "✔"; color: screen.stats.lossy ? "#F59E0B" : "#22C55E"; font.pixelSize: 22 }
+                        Column {
+                            Text { objectName: "pingStatsHost"; text: screen.stats.host || ""; color: FaceATheme.textMain; font.bold: true }
+                            Text { objectName: "pingStatsAddress"; text: screen.stats.ipAddress || ""; color: FaceATheme.textSecondary; font.pixelSize: 12 }
+                        }
+                    }
+                    GridLayout {
+                        Layout.fillWidth: true
+                        columns: 3
+                        rowSpacing: 10
+                        Repeater {
+                            model: [
+                                { name: "pingSent", label: "已发送", value: String(screen.stats.transmitted), color: FaceATheme.textMain },
+                                { name: "pingReceived", label: "已接收", value: String(screen.stats.received), color: FaceATheme.textMain },
+                                { name: "pingLoss", label: "丢包率", value: screen.stats.loss || "", color: screen.stats.lossy ? "#F59E0B" : "#22C55E" },
+                                { name: "pingMin", label: "最小", value: screen.stats.minTime || "", color: FaceATheme.textMain },
+                                { name: "pingAvg", label: "平均", value: screen.stats.avgTime || "", color: FaceATheme.textMain },
+                                { name: "pingMax", label: "最大", value: screen.stats.maxTime || "", color: FaceATheme.textMain }
+                            ]
+                            delegate: Column {
+                                id: stat
+                                required property var modelData
+                                Layout.fillWidth: true
+                                Layout.preferredWidth: 1
+                                Text { objectName: stat.modelData.name; anchors.horizontalCenter: parent.horizontalCenter; text: stat.modelData.value; color: stat.modelData.color; font.bold: true; font.pixelSize: 18 }
+                                Text { anchors.horizontalCenter: parent.horizontalCenter; text: stat.modelData.label; color: FaceATheme.textSecondary; font.pixelSize: 12 }
+                            }
+                        }
+                    }
+                }
+            }
+
+            // Latency chart: only when a probe succeeded.
+            Rectangle {
+                Layout.fillWidth: true
+                visible: ping.view !== "form" && (screen.chartData.points || []).length > 0
+                implicitHeight: 220
+                radius: 12
+                color: FaceATheme.surface
+                Text { x: 16; y: 12; text: "延迟趋势"; color: FaceATheme.textMain; font.bold: true }
+                PingTestChart {
+                    objectName: "pingChart"
+                    x: 8
+                    y: 40
+                    width: parent.width - 16
+                    height: parent.height - 52
+                    scales: ping.chart
+                }
+            }
+
+            Text {
+                visible: ping.view !== "form" && ping.results.length > 0
+                text: "详细结果"
+                color: FaceATheme.textMain
+                font.bold: true
+            }
+            Repeater {
+                model: ping.view !== "form" ? ping.results : []
+                delegate: Rectangle {
+                    id: resultCard
+                    required property var modelData
+                    objectName: "pingResultCard"
+                    Layout.fillWidth: true
+                    implicitHeight: 60
+                    radius: 10
+                    color: FaceATheme.surface
+                    RowLayout {
+                        anchors.fill: parent
+                        anchors.margins: 12
+                        spacing: 10
+                        Text { text: resultCard.modelData.ok ? "✔" : "✖"; color: resultCard.modelData.ok ? "#22C55E" : "#EF4444"; font.pixelSize: 18 }
+                        Column {
+                            Layout.fillWidth: true
+                            Text { text: resultCard.modelData.title; color: FaceATheme.textMain; font.bold: true }
+                            Text {
+                                width: parent.width
+                                elide: Text.ElideRight
+                                text: resultCard.modelData.detail
+                                color: resultCard.modelData.ok ? FaceATheme.textSecondary : "#EF4444"
+                                font.pixelSize: 12
+                            }
+                        }
+                        Rectangle {
+                            visible: resultCard.modelData.ok
+                            implicitWidth: timeText.implicitWidth + 16
+                            implicitHeight: 24
+                            radius: 12
+                            color: "#2622C55E"
+                            Text { id: timeText; anchors.centerIn: parent; text: resultCard.modelData.time; color: "#22C55E" }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    Popup {
+        id: historySheet
+        objectName: "pingHistorySheet"
+        modal: true
+        focus: true
+        width: parent ? parent.width : 0
+        height: parent ? parent.height * 0.6 : 0
+        y: parent ? parent.height - height : 0
+        padding: 0
+        background: Rectangle { color: FaceATheme.surface; radius: 16 }
+
+        ColumnLayout {
+            anchors.fill: parent
+            anchors.margins: 16
+            spacing: 8
+            Rectangle { Layout.alignment: Qt.AlignHCenter; width: 40; height: 4; radius: 2; color: FaceATheme.textSecondary }
+            RowLayout {
+                Layout.fillWidth: true
+                Text { text: "🕘 历史记录"; color: FaceATheme.textMain; font.bold: true; Layout.fillWidth: true }
+                Button {
+                    objectName: "pingClearHistory"
+                    visible: ping.history.length > 0
+                    text: "清空"
+                    flat: true
+                    palette.buttonText: "#EF4444"
+                    onClicked: ping.clearHistory()
+                }
+            }
+            Rectangle { Layout.fillWidth: true; height: 1; color: FaceATheme.divider }
+            Text {
+                objectName: "pingHistoryEmpty"
+                Layout.alignment: Qt.AlignHCenter
+                visible: ping.history.length === 0
+                text: "📥 暂无历史记录"
+                color: FaceATheme.textSecondary
+            }
+            ListView {
+                objectName: "pingHistoryList"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                visible: ping.history.length > 0
+                clip: true
+                spacing: 8
+                model: ping.history
+                delegate: Rectangle {
+                    id: entry
+                    required property var modelData
+                    objectName: "pingHistoryCard"
+                    width: ListView.view ? ListView.view.width : 0
+                    height: 64
+                    radius: 10
+                    color: FaceATheme.pageBackground
+                    RowLayout {
+                        anchors.fill: parent
+                        anchors.margins: 12
+                        spacing: 8
+                        Text { text: entry.modelData.ok ? "✔" : "✖"; color: entry.modelData.ok ? "#22C55E" : "#EF4444" }
+                        Column {
+                            Layout.fillWidth: true
+                            Text { text: entry.modelData.host; color: FaceATheme.textMain; font.bold: true }
+                            Text { text: "平均 " + entry.modelData.avg + "   丢包 " + entry.modelData.loss; color: FaceATheme.textSecondary; font.pixelSize: 12 }
+                        }
+                        Text { text: entry.modelData.counts; color: FaceATheme.textMain }
+                    }
+                }
+            }
+        }
+    }
+
+    ToolSnackBar { id: snack }
+}

@@ -1,0 +1,391 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Tavrel.App
+
+// The port scan tool: host, mode (quick, common, custom range), the scan's progress, the
+// summary with the open ports, and the history sheet. PortScanController decides; leaving the
+// page stops the scan.
+Rectangle {
+    id: screen
+
+    property bool showBack: false
+    // Given by the hub like every pushed tool; the page shows its own title.
+    property string title
+    // The controller's summary map, as a plain value for the bindings below.
+    readonly property var summary: scanner.summary
+
+    signal back()
+
+    color: FaceATheme.pageBackground
+
+    PortScanController {
+        id: scanner
+        onMessage: (text) => snack.show(text)
+        onHistoryClosed: historySheet.close()
+    }
+
+    BusyIndicator {
+        anchors.centerIn: parent
+        visible: scanner.status === "waiting"
+        running: visible
+    }
+    Text {
+        objectName: "portScanFailure"
+        anchors.centerIn: parent
+        visible: scanner.status === "failed"
+        text: scanner.failureText
+        color: FaceATheme.textMain
+    }
+
+    ToolTopBar {
+        id: topBar
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        visible: scanner.status === "ready"
+        title: "端口扫描"
+        showBack: screen.showBack
+        onBack: screen.back()
+
+        ToolButton {
+            objectName: "portScanHistoryButton"
+            text: "🕘"
+            ToolTip.text: "历史记录"
+            onClicked: {
+                scanner.openHistory()
+                historySheet.open()
+            }
+        }
+    }
+
+    // The input card stays in place; the results scroll under it.
+    Rectangle {
+        id: inputCard
+        anchors.top: topBar.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.margins: 16
+        anchors.topMargin: 8
+        visible: scanner.status === "ready"
+        implicitHeight: inputColumn.implicitHeight + 32
+        height: implicitHeight
+        radius: 12
+        color: FaceATheme.surface
+
+        ColumnLayout {
+            id: inputColumn
+            x: 16
+            y: 16
+            width: parent.width - 32
+            spacing: 8
+
+            Text { text: "目标主机"; color: FaceATheme.textMain; font.bold: true }
+            TextField {
+                objectName: "portScanHostField"
+                Layout.fillWidth: true
+                text: scanner.host
+                placeholderText: "例如：example.com 或 192.168.1.1"
+                leftPadding: 36
+                color: FaceATheme.textMain
+                inputMethodHints: Qt.ImhUrlCharactersOnly
+                background: Rectangle { radius: 8; color: FaceATheme.fieldFill }
+                onTextEdited: scanner.host = text
+                Text { x: 10; anchors.verticalCenter: parent.verticalCenter; text: "🖥" }
+            }
+            Text { text: "扫描模式"; color: FaceATheme.textMain; font.bold: true }
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 0
+                Repeater {
+                    model: ["快速扫描", "常用端口", "自定义"]
+                    delegate: Button {
+                        id: segment
+                        required property string modelData
+                        required property int index
+                        objectName: "portScanMode_" + index
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        text: modelData
+                        checkable: true
+                        checked: scanner.mode === index
+                        palette.button: checked ? FaceATheme.accent : FaceATheme.fieldFill
+                        palette.buttonText: checked ? "white" : FaceATheme.textMain
+                        onClicked: scanner.mode = index
+                    }
+                }
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                visible: scanner.mode === 2
+                spacing: 12
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 1
+                    Text { text: "起始端口"; color: FaceATheme.textSecondary; font.pixelSize: 12 }
+                    TextField {
+                        objectName: "portScanStartField"
+                        Layout.fillWidth: true
+                        text: scanner.startPort
+                        inputMethodHints: Qt.ImhDigitsOnly
+                        color: FaceATheme.textMain
+                        background: Rectangle { radius: 8; color: FaceATheme.fieldFill }
+                        onTextEdited: scanner.startPort = text
+                    }
+                }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 1
+                    Text { text: "结束端口"; color: FaceATheme.textSecondary; font.pixelSize: 12 }
+                    TextField {
+                        objectName: "portScanEndField"
+                        Layout.fillWidth: true
+                        text: scanner.endPort
+                        inputMethodHints: Qt.ImhDigitsOnly
+                        color: FaceATheme.textMain
+                        background: Rectangle { radius: 8; color: FaceATheme.fieldFill }
+                        onTextEdited: scanner.endPort = text
+                    }
+                }
+            }
+            Button {
+                objectName: "portScanButton"
+                Layout.fillWidth: true
+                enabled: !scanner.scanning
+                text: scanner.scanning ? "     " + scanner.buttonText : "📡 " + scanner.buttonText
+                onClicked: scanner.scan()
+                BusyIndicator {
+                    x: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 20
+                    height: 20
+                    visible: scanner.scanning
+                    running: visible
+                }
+            }
+            ProgressBar {
+                objectName: "portScanProgress"
+                Layout.fillWidth: true
+                visible: scanner.scanning
+                value: scanner.progress
+            }
+            Text {
+                objectName: "portScanPercent"
+                Layout.alignment: Qt.AlignHCenter
+                visible: scanner.scanning
+                text: scanner.progressText
+                color: FaceATheme.textSecondary
+            }
+        }
+    }
+
+    // Nothing scanned yet.
+    Column {
+        anchors.top: inputCard.bottom
+        anchors.bottom: parent.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        visible: scanner.status === "ready" && !scanner.hasSummary
+        topPadding: 40
+        spacing: 6
+        Text { anchors.horizontalCenter: parent.horizontalCenter; text: "🛜"; font.pixelSize: 48; color: FaceATheme.textSecondary }
+        Text { anchors.horizontalCenter: parent.horizontalCenter; text: "端口扫描工具"; color: FaceATheme.textMain; font.bold: true }
+        Text { anchors.horizontalCenter: parent.horizontalCenter; text: "输入目标主机开始扫描端口"; color: FaceATheme.textSecondary }
+    }
+
+    Flickable {
+        id: flick
+        objectName: "portScanResults"
+        anchors.top: inputCard.bottom
+        anchors.topMargin: 12
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        visible: scanner.status === "ready" && scanner.hasSummary
+        contentHeight: results.implicitHeight + 32
+        clip: true
+        boundsBehavior: Flickable.DragOverBounds
+
+        ColumnLayout {
+            id: results
+            x: 16
+            width: flick.width - 32
+            spacing: 10
+
+            Rectangle {
+                Layout.fillWidth: true
+                implicitHeight: summaryColumn.implicitHeight + 32
+                radius: 12
+                color: FaceATheme.surface
+
+                ColumnLayout {
+                    id: summaryColumn
+                    x: 16
+                    y: 16
+                    width: parent.width - 32
+                    spacing: 12
+                    RowLayout {
+                        spacing: 10
+                        Text {
+                            text: screen.summary.openPorts > 0 ? "✔" : "ℹ"
+                            color: screen.summary.openPorts > 0 ? "#22C55E" : FaceATheme.accent
+                            font.pixelSize: 22
+                        }
+                        Column {
+                            Text { objectName: "portScanSummaryHost"; text: screen.summary.host || ""; color: FaceATheme.textMain; font.bold: true }
+                            Text { objectName: "portScanSummaryIp"; text: screen.summary.resolvedIp || ""; color: FaceATheme.textSecondary; font.pixelSize: 12 }
+                        }
+                    }
+                    RowLayout {
+                        Layout.fillWidth: true
+                        Repeater {
+                            model: [
+                                { name: "portScanTotal", icon: "☰", value: String(screen.summary.totalPorts), label: "扫描端口", color: FaceATheme.accent },
+                                { name: "portScanOpen", icon: "✔", value: String(screen.summary.openPorts), label: "开放", color: "#22C55E" },
+                                { name: "portScanClosed", icon: "✖", value: String(screen.summary.closedPorts), label: "关闭", color: "#EF4444" },
+                                { name: "portScanTime", icon: "⏱", value: screen.summary.time || "", label: "用时", color: "#F97316" }
+                            ]
+                            delegate: Column {
+                                id: stat
+                                required property var modelData
+                                Layout.fillWidth: true
+                                Layout.preferredWidth: 1
+                                spacing: 2
+                                Text { anchors.horizontalCenter: parent.horizontalCenter; text: stat.modelData.icon; color: stat.modelData.color }
+                                Text { objectName: stat.modelData.name; anchors.horizontalCenter: parent.horizontalCenter; text: stat.modelData.value; color: stat.modelData.color; font.bold: true; font.pixelSize: 18 }
+                                Text { anchors.horizontalCenter: parent.horizontalCenter; text: stat.modelData.label; color: FaceATheme.textSecondary; font.pixelSize: 12 }
+                            }
+                        }
+                    }
+                }
+            }
+
+            Text {
+                objectName: "portScanOpenHeading"
+                visible: (screen.summary.open || []).length > 0
+                text: "开放端口 (" + (screen.summary.open || []).length + ")"
+                color: FaceATheme.textMain
+                font.bold: true
+            }
+            Repeater {
+                model: screen.summary.open || []
+                delegate: Rectangle {
+                    id: portCard
+                    required property var modelData
+                    objectName: "portScanPortCard"
+                    Layout.fillWidth: true
+                    implicitHeight: 60
+                    radius: 10
+                    color: FaceATheme.surface
+                    RowLayout {
+                        anchors.fill: parent
+                        anchors.margins: 12
+                        spacing: 10
+                        Text { text: "✔"; color: "#22C55E"; font.pixelSize: 18 }
+                        Column {
+                            Layout.fillWidth: true
+                            Text { text: "端口 " + portCard.modelData.port; color: FaceATheme.textMain; font.bold: true }
+                            Text { text: portCard.modelData.service; color: FaceATheme.textSecondary; font.pixelSize: 12 }
+                        }
+                        Rectangle {
+                            implicitWidth: badge.implicitWidth + 16
+                            implicitHeight: 24
+                            radius: 12
+                            color: "#2622C55E"
+                            Text { id: badge; anchors.centerIn: parent; text: portCard.modelData.time; color: "#22C55E" }
+                        }
+                    }
+                }
+            }
+            Rectangle {
+                Layout.fillWidth: true
+                visible: (screen.summary.open || []).length === 0
+                implicitHeight: 56
+                radius: 10
+                color: FaceATheme.surface
+                Text { anchors.centerIn: parent; text: "ℹ 未发现开放端口"; color: FaceATheme.textSecondary }
+            }
+        }
+    }
+
+    Popup {
+        id: historySheet
+        objectName: "portScanHistorySheet"
+        modal: true
+        focus: true
+        width: parent ? parent.width : 0
+        height: parent ? parent.height * 0.6 : 0
+        y: parent ? parent.height - height : 0
+        padding: 0
+        background: Rectangle { color: FaceATheme.surface; radius: 16 }
+
+        ColumnLayout {
+            anchors.fill: parent
+            anchors.margins: 16
+            spacing: 8
+            Rectangle { Layout.alignment: Qt.AlignHCenter; width: 40; height: 4; radius: 2; color: FaceATheme.textSecondary }
+            RowLayout {
+                Layout.fillWidth: true
+                Text { text: "🕘 历史记录"; color: FaceATheme.textMain; font.bold: true; Layout.fillWidth: true }
+                Button {
+                    objectName: "portScanClearHistory"
+                    visible: scanner.history.length > 0
+                    text: "清空"
+                    flat: true
+                    palette.buttonText: "#EF4444"
+                    onClicked: scanner.clearHistory()
+                }
+            }
+            Rectangle { Layout.fillWidth: true; height: 1; color: FaceATheme.divider }
+            Text {
+                objectName: "portScanHistoryEmpty"
+                Layout.alignment: Qt.AlignHCenter
+                visible: scanner.history.length === 0
+                text: "📥 暂无历史记录"
+                color: FaceATheme.textSecondary
+            }
+            ListView {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                visible: scanner.history.length > 0
+                clip: true
+                spacing: 8
+                model: scanner.history
+                delegate: Rectangle {
+                    id: entry
+                    required property var modelData
+                    objectName: "portScanHistoryCard"
+                    width: ListView.view ? ListView.view.width : 0
+                    height: 64
+                    radius: 10
+                    color: FaceATheme.pageBackground
+                    RowLayout {
+                        anchors.fill: parent
+                        anchors.margins: 12
+                        spacing: 8
+                        Text { text: "📡" }
+                        Column {
+                            Layout.fillWidth: true
+                            Text { text: entry.modelData.host; color: FaceATheme.textMain; font.bold: true }
+                            Row {
+                                spacing: 8
+                                Rectangle {
+                                    width: openText.implicitWidth + 12
+                                    height: 20
+                                    radius: 10
+                                    color: "#2622C55E"
+                                    Text { id: openText; anchors.centerIn: parent; text: entry.modelData.open; color: "#22C55E"; font.pixelSize: 12 }
+                                }
+                                Text { text: entry.modelData.total; color: FaceATheme.textSecondary; font.pixelSize: 12 }
+                            }
+                        }
+                        Text { text: entry.modelData.time; color: FaceATheme.textSecondary }
+                    }
+                }
+            }
+        }
+    }
+
+    ToolSnackBar { id: snack }
+}

@@ -1,0 +1,230 @@
+// Face A's ping and port-scan tools in the real program, offscreen, driven by clicks against
+// listeners this test opens on loopback (the probe ports come from the settings, since 80 and
+// 443 cannot be bound here). Ping: five probes with no loss, their chart points and cards, a
+// history card; a cancelled run stores nothing; a name that does not resolve fails. Port scan:
+// open, refused and silent (full accept queue) ports, progress by batches of ten, and a scan
+// that stops when its page goes. Real clock: about 40 s.
+//
+// Built into bin/ beside the program, so that it finds the data folder as the program does.
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "tests/fixtures/backend_fixture.h"
+#include "tests/network_tools/loopback_listeners.h"
+#include "tests/support/program_window.h"
+
+using tavrel::test::findNamed;
+
+class TestPingPortScanEndToEnd : public QObject {
+    Q_OBJECT
+
+    tavrel::test::BackendFixture m_backend;
+    QTemporaryDir m_home;
+    tavrel::test::ProgramWindow m_program;
+    QTcpServer m_pingTarget;
+
+    bool waitForText(const QString& text, int timeoutMs = 15000, bool partial = false) const
+    {
+        return m_program.waitForText(text, timeoutMs, partial);
+    }
+    QString allTexts() const { return m_program.allTexts(); }
+    void type(const QString& field, const QString& text)
+    {
+        QVERIFY2(m_program.clickNamed(field), qPrintable(field));
+        QQuickItem* item = findNamed(m_program.root(), field);
+        QVERIFY(item);
+        item->setProperty("text", QString());
+        for (const QChar c : text) QTest::keyClick(m_program.window(), c.toLatin1());
+    }
+    QString textOf(const QString& name) const
+    {
+        QQuickItem* item = findNamed(m_program.root(), name);
+        return item ? item->property("text").toString() : QString();
+    }
+    int shownCount(const QString& name) const
+    {
+        return int(tavrel::test::findItems(m_program.root(), [&](QQuickItem* i) {
+                       return i->objectName() == name && tavrel::test::ProgramWindow::shown(i);
+                   }).size());
+    }
+    int historyCards(const QString& button, const QString& card)
+    {
+        if (!m_program.clickNamed(button)) return -1;
+        QTest::qWait(400);
+        const int n = shownCount(card);
+        QTest::keyClick(m_program.window(), Qt::Key_Escape);
+        QTest::qWait(300);
+        return n;
+    }
+    /// `count` consecutive loopback ports that nothing listens on.
+    static quint16 freeRun(int count)
+    {
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            const quint16 base = tavrel::test::refusingPort();
+            if (base == 0 || base > 65535 - count) continue;
+            bool free = true;
+            for (int i = 0; i < count && free; ++i) {
+                QTcpServer s;
+                free = s.listen(QHostAddress::LocalHost, quint16(base + i));
+            }
+            if (free) return base;
+        }
+        return 0;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_backend.start());
+        QVERIFY(m_pingTarget.listen(QHostAddress::LocalHost, 0));
+        const QString folder =
+            tavrel::test::prepareSignedInHome(m_home.path(), m_backend.apiBaseUrls(), m_backend.caFile(),
+                                              m_backend.issueToken(7), QStringLiteral("7"), m_backend.toolEndpoints());
+        QVERIFY(!folder.isEmpty());
+        // The probe ports: the test's listener, then one that refuses.
+        const QString settingsPath = QString::fromUtf8(qgetenv("TAVREL_SETTINGS"));
+        QFile file(settingsPath);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        auto settings = nlohmann::ordered_json::parse(file.readAll().toStdString());
+        file.close();
+        settings["pingProbePorts"] = {int(m_pingTarget.serverPort()), int(tavrel::test::refusingPort())};
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray::fromStdString(settings.dump()));
+        file.close();
+        qputenv("TAVREL_FACE", "A");
+        QVERIFY(m_program.open());
+        QVERIFY2(waitForText(QStringLiteral("核心功能"), 30000), qPrintable(allTexts()));
+    }
+
+    void pingLoopback()
+    {
+        QVERIFY(m_program.clickNamed(QStringLiteral("faceATab_Ping")));
+        QVERIFY(waitForText(QStringLiteral("开始测试"), 15000, true));
+        QCOMPARE(textOf(QStringLiteral("pingCountText")), QStringLiteral("10 次"));
+        // The slider's left end: 5 probes.
+        QQuickItem* slider = findNamed(m_program.root(), QStringLiteral("pingCountSlider"));
+        QVERIFY(slider);
+        const QPoint left =
+            slider->mapToScene(QPointF(slider->property("leftPadding").toReal() + 1, slider->height() / 2)).toPoint();
+        QTest::mousePress(m_program.window(), Qt::LeftButton, {}, left);
+        QTest::mouseRelease(m_program.window(), Qt::LeftButton, {}, left);
+        QTRY_COMPARE(textOf(QStringLiteral("pingCountText")), QStringLiteral("5 次"));
+
+        type(QStringLiteral("pingHostField"), QStringLiteral("127.0.0.1"));
+        QVERIFY(m_program.clickNamed(QStringLiteral("pingStartButton")));
+        QVERIFY2(waitForText(QStringLiteral("测试中"), 5000, true), qPrintable(allTexts()));
+        QVERIFY2(waitForText(QStringLiteral("重新测试"), 20000, true), qPrintable(allTexts()));
+        QCOMPARE(textOf(QStringLiteral("pingSent")), QStringLiteral("5"));
+        QCOMPARE(textOf(QStringLiteral("pingReceived")), QStringLiteral("5"));
+        QCOMPARE(textOf(QStringLiteral("pingLoss")), QStringLiteral("0.0%"));
+        QCOMPARE(textOf(QStringLiteral("pingStatsAddress")), QStringLiteral("127.0.0.1"));
+        QCOMPARE(shownCount(QStringLiteral("pingChartPoint")), 5);
+        QCOMPARE(shownCount(QStringLiteral("pingResultCard")), 5);
+        // The port that answered, not a made-up TTL.
+        QVERIFY(waitForText(QStringLiteral("端口 %1").arg(m_pingTarget.serverPort()), 1000));
+        QVERIFY(!waitForText(QStringLiteral("TTL"), 200, true));
+        QCOMPARE(historyCards(QStringLiteral("pingHistoryButton"), QStringLiteral("pingHistoryCard")), 1);
+    }
+
+    void pingCancelStoresNothing()
+    {
+        QVERIFY(m_program.clickNamed(QStringLiteral("pingAgainButton")));
+        QVERIFY(waitForText(QStringLiteral("开始测试"), 5000, true));
+        QCOMPARE(textOf(QStringLiteral("pingCountText")), QStringLiteral("5 次"));
+        QVERIFY(m_program.clickNamed(QStringLiteral("pingStartButton")));
+        QVERIFY(waitForText(QStringLiteral("测试中 1 / 5"), 5000));
+        QVERIFY(m_program.clickNamed(QStringLiteral("pingCancelButton")));
+        QVERIFY(waitForText(QStringLiteral("开始测试"), 5000, true));
+        QTest::qWait(4000); // what the cancelled run would have done by now
+        QVERIFY(waitForText(QStringLiteral("开始测试"), 100, true));
+        QCOMPARE(historyCards(QStringLiteral("pingHistoryButton"), QStringLiteral("pingHistoryCard")), 1);
+    }
+
+    void pingUnresolvable()
+    {
+        type(QStringLiteral("pingHostField"), QStringLiteral("no-such-host.invalid"));
+        QVERIFY(m_program.clickNamed(QStringLiteral("pingStartButton")));
+        QVERIFY2(waitForText(QStringLiteral("测试失败: "), 20000, true), qPrintable(allTexts()));
+        QVERIFY(waitForText(QStringLiteral("重新测试"), 2000, true));
+        QCOMPARE(textOf(QStringLiteral("pingSent")), QStringLiteral("5"));
+        QCOMPARE(textOf(QStringLiteral("pingReceived")), QStringLiteral("0"));
+        QCOMPARE(textOf(QStringLiteral("pingLoss")), QStringLiteral("100.0%"));
+        QCOMPARE(shownCount(QStringLiteral("pingChartPoint")), 0);
+        QTest::qWait(4200); // the snack bar goes
+        QCOMPARE(historyCards(QStringLiteral("pingHistoryButton"), QStringLiteral("pingHistoryCard")), 2);
+    }
+
+    // Twelve ports: two open, two silent (one in each batch), eight refused.
+    void portScanRange()
+    {
+        const quint16 base = freeRun(30);
+        QVERIFY(base != 0);
+        QTcpServer open1, open2;
+        QVERIFY(open1.listen(QHostAddress::LocalHost, quint16(base + 1)));
+        QVERIFY(open2.listen(QHostAddress::LocalHost, quint16(base + 4)));
+        tavrel::test::FullBacklogListener silent1(quint16(base + 6)), silent2(quint16(base + 11));
+        QVERIFY(silent1.ok() && silent2.ok());
+
+        QVERIFY(m_program.clickNamed(QStringLiteral("faceATab_首页")));
+        QVERIFY(m_program.clickNamed(QStringLiteral("toolCard_端口扫描")));
+        QVERIFY(waitForText(QStringLiteral("开始扫描"), 15000, true));
+        QVERIFY(waitForText(QStringLiteral("端口扫描工具")));
+        type(QStringLiteral("portScanHostField"), QStringLiteral("127.0.0.1"));
+        QVERIFY(m_program.clickNamed(QStringLiteral("portScanMode_2")));
+        type(QStringLiteral("portScanStartField"), QString::number(base));
+        type(QStringLiteral("portScanEndField"), QString::number(base + 11));
+
+        // A bad range is refused before anything is tried.
+        type(QStringLiteral("portScanEndField"), QStringLiteral("70000"));
+        QVERIFY(m_program.clickNamed(QStringLiteral("portScanButton")));
+        QVERIFY(waitForText(QStringLiteral("扫描失败: 端口须在 1 到 65535 之间"), 5000));
+        QTest::qWait(4200);
+        type(QStringLiteral("portScanEndField"), QString::number(base + 11));
+
+        QVERIFY(m_program.clickNamed(QStringLiteral("portScanButton")));
+        QStringList seen;
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 15000) {
+            const QString percent = textOf(QStringLiteral("portScanPercent"));
+            const bool scanning = findNamed(m_program.root(), QStringLiteral("portScanPercent"))->isVisible();
+            if (!scanning && !seen.isEmpty()) break;
+            if (scanning && (seen.isEmpty() || seen.last() != percent)) seen << percent;
+            QTest::qWait(20);
+        }
+        // Progress comes by batches: nothing between none and the first ten.
+        QCOMPARE(seen, (QStringList{"0.0%", "83.3%"}));
+        QVERIFY2(waitForText(QStringLiteral("开放端口 (2)"), 5000), qPrintable(allTexts()));
+        QCOMPARE(textOf(QStringLiteral("portScanTotal")), QStringLiteral("12"));
+        QCOMPARE(textOf(QStringLiteral("portScanOpen")), QStringLiteral("2"));
+        QCOMPARE(textOf(QStringLiteral("portScanClosed")), QStringLiteral("8")); // the two silent ones count in neither
+        QCOMPARE(shownCount(QStringLiteral("portScanPortCard")), 2);
+        QVERIFY(waitForText(QStringLiteral("端口 %1").arg(base + 1), 1000));
+        QVERIFY(waitForText(QStringLiteral("未知服务"), 1000));
+        QCOMPARE(historyCards(QStringLiteral("portScanHistoryButton"), QStringLiteral("portScanHistoryCard")), 1);
+
+        // Thirty ports, three batches; leaving during the first stops the scan: the listener in
+        // the third batch never sees a connection and the history keeps only the first scan.
+        QTcpServer late;
+        QVERIFY(late.listen(QHostAddress::LocalHost, quint16(base + 25)));
+        int lateConnections = 0;
+        connect(&late, &QTcpServer::newConnection, this, [&] { ++lateConnections; });
+        type(QStringLiteral("portScanEndField"), QString::number(base + 29));
+        QVERIFY(m_program.clickNamed(QStringLiteral("portScanButton")));
+        QVERIFY(waitForText(QStringLiteral("扫描中... 端口 -"), 3000, true));
+        QVERIFY(m_program.clickNamed(QStringLiteral("toolBackButton")));
+        QVERIFY(waitForText(QStringLiteral("核心功能"), 5000));
+        QTest::qWait(6000);
+        QCOMPARE(lateConnections, 0);
+        QVERIFY(m_program.clickNamed(QStringLiteral("toolCard_端口扫描")));
+        QVERIFY(waitForText(QStringLiteral("端口扫描工具"), 15000));
+        QCOMPARE(historyCards(QStringLiteral("portScanHistoryButton"), QStringLiteral("portScanHistoryCard")), 1);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    return tavrel::test::runProgramSuite<TestPingPortScanEndToEnd>(argc, argv);
+}
+#include "tst_ping_port_scan_e2e.moc"
