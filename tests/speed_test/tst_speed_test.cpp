@@ -11,6 +11,7 @@
 #include "app/feature/speed_test/notifier/speed_test_page_controller.h"
 #include "base/time/container_clock.h"
 #include "tests/speed_test/fake_speed_network.h"
+#include "tests/support/await.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/toast_recorder.h"
 
@@ -23,8 +24,8 @@ const QString kKey = QString::fromUtf8(kSpeedTestRecordsKey);
 
 SpeedTestEndpoints endpoints()
 {
-    return {QStringLiteral("https://speed.test/dl"),          QStringLiteral("https://speed.test/"),
-            QStringLiteral("https://speed.test/test.mp4"),    QStringLiteral("https://speed.test/testfile.zip"),
+    return {QStringLiteral("https://speed.test/dl"),         QStringLiteral("https://speed.test/"),
+            QStringLiteral("https://speed.test/test.mp4"),   QStringLiteral("https://speed.test/testfile.zip"),
             QStringLiteral("http://game.speed.test:7777/g"), QStringLiteral("https://speed.test/up")};
 }
 
@@ -89,6 +90,17 @@ class TestSpeedTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // The system resolver's answer for a name ends the wait (a literal address needs none).
+    void nameLookupEnds()
+    {
+        QtSpeedTestNetwork network{QSslConfiguration::defaultConfiguration()};
+        tavrel::test::Started resolved(network.resolve(QStringLiteral("localhost")));
+        QTRY_VERIFY_WITH_TIMEOUT(resolved.done(), 6000);
+        const auto address = resolved.take();
+        QVERIFY2(address.has_value(), qPrintable(address.error()));
+        QVERIFY(address->isLoopback());
+    }
+
     // Stored records read back field for field; anything else, the earlier plain notation
     // among it, is refused as a whole.
     void recordsDecode_data()
@@ -98,8 +110,8 @@ private slots:
         const QByteArray good = encodeSpeedTestRecords({sample(1)}).toUtf8();
         QTest::newRow("written list") << good << 1;
         QTest::newRow("empty list") << QByteArray("[]") << 0;
-        QTest::newRow("earlier notation") << QByteArray("[{id: 1, timestamp: 2024-03-05T09:07:03.250, type: video}]")
-                                          << -1;
+        QTest::newRow("earlier notation")
+            << QByteArray("[{id: 1, timestamp: 2024-03-05T09:07:03.250, type: video}]") << -1;
         QTest::newRow("not a list") << QByteArray(R"({"id":"1"})") << -1;
         QTest::newRow("not JSON") << QByteArray("[{") << -1;
         QTest::newRow("unknown type") << QByteArray(good).replace("\"video\"", "\"radio\"") << -1;
@@ -139,9 +151,9 @@ private slots:
         const json::Json j = bare.toJson();
         QStringList keys;
         for (const auto& [k, v] : j.items()) keys << QString::fromStdString(k);
-        QCOMPARE(keys, (QStringList{"id", "timestamp", "type", "downloadSpeed", "uploadSpeed", "ping", "jitter",
-                                    "packetLoss", "serverName", "serverLocation", "testUrl", "duration",
-                                    "additionalData"}));
+        QCOMPARE(keys,
+                 (QStringList{"id", "timestamp", "type", "downloadSpeed", "uploadSpeed", "ping", "jitter", "packetLoss",
+                              "serverName", "serverLocation", "testUrl", "duration", "additionalData"}));
         QVERIFY(j["testUrl"].is_null());
         QCOMPARE(QString::fromStdString(j["timestamp"].get<std::string>()), QStringLiteral("2024-03-05T09:07:03.250"));
     }
@@ -321,12 +333,18 @@ private slots:
         QTest::addColumn<double>("progress");
         QTest::addColumn<QString>("phase");
         QTest::addColumn<QString>("text");
-        QTest::newRow("first") << 0.0 << "ping" << "0% - 测试延迟";
-        QTest::newRow("last") << 1.0 << "upload" << "100% - 测试上传速度";
-        QTest::newRow("upload 0.15") << 0.6 + 0.4 * 0.15 << "upload" << "65% - 测试上传速度";
-        QTest::newRow("upload 0.7") << 0.6 + 0.4 * 0.7 << "upload" << "87% - 测试上传速度";
-        QTest::newRow("download") << 0.42 << "download" << "42% - 测试下载速度";
-        QTest::newRow("other") << 0.5 << "warmup" << "50% - 测试中";
+        QTest::newRow("first") << 0.0 << "ping"
+                               << "0% - 测试延迟";
+        QTest::newRow("last") << 1.0 << "upload"
+                              << "100% - 测试上传速度";
+        QTest::newRow("upload 0.15") << 0.6 + 0.4 * 0.15 << "upload"
+                                     << "65% - 测试上传速度";
+        QTest::newRow("upload 0.7") << 0.6 + 0.4 * 0.7 << "upload"
+                                    << "87% - 测试上传速度";
+        QTest::newRow("download") << 0.42 << "download"
+                                  << "42% - 测试下载速度";
+        QTest::newRow("other") << 0.5 << "warmup"
+                               << "50% - 测试中";
     }
     void progressTexts()
     {
@@ -494,8 +512,9 @@ private slots:
         r.testUrl.reset();
         QStringList labels;
         for (const QVariant& row : recordDetailRows(r)) labels << row.toMap()["label"].toString();
-        QCOMPARE(labels, (QStringList{"测速类型", "测试时间", "下载速度", "上传速度", "Ping", "Jitter", "丢包率", "服务器",
-                                      "位置", "持续时间"}));
+        QCOMPARE(labels,
+                 (QStringList{"测速类型", "测试时间", "下载速度", "上传速度", "Ping", "Jitter", "丢包率", "服务器",
+                              "位置", "持续时间"}));
         QCOMPARE(recordAverages({}).ping, 0);
         SpeedTestResult a = sample(0), b = sample(0);
         a.ping = 10;

@@ -1,5 +1,7 @@
 #include "speed_test_network.h"
 
+#include "base/async/latch.h"
+
 #include <QElapsedTimer>
 #include <QHostInfo>
 #include <QNetworkAccessManager>
@@ -114,15 +116,18 @@ QCoro::Task<std::expected<QHostAddress, QString>> QtSpeedTestNetwork::resolve(QS
 {
     QHostAddress literal;
     if (literal.setAddress(host)) co_return literal;
-    // The lookup's receiver goes when the answer is in or the limit is up; its going ends the wait.
-    auto* lookup = new QObject;
+    // The wait ends at the answer or at the limit, whichever comes first; the receiver goes then,
+    // so an answer that comes later has nothing to deliver to.
+    auto* receiver = new QObject;
     auto answer = std::make_shared<std::optional<QHostInfo>>();
-    QHostInfo::lookupHost(host, lookup, [answer, lookup](const QHostInfo& info) {
+    auto ended = std::make_shared<Latch>();
+    QHostInfo::lookupHost(host, receiver, [answer, ended](const QHostInfo& info) {
         *answer = info;
-        lookup->deleteLater();
+        ended->fire();
     });
-    QTimer::singleShot(kResolveLimit, lookup, [lookup] { lookup->deleteLater(); });
-    co_await qCoro(lookup, &QObject::destroyed);
+    QTimer::singleShot(kResolveLimit, receiver, [ended] { ended->fire(); });
+    co_await ended->wait();
+    receiver->deleteLater();
     if (!*answer) co_return std::unexpected(QStringLiteral("解析超时"));
     const QHostInfo& info = **answer;
     if (info.error() != QHostInfo::NoError) co_return std::unexpected(info.errorString());
