@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import Tavrel.App
@@ -129,7 +128,7 @@ Rectangle {
                 label: "地区"
                 value: controller.region
                 values: controller.regions
-                onChosen: value => controller.region = value
+                onChosen: choice => controller.region = choice
             }
             ServerListSelector {
                 objectName: "server-list-sort"
@@ -137,7 +136,7 @@ Rectangle {
                 label: "排序"
                 value: controller.sortOrder
                 values: controller.sortOrders
-                onChosen: value => controller.sortOrder = value
+                onChosen: choice => controller.sortOrder = choice
             }
         }
 
@@ -249,9 +248,9 @@ Rectangle {
         }
     }
 
-    Loader {
-        active: page.connecting
-        sourceComponent: Item {
+    Component {
+        id: dialogComponent
+        Item {
             ConnectionDialog {
                 serverName: page.connectingTo.serverName
                 location: page.connectingTo.location
@@ -262,6 +261,11 @@ Rectangle {
                 onFinished: result => Qt.callLater(page.finishConnect, result)
             }
         }
+    }
+
+    Loader {
+        active: page.connecting
+        sourceComponent: dialogComponent
     }
 
     ServerListSnackBar {
