@@ -66,6 +66,7 @@ Rectangle {
 
     Flickable {
         id: scroll
+        objectName: "connection-detail-scroll"
         anchors.top: bar.bottom
         anchors.left: parent.left
         anchors.right: parent.right
