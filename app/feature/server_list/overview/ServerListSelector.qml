@@ -10,7 +10,7 @@ Rectangle {
     property string label: ""
     property string value: ""
     property var values: []
-    signal chosen(string value)
+    signal chosen(string choice)
 
     height: 40
     radius: 10
