@@ -276,10 +276,10 @@ Rectangle {
                     onClicked: confirm.close()
                 }
                 Button {
-                    id: confirmButton
                     text: "断开"
+                    // No id inside the popup's deferred content item: the label repeats the text.
                     contentItem: Text {
-                        text: confirmButton.text
+                        text: "断开"
                         color: "white"
                         font.bold: true
                         horizontalAlignment: Text.AlignHCenter
@@ -292,7 +292,7 @@ Rectangle {
                     onClicked: {
                         confirm.close()
                         controller.disconnectServer()
-                        Qt.callLater(page.leave)
+                        leaveLater.start()
                     }
                 }
             }
@@ -301,6 +301,13 @@ Rectangle {
 
     function leave() {
         if (Navigator.canPop) Navigator.pop("disconnected")
+    }
+
+    // Leaves once the button's click has returned.
+    Timer {
+        id: leaveLater
+        interval: 0
+        onTriggered: page.leave()
     }
 
     ServerListSnackBar {

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Basic
 import Tavrel.App
@@ -16,11 +18,15 @@ Rectangle {
     // The connect in progress: the dialog is open with these arguments.
     property bool connecting: false
     property var connectingTo: ({})
+    // The controller's summary map, read through a var so its keys are looked up at run time.
+    readonly property var summary: controller.summary
+    // The dialog's result, handed on once the dialog's own signal has returned.
+    property var dialogResult
 
     function connectTo(row) {
         if (page.connecting) return
         const info = controller.connectionInfo(row)
-        if (info.serverName === undefined) return
+        if (!info || !("serverName" in info)) return
         page.connectingTo = info
         page.connecting = true
     }
@@ -149,8 +155,8 @@ Rectangle {
             Row {
                 anchors.fill: parent
                 Repeater {
-                    model: [["🖥", controller.summary.servers, "可用服务器"], ["⭐", controller.summary.recommended, "推荐"],
-                        ["👑", controller.summary.premium, "高级"]]
+                    model: [["🖥", page.summary.servers, "可用服务器"], ["⭐", page.summary.recommended, "推荐"],
+                        ["👑", page.summary.premium, "高级"]]
                     delegate: Item {
                         id: figure
                         required property var modelData
@@ -208,12 +214,13 @@ Rectangle {
         model: controller.servers
         visible: count > 0
         delegate: ServerListCard {
+            id: card
             required property var modelData
             required property int index
             x: 16
             width: list.width - 32
-            server: modelData
-            onConnectRequested: page.connectTo(index)
+            server: card.modelData
+            onConnectRequested: page.connectTo(card.index)
         }
         footer: Item {
             height: 16
@@ -258,9 +265,18 @@ Rectangle {
                 ping: page.connectingTo.ping
                 load: page.connectingTo.load
                 // After the dialog's own signal has returned: finishing unloads the dialog.
-                onFinished: result => Qt.callLater(page.finishConnect, result)
+                onFinished: result => {
+                    page.dialogResult = result
+                    finishLater.start()
+                }
             }
         }
+    }
+
+    Timer {
+        id: finishLater
+        interval: 0
+        onTriggered: page.finishConnect(page.dialogResult)
     }
 
     Loader {

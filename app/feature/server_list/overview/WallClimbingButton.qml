@@ -19,13 +19,17 @@ Item {
     width: size
     height: size
 
-    SequentialAnimation on pulse {
+    // Animation objects aimed at the properties (not value sources), so the values above stay
+    // the resting ones while disconnected.
+    SequentialAnimation {
         running: picture.isConnected
         loops: Animation.Infinite
-        NumberAnimation { from: 1.0; to: 1.05; duration: 1000; easing.type: Easing.InOutQuad }
-        NumberAnimation { from: 1.05; to: 1.0; duration: 1000; easing.type: Easing.InOutQuad }
+        NumberAnimation { target: picture; property: "pulse"; from: 1.0; to: 1.05; duration: 1000; easing.type: Easing.InOutQuad }
+        NumberAnimation { target: picture; property: "pulse"; from: 1.05; to: 1.0; duration: 1000; easing.type: Easing.InOutQuad }
     }
-    NumberAnimation on climb {
+    NumberAnimation {
+        target: picture
+        property: "climb"
         running: picture.isConnected
         loops: Animation.Infinite
         from: 0
@@ -33,20 +37,24 @@ Item {
         duration: 4500
         easing.type: Easing.InOutQuad
     }
-    SequentialAnimation on glow {
+    SequentialAnimation {
         running: picture.isConnected
         loops: Animation.Infinite
-        NumberAnimation { from: 0.3; to: 0.8; duration: 750; easing.type: Easing.InOutQuad }
-        NumberAnimation { from: 0.8; to: 0.3; duration: 750; easing.type: Easing.InOutQuad }
+        NumberAnimation { target: picture; property: "glow"; from: 0.3; to: 0.8; duration: 750; easing.type: Easing.InOutQuad }
+        NumberAnimation { target: picture; property: "glow"; from: 0.8; to: 0.3; duration: 750; easing.type: Easing.InOutQuad }
     }
-    NumberAnimation on wave {
+    NumberAnimation {
+        target: picture
+        property: "wave"
         running: picture.isConnected
         loops: Animation.Infinite
         from: 0
         to: 1
         duration: 2500
     }
-    NumberAnimation on burst {
+    NumberAnimation {
+        target: picture
+        property: "burst"
         running: picture.isConnected
         loops: Animation.Infinite
         from: 0
