@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls.Basic
 import Tavrel.App
@@ -18,15 +16,11 @@ Rectangle {
     // The connect in progress: the dialog is open with these arguments.
     property bool connecting: false
     property var connectingTo: ({})
-    // The controller's summary map, read through a var so its keys are looked up at run time.
-    readonly property var summary: controller.summary
-    // The dialog's result, handed on once the dialog's own signal has returned.
-    property var dialogResult
 
     function connectTo(row) {
         if (page.connecting) return
         const info = controller.connectionInfo(row)
-        if (!info || !("serverName" in info)) return
+        if (info.serverName === undefined) return
         page.connectingTo = info
         page.connecting = true
     }
@@ -155,8 +149,8 @@ Rectangle {
             Row {
                 anchors.fill: parent
                 Repeater {
-                    model: [["🖥", page.summary.servers, "可用服务器"], ["⭐", page.summary.recommended, "推荐"],
-                        ["👑", page.summary.premium, "高级"]]
+                    model: [["🖥", controller.summary.servers, "可用服务器"], ["⭐", controller.summary.recommended, "推荐"],
+                        ["👑", controller.summary.premium, "高级"]]
                     delegate: Item {
                         id: figure
                         required property var modelData
@@ -214,13 +208,12 @@ Rectangle {
         model: controller.servers
         visible: count > 0
         delegate: ServerListCard {
-            id: card
             required property var modelData
             required property int index
             x: 16
             width: list.width - 32
-            server: card.modelData
-            onConnectRequested: page.connectTo(card.index)
+            server: modelData
+            onConnectRequested: page.connectTo(index)
         }
         footer: Item {
             height: 16
@@ -265,18 +258,9 @@ Rectangle {
                 ping: page.connectingTo.ping
                 load: page.connectingTo.load
                 // After the dialog's own signal has returned: finishing unloads the dialog.
-                onFinished: result => {
-                    page.dialogResult = result
-                    finishLater.start()
-                }
+                onFinished: result => Qt.callLater(page.finishConnect, result)
             }
         }
-    }
-
-    Timer {
-        id: finishLater
-        interval: 0
-        onTriggered: page.finishConnect(page.dialogResult)
     }
 
     Loader {
