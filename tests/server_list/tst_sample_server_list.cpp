@@ -1,10 +1,20 @@
 // The sample server list's shown list for each filter, sort and search, its summary and
 // colour bands, and the connection dialog's three steps, outcome, cancel and retry on the
-// injected clock (the demonstration's attempt never fails by the clock).
+// injected clock (the demonstration's attempt never fails by the clock). The demonstration
+// connection's detail page: its timer counts from when the connection was made, it knows no
+// protocol, cipher or address, its DNS row is the user's remote choice, and "分享" says
+// copied only when the clipboard took the text.
 #include <QSignalSpy>
 #include <QTest>
 
+#include "app/core/share/share_service.h"
+#include "app/core/vpn/desktop/windows_dns_settings.h"
 #include "app/feature/server_list/model/server_list_models.h"
+#include "app/feature/server_list/notifier/connection_detail_controller.h"
+#include "app/feature/server_list/notifier/sample_server_list_controller.h"
+#include "app/feature/server_list/notifier/simulated_connection.h"
+#include "tests/fixtures/fakes.h"
+#include "tests/support/await.h"
 
 using namespace tavrel;
 using namespace tavrel::server_list;
@@ -18,7 +28,40 @@ private slots:
     void dialogRunsThreeStepsThenSucceeds();
     void cancelDuringTheFirstStepStopsEverything();
     void aFailedAttemptCanBeRetried();
+    void elapsedText_data();
+    void elapsedText();
+    void theListsConnectIsTheDemonstrationConnection();
+    void detailTimerCountsFromTheConnection();
+    void detailFactsAreWhatIsKnown();
+    void shareSaysCopiedOnlyWhenTheClipboardTookIt();
 };
+
+namespace {
+
+const ServerConnectionInfo kTokyo{QStringLiteral("日本 - 东京"), QStringLiteral("亚洲"), QStringLiteral("JP"), 25, 30};
+
+// A container on a fake clock with the DNS choices in memory.
+struct DetailRig {
+    FakeClock clock;
+    std::shared_ptr<MemoryPreferenceStore> store = std::make_shared<MemoryPreferenceStore>();
+    di::Container container{
+        {clockProvider.overrideWithValue(&clock), vpn::windowsDnsSettingsProvider.overrideWith([this](di::Ref&) {
+             return std::make_shared<vpn::WindowsDnsSettingsNotifier>(store);
+         })}};
+    std::unique_ptr<ConnectionDetailController> open(const ServerConnectionInfo& info = kTokyo)
+    {
+        auto page = std::make_unique<ConnectionDetailController>();
+        page->setServerName(info.serverName);
+        page->setLocation(info.location);
+        page->setCountryCode(info.countryCode);
+        page->setPing(info.ping);
+        page->setLoad(info.load);
+        page->attach(&container);
+        return page;
+    }
+};
+
+} // namespace
 
 void TestSampleServerList::shownList_data()
 {
@@ -27,15 +70,35 @@ void TestSampleServerList::shownList_data()
     QTest::addColumn<QString>("search");
     QTest::addColumn<QStringList>("codes");
     QTest::addColumn<QList<int>>("summary");
-    QTest::newRow("opening") << "全部" << "推荐" << "" << QStringList{"JP", "SG", "HK", "KR", "US", "DE", "UK", "AU"} << QList<int>{8, 2, 3};
-    QTest::newRow("europe") << "欧洲" << "推荐" << "" << QStringList{"DE", "UK"} << QList<int>{2, 0, 1};
-    QTest::newRow("load") << "全部" << "负载" << "" << QStringList{"US", "JP", "KR", "SG", "DE", "UK", "HK", "AU"} << QList<int>{8, 2, 3};
-    QTest::newRow("speed") << "全部" << "速度" << "" << QStringList{"JP", "SG", "HK", "US", "KR", "DE", "UK", "AU"} << QList<int>{8, 2, 3};
-    QTest::newRow("latency") << "全部" << "延迟" << "" << QStringList{"HK", "JP", "KR", "SG", "US", "DE", "UK", "AU"} << QList<int>{8, 2, 3};
-    QTest::newRow("code lower") << "全部" << "推荐" << "jp" << QStringList{"JP"} << QList<int>{1, 1, 0};
-    QTest::newRow("code upper") << "全部" << "推荐" << "JP" << QStringList{"JP"} << QList<int>{1, 1, 0};
-    QTest::newRow("name") << "全部" << "推荐" << "东京" << QStringList{"JP"} << QList<int>{1, 1, 0};
-    QTest::newRow("nothing") << "全部" << "推荐" << "x" << QStringList{} << QList<int>{0, 0, 0};
+    QTest::newRow("opening") << "全部"
+                             << "推荐"
+                             << "" << QStringList{"JP", "SG", "HK", "KR", "US", "DE", "UK", "AU"}
+                             << QList<int>{8, 2, 3};
+    QTest::newRow("europe") << "欧洲"
+                            << "推荐"
+                            << "" << QStringList{"DE", "UK"} << QList<int>{2, 0, 1};
+    QTest::newRow("load") << "全部"
+                          << "负载"
+                          << "" << QStringList{"US", "JP", "KR", "SG", "DE", "UK", "HK", "AU"} << QList<int>{8, 2, 3};
+    QTest::newRow("speed") << "全部"
+                           << "速度"
+                           << "" << QStringList{"JP", "SG", "HK", "US", "KR", "DE", "UK", "AU"} << QList<int>{8, 2, 3};
+    QTest::newRow("latency") << "全部"
+                             << "延迟"
+                             << "" << QStringList{"HK", "JP", "KR", "SG", "US", "DE", "UK", "AU"}
+                             << QList<int>{8, 2, 3};
+    QTest::newRow("code lower") << "全部"
+                                << "推荐"
+                                << "jp" << QStringList{"JP"} << QList<int>{1, 1, 0};
+    QTest::newRow("code upper") << "全部"
+                                << "推荐"
+                                << "JP" << QStringList{"JP"} << QList<int>{1, 1, 0};
+    QTest::newRow("name") << "全部"
+                          << "推荐"
+                          << "东京" << QStringList{"JP"} << QList<int>{1, 1, 0};
+    QTest::newRow("nothing") << "全部"
+                             << "推荐"
+                             << "x" << QStringList{} << QList<int>{0, 0, 0};
 }
 
 void TestSampleServerList::shownList()
@@ -118,6 +181,127 @@ void TestSampleServerList::aFailedAttemptCanBeRetried()
     QVERIFY(!dialog.errorMessage());
     clock.advance(Millis(1500));
     QVERIFY(dialog.success());
+}
+
+void TestSampleServerList::elapsedText_data()
+{
+    QTest::addColumn<qint64>("seconds");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("start") << qint64(0) << "00:00:00";
+    QTest::newRow("third tick") << qint64(3) << "00:00:03";
+    QTest::newRow("a minute") << qint64(61) << "00:01:01";
+    QTest::newRow("an hour") << qint64(3600) << "01:00:00";
+    QTest::newRow("99 hours") << qint64(99 * 3600 + 59 * 60 + 59) << "99:59:59";
+    QTest::newRow("100 hours") << qint64(100 * 3600) << "100:00:00";
+    QTest::newRow("clock went back") << qint64(-5) << "00:00:00";
+}
+
+void TestSampleServerList::elapsedText()
+{
+    QFETCH(qint64, seconds);
+    QFETCH(QString, text);
+    QCOMPARE(server_list::elapsedText(seconds), text);
+}
+
+// The list's connect after the dialog's success makes the sample server the demonstration
+// connection with the time it was made; "断开" on the detail page ends it.
+void TestSampleServerList::theListsConnectIsTheDemonstrationConnection()
+{
+    DetailRig rig;
+    SampleServerListController list;
+    list.attach(&rig.container);
+    list.setSortOrder(QStringLiteral("延迟"));
+    const QVariantMap info = list.connectionInfo(0);
+    QCOMPARE(info.value("serverName").toString(), QStringLiteral("香港"));
+    QCOMPARE(info.value("location").toString(), QStringLiteral("亚洲"));
+    QCOMPARE(info.value("ping").toInt(), 20);
+    QCOMPARE(info.value("load").toInt(), 50);
+    QVERIFY(list.connectionInfo(8).isEmpty());
+
+    QVERIFY(!rig.container.read(globalConnectionStateProvider).connected());
+    list.recordConnection(info);
+    const auto state = rig.container.read(globalConnectionStateProvider);
+    QCOMPARE(state.serverName, std::optional(QStringLiteral("香港")));
+    QCOMPARE(state.countryCode, std::optional(QStringLiteral("HK")));
+    QCOMPARE(state.connectedAt, std::optional(rig.clock.now()));
+
+    auto page = rig.open({QStringLiteral("香港"), QStringLiteral("亚洲"), QStringLiteral("HK"), 20, 50});
+    page->disconnectServer();
+    QVERIFY(!rig.container.read(globalConnectionStateProvider).connected());
+}
+
+void TestSampleServerList::detailTimerCountsFromTheConnection()
+{
+    DetailRig rig;
+    SampleServerListController list;
+    list.attach(&rig.container);
+    ConnectionService::recordConnection(rig.container, kTokyo);
+    rig.clock.advance(Millis(65'000));
+    // Opened a minute after connecting: the timer goes on from there, not from zero.
+    auto page = rig.open();
+    QCOMPARE(page->elapsed(), QStringLiteral("00:01:05"));
+    rig.clock.advance(Millis(1000));
+    QCOMPARE(page->elapsed(), QStringLiteral("00:01:06"));
+    rig.clock.advance(Millis(3600'000));
+    QCOMPARE(page->elapsed(), QStringLiteral("01:01:06"));
+
+    // A page of a server that is not the connection counts from its own opening.
+    auto other = rig.open({QStringLiteral("新加坡"), QStringLiteral("亚洲"), QStringLiteral("SG"), 35, 40});
+    QCOMPARE(other->elapsed(), QStringLiteral("00:00:00"));
+}
+
+void TestSampleServerList::detailFactsAreWhatIsKnown()
+{
+    DetailRig rig;
+    auto page = rig.open();
+    // Nothing flows through the demonstration: the figures are zero, not made up.
+    QCOMPARE(page->idleSpeed(), QStringLiteral("0.00 KB/s"));
+    QCOMPARE(page->idleTraffic(), QStringLiteral("0.00 MB"));
+    QCOMPARE(page->pingColour(), QStringLiteral("#4CAF50"));
+    const auto facts = [&] {
+        QStringList out;
+        for (const auto& f : page->facts())
+            out << f.toMap().value("label").toString() + u'=' + f.toMap().value("value").toString();
+        return out;
+    };
+    QCOMPARE(facts(), (QStringList{"协议=—", "加密=—", "IP地址=—", "DNS=udp://8.8.4.4", "服务器负载=30%"}));
+
+    // The DNS row follows the user's remote choice.
+    QSignalSpy changed(page.get(), &ConnectionDetailController::changed);
+    test::await(
+        rig.container.notifier(vpn::windowsDnsSettingsProvider)->select(QStringLiteral("tls://1.1.1.1"), false));
+    QVERIFY(changed.size() > 0);
+    QVERIFY(facts().contains(QStringLiteral("DNS=tls://1.1.1.1")));
+}
+
+void TestSampleServerList::shareSaysCopiedOnlyWhenTheClipboardTookIt()
+{
+    DetailRig rig;
+    auto clipboard = std::make_shared<test::FakeClipboard>();
+    ShareService::setClipboard(clipboard);
+    auto page = rig.open();
+    rig.clock.advance(Millis(3000));
+    QSignalSpy shared(page.get(), &ConnectionDetailController::shared);
+
+    page->share();
+    QTRY_COMPARE(shared.size(), 1);
+    QCOMPARE(shared.takeFirst().front().toBool(), true);
+    QCOMPARE(clipboard->text, page->shareText());
+    const QStringList lines = clipboard->text.split(u'\n');
+    QCOMPARE(lines.front(), QStringLiteral("连接详情"));
+    QVERIFY(lines.contains(QStringLiteral("服务器: 日本 - 东京 (JP, 亚洲)")));
+    QVERIFY(lines.contains(QStringLiteral("连接时长: 00:00:03")));
+    QVERIFY(lines.contains(QStringLiteral("延迟: 25ms")));
+    QVERIFY(lines.contains(QStringLiteral("协议: —")));
+    QVERIFY(lines.contains(QStringLiteral("DNS: udp://8.8.4.4")));
+
+    clipboard->fail = true;
+    clipboard->text.clear();
+    page->share();
+    QTRY_COMPARE(shared.size(), 1);
+    QCOMPARE(shared.takeFirst().front().toBool(), false);
+    QVERIFY(clipboard->text.isEmpty());
+    ShareService::setClipboard(std::make_shared<platform::QtClipboard>());
 }
 
 QTEST_GUILESS_MAIN(TestSampleServerList)

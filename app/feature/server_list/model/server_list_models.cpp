@@ -7,6 +7,7 @@ namespace tavrel::server_list {
 
 const std::vector<ServerInfo>& sampleServers()
 {
+    // clang-format off
     static const std::vector<ServerInfo> servers{
         {QStringLiteral("日本 - 东京"), QStringLiteral("JP"), QStringLiteral("亚洲"), 25, 30, 95, QStringLiteral("优秀"), QStringLiteral("blue"), true, false},
         {QStringLiteral("美国 - 洛杉矶"), QStringLiteral("US"), QStringLiteral("美洲"), 45, 25, 88, QStringLiteral("良好"), QStringLiteral("red"), false, true},
@@ -17,12 +18,14 @@ const std::vector<ServerInfo>& sampleServers()
         {QStringLiteral("德国 - 法兰克福"), QStringLiteral("DE"), QStringLiteral("欧洲"), 75, 40, 82, QStringLiteral("良好"), QStringLiteral("teal"), false, false},
         {QStringLiteral("澳大利亚 - 悉尼"), QStringLiteral("AU"), QStringLiteral("大洋洲"), 120, 60, 70, QStringLiteral("一般"), QStringLiteral("cyan"), false, true},
     };
+    // clang-format on
     return servers;
 }
 
 QStringList regionFilters()
 {
-    return {QStringLiteral("全部"), QStringLiteral("亚洲"), QStringLiteral("欧洲"), QStringLiteral("美洲"), QStringLiteral("大洋洲")};
+    return {QStringLiteral("全部"), QStringLiteral("亚洲"), QStringLiteral("欧洲"), QStringLiteral("美洲"),
+            QStringLiteral("大洋洲")};
 }
 
 QStringList sortOrders()
@@ -36,7 +39,8 @@ std::vector<ServerInfo> shownServers(const QString& region, const QString& sort,
     const QString needle = search.toLower();
     for (const auto& s : sampleServers()) {
         if (region != QStringLiteral("全部") && s.region != region) continue;
-        if (!needle.isEmpty() && !s.name.toLower().contains(needle) && !s.countryCode.toLower().contains(needle)) continue;
+        if (!needle.isEmpty() && !s.name.toLower().contains(needle) && !s.countryCode.toLower().contains(needle))
+            continue;
         out.push_back(s);
     }
     std::function<bool(const ServerInfo&, const ServerInfo&)> before;
@@ -73,7 +77,16 @@ QString loadBand(int percent)
     return percent < 30 ? QStringLiteral("green") : percent < 70 ? QStringLiteral("orange") : QStringLiteral("red");
 }
 
-ConnectionDialogModel::ConnectionDialogModel(Clock& clock, Attempt attempt) : m_clock(clock), m_attempt(std::move(attempt)) { }
+QString bandHex(const QString& band)
+{
+    if (band == QLatin1String("green")) return QStringLiteral("#4CAF50");
+    if (band == QLatin1String("orange")) return QStringLiteral("#FF9800");
+    return QStringLiteral("#F44336");
+}
+
+ConnectionDialogModel::ConnectionDialogModel(Clock& clock, Attempt attempt)
+    : m_clock(clock), m_attempt(std::move(attempt))
+{ }
 
 void ConnectionDialogModel::set(QString status, double progress)
 {
@@ -90,7 +103,8 @@ void ConnectionDialogModel::start()
 void ConnectionDialogModel::step(int index)
 {
     if (m_closed) return;
-    static const std::pair<const char*, double> steps[] = {{"验证服务器...", 0.2}, {"建立连接...", 0.5}, {"配置参数...", 0.8}};
+    static const std::pair<const char*, double> steps[] = {
+        {"验证服务器...", 0.2}, {"建立连接...", 0.5}, {"配置参数...", 0.8}};
     QPointer<ConnectionDialogModel> self(this);
     const quint64 run = m_run;
     if (index < 3) {
@@ -148,6 +162,54 @@ ConnectionDialogModel::Attempt demonstrationAttempt(Clock& clock)
             holder.reset();
         });
     };
+}
+
+QString badgeColourHex(const QString& name)
+{
+    static const std::pair<const char*, const char*> shades[] = {
+        {"blue", "#2196F3"},   {"red", "#F44336"},    {"green", "#4CAF50"}, {"orange", "#FF9800"},
+        {"purple", "#9C27B0"}, {"indigo", "#3F51B5"}, {"teal", "#009688"},  {"cyan", "#00BCD4"},
+    };
+    for (const auto& [n, hex] : shades)
+        if (name == QLatin1String(n)) return QString::fromLatin1(hex);
+    return QStringLiteral("#9E9E9E");
+}
+
+QString elapsedText(qint64 seconds)
+{
+    if (seconds < 0) seconds = 0;
+    const auto two = [](qint64 v) { return QString::number(v).rightJustified(2, u'0'); };
+    return two(seconds / 3600) + u':' + two(seconds / 60 % 60) + u':' + two(seconds % 60);
+}
+
+std::vector<ConnectionFact> connectionFacts(const ServerConnectionInfo& info, const QString& remoteDns)
+{
+    const QString unknown = QString::fromUtf8(kUnknownFact);
+    return {
+        {QStringLiteral("协议"), unknown},
+        {QStringLiteral("加密"), unknown},
+        {QStringLiteral("IP地址"), unknown},
+        {QStringLiteral("DNS"), remoteDns.isEmpty() ? unknown : remoteDns},
+        {QStringLiteral("服务器负载"), QString::number(info.load) + u'%'},
+    };
+}
+
+QString connectionShareText(const ServerConnectionInfo& info, const QString& elapsed,
+                            const std::vector<ConnectionFact>& facts)
+{
+    QStringList lines{
+        QStringLiteral("连接详情"),
+        QStringLiteral("服务器: ") + info.serverName + QStringLiteral(" (") + info.countryCode + QStringLiteral(", ")
+            + info.location + u')',
+        QStringLiteral("连接时长: ") + elapsed,
+        QStringLiteral("延迟: ") + QString::number(info.ping) + QStringLiteral("ms"),
+        QStringLiteral("上传: ") + QString::fromLatin1(kIdleSpeed) + QStringLiteral(", 下载: ")
+            + QString::fromLatin1(kIdleSpeed),
+        QStringLiteral("已上传: ") + QString::fromLatin1(kIdleTraffic) + QStringLiteral(", 已下载: ")
+            + QString::fromLatin1(kIdleTraffic),
+    };
+    for (const auto& f : facts) lines.append(f.label + QStringLiteral(": ") + f.value);
+    return lines.join(u'\n');
 }
 
 } // namespace tavrel::server_list

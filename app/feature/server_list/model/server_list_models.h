@@ -48,6 +48,8 @@ Summary summaryOf(const std::vector<ServerInfo>& shown);
 /// "green", "orange" or "red" for a latency in ms or a load in percent.
 QString latencyBand(int ms);
 QString loadBand(int percent);
+/// The colour (#RRGGBB) of a band's name.
+QString bandHex(const QString& band);
 
 /// The demonstration connection dialog's sequence: three steps of 500 ms, the attempt, and
 /// after success a close 2 s later. The attempt is the caller's and decides the outcome; the
@@ -96,5 +98,43 @@ private:
 
 /// The sample list's attempt: succeeds 1 s later on the clock, always.
 ConnectionDialogModel::Attempt demonstrationAttempt(Clock& clock);
+
+/// The palette's primary shade (#RRGGBB) of a badge colour's name; grey for an unknown name.
+QString badgeColourHex(const QString& name);
+
+/// What the demonstration connection is made to: a sample server's name, region as the
+/// location, country code, listed latency and load.
+struct ServerConnectionInfo {
+    QString serverName;
+    QString location;
+    QString countryCode;
+    int ping = 0;
+    int load = 0;
+    bool operator==(const ServerConnectionInfo&) const = default;
+};
+
+/// A span of whole seconds as "HH:MM:SS"; the hours grow past two digits after 99.
+QString elapsedText(qint64 seconds);
+
+/// The figures of a demonstration connection: nothing flows through it, so nothing is measured.
+inline constexpr const char* kIdleSpeed = "0.00 KB/s";
+inline constexpr const char* kIdleTraffic = "0.00 MB";
+/// A fact the demonstration does not know.
+inline constexpr const char* kUnknownFact = "—";
+
+/// One row of the detail page's "连接信息" card.
+struct ConnectionFact {
+    QString label;
+    QString value;
+    bool operator==(const ConnectionFact&) const = default;
+};
+
+/// The "连接信息" rows: protocol, cipher and address are unknown to the demonstration; the DNS
+/// row is the user's remote DNS choice, which a real connection would use.
+std::vector<ConnectionFact> connectionFacts(const ServerConnectionInfo& info, const QString& remoteDns);
+
+/// What "分享" copies: the facts the page shows, one per line.
+QString connectionShareText(const ServerConnectionInfo& info, const QString& elapsed,
+                            const std::vector<ConnectionFact>& facts);
 
 } // namespace tavrel::server_list
