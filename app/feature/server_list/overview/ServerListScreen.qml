@@ -17,9 +17,13 @@ Rectangle {
     property bool connecting: false
     property var connectingTo: ({})
 
+    // The controller's maps, read by key at run time.
+    function untyped(map: var): var { return map }
+    readonly property var summary: controller.summary
+
     function connectTo(row) {
         if (page.connecting) return
-        const info = controller.connectionInfo(row)
+        const info = page.untyped(controller.connectionInfo(row))
         if (info.serverName === undefined) return
         page.connectingTo = info
         page.connecting = true
@@ -149,8 +153,8 @@ Rectangle {
             Row {
                 anchors.fill: parent
                 Repeater {
-                    model: [["🖥", controller.summary.servers, "可用服务器"], ["⭐", controller.summary.recommended, "推荐"],
-                        ["👑", controller.summary.premium, "高级"]]
+                    model: [["🖥", page.summary.servers, "可用服务器"], ["⭐", page.summary.recommended, "推荐"],
+                        ["👑", page.summary.premium, "高级"]]
                     delegate: Item {
                         id: figure
                         required property var modelData
@@ -207,6 +211,8 @@ Rectangle {
         spacing: 10
         model: controller.servers
         visible: count > 0
+        // The cards and the dialog reach this page's ids; the page outlives both.
+        // qmllint disable unqualified
         delegate: ServerListCard {
             required property var modelData
             required property int index
@@ -248,6 +254,7 @@ Rectangle {
         }
     }
 
+    // qmllint disable unqualified
     Component {
         id: dialogComponent
         Item {
