@@ -201,7 +201,7 @@ Rectangle {
                         model: info.connectivity
                         delegate: NetworkInfoConnectivityItem {
                             Layout.fillWidth: true
-                            onTapped: (index) => info.testItem(index)
+                            onTapped: (row) => info.testItem(row)
                         }
                     }
                 }
