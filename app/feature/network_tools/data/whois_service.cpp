@@ -70,7 +70,10 @@ QCoro::Task<IpInfo> WhoisService::queryIp(QString address)
     QPointer<WhoisService> self(this);
     Clock* clock = m_clock;
     const qint64 startMs = clock->monotonicMs();
-    const auto outcome = co_await sendFollowingRedirects(m_clients, ipRequest(address), *clock);
+    // Named before the await: g++ 12 mishandles temporaries in an awaited call's arguments.
+    const ToolHttpRequest request = ipRequest(address);
+    const ToolHttpClientFactory clients = m_clients;
+    const auto outcome = co_await sendFollowingRedirects(clients, request, *clock);
     IpInfo info;
     if (outcome && outcome->status == 200) {
         const auto text = answerText(*outcome);
@@ -95,7 +98,10 @@ QCoro::Task<WhoisResult> WhoisService::queryDomain(QString domain)
     QPointer<WhoisService> self(this);
     Clock* clock = m_clock;
     const qint64 startMs = clock->monotonicMs();
-    const auto outcome = co_await sendFollowingRedirects(m_clients, domainRequest(domain), *clock);
+    // Named before the await: g++ 12 mishandles temporaries in an awaited call's arguments.
+    const ToolHttpRequest request = domainRequest(domain);
+    const ToolHttpClientFactory clients = m_clients;
+    const auto outcome = co_await sendFollowingRedirects(clients, request, *clock);
     WhoisResult result;
     if (outcome && outcome->status == 200) {
         const auto text = answerText(*outcome);

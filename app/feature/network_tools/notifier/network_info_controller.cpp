@@ -45,7 +45,7 @@ void NetworkInfoController::start()
 {
     for (const ConnectivityTarget& t : connectivityTargetsOf(container()->read(buildSettingsProvider)))
         m_items.emplace_back(t);
-    m_service = makeNetworkInfoService(*container(), this);
+    m_service = makeNetworkInfoService(*container());
     // The page opens on the progress indicator: the first load starts with the content.
     m_loading = true;
     startAfterService();
