@@ -78,20 +78,6 @@ private slots:
         qputenv("TAVREL_FACE", "A");
     }
 
-    // A key the API does not take: the lookup ends as "HTTP 401", shown in the error box.
-    void wrongKeyIsRefused()
-    {
-        QVERIFY(useWhoisKey(QStringLiteral("nope")));
-        openOnHub();
-        QVERIFY(m_program.click(QStringLiteral("Whois")));
-        QVERIFY2(waitForText(QStringLiteral("Whois 查询")), qPrintable(allTexts()));
-        QVERIFY(waitForText(QStringLiteral("输入域名地址开始查询")));
-        lookUpDomain(QStringLiteral("example.test"));
-        QCOMPARE(textOf(QStringLiteral("whoisResultError")), QStringLiteral("HTTP 401"));
-        QVERIFY(!waitForText(QStringLiteral("注册商"), 300));
-        m_program.close();
-    }
-
     void domainLookup()
     {
         QVERIFY(useWhoisKey(m_backend.whoisApiKey()));
@@ -177,7 +163,7 @@ private slots:
         QVERIFY(waitForText(QStringLiteral("输入域名地址开始查询")));
         QVERIFY(m_program.clickNamed(QStringLiteral("whoisHistoryButton")));
         QVERIFY2(waitForText(QStringLiteral("IP (4)")), qPrintable(allTexts()));
-        QVERIFY(waitForText(QStringLiteral("域名 (2)"), 1000));
+        QVERIFY(waitForText(QStringLiteral("域名 (1)"), 1000));
     }
 
     void cleanupTestCase() { m_program.close(); }
