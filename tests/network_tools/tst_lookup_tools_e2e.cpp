@@ -1,15 +1,18 @@
 // Face A's WHOIS and network-information tools, the real program end to end and offscreen,
-// against the stand-in's tools host. First with a WHOIS key the API refuses ("HTTP 401"), then,
-// started again with the right one, by clicks: a domain's registrar, dates and name servers, an
-// address's location, and the network-information page with this machine's interfaces, the
-// stand-in's public address and its location, and one connectivity check that connects and
-// one that is refused.
+// against the stand-in's tools host, in one program start with the stand-in's WHOIS key (a
+// wrong key's "HTTP 401" is the service test's). By clicks: a domain's registrar, dates and
+// name servers; on the IP tab an address's location and the service's refusal of another; the
+// network-information page with this machine's interfaces, the stand-in's public address and
+// its location, one connectivity check that connects and one that is refused, and a refresh;
+// last, the WHOIS tool's IP history holding the page's address lookups too.
 //
 // Built into bin/ beside the program, so that it finds the data folder as the program does.
 #include <QFile>
 #include <QNetworkInterface>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 #include "tests/fixtures/backend_fixture.h"
 #include "tests/support/program_window.h"
@@ -57,6 +60,23 @@ class TestLookupToolsEndToEnd : public QObject {
         QVERIFY(m_program.open());
         QVERIFY2(waitForText(QStringLiteral("核心功能"), 30000), qPrintable(allTexts()));
     }
+    // Opens the hub's card `title` as a user does: scrolls the hub until the card lies wholly
+    // in its view (the last cards sit below the fold, where the bottom bar would take the
+    // click), then clicks the card.
+    void openHubCard(const QString& title)
+    {
+        QVERIFY(QTest::qWaitFor([&] { return !m_program.pagesMoving(); }, 5000));
+        const QString name = QStringLiteral("toolCard_") + title;
+        QQuickItem* card = findNamed(m_program.root(), name);
+        QQuickItem* hub = findNamed(m_program.root(), QStringLiteral("toolsHubScroll"));
+        QVERIFY2(card && hub, qPrintable(name));
+        const qreal cardBottom =
+            card->mapToItem(hub->property("contentItem").value<QQuickItem*>(), QPointF(0, card->height())).y();
+        const qreal maxY = std::max(0.0, hub->property("contentHeight").toReal() - hub->height());
+        const qreal wanted = std::clamp(cardBottom + 16 - hub->height(), 0.0, maxY);
+        if (hub->property("contentY").toReal() < wanted) hub->setProperty("contentY", wanted);
+        QVERIFY2(m_program.clickNamed(name), qPrintable(name));
+    }
     void lookUpDomain(const QString& domain)
     {
         type(QStringLiteral("whoisInputField"), domain);
@@ -82,7 +102,7 @@ private slots:
     {
         QVERIFY(useWhoisKey(m_backend.whoisApiKey()));
         openOnHub();
-        QVERIFY(m_program.click(QStringLiteral("Whois")));
+        openHubCard(QStringLiteral("Whois"));
         QVERIFY(waitForText(QStringLiteral("Whois 查询")));
         lookUpDomain(QStringLiteral("example.test"));
         QVERIFY2(waitForText(QStringLiteral("Example Registrar, Inc.")), qPrintable(allTexts()));
@@ -112,8 +132,7 @@ private slots:
 
     void networkInformation()
     {
-        QVERIFY(QTest::qWaitFor([&] { return !m_program.pagesMoving(); }, 5000));
-        QVERIFY(m_program.click(QStringLiteral("网络信息")));
+        openHubCard(QStringLiteral("网络信息"));
         QVERIFY2(waitForText(QStringLiteral("203.0.113.45"), 30000), qPrintable(allTexts()));
         QVERIFY2(waitForText(QStringLiteral("Japan (JP)"), 15000), qPrintable(allTexts()));
         QVERIFY(waitForText(QStringLiteral("Tokyo, Chiyoda"), 1000));
@@ -158,8 +177,7 @@ private slots:
     {
         QVERIFY(m_program.clickNamed(QStringLiteral("toolBackButton")));
         QVERIFY(waitForText(QStringLiteral("核心功能")));
-        QVERIFY(QTest::qWaitFor([&] { return !m_program.pagesMoving(); }, 5000));
-        QVERIFY(m_program.click(QStringLiteral("IP 查询")));
+        openHubCard(QStringLiteral("IP 查询"));
         QVERIFY(waitForText(QStringLiteral("输入域名地址开始查询")));
         QVERIFY(m_program.clickNamed(QStringLiteral("whoisHistoryButton")));
         QVERIFY2(waitForText(QStringLiteral("IP (4)")), qPrintable(allTexts()));
