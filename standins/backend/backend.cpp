@@ -3,6 +3,7 @@
 #include "crypto.h"
 
 #include <QCoreApplication>
+#include <QTcpServer>
 #include <QFile>
 #include <QSaveFile>
 #include <QUrl>
@@ -100,9 +101,16 @@ bool Backend::startTools(const QHostAddress& address, quint16 port, bool secure,
     // Read by the host itself: the speed test's uploads post bodies of megabytes.
     host = new HttpHost([this, secure](const HttpRequest& r) { return tools(r, secure); },
                         secure ? std::optional(tls_) : std::nullopt, this, HttpHost::Reader::own);
-    if (host->start(address, port)) return true;
-    error = host->errorString();
-    return false;
+    if (!host->start(address, port)) {
+        error = host->errorString();
+        return false;
+    }
+    if (!secure) {
+        // A port that was free a moment ago and is closed again: connections to it are refused.
+        QTcpServer probe;
+        if (probe.listen(address, 0)) refusedPort_ = probe.serverPort();
+    }
+    return true;
 }
 
 // Raw answers, no envelope: these stand in for public services, not for ours.
@@ -183,6 +191,7 @@ json Backend::ports() const
                 {"toolsPlain", toolsPlain_->port()},
                 {"toolsPlainUrl", baseUrl("http", toolsPlain_).toStdString()},
                 {"toolEndpoints", toolEndpoints()},
+                {"whoisApiKey", standinWhoisApiKey().toStdString()},
                 {"caFile", config_.caFile.toStdString()}};
 }
 
@@ -190,10 +199,19 @@ json Backend::toolEndpoints() const
 {
     json out = json::object();
     for (const ToolRoute& route : ToolTable::all()) {
-        for (const auto& [name, scheme] : route.endpoints)
+        for (const auto& [name, scheme] : route.endpoints) {
+            if (scheme == u"refused") {
+                QUrl url;
+                url.setScheme(QStringLiteral("http"));
+                url.setHost(toolsPlain_->address().toString());
+                url.setPort(refusedPort_);
+                out[name.toStdString()] = url.toString().toStdString();
+                continue;
+            }
             out[name.toStdString()] =
                 (baseUrl(scheme.toLatin1().constData(), scheme == u"http" ? toolsPlain_ : tools_) + route.path)
                     .toStdString();
+        }
     }
     return out;
 }

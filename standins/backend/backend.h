@@ -80,6 +80,8 @@ private:
     HttpHost* control_ = nullptr;
     HttpHost* tools_ = nullptr; ///< HTTPS
     HttpHost* toolsPlain_ = nullptr;
+    /// A port on the tools address where nothing listens: a connectivity target that refuses.
+    quint16 refusedPort_ = 0;
     std::deque<FailRule> rules_;
     json log_ = json::array();
     Store store_;

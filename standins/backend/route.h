@@ -171,10 +171,14 @@ struct ToolRoute {
     bool prefix = false; ///< also answers every path below `path` + "/"
     /// The tool endpoint settings this route serves: setting name → scheme ("https" or "http").
     /// The port file lists each as `<scheme base><path>` under "toolEndpoints", which is what
-    /// a client's settings file takes as is.
+    /// a client's settings file takes as is. The scheme "refused" lists a plain address on the
+    /// tools host's address where nothing listens (a connection target that refuses).
     std::vector<std::pair<QString, QString>> endpoints;
     std::function<HttpReply(const ToolRequest&)> handler;
 };
+
+/// The key the stand-in's WHOIS API takes (written to the port file as "whoisApiKey").
+QString standinWhoisApiKey();
 
 class ToolTable {
 public:

@@ -1,5 +1,6 @@
 #include "build_settings.h"
 
+#include <algorithm>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -74,6 +75,21 @@ BuildSettings BuildSettings::defaults()
     s.toolEndpoints[QStringLiteral("speedTestFile")] = QStringLiteral("https://speedtest.tavrelnet.com/testfile.zip");
     s.toolEndpoints[QStringLiteral("speedTestGaming")] = QStringLiteral("http://game.speedtest.tavrelnet.com:9999");
     s.pingProbePorts = {80, 443};
+    // WHOIS and IP lookup: the WHOIS REST API (its key below) and the IP-geolocation service,
+    // whose `/json` without an address is also the first public-address provider.
+    s.toolEndpoints[QStringLiteral("whoisApi")] = QStringLiteral("https://api.api-ninjas.com/v1/whois");
+    s.toolEndpoints[QStringLiteral("ipGeolocation")] = QStringLiteral("http://ip-api.com/json");
+    s.whoisApiKey = QStringLiteral("demo");
+    // Network information: the other four public-address providers, in the order they are
+    // asked, and the four connectivity targets (host and port; the scheme only names a port).
+    s.toolEndpoints[QStringLiteral("publicIpText")] = QStringLiteral("https://ifconfig.me/ip");
+    s.toolEndpoints[QStringLiteral("publicIpPage")] = QStringLiteral("http://checkip.dyndns.org/");
+    s.toolEndpoints[QStringLiteral("publicIpJson")] = QStringLiteral("https://api.ipify.org/");
+    s.toolEndpoints[QStringLiteral("publicIpInfo")] = QStringLiteral("https://ipinfo.io/json");
+    s.toolEndpoints[QStringLiteral("connectivityGlobal")] = QStringLiteral("https://www.google.com:443");
+    s.toolEndpoints[QStringLiteral("connectivityChina")] = QStringLiteral("https://www.baidu.com:443");
+    s.toolEndpoints[QStringLiteral("connectivityDns1")] = QStringLiteral("http://8.8.8.8:53");
+    s.toolEndpoints[QStringLiteral("connectivityDns2")] = QStringLiteral("http://114.114.114.114:53");
     return s;
 }
 
@@ -133,6 +149,13 @@ std::expected<BuildSettings, QString> BuildSettings::overlay(const BuildSettings
                     ports.push_back(int(item.get<std::int64_t>()));
                 }
                 out.pingProbePorts = ports;
+            } else if (key == "whoisApiKey") {
+                const QString apiKey = text(value, "whoisApiKey");
+                // It travels as a header value: visible ASCII only.
+                const bool headerSafe = !apiKey.isEmpty()
+                    && std::all_of(apiKey.begin(), apiKey.end(), [](QChar c) { return c.unicode() > 0x20 && c.unicode() < 0x7F; });
+                if (!headerSafe) return std::unexpected(QStringLiteral("whoisApiKey: expected visible ASCII characters"));
+                out.whoisApiKey = apiKey;
             } else if (key == "extraCaFile") {
                 const QString file = text(value, "extraCaFile");
                 out.extraCaFile = file.isEmpty() || QDir::isAbsolutePath(file) || relativeTo.isEmpty()

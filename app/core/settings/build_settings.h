@@ -27,6 +27,9 @@ struct BuildSettings {
     QString controlApiSecret;
     /// Public endpoints the network tools call, by name.
     std::map<QString, QString> toolEndpoints;
+    /// Sent as X-Api-Key with every WHOIS lookup, and only to the WHOIS endpoint's own origin;
+    /// never logged.
+    QString whoisApiKey;
     /// A PEM file of further certificate authorities the client trusts (empty: none).
     QString extraCaFile;
     /// The TCP ports a ping probe tries, in order (one or two, each 1-65535): 80, then 443.

@@ -27,6 +27,24 @@ inline constexpr const char* kJsonPlaceholderEndpoint = "jsonPlaceholder";
 /// The HTTP tester's code-hosting REST API root.
 inline constexpr const char* kGithubApiEndpoint = "githubApi";
 
+/// The WHOIS REST API: the whole address of `/v1/whois` (the key is `BuildSettings::whoisApiKey`).
+inline constexpr const char* kWhoisApiEndpoint = "whoisApi";
+/// The IP-geolocation service, plain HTTP: its `/json` (an address is appended as a path segment).
+inline constexpr const char* kIpGeolocationEndpoint = "ipGeolocation";
+/// The public-address providers after the geolocation service, in the order they are asked: an
+/// echo in plain text, a page that states the address, an echo in JSON (asked with
+/// `format=json`) and an IP-information JSON service.
+inline constexpr const char* kPublicIpTextEndpoint = "publicIpText";
+inline constexpr const char* kPublicIpPageEndpoint = "publicIpPage";
+inline constexpr const char* kPublicIpJsonEndpoint = "publicIpJson";
+inline constexpr const char* kPublicIpInfoEndpoint = "publicIpInfo";
+/// The network-information page's four connectivity targets, as addresses whose host and port
+/// count (the scheme only gives the port when none is written).
+inline constexpr const char* kConnectivityGlobalEndpoint = "connectivityGlobal";
+inline constexpr const char* kConnectivityChinaEndpoint = "connectivityChina";
+inline constexpr const char* kConnectivityDns1Endpoint = "connectivityDns1";
+inline constexpr const char* kConnectivityDns2Endpoint = "connectivityDns2";
+
 /// The address of the tool setting `name` (empty when the settings have none).
 QUrl toolEndpointUrl(const BuildSettings& settings, const char* name);
 

@@ -73,7 +73,9 @@ QCoro::Task<std::expected<ToolHttpResponse, ToolHttpFailure>> ToolHttpClient::se
     const QString limitText = QStringLiteral("%1 秒内没有完整的响应").arg(request.timeout.count() / 1000.0);
     std::unique_ptr<TimerHandle> limit = m_clock->schedule(
         request.timeout, [abortAs, limitText] { abortAs({ToolHttpFailure::Kind::timeout, limitText}); });
-    const QString tooLarge = QStringLiteral("响应正文超过 %1 MB 上限，已停止读取").arg(cap / (1024 * 1024));
+    const QString capLabel = cap >= 1024 * 1024 ? QStringLiteral("%1 MB").arg(cap / (1024 * 1024))
+                                               : QStringLiteral("%1 KB").arg(cap / 1024);
+    const QString tooLarge = QStringLiteral("响应正文超过 %1 上限，已停止读取").arg(capLabel);
     const bool headOnly = request.headOnly;
     const bool limitHeadOnly = request.limitHeadOnly;
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&, guard] {
@@ -115,6 +117,48 @@ QCoro::Task<std::expected<ToolHttpResponse, ToolHttpFailure>> ToolHttpClient::se
     response.body = reply->readAll();
     if (response.body.size() > cap) co_return std::unexpected(ToolHttpFailure{ToolHttpFailure::Kind::tooLarge, tooLarge});
     co_return response;
+}
+
+namespace {
+
+bool sameOrigin(const QUrl& a, const QUrl& b)
+{
+    const auto port = [](const QUrl& u) { return u.port(u.scheme() == u"https" ? 443 : 80); };
+    return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && port(a) == port(b);
+}
+
+} // namespace
+
+QCoro::Task<std::expected<ToolHttpResponse, ToolHttpFailure>>
+sendFollowingRedirects(ToolHttpClientFactory clients, ToolHttpRequest request, Clock& clock, int maxRedirects)
+{
+    const QUrl origin = request.url;
+    const Millis limit = request.timeout;
+    const qint64 startMs = clock.monotonicMs();
+    for (int hop = 0;; ++hop) {
+        const Millis left = limit - Millis(clock.monotonicMs() - startMs);
+        if (left <= Millis(0))
+            co_return std::unexpected(ToolHttpFailure{ToolHttpFailure::Kind::timeout,
+                                                      QStringLiteral("%1 秒内没有完整的响应").arg(limit.count() / 1000.0)});
+        request.timeout = left;
+        std::shared_ptr<ToolHttpClient> client = clients();
+        auto outcome = co_await client->send(request);
+        if (!outcome) co_return outcome;
+        const int status = outcome->status;
+        const QByteArray location = outcome->header("location");
+        const bool redirect = (status == 301 || status == 302 || status == 303 || status == 307 || status == 308)
+            && !location.isEmpty();
+        if (!redirect) co_return outcome;
+        if (hop >= maxRedirects)
+            co_return std::unexpected(
+                ToolHttpFailure{ToolHttpFailure::Kind::network, QStringLiteral("重定向超过 %1 次").arg(maxRedirects)});
+        const QUrl next = request.url.resolved(QUrl::fromEncoded(location));
+        if (!next.isValid() || (next.scheme() != u"http" && next.scheme() != u"https"))
+            co_return std::unexpected(ToolHttpFailure{ToolHttpFailure::Kind::network, QStringLiteral("重定向地址无效")});
+        request.url = next;
+        // What the caller sent (an API key above all) is for the origin it named, never another.
+        if (!sameOrigin(next, origin)) request.headers.clear();
+    }
 }
 
 const di::Provider<ToolHttpClientFactory> toolHttpClientFactoryProvider("toolHttpClientFactoryProvider", [](di::Ref& ref) {

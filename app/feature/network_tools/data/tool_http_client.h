@@ -78,6 +78,13 @@ private:
 /// Makes a client for one exchange (each exchange has its own, closed when it ends).
 using ToolHttpClientFactory = std::function<std::unique_ptr<ToolHttpClient>()>;
 
+/// Sends `request` as a GET through clients of `clients` (one per hop), following up to
+/// `maxRedirects` redirects. Its headers (keys included) go only to the first address's origin
+/// (scheme, host and port): a hop to another origin goes without them. The time limit covers
+/// every hop. More redirects than allowed fail as `network`.
+QCoro::Task<std::expected<ToolHttpResponse, ToolHttpFailure>>
+sendFollowingRedirects(ToolHttpClientFactory clients, ToolHttpRequest request, Clock& clock, int maxRedirects = 5);
+
 /// Clients that trust the build's authorities (the system's and the extra CA), on the network clock.
 extern const di::Provider<ToolHttpClientFactory> toolHttpClientFactoryProvider;
 

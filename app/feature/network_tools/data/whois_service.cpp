@@ -1,0 +1,158 @@
+#include "whois_service.h"
+
+#include "app/core/api/http_transport.h"
+#include "app/core/settings/build_settings.h"
+#include "app/feature/network_tools/data/tool_endpoints.h"
+#include "app/feature/network_tools/data/tool_text.h"
+
+namespace tavrel::tools {
+
+namespace {
+
+/// The answer's text by its Content-Type (UTF-8 for JSON without a charset).
+std::expected<QString, QString> answerText(const ToolHttpResponse& response)
+{
+    return decodeByContentType(response.body, response.header("content-type"));
+}
+
+std::string_view utf8View(const QByteArray& bytes)
+{
+    return std::string_view(bytes.constData(), std::size_t(bytes.size()));
+}
+
+} // namespace
+
+WhoisService::WhoisService(std::shared_ptr<PreferenceStore> store, ToolHttpClientFactory clients,
+                           WhoisEndpoints endpoints, Clock& clock)
+    : m_clients(std::move(clients)), m_endpoints(std::move(endpoints)), m_clock(&clock),
+      m_domainHistory(store, kWhoisDomainHistory), m_ipHistory(store, kWhoisIpHistory)
+{ }
+
+void WhoisService::init()
+{
+    if (m_initialised) return;
+    m_initialised = true;
+    m_domainHistory.load();
+    m_ipHistory.load();
+}
+
+ToolHttpRequest WhoisService::ipRequest(const QString& address) const
+{
+    QUrl url = m_endpoints.ipGeolocation;
+    // The address as one path segment, whatever it holds ("/", "?", blanks).
+    QString path = url.path(QUrl::FullyEncoded);
+    if (!path.endsWith(QLatin1Char('/'))) path += QLatin1Char('/');
+    url.setPath(path + QString::fromLatin1(QUrl::toPercentEncoding(address)), QUrl::StrictMode);
+    url.setQuery(QStringLiteral("fields=")
+                     + QString::fromLatin1(QUrl::toPercentEncoding(QLatin1String(kIpLookupFields), ",")),
+                 QUrl::StrictMode);
+    ToolHttpRequest request;
+    request.url = url;
+    request.timeout = kIpLookupTimeout;
+    request.maxBodyBytes = kIpLookupAnswerLimit;
+    return request;
+}
+
+ToolHttpRequest WhoisService::domainRequest(const QString& domain) const
+{
+    QUrl url = m_endpoints.whoisApi;
+    url.setQuery(QStringLiteral("domain=") + QString::fromLatin1(QUrl::toPercentEncoding(domain)), QUrl::StrictMode);
+    ToolHttpRequest request;
+    request.url = url;
+    request.headers = {{"X-Api-Key", m_endpoints.apiKey.toLatin1()}};
+    request.timeout = kWhoisLookupTimeout;
+    request.maxBodyBytes = kWhoisAnswerLimit;
+    return request;
+}
+
+QCoro::Task<IpInfo> WhoisService::queryIp(QString address)
+{
+    QPointer<WhoisService> self(this);
+    Clock* clock = m_clock;
+    const qint64 startMs = clock->monotonicMs();
+    // Named before the await: g++ 12 mishandles temporaries in an awaited call's arguments.
+    const ToolHttpRequest request = ipRequest(address);
+    const ToolHttpClientFactory clients = m_clients;
+    const auto outcome = co_await sendFollowingRedirects(clients, request, *clock);
+    IpInfo info;
+    if (outcome && outcome->status == 200) {
+        const auto text = answerText(*outcome);
+        const QByteArray utf8 = text ? text->toUtf8() : QByteArray();
+        auto read = text ? readIpLookupAnswer(utf8View(utf8)) : std::unexpected(text.error());
+        if (read) info = std::move(*read);
+        else info.error = read.error();
+    } else if (outcome) {
+        info.error = QString::fromLatin1(kIpLookupFailed);
+    } else {
+        info.error = outcome.error().message;
+    }
+    info.ip = address;
+    info.queryTime = clock->monotonicMs() - startMs;
+    info.timestamp = clock->now();
+    if (self) self->addIp(info);
+    co_return info;
+}
+
+QCoro::Task<WhoisResult> WhoisService::queryDomain(QString domain)
+{
+    QPointer<WhoisService> self(this);
+    Clock* clock = m_clock;
+    const qint64 startMs = clock->monotonicMs();
+    // Named before the await: g++ 12 mishandles temporaries in an awaited call's arguments.
+    const ToolHttpRequest request = domainRequest(domain);
+    const ToolHttpClientFactory clients = m_clients;
+    const auto outcome = co_await sendFollowingRedirects(clients, request, *clock);
+    WhoisResult result;
+    if (outcome && outcome->status == 200) {
+        const auto text = answerText(*outcome);
+        const QByteArray utf8 = text ? text->toUtf8() : QByteArray();
+        auto read = text ? readWhoisAnswer(utf8View(utf8)) : std::unexpected(text.error());
+        if (read) result = std::move(*read);
+        else result.error = read.error();
+    } else if (outcome) {
+        // The body of a refusal is not kept.
+        result.error = QStringLiteral("HTTP %1").arg(outcome->status);
+    } else {
+        result.error = outcome.error().message;
+    }
+    result.domain = domain;
+    result.queryTime = clock->monotonicMs() - startMs;
+    result.timestamp = clock->now();
+    if (self) self->addDomain(result);
+    co_return result;
+}
+
+void WhoisService::addIp(IpInfo info)
+{
+    m_ipHistory.insert(std::move(info));
+    emit historyChanged();
+}
+
+void WhoisService::addDomain(WhoisResult result)
+{
+    m_domainHistory.insert(std::move(result));
+    emit historyChanged();
+}
+
+void WhoisService::clearHistory()
+{
+    m_domainHistory.clear();
+    m_ipHistory.clear();
+    emit historyChanged();
+}
+
+const di::FutureProvider<std::shared_ptr<WhoisService>>
+    whoisServiceProvider("whoisServiceProvider", [](di::Ref ref) -> QCoro::Task<std::shared_ptr<WhoisService>> {
+        di::Container* c = &ref.container();
+        std::shared_ptr<PreferenceStore> store = co_await c->future(sharedPreferencesProvider);
+        const BuildSettings settings = c->read(buildSettingsProvider);
+        WhoisEndpoints endpoints{toolEndpointUrl(settings, kWhoisApiEndpoint),
+                                 toolEndpointUrl(settings, kIpGeolocationEndpoint), settings.whoisApiKey};
+        auto service =
+            std::make_shared<WhoisService>(store, c->read(toolHttpClientFactoryProvider), std::move(endpoints),
+                                           c->read(api::desktopTransportFactoryProvider)->clock());
+        service->init();
+        co_return service;
+    });
+
+} // namespace tavrel::tools

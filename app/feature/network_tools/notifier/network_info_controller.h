@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include "app/feature/network_tools/data/network_info_service.h"
+#include "app/feature/network_tools/data/whois_service.h"
+#include "app/feature/network_tools/notifier/tool_page_controller.h"
+
+namespace tavrel {
+struct BuildSettings;
+}
+
+namespace tavrel::tools {
+
+/// What the network-information page shows between loads: the last gathering and the location
+/// of its public address.
+struct NetworkInfoShown {
+    std::optional<DeviceNetworkInfo> info;
+    std::optional<IpInfo> location;
+    bool operator==(const NetworkInfoShown&) const = default;
+};
+
+/// What a finished gathering makes of the page: its information; without a public address no
+/// location (the earlier address's details would describe another address).
+NetworkInfoShown afterGathering(const NetworkInfoShown& shown, DeviceNetworkInfo gathered);
+
+/// "WiFi", "移动网络", "以太网", "VPN", "其他".
+QString interfaceTypeLabel(NetworkInterfaceType type);
+
+/// One of the four connectivity checks.
+struct ConnectivityTarget {
+    QString label;
+    QString host;
+    int port = 0;
+};
+/// The four targets of the settings, in the page's order.
+std::vector<ConnectivityTarget> connectivityTargetsOf(const BuildSettings& settings);
+
+/// The network-information screen's state and actions (`NetworkInfoScreen.qml` lays it out).
+class NetworkInfoController : public ToolPageController {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool loading READ loading NOTIFY shownChanged)
+    /// The local address, "获取中..." before the first load ends, "未检测到IPv4地址" after one without.
+    Q_PROPERTY(QString localIpText READ localIpText NOTIFY shownChanged)
+    Q_PROPERTY(bool hasLocalIp READ hasLocalIp NOTIFY shownChanged)
+    /// "present" (the address), "loading" ("加载中...") or "failed" ("获取失败").
+    Q_PROPERTY(QString publicIpState READ publicIpState NOTIFY shownChanged)
+    Q_PROPERTY(QString publicIpText READ publicIpText NOTIFY shownChanged)
+    /// The five location rows [{label, value}] when a location without error is shown, else empty.
+    Q_PROPERTY(QVariantList locationRows READ locationRows NOTIFY shownChanged)
+    /// [{name, type, label, addresses}] in the system's order.
+    Q_PROPERTY(QVariantList interfaces READ interfaces NOTIFY shownChanged)
+    /// [{label, endpoint ("host:port"), state ("untested", "testing", "ok", "failed"), time ("12ms")}]
+    Q_PROPERTY(QVariantList connectivity READ connectivity NOTIFY connectivityChanged)
+public:
+    explicit NetworkInfoController(QObject* parent = nullptr);
+    ~NetworkInfoController() override;
+
+    /// Starts a load (also during one: only the latest writes).
+    Q_INVOKABLE void refresh();
+    /// Starts a connection check of item `index`.
+    Q_INVOKABLE void testItem(int index);
+    Q_INVOKABLE void copyLocalIp();
+    Q_INVOKABLE void copyPublicIp();
+
+    bool loading() const { return m_loading; }
+    QString localIpText() const;
+    bool hasLocalIp() const { return m_shown.info && m_shown.info->localIp; }
+    QString publicIpState() const;
+    QString publicIpText() const;
+    QVariantList locationRows() const;
+    QVariantList interfaces() const;
+    QVariantList connectivity() const;
+
+    const NetworkInfoShown& shown() const { return m_shown; }
+
+signals:
+    void shownChanged();
+    void connectivityChanged();
+    void message(const QString& text);
+
+private:
+    struct Item {
+        explicit Item(ConnectivityTarget t) : target(std::move(t)) { }
+        ConnectivityTarget target;
+        int running = 0; ///< attempts in flight
+        bool tested = false;
+        std::optional<qint64> time;
+    };
+
+    void start() override;
+    QCoro::Task<> startAfterService();
+    QCoro::Task<> load();
+    QCoro::Task<> test(int index, quint64 round);
+
+    std::shared_ptr<WhoisService> m_whois;
+    std::unique_ptr<NetworkInfoService> m_service;
+    NetworkInfoShown m_shown;
+    bool m_loading = false;
+    quint64 m_generation = 0; ///< the latest load; an earlier one writes nothing
+    quint64 m_round = 0; ///< the items' current build; attempts of an earlier one write nothing
+    std::vector<Item> m_items;
+};
+
+} // namespace tavrel::tools

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include "app/feature/network_tools/data/whois_service.h"
+#include "app/feature/network_tools/notifier/tool_page_controller.h"
+
+namespace tavrel::tools {
+
+/// The information rows of a domain result, in order, leaving out absent and empty values:
+/// [{label, value}].
+QVariantList whoisInfoRows(const WhoisResult& result);
+/// The information rows of an IP result: "国家" always (missing parts "-"), "坐标" only with
+/// both coordinates (four decimals), the others when present.
+QVariantList ipInfoRows(const IpInfo& info);
+/// "Beijing · Beijing", the present ones of country and city; empty when neither is.
+QString ipHistoryPlace(const IpInfo& info);
+
+/// The WHOIS screen's state and actions (`WhoisScreen.qml` lays it out): the tab, the input,
+/// the last result of each kind, the busy flag and the history sheet's copies.
+class WhoisController : public ToolPageController {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString input READ input WRITE setInput NOTIFY inputChanged)
+    /// 0 the domain tab, 1 the IP tab.
+    Q_PROPERTY(int tab READ tab WRITE setTab NOTIFY tabChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    /// The result of the current tab as its view shows it (empty map when none): kind
+    /// ("domain"/"ip"), ok, title, queryTime ("123ms"), error, rows [{label, value}],
+    /// nameServers [text].
+    Q_PROPERTY(QVariantMap result READ result NOTIFY resultChanged)
+    Q_PROPERTY(bool hasResult READ hasResult NOTIFY resultChanged)
+    /// "例如：example.com" or "例如：8.8.8.8".
+    Q_PROPERTY(QString hint READ hint NOTIFY tabChanged)
+    Q_PROPERTY(QStringList presets READ presets NOTIFY tabChanged)
+    /// "域名" or "IP": the empty state's kind.
+    Q_PROPERTY(QString kind READ kind NOTIFY tabChanged)
+    /// The histories as they were when the sheet opened: [{ok, title, line, trailing}].
+    Q_PROPERTY(QVariantList domainHistory READ domainHistory NOTIFY historyChanged)
+    Q_PROPERTY(QVariantList ipHistory READ ipHistory NOTIFY historyChanged)
+public:
+    explicit WhoisController(QObject* parent = nullptr);
+
+    /// Trims the input; refuses a blank one with "请输入查询内容"; else looks it up on the tab's service.
+    Q_INVOKABLE void query();
+    Q_INVOKABLE void usePreset(const QString& text) { setInput(text); }
+    Q_INVOKABLE void openHistory();
+    /// Clears both histories, closes the sheet, tells "历史记录已清空".
+    Q_INVOKABLE void clearHistory();
+    /// Puts a name server of the domain result on the clipboard ("已复制").
+    Q_INVOKABLE void copyText(const QString& text);
+
+    QString input() const { return m_input; }
+    void setInput(const QString& input);
+    int tab() const { return m_tab; }
+    void setTab(int tab);
+    bool busy() const { return m_busy; }
+    QVariantMap result() const;
+    bool hasResult() const { return m_tab == 0 ? m_domain.has_value() : m_ip.has_value(); }
+    QString hint() const;
+    QStringList presets() const;
+    QString kind() const { return m_tab == 0 ? QStringLiteral("域名") : QStringLiteral("IP"); }
+    QVariantList domainHistory() const { return m_domainHistory; }
+    QVariantList ipHistory() const { return m_ipHistory; }
+
+    std::shared_ptr<WhoisService> service() const { return m_service; }
+
+signals:
+    void inputChanged();
+    void tabChanged();
+    void busyChanged();
+    void resultChanged();
+    void historyChanged();
+    void message(const QString& text);
+    void historyClosed();
+
+private:
+    void start() override;
+    QCoro::Task<> run(QString text, int tab);
+
+    std::shared_ptr<WhoisService> m_service;
+    QString m_input;
+    int m_tab = 0;
+    bool m_busy = false;
+    std::optional<WhoisResult> m_domain;
+    std::optional<IpInfo> m_ip;
+    QVariantList m_domainHistory;
+    QVariantList m_ipHistory;
+};
+
+} // namespace tavrel::tools

@@ -1,0 +1,55 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Tavrel.App
+
+// One connectivity check: tap to connect; the time or "超时" once tried.
+Rectangle {
+    id: item
+
+    required property var modelData
+    required property int index
+
+    signal tapped(int index)
+
+    objectName: "networkInfoCheck_" + index
+    implicitHeight: row.implicitHeight + 20
+    radius: 10
+    color: Qt.rgba(0.39, 0.4, 0.95, FaceATheme.dark ? 0.12 : 0.06)
+
+    RowLayout {
+        id: row
+        x: 10
+        y: 10
+        width: parent.width - 20
+        spacing: 8
+        Text {
+            text: item.modelData.state === "ok" ? "✔" : item.modelData.state === "failed" ? "✖" : "○"
+            color: item.modelData.state === "ok" ? "#22C55E" : item.modelData.state === "failed" ? "#EF4444" : FaceATheme.textSecondary
+            font.bold: true
+        }
+        Column {
+            Layout.fillWidth: true
+            Text { text: item.modelData.label; color: FaceATheme.textMain }
+            Text { text: item.modelData.endpoint; textFormat: Text.PlainText; color: FaceATheme.textSecondary; font.family: "monospace"; font.pixelSize: 11 }
+        }
+        BusyIndicator {
+            visible: item.modelData.state === "testing"
+            running: visible
+            implicitWidth: 20
+            implicitHeight: 20
+        }
+        Text {
+            objectName: "networkInfoCheckResult_" + item.index
+            visible: item.modelData.state !== "testing"
+            text: item.modelData.state === "ok" ? item.modelData.time
+                : item.modelData.state === "failed" ? "超时" : "点击测试"
+            color: item.modelData.state === "ok" ? "#22C55E" : item.modelData.state === "failed" ? "#EF4444" : FaceATheme.accent
+            font.pixelSize: 12
+        }
+    }
+    MouseArea {
+        anchors.fill: parent
+        onClicked: item.tapped(item.index)
+    }
+}

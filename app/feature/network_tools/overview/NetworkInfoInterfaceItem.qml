@@ -1,0 +1,55 @@
+import QtQuick
+import QtQuick.Layouts
+import Tavrel.App
+
+// One interface of the network-information page: its kind, name and addresses.
+Rectangle {
+    id: item
+
+    required property var modelData
+    readonly property var kinds: ({
+        wifi: { glyph: "📶", colour: "#3B82F6" },
+        mobile: { glyph: "📱", colour: "#22C55E" },
+        ethernet: { glyph: "🔌", colour: "#F97316" },
+        vpn: { glyph: "🔑", colour: "#8B5CF6" },
+        other: { glyph: "⛓", colour: "#9CA3AF" }
+    })
+    readonly property var kind: kinds[modelData.type] || kinds.other
+
+    implicitHeight: body.implicitHeight + 20
+    radius: 10
+    color: Qt.rgba(0.39, 0.4, 0.95, FaceATheme.dark ? 0.12 : 0.06)
+
+    ColumnLayout {
+        id: body
+        x: 10
+        y: 10
+        width: parent.width - 20
+        spacing: 4
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 8
+            Text { text: item.kind.glyph; color: item.kind.colour }
+            Text { objectName: "networkInfoInterfaceName"; Layout.fillWidth: true; text: item.modelData.name; textFormat: Text.PlainText; color: FaceATheme.textMain; font.bold: true; elide: Text.ElideRight }
+            Rectangle {
+                implicitWidth: tag.implicitWidth + 12
+                implicitHeight: tag.implicitHeight + 4
+                radius: 6
+                color: Qt.rgba(0, 0, 0, 0)
+                border.color: item.kind.colour
+                Text { id: tag; anchors.centerIn: parent; text: item.modelData.label; color: item.kind.colour; font.pixelSize: 11 }
+            }
+        }
+        Repeater {
+            model: item.modelData.addresses
+            delegate: Text {
+                required property string modelData
+                text: modelData
+                textFormat: Text.PlainText
+                color: FaceATheme.textSecondary
+                font.family: "monospace"
+                font.pixelSize: 12
+            }
+        }
+    }
+}

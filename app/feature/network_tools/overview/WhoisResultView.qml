@@ -1,0 +1,101 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Tavrel.App
+
+// The WHOIS screen's result card: the head line, then the information rows and name servers,
+// or only the error box.
+Rectangle {
+    id: view
+
+    property var result: ({})
+
+    signal copy(string text)
+
+    implicitHeight: body.implicitHeight + 32
+    radius: 12
+    color: FaceATheme.surface
+
+    ColumnLayout {
+        id: body
+        x: 16
+        y: 16
+        width: parent.width - 32
+        spacing: 8
+
+        RowLayout {
+            Layout.fillWidth: true
+            Text { text: view.result.ok ? "✔" : "✖"; color: view.result.ok ? "#22C55E" : "#EF4444"; font.bold: true }
+            Text {
+                objectName: "whoisResultTitle"
+                Layout.fillWidth: true
+                text: view.result.title || ""
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                color: FaceATheme.textMain
+                font.bold: true
+            }
+            Text { objectName: "whoisResultTime"; text: view.result.queryTime || ""; color: FaceATheme.textSecondary }
+        }
+        Rectangle {
+            Layout.fillWidth: true
+            visible: !view.result.ok
+            implicitHeight: errorText.implicitHeight + 16
+            radius: 8
+            color: "#33EF4444"
+            Text {
+                id: errorText
+                objectName: "whoisResultError"
+                x: 8
+                y: 8
+                width: parent.width - 16
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
+                text: view.result.error || ""
+                color: "#EF4444"
+            }
+        }
+        Repeater {
+            model: view.result.rows || []
+            delegate: RowLayout {
+                id: infoRow
+                required property var modelData
+                Layout.fillWidth: true
+                spacing: 8
+                Text { Layout.preferredWidth: 72; text: infoRow.modelData.label; color: FaceATheme.textSecondary }
+                TextEdit {
+                    Layout.fillWidth: true
+                    readOnly: true
+                    selectByMouse: true
+                    wrapMode: TextEdit.Wrap
+                    textFormat: TextEdit.PlainText
+                    text: infoRow.modelData.value
+                    color: FaceATheme.textMain
+                }
+            }
+        }
+        Text {
+            visible: (view.result.nameServers || []).length > 0
+            Layout.topMargin: 4
+            text: "DNS服务器"
+            color: FaceATheme.textMain
+            font.bold: true
+        }
+        Repeater {
+            model: view.result.nameServers || []
+            delegate: RowLayout {
+                id: serverRow
+                required property string modelData
+                Layout.fillWidth: true
+                Text { text: "🖧"; color: FaceATheme.accent }
+                Text { Layout.fillWidth: true; text: serverRow.modelData; textFormat: Text.PlainText; color: FaceATheme.textMain; elide: Text.ElideRight }
+                ToolButton {
+                    text: "⧉"
+                    ToolTip.text: "复制"
+                    onClicked: view.copy(serverRow.modelData)
+                }
+            }
+        }
+    }
+}

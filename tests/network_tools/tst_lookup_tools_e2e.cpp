@@ -1,0 +1,194 @@
+// Face A's WHOIS and network-information tools, the real program end to end and offscreen,
+// against the stand-in's tools host, in one program start with the stand-in's WHOIS key (a
+// wrong key's "HTTP 401" is the service test's). By clicks: a domain's registrar, dates and
+// name servers; on the IP tab an address's location and the service's refusal of another; the
+// network-information page with this machine's interfaces, the stand-in's public address and
+// its location, one connectivity check that connects and one that is refused, and a refresh;
+// last, the WHOIS tool's IP history holding the page's address lookups too.
+//
+// Built into bin/ beside the program, so that it finds the data folder as the program does.
+#include <QFile>
+#include <QNetworkInterface>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+
+#include "tests/fixtures/backend_fixture.h"
+#include "tests/support/program_window.h"
+
+using tavrel::test::findNamed;
+
+class TestLookupToolsEndToEnd : public QObject {
+    Q_OBJECT
+
+    tavrel::test::BackendFixture m_backend;
+    QTemporaryDir m_home;
+    tavrel::test::ProgramWindow m_program;
+
+    bool waitForText(const QString& text, int timeoutMs = 15000, bool partial = false) const
+    {
+        return m_program.waitForText(text, timeoutMs, partial);
+    }
+    QString allTexts() const { return m_program.allTexts(); }
+    QString textOf(const QString& name) const
+    {
+        QQuickItem* item = findNamed(m_program.root(), name);
+        return item ? item->property("text").toString() : QString();
+    }
+    void type(const QString& field, const QString& text)
+    {
+        QVERIFY2(m_program.clickNamed(field), qPrintable(field));
+        QQuickItem* item = findNamed(m_program.root(), field);
+        QVERIFY(item);
+        item->setProperty("text", QString());
+        for (const QChar c : text) QTest::keyClick(m_program.window(), c.toLatin1());
+    }
+    // The settings the program reads at start, with `key` as the WHOIS API key.
+    bool useWhoisKey(const QString& key)
+    {
+        QFile file(qEnvironmentVariable("TAVREL_SETTINGS"));
+        if (!file.open(QIODevice::ReadOnly)) return false;
+        auto settings = nlohmann::ordered_json::parse(file.readAll().toStdString());
+        file.close();
+        settings["whoisApiKey"] = key.toStdString();
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+        return file.write(settings.dump().c_str()) > 0;
+    }
+    void openOnHub()
+    {
+        QVERIFY(m_program.open());
+        QVERIFY2(waitForText(QStringLiteral("核心功能"), 30000), qPrintable(allTexts()));
+    }
+    // Opens the hub's card `title` as a user does: scrolls the hub until the card lies wholly
+    // in its view (the last cards sit below the fold, where the bottom bar would take the
+    // click), then clicks the card.
+    void openHubCard(const QString& title)
+    {
+        QVERIFY(QTest::qWaitFor([&] { return !m_program.pagesMoving(); }, 5000));
+        const QString name = QStringLiteral("toolCard_") + title;
+        QQuickItem* card = findNamed(m_program.root(), name);
+        QQuickItem* hub = findNamed(m_program.root(), QStringLiteral("toolsHubScroll"));
+        QVERIFY2(card && hub, qPrintable(name));
+        const qreal cardBottom =
+            card->mapToItem(hub->property("contentItem").value<QQuickItem*>(), QPointF(0, card->height())).y();
+        const qreal maxY = std::max(0.0, hub->property("contentHeight").toReal() - hub->height());
+        const qreal wanted = std::clamp(cardBottom + 16 - hub->height(), 0.0, maxY);
+        if (hub->property("contentY").toReal() < wanted) hub->setProperty("contentY", wanted);
+        QVERIFY2(m_program.clickNamed(name), qPrintable(name));
+    }
+    void lookUpDomain(const QString& domain)
+    {
+        type(QStringLiteral("whoisInputField"), domain);
+        QVERIFY(m_program.clickNamed(QStringLiteral("whoisQueryButton")));
+        QVERIFY2(QTest::qWaitFor([&] { return textOf(QStringLiteral("whoisResultTitle")) == domain; }, 20000),
+                 qPrintable(allTexts()));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // The WHOIS dates given as seconds are shown in local time.
+        qputenv("TZ", "UTC");
+        QVERIFY(m_backend.start());
+        QVERIFY(!tavrel::test::prepareSignedInHome(m_home.path(), m_backend.apiBaseUrls(), m_backend.caFile(),
+                                                   m_backend.issueToken(7), QStringLiteral("7"),
+                                                   m_backend.toolEndpoints())
+                     .isEmpty());
+        qputenv("TAVREL_FACE", "A");
+    }
+
+    void domainLookup()
+    {
+        QVERIFY(useWhoisKey(m_backend.whoisApiKey()));
+        openOnHub();
+        openHubCard(QStringLiteral("Whois"));
+        QVERIFY(waitForText(QStringLiteral("Whois 查询")));
+        lookUpDomain(QStringLiteral("example.test"));
+        QVERIFY2(waitForText(QStringLiteral("Example Registrar, Inc.")), qPrintable(allTexts()));
+        for (const char* shown : {"注册商", "注册人", "Example Holdings", "1995-08-14", "2026-08-07T00:00:00.000",
+                                  "2024-08-15T00:00:00.000", "clientDeleteProhibited, clientTransferProhibited",
+                                  "DNS服务器", "ns1.example.test", "ns2.example.test"})
+            QVERIFY2(waitForText(QString::fromUtf8(shown), 1000), shown);
+        QVERIFY(textOf(QStringLiteral("whoisResultTime")).endsWith(QStringLiteral("ms")));
+    }
+
+    // The IP tab: the stand-in's location of an address, and the service's own refusal.
+    void ipLookup()
+    {
+        QVERIFY(m_program.clickNamed(QStringLiteral("whoisTab_1")));
+        QVERIFY(waitForText(QStringLiteral("输入IP地址开始查询")));
+        type(QStringLiteral("whoisInputField"), QStringLiteral("192.0.2.53"));
+        QVERIFY(m_program.clickNamed(QStringLiteral("whoisQueryButton")));
+        QVERIFY2(waitForText(QStringLiteral("United States (US)")), qPrintable(allTexts()));
+        QVERIFY(waitForText(QStringLiteral("37.4056, -122.0775"), 1000));
+        type(QStringLiteral("whoisInputField"), QStringLiteral("10.0.0.1"));
+        QVERIFY(m_program.clickNamed(QStringLiteral("whoisQueryButton")));
+        QVERIFY2(QTest::qWaitFor([&] { return textOf(QStringLiteral("whoisResultError")) == u"Query failed"; }, 15000),
+                 qPrintable(allTexts()));
+        QVERIFY(m_program.clickNamed(QStringLiteral("toolBackButton")));
+        QVERIFY(waitForText(QStringLiteral("核心功能")));
+    }
+
+    void networkInformation()
+    {
+        openHubCard(QStringLiteral("网络信息"));
+        QVERIFY2(waitForText(QStringLiteral("203.0.113.45"), 30000), qPrintable(allTexts()));
+        QVERIFY2(waitForText(QStringLiteral("Japan (JP)"), 15000), qPrintable(allTexts()));
+        QVERIFY(waitForText(QStringLiteral("Tokyo, Chiyoda"), 1000));
+        QVERIFY(waitForText(QStringLiteral("Asia/Tokyo"), 1000));
+
+        // This machine's interfaces as the system lists them, loopback left out.
+        QStringList names;
+        QString firstIpv4;
+        for (const QNetworkInterface& i : QNetworkInterface::allInterfaces()) {
+            if (i.flags().testFlag(QNetworkInterface::IsLoopBack)) continue;
+            names << i.humanReadableName();
+            for (const QNetworkAddressEntry& e : i.addressEntries())
+                if (firstIpv4.isEmpty() && e.ip().protocol() == QAbstractSocket::IPv4Protocol)
+                    firstIpv4 = e.ip().toString();
+        }
+        QCOMPARE(textOf(QStringLiteral("networkInfoInterfaceCount")), QStringLiteral("%1 个").arg(names.size()));
+        for (const QString& name : names) QVERIFY2(waitForText(name, 1000), qPrintable(name));
+        if (names.isEmpty()) QVERIFY(waitForText(QStringLiteral("未检测到网络接口"), 1000));
+        QCOMPARE(textOf(QStringLiteral("networkInfoLocalIp")),
+                 firstIpv4.isEmpty() ? QStringLiteral("未检测到IPv4地址") : firstIpv4);
+
+        // The first target is the tools host's listener; the third a port where nothing listens.
+        QCOMPARE(textOf(QStringLiteral("networkInfoCheckResult_0")), QStringLiteral("点击测试"));
+        QVERIFY(m_program.clickNamed(QStringLiteral("networkInfoCheck_0")));
+        QVERIFY(m_program.clickNamed(QStringLiteral("networkInfoCheck_2")));
+        QVERIFY2(
+            QTest::qWaitFor([&] { return textOf(QStringLiteral("networkInfoCheckResult_0")).endsWith(u"ms"); }, 10000),
+            qPrintable(allTexts()));
+        QVERIFY2(QTest::qWaitFor([&] { return textOf(QStringLiteral("networkInfoCheckResult_2")) == u"超时"; }, 10000),
+                 qPrintable(allTexts()));
+        QCOMPARE(textOf(QStringLiteral("networkInfoCheckResult_1")), QStringLiteral("点击测试"));
+
+        // A refresh builds the items anew.
+        QVERIFY(m_program.clickNamed(QStringLiteral("networkInfoRefresh")));
+        QVERIFY(
+            QTest::qWaitFor([&] { return textOf(QStringLiteral("networkInfoCheckResult_0")) == u"点击测试"; }, 30000));
+        QVERIFY(waitForText(QStringLiteral("Japan (JP)"), 15000));
+    }
+
+    // Every address lookup of the page also went into the WHOIS tool's IP history.
+    void lookupsEnterTheIpHistory()
+    {
+        QVERIFY(m_program.clickNamed(QStringLiteral("toolBackButton")));
+        QVERIFY(waitForText(QStringLiteral("核心功能")));
+        openHubCard(QStringLiteral("IP 查询"));
+        QVERIFY(waitForText(QStringLiteral("输入域名地址开始查询")));
+        QVERIFY(m_program.clickNamed(QStringLiteral("whoisHistoryButton")));
+        QVERIFY2(waitForText(QStringLiteral("IP (4)")), qPrintable(allTexts()));
+        QVERIFY(waitForText(QStringLiteral("域名 (1)"), 1000));
+    }
+
+    void cleanupTestCase() { m_program.close(); }
+};
+
+int main(int argc, char** argv)
+{
+    return tavrel::test::runProgramSuite<TestLookupToolsEndToEnd>(argc, argv);
+}
+#include "tst_lookup_tools_e2e.moc"
