@@ -97,7 +97,7 @@ private slots:
         tavrel::test::Started resolved(network.resolve(QStringLiteral("localhost")));
         QTRY_VERIFY_WITH_TIMEOUT(resolved.done(), 6000);
         const auto address = resolved.take();
-        QVERIFY2(address.has_value(), qPrintable(address.error()));
+        if (!address) QFAIL(qPrintable(address.error()));
         QVERIFY(address->isLoopback());
     }
 

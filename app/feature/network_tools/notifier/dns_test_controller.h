@@ -12,7 +12,7 @@ namespace tavrel::tools {
 /// The DNS test screen's state and actions (`DnsTestScreen.qml` lays it out): the tool frame
 /// (waiting, failed, ready), the domain, the record type, the current result, the busy flag
 /// and the history sheet's copy.
-class DnsTestController : public ToolPageController {
+class DnsTestController : public tavrel::tools::ToolPageController {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString domain READ domain WRITE setDomain NOTIFY domainChanged)

@@ -16,7 +16,7 @@ QString formatHttpSize(qint64 n);
 QVariantMap httpResultSheet(const HttpTestResult& result);
 
 /// The HTTP test screen's state and actions (`HttpTestScreen.qml` lays it out).
-class HttpTestController : public ToolPageController {
+class HttpTestController : public tavrel::tools::ToolPageController {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString url READ url WRITE setUrl NOTIFY urlChanged)

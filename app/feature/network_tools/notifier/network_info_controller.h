@@ -38,7 +38,7 @@ struct ConnectivityTarget {
 std::vector<ConnectivityTarget> connectivityTargetsOf(const BuildSettings& settings);
 
 /// The network-information screen's state and actions (`NetworkInfoScreen.qml` lays it out).
-class NetworkInfoController : public ToolPageController {
+class NetworkInfoController : public tavrel::tools::ToolPageController {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool loading READ loading NOTIFY shownChanged)

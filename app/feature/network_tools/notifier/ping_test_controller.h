@@ -12,7 +12,7 @@ namespace tavrel::tools {
 /// The ping test screen's state and actions (`PingTestScreen.qml` lays it out): the form, the
 /// run being followed, the result, the latency chart's scales and the history sheet's copy.
 /// Going away cancels the run, which then stores nothing.
-class PingTestController : public ToolPageController {
+class PingTestController : public tavrel::tools::ToolPageController {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString host READ host WRITE setHost NOTIFY hostChanged)

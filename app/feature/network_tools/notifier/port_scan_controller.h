@@ -12,7 +12,7 @@ namespace tavrel::tools {
 /// The port scan screen's state and actions (`PortScanScreen.qml` lays it out): host, mode,
 /// custom range, the scan's progress, the summary and the history sheet's copy. Going away
 /// stops the scan under way, which then stores nothing.
-class PortScanController : public ToolPageController {
+class PortScanController : public tavrel::tools::ToolPageController {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString host READ host WRITE setHost NOTIFY inputChanged)

@@ -20,7 +20,7 @@ QString ipHistoryPlace(const IpInfo& info);
 
 /// The WHOIS screen's state and actions (`WhoisScreen.qml` lays it out): the tab, the input,
 /// the last result of each kind, the busy flag and the history sheet's copies.
-class WhoisController : public ToolPageController {
+class WhoisController : public tavrel::tools::ToolPageController {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString input READ input WRITE setInput NOTIFY inputChanged)
