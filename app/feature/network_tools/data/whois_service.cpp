@@ -20,6 +20,27 @@ std::string_view utf8View(const QByteArray& bytes)
     return std::string_view(bytes.constData(), std::size_t(bytes.size()));
 }
 
+/// The record of one exchange: a 200 answer read by `read`, else an error (`refused` names
+/// another status; a transport failure gives its message).
+template <class Record, class Read>
+Record recordOf(const std::expected<ToolHttpResponse, ToolHttpFailure>& outcome, Read read,
+                const std::function<QString(int status)>& refused)
+{
+    Record record;
+    if (outcome && outcome->status == 200) {
+        const auto text = answerText(*outcome);
+        const QByteArray utf8 = text ? text->toUtf8() : QByteArray();
+        auto answer = text ? read(utf8View(utf8)) : std::unexpected(text.error());
+        if (answer) record = std::move(*answer);
+        else record.error = answer.error();
+    } else if (outcome) {
+        record.error = refused(outcome->status);
+    } else {
+        record.error = outcome.error().message;
+    }
+    return record;
+}
+
 } // namespace
 
 WhoisService::WhoisService(std::shared_ptr<PreferenceStore> store, ToolHttpClientFactory clients,
@@ -74,18 +95,8 @@ QCoro::Task<IpInfo> WhoisService::queryIp(QString address)
     const ToolHttpRequest request = ipRequest(address);
     const ToolHttpClientFactory clients = m_clients;
     const auto outcome = co_await sendFollowingRedirects(clients, request, *clock);
-    IpInfo info;
-    if (outcome && outcome->status == 200) {
-        const auto text = answerText(*outcome);
-        const QByteArray utf8 = text ? text->toUtf8() : QByteArray();
-        auto read = text ? readIpLookupAnswer(utf8View(utf8)) : std::unexpected(text.error());
-        if (read) info = std::move(*read);
-        else info.error = read.error();
-    } else if (outcome) {
-        info.error = QString::fromLatin1(kIpLookupFailed);
-    } else {
-        info.error = outcome.error().message;
-    }
+    IpInfo info =
+        recordOf<IpInfo>(outcome, readIpLookupAnswer, [](int) { return QString::fromLatin1(kIpLookupFailed); });
     info.ip = address;
     info.queryTime = clock->monotonicMs() - startMs;
     info.timestamp = clock->now();
@@ -102,19 +113,9 @@ QCoro::Task<WhoisResult> WhoisService::queryDomain(QString domain)
     const ToolHttpRequest request = domainRequest(domain);
     const ToolHttpClientFactory clients = m_clients;
     const auto outcome = co_await sendFollowingRedirects(clients, request, *clock);
-    WhoisResult result;
-    if (outcome && outcome->status == 200) {
-        const auto text = answerText(*outcome);
-        const QByteArray utf8 = text ? text->toUtf8() : QByteArray();
-        auto read = text ? readWhoisAnswer(utf8View(utf8)) : std::unexpected(text.error());
-        if (read) result = std::move(*read);
-        else result.error = read.error();
-    } else if (outcome) {
-        // The body of a refusal is not kept.
-        result.error = QStringLiteral("HTTP %1").arg(outcome->status);
-    } else {
-        result.error = outcome.error().message;
-    }
+    // The body of a refusal is not kept.
+    WhoisResult result = recordOf<WhoisResult>(outcome, readWhoisAnswer,
+                                               [](int status) { return QStringLiteral("HTTP %1").arg(status); });
     result.domain = domain;
     result.queryTime = clock->monotonicMs() - startMs;
     result.timestamp = clock->now();
