@@ -156,7 +156,9 @@ private slots:
 
         // The first target is the tools host's listener; the third a port where nothing listens.
         QCOMPARE(textOf(QStringLiteral("networkInfoCheckResult_0")), QStringLiteral("点击测试"));
+        QVERIFY(m_program.scrollIntoView(QStringLiteral("networkInfoCheck_0")));
         QVERIFY(m_program.clickNamed(QStringLiteral("networkInfoCheck_0")));
+        QVERIFY(m_program.scrollIntoView(QStringLiteral("networkInfoCheck_2")));
         QVERIFY(m_program.clickNamed(QStringLiteral("networkInfoCheck_2")));
         QVERIFY2(
             QTest::qWaitFor([&] { return textOf(QStringLiteral("networkInfoCheckResult_0")).endsWith(u"ms"); }, 10000),

@@ -128,7 +128,8 @@ inline void shutDownHelper(const QString& home)
         socket.waitForBytesWritten(1000);
         socket.waitForReadyRead(1000);
     }
-    QTest::qWaitFor([&] { return !portOpen(kHelperPort); }, 3000);
+    if (!QTest::qWaitFor([&] { return !portOpen(kHelperPort); }, 3000))
+        qWarning() << "the helper still listens on" << kHelperPort;
 }
 
 class ProgramWindow {
@@ -327,6 +328,37 @@ public:
         return clickFirst(
             [&] { return findItems(root(), [&](QQuickItem* i) { return i->objectName() == objectName && shown(i); }); },
             objectName);
+    }
+
+    /// Scrolls the page that holds the shown item named `objectName` until the item lies wholly
+    /// inside the page's view, as a user's wheel would (how far a page reaches depends on the
+    /// machine: one with many network interfaces lists them all above what follows).
+    bool scrollIntoView(const QString& objectName)
+    {
+        QQuickItem* item = nullptr;
+        if (!QTest::qWaitFor(
+                [&] {
+                    const auto found =
+                        findItems(root(), [&](QQuickItem* i) { return i->objectName() == objectName && shown(i); });
+                    item = found.isEmpty() ? nullptr : found.first();
+                    return item != nullptr;
+                },
+                10000))
+            return false;
+        QQuickItem* view = item->parentItem();
+        while (view && !view->inherits("QQuickFlickable")) view = view->parentItem();
+        if (!view) return true;
+        auto* content = view->property("contentItem").value<QQuickItem*>();
+        if (!content) return false;
+        const qreal top = item->mapToItem(content, QPointF(0, 0)).y();
+        const qreal bottom = top + item->height();
+        const qreal y = view->property("contentY").toReal();
+        const qreal maxY = std::max(0.0, view->property("contentHeight").toReal() - view->height());
+        qreal wanted = y;
+        if (bottom + 16 > y + view->height()) wanted = bottom + 16 - view->height();
+        if (top - 16 < wanted) wanted = top - 16;
+        view->setProperty("contentY", std::clamp(wanted, 0.0, maxY));
+        return true;
     }
 
     /// Runs `script` in the program's QML, in the scope of one of its own items (so the
