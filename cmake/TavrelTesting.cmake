@@ -35,9 +35,37 @@ if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
   set(TAVREL_TEST_TIMEOUT 300)
 endif()
 
+# Runs that listen on the program's fixed loopback ports (the helper's and the engine proxy's) go
+# side by side where the machine lets a test make a network namespace of its own: each then runs
+# in one (tests/support/own_network). Elsewhere they take turns under one lock.
+option(TAVREL_TEST_OWN_NETWORK "Run each test on the fixed ports in a network namespace of its own where possible" ON)
+set(TAVREL_FIXED_PORTS_LAUNCHER "")
+if(TAVREL_TEST_OWN_NETWORK)
+  execute_process(COMMAND ${PROJECT_SOURCE_DIR}/tests/support/own_network true
+    RESULT_VARIABLE own_network_result OUTPUT_QUIET ERROR_QUIET)
+  if(own_network_result EQUAL 0)
+    set(TAVREL_FIXED_PORTS_LAUNCHER ${PROJECT_SOURCE_DIR}/tests/support/own_network)
+  endif()
+endif()
+if(TAVREL_FIXED_PORTS_LAUNCHER)
+  message(STATUS "Tests on the fixed ports: side by side, each in a network namespace of its own")
+else()
+  message(STATUS "Tests on the fixed ports: one at a time (no network namespace can be made here)")
+endif()
+
+# add_test(NAME name COMMAND ...) for a run on the fixed ports: in its own namespace, or under
+# the lock. COMMAND names executables by path ($<TARGET_FILE:...>).
+function(tavrel_add_fixed_ports_test)
+  cmake_parse_arguments(T "" "NAME" "COMMAND" ${ARGN})
+  add_test(NAME ${T_NAME} COMMAND ${TAVREL_FIXED_PORTS_LAUNCHER} ${T_COMMAND})
+  if(NOT TAVREL_FIXED_PORTS_LAUNCHER)
+    set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK tavrel_fixed_ports)
+  endif()
+endfunction()
+
 set(TAVREL_TEST_KINDS unit e2e xvfb wine)
 function(tavrel_add_test)
-  cmake_parse_arguments(T "" "NAME;KIND" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "FIXED_PORTS" "NAME;KIND" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT T_KIND)
     set(T_KIND unit)
   endif()
@@ -55,7 +83,11 @@ function(tavrel_add_test)
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   # A suite's own sample files sit in its fixtures/ folder; tests/support/fixture.h reads them.
   target_compile_definitions(${T_NAME} PRIVATE TAVREL_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures")
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  if(T_FIXED_PORTS)
+    tavrel_add_fixed_ports_test(NAME ${T_NAME} COMMAND $<TARGET_FILE:${T_NAME}>)
+  else()
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  endif()
   if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
     cmake_language(DEFER GET_CALL tavrel_sanitizer_reports deferred)
     if(NOT deferred)
@@ -70,11 +102,11 @@ endfunction()
 
 # The real program in the test's own process, driven by clicks against the stand-ins. Built into
 # bin/ beside the program, so that it finds data/ and the helper exactly as the program does.
-# Such runs share the engine's proxy port and the helper's port: they run one at a time. A
-# TIMEOUT below the build's own limit (the sanitizers' 300 s) is raised to it.
+# Such runs listen on the engine's proxy port and the helper's port (see tavrel_add_fixed_ports_test).
+# A TIMEOUT below the build's own limit (the sanitizers' 300 s) is raised to it.
 function(tavrel_add_program_test)
   cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
-  tavrel_add_test(NAME ${T_NAME} SOURCES ${T_SOURCES}
+  tavrel_add_test(NAME ${T_NAME} FIXED_PORTS SOURCES ${T_SOURCES}
     LIBS tavrel_host_lib Qt6::Network QCoro6::Core nlohmann_json::nlohmann_json ${T_LIBS} KIND e2e LABELS ${T_LABELS})
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TAVREL_BIN_DIR} BUILD_RPATH "$ORIGIN")
   target_compile_definitions(${T_NAME} PRIVATE TAVREL_BACKEND_EXE="$<TARGET_FILE:tavrel-backend>")
@@ -83,5 +115,5 @@ function(tavrel_add_program_test)
   if(T_TIMEOUT AND T_TIMEOUT GREATER timeout)
     set(timeout ${T_TIMEOUT})
   endif()
-  set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK engine_proxy_13334 TIMEOUT ${timeout})
+  set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${timeout})
 endfunction()
