@@ -114,16 +114,16 @@ private slots:
         QVERIFY2(added.contains("deviceId"), added.dump().c_str());
 
         // The list answers on loopback within a few milliseconds, and without the minimum its
-        // loading view would go with the answer; it stays about a second from its appearance,
-        // which the tap's release makes. The spare allows for coarse timers on a loaded machine.
+        // loading view would go with the answer; it stays a second from its appearance, which
+        // the tap's release makes (the page is built inside the release, so the time counts from
+        // the press). The spare allows for coarse timers on a loaded machine.
         QVERIFY(click(QStringLiteral("菜单")));
         QVERIFY(waitForText(QStringLiteral("退出登录")));
         QElapsedTimer sinceTap;
-        QVERIFY(m_program.clickNamed(QStringLiteral("drawer-header")));
-        sinceTap.start();
+        QVERIFY(m_program.clickNamed(QStringLiteral("drawer-header"), [&] { sinceTap.start(); }));
         QVERIFY(QTest::qWaitFor([&] { return named(QStringLiteral("my-account-devices-loading")) != nullptr; }, 5000));
         QVERIFY(QTest::qWaitFor([&] { return named(QStringLiteral("my-account-devices-loading")) == nullptr; }, 5000));
-        QVERIFY2(sinceTap.elapsed() >= 800, qPrintable(QString::number(sinceTap.elapsed())));
+        QVERIFY2(sinceTap.elapsed() >= 900, qPrintable(QString::number(sinceTap.elapsed())));
         QVERIFY2(waitForText(QStringLiteral("Pixel 8")), qPrintable(allTexts()));
         QVERIFY(!m_program.itemsWithText(QStringLiteral("当前")).isEmpty());
 

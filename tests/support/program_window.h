@@ -322,12 +322,13 @@ public:
             text);
     }
 
-    /// Clicks the shown item named `objectName` (buttons that show an icon only).
-    bool clickNamed(const QString& objectName)
+    /// Clicks the shown item named `objectName` (buttons that show an icon only). `pressing`, when
+    /// given, runs just before the press (what the click starts may run inside the release).
+    bool clickNamed(const QString& objectName, const std::function<void()>& pressing = {})
     {
         return clickFirst(
             [&] { return findItems(root(), [&](QQuickItem* i) { return i->objectName() == objectName && shown(i); }); },
-            objectName);
+            objectName, pressing);
     }
 
     /// Scrolls the page that holds the shown item named `objectName` until the item lies wholly
@@ -405,7 +406,8 @@ public:
     }
 
 private:
-    bool clickFirst(const std::function<QList<QQuickItem*>()>& find, const QString& what)
+    bool clickFirst(const std::function<QList<QQuickItem*>()>& find, const QString& what,
+                    const std::function<void()>& pressing = {})
     {
         QPointer<QQuickItem> item;
         QPointF centre, last(-1e9, -1e9);
@@ -429,6 +431,7 @@ private:
         }
         const QPoint at = centre.toPoint();
         QTest::mouseMove(window(), at);
+        if (pressing) pressing();
         QTest::mousePress(window(), Qt::LeftButton, {}, at);
         QTest::qWait(50);
         QTest::mouseRelease(window(), Qt::LeftButton, {}, at);
