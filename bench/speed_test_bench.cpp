@@ -50,6 +50,11 @@ double clientMbps(SpeedTestService& service)
     }
     double sum = 0;
     for (double v : down) sum += v;
+    // BENCH_WINDOWS=1: each window's figure, to see a run's ramp and plateau.
+    if (qEnvironmentVariableIsSet("BENCH_WINDOWS")) {
+        for (double v : down) std::fprintf(stderr, "%.0f ", v);
+        std::fprintf(stderr, "\n");
+    }
     return down.empty() ? 0 : sum / double(down.size());
 }
 

@@ -3,6 +3,7 @@
 #include <QHttpServerRequest>
 #include <QPointer>
 #include <QSslServer>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -92,9 +93,18 @@ void keepStreaming(QTcpSocket* socket, const HttpReply& reply)
             if (*left > 0) *left -= n;
         }
     };
-    QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [pending](qint64 n) { *pending -= n; });
-    // Queued: a TLS socket may report written bytes from inside write(), which must not recurse.
-    QObject::connect(socket, &QTcpSocket::bytesWritten, socket, topUp, Qt::QueuedConnection);
+    // On its way until the kernel took it. A TLS socket reports the plain bytes it encrypted
+    // (bytesWritten) at once, and what it sent (encryptedBytesWritten) as the kernel takes it:
+    // counting the first let its own buffers grow without bound behind a slower reader, and
+    // counted as served what had not left.
+    if (auto* tls = qobject_cast<QSslSocket*>(socket); tls && tls->isEncrypted()) {
+        QObject::connect(tls, &QSslSocket::encryptedBytesWritten, tls, [pending](qint64 n) { *pending -= n; });
+        // Queued: written bytes may be reported from inside write(), which must not recurse.
+        QObject::connect(tls, &QSslSocket::encryptedBytesWritten, tls, topUp, Qt::QueuedConnection);
+    } else {
+        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [pending](qint64 n) { *pending -= n; });
+        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, topUp, Qt::QueuedConnection);
+    }
     topUp();
 }
 

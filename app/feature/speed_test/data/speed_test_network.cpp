@@ -1,5 +1,6 @@
 #include "speed_test_network.h"
 
+#include "app/feature/speed_test/data/http_download_stream.h"
 #include "base/async/latch.h"
 
 #include <QElapsedTimer>
@@ -8,6 +9,7 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -27,7 +29,180 @@ const QByteArray& uploadBody()
     return body;
 }
 
-/// Requests one after another until destroyed; aborts the one in flight then.
+/// A download on a socket of its own, read where it is owned: GET after GET on one kept-alive
+/// connection (a new one when the server closes it), following up to five redirects. The body
+/// is counted, never kept: it is read into one reused buffer, so the run costs no allocation per
+/// arrival, and nothing but the socket's own buffer holds bytes the count has not seen (the
+/// network layer's worker thread and per-arrival copies held the figure to a fraction of what
+/// the line carries). Destroyed, it aborts the connection.
+class SocketDownload final : public QObject, public SpeedTransfer {
+public:
+    SocketDownload(QSslConfiguration tls, QUrl url, std::function<void(qint64)> onBytes,
+                   std::function<void(QString)> onError)
+        : m_tls(std::move(tls)), m_url(std::move(url)), m_onBytes(std::move(onBytes)), m_onError(std::move(onError)),
+          m_buffer(kReadSize, Qt::Uninitialized)
+    {
+        open();
+    }
+    ~SocketDownload() override { drop(); }
+
+private:
+    static constexpr qsizetype kReadSize = qsizetype(1) << 20;
+    static constexpr int kMaxRedirects = 5;
+    /// Connections in a row that ended before a body byte: the server is not serving.
+    static constexpr int kMaxEmptyConnections = 3;
+
+    void drop()
+    {
+        if (!m_socket) return;
+        m_socket->disconnect(this);
+        m_socket->abort();
+        m_socket.release()->deleteLater();
+    }
+
+    void fail(const QString& reason)
+    {
+        if (m_failed) return;
+        m_failed = true;
+        drop();
+        m_onError(reason);
+    }
+
+    void open()
+    {
+        drop();
+        const bool tls = m_url.scheme() == u"https";
+        if (!tls && m_url.scheme() != u"http") return fail(QStringLiteral("Unsupported address: %1").arg(m_url.toString()));
+        if (++m_emptyConnections > kMaxEmptyConnections)
+            return fail(QStringLiteral("The server closed the connection without sending the file"));
+        m_stream.restart();
+        m_socket = std::make_unique<QSslSocket>();
+        m_socket->setProxy(QNetworkProxy::NoProxy);
+        m_socket->setSslConfiguration(m_tls);
+        connect(m_socket.get(), &QSslSocket::readyRead, this, &SocketDownload::readAvailable);
+        connect(
+            m_socket.get(), &QAbstractSocket::disconnected, this,
+            [this, socket = m_socket.get()] {
+                if (socket == m_socket.get()) closed();
+            },
+            Qt::QueuedConnection);
+        connect(m_socket.get(), &QAbstractSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
+            // The server's close is handled as a close: between responses it only asks for a new connection.
+            if (error != QAbstractSocket::RemoteHostClosedError) fail(m_socket->errorString());
+        });
+        const QString host = m_url.host();
+        if (tls) {
+            connect(m_socket.get(), &QSslSocket::encrypted, this, &SocketDownload::request);
+            m_socket->connectToHostEncrypted(host, quint16(m_url.port(443)));
+        } else {
+            connect(m_socket.get(), &QAbstractSocket::connected, this, &SocketDownload::request);
+            m_socket->connectToHost(host, quint16(m_url.port(80)));
+        }
+    }
+
+    void request()
+    {
+        QByteArray target = m_url.path(QUrl::FullyEncoded).toLatin1();
+        if (target.isEmpty()) target = "/";
+        if (m_url.hasQuery()) target += '?' + m_url.query(QUrl::FullyEncoded).toLatin1();
+        QByteArray host = QUrl::toAce(m_url.host());
+        if (host.contains(':')) host = '[' + host + ']';
+        if (m_url.port() > 0) host += ':' + QByteArray::number(m_url.port());
+        m_stream.restart();
+        m_socket->write("GET " + target + " HTTP/1.1\r\nHost: " + host
+                        + "\r\nAccept-Encoding: identity\r\nCache-Control: no-cache\r\nConnection: keep-alive\r\n\r\n");
+    }
+
+    void readAvailable()
+    {
+        while (m_socket && !m_failed) {
+            const qint64 got = m_socket->read(m_buffer.data(), m_buffer.size());
+            if (got <= 0) return;
+            if (!consume(m_buffer.constData(), got)) return;
+        }
+    }
+
+    /// Reads one arrival; false once the connection was left (a redirect, a new connection, a failure).
+    bool consume(const char* data, qsizetype size)
+    {
+        while (size > 0) {
+            const HttpDownloadStream::Step step = m_stream.feed(data, size);
+            if (!step.error.isEmpty()) {
+                fail(QStringLiteral("Unreadable answer: %1").arg(step.error));
+                return false;
+            }
+            if (step.bodyBytes > 0) {
+                m_emptyConnections = 0;
+                m_onBytes(step.bodyBytes);
+            }
+            data += step.consumed;
+            size -= step.consumed;
+            if (step.headReady && !acceptHead()) return false;
+            if (step.ended) {
+                // Nothing follows a response but the next one, which only comes when asked.
+                if (!m_stream.head().keepAlive) {
+                    open();
+                    return false;
+                }
+                request();
+                return true;
+            }
+        }
+        return true;
+    }
+
+    /// Decides on a head: go on reading, follow a redirect, or fail.
+    bool acceptHead()
+    {
+        const DownloadHead& head = m_stream.head();
+        if (head.status < 200) return true;
+        if (head.status >= 300 && head.status < 400 && !head.location.isEmpty()) {
+            if (++m_redirects > kMaxRedirects) {
+                fail(QStringLiteral("Too many redirects"));
+                return false;
+            }
+            const QUrl next = m_url.resolved(QUrl::fromEncoded(head.location));
+            // Never from https down to plain http.
+            if (m_url.scheme() == u"https" && next.scheme() != u"https") {
+                fail(QStringLiteral("Redirect to an insecure address refused"));
+                return false;
+            }
+            m_url = next;
+            // A redirect's connection is not an empty one: its count has a bound of its own.
+            m_emptyConnections = 0;
+            open();
+            return false;
+        }
+        if (head.status < 200 || head.status >= 300) {
+            fail(QStringLiteral("HTTP %1").arg(head.status));
+            return false;
+        }
+        return true;
+    }
+
+    void closed()
+    {
+        if (m_failed || !m_socket) return;
+        // What is still buffered belongs to the response.
+        readAvailable();
+        if (m_failed || !m_socket) return;
+        if (m_stream.idle() || m_stream.endsWithClose()) open();
+        else fail(QStringLiteral("The connection closed in the middle of the file"));
+    }
+
+    QSslConfiguration m_tls;
+    QUrl m_url;
+    std::function<void(qint64)> m_onBytes;
+    std::function<void(QString)> m_onError;
+    QByteArray m_buffer;
+    std::unique_ptr<QSslSocket> m_socket;
+    HttpDownloadStream m_stream;
+    int m_redirects = 0;
+    int m_emptyConnections = 0;
+    bool m_failed = false;
+};
+
+/// Uploads: requests one after another until destroyed; aborts the one in flight then.
 class QtTransfer final : public QObject, public SpeedTransfer {
 public:
     QtTransfer(QNetworkAccessManager& manager, QSslConfiguration tls, TransferDirection direction, QUrl url,
@@ -155,6 +330,8 @@ std::unique_ptr<SpeedTransfer> QtSpeedTestNetwork::start(TransferDirection direc
                                                          std::function<void(qint64)> onBytes,
                                                          std::function<void(QString)> onError)
 {
+    if (direction == TransferDirection::download)
+        return std::make_unique<SocketDownload>(m_tls, std::move(url), std::move(onBytes), std::move(onError));
     return std::make_unique<QtTransfer>(*m_manager, m_tls, direction, std::move(url), std::move(onBytes),
                                         std::move(onError));
 }
