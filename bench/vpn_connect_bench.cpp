@@ -18,6 +18,7 @@
 #include <dirent.h>
 #include <fstream>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "app/core/api/domain_check_notifier.h"
@@ -82,16 +83,25 @@ long contextSwitches(pid_t pid)
 }
 
 // Wake-ups of this process and of `helper` while the event loop idles for `seconds`.
+// This process's context switches, those of threads that have ended included (a sum over the
+// live threads loses theirs, and went negative when a worker ended during the idle stretch).
+long ownContextSwitches()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_nvcsw + usage.ru_nivcsw;
+}
+
 void printIdleWakeups(const char* state, int seconds, pid_t helper)
 {
-    const long ownBefore = contextSwitches(::getpid());
+    const long ownBefore = ownContextSwitches();
     const long helperBefore = helper > 0 ? contextSwitches(helper) : 0;
     // An event loop that sleeps until something is due (QTest::qWait would wake every 10 ms).
     QEventLoop idle;
     QTimer::singleShot(seconds * 1000, &idle, &QEventLoop::quit);
     idle.exec();
     std::printf("idle wake-ups over %d s, %s: client %ld, helper %ld\n", seconds, state,
-                contextSwitches(::getpid()) - ownBefore, helper > 0 ? contextSwitches(helper) - helperBefore : 0);
+                ownContextSwitches() - ownBefore, helper > 0 ? contextSwitches(helper) - helperBefore : 0);
 }
 
 void buildFigure()
