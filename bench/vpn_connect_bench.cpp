@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fstream>
+#include <map>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -83,6 +84,29 @@ long contextSwitches(pid_t pid)
 }
 
 // Wake-ups of this process and of `helper` while the event loop idles for `seconds`.
+// Context switches of every live thread of `pid`, by thread name.
+std::map<std::string, long> switchesByThread(pid_t pid)
+{
+    std::map<std::string, long> out;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* dir = opendir(tasks.c_str());
+    if (!dir) return out;
+    while (const dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.') continue;
+        std::ifstream status(tasks + "/" + entry->d_name + "/status");
+        std::string line, name;
+        long count = 0;
+        while (std::getline(status, line)) {
+            if (line.rfind("Name:", 0) == 0) name = line.substr(line.find_first_not_of(" \t", 5));
+            else if (line.find("ctxt_switches:") != std::string::npos)
+                count += std::atol(line.c_str() + line.find(':') + 1);
+        }
+        out[name] += count;
+    }
+    closedir(dir);
+    return out;
+}
+
 // This process's context switches, those of threads that have ended included (a sum over the
 // live threads loses theirs, and went negative when a worker ended during the idle stretch).
 long ownContextSwitches()
@@ -95,6 +119,7 @@ long ownContextSwitches()
 void printIdleWakeups(const char* state, int seconds, pid_t helper)
 {
     const long ownBefore = ownContextSwitches();
+    const auto threadsBefore = switchesByThread(::getpid());
     const long helperBefore = helper > 0 ? contextSwitches(helper) : 0;
     // An event loop that sleeps until something is due (QTest::qWait would wake every 10 ms).
     QEventLoop idle;
@@ -102,6 +127,12 @@ void printIdleWakeups(const char* state, int seconds, pid_t helper)
     idle.exec();
     std::printf("idle wake-ups over %d s, %s: client %ld, helper %ld\n", seconds, state,
                 ownContextSwitches() - ownBefore, helper > 0 ? contextSwitches(helper) - helperBefore : 0);
+    // By thread, for the ones alive at both ends: where the wake-ups come from.
+    for (const auto& [name, count] : switchesByThread(::getpid())) {
+        const auto before = threadsBefore.find(name);
+        const long delta = count - (before == threadsBefore.end() ? 0 : before->second);
+        if (delta > 0) std::printf("  client thread %-16s %ld\n", name.c_str(), delta);
+    }
 }
 
 void buildFigure()
@@ -210,7 +241,7 @@ int connectFigure()
         }
         g_timeLine.recording = false;
         test::await(vpn->disconnect(), 15000);
-        QTest::qWaitFor(disconnected, 10000);
+        if (!QTest::qWaitFor(disconnected, 10000)) std::fprintf(stderr, "round %d: still not disconnected\n", round);
     }
     std::printf("connect -> connected, helper running: median %.1f ms (min %.1f ms, max %.1f ms, %zu rounds)"
                 " (target at most 40 ms, baseline median 74 ms)\n",
@@ -235,7 +266,7 @@ int connectFigure()
         test::await(vpn->connect(), 30000);
         if (QTest::qWaitFor(connected, 15000)) printIdleWakeups("connected", idle, helper);
         test::await(vpn->disconnect(), 15000);
-        QTest::qWaitFor(disconnected, 10000);
+        if (!QTest::qWaitFor(disconnected, 10000)) std::fprintf(stderr, "still not disconnected after the idle figures\n");
     }
     test::await(vpn->shutdownDesktopTun(), 15000);
     if (pid != 0 && pid != host::kUnknownListenerProcess) ::kill(pid_t(pid), SIGTERM);
