@@ -11,7 +11,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <dirent.h>
 #include <signal.h>
 
 #include <algorithm>
@@ -23,7 +22,12 @@
 #include <string>
 #include <vector>
 
+#include "thread_switches.h"
+
 extern char** environ;
+
+using tavrel::bench::switchesByThread;
+using tavrel::bench::total;
 
 namespace {
 
@@ -59,29 +63,6 @@ pid_t spawnQuiet(const std::string& program, std::vector<std::string> env)
     return spawned == 0 ? pid : 0;
 }
 
-// Context switches of every thread of `pid`, voluntary and not, by thread name.
-std::map<std::string, long> switchesByThread(pid_t pid)
-{
-    std::map<std::string, long> out;
-    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-    DIR* dir = opendir(tasks.c_str());
-    if (!dir) return out;
-    while (const dirent* entry = readdir(dir)) {
-        if (entry->d_name[0] == '.') continue;
-        std::ifstream status(tasks + "/" + entry->d_name + "/status");
-        std::string line, name;
-        long count = 0;
-        while (std::getline(status, line)) {
-            if (line.rfind("Name:", 0) == 0) name = line.substr(line.find_first_not_of(" \t", 5));
-            else if (line.find("ctxt_switches:") != std::string::npos)
-                count += std::atol(line.c_str() + line.find(':') + 1);
-        }
-        out[name] += count;
-    }
-    closedir(dir);
-    return out;
-}
-
 // Wake-ups of `program` over `seconds` on its first page, after it settled for 5 s.
 std::map<std::string, long> idleWakeups(const std::string& program, const std::string& home, int seconds)
 {
@@ -97,13 +78,6 @@ std::map<std::string, long> idleWakeups(const std::string& program, const std::s
     for (auto& [name, count] : after)
         if (const auto found = before.find(name); found != before.end()) count -= found->second;
     return after;
-}
-
-long total(const std::map<std::string, long>& counts)
-{
-    long sum = 0;
-    for (const auto& [name, count] : counts) sum += count;
-    return sum;
 }
 
 Sample runOnce(const std::string& program, const std::string& home)

@@ -15,14 +15,12 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
-#include <dirent.h>
-#include <fstream>
-#include <map>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include "app/core/api/domain_check_notifier.h"
+#include "thread_switches.h"
 #include "app/core/identity/app_info.h"
 #include "base/logging/logger.h"
 #include "base/platform/data_protection.h"
@@ -65,48 +63,7 @@ public:
     void onLog(const logging::LogRecord& record) override { g_timeLine.mark(QString::fromStdString(record.message)); }
 };
 
-// Context switches (each a wait that ended) of every thread of `pid`.
-long contextSwitches(pid_t pid)
-{
-    long sum = 0;
-    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-    DIR* dir = opendir(tasks.c_str());
-    if (!dir) return 0;
-    while (const dirent* entry = readdir(dir)) {
-        if (entry->d_name[0] == '.') continue;
-        std::ifstream status(tasks + "/" + entry->d_name + "/status");
-        std::string line;
-        while (std::getline(status, line))
-            if (line.find("ctxt_switches:") != std::string::npos) sum += std::atol(line.c_str() + line.find(':') + 1);
-    }
-    closedir(dir);
-    return sum;
-}
-
 // Wake-ups of this process and of `helper` while the event loop idles for `seconds`.
-// Context switches of every live thread of `pid`, by thread name.
-std::map<std::string, long> switchesByThread(pid_t pid)
-{
-    std::map<std::string, long> out;
-    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-    DIR* dir = opendir(tasks.c_str());
-    if (!dir) return out;
-    while (const dirent* entry = readdir(dir)) {
-        if (entry->d_name[0] == '.') continue;
-        std::ifstream status(tasks + "/" + entry->d_name + "/status");
-        std::string line, name;
-        long count = 0;
-        while (std::getline(status, line)) {
-            if (line.rfind("Name:", 0) == 0) name = line.substr(line.find_first_not_of(" \t", 5));
-            else if (line.find("ctxt_switches:") != std::string::npos)
-                count += std::atol(line.c_str() + line.find(':') + 1);
-        }
-        out[name] += count;
-    }
-    closedir(dir);
-    return out;
-}
-
 // This process's context switches, those of threads that have ended included (a sum over the
 // live threads loses theirs, and went negative when a worker ended during the idle stretch).
 long ownContextSwitches()
@@ -119,16 +76,17 @@ long ownContextSwitches()
 void printIdleWakeups(const char* state, int seconds, pid_t helper)
 {
     const long ownBefore = ownContextSwitches();
-    const auto threadsBefore = switchesByThread(::getpid());
-    const long helperBefore = helper > 0 ? contextSwitches(helper) : 0;
+    const auto threadsBefore = bench::switchesByThread(::getpid());
+    const auto helperSwitches = [helper] { return helper > 0 ? bench::total(bench::switchesByThread(helper)) : 0L; };
+    const long helperBefore = helperSwitches();
     // An event loop that sleeps until something is due (QTest::qWait would wake every 10 ms).
     QEventLoop idle;
     QTimer::singleShot(seconds * 1000, &idle, &QEventLoop::quit);
     idle.exec();
     std::printf("idle wake-ups over %d s, %s: client %ld, helper %ld\n", seconds, state,
-                ownContextSwitches() - ownBefore, helper > 0 ? contextSwitches(helper) - helperBefore : 0);
+                ownContextSwitches() - ownBefore, helperSwitches() - helperBefore);
     // By thread, for the ones alive at both ends: where the wake-ups come from.
-    for (const auto& [name, count] : switchesByThread(::getpid())) {
+    for (const auto& [name, count] : bench::switchesByThread(::getpid())) {
         const auto before = threadsBefore.find(name);
         const long delta = count - (before == threadsBefore.end() ? 0 : before->second);
         if (delta > 0) std::printf("  client thread %-16s %ld\n", name.c_str(), delta);
