@@ -202,17 +202,17 @@ private:
     bool m_failed = false;
 };
 
-/// Uploads: requests one after another until destroyed; aborts the one in flight then.
-class QtTransfer final : public QObject, public SpeedTransfer {
+/// Uploads filler in one POST after another until destroyed; aborts the one in flight then.
+class UploadTransfer final : public QObject, public SpeedTransfer {
 public:
-    QtTransfer(QNetworkAccessManager& manager, QSslConfiguration tls, TransferDirection direction, QUrl url,
-               std::function<void(qint64)> onBytes, std::function<void(QString)> onError)
-        : m_manager(&manager), m_tls(std::move(tls)), m_direction(direction), m_url(std::move(url)),
-          m_onBytes(std::move(onBytes)), m_onError(std::move(onError))
+    UploadTransfer(QNetworkAccessManager& manager, QSslConfiguration tls, QUrl url, std::function<void(qint64)> onBytes,
+                   std::function<void(QString)> onError)
+        : m_manager(&manager), m_tls(std::move(tls)), m_url(std::move(url)), m_onBytes(std::move(onBytes)),
+          m_onError(std::move(onError))
     {
         next();
     }
-    ~QtTransfer() override
+    ~UploadTransfer() override
     {
         if (m_reply) {
             m_reply->disconnect(this);
@@ -229,18 +229,13 @@ private:
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
         request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
         request.setRawHeader("Accept-Encoding", "identity");
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/octet-stream"));
         m_sent = 0;
-        if (m_direction == TransferDirection::download) {
-            m_reply = m_manager->get(request);
-            connect(m_reply, &QNetworkReply::readyRead, this, [this] { drain(*m_reply); });
-        } else {
-            request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/octet-stream"));
-            m_reply = m_manager->post(request, uploadBody());
-            connect(m_reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64) {
-                if (sent > m_sent) m_onBytes(sent - m_sent);
-                m_sent = std::max(m_sent, sent);
-            });
-        }
+        m_reply = m_manager->post(request, uploadBody());
+        connect(m_reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64) {
+            if (sent > m_sent) m_onBytes(sent - m_sent);
+            m_sent = std::max(m_sent, sent);
+        });
         connect(m_reply, &QNetworkReply::finished, this, [this] {
             QNetworkReply* reply = std::exchange(m_reply, nullptr);
             reply->deleteLater();
@@ -251,24 +246,13 @@ private:
                 m_onError(reason);
                 return;
             }
-            if (m_direction == TransferDirection::download) drain(*reply);
             // Another round on the same connection keeps the line busy to the window's end.
             QTimer::singleShot(0, this, [this] { next(); });
         });
     }
 
-    /// Counts what has arrived and drops it: only the amount matters. readAll() hands over the
-    /// blocks the network thread delivered as they are; skip() would copy every byte through a
-    /// small scratch buffer, which held the download to a fraction of what the line carries.
-    void drain(QNetworkReply& reply)
-    {
-        const qint64 n = reply.readAll().size();
-        if (n > 0) m_onBytes(n);
-    }
-
     QNetworkAccessManager* m_manager;
     QSslConfiguration m_tls;
-    TransferDirection m_direction;
     QUrl m_url;
     std::function<void(qint64)> m_onBytes;
     std::function<void(QString)> m_onError;
@@ -332,8 +316,7 @@ std::unique_ptr<SpeedTransfer> QtSpeedTestNetwork::start(TransferDirection direc
 {
     if (direction == TransferDirection::download)
         return std::make_unique<SocketDownload>(m_tls, std::move(url), std::move(onBytes), std::move(onError));
-    return std::make_unique<QtTransfer>(*m_manager, m_tls, direction, std::move(url), std::move(onBytes),
-                                        std::move(onError));
+    return std::make_unique<UploadTransfer>(*m_manager, m_tls, std::move(url), std::move(onBytes), std::move(onError));
 }
 
 } // namespace tavrel::speed_test
