@@ -112,7 +112,7 @@ void TestServerRecommendation::candidatesAndHistory()
     jp.id = 3;
     jp.isoCode = QStringLiteral("JP");
     jp.countryName = QStringLiteral("日本");
-    jp.lines = {node::Line{QStringLiteral("l1"), QStringLiteral("JP"), 0, QStringLiteral("一线")},
+    jp.lines = {node::Line{QStringLiteral("l1"), QStringLiteral("JP"), 50, QStringLiteral("一线")},
                 node::Line{QStringLiteral("l2"), QStringLiteral("JP"), 100, QStringLiteral("二线")}};
     auto candidates = candidatesFrom({jp});
     QCOMPARE(candidates.size(), std::size_t(2));

@@ -33,7 +33,9 @@ std::vector<ServerCandidate> candidatesFrom(const std::vector<node::Region>& reg
             c.name = line.name.isEmpty() ? region.countryName : region.countryName + QStringLiteral(" - ") + line.name;
             c.location = region.countryName;
             c.countryCode = region.isoCode;
-            c.isPremium = line.group > 0;
+            // Every line belongs to a membership group; the bronze one (50) is what invitations
+            // grant, so only the gold and platinum lines carry the premium tag.
+            c.isPremium = line.group >= 100;
             out.push_back(c);
         }
     return out;
