@@ -20,10 +20,12 @@
 #include <unistd.h>
 
 #include "app/core/api/domain_check_notifier.h"
+#include "event_wait.h"
 #include "thread_switches.h"
 #include "app/core/identity/app_info.h"
 #include "base/logging/logger.h"
 #include "base/platform/data_protection.h"
+#include "base/platform/preference_storage.h"
 #include "app/core/preferences/auth_service.h"
 #include "app/core/vpn/desktop_tun_platform_adapter.h"
 #include "app/core/vpn/singbox_desktop_tun_runtime.h"
@@ -32,6 +34,7 @@
 #include "host/desktop_tun_channel.h"
 #include "host/posix/posix_tunnel_helper_platform.h"
 #include "tests/fixtures/backend_fixture.h"
+#include "tests/support/fake_folders.h"
 #include "tests/vpn/vpn_test_support.h"
 
 using namespace tavrel;
@@ -93,6 +96,53 @@ void printIdleWakeups(const char* state, int seconds, pid_t helper)
     }
 }
 
+// BENCH_OLD_HARNESS=1 measures as the first version of this benchmark did, only to compare with
+// figures taken that way: it waited with QTest::qWaitFor, whose 10 ms sleeps between passes of
+// the event loop inflated the connect figure, and kept the preferences in memory, so the
+// program's own preference writes (each a whole file written and synced) went unmeasured.
+bool oldHarness()
+{
+    static const bool old = qEnvironmentVariableIntValue("BENCH_OLD_HARNESS") == 1;
+    return old;
+}
+
+// The program's own preference file, counting the writes (each rewrites and syncs the file).
+class CountingStore final : public PreferenceStore {
+public:
+    explicit CountingStore(std::shared_ptr<PreferenceStore> inner) : m_inner(std::move(inner)) { }
+    std::optional<QVariant> get(const QString& key) const override { return m_inner->get(key); }
+    bool set(const QString& key, const QVariant& value) override { return ++writes, m_inner->set(key, value); }
+    bool remove(const QString& key) override { return ++writes, m_inner->remove(key); }
+    bool clear() override { return ++writes, m_inner->clear(); }
+    QStringList keys() const override { return m_inner->keys(); }
+    QCoro::Task<> open() override { return m_inner->open(); }
+    QCoro::Task<bool> setAsideUnreadable() override { return m_inner->setAsideUnreadable(); }
+    QString folder() const override { return m_inner->folder(); }
+    int writes = 0;
+
+private:
+    std::shared_ptr<PreferenceStore> m_inner;
+};
+
+bool waitFor(const std::function<bool()>& predicate, int timeoutMs,
+             std::chrono::steady_clock::time_point* metAt = nullptr)
+{
+    if (!oldHarness()) return bench::waitUntil(predicate, timeoutMs, metAt);
+    const bool met = QTest::qWaitFor(predicate, timeoutMs);
+    if (metAt) *metAt = std::chrono::steady_clock::now();
+    return met;
+}
+
+// Runs `task` to its end; gives the moment its end was seen.
+std::chrono::steady_clock::time_point runToEnd(QCoro::Task<> task, int timeoutMs)
+{
+    if (oldHarness()) {
+        test::await(std::move(task), timeoutMs);
+        return std::chrono::steady_clock::now();
+    }
+    return bench::await(std::move(task), timeoutMs);
+}
+
 void buildFigure()
 {
     std::vector<NodePair> pairs;
@@ -134,7 +184,11 @@ int connectFigure()
     vespral::BinaryMessenger messenger;
     host::DesktopTunChannel channel(&messenger, platform, helperPort);
 
-    auto store = std::make_shared<MemoryPreferenceStore>();
+    std::shared_ptr<PreferenceStore> inner = std::make_shared<MemoryPreferenceStore>();
+    if (!oldHarness())
+        inner = std::make_shared<platform::FilePreferenceStore>(
+            std::make_shared<test::FakeApplicationFolders>(dir.filePath(QStringLiteral("support"))));
+    const auto store = std::make_shared<CountingStore>(inner);
     di::Container c(std::vector<di::Override>{
         environmentProvider.overrideWithValue(Environment::prod),
         appKeyFromBuildSettings(),
@@ -179,27 +233,32 @@ int connectFigure()
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& line) { g_timeLine.mark(line); });
     std::vector<double> ms;
     std::vector<std::vector<std::pair<double, QString>>> timeLines;
-    for (int round = 0; round < 6; ++round) {
-        QElapsedTimer t;
-        t.start();
+    std::vector<int> writes;
+    // Eleven timed rounds: the machine is shared, and the median of more rounds moves less.
+    for (int round = 0; round < 12; ++round) {
+        const int writesBefore = store->writes;
         g_timeLine.marks.clear();
         g_timeLine.clock.start();
         g_timeLine.recording = true;
-        test::await(vpn->connect(), 30000);
-        if (!QTest::qWaitFor(connected, 15000)) {
+        // Until connect() has returned and the state is connected, whichever comes last.
+        const auto start = std::chrono::steady_clock::now();
+        std::chrono::steady_clock::time_point connectedAt;
+        const auto returnedAt = runToEnd(vpn->connect(), 30000);
+        if (!waitFor(connected, 15000, &connectedAt)) {
             std::printf("round %d did not connect: %s\n", round,
                         qPrintable(c.read(vpnConnectionNotifierProvider).toString()));
             return 1;
         }
         // The first round starts the helper; the figure is for a running helper.
         if (round > 0) {
-            ms.push_back(t.nsecsElapsed() / 1e6);
+            ms.push_back(std::chrono::duration<double, std::milli>(std::max(returnedAt, connectedAt) - start).count());
+            writes.push_back(store->writes - writesBefore);
             g_timeLine.mark(QStringLiteral("connected"));
             timeLines.push_back(g_timeLine.marks);
         }
         g_timeLine.recording = false;
-        test::await(vpn->disconnect(), 15000);
-        if (!QTest::qWaitFor(disconnected, 10000)) std::fprintf(stderr, "round %d: still not disconnected\n", round);
+        runToEnd(vpn->disconnect(), 15000);
+        if (!waitFor(disconnected, 10000)) std::fprintf(stderr, "round %d: still not disconnected\n", round);
     }
     std::printf("connect -> connected, helper running: median %.1f ms (min %.1f ms, max %.1f ms, %zu rounds)"
                 " (target at most 40 ms, baseline median 74 ms)\n",
@@ -208,6 +267,8 @@ int connectFigure()
     // The median round's time line: each line's time since connect(), and since the line before.
     const double middle = median(ms);
     const size_t at = size_t(std::find(ms.begin(), ms.end(), middle) - ms.begin());
+    std::printf("connect figure: preference writes asked for in the median round: %d (%s)\n", writes[at],
+                oldHarness() ? "kept in memory" : "each that changes a value rewrites and syncs the file");
     double previous = 0;
     for (const auto& [when, line] : timeLines[at]) {
         std::printf("connect figure: %7.1f ms (+%5.1f) %s\n", when, when - previous, qPrintable(line));
@@ -221,10 +282,10 @@ int connectFigure()
             qEnvironmentVariableIsSet("BENCH_IDLE_SECONDS") ? qEnvironmentVariableIntValue("BENCH_IDLE_SECONDS") : 60;
         idle > 0) {
         printIdleWakeups("disconnected", idle, helper);
-        test::await(vpn->connect(), 30000);
-        if (QTest::qWaitFor(connected, 15000)) printIdleWakeups("connected", idle, helper);
-        test::await(vpn->disconnect(), 15000);
-        if (!QTest::qWaitFor(disconnected, 10000)) std::fprintf(stderr, "still not disconnected after the idle figures\n");
+        runToEnd(vpn->connect(), 30000);
+        if (waitFor(connected, 15000)) printIdleWakeups("connected", idle, helper);
+        runToEnd(vpn->disconnect(), 15000);
+        if (!waitFor(disconnected, 10000)) std::fprintf(stderr, "still not disconnected after the idle figures\n");
     }
     test::await(vpn->shutdownDesktopTun(), 15000);
     if (pid != 0 && pid != host::kUnknownListenerProcess) ::kill(pid_t(pid), SIGTERM);

@@ -144,8 +144,14 @@ bool FilePreferenceStore::set(const QString& key, const QVariant& value)
 {
     // Writing before the file was read would replace everything stored with this one key.
     if (!m_open || !isStorablePreference(value)) return false;
+    const QVariant stored = normalised(value);
+    // The same value of the same kind is already in the file: rewriting and syncing the whole
+    // file would change nothing (a connect stores the same engine options every time).
+    if (const auto it = m_values.find(key);
+        it != m_values.end() && it->second.typeId() == stored.typeId() && it->second == stored)
+        return true;
     auto next = m_values;
-    next[key] = normalised(value);
+    next[key] = stored;
     if (!save(next)) return false;
     m_values = std::move(next);
     return true;

@@ -1,5 +1,6 @@
 // What the host and the application read of the outside in the helper-protocol unit: the text
-// of /proc/net/tcp (the listener on the helper's port), the first bytes of the helper's image
+// of /proc/net/tcp and the kernel's netlink answer (the listener on the helper's port; an
+// answer that has ended names at most one listener, one that goes on names none), the first bytes of the helper's image
 // (PE or ELF header) and Windows paths (normal form, comparison). The first two input bytes
 // choose the port; the rest is the text, the image and the path.
 #include <cstdint>
@@ -18,6 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view rest(reinterpret_cast<const char*>(data + 2), size - 2);
 
     (void)findProcNetTcpListenerInode(rest, port);
+    const InetDiagScan scan = scanInetDiagListeners(rest, port);
+    if (scan.inode && scan.answer != InetDiagScan::Answer::ended) std::abort();
     (void)isWindowsX64Pe(rest);
     (void)isElfX8664(rest);
 

@@ -110,7 +110,7 @@ bool PosixTunnelHelperPlatform::isDirectory(const std::u16string& path)
 
 std::uint32_t PosixTunnelHelperPlatform::findTcpListenerProcess(std::uint16_t port)
 {
-    const auto listener = tun_helper::findProcListener(port);
+    const auto listener = tun_helper::findSystemListener(port);
     if (!listener) return 0;
     return listener->processId.value_or(kUnknownListenerProcess);
 }

@@ -2,11 +2,23 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <system_error>
 #include <vector>
+
+#ifdef __linux__
+#include <arpa/inet.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+#endif
 
 namespace tavrel::tun_helper {
 
@@ -132,6 +144,100 @@ std::optional<ProcListener> findProcListener(std::uint16_t port, const std::file
     if (!inode) return std::nullopt;
     return ProcListener{*inode, socketOwner(*inode, procRoot, likelyOwner)};
 }
+
+#ifdef __linux__
+
+InetDiagScan scanInetDiagListeners(std::string_view answer, std::uint16_t port)
+{
+    using Answer = InetDiagScan::Answer;
+    constexpr int kTcpListen = 10;
+    std::size_t at = 0;
+    while (at < answer.size()) {
+        nlmsghdr header{};
+        if (answer.size() - at < sizeof header) return {std::nullopt, Answer::failed};
+        // Copied out: the bytes need not be aligned for the structures.
+        std::memcpy(&header, answer.data() + at, sizeof header);
+        if (header.nlmsg_len < sizeof header || header.nlmsg_len > answer.size() - at)
+            return {std::nullopt, Answer::failed};
+        if (header.nlmsg_type == NLMSG_DONE) return {std::nullopt, Answer::ended};
+        if (header.nlmsg_type == NLMSG_ERROR) return {std::nullopt, Answer::failed};
+        if (header.nlmsg_type == SOCK_DIAG_BY_FAMILY && header.nlmsg_len >= NLMSG_LENGTH(sizeof(inet_diag_msg))) {
+            inet_diag_msg socket{};
+            std::memcpy(&socket, answer.data() + at + NLMSG_HDRLEN, sizeof socket);
+            if (socket.idiag_family == AF_INET && socket.idiag_state == kTcpListen
+                && ntohs(socket.id.idiag_sport) == port && socket.idiag_inode != 0)
+                return {std::uint64_t(socket.idiag_inode), Answer::ended};
+        }
+        at += std::min<std::size_t>(NLMSG_ALIGN(header.nlmsg_len), answer.size() - at);
+    }
+    return {std::nullopt, answer.empty() ? Answer::failed : Answer::continues};
+}
+
+namespace {
+
+// The listener's inode as the kernel's socket diagnostics tell it; an outer nothing when they
+// cannot be asked, an inner nothing when nothing listens.
+std::optional<std::optional<std::uint64_t>> askInetDiag(std::uint16_t port)
+{
+    const int fd = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    if (fd < 0) return std::nullopt;
+    const timeval limit{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    struct {
+        nlmsghdr header;
+        inet_diag_req_v2 request;
+    } message{};
+    message.header.nlmsg_len = sizeof message;
+    message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    message.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    message.request.sdiag_family = AF_INET;
+    message.request.sdiag_protocol = IPPROTO_TCP;
+    message.request.idiag_states = 1u << 10; // LISTEN only: the kernel skips the other sockets
+    message.request.id.idiag_sport = htons(port);
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    std::optional<std::optional<std::uint64_t>> result;
+    if (::sendto(fd, &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel)
+        == ssize_t(sizeof message)) {
+        alignas(nlmsghdr) char buffer[16384];
+        for (;;) {
+            const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+            if (got <= 0) break;
+            const InetDiagScan scan = scanInetDiagListeners(std::string_view(buffer, std::size_t(got)), port);
+            if (scan.answer == InetDiagScan::Answer::failed) break;
+            if (scan.answer == InetDiagScan::Answer::ended) {
+                result = scan.inode;
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    return result;
+}
+
+} // namespace
+
+std::optional<ProcListener> findSystemListener(std::uint16_t port, std::optional<std::uint32_t> likelyOwner)
+{
+    const auto asked = askInetDiag(port);
+    if (!asked) return findProcListener(port, "/proc", likelyOwner);
+    if (!*asked) return std::nullopt;
+    return ProcListener{**asked, socketOwner(**asked, "/proc", likelyOwner)};
+}
+
+#else
+
+InetDiagScan scanInetDiagListeners(std::string_view, std::uint16_t)
+{
+    return {std::nullopt, InetDiagScan::Answer::failed};
+}
+
+std::optional<ProcListener> findSystemListener(std::uint16_t port, std::optional<std::uint32_t> likelyOwner)
+{
+    return findProcListener(port, "/proc", likelyOwner);
+}
+
+#endif
 
 std::u16string lexicallyNormalWindowsPath(std::u16string_view input)
 {

@@ -57,6 +57,26 @@ struct ProcListener {
 std::optional<ProcListener> findProcListener(std::uint16_t port, const std::filesystem::path& procRoot = "/proc",
                                              std::optional<std::uint32_t> likelyOwner = std::nullopt);
 
+/// What one read of the kernel's answer to a listening-socket dump (netlink sock_diag,
+/// inet_diag messages) tells: the inode of the IPv4 TCP listener on the port when it is in
+/// this read, and whether the answer goes on, has ended, or failed (an error message, or
+/// bytes that are not well-formed messages).
+struct InetDiagScan {
+    enum class Answer { continues, ended, failed };
+    std::optional<std::uint64_t> inode;
+    Answer answer = Answer::continues;
+    bool operator==(const InetDiagScan&) const = default;
+};
+/// Reads the messages of one netlink read in `answer` for the listener on `port`.
+InetDiagScan scanInetDiagListeners(std::string_view answer, std::uint16_t port);
+
+/// The IPv4 TCP listener on `port` of this system and its process, as findProcListener finds
+/// it in /proc. The kernel is asked for its listening sockets only (netlink sock_diag), since
+/// reading /proc/net/tcp walks every socket of the system; /proc/net/tcp is read only where
+/// that interface cannot be used. The owner is found in /proc as by findProcListener.
+std::optional<ProcListener> findSystemListener(std::uint16_t port,
+                                               std::optional<std::uint32_t> likelyOwner = std::nullopt);
+
 /// A Windows path in lexically normal form: "/" becomes "\", "." elements dropped, ".." resolved.
 std::u16string lexicallyNormalWindowsPath(std::u16string_view path);
 /// Whether two Windows paths name the same file by their normal forms, ignoring letter case.

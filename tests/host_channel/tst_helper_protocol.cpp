@@ -4,6 +4,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <arpa/inet.h>
+#include <cstring>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
+#include <netinet/in.h>
 #include <unistd.h>
 
 #include "host/tun_helper/helper_protocol.h"
@@ -52,7 +58,33 @@ const QByteArray kListener18020 =
     "   0: 0100007F:4664 0100007F:CB1A 01 00000000:00000000 00:00000000 00000000     0        0 5555 1\n"
     "   1: 0100007F:4664 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1000        0 98765 1\n";
 
+// One netlink message as the kernel sends it: a header and, for a socket, its inet_diag record.
+QByteArray netlinkMessage(std::uint16_t type, std::uint8_t family = AF_INET, std::uint8_t state = 10,
+                          std::uint16_t port = 18020, std::uint32_t inode = 98765)
+{
+    nlmsghdr header{};
+    header.nlmsg_type = type;
+    QByteArray body;
+    if (type == SOCK_DIAG_BY_FAMILY) {
+        inet_diag_msg socket{};
+        socket.idiag_family = family;
+        socket.idiag_state = state;
+        socket.id.idiag_sport = htons(port);
+        socket.idiag_inode = inode;
+        body = QByteArray(reinterpret_cast<const char*>(&socket), sizeof socket);
+    } else if (type == NLMSG_DONE || type == NLMSG_ERROR) {
+        body = QByteArray(sizeof(nlmsgerr), '\0');
+    }
+    header.nlmsg_len = std::uint32_t(NLMSG_LENGTH(body.size()));
+    QByteArray bytes(reinterpret_cast<const char*>(&header), sizeof header);
+    bytes += body;
+    bytes.resize(NLMSG_ALIGN(bytes.size()), '\0');
+    return bytes;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(InetDiagScan::Answer)
 
 class TestHelperProtocol : public QObject {
     Q_OBJECT
@@ -164,6 +196,55 @@ private slots:
         QCOMPARE(listener->processId, std::optional(std::uint32_t(::getpid())));
         socket.close();
         QVERIFY(!findProcListener(port));
+    }
+
+    // The kernel's answer to the listening-socket dump, one read at a time.
+    void inetDiagAnswer_data()
+    {
+        using Answer = InetDiagScan::Answer;
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<qint64>("inode"); // 0: none
+        QTest::addColumn<Answer>("answer");
+        const QByteArray helper = netlinkMessage(SOCK_DIAG_BY_FAMILY);
+        const QByteArray done = netlinkMessage(NLMSG_DONE);
+        const QByteArray other = netlinkMessage(SOCK_DIAG_BY_FAMILY, AF_INET, 10, 6667, 1234);
+        QTest::newRow("the helper's port, after another listener")
+            << other + helper + done << qint64(98765) << Answer::ended;
+        QTest::newRow("more to come") << other << qint64(0) << Answer::continues;
+        QTest::newRow("nobody listens") << other + done << qint64(0) << Answer::ended;
+        QTest::newRow("IPv6 only") << netlinkMessage(SOCK_DIAG_BY_FAMILY, AF_INET6) + done << qint64(0)
+                                   << Answer::ended;
+        QTest::newRow("not listening") << netlinkMessage(SOCK_DIAG_BY_FAMILY, AF_INET, 1) + done << qint64(0)
+                                       << Answer::ended;
+        QTest::newRow("inode 0") << netlinkMessage(SOCK_DIAG_BY_FAMILY, AF_INET, 10, 18020, 0) + done << qint64(0)
+                                 << Answer::ended;
+        // A kernel that cannot answer (no inet_diag module): /proc/net/tcp is read instead.
+        QTest::newRow("error") << netlinkMessage(NLMSG_ERROR) << qint64(0) << Answer::failed;
+        QTest::newRow("empty read") << QByteArray() << qint64(0) << Answer::failed;
+        QTest::newRow("cut header") << helper.left(10) << qint64(0) << Answer::failed;
+        QTest::newRow("length past the read") << other + helper.left(helper.size() - 8) << qint64(0) << Answer::failed;
+    }
+    void inetDiagAnswer()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(qint64, inode);
+        QFETCH(InetDiagScan::Answer, answer);
+        const auto scan = scanInetDiagListeners(bytes.toStdString(), 18020);
+        QCOMPARE(scan.inode.value_or(0), std::uint64_t(inode));
+        QCOMPARE(scan.answer, answer);
+    }
+
+    // The kernel's own answer names the same listener and owner as /proc.
+    void systemListenerMatchesProc()
+    {
+        tavrel::test::LoopbackListener socket;
+        const std::uint16_t port = socket.port();
+        const auto listener = findSystemListener(port);
+        QVERIFY(listener);
+        QCOMPARE(listener, findProcListener(port));
+        QCOMPARE(listener->processId, std::optional(std::uint32_t(::getpid())));
+        socket.close();
+        QVERIFY(!findSystemListener(port));
     }
 
     void sameWindowsPath_data()

@@ -95,6 +95,29 @@ private slots:
         QCOMPARE(again->get("list")->toStringList(), (QStringList{"a", "b"}));
     }
 
+    void onlyAChangeOfValueOrKindRewritesTheFile()
+    {
+        QTemporaryDir dir;
+        auto store = storeAt(dir.path());
+        test::await(store->open());
+        QVERIFY(store->set("count", 2));
+        QVERIFY(store->set("list", QStringList{"a"}));
+        // Stands for a file written by nobody since: a rewrite would replace it.
+        const QByteArray untouched = R"({"count":2,"list":["a"],"mark":true})";
+        writeFile(filePath(dir), untouched);
+        QVERIFY(store->set("count", 2));
+        QVERIFY(store->set("count", QVariant::fromValue(qint64(2))));
+        QVERIFY(store->set("list", QStringList{"a"}));
+        QCOMPARE(readFile(filePath(dir)), untouched);
+
+        // 2.0 equals 2 as a number, but is stored as another kind.
+        QVERIFY(store->set("count", 2.0));
+        auto again = storeAt(dir.path());
+        test::await(again->open());
+        QCOMPARE(again->get("count")->typeId(), int(QMetaType::Double));
+        QVERIFY(!again->get("mark"));
+    }
+
     void aMissingFileOrFolderOpensEmpty()
     {
         QTemporaryDir dir;

@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 #include "app/core/vpn/vpn_runtime_config.h"
 #include "tests/support/fixture.h"
 
@@ -235,6 +237,19 @@ private slots:
                      & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup
                         | QFileDevice::WriteOther | QFileDevice::ExeOther),
                  QFileDevice::Permissions());
+        // The same bytes again: left as they are when only the owner can read them, written
+        // anew (owner-only) when others could.
+        const auto inode = [&path] {
+            struct stat st { };
+            return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+        };
+        const ino_t written = inode();
+        writeRuntimeConfigFile(path, "{\"b\":2}");
+        QCOMPARE(inode(), written);
+        QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ReadOther);
+        writeRuntimeConfigFile(path, "{\"b\":2}");
+        QVERIFY(inode() != written);
+        QVERIFY(!(QFile::permissions(path) & QFileDevice::ReadOther));
         // A folder that cannot be made is a build failure with a text, not a crash.
         QFile blocker(dir.filePath("blocker"));
         QVERIFY(blocker.open(QIODevice::WriteOnly));

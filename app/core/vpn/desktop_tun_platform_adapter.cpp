@@ -71,7 +71,7 @@ std::optional<qint64> linuxListenerProcess(int port)
 {
     static std::optional<std::uint32_t> lastOwner;
     if (port < 1 || port > 65535) return std::nullopt;
-    const auto listener = tun_helper::findProcListener(std::uint16_t(port), "/proc", lastOwner);
+    const auto listener = tun_helper::findSystemListener(std::uint16_t(port), lastOwner);
     if (!listener || !listener->processId) return std::nullopt;
     lastOwner = listener->processId;
     return qint64(*listener->processId);

@@ -270,6 +270,16 @@ void writeRuntimeConfigFile(const QString& path, const QByteArray& bytes)
 {
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) throw RuntimeConfigError(QStringLiteral("无法创建配置目录: ") + folder);
+    // A connect to the same line writes the same bytes again: a file of the owner's only that
+    // already holds them is left as it is, which spares a sync to disk while the user waits.
+    const QFileInfo current(path);
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    if (current.isFile() && !current.isSymLink() && current.size() == bytes.size()
+        && !(current.permissions() & others)) {
+        QFile existing(path);
+        if (existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes) return;
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw RuntimeConfigError(QStringLiteral("无法写入配置文件: ") + file.errorString());
