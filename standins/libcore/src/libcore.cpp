@@ -655,8 +655,8 @@ LIBCORE_EXPORT char* urlTest(char* groupTag)
             pending.push_back(std::async(std::launch::async, [outbound] {
                 if (outbound.server.empty() || outbound.port < 1 || outbound.port > 65535) return kFailedDelay;
                 auto begin = Clock::now();
-                libcore::ConnectResult r = libcore::connectTcp(outbound.server, static_cast<uint16_t>(outbound.port),
-                                                               kUrlTestTimeoutMs, nullptr);
+                libcore::ConnectResult r =
+                    libcore::connectTcp(outbound.server, static_cast<uint16_t>(outbound.port), kUrlTestTimeoutMs, -1);
                 if (r.fd < 0) return kFailedDelay;
                 ::close(r.fd);
                 auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begin).count();
