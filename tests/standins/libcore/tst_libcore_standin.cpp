@@ -648,7 +648,6 @@ private slots:
             {{"type", "trojan"}, {"tag", "auto-2"}, {"server", "127.0.0.1"}, {"server_port", reachable.port()}},
         });
         QCOMPARE(q(startWith(writeConfig(mixedPort, outbounds))), QByteArray());
-        inbox.clear(port);
         std::map<std::string, int> delays;
         auto item = [&](const char* tag, const char* type) {
             return json{{"tag", tag}, {"type", type}, {"url-test-delay", delays[tag]}};
@@ -672,8 +671,8 @@ private slots:
         QCOMPARE(q(inbox.nextText(port)), q(groups("auto-1", "auto-1")));
 
         // Testing "auto" measures its members and follows the fastest; "fast" keeps its choice.
+        // Each change sends the list once: nothing else arrives in between.
         QCOMPARE(q(take(lib.urlTest(Arg("auto")))), QByteArray());
-        inbox.clear(port);
         json tested = json::parse(inbox.nextText(port));
         const int delay = tested[1]["items"][1]["url-test-delay"];
         QVERIFY2(delay >= 1 && delay <= 65000, std::to_string(delay).c_str());
@@ -681,14 +680,14 @@ private slots:
         QCOMPARE(q(tested.dump()), q(groups("auto-2", "auto-1")));
 
         QCOMPARE(q(take(lib.urlTest(Arg("fast")))), QByteArray());
-        inbox.clear(port);
         tested = json::parse(inbox.nextText(port));
         delays = {{"auto-1", 65535}, {"auto-2", tested[2]["items"][2]["url-test-delay"]}, {"ghost", 65535}};
         QCOMPARE(q(tested.dump()), q(groups("auto-2", "auto-2")));
 
         take(lib.stop());
-        inbox.clear(port);
         QCOMPARE(q(inbox.nextText(port)), QByteArray("[]"));
+        // An unchanged list is not sent again.
+        QCOMPARE(q(inbox.nextText(port, 1500)), QByteArray("<none>"));
         QCOMPARE(q(take(lib.urlTest(Arg("auto")))), QByteArray("outbound group not found: auto"));
     }
 
