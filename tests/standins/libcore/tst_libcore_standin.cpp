@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
+#include <future>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -563,6 +564,36 @@ private slots:
         const std::string payload(20000, 'x');
         sendText(fd, payload);
         QCOMPARE(receive(fd, payload.size()).size(), payload.size());
+        ::close(fd);
+    }
+
+    // The proxy's threads sleep until there is something to do; stop() must still reach each
+    // one wherever it waits, and close its client.
+    void stopEndsWaitingConnections_data()
+    {
+        QTest::addColumn<bool>("handshakeDone");
+        QTest::newRow("idle tunnel") << true;
+        QTest::newRow("handshake half sent") << false;
+    }
+    void stopEndsWaitingConnections()
+    {
+        QFETCH(bool, handshakeDone);
+        EchoServer echo;
+        QCOMPARE(q(startWith(writeConfig(mixedPort))), QByteArray());
+        int fd = connectLoopback(mixedPort);
+        QVERIFY(fd >= 0);
+        if (handshakeDone) {
+            sendText(fd, "CONNECT 127.0.0.1:" + std::to_string(echo.port()) + " HTTP/1.1\r\n\r\n");
+            QVERIFY(q(receiveUntil(fd, "\r\n\r\n")).startsWith("HTTP/1.1 200 "));
+        } else {
+            sendText(fd, "CONNECT 127.0.0.1:");
+        }
+        // Far below the 30 s handshake limit: a thread that missed the stop would hold it up.
+        auto stopping = std::async(std::launch::async, [this] { return take(lib.stop()); });
+        QCOMPARE(stopping.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+        QCOMPARE(q(stopping.get()), QByteArray());
+        char byte;
+        QCOMPARE(::recv(fd, &byte, 1, 0), ssize_t(0)); // closed, not timed out (SO_RCVTIMEO 5 s)
         ::close(fd);
     }
 
