@@ -15,6 +15,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <future>
 #include <map>
@@ -290,14 +291,17 @@ public:
                    5000)
             && process_.state() == QProcess::Running;
     }
-    void stop()
+    // True when SIGTERM alone ended it, with a clean exit.
+    bool stop()
     {
-        if (process_.state() == QProcess::NotRunning) return;
+        if (process_.state() == QProcess::NotRunning) return false;
         process_.terminate(); // SIGTERM to this child's id
         if (!process_.waitForFinished(3000)) {
             process_.kill();
             process_.waitForFinished(3000);
+            return false;
         }
+        return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
     }
 
 private:
@@ -592,8 +596,10 @@ private slots:
         auto stopping = std::async(std::launch::async, [this] { return take(lib.stop()); });
         QCOMPARE(stopping.wait_for(std::chrono::seconds(5)), std::future_status::ready);
         QCOMPARE(q(stopping.get()), QByteArray());
+        // Closed, not timed out (SO_RCVTIMEO 5 s); bytes the proxy had not read yet make it a reset.
         char byte;
-        QCOMPARE(::recv(fd, &byte, 1, 0), ssize_t(0)); // closed, not timed out (SO_RCVTIMEO 5 s)
+        const ssize_t got = ::recv(fd, &byte, 1, 0);
+        QVERIFY2(got == 0 || (got < 0 && errno == ECONNRESET), std::strerror(errno));
         ::close(fd);
     }
 
@@ -830,10 +836,11 @@ private slots:
         QVERIFY(helperCall(helperPort, kToken, "status")["tun"].is_object());
         QCOMPARE(q(take(lib.changeConfigOptions(Arg(kTunOptions)))), QByteArray());
 
-        // A helper that has gone away does not keep the engine from stopping.
+        // A helper that has gone away does not keep the engine from stopping. Asleep between
+        // requests, the helper still ends on SIGTERM.
         inbox.clear(kStatusPort);
         QCOMPARE(q(startWith(config)), QByteArray());
-        helper.stop();
+        QVERIFY(helper.stop());
         QCOMPARE(q(take(lib.stop())), QByteArray());
         inbox.clear(kStatusPort);
         QCOMPARE(q(take(lib.stop())), QByteArray("instance not started"));
