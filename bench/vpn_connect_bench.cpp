@@ -3,8 +3,10 @@
 // helper) with the helper already running, with the log lines of the median round on a time
 // line (where the time goes: API calls, configuration, helper probe, engine start); and the
 // wake-ups of this process and of the helper over an idle stretch, connected and not
-// (BENCH_IDLE_SECONDS, 60 by default, 0 to skip). Run: build/<dir>/bench/vpn_connect_bench
-// (as root, like the end-to-end test, so the helper starts without a prompt).
+// (BENCH_IDLE_SECONDS, 60 by default, 0 to skip), then connected with the usage statistics
+// recorded as the program records them, each beside the share that the program's own periodic
+// work accounts for. Run: build/<dir>/bench/vpn_connect_bench (as root, like the end-to-end
+// test, so the helper starts without a prompt).
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -27,6 +29,7 @@
 #include "base/platform/data_protection.h"
 #include "base/platform/preference_storage.h"
 #include "app/core/preferences/auth_service.h"
+#include "app/core/statistics/connection_statistics_service.h"
 #include "app/core/vpn/desktop_tun_platform_adapter.h"
 #include "app/core/vpn/singbox_desktop_tun_runtime.h"
 #include "app/core/vpn/vpn_connection_notifier.h"
@@ -76,7 +79,21 @@ long ownContextSwitches()
     return usage.ru_nvcsw + usage.ru_nivcsw;
 }
 
-void printIdleWakeups(const char* state, int seconds, pid_t helper)
+// The wake-ups that the program's periodic work accounts for over `seconds`. The connection
+// itself runs nothing periodic, connected or not, and neither does the helper between requests.
+// Recording the usage takes a sample every 2 s and follows the engine's statistics, which the
+// engine library reports each second from a thread of its own: a wake-up there, and one on the
+// event loop that receives the report.
+long expectedWakeups(bool recordingUsage, int seconds)
+{
+    if (!recordingUsage) return 0;
+    const long samples = seconds * 1000L / statistics::ConnectionStatisticsService::kSampleInterval.count();
+    const long engineReports = seconds;
+    return samples + 2 * engineReports;
+}
+
+// `baseline`: the figure over 60 s before the idle work was cut, or null where none was taken.
+void printIdleWakeups(const char* state, long expected, const char* baseline, int seconds, pid_t helper)
 {
     const long ownBefore = ownContextSwitches();
     const auto threadsBefore = bench::switchesByThread(::getpid());
@@ -86,8 +103,10 @@ void printIdleWakeups(const char* state, int seconds, pid_t helper)
     QEventLoop idle;
     QTimer::singleShot(seconds * 1000, &idle, &QEventLoop::quit);
     idle.exec();
-    std::printf("idle wake-ups over %d s, %s: client %ld, helper %ld\n", seconds, state,
-                ownContextSwitches() - ownBefore, helperSwitches() - helperBefore);
+    std::printf("idle wake-ups over %d s, %s: client %ld, helper %ld (periodic work accounts for client %ld,"
+                " helper 0; baseline over 60 s: %s)\n",
+                seconds, state, ownContextSwitches() - ownBefore, helperSwitches() - helperBefore, expected,
+                baseline ? baseline : "none taken");
     // By thread, for the ones alive at both ends: where the wake-ups come from.
     for (const auto& [name, count] : bench::switchesByThread(::getpid())) {
         const auto before = threadsBefore.find(name);
@@ -281,9 +300,15 @@ int connectFigure()
     if (const int idle =
             qEnvironmentVariableIsSet("BENCH_IDLE_SECONDS") ? qEnvironmentVariableIntValue("BENCH_IDLE_SECONDS") : 60;
         idle > 0) {
-        printIdleWakeups("disconnected", idle, helper);
+        printIdleWakeups("disconnected", 0, "client 5, helper 300", idle, helper);
         runToEnd(vpn->connect(), 30000);
-        if (waitFor(connected, 15000)) printIdleWakeups("connected", idle, helper);
+        if (waitFor(connected, 15000)) {
+            printIdleWakeups("connected", 0, "client 715, helper 300", idle, helper);
+            // The program starts the usage recorder at start-up; from here on it follows this
+            // connection as it does there.
+            c.read(statistics::connectionStatisticsRecorderProvider);
+            printIdleWakeups("connected, usage recorded", expectedWakeups(true, idle), nullptr, idle, helper);
+        }
         runToEnd(vpn->disconnect(), 15000);
         if (!waitFor(disconnected, 10000)) std::fprintf(stderr, "still not disconnected after the idle figures\n");
     }

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -101,14 +102,32 @@ void detach()
     }
 }
 
-int serve(int listener, RequestHandler& handler, LogFile& log)
+// How long the loop may sleep: until the first client's idle limit runs out, or for ever.
+timespec* untilFirstIdleLimit(const std::map<int, Client>& clients, timespec& storage)
+{
+    if (clients.empty()) return nullptr;
+    std::int64_t first = clients.begin()->second.lastActivityMs;
+    for (const auto& [fd, client] : clients) first = std::min(first, client.lastActivityMs);
+    const std::int64_t left = std::max<std::int64_t>(0, first + kIdleLimitMs - nowMs()) + 1;
+    storage = timespec{time_t(left / 1000), long(left % 1000) * 1000000};
+    return &storage;
+}
+
+// Sleeps in ppoll until a socket is ready, a client's idle limit runs out or SIGTERM/SIGINT
+// arrives. The signals stay blocked outside ppoll, so one that comes between the check of
+// g_terminate and the wait still ends the wait.
+int serve(int listener, RequestHandler& handler, LogFile& log, const sigset_t& waitMask)
 {
     std::map<int, Client> clients;
     while (!g_terminate && !handler.shutdownRequested()) {
         std::vector<pollfd> fds{{listener, POLLIN, 0}};
         for (const auto& [fd, client] : clients)
             fds.push_back({fd, short(client.output.empty() ? POLLIN : POLLIN | POLLOUT), 0});
-        if (::poll(fds.data(), fds.size(), 200) < 0 && errno != EINTR) break;
+        timespec timeout{};
+        if (::ppoll(fds.data(), fds.size(), untilFirstIdleLimit(clients, timeout), &waitMask) < 0) {
+            if (errno != EINTR) break;
+            continue;
+        }
         const std::int64_t now = nowMs();
 
         if (fds[0].revents & POLLIN) {
@@ -211,13 +230,18 @@ int main(int argc, char** argv)
     action.sa_handler = [](int) { g_terminate = 1; };
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
+    sigset_t stopSignals, waitMask;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    ::sigprocmask(SIG_BLOCK, &stopSignals, &waitMask);
     ::signal(SIGPIPE, SIG_IGN);
     ::signal(SIGHUP, SIG_IGN);
 
     if (!options->foreground) detach();
     log.write("listening on 127.0.0.1:" + std::to_string(port));
     RequestHandler handler(token);
-    serve(listener, handler, log);
+    serve(listener, handler, log, waitMask);
     ::close(listener);
     log.write(g_terminate ? "terminated by signal" : "shut down by request");
     return 0;

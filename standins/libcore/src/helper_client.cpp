@@ -103,7 +103,7 @@ std::optional<std::string> readHelperToken(const std::filesystem::path& workingD
 std::string helperRequest(uint16_t port, const std::string& token, const std::string& command, const json& options)
 {
     const std::string where = "helper on 127.0.0.1:" + std::to_string(port);
-    ConnectResult connected = connectTcp("127.0.0.1", port, kConnectTimeoutMs, nullptr);
+    ConnectResult connected = connectTcp("127.0.0.1", port, kConnectTimeoutMs, -1);
     if (connected.fd < 0)
         return where + " is not reachable: " + errorText(connected.error ? connected.error : ETIMEDOUT);
     json request{{"token", token}, {"command", command}};

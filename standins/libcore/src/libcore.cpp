@@ -40,6 +40,8 @@ constexpr int kUrlTestTimeoutMs = 3000;
 // Above 65000 the client reads a delay as a time-out; below 1 as not measured yet.
 constexpr int kFailedDelay = 65535;
 constexpr auto kReportInterval = std::chrono::seconds(1);
+// A subscription with nothing new to report: the active-groups client between two changes.
+constexpr auto kNotDue = Clock::time_point::max();
 
 struct Outbound {
     std::string type;
@@ -243,6 +245,10 @@ void reporterLoop(Engine& e)
         auto next = std::min_element(e.subscriptions.begin(), e.subscriptions.end(), [](const auto& a, const auto& b) {
                         return a.due < b.due;
                     })->due;
+        if (next == kNotDue) {
+            e.reportsChanged.wait(lock);
+            continue;
+        }
         if (Clock::now() < next) {
             e.reportsChanged.wait_until(lock, next);
             continue;
@@ -250,7 +256,8 @@ void reporterLoop(Engine& e)
         auto now = Clock::now();
         std::erase_if(e.subscriptions, [&](Subscription& s) {
             if (s.due > now) return false;
-            s.due = now + kReportInterval;
+            // Rates are sampled every second; the group list is sent when it changes.
+            s.due = s.command == kStatsCommand ? now + kReportInterval : kNotDue;
             if (s.nonTextFirst) {
                 s.nonTextFirst = false;
                 postNonText(e, s.port);
@@ -655,8 +662,8 @@ LIBCORE_EXPORT char* urlTest(char* groupTag)
             pending.push_back(std::async(std::launch::async, [outbound] {
                 if (outbound.server.empty() || outbound.port < 1 || outbound.port > 65535) return kFailedDelay;
                 auto begin = Clock::now();
-                libcore::ConnectResult r = libcore::connectTcp(outbound.server, static_cast<uint16_t>(outbound.port),
-                                                               kUrlTestTimeoutMs, nullptr);
+                libcore::ConnectResult r =
+                    libcore::connectTcp(outbound.server, static_cast<uint16_t>(outbound.port), kUrlTestTimeoutMs, -1);
                 if (r.fd < 0) return kFailedDelay;
                 ::close(r.fd);
                 auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begin).count();

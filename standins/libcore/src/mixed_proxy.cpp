@@ -20,8 +20,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Every wait is cut into short slices so that stop() is noticed within this time.
-constexpr int kSliceMs = 100;
 constexpr int kHandshakeTimeoutMs = 30000;
 constexpr int kDialTimeoutMs = 10000;
 constexpr size_t kMaxHeaderBytes = 16 * 1024;
@@ -49,11 +47,24 @@ bool sendAll(int fd, const std::string& text)
     return sendAll(fd, text.data(), text.size());
 }
 
+// Waits until `fd` is ready for `events`, `stopFd` becomes readable (stop() was called) or
+// `timeoutMs` runs out (-1: no limit). Returns the ready events of `fd`, 0 for none.
+int waitFor(int fd, short events, int stopFd, int timeoutMs)
+{
+    for (;;) {
+        pollfd fds[2] = {{fd, events, 0}, {stopFd, POLLIN, 0}};
+        int ready = ::poll(fds, 2, timeoutMs);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0 || fds[1].revents) return 0;
+        return fds[0].revents;
+    }
+}
+
 // Buffered reading of the handshake, bounded in time and cancelled by stop().
 class Reader {
 public:
-    Reader(int fd, const std::atomic<bool>& stopping)
-        : fd_(fd), stopping_(stopping), deadline_(Clock::now() + std::chrono::milliseconds(kHandshakeTimeoutMs))
+    Reader(int fd, int stopFd)
+        : fd_(fd), stopFd_(stopFd), deadline_(Clock::now() + std::chrono::milliseconds(kHandshakeTimeoutMs))
     { }
 
     bool need(size_t n)
@@ -88,13 +99,9 @@ public:
 private:
     bool fill()
     {
-        while (!stopping_) {
-            int wait = std::min(kSliceMs, remainingMs(deadline_));
-            if (wait == 0) return false;
-            pollfd p{fd_, POLLIN, 0};
-            int ready = ::poll(&p, 1, wait);
-            if (ready < 0 && errno != EINTR) return false;
-            if (ready <= 0) continue;
+        for (;;) {
+            int wait = remainingMs(deadline_);
+            if (wait == 0 || !waitFor(fd_, POLLIN, stopFd_, wait)) return false;
             char chunk[4096];
             ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
             if (n < 0 && errno == EINTR) continue;
@@ -102,11 +109,10 @@ private:
             buffer_.append(chunk, static_cast<size_t>(n));
             return true;
         }
-        return false;
     }
 
     int fd_;
-    const std::atomic<bool>& stopping_;
+    int stopFd_;
     Clock::time_point deadline_;
     std::string buffer_;
     size_t pos_ = 0;
@@ -178,7 +184,7 @@ std::string errorText(int error)
     return text;
 }
 
-ConnectResult connectTcp(const std::string& host, uint16_t port, int timeoutMs, const std::atomic<bool>* cancel)
+ConnectResult connectTcp(const std::string& host, uint16_t port, int timeoutMs, int cancelFd)
 {
     ConnectResult result;
     addrinfo hints{};
@@ -202,17 +208,9 @@ ConnectResult connectTcp(const std::string& host, uint16_t port, int timeoutMs, 
         int error = rc == 0 ? 0 : errno;
         if (error == EINPROGRESS) {
             error = ETIMEDOUT;
-            while (!(cancel && *cancel)) {
-                int wait = std::min(kSliceMs, remainingMs(deadline));
-                if (wait == 0) break;
-                pollfd p{fd, POLLOUT, 0};
-                int ready = ::poll(&p, 1, wait);
-                if (ready < 0 && errno != EINTR) break;
-                if (ready > 0) {
-                    socklen_t len = sizeof error;
-                    ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len);
-                    break;
-                }
+            if (int wait = remainingMs(deadline); wait > 0 && waitFor(fd, POLLOUT, cancelFd, wait)) {
+                socklen_t len = sizeof error;
+                ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len);
             }
         }
         if (error == 0) {
@@ -284,8 +282,9 @@ void MixedProxy::reapFinished(bool all)
 void MixedProxy::acceptLoop()
 {
     while (!stopping_) {
+        // Sleeps until a client comes or stop(); finished connections are reaped then.
         pollfd fds[2] = {{listener_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-        if (::poll(fds, 2, 1000) < 0 && errno != EINTR) break;
+        if (::poll(fds, 2, -1) < 0 && errno != EINTR) break;
         reapFinished(false);
         if (stopping_ || !(fds[0].revents & POLLIN)) continue;
         int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -304,8 +303,8 @@ namespace {
 // One client connection: its handshake, then the relay to the destination it asked for.
 class Session {
 public:
-    Session(int client, TrafficCounters& counters, const std::atomic<bool>& stopping)
-        : client_(client), counters_(counters), stopping_(stopping), in_(client, stopping)
+    Session(int client, TrafficCounters& counters, int stopFd)
+        : client_(client), counters_(counters), stopFd_(stopFd), in_(client, stopFd)
     {
         ++counters_.connectionsIn;
         ::setsockopt(client_, SOL_SOCKET, SO_SNDTIMEO, &kSendTimeout, sizeof kSendTimeout);
@@ -335,7 +334,7 @@ private:
 
     ConnectResult dial(const std::string& host, uint16_t port)
     {
-        ConnectResult r = connectTcp(host, port, kDialTimeoutMs, &stopping_);
+        ConnectResult r = connectTcp(host, port, kDialTimeoutMs, stopFd_);
         remote_ = r.fd;
         if (remote_ >= 0) {
             ++counters_.connectionsOut;
@@ -440,11 +439,13 @@ private:
     {
         bool clientOpen = true, remoteOpen = true;
         char chunk[16384];
-        while ((clientOpen || remoteOpen) && !stopping_) {
-            pollfd fds[2] = {{clientOpen ? client_ : -1, POLLIN, 0}, {remoteOpen ? remote_ : -1, POLLIN, 0}};
-            int n = ::poll(fds, 2, kSliceMs);
+        while (clientOpen || remoteOpen) {
+            pollfd fds[3] = {
+                {clientOpen ? client_ : -1, POLLIN, 0}, {remoteOpen ? remote_ : -1, POLLIN, 0}, {stopFd_, POLLIN, 0}};
+            int n = ::poll(fds, 3, -1);
             if (n < 0 && errno != EINTR) return;
             if (n <= 0) continue;
+            if (fds[2].revents) return;
             for (int i = 0; i < 2; ++i) {
                 if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
                 bool up = i == 0;
@@ -466,7 +467,7 @@ private:
     int client_;
     int remote_ = -1;
     TrafficCounters& counters_;
-    const std::atomic<bool>& stopping_;
+    int stopFd_;
     Reader in_;
 };
 
@@ -474,7 +475,7 @@ private:
 
 void MixedProxy::serve(Connection& connection)
 {
-    Session(connection.client, counters_, stopping_).run();
+    Session(connection.client, counters_, wake_[0]).run();
     connection.done = true;
 }
 

@@ -35,9 +35,9 @@ struct ConnectResult {
 // strerror() in the lower-case form engine messages use ("connection refused").
 std::string errorText(int error);
 
-// Tries every address of host in turn. Polls `cancel` (may be null) so a stopping proxy
-// does not wait for the whole timeout.
-ConnectResult connectTcp(const std::string& host, uint16_t port, int timeoutMs, const std::atomic<bool>* cancel);
+// Tries every address of host in turn. Gives up at once when `cancelFd` (-1 for none) becomes
+// readable, so a stopping proxy does not wait for the whole timeout.
+ConnectResult connectTcp(const std::string& host, uint16_t port, int timeoutMs, int cancelFd);
 
 class MixedProxy {
 public:

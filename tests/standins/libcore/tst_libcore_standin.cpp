@@ -15,7 +15,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
+#include <future>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -289,14 +291,17 @@ public:
                    5000)
             && process_.state() == QProcess::Running;
     }
-    void stop()
+    // True when SIGTERM alone ended it, with a clean exit.
+    bool stop()
     {
-        if (process_.state() == QProcess::NotRunning) return;
+        if (process_.state() == QProcess::NotRunning) return false;
         process_.terminate(); // SIGTERM to this child's id
         if (!process_.waitForFinished(3000)) {
             process_.kill();
             process_.waitForFinished(3000);
+            return false;
         }
+        return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
     }
 
 private:
@@ -566,6 +571,38 @@ private slots:
         ::close(fd);
     }
 
+    // The proxy's threads sleep until there is something to do; stop() must still reach each
+    // one wherever it waits, and close its client.
+    void stopEndsWaitingConnections_data()
+    {
+        QTest::addColumn<bool>("handshakeDone");
+        QTest::newRow("idle tunnel") << true;
+        QTest::newRow("handshake half sent") << false;
+    }
+    void stopEndsWaitingConnections()
+    {
+        QFETCH(bool, handshakeDone);
+        EchoServer echo;
+        QCOMPARE(q(startWith(writeConfig(mixedPort))), QByteArray());
+        int fd = connectLoopback(mixedPort);
+        QVERIFY(fd >= 0);
+        if (handshakeDone) {
+            sendText(fd, "CONNECT 127.0.0.1:" + std::to_string(echo.port()) + " HTTP/1.1\r\n\r\n");
+            QVERIFY(q(receiveUntil(fd, "\r\n\r\n")).startsWith("HTTP/1.1 200 "));
+        } else {
+            sendText(fd, "CONNECT 127.0.0.1:");
+        }
+        // Far below the 30 s handshake limit: a thread that missed the stop would hold it up.
+        auto stopping = std::async(std::launch::async, [this] { return take(lib.stop()); });
+        QCOMPARE(stopping.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+        QCOMPARE(q(stopping.get()), QByteArray());
+        // Closed, not timed out (SO_RCVTIMEO 5 s); bytes the proxy had not read yet make it a reset.
+        char byte;
+        const ssize_t got = ::recv(fd, &byte, 1, 0);
+        QVERIFY2(got == 0 || (got < 0 && errno == ECONNRESET), std::strerror(errno));
+        ::close(fd);
+    }
+
     void unreachableDestinations_data()
     {
         QTest::addColumn<bool>("socks");
@@ -648,7 +685,6 @@ private slots:
             {{"type", "trojan"}, {"tag", "auto-2"}, {"server", "127.0.0.1"}, {"server_port", reachable.port()}},
         });
         QCOMPARE(q(startWith(writeConfig(mixedPort, outbounds))), QByteArray());
-        inbox.clear(port);
         std::map<std::string, int> delays;
         auto item = [&](const char* tag, const char* type) {
             return json{{"tag", tag}, {"type", type}, {"url-test-delay", delays[tag]}};
@@ -672,8 +708,8 @@ private slots:
         QCOMPARE(q(inbox.nextText(port)), q(groups("auto-1", "auto-1")));
 
         // Testing "auto" measures its members and follows the fastest; "fast" keeps its choice.
+        // Each change sends the list once: nothing else arrives in between.
         QCOMPARE(q(take(lib.urlTest(Arg("auto")))), QByteArray());
-        inbox.clear(port);
         json tested = json::parse(inbox.nextText(port));
         const int delay = tested[1]["items"][1]["url-test-delay"];
         QVERIFY2(delay >= 1 && delay <= 65000, std::to_string(delay).c_str());
@@ -681,14 +717,14 @@ private slots:
         QCOMPARE(q(tested.dump()), q(groups("auto-2", "auto-1")));
 
         QCOMPARE(q(take(lib.urlTest(Arg("fast")))), QByteArray());
-        inbox.clear(port);
         tested = json::parse(inbox.nextText(port));
         delays = {{"auto-1", 65535}, {"auto-2", tested[2]["items"][2]["url-test-delay"]}, {"ghost", 65535}};
         QCOMPARE(q(tested.dump()), q(groups("auto-2", "auto-2")));
 
         take(lib.stop());
-        inbox.clear(port);
         QCOMPARE(q(inbox.nextText(port)), QByteArray("[]"));
+        // An unchanged list is not sent again.
+        QCOMPARE(q(inbox.nextText(port, 1500)), QByteArray("<none>"));
         QCOMPARE(q(take(lib.urlTest(Arg("auto")))), QByteArray("outbound group not found: auto"));
     }
 
@@ -800,10 +836,11 @@ private slots:
         QVERIFY(helperCall(helperPort, kToken, "status")["tun"].is_object());
         QCOMPARE(q(take(lib.changeConfigOptions(Arg(kTunOptions)))), QByteArray());
 
-        // A helper that has gone away does not keep the engine from stopping.
+        // A helper that has gone away does not keep the engine from stopping. Asleep between
+        // requests, the helper still ends on SIGTERM.
         inbox.clear(kStatusPort);
         QCOMPARE(q(startWith(config)), QByteArray());
-        helper.stop();
+        QVERIFY(helper.stop());
         QCOMPARE(q(take(lib.stop())), QByteArray());
         inbox.clear(kStatusPort);
         QCOMPARE(q(take(lib.stop())), QByteArray("instance not started"));
