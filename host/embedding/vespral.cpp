@@ -73,6 +73,7 @@ Engine::Engine(Project project, QQuickWindow* window)
 Engine::~Engine()
 {
     if (m_root) delete m_root.data();
+    m_preloads.clear();
     m_qml.reset();
     if (g_instance == this) g_instance = nullptr;
 }
@@ -151,8 +152,16 @@ void Engine::forceRedraw()
     if (m_window) m_window->update();
 }
 
+void Engine::preload(const QList<QUrl>& urls)
+{
+    for (const QUrl& url : urls)
+        m_preloads.push_back(std::make_unique<QQmlComponent>(m_qml.get(), url, QQmlComponent::Asynchronous));
+}
+
 bool Engine::runApp(const QUrl& url, const QVariantMap& properties)
 {
+    // A local component that is still compiling on the loader thread is finished here, on this
+    // thread, before it is created.
     QQmlComponent component(m_qml.get(), url);
     QObject* object = component.isReady() ? component.createWithInitialProperties(properties) : nullptr;
     auto* item = qobject_cast<QQuickItem*>(object);
@@ -164,6 +173,8 @@ bool Engine::runApp(const QUrl& url, const QVariantMap& properties)
     }
     if (m_root) delete m_root.data();
     m_root = item;
+    // The root and the pages it pushed hold what they use; the rest of the preloads go.
+    m_preloads.clear();
     if (m_window) {
         item->setParentItem(m_window->contentItem());
         item->setSize(m_window->contentItem()->size());
@@ -204,7 +215,8 @@ void traceStartupOnFirstSwap(QQuickWindow* window)
             QFile rollup(QStringLiteral("/proc/self/smaps_rollup"));
             if (rollup.open(QIODevice::ReadOnly))
                 for (const QByteArray& line : rollup.readAll().split('\n'))
-                    if (line.startsWith("Private_Dirty:")) privateDirtyKb = line.mid(14).trimmed().split(' ').value(0).toLongLong();
+                    if (line.startsWith("Private_Dirty:"))
+                        privateDirtyKb = line.mid(14).trimmed().split(' ').value(0).toLongLong();
             if (out.open(QIODevice::WriteOnly))
                 out.write(QByteArray::number(ms, 'f', 2) + ' ' + QByteArray::number(privateDirtyKb));
             QCoreApplication::exit(0);

@@ -21,6 +21,7 @@
 #include <QQuickWindow>
 
 class QLibrary;
+class QQmlComponent;
 class QQmlEngine;
 
 #if defined(VESPRAL_BUILDING)
@@ -139,7 +140,11 @@ public:
     void setNextFrameCallback(std::function<void()> callback);
     void forceRedraw();
 
+    /// Starts compiling the components at `urls` (and loading their imports) on the QML
+    /// loader thread, so that runApp() and the first pages find them ready. Nothing is created.
+    void preload(const QList<QUrl>& urls);
     /// Creates the root component from `url` into the window, with the given properties.
+    /// A component still compiling from preload() is waited for.
     bool runApp(const QUrl& url, const QVariantMap& properties = {});
     QQuickItem* rootItem() const { return m_root; }
 
@@ -164,6 +169,8 @@ private:
     std::vector<std::unique_ptr<PluginRegistrar>> m_registrars;
     std::map<QString, QPointer<QObject>> m_services;
     QPointer<QQuickItem> m_root;
+    // Held until the root is created: the loader keeps a compiled type only while it is used.
+    std::vector<std::unique_ptr<QQmlComponent>> m_preloads;
     int m_deferrals = 0;
     bool m_firstFrameShown = false;
     std::function<void()> m_nextFrame;

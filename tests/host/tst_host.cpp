@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QFile>
 #include <QPointer>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -10,6 +11,7 @@
 #include "host/plugin_registrant.h"
 #include "host/vespral_window.h"
 #include "host/win32_window.h"
+#include "vespral.h"
 
 using namespace tavrel::host;
 
@@ -106,6 +108,53 @@ private slots:
         QTemporaryDir empty;
         VespralWindow w(p, vespral::Project(empty.path()));
         QVERIFY(!w.CreateTopLevel("Tavrel", {10, 10}, {400, 740}));
+    }
+
+    // The root is compiled on the loader thread while start-up runs; creating it right after
+    // (the compile still under way) or after a failed compile behaves as a plain load does.
+    void preloadedRootIsCreatedWhetherOrNotItsCompileEnded_data()
+    {
+        QTest::addColumn<bool>("waitForCompile");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("created at once") << false << true;
+        QTest::newRow("created after the compile") << true << true;
+        QTest::newRow("broken root, at once") << false << false;
+    }
+    void preloadedRootIsCreatedWhetherOrNotItsCompileEnded()
+    {
+        QFETCH(bool, waitForCompile);
+        QFETCH(bool, valid);
+        QTemporaryDir dir;
+        const auto write = [&dir](const QString& name, const QByteArray& text) {
+            QFile f(dir.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(text);
+        };
+        write("Card.qml",
+              "import QtQuick\nRectangle { property string label: \"card\"; Text { text: parent.label } }\n");
+        write("Root.qml",
+              valid ? "import QtQuick\nItem { objectName: \"root\"; Card { objectName: \"card\" } }\n"
+                    : "import QtQuick\nItem { NoSuchType {} }\n");
+        QQuickWindow window;
+        vespral::Engine engine(vespral::Project(dir.path()), &window);
+        QStringList errors;
+        engine.setFrameworkErrorHook([&errors](const vespral::FrameworkErrorDetails& d) { errors << d.exception; });
+        const QUrl root = QUrl::fromLocalFile(dir.filePath("Root.qml"));
+        engine.preload({root, QUrl::fromLocalFile(dir.filePath("Card.qml"))});
+        if (waitForCompile) QTest::qWait(200);
+
+        QCOMPARE(engine.runApp(root), valid);
+        if (valid) {
+            QVERIFY(engine.rootItem());
+            QCOMPARE(engine.rootItem()->objectName(), QStringLiteral("root"));
+            QCOMPARE(engine.rootItem()->parentItem(), window.contentItem());
+            QVERIFY(engine.rootItem()->findChild<QQuickItem*>("card"));
+            QVERIFY(errors.isEmpty());
+        } else {
+            QVERIFY(!engine.rootItem());
+            QCOMPARE(errors.size(), 1);
+            QVERIFY2(errors.first().contains("NoSuchType"), qPrintable(errors.first()));
+        }
     }
 
     void destroyingTheWindowEndsTheLoopWithZero()

@@ -69,6 +69,10 @@ void appMain(vespral::Engine* engine)
     // The native splash stays up until the running face's splash page releases the frame.
     engine->deferFirstFrame();
     qml::registerTypes();
+    // Face B's root and its first page compile (and their imports load) on the QML loader
+    // thread while the start-up steps run, so the root is ready the moment they end.
+    engine->preload(
+        {QUrl(QStringLiteral("qrc:/Tavrel/App/App.qml")), QUrl(QStringLiteral("qrc:/Tavrel/App/SplashPage.qml"))});
     // Hosted pages open in windows of the web engine, whose library (beside this one in the
     // program's data folder) is loaded with the first page.
     std::vector<di::Override> plugins{platform::webViewWindowsProvider.overrideWith([](di::Ref& ref) {
