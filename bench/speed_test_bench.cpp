@@ -4,15 +4,19 @@
 // Rounds alternate between the two; medians are printed with their ratio. Run:
 // build/<dir>/bench/speed_test_bench [rounds]
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QProcess>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+
+#include <qcoro/qcorotask.h>
 
 #include "app/core/api/http_transport.h"
 #include "app/feature/speed_test/data/speed_test_service.h"
 #include "tests/fixtures/backend_fixture.h"
-#include "tests/support/await.h"
 
 using namespace tavrel;
 using namespace tavrel::speed_test;
@@ -29,10 +33,35 @@ double median(std::vector<double> v)
 double curlMbps(const QString& url, const QString& caFile)
 {
     QProcess curl;
-    curl.start(QStringLiteral("curl"), {"-s", "-o", "/dev/null", "--cacert", caFile, "--max-time", "4", "-w",
-                                        "%{speed_download}", url});
+    curl.start(QStringLiteral("curl"),
+               {"-s", "-o", "/dev/null", "--cacert", caFile, "--max-time", "4", "-w", "%{speed_download}", url});
     if (!curl.waitForFinished(15000)) return 0;
     return curl.readAllStandardOutput().trimmed().toDouble() * 8 / 1e6;
+}
+
+using RunResult = std::expected<SpeedTestResult, QString>;
+
+/// One run on an event loop that waits for its events, as the program's does. (The tests' await
+/// polls the loop every 10 ms, which let the socket's data pile up between rounds: the figure
+/// was the poll's, not the reader's.)
+RunResult runOnce(SpeedTestService& service)
+{
+    QEventLoop loop;
+    std::optional<RunResult> result;
+    const auto run = [&]() -> QCoro::Task<> {
+        const SpeedTestProgress progress = [](double, const QString&) {};
+        result = co_await service.startSpeedTest(SpeedTestType::comprehensive, progress);
+        loop.quit();
+    };
+    QCoro::Task<> running = run();
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    if (!result) loop.exec();
+    if (!result) {
+        // Still running: its frame refers to this one, so nothing may return past it.
+        std::fprintf(stderr, "the run did not end in 60 s\n");
+        std::exit(1);
+    }
+    return *result;
 }
 
 /// The mean of one run's download windows, in Mbps.
@@ -42,8 +71,7 @@ double clientMbps(SpeedTestService& service)
     auto sub = service.speedStream()->listen([&](const engine::Stream<SpeedDataPoint>::Event& e) {
         if (e && e->downloadSpeed > 0) down.push_back(e->downloadSpeed);
     });
-    const SpeedTestProgress progress = [](double, const QString&) {};
-    const auto result = test::await(service.startSpeedTest(SpeedTestType::comprehensive, progress), 60000);
+    const RunResult result = runOnce(service);
     if (!result) {
         std::fprintf(stderr, "run failed: %s\n", qPrintable(result.error()));
         return 0;

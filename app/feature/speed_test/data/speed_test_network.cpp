@@ -47,7 +47,14 @@ public:
     ~SocketDownload() override { drop(); }
 
 private:
-    static constexpr qsizetype kReadSize = qsizetype(1) << 20;
+    /// What the socket holds at most, ciphertext and plain text alike. Unbounded, the TLS socket
+    /// takes the kernel's whole queue into a buffer of its own and copies all of it again for each
+    /// piece it decrypts: behind a fast sender it grew to tens of megabytes and the copying
+    /// starved the reading, a tenth of what the line carried. Bounded, the bytes wait in the
+    /// kernel, whose window holds the sender back. Above 64 KiB each round's buffers go back and
+    /// forth to the system allocator, a page fault for every read.
+    static constexpr qint64 kSocketBuffer = 64 * 1024;
+    static constexpr qsizetype kReadSize = kSocketBuffer;
     static constexpr int kMaxRedirects = 5;
     /// Connections in a row that ended before a body byte: the server is not serving.
     static constexpr int kMaxEmptyConnections = 3;
@@ -72,13 +79,15 @@ private:
     {
         drop();
         const bool tls = m_url.scheme() == u"https";
-        if (!tls && m_url.scheme() != u"http") return fail(QStringLiteral("Unsupported address: %1").arg(m_url.toString()));
+        if (!tls && m_url.scheme() != u"http")
+            return fail(QStringLiteral("Unsupported address: %1").arg(m_url.toString()));
         if (++m_emptyConnections > kMaxEmptyConnections)
             return fail(QStringLiteral("The server closed the connection without sending the file"));
         m_stream.restart();
         m_socket = std::make_unique<QSslSocket>();
         m_socket->setProxy(QNetworkProxy::NoProxy);
         m_socket->setSslConfiguration(m_tls);
+        m_socket->setReadBufferSize(kSocketBuffer);
         connect(m_socket.get(), &QSslSocket::readyRead, this, &SocketDownload::readAvailable);
         connect(
             m_socket.get(), &QAbstractSocket::disconnected, this,
