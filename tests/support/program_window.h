@@ -351,15 +351,25 @@ public:
         if (!view) return true;
         auto* content = view->property("contentItem").value<QQuickItem*>();
         if (!content) return false;
-        const qreal top = item->mapToItem(content, QPointF(0, 0)).y();
-        const qreal bottom = top + item->height();
-        const qreal y = view->property("contentY").toReal();
-        const qreal maxY = std::max(0.0, view->property("contentHeight").toReal() - view->height());
-        qreal wanted = y;
-        if (bottom + 16 > y + view->height()) wanted = bottom + 16 - view->height();
-        if (top - 16 < wanted) wanted = top - 16;
-        view->setProperty("contentY", std::clamp(wanted, 0.0, maxY));
-        return true;
+        // The page may still be laying out (its height grows as its lists fill): scroll again
+        // after each pass of the event loop until the item's middle is inside the view and the
+        // window.
+        return QTest::qWaitFor(
+            [&] {
+                const qreal top = item->mapToItem(content, QPointF(0, 0)).y();
+                const qreal bottom = top + item->height();
+                const qreal y = view->property("contentY").toReal();
+                const qreal maxY = std::max(0.0, view->property("contentHeight").toReal() - view->height());
+                qreal wanted = y;
+                if (bottom + 16 > y + view->height()) wanted = bottom + 16 - view->height();
+                if (top - 16 < wanted) wanted = top - 16;
+                view->setProperty("contentY", std::clamp(wanted, 0.0, maxY));
+                const QPointF middle = item->mapToItem(view, QPointF(item->width() / 2, item->height() / 2));
+                const QPointF inWindow = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+                return middle.y() >= 0 && middle.y() <= view->height() && item->window() && inWindow.y() >= 0
+                    && inWindow.y() <= item->window()->height();
+            },
+            5000);
     }
 
     /// Runs `script` in the program's QML, in the scope of one of its own items (so the
