@@ -350,6 +350,23 @@ private slots:
         QVERIFY(!c->read(AuthService::accessToken));
         QVERIFY(!c->read(AuthService::userId));
         QVERIFY(!c->read(AuthService::localUserInfoProvider));
+
+        // A parallel request finds the session expired and signs out here while the logout's
+        // answer is still on its way: the client the logout ran on is replaced and cancels it,
+        // and the logout has still done what it was for.
+        QVERIFY(test::await(repo(*c)->userLogin(QStringLiteral("13800138000"), QStringLiteral("123456")), 15000));
+        m_backend.failNext({{"path", "/api/login_out"}, {"status", 0}, {"delayMs", 1500}});
+        const int errorsBefore = int(toasts.errors().size());
+        std::optional<bool> loggedOut;
+        auto pending = [](auto repository, std::optional<bool>& out) -> QCoro::Task<> {
+            out = bool(co_await repository->logout());
+        }(repo(*c), loggedOut);
+        QTest::qWait(300);
+        test::await(c->read(authServiceProvider)->logout(), 15000);
+        QVERIFY(QTest::qWaitFor([&] { return loggedOut.has_value(); }, 15000));
+        QVERIFY(*loggedOut);
+        QVERIFY(!c->read(loginStateProvider));
+        QCOMPARE(int(toasts.errors().size()), errorsBefore);
     }
 
     // The sign-in checks, before any request.

@@ -77,16 +77,29 @@ QCoro::Task<api::Result<api::Done>> AuthDataRepository::resetPassword(QString ol
 }
 
 namespace {
+bool wasCancelled(const api::ResponseFailure& failure)
+{
+    const auto* dio = failure.asDioError();
+    return dio && dio->error.kind == api::HttpFailureKind::cancel;
+}
+
 /// Runs an account call that ends the session and, when the service agreed, signs out here.
 /// A local sign-out failure does not undo what the service already did.
 /// `keepAlive` holds the data source for as long as its call runs.
+/// `doneWhenSignedOutMeanwhile`: a call cancelled because the session already ended here (a
+/// parallel request found the token expired, and the client it ran on was replaced) still
+/// reached its goal; for a sign-out that is success, not a failure to show.
 QCoro::Task<api::Result<api::Done>> endSessionAfter(std::shared_ptr<void> keepAlive,
                                                     QCoro::Task<api::Result<api::Done>> call, QPointer<di::Container> c,
-                                                    QString failurePrefix)
+                                                    QString failurePrefix, bool doneWhenSignedOutMeanwhile)
 {
     try {
         auto r = co_await std::move(call);
-        if (!r) co_return std::unexpected(r.error());
+        if (!r) {
+            const bool signedOutMeanwhile = doneWhenSignedOutMeanwhile && wasCancelled(r.error()) && c
+                                            && !c->read(authServiceProvider)->isLoggedIn();
+            if (!signedOutMeanwhile) co_return std::unexpected(r.error());
+        }
         try {
             if (c) co_await c->read(authServiceProvider)->logout();
         } catch (...) { }
@@ -100,12 +113,14 @@ QCoro::Task<api::Result<api::Done>> endSessionAfter(std::shared_ptr<void> keepAl
 
 QCoro::Task<api::Result<api::Done>> AuthDataRepository::logout()
 {
-    return endSessionAfter(m_datasource, m_datasource->logout(), m_container, QStringLiteral("退出登录失败: "));
+    return endSessionAfter(m_datasource, m_datasource->logout(), m_container, QStringLiteral("退出登录失败: "),
+                           true);
 }
 
 QCoro::Task<api::Result<api::Done>> AuthDataRepository::userBan()
 {
-    return endSessionAfter(m_datasource, m_datasource->revokeAccount(), m_container, QStringLiteral("用户注销失败: "));
+    return endSessionAfter(m_datasource, m_datasource->revokeAccount(), m_container,
+                           QStringLiteral("用户注销失败: "), false);
 }
 
 QCoro::Task<api::Result<UserInfo>> AuthDataRepository::loadUserInfo()
