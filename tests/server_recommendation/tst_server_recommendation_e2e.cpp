@@ -2,17 +2,17 @@
 // stand-in and the real TavrelCli helper. The stand-in's lines get nodes of their own on
 // loopback: one line's nodes answer at once, one line's nodes make the connect wait for the
 // kernel's SYN retransmission (about a second: the listener's queue is full when the first SYN
-// arrives and is drained only after the kernel dropped it), and the other lines' nodes do not
+// arrives and is drained only once that SYN was seen, so the kernel drops it), and the other lines' nodes do not
 // listen at all. The user opens "/ai-optimization" (no screen links to it yet, so the route is
 // pushed), sees the lines ranked by what was measured, switches to gaming, and connects from
 // the best card: "已连接到" shows once the real connection is connected.
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <arpa/inet.h>
 #include <atomic>
 #include <fcntl.h>
+#include <linux/filter.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
@@ -27,24 +27,61 @@ using tavrel::test::portOpen;
 
 namespace {
 
-/// Listen-queue overflows of this network namespace (TcpExt ListenOverflows).
-long long listenOverflows()
-{
-    QFile f(QStringLiteral("/proc/net/netstat"));
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    const QList<QByteArray> lines = f.readAll().split('\n');
-    for (int i = 0; i + 1 < lines.size(); i += 2) {
-        const QList<QByteArray> names = lines[i].split(' ');
-        const QList<QByteArray> values = lines[i + 1].split(' ');
-        const int at = names.indexOf("ListenOverflows");
-        if (at >= 0 && at < values.size()) return values[at].toLongLong();
+/// The SYNs that reach this host for one TCP port, seen through a raw socket (root only): the
+/// kernel hands a raw TCP socket a copy of each segment before TCP itself takes it, whether or
+/// not TCP then drops it. A socket filter keeps only first SYNs to the port, so the busy
+/// loopback of other tests can neither crowd them out nor be mistaken for them.
+class SynWatch {
+public:
+    explicit SynWatch(quint16 port)
+    {
+        m_fd = ::socket(AF_INET, SOCK_RAW | SOCK_NONBLOCK, IPPROTO_TCP);
+        if (m_fd < 0) return;
+        sock_filter code[] = {
+            BPF_STMT(BPF_LDX | BPF_B | BPF_MSH, 0),              // x = IP header length
+            BPF_STMT(BPF_LD | BPF_H | BPF_IND, 2),               // destination port
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, port, 0, 3),
+            BPF_STMT(BPF_LD | BPF_B | BPF_IND, 13),              // TCP flags
+            BPF_STMT(BPF_ALU | BPF_AND | BPF_K, 0x12),           // SYN and ACK
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0x02, 1, 0),     // SYN alone
+            BPF_STMT(BPF_RET | BPF_K, 0),
+            BPF_STMT(BPF_RET | BPF_K, 0xffff),
+        };
+        sock_fprog program{sizeof code / sizeof code[0], code};
+        if (::setsockopt(m_fd, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program) != 0) {
+            ::close(m_fd);
+            m_fd = -1;
+            return;
+        }
+        // Segments that arrived before the filter was in place may still be queued.
+        discard();
     }
-    return -1;
-}
+    ~SynWatch()
+    {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    bool valid() const { return m_fd >= 0; }
+    /// Whether a SYN came since the last call.
+    bool arrived()
+    {
+        return discard() > 0;
+    }
+
+private:
+    int discard()
+    {
+        int seen = 0;
+        char packet[128];
+        while (m_fd >= 0 && ::recv(m_fd, packet, sizeof packet, MSG_TRUNC) >= 0) ++seen;
+        return seen;
+    }
+    int m_fd = -1;
+};
 
 /// A node that answers at once (`slow` false) or only after one SYN retransmission (`slow`):
-/// a listener with a one-place queue kept full by a connection of its own; once the kernel has
-/// dropped a SYN for it, the filler is taken out so the retransmitted SYN gets in.
+/// a listener with a one-place queue kept full by a connection of its own; once a SYN for it
+/// has arrived (and the kernel dropped it), the filler is taken out so the retransmitted SYN
+/// gets in.
 class NodeListener {
 public:
     explicit NodeListener(bool slow) : m_slow(slow)
@@ -59,7 +96,10 @@ public:
         m_port = ntohs(a.sin_port);
         ::listen(m_fd, m_slow ? 0 : 64);
         ::fcntl(m_fd, F_SETFL, O_NONBLOCK);
-        if (m_slow) fill();
+        if (m_slow) {
+            m_syns = std::make_unique<SynWatch>(m_port);
+            fill();
+        }
         m_thread = std::thread([this] { run(); });
     }
     ~NodeListener()
@@ -70,6 +110,8 @@ public:
         ::close(m_fd);
     }
     quint16 port() const { return m_port; }
+    /// Whether a slow node can tell when a SYN for it arrived.
+    bool ready() const { return !m_slow || m_syns->valid(); }
 
 private:
     void fill()
@@ -81,13 +123,15 @@ private:
         a.sin_port = htons(m_port);
         ::connect(filler, reinterpret_cast<sockaddr*>(&a), sizeof a);
         m_held.push_back(filler);
-        QThread::msleep(20);
-        m_overflows = listenOverflows();
+        // The filler's own SYN is not a probe.
+        m_syns->arrived();
     }
     void run()
     {
         while (!m_stop) {
-            if (!m_slow || listenOverflows() > m_overflows) {
+            if (!m_slow || m_syns->arrived()) {
+                // The raw copy comes just before TCP itself drops the SYN: let it.
+                if (m_slow) QThread::msleep(20);
                 // Takes whatever waits (the filler or probes) and closes it.
                 bool took = false;
                 for (int fd; (fd = ::accept(m_fd, nullptr, nullptr)) >= 0;) {
@@ -115,7 +159,7 @@ private:
     int m_fd = -1;
     quint16 m_port = 0;
     std::vector<int> m_held;
-    long long m_overflows = 0;
+    std::unique_ptr<SynWatch> m_syns;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };
@@ -179,10 +223,10 @@ private slots:
     {
         if (::geteuid() != 0) QSKIP("the helper starts directly only as root");
         if (portOpen(kHelperPort) || portOpen(kEngineProxyPort)) QSKIP("the helper or engine ports are taken");
-        if (listenOverflows() < 0) QSKIP("no listen-queue counters here");
         QVERIFY(m_backend.start());
         m_quick = std::make_unique<NodeListener>(false);
         m_slow = std::make_unique<NodeListener>(true);
+        QVERIFY2(m_slow->ready(), "no raw socket to see the slow node's SYNs");
         const int closed = closedPort();
         m_backend.control(QStringLiteral("/control/node/ports"),
                           {{"ports",
