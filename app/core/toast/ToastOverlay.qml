@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Tavrel.App
 
 // Draws the toast service's toasts over every screen: message toasts at the top centre, one
@@ -57,15 +56,12 @@ Item {
             Component.onCompleted: entered = true
 
             // A message toast: flat card, coloured mark, the message as its only text.
-            DropShadow {
-                anchors.fill: messageCard
-                visible: !slot.loading
-                source: messageCard
+            SoftShadow {
+                target: messageCard
                 color: "#14000000"
-                verticalOffset: 20
-                radius: 30
-                samples: 61
-                transparentBorder: true
+                offsetY: 20
+                // The blur radius 30 of the design: the shadow reaches 30 beyond the card.
+                blur: 60
             }
             Rectangle {
                 id: messageCard

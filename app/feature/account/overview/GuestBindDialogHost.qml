@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import Tavrel.App
 
@@ -8,95 +7,31 @@ import Tavrel.App
 Item {
     id: host
 
-    visible: controller.open
+    readonly property bool showing: controller.open
+
+    visible: showing
+    onShowingChanged: build()
+    Component.onCompleted: build()
+
+    function build() {
+        if (showing) dialog.setSource("GuestBindDialogContent.qml", { controller: controller })
+        else dialog.source = ""
+    }
 
     GuestBindDialogController {
         id: controller
     }
 
     WindowLayer {
-        shown: controller.open
+        shown: host.showing
         z: 902
 
-        Item {
+        // Built when it shows (GuestBindDialogContent): a dialog nobody sees costs the
+        // start-up nothing.
+        Loader {
+            id: dialog
             anchors.fill: parent
             focus: true
-            Keys.onEscapePressed: event => event.accepted = true
-            Keys.onBackPressed: event => event.accepted = true
-
-            Rectangle {
-                anchors.fill: parent
-                color: Qt.rgba(0, 0, 0, 0.54)
-            }
-            // Taps on the barrier stay here and change nothing.
-            MouseArea {
-                objectName: "guestBindBarrier"
-                anchors.fill: parent
-            }
-
-            BrandDialog {
-                id: dialog
-                objectName: "guestBindDialog"
-                anchors.centerIn: parent
-                title: "绑定账号，永久保存会员权益"
-                message: "当前为游客状态，绑定手机号或邮箱后，会员权益不会因更换设备而丢失。"
-                actions: [
-                    { label: "稍后再说", onPressed: function() { controller.later() } },
-                    { label: "立即绑定", isPrimary: true, onPressed: function() { controller.bindNow() } }
-                ]
-
-                Column {
-                    width: parent.width
-                    spacing: 10
-                    Repeater {
-                        model: [
-                            { number: "1", title: "保存会员权益", line: "换机或重装后仍可找回" },
-                            { number: "2", title: "提升账号安全", line: "支持身份验证和异常保护" }
-                        ]
-                        delegate: BrandInfoBox {
-                            id: option
-                            required property var modelData
-                            width: parent.width
-                            Row {
-                                width: parent.width
-                                spacing: 10
-                                Rectangle {
-                                    width: 22
-                                    height: 22
-                                    radius: 6
-                                    color: option.tokens.primaryAction
-                                    Text {
-                                        anchors.centerIn: parent
-                                        text: option.modelData.number
-                                        color: "#FFFFFFFF"
-                                        font.pixelSize: 12
-                                        font.bold: true
-                                    }
-                                }
-                                Column {
-                                    width: parent.width - 32
-                                    spacing: 2
-                                    Text {
-                                        width: parent.width
-                                        text: option.modelData.title
-                                        color: option.tokens.textPrimary
-                                        font.pixelSize: 14
-                                        font.bold: true
-                                        wrapMode: Text.Wrap
-                                    }
-                                    Text {
-                                        width: parent.width
-                                        text: option.modelData.line
-                                        color: option.tokens.textSecondary
-                                        font.pixelSize: 12
-                                        wrapMode: Text.Wrap
-                                    }
-                                }
-                            }
-                        }
-                    }
-                }
-            }
         }
     }
 }

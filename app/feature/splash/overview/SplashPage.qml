@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Tavrel.App
 
 // Face B's start screen on "/splash": the turning logo, the name and a short progress bar,
@@ -19,6 +18,22 @@ Rectangle {
     property real fill: 0
 
     color: "#FF0D0B1A"
+
+    // Set once the page's first frame is on screen; the gradients over the texts load then.
+    property bool shown: false
+
+    onShownChanged: if (shown) {
+        titleGradient.setSource("SplashGradientText.qml",
+                                { source: title, vertical: true, from: "#FFFFFFFF", to: "#FFA0A0A0" })
+        sloganGradient.setSource("SplashGradientText.qml",
+                                 { source: slogan, vertical: false, from: page.violet, to: page.blue })
+    }
+
+    Connections {
+        target: page.Window.window
+        enabled: !page.shown
+        function onFrameSwapped() { page.shown = true }
+    }
 
     SplashController {
         id: controller
@@ -49,14 +64,22 @@ Rectangle {
         }
     }
 
-    // The diagonal of the background runs from the top left to the bottom right.
-    LinearGradient {
+    // The diagonal of the background runs from the top left to the bottom right: a vertical
+    // gradient as long as the diagonal, turned onto it and cut to the page.
+    Item {
         anchors.fill: parent
-        start: Qt.point(0, 0)
-        end: Qt.point(width, height)
-        gradient: Gradient {
-            GradientStop { position: 0; color: "#FF0D0B1A" }
-            GradientStop { position: 1; color: "#FF1A1035" }
+        clip: true
+
+        Rectangle {
+            readonly property real diagonal: Math.sqrt(page.width * page.width + page.height * page.height)
+            anchors.centerIn: parent
+            width: diagonal
+            height: diagonal
+            rotation: -Math.atan2(page.width, page.height) * 180 / Math.PI
+            gradient: Gradient {
+                GradientStop { position: 0; color: "#FF0D0B1A" }
+                GradientStop { position: 1; color: "#FF1A1035" }
+            }
         }
     }
 
@@ -116,15 +139,12 @@ Rectangle {
                 font.pixelSize: 32
                 font.bold: true
             }
-            LinearGradient {
+            // The gradient comes once the page shows: the effects module it needs is not
+            // loaded for the first frame, and the plain text stands for it until then.
+            Loader {
+                id: titleGradient
                 anchors.fill: parent
-                source: title
-                start: Qt.point(0, 0)
-                end: Qt.point(0, height)
-                gradient: Gradient {
-                    GradientStop { position: 0; color: "#FFFFFFFF" }
-                    GradientStop { position: 1; color: "#FFA0A0A0" }
-                }
+                asynchronous: true
             }
         }
 
@@ -141,15 +161,10 @@ Rectangle {
                 font.pixelSize: 16
                 font.letterSpacing: 2
             }
-            LinearGradient {
+            Loader {
+                id: sloganGradient
                 anchors.fill: parent
-                source: slogan
-                start: Qt.point(0, 0)
-                end: Qt.point(width, 0)
-                gradient: Gradient {
-                    GradientStop { position: 0; color: page.violet }
-                    GradientStop { position: 1; color: page.blue }
-                }
+                asynchronous: true
             }
         }
     }
