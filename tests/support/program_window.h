@@ -346,30 +346,37 @@ public:
                 },
                 10000))
             return false;
-        QQuickItem* view = item->parentItem();
-        while (view && !view->inherits("QQuickFlickable")) view = view->parentItem();
-        if (!view) return true;
-        auto* content = view->property("contentItem").value<QQuickItem*>();
-        if (!content) return false;
         // The page may still be laying out (its height grows as its lists fill): scroll again
         // after each pass of the event loop until the item's middle is inside the view and the
         // window.
-        return QTest::qWaitFor(
-            [&] {
-                const qreal top = item->mapToItem(content, QPointF(0, 0)).y();
-                const qreal bottom = top + item->height();
-                const qreal y = view->property("contentY").toReal();
-                const qreal maxY = std::max(0.0, view->property("contentHeight").toReal() - view->height());
-                qreal wanted = y;
-                if (bottom + 16 > y + view->height()) wanted = bottom + 16 - view->height();
-                if (top - 16 < wanted) wanted = top - 16;
-                view->setProperty("contentY", std::clamp(wanted, 0.0, maxY));
-                const QPointF middle = item->mapToItem(view, QPointF(item->width() / 2, item->height() / 2));
-                const QPointF inWindow = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-                return middle.y() >= 0 && middle.y() <= view->height() && item->window() && inWindow.y() >= 0
-                    && inWindow.y() <= item->window()->height();
-            },
-            5000);
+        return QTest::qWaitFor([&] { return nudgeIntoView(item); }, 5000);
+    }
+
+    /// Scrolls the Flickable that holds `item` (if any) once, so the item lies inside its view
+    /// with a margin, as a user's wheel would; whether its middle is now inside the view and
+    /// the window.
+    static bool nudgeIntoView(QQuickItem* item)
+    {
+        QQuickItem* view = item->parentItem();
+        while (view && !view->inherits("QQuickFlickable")) view = view->parentItem();
+        const QPointF inWindow = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        const bool insideWindow =
+            item->window() && inWindow.y() >= 0 && inWindow.y() <= item->window()->height();
+        if (!view) return insideWindow;
+        auto* content = view->property("contentItem").value<QQuickItem*>();
+        if (!content) return false;
+        const qreal top = item->mapToItem(content, QPointF(0, 0)).y();
+        const qreal bottom = top + item->height();
+        const qreal y = view->property("contentY").toReal();
+        const qreal maxY = std::max(0.0, view->property("contentHeight").toReal() - view->height());
+        qreal wanted = y;
+        if (bottom + 16 > y + view->height()) wanted = bottom + 16 - view->height();
+        if (top - 16 < wanted) wanted = top - 16;
+        view->setProperty("contentY", std::clamp(wanted, 0.0, maxY));
+        const QPointF middle = item->mapToItem(view, QPointF(item->width() / 2, item->height() / 2));
+        const QPointF nowInWindow = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        return middle.y() >= 0 && middle.y() <= view->height() && item->window() && nowInWindow.y() >= 0
+            && nowInWindow.y() <= item->window()->height();
     }
 
     /// Runs `script` in the program's QML, in the scope of one of its own items (so the
@@ -432,6 +439,9 @@ private:
                 last = centre;
                 const bool still = restingFor.isValid() && restingFor.elapsed() >= 250;
                 const bool inside = QRectF(QPointF(0, 0), window()->size()).contains(centre);
+                // Come to rest outside the window (the page grew above it after it was
+                // scrolled to): scroll to it again, as a user would, and wait for rest anew.
+                if (still && !inside && nudgeIntoView(item)) restingFor.start();
                 return still && inside && opaque(item) && !toastShown() && reachable(item);
             },
             10000);
