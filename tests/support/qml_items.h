@@ -35,10 +35,11 @@ inline QQuickItem* findNamed(QQuickItem* root, const QString& name)
     return findItem(root, [&name](QQuickItem* item) { return item->objectName() == name; });
 }
 
-/// Whether `item` is a text item reading `text`.
+/// Whether `item` is a text item (plain or gradient-filled) reading `text`.
 inline bool readsText(const QQuickItem* item, const QString& text)
 {
-    return item->inherits("QQuickText") && item->property("text").toString() == text;
+    return (item->inherits("QQuickText") || item->inherits("tavrel::widgets::GradientText"))
+           && item->property("text").toString() == text;
 }
 
 /// The first text item at or under `root` reading `text`, shown or not, or null.

@@ -1,10 +1,13 @@
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 
 #include "app/core/widgets/brand_dialogs.h"
 #include "app/core/widgets/brand_image_item.h"
 #include "app/core/widgets/country_flags.h"
+#include "app/core/widgets/gradient_text.h"
 #include "app/core/widgets/loading_hud.h"
 #include "app/core/widgets/loading_switcher.h"
 #include "app/core/widgets/marquee_model.h"
@@ -552,6 +555,64 @@ private slots:
         const QImage soft = softenLogo(image);
         QCOMPARE(qAlpha(soft.pixel(0, 0)), 217); // 0.85 of 255
         QCOMPARE(qGreen(soft.pixel(0, 0)), 192);
+    }
+    /// Mean colour of the fully covered pixels of `image` whose `coordinate` (x or y) lies in [from, to).
+    static QColor meanCovered(const QImage& image, bool alongX, int from, int to)
+    {
+        qint64 r = 0, g = 0, b = 0, n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const int c = alongX ? x : y;
+                const QRgb p = image.pixel(x, y);
+                if (c < from || c >= to || qAlpha(p) != 255) continue;
+                r += qRed(p), g += qGreen(p), b += qBlue(p), ++n;
+            }
+        return n ? QColor(int(r / n), int(g / n), int(b / n)) : QColor();
+    }
+    void gradientTextFillsItsGlyphs_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("vertical");
+        QTest::addColumn<QColor>("from");
+        QTest::addColumn<QColor>("to");
+        QTest::newRow("title, top to bottom") << "Tavrel" << true << QColor("#FFFFFF") << QColor("#A0A0A0");
+        QTest::newRow("slogan, left to right") << "极速网络 畅享无限" << false << QColor("#7C3AED") << QColor("#3B82F6");
+    }
+    void gradientTextFillsItsGlyphs()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, vertical);
+        QFETCH(QColor, from);
+        QFETCH(QColor, to);
+        GradientText item;
+        QFont font;
+        font.setPixelSize(32);
+        font.setBold(true);
+        item.setFont(font);
+        item.setText(text);
+        item.setVertical(vertical);
+        item.setFrom(from);
+        item.setTo(to);
+        // Its size is the text's, so a layout can centre it like a Text.
+        QCOMPARE(item.implicitWidth(), std::ceil(QFontMetricsF(font).horizontalAdvance(text)));
+        QCOMPARE(item.implicitHeight(), std::ceil(QFontMetricsF(font).height()));
+        item.setSize(QSizeF(item.implicitWidth(), item.implicitHeight()));
+        QImage image(item.size().toSize(), QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            item.paint(&painter);
+        }
+        // The glyphs are drawn, in the first colour at the start and the second at the end.
+        const int extent = vertical ? image.height() : image.width();
+        const QColor start = meanCovered(image, !vertical, 0, extent / 3);
+        const QColor end = meanCovered(image, !vertical, extent - extent / 3, extent);
+        QVERIFY(start.isValid() && end.isValid());
+        const auto distance = [](const QColor& a, const QColor& b) {
+            return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+        };
+        QVERIFY2(distance(start, from) < distance(start, to), qPrintable(start.name()));
+        QVERIFY2(distance(end, to) < distance(end, from), qPrintable(end.name()));
     }
     void ownAssetsLoad()
     {

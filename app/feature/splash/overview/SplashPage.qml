@@ -19,22 +19,6 @@ Rectangle {
 
     color: "#FF0D0B1A"
 
-    // Set once the page's first frame is on screen; the gradients over the texts load then.
-    property bool shown: false
-
-    onShownChanged: if (shown) {
-        titleGradient.setSource("SplashGradientText.qml",
-                                { source: title, vertical: true, from: "#FFFFFFFF", to: "#FFA0A0A0" })
-        sloganGradient.setSource("SplashGradientText.qml",
-                                 { source: slogan, vertical: false, from: page.violet, to: page.blue })
-    }
-
-    Connections {
-        target: page.Window.window
-        enabled: !page.shown
-        function onFrameSwapped() { page.shown = true }
-    }
-
     SplashController {
         id: controller
         face: SplashController.B
@@ -126,46 +110,26 @@ Rectangle {
 
         Item { width: 1; height: 28 }
 
-        Item {
+        GradientText {
             anchors.horizontalCenter: parent.horizontalCenter
-            width: title.implicitWidth
-            height: title.implicitHeight
-            // Drawn plain underneath: where the renderer has no shader effects the gradient
-            // is missing and this stays.
-            Text {
-                id: title
-                text: controller.title
-                color: "#FFE6E6E6"
-                font.pixelSize: 32
-                font.bold: true
-            }
-            // The gradient comes once the page shows: the effects module it needs is not
-            // loaded for the first frame, and the plain text stands for it until then.
-            Loader {
-                id: titleGradient
-                anchors.fill: parent
-                asynchronous: true
-            }
+            text: controller.title
+            font.pixelSize: 32
+            font.bold: true
+            vertical: true
+            from: "#FFFFFFFF"
+            to: "#FFA0A0A0"
         }
 
         Item { width: 1; height: 10 }
 
-        Item {
+        GradientText {
             anchors.horizontalCenter: parent.horizontalCenter
-            width: slogan.implicitWidth
-            height: slogan.implicitHeight
-            Text {
-                id: slogan
-                color: "#FF9B7BF5"
-                text: "极速网络 畅享无限"
-                font.pixelSize: 16
-                font.letterSpacing: 2
-            }
-            Loader {
-                id: sloganGradient
-                anchors.fill: parent
-                asynchronous: true
-            }
+            text: "极速网络 畅享无限"
+            font.pixelSize: 16
+            font.letterSpacing: 2
+            vertical: false
+            from: page.violet
+            to: page.blue
         }
     }
 
