@@ -1,7 +1,13 @@
+#include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QGuiApplication>
+#include <QRawFont>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextLayout>
 
 #include "app/core/theme/app_theme.h"
+#include "app/core/theme/interface_fonts.h"
 #include "app/core/theme/theme_controller.h"
 
 using namespace tavrel;
@@ -195,6 +201,54 @@ private slots:
         c.notifier(systemBrightnessProvider)->setState(Brightness::light);
         theme.finishAnimation();
         QVERIFY(!theme.dark());
+    }
+
+    /// The families of the glyph runs `text` is laid out in, and its line's height.
+    static std::pair<QStringList, double> layOut(const QFont& font, const QString& text)
+    {
+        QTextLayout layout(text, font);
+        layout.beginLayout();
+        const QTextLine line = layout.createLine();
+        layout.endLayout();
+        QStringList families;
+        for (const QGlyphRun& run : layout.glyphRuns()) {
+            // A glyph the font could not find would be index 0.
+            if (run.glyphIndexes().contains(0u)) families << QStringLiteral("<missing>");
+            families << run.rawFont().familyName() + ' ' + run.rawFont().styleName();
+        }
+        return {families, line.height()};
+    }
+
+    // Runs last: it changes the application's font for the rest of the process.
+    void interfaceHanFacesFillInOnlyHan()
+    {
+        QFont before = QGuiApplication::font();
+        before.setPixelSize(16);
+        const double latinHeight = QFontMetricsF(before).height();
+        const double hanLine = layOut(before, QStringLiteral("极速网络")).second;
+        const QStringList latinBefore = layOut(before, QStringLiteral("Tavrel")).first;
+
+        QVERIFY(theme::installUiFonts());
+        QFont font = QGuiApplication::font();
+        font.setPixelSize(16);
+        const QString han = QString::fromLatin1(theme::kUiHanFamily);
+        // Latin text and the line metrics stay the interface font's.
+        QCOMPARE(QFontMetricsF(font).height(), latinHeight);
+        QCOMPARE(layOut(font, QStringLiteral("Tavrel")).first, latinBefore);
+        QCOMPARE(layOut(font, QStringLiteral("极速网络")).second, hanLine);
+        // The client's own Han texts come from its faces, bold from the bold one.
+        QCOMPARE(layOut(font, QStringLiteral("极速网络畅享无限")).first, QStringList{han + " Regular"});
+        font.setBold(true);
+        QCOMPARE(layOut(font, QStringLiteral("欢迎回来")).first, QStringList{han + " Bold"});
+        // Han the client never writes itself (a name the service sends) still comes from the system.
+        const QStringList rare = layOut(font, QStringLiteral("龘")).first;
+        QCOMPARE(rare.size(), 1);
+        QVERIFY2(!rare.first().startsWith(han) && !rare.contains("<missing>"), qPrintable(rare.join(',')));
+        // Text styles list the same faces after their own family.
+        QFont styled = themeFor(AppThemeMode::light, Brightness::light).text.titleSmall.font();
+        QCOMPARE(styled.families().mid(1), theme::uiFallbackFamilies());
+        // (500: the nearest of the two faces is the regular one)
+        QCOMPARE(layOut(styled, QStringLiteral("欢迎回来")).first, QStringList{han + " Regular"});
     }
 };
 

@@ -16,6 +16,7 @@
 #include "app/core/platform/web_view_library.h"
 #include "app/core/qml/qml_scope.h"
 #include "app/core/settings/build_settings.h"
+#include "app/core/theme/interface_fonts.h"
 #include "base/platform/url_launcher.h"
 #include "vespral.h"
 
@@ -60,6 +61,8 @@ QCoro::Task<> run(vespral::Engine* engine)
 
 void appMain(vespral::Engine* engine)
 {
+    // Before the first text is laid out: the screens' Han glyphs come from the client's own faces.
+    if (!theme::installUiFonts()) std::fprintf(stderr, "the interface's Han faces could not be registered\n");
     const QStringList args = engine->entrypointArguments();
     if (const auto titleBar = parseTitleBarArguments(args)) {
         engine->runApp(QUrl(QStringLiteral("qrc:/Tavrel/App/TitleBar.qml")),

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "app/core/theme/interface_fonts.h"
+
 namespace tavrel {
 
 namespace {
@@ -219,7 +221,8 @@ QColor lerpColor(const QColor& a, const QColor& b, double t)
 QFont TextStyle::font() const
 {
     QFont f;
-    f.setFamilies({QStringLiteral("-apple-system")});
+    // The named family where the platform has it, else the interface's own, with its Han faces.
+    f.setFamilies(QStringList{QStringLiteral("-apple-system")} + theme::uiFallbackFamilies());
     f.setPixelSize(size);
     f.setWeight(QFont::Weight(weight));
     return f;

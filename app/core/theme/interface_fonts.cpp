@@ -1,0 +1,50 @@
+#include "app/core/theme/interface_fonts.h"
+
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QGuiApplication>
+#include <QResource>
+
+namespace tavrel::theme {
+
+namespace {
+
+QStringList g_fallbacks;
+
+/// The face's bytes, read in place from the library when stored uncompressed.
+QByteArray resourceBytes(const QString& path)
+{
+    const QResource resource(path);
+    if (!resource.isValid()) return {};
+    if (resource.compressionAlgorithm() == QResource::NoCompression)
+        return QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()), qsizetype(resource.size()));
+    return resource.uncompressedData();
+}
+
+} // namespace
+
+bool installUiFonts()
+{
+    if (!g_fallbacks.isEmpty()) return true;
+    for (const char* style : {"Regular", "Bold"}) {
+        const QByteArray bytes = resourceBytes(QStringLiteral(":/fonts/TavrelUIHan-%1.otf").arg(QLatin1String(style)));
+        if (bytes.isEmpty() || QFontDatabase::addApplicationFontFromData(bytes) < 0) return false;
+    }
+    // The family as resolved, not as named ("Sans Serif" is an alias): a first family that the
+    // font database does not know by that name would hand the primary place, and with it the
+    // line metrics, to the next one in the list.
+    QFont font = QGuiApplication::font();
+    const QString primary = QFontInfo(font).family();
+    g_fallbacks = {primary, QString::fromLatin1(kUiHanFamily)};
+    font.setFamilies(g_fallbacks);
+    QGuiApplication::setFont(font);
+    return true;
+}
+
+QStringList uiFallbackFamilies()
+{
+    return g_fallbacks;
+}
+
+} // namespace tavrel::theme

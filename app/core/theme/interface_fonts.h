@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace tavrel::theme {
+
+/// The family of the client's own Han faces (regular and bold): the characters its own texts
+/// use, cut out of Noto Sans CJK SC at build time.
+inline constexpr auto kUiHanFamily = "Tavrel UI Han";
+
+/// Registers the client's Han faces and lists them behind the interface's font: texts take the
+/// Han glyphs they have from them, everything else (Latin, and Han the client's own texts never
+/// use, such as names the service sends) comes from the system's fonts as before, and line
+/// metrics stay the interface font's. Call once, before the first text is laid out; false when
+/// the faces could not be registered (texts then use the system's fonts only).
+bool installUiFonts();
+
+/// What a text style lists after its own family: the interface font's resolved family and the
+/// Han faces. Empty until installUiFonts() succeeded.
+QStringList uiFallbackFamilies();
+
+} // namespace tavrel::theme
