@@ -1,5 +1,9 @@
 #include "app_bootstrap.h"
 
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QThreadPool>
+
 #include "app/core/api/domain_check_notifier.h"
 #include "app/core/attribution/attribution_service.h"
 #include "app/core/bootstrap/ab_switch.h"
@@ -60,6 +64,11 @@ QCoro::Task<> AppBootstrap::lazyBootstrap()
     // Toasts and log stamps follow this container's clock from here on.
     useClockOf(c);
     Stopwatch watch(clock);
+    // The TLS backend (its plug-in and the TLS library's own set-up) loads on a worker thread
+    // while the steps before the domain check run, instead of on this thread inside the check.
+    QThreadPool::globalInstance()->start([] {
+        if (QSslSocket::supportsSsl()) QSslConfiguration::defaultConfiguration();
+    });
 
     // Before anything reads or writes the data folder: a second process there would lose
     // preference writes and overwrite the logs and the run-time configuration of the first.
