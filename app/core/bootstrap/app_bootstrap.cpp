@@ -8,9 +8,11 @@
 #include "app/core/attribution/attribution_service.h"
 #include "app/core/bootstrap/ab_switch.h"
 #include "app/core/bootstrap/desktop_startup.h"
+#include "app/core/connectivity/connectivity_plugin.h"
 #include "base/bootstrap/step_runner.h"
 #include "app/core/identity/app_info.h"
 #include "app/core/statistics/connection_statistics_service.h"
+#include "app/core/theme/interface_fonts.h"
 #include "base/logging/error_hooks.h"
 #include "app/core/logging/vespral_error_hooks.h"
 #include "base/platform/app_folders.h"
@@ -105,7 +107,17 @@ QCoro::Task<> AppBootstrap::lazyBootstrap()
         "desktop-system-tray", [&c]() { return c.read(desktopStartupProvider)->initSystemTray(); }, Millis(3000));
     // Past its limit the check goes on; the API client follows its result when it arrives.
     co_await steps.safeInit(
-        "api-domain-check", [&c]() { return c.future(domainCheckNotifierProvider); }, Millis(5000));
+        "api-domain-check",
+        [&c]() {
+            auto check = c.future(domainCheckNotifierProvider);
+            // The pings are on their way; while the service answers, this thread loads what
+            // the first page needs anyway: the operating system's network information and the
+            // faces of the interface font.
+            c.read(connectivity::connectivityPluginProvider);
+            theme::warmUpInterfaceFonts();
+            return check;
+        },
+        Millis(5000));
     const bool faceIsB =
         (co_await steps.safeInit("ab_switch", [&c]() { return c.future(abSwitchNotifierProvider); })).value_or(false);
 

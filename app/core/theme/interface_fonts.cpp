@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QResource>
 
@@ -40,6 +41,17 @@ bool installUiFonts()
     font.setFamilies(g_fallbacks);
     QGuiApplication::setFont(font);
     return true;
+}
+
+void warmUpInterfaceFonts()
+{
+    // Faces are shared by every size of a font in a thread; one size of each weight loads them.
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(16);
+    for (const bool bold : {false, true}) {
+        font.setBold(bold);
+        QFontMetricsF(font).horizontalAdvance(QStringLiteral("Tavrel 网络"));
+    }
 }
 
 QStringList uiFallbackFamilies()

@@ -16,6 +16,11 @@ inline constexpr auto kUiHanFamily = "Tavrel UI Han";
 /// the faces could not be registered (texts then use the system's fonts only).
 bool installUiFonts();
 
+/// Loads the faces the first screens draw with (the interface font and the Han faces, regular
+/// and bold) into this thread's font cache, so the first page's texts find them ready. For a
+/// moment this thread would otherwise spend waiting.
+void warmUpInterfaceFonts();
+
 /// What a text style lists after its own family: the interface font's resolved family and the
 /// Han faces. Empty until installUiFonts() succeeded.
 QStringList uiFallbackFamilies();
