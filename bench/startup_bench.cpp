@@ -1,7 +1,9 @@
 // Start-up benchmark, for the client and for a bare Qt Quick window program, as ratios: time
-// from exec to the first frame on screen (offscreen platform), peak resident memory, private
-// dirty memory at the first frame; then the wake-ups of each over an idle stretch on its
-// first page (context switches of all its threads: every one is a wait that ended).
+// from exec to the first frame on screen (offscreen platform), peak resident memory up to it
+// and private dirty memory at it; the peak resident memory once the client has settled on the
+// sign-in page (its first page after the splash when nobody is signed in); then the wake-ups of
+// each over an idle stretch on its first page (context switches of all its threads: every one
+// is a wait that ended).
 //
 //   startup_bench <Tavrel> <bare_quick> [runs] [idle seconds, 0 to skip]
 
@@ -80,6 +82,21 @@ std::map<std::string, long> idleWakeups(const std::string& program, const std::s
     return after;
 }
 
+// Peak resident memory (VmHWM) of `program`, in KiB, once it ran `seconds` on its own.
+long settledPeakKb(const std::string& program, const std::string& home, int seconds)
+{
+    const pid_t pid = spawnQuiet(program, environmentFor(home));
+    if (pid == 0) return 0;
+    sleep(unsigned(seconds));
+    long peak = 0;
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) peak = std::atol(line.c_str() + 6);
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    return peak;
+}
+
 Sample runOnce(const std::string& program, const std::string& home)
 {
     const std::string trace = home + "/trace.txt";
@@ -141,12 +158,20 @@ int main(int argc, char** argv)
     std::printf("first frame (median of %d): Tavrel %.1f ms, bare Qt Quick %.1f ms, ratio %.2f"
                 " (target at most 2, baseline 9.5)\n",
                 runs, results[0], results[1], results[0] / results[1]);
-    std::printf("peak resident memory: Tavrel %.1f MiB, bare Qt Quick %.1f MiB, ratio %.2f"
+    std::printf("peak resident memory up to the first frame: Tavrel %.1f MiB, bare Qt Quick %.1f MiB, ratio %.2f"
                 " (target at most 80 MiB, baseline 92-100 MiB)\n",
                 rss[0] / 1024.0, rss[1] / 1024.0, double(rss[0]) / double(rss[1]));
     std::printf("private dirty memory at the first frame (largest of %d): Tavrel %.1f MiB, bare Qt Quick %.1f MiB"
                 " (target at most 20 MiB, baseline 29 MiB)\n",
                 runs, dirty[0] / 1024.0, dirty[1] / 1024.0);
+    // The splash gives way to the sign-in page about 1.5 s after the service answered; 6 s
+    // leaves it time to settle there.
+    long settled[2] = {};
+    for (int p = 0; p < 2; ++p)
+        for (int i = 0; i < 3; ++i) settled[p] = std::max(settled[p], settledPeakKb(argv[1 + p], home, 6));
+    std::printf("peak resident memory at the sign-in page (6 s after start, largest of 3): Tavrel %.1f MiB,"
+                " bare Qt Quick %.1f MiB (target at most 80 MiB, baseline 92-100 MiB)\n",
+                settled[0] / 1024.0, settled[1] / 1024.0);
     if (idleSeconds > 0) {
         const auto client = idleWakeups(argv[1], home, idleSeconds);
         const auto bare = idleWakeups(argv[2], home, idleSeconds);
