@@ -236,10 +236,11 @@ private slots:
             "AES decrypt failed: FormatException: .*syntax error");
         row("20 MB body", {{"status", 200}, {"bodyBytes", 20 * 1024 * 1024}}, failed, "cause=ResponseTooLargeException",
             "");
-        // What the reply holds up to the cap, what the network thread read meanwhile, and the
-        // pages' own work stay well below an endless body.
+        // What the reply holds up to the cap (its read buffer is twice the cap), what the network
+        // thread read meanwhile, a buffer's copy while it grows and the pages' own work stay well
+        // below an endless body, which would be read at loopback speed for 15 s (gigabytes).
         row("endless body", {{"status", 200}, {"stream", "endless"}}, failed, "cause=ResponseTooLargeException", "",
-            15000, 4 * tavrel::api::kApiBodyLimit);
+            15000, 6 * tavrel::api::kApiBodyLimit);
         // The product's own overall limit of 30 s runs out.
         row("trickle", {{"status", 200}, {"stream", "trickle"}, {"trickleMs", 300}}, failed,
             "cause=DeadlineExceededException", "", 45000);
