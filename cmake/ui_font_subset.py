@@ -59,7 +59,7 @@ def cut(collection, source_family, family, chars_file, out):
     ps = (family + "-" + style).replace(" ", "")
     names = {1: family, 2: style, 3: ps, 4: f"{family} {style}", 6: ps, 16: family, 17: style}
     table = font["name"]
-    table.names = [n for n in table.names if n.nameID not in names and n.nameID not in (16, 17)]
+    table.names = [n for n in table.names if n.nameID not in names]
     for name_id, value in names.items():
         table.setName(value, name_id, 3, 1, 0x409)
     if "CFF " in font:

@@ -357,12 +357,14 @@ public:
     /// the window.
     static bool nudgeIntoView(QQuickItem* item)
     {
+        const QPointF centre(item->width() / 2, item->height() / 2);
+        const auto middleInWindow = [&] {
+            const QPointF inWindow = item->mapToScene(centre);
+            return item->window() && inWindow.y() >= 0 && inWindow.y() <= item->window()->height();
+        };
         QQuickItem* view = item->parentItem();
         while (view && !view->inherits("QQuickFlickable")) view = view->parentItem();
-        const QPointF inWindow = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        const bool insideWindow =
-            item->window() && inWindow.y() >= 0 && inWindow.y() <= item->window()->height();
-        if (!view) return insideWindow;
+        if (!view) return middleInWindow();
         auto* content = view->property("contentItem").value<QQuickItem*>();
         if (!content) return false;
         const qreal top = item->mapToItem(content, QPointF(0, 0)).y();
@@ -373,10 +375,8 @@ public:
         if (bottom + 16 > y + view->height()) wanted = bottom + 16 - view->height();
         if (top - 16 < wanted) wanted = top - 16;
         view->setProperty("contentY", std::clamp(wanted, 0.0, maxY));
-        const QPointF middle = item->mapToItem(view, QPointF(item->width() / 2, item->height() / 2));
-        const QPointF nowInWindow = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        return middle.y() >= 0 && middle.y() <= view->height() && item->window() && nowInWindow.y() >= 0
-            && nowInWindow.y() <= item->window()->height();
+        const QPointF middle = item->mapToItem(view, centre);
+        return middle.y() >= 0 && middle.y() <= view->height() && middleInWindow();
     }
 
     /// Runs `script` in the program's QML, in the scope of one of its own items (so the
