@@ -1,5 +1,6 @@
 // The connectivity gate: the platform's view, the probe of the API hosts in fail-over order,
 // the watchers and the single-flight re-check, with a fake plug-in and a fake clock.
+#include <QNetworkInformation>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -111,6 +112,43 @@ private slots:
         }
         QVERIFY(QTest::qWaitFor([&] { return out.has_value(); }, 3000));
         QCOMPARE(*out, false);
+    }
+
+    // The operating system's view: the plug-in costs its maker nothing, the backend loads on
+    // its own thread, and every plug-in (one made before the load answers, one made after
+    // it) gets the same answer.
+    void systemPluginLoadsTheBackendOnItsOwnThread()
+    {
+        auto first = std::make_shared<QtConnectivityPlugin>();
+        QThread* backend = QtConnectivityPlugin::backendThread();
+        QVERIFY(backend && backend != QThread::currentThread() && backend->isRunning());
+        const ConnectionKinds kinds = test::await(first->checkConnectivity());
+        QVERIFY(!kinds.isEmpty());
+        if (auto* info = QNetworkInformation::instance()) QCOMPARE(info->thread(), backend);
+        auto later = std::make_shared<QtConnectivityPlugin>();
+        QCOMPARE(test::await(later->checkConnectivity()), kinds);
+        QCOMPARE(QtConnectivityPlugin::backendThread(), backend);
+    }
+
+    void systemKinds_data()
+    {
+        using R = QNetworkInformation::Reachability;
+        using T = QNetworkInformation::TransportMedium;
+        QTest::addColumn<int>("reachability");
+        QTest::addColumn<int>("medium");
+        QTest::addColumn<ConnectionKinds>("kinds");
+        QTest::newRow("disconnected wifi") << int(R::Disconnected) << int(T::WiFi) << ConnectionKinds{ConnectionKind::none};
+        QTest::newRow("online ethernet") << int(R::Online) << int(T::Ethernet) << ConnectionKinds{ConnectionKind::ethernet};
+        QTest::newRow("local wifi") << int(R::Local) << int(T::WiFi) << ConnectionKinds{ConnectionKind::wifi};
+        QTest::newRow("cellular") << int(R::Online) << int(T::Cellular) << ConnectionKinds{ConnectionKind::mobile};
+        QTest::newRow("unknown medium") << int(R::Unknown) << int(T::Unknown) << ConnectionKinds{ConnectionKind::other};
+    }
+    void systemKinds()
+    {
+        QFETCH(int, reachability);
+        QFETCH(int, medium);
+        QFETCH(ConnectionKinds, kinds);
+        QCOMPARE(QtConnectivityPlugin::kindsFor(reachability, medium), kinds);
     }
 
     void reachableGoesStraightToOk()

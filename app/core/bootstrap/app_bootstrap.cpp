@@ -71,6 +71,9 @@ QCoro::Task<> AppBootstrap::lazyBootstrap()
     QThreadPool::globalInstance()->start([] {
         if (QSslSocket::supportsSsl()) QSslConfiguration::defaultConfiguration();
     });
+    // Likewise the operating system's network information, which the splash page's first
+    // check asks for: its plug-in loads it on a thread of its own from here on.
+    c.read(connectivity::connectivityPluginProvider);
 
     // Before anything reads or writes the data folder: a second process there would lose
     // preference writes and overwrite the logs and the run-time configuration of the first.
@@ -110,10 +113,8 @@ QCoro::Task<> AppBootstrap::lazyBootstrap()
         "api-domain-check",
         [&c]() {
             auto check = c.future(domainCheckNotifierProvider);
-            // The pings are on their way; while the service answers, this thread loads what
-            // the first page needs anyway: the operating system's network information and the
-            // faces of the interface font.
-            c.read(connectivity::connectivityPluginProvider);
+            // The pings are on their way; while the service answers, this thread loads the
+            // faces of the interface font, which the first page needs anyway.
             theme::warmUpInterfaceFonts();
             return check;
         },

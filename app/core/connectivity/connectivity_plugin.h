@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QThread>
 #include <memory>
 #include <optional>
 
@@ -38,7 +39,8 @@ private:
 };
 
 /// The plug-in on QNetworkInformation. Without a usable backend it reports `other`, so the
-/// reachability probe decides.
+/// reachability probe decides. The backend loads on a thread of its own (see the source), so
+/// making the plug-in costs its caller nothing; a check waits for the load.
 class QtConnectivityPlugin final : public ConnectivityPlugin {
     Q_OBJECT
 public:
@@ -47,9 +49,9 @@ public:
 
     /// What the backend's view means as connection kinds.
     static ConnectionKinds kindsFor(int reachability, int transportMedium);
-
-private:
-    ConnectionKinds current() const;
+    /// The thread the operating system's network information lives on (started with the first
+    /// plug-in, it runs as long as the process).
+    static QThread* backendThread();
 };
 
 /// A plug-in whose answers a test sets.
