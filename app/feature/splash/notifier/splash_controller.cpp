@@ -1,7 +1,5 @@
 #include "splash_controller.h"
 
-#include <QTimer>
-
 #include "app/core/identity/app_info.h"
 #include "app/core/preferences/auth_service.h"
 #include "app/core/qml/qml_scope.h"
@@ -37,8 +35,10 @@ void SplashController::componentComplete()
     m_appInfo = m_container->listen(appInfoProvider, [this](const auto&) { updateTitle(); });
     updateTitle();
     updateBlocked();
-    // Once the page is built, as the page's first frame would be.
-    QTimer::singleShot(0, this, &SplashController::start);
+    // At once: the first check's request is on its way while the rest of the page (and the
+    // root around it) is built, and the first frame waits for its answer. Nothing it does
+    // before that answer touches the page.
+    start();
 }
 
 void SplashController::start()
