@@ -3,6 +3,7 @@
 #include <QNetworkInformation>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 #include "app/core/connectivity/connectivity_gate.h"
 #include "tests/fixtures/backend_fixture.h"

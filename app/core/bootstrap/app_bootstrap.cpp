@@ -66,15 +66,6 @@ QCoro::Task<> AppBootstrap::lazyBootstrap()
     // Toasts and log stamps follow this container's clock from here on.
     useClockOf(c);
     Stopwatch watch(clock);
-    // The TLS backend (its plug-in and the TLS library's own set-up) loads on a worker thread
-    // while the steps before the domain check run, instead of on this thread inside the check.
-    QThreadPool::globalInstance()->start([] {
-        if (QSslSocket::supportsSsl()) QSslConfiguration::defaultConfiguration();
-    });
-    // Likewise the operating system's network information, which the splash page's first
-    // check asks for: its plug-in loads it on a thread of its own from here on.
-    c.read(connectivity::connectivityPluginProvider);
-
     // Before anything reads or writes the data folder: a second process there would lose
     // preference writes and overwrite the logs and the run-time configuration of the first.
     const QString dataFolder = co_await c.read(platform::applicationFoldersProvider)->applicationSupportDirectory();
@@ -95,6 +86,15 @@ QCoro::Task<> AppBootstrap::lazyBootstrap()
         Logger::app().info(QStringLiteral("[SingleInstance] another start handed over: showing the window"));
         m_container->read(desktopStartupProvider)->showWindow();
     });
+    // Only for the instance that goes on (a start that hands over needs neither):
+    // the TLS backend (its plug-in and the TLS library's own set-up) loads on a worker thread
+    // while the steps before the domain check run, instead of on this thread inside the check.
+    QThreadPool::globalInstance()->start([] {
+        if (QSslSocket::supportsSsl()) QSslConfiguration::defaultConfiguration();
+    });
+    // Likewise the operating system's network information, which the splash page's first
+    // check asks for: its plug-in loads it on a thread of its own from here on.
+    c.read(connectivity::connectivityPluginProvider);
     StepRunner steps(clock);
 
     // The engine package first: it sets up the folders and the log files both packages write to.

@@ -1,6 +1,7 @@
 #include "connectivity_plugin.h"
 
 #include <QNetworkInformation>
+#include <QThread>
 #include <stdexcept>
 
 #include "base/async/latch.h"

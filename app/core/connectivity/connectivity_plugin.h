@@ -2,13 +2,14 @@
 
 #include <QList>
 #include <QObject>
-#include <QThread>
 #include <memory>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
 
 #include "base/di/container.h"
+
+class QThread;
 
 namespace tavrel::connectivity {
 
