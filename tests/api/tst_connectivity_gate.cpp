@@ -1,11 +1,13 @@
 // The connectivity gate: the platform's view, the probe of the API hosts in fail-over order,
 // the watchers and the single-flight re-check, with a fake plug-in and a fake clock.
-#include <QNetworkInformation>
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 
 #include "app/core/connectivity/connectivity_gate.h"
+#include "app/core/platform/kernel_network.h"
 #include "tests/fixtures/backend_fixture.h"
 #include "test_clock.h"
 #include "tests/support/await.h"
@@ -16,6 +18,41 @@ using namespace tavrel::connectivity;
 using Json = nlohmann::ordered_json;
 
 Q_DECLARE_METATYPE(nlohmann::ordered_json)
+
+namespace {
+
+const QByteArray kRouteHeader = "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+/// A copy of the kernel's tables under `root`: /proc/net/route and, for each "name type
+/// operstate [marker]", /sys/class/net/<name> with a "wireless" folder, or a uevent line for
+/// a marker KEY=VALUE.
+SystemConnectivityPlugin::Sources kernelCopy(const QTemporaryDir& root, const QByteArray& ipv4,
+                                             const QStringList& interfaces)
+{
+    SystemConnectivityPlugin::Sources sources{root.filePath("proc/net"), root.filePath("sys/class/net"), false};
+    QDir().mkpath(sources.procNet);
+    if (!ipv4.isEmpty()) writeFile(sources.procNet + "/route", ipv4);
+    for (const QString& line : interfaces) {
+        const QStringList f = line.split(' ');
+        const QString dir = sources.sysClassNet + '/' + f[0];
+        writeFile(dir + "/type", f[1].toUtf8() + '\n');
+        writeFile(dir + "/operstate", f[2].toUtf8() + '\n');
+        const QString marker = f.value(3);
+        if (marker == "wireless") QDir().mkpath(dir + "/wireless");
+        writeFile(dir + "/uevent", "INTERFACE=" + f[0].toUtf8() + '\n' + (marker.contains('=') ? marker.toUtf8() + '\n' : ""));
+    }
+    return sources;
+}
+
+} // namespace
 
 class TestConnectivityGate : public QObject {
     Q_OBJECT
@@ -115,41 +152,116 @@ private slots:
         QCOMPARE(*out, false);
     }
 
-    // The operating system's view: the plug-in costs its maker nothing, the backend loads on
-    // its own thread, and every plug-in (one made before the load answers, one made after
-    // it) gets the same answer.
-    void systemPluginLoadsTheBackendOnItsOwnThread()
+    // The kernel's route tables: what counts as a usable default route, and what no table
+    // text can make the reader do (take a path for a name, crash).
+    void kernelDefaultRoutes_data()
     {
-        auto first = std::make_shared<QtConnectivityPlugin>();
-        QThread* backend = QtConnectivityPlugin::backendThread();
-        QVERIFY(backend && backend != QThread::currentThread() && backend->isRunning());
-        const ConnectionKinds kinds = test::await(first->checkConnectivity());
-        QVERIFY(!kinds.isEmpty());
-        if (auto* info = QNetworkInformation::instance()) QCOMPARE(info->thread(), backend);
-        auto later = std::make_shared<QtConnectivityPlugin>();
-        QCOMPARE(test::await(later->checkConnectivity()), kinds);
-        QCOMPARE(QtConnectivityPlugin::backendThread(), backend);
+        QTest::addColumn<QByteArray>("ipv4");
+        QTest::addColumn<QByteArray>("ipv6");
+        QTest::addColumn<QStringList>("names"); // name/prefix
+        QTest::newRow("default and a subnet")
+            << (kRouteHeader + "eth0\t00000000\t0100A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n"
+                               "eth0\t0000A8C0\t00000000\t0001\t0\t0\t100\t00FFFFFF\t0\t0\t0\n")
+            << QByteArray() << QStringList{"eth0/0"};
+        QTest::newRow("split default of a VPN beside the default")
+            << (kRouteHeader + "tun0\t00000000\t0100080A\t0003\t0\t0\t0\t00000080\t0\t0\t0\n"
+                               "tun0\t00000080\t0100080A\t0003\t0\t0\t0\t00000080\t0\t0\t0\n"
+                               "wlan0\t00000000\t0100A8C0\t0003\t0\t0\t600\t00000000\t0\t0\t0\n")
+            << QByteArray() << QStringList{"tun0/1", "tun0/1", "wlan0/0"};
+        QTest::newRow("down, rejecting, loopback and malformed routes")
+            << (kRouteHeader + "eth0\t00000000\t0100A8C0\t0002\t0\t0\t0\t00000000\t0\t0\t0\n"
+                               "eth1\t00000000\t00000000\t0201\t0\t0\t0\t00000000\t0\t0\t0\n"
+                               "lo\t00000000\t00000000\t0001\t0\t0\t0\t00000000\t0\t0\t0\n"
+                               "../../etc\t00000000\t00000000\t0001\t0\t0\t0\t00000000\t0\t0\t0\n"
+                               "averyveryverylongname\t00000000\t00000000\t0001\t0\t0\t0\t00000000\t0\t0\t0\n"
+                               "eth2\t0000000G\t00000000\t0001\t0\t0\t0\t00000000\t0\t0\t0\n"
+                               "eth3\t00000000\t00000000\t0001\t0\t0\t0\t000000C0\t0\t0\t0\n"
+                               "eth4\t00000000\t00000000\t0001\t0\t0\n")
+            << QByteArray() << QStringList{};
+        QTest::newRow("IPv6 default, unreachable default on lo")
+            << QByteArray()
+            << QByteArray("fd000000000000000000000000000000 40 00000000000000000000000000000000 00 "
+                          "00000000000000000000000000000000 00000100 00000001 00000000 00000001     eth0\n"
+                          "00000000000000000000000000000000 00 00000000000000000000000000000000 00 "
+                          "fd000000000000000000000000000001 00000400 00000009 00000000 00000003     wwan0\n"
+                          "00000000000000000000000000000000 00 00000000000000000000000000000000 00 "
+                          "00000000000000000000000000000000 ffffffff 00000001 00000000 00200200       lo\n")
+            << QStringList{"wwan0/0"};
+        QTest::newRow("header only") << kRouteHeader << QByteArray() << QStringList{};
+        QTest::newRow("binary") << QByteArray("\0\xff\t\n\t\t\t\t\t\t\t\n", 12) << QByteArray("\n \n") << QStringList{};
+    }
+    void kernelDefaultRoutes()
+    {
+        QFETCH(QByteArray, ipv4);
+        QFETCH(QByteArray, ipv6);
+        QFETCH(QStringList, names);
+        QStringList got;
+        for (const auto& route : platform::defaultRoutes(ipv4, ipv6))
+            got << route.interfaceName + QLatin1Char('/') + QString::number(route.prefixLength);
+        QCOMPARE(got, names);
     }
 
+    // The system plug-in on a copy of the kernel's tables: the kinds of the interfaces that
+    // carry a usable default route; none without one; other where nothing can be read.
     void systemKinds_data()
     {
-        using R = QNetworkInformation::Reachability;
-        using T = QNetworkInformation::TransportMedium;
-        QTest::addColumn<int>("reachability");
-        QTest::addColumn<int>("medium");
+        QTest::addColumn<QByteArray>("ipv4");
+        QTest::addColumn<QStringList>("interfaces"); // "name type operstate [marker]"
         QTest::addColumn<ConnectionKinds>("kinds");
-        QTest::newRow("disconnected wifi") << int(R::Disconnected) << int(T::WiFi) << ConnectionKinds{ConnectionKind::none};
-        QTest::newRow("online ethernet") << int(R::Online) << int(T::Ethernet) << ConnectionKinds{ConnectionKind::ethernet};
-        QTest::newRow("local wifi") << int(R::Local) << int(T::WiFi) << ConnectionKinds{ConnectionKind::wifi};
-        QTest::newRow("cellular") << int(R::Online) << int(T::Cellular) << ConnectionKinds{ConnectionKind::mobile};
-        QTest::newRow("unknown medium") << int(R::Unknown) << int(T::Unknown) << ConnectionKinds{ConnectionKind::other};
+        const QByteArray wlan = kRouteHeader + "wlan0\t00000000\t0100A8C0\t0003\t0\t0\t600\t00000000\t0\t0\t0\n";
+        const QByteArray eth = kRouteHeader + "eth0\t00000000\t0100A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n";
+        const QByteArray vpn = kRouteHeader + "wg0\t00000000\t00000000\t0001\t0\t0\t0\t00000080\t0\t0\t0\n"
+            + "eth0\t00000000\t0100A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n";
+        QTest::newRow("ethernet") << eth << QStringList{"eth0 1 up"} << ConnectionKinds{ConnectionKind::ethernet};
+        QTest::newRow("wifi") << wlan << QStringList{"wlan0 1 up wireless"} << ConnectionKinds{ConnectionKind::wifi};
+        QTest::newRow("VPN over ethernet") << vpn << QStringList{"wg0 65534 unknown DEVTYPE=wireguard", "eth0 1 up"}
+                                           << ConnectionKinds{ConnectionKind::vpn, ConnectionKind::ethernet};
+        QTest::newRow("modem") << eth << QStringList{"eth0 1 up DEVTYPE=wwan"} << ConnectionKinds{ConnectionKind::mobile};
+        QTest::newRow("Bluetooth network") << eth << QStringList{"eth0 1 up DEVTYPE=bluetooth"}
+                                           << ConnectionKinds{ConnectionKind::bluetooth};
+        QTest::newRow("unknown link type") << eth << QStringList{"eth0 32 up"} << ConnectionKinds{ConnectionKind::other};
+        QTest::newRow("cable pulled, route left") << eth << QStringList{"eth0 1 down"}
+                                                  << ConnectionKinds{ConnectionKind::none};
+        QTest::newRow("no default route") << kRouteHeader << QStringList{"eth0 1 up"}
+                                          << ConnectionKinds{ConnectionKind::none};
+        QTest::newRow("tables unreadable") << QByteArray() << QStringList{} << ConnectionKinds{ConnectionKind::other};
     }
     void systemKinds()
     {
-        QFETCH(int, reachability);
-        QFETCH(int, medium);
+        QFETCH(QByteArray, ipv4);
+        QFETCH(QStringList, interfaces);
         QFETCH(ConnectionKinds, kinds);
-        QCOMPARE(QtConnectivityPlugin::kindsFor(reachability, medium), kinds);
+        QTemporaryDir root;
+        const auto sources = kernelCopy(root, ipv4, interfaces);
+        SystemConnectivityPlugin plugin(sources);
+        QCOMPARE(plugin.read(), kinds);
+        QCOMPARE(test::await(plugin.checkConnectivity()), kinds);
+    }
+
+    // A change in the tables is reported once; reading them again unchanged reports nothing.
+    void systemPluginReportsChanges()
+    {
+        QTemporaryDir root;
+        const QByteArray eth = kRouteHeader + "eth0\t00000000\t0100A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n";
+        const auto sources = kernelCopy(root, eth, {"eth0 1 up"});
+        SystemConnectivityPlugin plugin(sources);
+        QSignalSpy changes(&plugin, &ConnectivityPlugin::connectivityChanged);
+        plugin.refresh();
+        QCOMPARE(changes.count(), 0);
+        writeFile(sources.sysClassNet + "/eth0/operstate", "down\n");
+        plugin.refresh();
+        plugin.refresh();
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(changes.at(0).at(0).value<ConnectionKinds>(), ConnectionKinds{ConnectionKind::none});
+        QCOMPARE(test::await(plugin.checkConnectivity()), ConnectionKinds{ConnectionKind::none});
+    }
+
+    // On this machine: the real tables read, and the kernel's events followed.
+    void systemPluginOnThisMachine()
+    {
+        SystemConnectivityPlugin plugin;
+        QVERIFY(!test::await(plugin.checkConnectivity()).isEmpty());
+        QVERIFY(plugin.followsKernelEvents());
     }
 
     void reachableGoesStraightToOk()

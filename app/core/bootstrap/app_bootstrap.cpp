@@ -8,7 +8,6 @@
 #include "app/core/attribution/attribution_service.h"
 #include "app/core/bootstrap/ab_switch.h"
 #include "app/core/bootstrap/desktop_startup.h"
-#include "app/core/connectivity/connectivity_plugin.h"
 #include "base/bootstrap/step_runner.h"
 #include "app/core/identity/app_info.h"
 #include "app/core/statistics/connection_statistics_service.h"
@@ -92,9 +91,6 @@ QCoro::Task<> AppBootstrap::lazyBootstrap()
     QThreadPool::globalInstance()->start([] {
         if (QSslSocket::supportsSsl()) QSslConfiguration::defaultConfiguration();
     });
-    // Likewise the operating system's network information, which the splash page's first
-    // check asks for: its plug-in loads it on a thread of its own from here on.
-    c.read(connectivity::connectivityPluginProvider);
     StepRunner steps(clock);
 
     // The engine package first: it sets up the folders and the log files both packages write to.

@@ -1,10 +1,18 @@
 #include "connectivity_plugin.h"
 
-#include <QNetworkInformation>
-#include <QThread>
+#include <QSocketNotifier>
+#include <QStringList>
 #include <stdexcept>
 
-#include "base/async/latch.h"
+#ifdef Q_OS_LINUX
+#include <cerrno>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
+#include "app/core/platform/kernel_network.h"
 
 namespace tavrel::connectivity {
 
@@ -17,110 +25,115 @@ void ConnectivityPlugin::publish(const ConnectionKinds& kinds)
 
 namespace {
 
-/// What the operating system last reported, for the whole process. The backends behind
-/// QNetworkInformation (NetworkManager over D-Bus, GLib's network monitor) take tens of
-/// milliseconds to load and report their changes on the thread that loaded them, so they load
-/// on a thread of their own and stay there; this object, on the main thread, keeps their last
-/// report. Neither it nor the thread ever goes: the information object is the process's own.
-class NetworkInformationFeed final : public QObject {
-    Q_OBJECT
-public:
-    static NetworkInformationFeed& instance()
-    {
-        static auto* feed = new NetworkInformationFeed;
-        return *feed;
+ConnectionKind connectionKindOf(std::optional<platform::LinkKind> link)
+{
+    if (!link) return ConnectionKind::other;
+    switch (*link) {
+    case platform::LinkKind::wifi: return ConnectionKind::wifi;
+    case platform::LinkKind::ethernet: return ConnectionKind::ethernet;
+    case platform::LinkKind::vpn: return ConnectionKind::vpn;
+    case platform::LinkKind::mobile: return ConnectionKind::mobile;
+    case platform::LinkKind::bluetooth: return ConnectionKind::bluetooth;
     }
+    return ConnectionKind::other;
+}
 
-    QThread* backendThread() const { return m_thread; }
-    bool isLoaded() const { return m_loaded.isDone(); }
-    Latch& loaded() { return m_loaded; }
-    const ConnectionKinds& kinds() const { return m_kinds; }
-
-signals:
-    /// A report arrived on the main thread: the first one (the state at start) or a change.
-    void reported(bool first);
-
-private:
-    NetworkInformationFeed()
-    {
-        m_thread->setObjectName(QStringLiteral("NetworkInformation"));
-        m_thread->start();
-        QObject* worker = m_worker;
-        worker->moveToThread(m_thread);
-        QMetaObject::invokeMethod(worker, [this, worker] {
-            // On the backend's thread from here on.
-            if (!QNetworkInformation::instance())
-                QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
-            if (auto* info = QNetworkInformation::instance()) {
-                // Subscribed before the first reading: a change in between arrives after it.
-                const auto changed = [this, info] {
-                    take(QtConnectivityPlugin::kindsFor(int(info->reachability()), int(info->transportMedium())));
-                };
-                connect(info, &QNetworkInformation::reachabilityChanged, worker, changed);
-                connect(info, &QNetworkInformation::transportMediumChanged, worker, changed);
-                changed();
-            } else {
-                take({ConnectionKind::other});
-            }
-        });
+#ifdef Q_OS_LINUX
+/// A socket on the kernel's routing messages: links going up or down, routes added or removed.
+int openKernelEvents()
+{
+    const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, NETLINK_ROUTE);
+    if (fd < 0) return -1;
+    sockaddr_nl local{};
+    local.nl_family = AF_NETLINK;
+    local.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_ROUTE | RTMGRP_IPV6_ROUTE;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+        ::close(fd);
+        return -1;
     }
+    return fd;
+}
 
-    /// Called on the backend's thread; the report is kept and passed on on the main thread.
-    void take(ConnectionKinds kinds)
-    {
-        QMetaObject::invokeMethod(this, [this, kinds = std::move(kinds)] {
-            const bool first = !m_loaded.isDone();
-            if (!first && kinds == m_kinds) return;
-            m_kinds = kinds;
-            emit reported(first);
-            if (first) m_loaded.fire();
-        });
+/// Empties the socket. True when the kernel said something (or the socket overflowed, which
+/// loses what it said): only the kernel's messages count, whatever they say, since the
+/// tables are read anew anyway.
+bool drainKernelEvents(int fd)
+{
+    bool kernelSpoke = false;
+    alignas(nlmsghdr) char buffer[8192];
+    for (;;) {
+        sockaddr_nl from{};
+        socklen_t length = sizeof from;
+        const ssize_t n = ::recvfrom(fd, buffer, sizeof buffer, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &length);
+        if (n > 0) {
+            if (from.nl_family == AF_NETLINK && from.nl_pid == 0) kernelSpoke = true;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == ENOBUFS) {
+            kernelSpoke = true;
+            continue;
+        }
+        return kernelSpoke;
     }
-
-    QThread* m_thread = new QThread;
-    /// Lives on the backend's thread: the backend's reports are read there.
-    QObject* m_worker = new QObject;
-    Latch m_loaded;
-    ConnectionKinds m_kinds{ConnectionKind::other};
-};
+}
+#endif
 
 } // namespace
 
-QtConnectivityPlugin::QtConnectivityPlugin()
-{
-    auto& feed = NetworkInformationFeed::instance();
-    connect(&feed, &NetworkInformationFeed::reported, this, [this, &feed](bool first) {
-        if (first) seed(feed.kinds());
-        else publish(feed.kinds());
-    });
-    if (feed.isLoaded()) seed(feed.kinds());
-}
+SystemConnectivityPlugin::SystemConnectivityPlugin() : SystemConnectivityPlugin(Sources{}) { }
 
-QThread* QtConnectivityPlugin::backendThread()
+SystemConnectivityPlugin::SystemConnectivityPlugin(Sources sources) : m_sources(std::move(sources))
 {
-    return NetworkInformationFeed::instance().backendThread();
-}
-
-ConnectionKinds QtConnectivityPlugin::kindsFor(int reachability, int transportMedium)
-{
-    using R = QNetworkInformation::Reachability;
-    using T = QNetworkInformation::TransportMedium;
-    if (R(reachability) == R::Disconnected) return {ConnectionKind::none};
-    switch (T(transportMedium)) {
-    case T::Ethernet: return {ConnectionKind::ethernet};
-    case T::WiFi: return {ConnectionKind::wifi};
-    case T::Cellular: return {ConnectionKind::mobile};
-    case T::Bluetooth: return {ConnectionKind::bluetooth};
-    case T::Unknown: break;
+#ifdef Q_OS_LINUX
+    if (m_sources.kernelEvents) m_socket = openKernelEvents();
+    if (m_socket >= 0) {
+        m_events = new QSocketNotifier(m_socket, QSocketNotifier::Read, this);
+        connect(m_events, &QSocketNotifier::activated, this, [this] {
+            if (drainKernelEvents(m_socket)) refresh();
+        });
     }
-    return {ConnectionKind::other};
+#endif
+    seed(read());
 }
 
-QCoro::Task<ConnectionKinds> QtConnectivityPlugin::checkConnectivity()
+SystemConnectivityPlugin::~SystemConnectivityPlugin()
 {
-    auto& feed = NetworkInformationFeed::instance();
-    co_await feed.loaded().wait();
-    ConnectionKinds kinds = feed.kinds();
+    delete m_events;
+#ifdef Q_OS_LINUX
+    if (m_socket >= 0) ::close(m_socket);
+#endif
+}
+
+ConnectionKinds SystemConnectivityPlugin::read() const
+{
+    const QByteArray ipv4 = platform::readKernelFile(m_sources.procNet + QStringLiteral("/route"));
+    const QByteArray ipv6 = platform::readKernelFile(m_sources.procNet + QStringLiteral("/ipv6_route"));
+    if (ipv4.isEmpty() && ipv6.isEmpty()) return {ConnectionKind::other};
+    ConnectionKinds kinds;
+    QStringList seen;
+    for (const platform::DefaultRoute& route : platform::defaultRoutes(ipv4, ipv6)) {
+        if (seen.contains(route.interfaceName)) continue;
+        seen << route.interfaceName;
+        // A route stays in the table while its link is down (a cable pulled without a network
+        // manager): such a link carries nothing.
+        if (!platform::interfaceIsUp(route.interfaceName, m_sources.sysClassNet)) continue;
+        const ConnectionKind kind =
+            connectionKindOf(platform::sysfsLinkKind(route.interfaceName, m_sources.sysClassNet));
+        if (!kinds.contains(kind)) kinds << kind;
+    }
+    if (kinds.isEmpty()) kinds << ConnectionKind::none;
+    return kinds;
+}
+
+void SystemConnectivityPlugin::refresh()
+{
+    publish(read());
+}
+
+QCoro::Task<ConnectionKinds> SystemConnectivityPlugin::checkConnectivity()
+{
+    ConnectionKinds kinds = read();
     co_return kinds;
 }
 
@@ -141,9 +154,8 @@ void FakeConnectivityPlugin::setKinds(ConnectionKinds kinds)
 
 const di::Provider<std::shared_ptr<ConnectivityPlugin>>
     connectivityPluginProvider("connectivityPluginProvider", [](di::Ref&) -> std::shared_ptr<ConnectivityPlugin> {
-        return std::make_shared<QtConnectivityPlugin>();
+        return std::make_shared<SystemConnectivityPlugin>();
     });
 
 } // namespace tavrel::connectivity
 
-#include "connectivity_plugin.moc"

@@ -9,7 +9,7 @@
 
 #include "base/di/container.h"
 
-class QThread;
+class QSocketNotifier;
 
 namespace tavrel::connectivity {
 
@@ -39,20 +39,40 @@ private:
     std::optional<ConnectionKinds> m_last;
 };
 
-/// The plug-in on QNetworkInformation. Without a usable backend it reports `other`, so the
-/// reachability probe decides. The backend loads on a thread of its own (see the source), so
-/// making the plug-in costs its caller nothing; a check waits for the load.
-class QtConnectivityPlugin final : public ConnectivityPlugin {
+/// The plug-in on the kernel's own tables: connected when a usable default route exists (as
+/// GLib's network monitor decides), with the kinds of the interfaces that carry one; `none`
+/// without one; `other` where the tables cannot be read, so the reachability probe decides.
+/// The tables are a few small files, so every check reads them anew; the kernel's route and
+/// link events (a netlink socket, where one opens) make the plug-in read them again and report
+/// a change.
+class SystemConnectivityPlugin final : public ConnectivityPlugin {
     Q_OBJECT
 public:
-    QtConnectivityPlugin();
+    /// Where the tables are: the kernel's, or a test's copy.
+    struct Sources {
+        QString procNet = QStringLiteral("/proc/net");
+        QString sysClassNet = QStringLiteral("/sys/class/net");
+        /// Whether to follow the kernel's events (a test's copy has none).
+        bool kernelEvents = true;
+    };
+
+    /// On the kernel's tables and events.
+    SystemConnectivityPlugin();
+    explicit SystemConnectivityPlugin(Sources sources);
+    ~SystemConnectivityPlugin() override;
     QCoro::Task<ConnectionKinds> checkConnectivity() override;
 
-    /// What the backend's view means as connection kinds.
-    static ConnectionKinds kindsFor(int reachability, int transportMedium);
-    /// The thread the operating system's network information lives on (started with the first
-    /// plug-in, it runs as long as the process).
-    static QThread* backendThread();
+    /// The kinds the tables give now.
+    ConnectionKinds read() const;
+    /// Reads the tables again and reports a change; the kernel's events call it.
+    void refresh();
+    /// Whether the kernel's route and link events reach this plug-in.
+    bool followsKernelEvents() const { return m_events != nullptr; }
+
+private:
+    Sources m_sources;
+    int m_socket = -1;
+    QSocketNotifier* m_events = nullptr;
 };
 
 /// A plug-in whose answers a test sets.

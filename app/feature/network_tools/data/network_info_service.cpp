@@ -1,7 +1,5 @@
 #include "network_info_service.h"
 
-#include <QDir>
-#include <QFile>
 #include <QNetworkInterface>
 #include <QNetworkProxy>
 #include <QTcpSocket>
@@ -10,6 +8,7 @@
 #include <qcoro/qcorosignal.h>
 
 #include "app/core/api/http_transport.h"
+#include "app/core/platform/kernel_network.h"
 #include "app/core/settings/build_settings.h"
 #include "app/feature/network_tools/data/tool_endpoints.h"
 #include "app/feature/network_tools/data/tool_text.h"
@@ -18,34 +17,19 @@ namespace tavrel::tools {
 
 namespace {
 
-/// The kind Linux gives an interface in /sys/class/net/<name>: a wireless device, a TUN/TAP
-/// device, or the link type of its hardware address (linux/if_arp.h).
+/// The kind Linux gives an interface in /sys/class/net/<name>.
 std::optional<NetworkInterfaceType> sysfsType(const QString& name)
 {
-    const QString dir = QStringLiteral("/sys/class/net/") + name;
-    if (name.contains(QLatin1Char('/')) || !QDir(dir).exists()) return std::nullopt;
-    if (QDir(dir + QStringLiteral("/wireless")).exists() || QFile::exists(dir + QStringLiteral("/phy80211")))
-        return NetworkInterfaceType::wifi;
-    if (QFile::exists(dir + QStringLiteral("/tun_flags"))) return NetworkInterfaceType::vpn;
-    QFile typeFile(dir + QStringLiteral("/type"));
-    if (!typeFile.open(QIODevice::ReadOnly)) return std::nullopt;
-    bool ok = false;
-    const int arp = typeFile.read(16).trimmed().toInt(&ok);
-    if (!ok) return std::nullopt;
-    switch (arp) {
-    case 1: return NetworkInterfaceType::ethernet; // ARPHRD_ETHER
-    case 768: // ARPHRD_TUNNEL
-    case 769: // ARPHRD_TUNNEL6
-    case 776: // ARPHRD_SIT
-    case 778: // ARPHRD_IPGRE
-    case 65534: // ARPHRD_NONE (a TUN device, WireGuard)
-        return NetworkInterfaceType::vpn;
-    case 519: // ARPHRD_RAWIP (a modem's data link)
-    case 820: // ARPHRD_PHONET
-    case 821: // ARPHRD_PHONET_PIPE
-        return NetworkInterfaceType::mobile;
-    default: return std::nullopt;
+    const auto kind = platform::sysfsLinkKind(name);
+    if (!kind) return std::nullopt;
+    switch (*kind) {
+    case platform::LinkKind::wifi: return NetworkInterfaceType::wifi;
+    case platform::LinkKind::ethernet: return NetworkInterfaceType::ethernet;
+    case platform::LinkKind::vpn: return NetworkInterfaceType::vpn;
+    case platform::LinkKind::mobile: return NetworkInterfaceType::mobile;
+    case platform::LinkKind::bluetooth: return NetworkInterfaceType::other;
     }
+    return std::nullopt;
 }
 
 /// The kind Qt knows (the only source on Windows and macOS).

@@ -2,18 +2,14 @@
 
 #include <QList>
 
+#include "app/core/platform/kernel_network.h"
+
 namespace tavrel::speed_test {
 
 QString defaultRouteInterface(const QByteArray& routeTable)
 {
-    const QList<QByteArray> lines = routeTable.split('\n');
-    for (qsizetype n = 1; n < lines.size(); ++n) {
-        const QList<QByteArray> fields = lines[n].simplified().split(' ');
-        // Iface Destination Gateway Flags ... Mask: a default route has destination and mask 0.
-        if (fields.size() < 8) continue;
-        if (fields[1] == "00000000" && fields[7] == "00000000" && !fields[0].isEmpty())
-            return QString::fromUtf8(fields[0]);
-    }
+    for (const platform::DefaultRoute& route : platform::defaultRoutes(routeTable, {}))
+        if (route.prefixLength == 0) return route.interfaceName;
     return {};
 }
 

@@ -4,16 +4,11 @@
 #include <QNetworkInterface>
 #include <QSysInfo>
 
+#include "app/core/platform/kernel_network.h"
+
 namespace tavrel::speed_test {
 
 namespace {
-
-QByteArray readSmallFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return file.read(64 * 1024);
-}
 
 std::optional<QString> nonEmpty(const QString& text)
 {
@@ -39,10 +34,10 @@ RawSystemFacts LocalSystemFactsSource::read() const
     f.productType = QSysInfo::productType();
     f.kernelType = QSysInfo::kernelType();
     f.hostName = QSysInfo::machineHostName();
-    f.firmwareProduct = QString::fromUtf8(readSmallFile(QStringLiteral("/sys/class/dmi/id/product_name"))).trimmed();
-    f.firmwareVendor = QString::fromUtf8(readSmallFile(QStringLiteral("/sys/class/dmi/id/sys_vendor"))).trimmed();
-    f.routeTable = readSmallFile(QStringLiteral("/proc/net/route"));
-    f.wirelessTable = readSmallFile(QStringLiteral("/proc/net/wireless"));
+    f.firmwareProduct = QString::fromUtf8(platform::readKernelFile(QStringLiteral("/sys/class/dmi/id/product_name"))).trimmed();
+    f.firmwareVendor = QString::fromUtf8(platform::readKernelFile(QStringLiteral("/sys/class/dmi/id/sys_vendor"))).trimmed();
+    f.routeTable = platform::readKernelFile(QStringLiteral("/proc/net/route"));
+    f.wirelessTable = platform::readKernelFile(QStringLiteral("/proc/net/wireless"));
     for (const QNetworkInterface& i : QNetworkInterface::allInterfaces()) {
         InterfaceFacts out;
         out.name = i.name();
