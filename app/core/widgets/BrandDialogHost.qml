@@ -22,31 +22,44 @@ Item {
         shown: host.asking
         z: 900
 
-        Item {
+        // Built while a question is asked: a window that asks none pays nothing for it.
+        Loader {
             anchors.fill: parent
             focus: true
-            Keys.onEscapePressed: host.dismiss()
-            Keys.onBackPressed: host.dismiss()
-
-            Rectangle {
+            active: host.asking
+            sourceComponent: questionCard
+        }
+        // The component reads this file's ids, which outlive what it builds.
+        // qmllint disable unqualified
+        Component {
+            id: questionCard
+            Item {
                 anchors.fill: parent
-                color: Qt.rgba(0, 0, 0, 0.54)
-            }
-            MouseArea {
-                anchors.fill: parent
-                onClicked: host.dismiss()
-            }
+                focus: true
+                Keys.onEscapePressed: host.dismiss()
+                Keys.onBackPressed: host.dismiss()
 
-            BrandDialog {
-                anchors.centerIn: parent
-                title: host.asking ? host.question.title : ""
-                message: host.asking ? host.question.message : ""
-                actions: host.asking ? [
-                    { label: host.question.cancelText, onPressed: function() { BrandDialogs.answer(host.question.id, false) } },
-                    { label: host.question.confirmText, isPrimary: true, isDestructive: true,
-                      onPressed: function() { BrandDialogs.answer(host.question.id, true) } }
-                ] : []
+                Rectangle {
+                    anchors.fill: parent
+                    color: Qt.rgba(0, 0, 0, 0.54)
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: host.dismiss()
+                }
+
+                BrandDialog {
+                    anchors.centerIn: parent
+                    title: host.asking ? host.question.title : ""
+                    message: host.asking ? host.question.message : ""
+                    actions: host.asking ? [
+                        { label: host.question.cancelText, onPressed: function() { BrandDialogs.answer(host.question.id, false) } },
+                        { label: host.question.confirmText, isPrimary: true, isDestructive: true,
+                          onPressed: function() { BrandDialogs.answer(host.question.id, true) } }
+                    ] : []
+                }
             }
         }
+        // qmllint enable unqualified
     }
 }

@@ -12,80 +12,89 @@ Item {
     Component.onCompleted: LoadingHUD.attachHost(layer)
     Component.onDestruction: LoadingHUD.detachHost(layer)
 
-    onVisibleChanged: if (visible) entry.restart()
-
     WindowLayer {
         shown: LoadingHUD.showing
         z: 1000
 
-        // Keys go nowhere while the card shows: the pages below cannot be used.
-        Item {
-            objectName: "hud-keys"
+        // Built each time the card shows (and its entry plays then): a window that never
+        // waits pays nothing for it.
+        Loader {
             anchors.fill: parent
             focus: true
-            Keys.onPressed: event => event.accepted = true
-
-            Rectangle {
-                anchors.fill: parent
-                color: Qt.rgba(0, 0, 0, 0.6)
-            }
-
-            // Takes every pointer event, so the pages below cannot be used.
-            MouseArea {
-                anchors.fill: parent
-                hoverEnabled: true
-                acceptedButtons: Qt.AllButtons
-                onClicked: LoadingHUD.barrierTapped()
-                onWheel: wheel => wheel.accepted = true
-            }
-
+            active: LoadingHUD.showing
+            sourceComponent: waitingCard
+        }
+        Component {
+            id: waitingCard
             Item {
-                id: card
-                anchors.centerIn: parent
-                width: column.implicitWidth + 44
-                height: column.implicitHeight + 40
+                objectName: "hud-keys"
+                anchors.fill: parent
+                focus: true
+                Keys.onPressed: event => event.accepted = true
+                Component.onCompleted: entry.start()
 
-                // Black at 0.22, offset (0, 8), blur 18.
-                SoftShadow {
-                    target: cardFace
-                    color: Qt.rgba(0, 0, 0, 0.22)
-                    offsetY: 8
-                    blur: 18
-                }
                 Rectangle {
-                    id: cardFace
                     anchors.fill: parent
-                    radius: 14
-                    color: "#F0111827"
+                    color: Qt.rgba(0, 0, 0, 0.6)
                 }
 
-                Column {
-                    id: column
-                    anchors.centerIn: parent
-                    spacing: 10
+                // Takes every pointer event, so the pages below cannot be used.
+                MouseArea {
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    acceptedButtons: Qt.AllButtons
+                    onClicked: LoadingHUD.barrierTapped()
+                    onWheel: wheel => wheel.accepted = true
+                }
 
-                    BrandLoadingIndicator {
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        size: 34
-                        logoSize: 23
-                        strokeWidth: 2
+                Item {
+                    id: card
+                    anchors.centerIn: parent
+                    width: column.implicitWidth + 44
+                    height: column.implicitHeight + 40
+
+                    // Black at 0.22, offset (0, 8), blur 18.
+                    SoftShadow {
+                        target: cardFace
+                        color: Qt.rgba(0, 0, 0, 0.22)
+                        offsetY: 8
+                        blur: 18
                     }
-                    Text {
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        horizontalAlignment: Text.AlignHCenter
-                        text: LoadingHUD.message
-                        color: "#E5E7EB"
-                        font.pixelSize: 14
-                        font.weight: Font.Medium
+                    Rectangle {
+                        id: cardFace
+                        anchors.fill: parent
+                        radius: 14
+                        color: "#F0111827"
                     }
+
+                    Column {
+                        id: column
+                        anchors.centerIn: parent
+                        spacing: 10
+
+                        BrandLoadingIndicator {
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            size: 34
+                            logoSize: 23
+                            strokeWidth: 2
+                        }
+                        Text {
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            horizontalAlignment: Text.AlignHCenter
+                            text: LoadingHUD.message
+                            color: "#E5E7EB"
+                            font.pixelSize: 14
+                            font.weight: Font.Medium
+                        }
+                    }
+                }
+
+                ParallelAnimation {
+                    id: entry
+                    NumberAnimation { target: card; property: "opacity"; from: 0; to: 1; duration: 300; easing.type: Easing.OutCubic }
+                    NumberAnimation { target: card; property: "scale"; from: 0.8; to: 1; duration: 300; easing.type: Easing.OutCubic }
                 }
             }
         }
-    }
-
-    ParallelAnimation {
-        id: entry
-        NumberAnimation { target: card; property: "opacity"; from: 0; to: 1; duration: 300; easing.type: Easing.OutCubic }
-        NumberAnimation { target: card; property: "scale"; from: 0.8; to: 1; duration: 300; easing.type: Easing.OutCubic }
     }
 }

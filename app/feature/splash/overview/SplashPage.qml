@@ -164,10 +164,20 @@ Rectangle {
         }
     }
 
-    NoNetworkOverlay {
+    // Built while the network is blocked: a start with the network up never makes it.
+    Loader {
         anchors.fill: parent
-        visible: controller.blocked
-        onRetry: controller.retry()
-        onOpenSettings: controller.openSettings()
+        active: controller.blocked
+        sourceComponent: noNetwork
     }
+    // The component reads this file's ids, which outlive what it builds.
+    // qmllint disable unqualified
+    Component {
+        id: noNetwork
+        NoNetworkOverlay {
+            onRetry: controller.retry()
+            onOpenSettings: controller.openSettings()
+        }
+    }
+    // qmllint enable unqualified
 }
