@@ -68,6 +68,12 @@ Engine::Engine(Project project, QQuickWindow* window)
     connect(m_qml.get(), &QQmlEngine::warnings, this, [this](const QList<QQmlError>& warnings) {
         for (const auto& w : warnings) reportFrameworkError({w.toString(), {}, false});
     });
+    // Every page imports QtQuick, and registering its types is the largest single piece of
+    // loading a first page: it happens now, on the QML loader thread, while this thread loads
+    // the application library. The document imports nothing else, so nothing in it waits for
+    // this thread. It goes with the other preloads once the root exists.
+    m_preloads.push_back(std::make_unique<QQmlComponent>(m_qml.get(), QUrl(QStringLiteral("qrc:/vespral/WarmUp.qml")),
+                                                         QQmlComponent::Asynchronous));
 }
 
 Engine::~Engine()

@@ -1,0 +1,4 @@
+import QtQuick
+
+// Loaded by the engine as it starts: see Engine::Engine.
+QtObject {}
