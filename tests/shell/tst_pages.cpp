@@ -1,5 +1,6 @@
 #include <functional>
 #include <QQuickItem>
+#include <QPointer>
 #include <QTest>
 
 #include "app/core/identity/app_info.h"
@@ -117,13 +118,14 @@ private slots:
         m_gate->set(splash::GateState::blocked);
         QQuickItem* page = qml.load("qrc:/Tavrel/App/SplashPage.qml");
         QVERIFY(page);
-        QQuickItem* title = test::findText(page, QStringLiteral("需要网络权限"));
+        // The overlay is built while blocked and dropped after.
+        QPointer<QQuickItem> title = test::findText(page, QStringLiteral("需要网络权限"));
         QVERIFY(title);
         QVERIFY(title->isVisible());
         qml.screenshot(QStringLiteral("splash-blocked"));
         QTRY_COMPARE(m_frame->releases, 1); // out although blocked, so the overlay is seen
         m_gate->set(splash::GateState::ok);
-        QVERIFY(!title->isVisible());
+        QTRY_VERIFY(!title);
         QVERIFY2(warnings.messages.isEmpty(), qPrintable(warnings.messages.join('\n')));
     }
 
