@@ -228,6 +228,8 @@ private slots:
         const double hanLine = layOut(before, QStringLiteral("极速网络")).second;
         const QStringList latinBefore = layOut(before, QStringLiteral("Tavrel")).first;
 
+        // As at start-up: the faces register on a worker thread, and this thread takes them up.
+        theme::startUiFontRegistration();
         QVERIFY(theme::installUiFonts());
         QFont font = QGuiApplication::font();
         font.setPixelSize(16);

@@ -100,6 +100,9 @@ QCoro::Task<> AppBootstrap::lazyBootstrap()
     // Stored in the container before the next step, so the API client sees it.
     co_await steps.safeInit("device_id", [&c, &clock]() { return storeDeviceId(c, clock); });
     c.read(attributionServiceProvider);
+    // The interface fonts (their Han faces registering on a worker since the entry point) are
+    // in place before anything shows text: the window, the tray's menu.
+    theme::installUiFonts();
     co_await steps.safeInit(
         "desktop-window", [&c]() { return c.read(desktopStartupProvider)->initWindow(); }, Millis(3000));
     co_await steps.safeInit(

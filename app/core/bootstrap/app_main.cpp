@@ -61,10 +61,13 @@ QCoro::Task<> run(vespral::Engine* engine)
 
 void appMain(vespral::Engine* engine)
 {
-    // Before the first text is laid out: the screens' Han glyphs come from the client's own faces.
-    if (!theme::installUiFonts()) std::fprintf(stderr, "the interface's Han faces could not be registered\n");
+    // The screens' Han glyphs come from the client's own faces. They register on a worker thread
+    // while start-up goes on, which takes them up before it makes the window (nothing lays out
+    // text before that).
+    theme::startUiFontRegistration();
     const QStringList args = engine->entrypointArguments();
     if (const auto titleBar = parseTitleBarArguments(args)) {
+        theme::installUiFonts();
         engine->runApp(QUrl(QStringLiteral("qrc:/Tavrel/App/TitleBar.qml")),
                        {{"windowId", titleBar->windowId}, {"extra", titleBar->extra}});
         return;

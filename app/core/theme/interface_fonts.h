@@ -9,20 +9,26 @@ namespace tavrel::theme {
 /// use, cut out of Noto Sans CJK SC at build time.
 inline constexpr auto kUiHanFamily = "Tavrel UI Han";
 
-/// Registers the client's Han faces and lists them behind the interface's font: texts take the
-/// Han glyphs they have from them, everything else (Latin, and Han the client's own texts never
-/// use, such as names the service sends) comes from the system's fonts as before, and line
-/// metrics stay the interface font's. Call once, before the first text is laid out; false when
-/// the faces could not be registered (texts then use the system's fonts only).
+/// Starts registering the client's Han faces on a worker thread (reading them takes several
+/// milliseconds); installUiFonts() finishes the job, and so does whatever asks for the
+/// interface's fonts first. The main thread must not lay out text in between.
+void startUiFontRegistration();
+
+/// Registers the client's Han faces (or takes the registration started before) and lists them
+/// behind the interface's font: texts take the Han glyphs they have from them, everything else
+/// (Latin, and Han the client's own texts never use, such as names the service sends) comes
+/// from the system's fonts as before, and line metrics stay the interface font's. Call on the
+/// main thread before the first text is laid out; false when the faces could not be registered
+/// (texts then use the system's fonts only).
 bool installUiFonts();
 
-/// Loads the faces the first screens draw with (the interface font and the Han faces, regular
+/// Installs the interface fonts when that is still to do, then loads the faces the first screens draw with (the interface font and the Han faces, regular
 /// and bold) into this thread's font cache, so the first page's texts find them ready. For a
 /// moment this thread would otherwise spend waiting.
 void warmUpInterfaceFonts();
 
 /// What a text style lists after its own family: the interface font's resolved family and the
-/// Han faces. Empty until installUiFonts() succeeded.
+/// Han faces. Finishes a registration that was started; empty until installUiFonts() succeeded.
 QStringList uiFallbackFamilies();
 
 } // namespace tavrel::theme
