@@ -1,10 +1,10 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Tavrel.App
 
 // Shows a router's stack of pages. Every change comes from the router (C++): this view only
 // mirrors it and animates. A covered page stays still while another one enters or leaves.
-StackView {
+T.StackView {
     id: view
 
     property Router router: null
@@ -40,13 +40,13 @@ StackView {
         if (view.router === view.shown)
             return
         view.shown = view.router
-        view.clear(StackView.Immediate)
+        view.clear(T.StackView.Immediate)
         if (!view.router)
             return
         view.router.view = view
         const pages = view.router.pages()
         for (let i = 0; i < pages.length; ++i)
-            view.push(pages[i].url, pages[i].properties, StackView.Immediate)
+            view.push(pages[i].url, pages[i].properties, T.StackView.Immediate)
     }
 
     onRouterChanged: rebuild()
@@ -91,7 +91,7 @@ StackView {
                 view.replace(null, items)
                 return
             }
-            view.pop(view.get(keep - 1), StackView.Immediate)
+            view.pop(view.get(keep - 1), T.StackView.Immediate)
             view.pushEnter = view.enterFor(top)
             view.push(items)
         }

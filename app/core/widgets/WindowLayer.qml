@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Templates as T
 import Tavrel.App
 
@@ -7,7 +6,7 @@ import Tavrel.App
 // campaign dialog, a menu): it is a popup itself, open while `shown`, filling the window's
 // overlay. Presses and keys stay with it, so a popup beneath neither takes them nor closes on
 // them. The contents draw their own barrier; `z` orders the layers among themselves.
-Popup {
+T.Popup {
     id: layer
 
     property bool shown: false
@@ -21,7 +20,7 @@ Popup {
     modal: true
     dim: false
     focus: true
-    closePolicy: Popup.NoAutoClose
+    closePolicy: T.Popup.NoAutoClose
     background: null
     visible: shown
 }

@@ -20,20 +20,19 @@ Rectangle {
         color: Theme.text.displayMedium.color
     }
 
-    // Built while the network is blocked: a start with the network up never makes it.
+    // Built while the network is blocked: a start with the network up never makes it, nor
+    // loads the modules of its buttons and layouts (the overlay is named by its file, so this
+    // page does not depend on it).
     Loader {
+        id: noNetwork
         anchors.fill: parent
         active: controller.blocked
-        sourceComponent: noNetwork
+        source: "NoNetworkOverlay.qml"
     }
-    // The component reads this file's ids, which outlive what it builds.
-    // qmllint disable unqualified
-    Component {
-        id: noNetwork
-        NoNetworkOverlay {
-            onRetry: controller.retry()
-            onOpenSettings: controller.openSettings()
-        }
+    Connections {
+        target: noNetwork.item
+        ignoreUnknownSignals: true
+        function onRetry() { controller.retry() }
+        function onOpenSettings() { controller.openSettings() }
     }
-    // qmllint enable unqualified
 }
