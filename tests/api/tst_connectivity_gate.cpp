@@ -135,6 +135,31 @@ private slots:
         for (const auto& entry : m_backend.log()) QVERIFY(!entry["headers"].contains("X-App-Sg"));
     }
 
+    // A ping that an API host answered moments ago (the host check of start-up) answers the
+    // probe without a request; an older one does not, and neither does one never noted.
+    void aFreshPingAnswersTheProbe()
+    {
+        for (int i = 0; i < 3; ++i) m_backend.hostDown(i, "503");
+        test::TestClock clock;
+        auto record = std::make_shared<api::PingRecord>(clock);
+        auto plugin = std::make_shared<FakeConnectivityPlugin>(ConnectionKinds{ConnectionKind::wifi});
+        ConnectivityService service(plugin, m_backend.apiBaseUrls(), m_backend.transports(clock), record);
+
+        QVERIFY(!test::await(service.probe(), 10000));
+        QCOMPARE(pings(), 3);
+        record->noteAnswer();
+        clock.advance(kFreshPing);
+        QVERIFY(test::await(service.isReachable(), 10000));
+        QCOMPARE(pings(), 3);
+        clock.advance(Millis(1));
+        QVERIFY(!test::await(service.probe(), 10000));
+        QCOMPARE(pings(), 6);
+        // The operating system's view still comes first.
+        record->noteAnswer();
+        plugin->setKinds({ConnectionKind::none});
+        QVERIFY(!test::await(service.isReachable(), 10000));
+    }
+
     void aSilentHostFailsAfterThreeSeconds()
     {
         m_backend.failNext({{"path", "/api/ping"}, {"status", 0}, {"delayMs", 60000}, {"times", 3}});

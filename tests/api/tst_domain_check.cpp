@@ -61,7 +61,13 @@ private slots:
         QFETCH(int, chosen);
         for (const auto& step : setup) m_backend.control(QString::fromStdString(step[0].get<std::string>()), step[1]);
         test::ToastRecorder toasts;
-        QCOMPARE(check(Clock::system()), m_backend.api(chosen));
+        auto answers = std::make_shared<PingRecord>(Clock::system());
+        QCOMPARE(test::await(checkApiHosts(m_backend.apiBaseUrls(), BuildSettings::defaults().responseKey,
+                                           m_backend.transports(Clock::system()), answers),
+                             20000),
+                 m_backend.api(chosen));
+        // The winner's answer is noted for the connectivity probe that follows.
+        QVERIFY(answers->answeredWithin(Millis(60000)));
         // The probes carry no identity: only a timestamp and a signature over it and the secret.
         for (const auto& entry : m_backend.log()) {
             if (entry["path"] != "/api/ping") continue;
@@ -83,9 +89,10 @@ private slots:
         auto run = [](QCoro::Task<QString> t, std::optional<QString>& o) -> QCoro::Task<> {
             o = co_await std::move(t);
         };
-        auto running = run(
-            checkApiHosts(m_backend.apiBaseUrls(), BuildSettings::defaults().responseKey, m_backend.transports(clock)),
-            out);
+        auto answers = std::make_shared<PingRecord>(clock);
+        auto running = run(checkApiHosts(m_backend.apiBaseUrls(), BuildSettings::defaults().responseKey,
+                                         m_backend.transports(clock), answers),
+                           out);
         while (!out) {
             QVERIFY(QTest::qWaitFor([&] { return out.has_value() || clock.nextLive(Millis(3000)); }, 5000));
             // Every probe retries a refused connection three times before giving up.
@@ -94,6 +101,8 @@ private slots:
         }
         QCOMPARE(*out, m_backend.api(0));
         QCOMPARE(log.messages("app").filter("request started").size(), 12);
+        // No answer, nothing noted: the connectivity probe asks for itself.
+        QVERIFY(!answers->answeredWithin(Millis(60000)));
     }
 
     // A check still waiting when its notifier goes (the container disposed) drops its probes

@@ -11,6 +11,7 @@ namespace tavrel::api {
 namespace {
 
 struct Race {
+    std::shared_ptr<PingRecord> answers;
     std::optional<QString> winner;
     int pending = 0;
     Latch settled;
@@ -39,6 +40,7 @@ QCoro::Task<> probeHost(std::shared_ptr<Race> race, QString baseUrl, QString res
     client->close();
     if (answer && !race->winner) {
         race->winner = baseUrl;
+        if (race->answers) race->answers->noteAnswer();
         // The others could change nothing now: they stop rather than retry in the background.
         race->closeProbes();
     }
@@ -58,14 +60,18 @@ QCoro::Task<QString> runRace(std::shared_ptr<Race> race, QStringList baseUrls, Q
 } // namespace
 
 QCoro::Task<QString> checkApiHosts(QStringList baseUrls, QString responseKey,
-                                   std::shared_ptr<DesktopTransportFactory> transports)
+                                   std::shared_ptr<DesktopTransportFactory> transports,
+                                   std::shared_ptr<PingRecord> answers)
 {
-    return runRace(std::make_shared<Race>(), std::move(baseUrls), std::move(responseKey), std::move(transports));
+    auto race = std::make_shared<Race>();
+    race->answers = std::move(answers);
+    return runRace(race, std::move(baseUrls), std::move(responseKey), std::move(transports));
 }
 
 QCoro::Task<QString> DomainCheckNotifier::build()
 {
     auto race = std::make_shared<Race>();
+    race->answers = m_answers;
     // A probe holds its client and the client its transport: nothing would end a probe still
     // waiting when the notifier goes (container disposed, check rebuilt). Its guard is clear
     // by then, so the check ends without publishing into the notifier.
@@ -79,8 +85,13 @@ const di::AsyncNotifierProvider<DomainCheckNotifier>
     domainCheckNotifierProvider("domainCheckNotifierProvider", [](di::Ref& ref) {
         const BuildSettings& settings = ref.read(buildSettingsProvider);
         return std::make_shared<DomainCheckNotifier>(settings.apiBaseUrls, settings.responseKey,
-                                                     ref.read(desktopTransportFactoryProvider));
+                                                     ref.read(desktopTransportFactoryProvider),
+                                                     ref.read(pingRecordProvider));
     });
+
+const di::Provider<std::shared_ptr<PingRecord>> pingRecordProvider("pingRecordProvider", [](di::Ref& ref) {
+    return std::make_shared<PingRecord>(*ref.read(clockProvider));
+});
 
 QString chosenBaseUrl(const AsyncValue<QString>& check, const BuildSettings& settings)
 {

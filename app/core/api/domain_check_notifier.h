@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/core/api/http_transport.h"
+#include "app/core/api/ping_record.h"
 #include "base/di/container.h"
 
 namespace tavrel {
@@ -18,16 +19,19 @@ namespace tavrel::api {
 inline constexpr const char* kPingPath = "/api/ping";
 
 /// Pings every base URL at once through an anonymous API client; the first that answers with
-/// success wins, whatever its place in the list. When none does, the first base URL, once the
-/// last probe has ended.
+/// success wins, whatever its place in the list, and is noted in `answers` (when given). When
+/// none does, the first base URL, once the last probe has ended.
 QCoro::Task<QString> checkApiHosts(QStringList baseUrls, QString responseKey,
-                                   std::shared_ptr<DesktopTransportFactory> transports);
+                                   std::shared_ptr<DesktopTransportFactory> transports,
+                                   std::shared_ptr<PingRecord> answers = nullptr);
 
 /// The API base URL the client uses: the first live one of the configured hosts.
 class DomainCheckNotifier : public di::AsyncNotifier<QString> {
 public:
-    DomainCheckNotifier(QStringList baseUrls, QString responseKey, std::shared_ptr<DesktopTransportFactory> transports)
-        : m_baseUrls(std::move(baseUrls)), m_responseKey(std::move(responseKey)), m_transports(std::move(transports))
+    DomainCheckNotifier(QStringList baseUrls, QString responseKey, std::shared_ptr<DesktopTransportFactory> transports,
+                        std::shared_ptr<PingRecord> answers = nullptr)
+        : m_baseUrls(std::move(baseUrls)), m_responseKey(std::move(responseKey)), m_transports(std::move(transports)),
+          m_answers(std::move(answers))
     { }
 
 protected:
@@ -39,6 +43,7 @@ private:
     QStringList m_baseUrls;
     QString m_responseKey;
     std::shared_ptr<DesktopTransportFactory> m_transports;
+    std::shared_ptr<PingRecord> m_answers;
 };
 
 /// Kept alive; start-up waits for it at most 5 s, the API client follows it.

@@ -23,8 +23,10 @@ QCoro::Task<bool> probeApiHosts(QStringList baseUrls, std::shared_ptr<api::Deskt
 }
 
 ConnectivityService::ConnectivityService(std::shared_ptr<ConnectivityPlugin> plugin, QStringList apiBaseUrls,
-                                         std::shared_ptr<api::DesktopTransportFactory> transports)
-    : m_plugin(std::move(plugin)), m_apiBaseUrls(std::move(apiBaseUrls)), m_transports(std::move(transports))
+                                         std::shared_ptr<api::DesktopTransportFactory> transports,
+                                         std::shared_ptr<const api::PingRecord> answers)
+    : m_plugin(std::move(plugin)), m_apiBaseUrls(std::move(apiBaseUrls)), m_transports(std::move(transports)),
+      m_answers(std::move(answers))
 { }
 
 QCoro::Task<ConnectionKinds> ConnectivityService::currentResults()
@@ -40,7 +42,12 @@ bool ConnectivityService::isOffline(const ConnectionKinds& kinds)
 
 QCoro::Task<bool> ConnectivityService::probe()
 {
-    return probeApiHosts(m_apiBaseUrls, m_transports);
+    // The host check of start-up has just asked the same hosts the same question: its answer
+    // stands for a moment (the splash page's first check comes right after it).
+    if (m_answers && m_answers->answeredWithin(kFreshPing)) {
+        co_return true;
+    }
+    co_return co_await probeApiHosts(m_apiBaseUrls, m_transports);
 }
 
 QCoro::Task<bool> ConnectivityService::isReachable()
@@ -56,7 +63,8 @@ const di::Provider<std::shared_ptr<ConnectivityService>>
     connectivityServiceProvider("connectivityServiceProvider", [](di::Ref& ref) {
         return std::make_shared<ConnectivityService>(ref.read(connectivityPluginProvider),
                                                      ref.read(buildSettingsProvider).apiBaseUrls,
-                                                     ref.read(api::desktopTransportFactoryProvider));
+                                                     ref.read(api::desktopTransportFactoryProvider),
+                                                     ref.read(api::pingRecordProvider));
     });
 
 } // namespace tavrel::connectivity
