@@ -2,6 +2,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QFile>
 #include <cmath>
 
 #include "app/core/widgets/brand_dialogs.h"
@@ -620,6 +621,47 @@ private slots:
                                  "assets/icons/lock.svg", "assets/icons/crown.svg", "assets/icons/fa-box-open.svg"})
             QVERIFY2(!loadImage(QStringLiteral("qrc:/") + QLatin1String(name), QSize(24, 24)).isNull(), name);
         QVERIFY(loadImage(QStringLiteral("qrc:/assets/images/cat.png"), QSize(24, 24)).isNull());
+    }
+    // Whether the source can be read is known as it is set, from its header; a drawing that
+    // only fails when it is drawn reports so at its first paint, and the fallback shows.
+    void brandImageKnowsItsSourceAtOnce()
+    {
+        QTemporaryDir dir;
+        const QString broken = dir.filePath("broken.svg");
+        {
+            QFile file(broken);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"><path d=");
+        }
+        QVERIFY(canReadImage(QStringLiteral("qrc:/assets/images/cat.svg")));
+        QVERIFY(!canReadImage(QStringLiteral("qrc:/assets/images/cat.png")));
+        QVERIFY(!canReadImage(QString()));
+
+        BrandImage item;
+        item.setSize(QSizeF(24, 24));
+        item.setFallbackSource(QStringLiteral("qrc:/assets/icons/paw.svg"));
+        item.setFallbackColor(Qt::black);
+        QSignalSpy loadedChanged(&item, &BrandImage::loadedChanged);
+        item.setSource(QStringLiteral("qrc:/assets/images/cat.svg"));
+        QVERIFY(item.loaded());
+        item.setSource(QStringLiteral("qrc:/assets/images/cat.png"));
+        QVERIFY(!item.loaded());
+        item.setSource(QUrl::fromLocalFile(broken).toString());
+        QVERIFY(item.loaded());
+        loadedChanged.clear();
+        QImage image(24, 24, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            item.paint(&painter);
+        }
+        QTRY_COMPARE(loadedChanged.size(), 1);
+        QVERIFY(!item.loaded());
+        // The paw was drawn in the source's place.
+        bool drawn = false;
+        for (int y = 0; y < image.height() && !drawn; ++y)
+            for (int x = 0; x < image.width() && !drawn; ++x) drawn = qAlpha(image.pixel(x, y)) > 0;
+        QVERIFY(drawn);
     }
 };
 

@@ -38,14 +38,27 @@ QImage softenLogo(const QImage& image)
     return out;
 }
 
+namespace {
+
+QString imagePath(const QString& source)
+{
+    const QUrl url(source);
+    if (url.scheme() == u"qrc") return u':' + url.path();
+    if (url.isLocalFile()) return url.toLocalFile();
+    return source;
+}
+
+} // namespace
+
+bool canReadImage(const QString& source)
+{
+    return !source.isEmpty() && QImageReader(imagePath(source)).canRead();
+}
+
 QImage loadImage(const QString& source, const QSize& size, bool stretch)
 {
     if (source.isEmpty() || size.isEmpty()) return {};
-    QString path = source;
-    const QUrl url(source);
-    if (url.scheme() == u"qrc") path = u':' + url.path();
-    else if (url.isLocalFile()) path = url.toLocalFile();
-    QImageReader reader(path);
+    QImageReader reader(imagePath(source));
     const QSize natural = reader.size();
     // Fitted without cropping: the longer side fills the box.
     reader.setScaledSize(natural.isValid() && !stretch ? natural.scaled(size, Qt::KeepAspectRatio) : size);
@@ -101,8 +114,10 @@ void BrandImage::setSource(const QString& source)
 {
     if (source == m_source) return;
     m_source = source;
-    // Known at once, so a view can choose its layout before the first paint.
-    const bool loaded = !loadImage(source, QSize(8, 8)).isNull();
+    // Known at once, so a view can choose its layout before the first paint: from the file's
+    // header, not by drawing it (a drawing is read when it is painted; one that turns out
+    // unreadable then reports so and the fallback shows).
+    const bool loaded = canReadImage(source);
     if (loaded != m_loaded) {
         m_loaded = loaded;
         emit loadedChanged();

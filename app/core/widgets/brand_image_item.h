@@ -14,6 +14,9 @@ QImage softenLogo(const QImage& image);
 /// Reads an image (SVG included) from a path, a "qrc:" or "file:" URL, drawn at `size` pixels;
 /// a null image when it cannot be read.
 QImage loadImage(const QString& source, const QSize& size, bool stretch = false);
+/// Whether `source` names an image in a format that can be read, judged from its header
+/// without drawing it.
+bool canReadImage(const QString& source);
 
 /// An image (our SVG assets, flags) drawn into its box without cropping, optionally tinted in
 /// one flat colour or softened like the light theme's logo. When the source cannot be read it
