@@ -597,6 +597,16 @@ private slots:
         // Its size is the text's, so a layout can centre it like a Text.
         QCOMPARE(item.implicitWidth(), std::ceil(QFontMetricsF(font).horizontalAdvance(text)));
         QCOMPARE(item.implicitHeight(), std::ceil(QFontMetricsF(font).height()));
+        // Built by a page, part by part, it measures itself once, when complete.
+        GradientText built;
+        auto* status = static_cast<QQmlParserStatus*>(&built);
+        status->classBegin();
+        built.setFont(font);
+        built.setText(text);
+        QCOMPARE(built.implicitWidth(), 0.0);
+        status->componentComplete();
+        QCOMPARE(built.implicitWidth(), item.implicitWidth());
+        QCOMPARE(built.implicitHeight(), item.implicitHeight());
         item.setSize(QSizeF(item.implicitWidth(), item.implicitHeight()));
         QImage image(item.size().toSize(), QImage::Format_ARGB32);
         image.fill(Qt::transparent);

@@ -51,8 +51,17 @@ void GradientText::setTo(const QColor& color)
     emit appearanceChanged();
 }
 
+void GradientText::componentComplete()
+{
+    QQuickPaintedItem::componentComplete();
+    relayout();
+}
+
 void GradientText::relayout()
 {
+    // A page sets the font one part at a time (size, then weight, ...): measured once it is
+    // complete, not with each part, which would load a font for every combination on the way.
+    if (!isComponentComplete()) return;
     const QFontMetricsF metrics(m_font);
     // Whole pixels, rounded up, so the last glyph's edge is never cut off.
     setImplicitSize(std::ceil(metrics.horizontalAdvance(m_text)), std::ceil(metrics.height()));

@@ -40,6 +40,9 @@ signals:
     void fontChanged();
     void appearanceChanged();
 
+protected:
+    void componentComplete() override;
+
 private:
     void relayout();
 
