@@ -103,6 +103,9 @@ QCoro::Task<> AppBootstrap::lazyBootstrap()
     // The interface fonts (their Han faces registering on a worker since the entry point) are
     // in place before anything shows text: the window, the tray's menu.
     theme::installUiFonts();
+    // The host check's pings go out now: their handshakes and answers come in while the window
+    // and the tray are set up, and the check's own step below mostly finds them answered.
+    c.notifier(domainCheckNotifierProvider);
     co_await steps.safeInit(
         "desktop-window", [&c]() { return c.read(desktopStartupProvider)->initWindow(); }, Millis(3000));
     co_await steps.safeInit(
@@ -112,8 +115,8 @@ QCoro::Task<> AppBootstrap::lazyBootstrap()
         "api-domain-check",
         [&c]() {
             auto check = c.future(domainCheckNotifierProvider);
-            // The pings are on their way; while the service answers, this thread loads the
-            // faces of the interface font, which the first page needs anyway.
+            // While the service answers (if it has not yet), this thread loads the faces of the
+            // interface font, which the first page needs anyway.
             theme::warmUpInterfaceFonts();
             return check;
         },
