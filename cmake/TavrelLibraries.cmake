@@ -33,3 +33,22 @@ function(tavrel_autogen_follows_sources target)
     file(WRITE ${stamp_file} "${list_hash}")
   endif()
 endfunction()
+
+# tavrel_bind_data_locally(target...): the library's own type information and virtual tables
+# are bound inside it at link time (cmake/dynamic_list.cmake), as its functions already are:
+# thousands fewer symbols for the dynamic loader to look up when the program opens it.
+# (Called where the library is made; the fuzzing build links as usual.)
+function(tavrel_bind_data_locally)
+  if(TAVREL_FUZZ)
+    return()
+  endif()
+  foreach(target IN LISTS ARGN)
+    set(list ${CMAKE_BINARY_DIR}/dynamic-lists/${target}.list)
+    add_custom_command(TARGET ${target} PRE_LINK
+      COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DOUT=${list} "-DOBJECTS=$<TARGET_OBJECTS:${target}>"
+              -P ${PROJECT_SOURCE_DIR}/cmake/dynamic_list.cmake
+      VERBATIM)
+    target_link_options(${target} PRIVATE "LINKER:--dynamic-list=${list}")
+    set_target_properties(${target} PROPERTIES TAVREL_DYNAMIC_LIST ON)
+  endforeach()
+endfunction()
