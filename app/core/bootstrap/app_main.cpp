@@ -95,8 +95,10 @@ void appMain(vespral::Engine* engine)
             engine->runApp(root);
         },
         std::move(plugins));
-    QObject::connect(engine, &vespral::Engine::firstFrame, engine, [] {
+    QObject::connect(engine, &vespral::Engine::firstFrame, engine, [engine] {
         if (g_bootstrap) g_bootstrap->startUsageRecording();
+        // The first page needs none of the controls' modules; the next one does.
+        engine->preload({QUrl(QStringLiteral("qrc:/Tavrel/App/PageModules.qml"))});
     });
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [engine] {
         // The screens go before the container whose values they show.
