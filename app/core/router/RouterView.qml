@@ -4,6 +4,8 @@ import Tavrel.App
 
 // Shows a router's stack of pages. Every change comes from the router (C++): this view only
 // mirrors it and animates. A covered page stays still while another one enters or leaves.
+// (The templates' stack, not the controls' one: every transition is its own, and the first
+// page then loads no control style.)
 T.StackView {
     id: view
 

@@ -5,7 +5,8 @@ import Tavrel.App
 // A layer over the whole window that also lies above every popup that is open (the drawer, a
 // campaign dialog, a menu): it is a popup itself, open while `shown`, filling the window's
 // overlay. Presses and keys stay with it, so a popup beneath neither takes them nor closes on
-// them. The contents draw their own barrier; `z` orders the layers among themselves.
+// them. The contents draw their own barrier; `z` orders the layers among themselves. (The
+// templates' popup: it has no background or dimming of its own to style.)
 T.Popup {
     id: layer
 
