@@ -134,6 +134,10 @@ int main(int argc, char** argv)
     }
     const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 10;
     const int idleSeconds = argc > 4 ? std::max(0, std::atoi(argv[4])) : 60;
+    // Written back first: the kernel counts a freshly written file's pages (the libraries the
+    // build has just linked) as private dirty memory of the one process mapping them, until they
+    // reach the disk, which would add the libraries' pages to the figure below for ~30 s.
+    sync();
     char tmpl[] = "/tmp/tavrel-bench-XXXXXX";
     const std::string home = mkdtemp(tmpl);
     double results[2] = {};
