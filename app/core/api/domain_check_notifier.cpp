@@ -89,10 +89,6 @@ const di::AsyncNotifierProvider<DomainCheckNotifier>
                                                      ref.read(pingRecordProvider));
     });
 
-const di::Provider<std::shared_ptr<PingRecord>> pingRecordProvider("pingRecordProvider", [](di::Ref& ref) {
-    return std::make_shared<PingRecord>(*ref.read(clockProvider));
-});
-
 QString chosenBaseUrl(const AsyncValue<QString>& check, const BuildSettings& settings)
 {
     if (auto url = check.valueOrNull(); url && !url->isEmpty()) return *url;

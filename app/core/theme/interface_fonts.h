@@ -22,9 +22,10 @@ void startUiFontRegistration();
 /// (texts then use the system's fonts only).
 bool installUiFonts();
 
-/// Installs the interface fonts when that is still to do, then loads the faces the first screens draw with (the interface font and the Han faces, regular
-/// and bold) into this thread's font cache, so the first page's texts find them ready. For a
-/// moment this thread would otherwise spend waiting.
+/// Installs the interface fonts when that is still to do, then loads the faces the first
+/// screens draw with (the interface font and the Han faces, regular and bold) into this
+/// thread's font cache, so the first page's texts find them ready. For a moment this thread
+/// would otherwise spend waiting.
 void warmUpInterfaceFonts();
 
 /// What a text style lists after its own family: the interface font's resolved family and the
