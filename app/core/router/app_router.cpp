@@ -86,17 +86,18 @@ QVariantMap activityArguments(const RouteLocation& location, const QVariant& ext
 std::vector<RouteDef> appRoutes()
 {
     using T = TransitionType;
-    auto row = [](QString path, QString name, QString page, std::optional<T> transition) {
-        return RouteDef{std::move(path), std::move(name), std::move(page), transition, false, {}};
+    using Arguments = decltype(RouteDef::arguments);
+    auto row = [](QString path, QString name, QString page, std::optional<T> transition, Arguments arguments = {}) {
+        return RouteDef{std::move(path), std::move(name), std::move(page), transition, false, std::move(arguments)};
     };
-    std::vector<RouteDef> r{
+    return {
         row("/splash", "Splash", "SplashPage", std::nullopt),
         row("/auth", "Auth", "AuthPage", std::nullopt),
         row("/register", "Register", "RegisterPage", T::slideFromRight),
         row("/forgot-password", "ForgotPassword", "ForgotPasswordPage", T::slideFromRight),
         row("/auth/code", "AuthCode", "AuthCodePage", T::slideFromRight),
         row("/", "Main", "FaceBMainScreen", T::fadeIn),
-        row("/vip", "Vip", "VipPage", T::slideFromRight),
+        row("/vip", "Vip", "VipPage", T::slideFromRight, vipArguments),
         row("/trial", "Trial", "TrialPage", T::slideFromBottom),
         row("/trial-success", "TrialSuccess", "TrialSuccessPage", T::scaleIn),
         row("/support", "Support", "SupportPage", T::fadeIn),
@@ -110,7 +111,7 @@ std::vector<RouteDef> appRoutes()
         row("/account-delete", "AccountDelete", "AccountDeletePage", T::fadeIn),
         row("/logout", "Logout", "LogoutPage", T::fadeIn),
         row("/disclaimer", "Disclaimer", "DisclaimerPage", T::fadeIn),
-        row("/activity", "ActivityWebView", "ActivityWebViewPage", T::slideFromRight),
+        row("/activity", "ActivityWebView", "ActivityWebViewPage", T::slideFromRight, activityArguments),
         row("/smart-notifications", "SmartNotifications", "SmartNotificationsScreen", T::slideFromRight),
         row("/ai-optimization", "AIOptimization", "AIOptimizationScreen", T::slideFromRight),
         row("/analytics", "Analytics", "AnalyticsDashboardScreen", T::slideFromRight),
@@ -123,9 +124,6 @@ std::vector<RouteDef> appRoutes()
         row("/settings", "Settings", "SettingsPage", T::slideFromRight),
         row("/change-password", "ChangePassword", "ChangePasswordPage", T::slideFromRight),
     };
-    r[6].arguments = vipArguments;
-    r[20].arguments = activityArguments;
-    return r;
 }
 
 RouterNotifier::RouterNotifier(di::Container& container) : m_container(&container)
