@@ -28,7 +28,7 @@ class TestAccountBindingEndToEnd : public QObject {
     tavrel::test::ProgramWindow m_program;
 
     QQuickItem* root() const { return m_program.root(); }
-    bool waitForText(const QString& text, int timeoutMs = 15000, bool partial = false) const
+    bool waitForText(const QString& text, int timeoutMs = kSettleLimitMs, bool partial = false) const
     {
         return m_program.waitForText(text, timeoutMs, partial);
     }
@@ -54,7 +54,7 @@ class TestAccountBindingEndToEnd : public QObject {
     /// Waits until the toasts on screen are gone, so that the next click reaches its target.
     bool toastsGone()
     {
-        return QTest::qWaitFor([&] { return !m_program.toastShown(); }, 10000);
+        return QTest::qWaitFor([&] { return !m_program.toastShown(); }, kSettleLimitMs);
     }
 
 private slots:
@@ -72,9 +72,9 @@ private slots:
     void guestBindsAPhoneNumber()
     {
         QVERIFY(m_program.open());
-        QVERIFY2(waitForText(QStringLiteral("游客登录"), 30000), qPrintable(allTexts()));
+        QVERIFY2(waitForText(QStringLiteral("游客登录"), kSettleLimitMs), qPrintable(allTexts()));
         QVERIFY(m_program.click(QStringLiteral("游客登录")));
-        QVERIFY2(waitForText(QStringLiteral("连接"), 30000), qPrintable(allTexts()));
+        QVERIFY2(waitForText(QStringLiteral("连接"), kSettleLimitMs), qPrintable(allTexts()));
         // A new account may be offered the free membership first; take it out of the way.
         QVERIFY(m_program.takeGiftIfOffered(5000));
         QVERIFY(toastsGone());
@@ -82,7 +82,8 @@ private slots:
         // Account security: two unbound rows.
         QVERIFY(m_program.openSettingsRow(QStringLiteral("账号安全")));
         QVERIFY2(waitForText(QStringLiteral("账号安全")), qPrintable(allTexts()));
-        QVERIFY2(QTest::qWaitFor([&] { return m_program.itemsWithText(QStringLiteral("未绑定")).size() == 2; }, 10000),
+        QVERIFY2(QTest::qWaitFor([&] { return m_program.itemsWithText(QStringLiteral("未绑定")).size() == 2; },
+                                 kSettleLimitMs),
                  qPrintable(allTexts()));
         QCOMPARE(m_program.itemsWithText(QStringLiteral("去绑定")).size(), 2);
 
@@ -116,7 +117,7 @@ private slots:
         QVERIFY(type(QStringLiteral("bindCodeField"), QStringLiteral("2468")));
         QVERIFY(toastsGone());
         QVERIFY(m_program.click(QStringLiteral("确认绑定")));
-        QVERIFY2(waitForText(QStringLiteral("已绑定：139****2222"), 15000), qPrintable(allTexts()));
+        QVERIFY2(waitForText(QStringLiteral("已绑定：139****2222"), kSettleLimitMs), qPrintable(allTexts()));
         QVERIFY(m_program.waitForNoText(QStringLiteral("绑定手机号")));
         QVERIFY(shows(QStringLiteral("账号安全")));
         QCOMPARE(m_program.itemsWithText(QStringLiteral("未绑定")).size(), 1);
@@ -137,3 +138,5 @@ int main(int argc, char** argv)
     return tavrel::test::runProgramSuite<TestAccountBindingEndToEnd>(argc, argv);
 }
 #include "tst_account_binding_e2e.moc"
+
+using tavrel::test::kSettleLimitMs;

@@ -19,6 +19,7 @@
 
 using tavrel::test::kEngineProxyPort;
 using tavrel::test::kHelperPort;
+using tavrel::test::kSettleLimitMs;
 using tavrel::test::portOpen;
 
 class TestAccountPagesEndToEnd : public QObject {
@@ -30,11 +31,11 @@ class TestAccountPagesEndToEnd : public QObject {
     tavrel::test::ProgramWindow m_program;
 
     QQuickItem* root() const { return m_program.root(); }
-    bool waitForText(const QString& text, int timeoutMs = 15000, bool partial = false) const
+    bool waitForText(const QString& text, int timeoutMs = kSettleLimitMs, bool partial = false) const
     {
         return m_program.waitForText(text, timeoutMs, partial);
     }
-    bool gone(const QString& text, int timeoutMs = 10000) const
+    bool gone(const QString& text, int timeoutMs = kSettleLimitMs) const
     {
         return QTest::qWaitFor([&] { return m_program.itemsWithText(text).isEmpty(); }, timeoutMs);
     }
@@ -48,18 +49,16 @@ class TestAccountPagesEndToEnd : public QObject {
         return items.isEmpty() ? nullptr : items.first();
     }
     /// The toasts on screen, joined, for waiting on one.
-    bool waitForToast(const QString& text, int timeoutMs = 20000) const
+    bool waitForToast(const QString& text, int timeoutMs = kSettleLimitMs) const
     {
         return QTest::qWaitFor([&] { return m_program.toastTexts().join('\n').contains(text); }, timeoutMs);
     }
-    /// Opens the program once, on the signed-in home page.
+    /// Opens the program once, on the signed-in home page with the start-up's gift offer taken
+    /// (on a busy machine it comes before the first click, and lies over the page).
     bool openProgram()
     {
         if (m_program.window()) return true;
-        if (!m_program.open()) return false;
-        const bool home = waitForText(QStringLiteral("连接"), 30000);
-        if (!home) qWarning() << "no home page:" << allTexts();
-        return home;
+        return m_program.openOnHome([&] { return m_backend.count("/api/free_member_claim_status") >= 1; });
     }
     /// From the home page: the drawer, then its header.
     bool openMyAccount()
@@ -109,7 +108,7 @@ private slots:
     {
         QVERIFY(openProgram());
         // The program has reported its own device by now; a second one joins the account.
-        QVERIFY(m_backend.waitForCount("/api/report_device", 1, 30000));
+        QVERIFY(m_backend.waitForCount("/api/report_device", 1, kSettleLimitMs));
         const auto added = m_backend.control(QStringLiteral("/control/account/add-device"), {{"userId", 1001}});
         QVERIFY2(added.contains("deviceId"), added.dump().c_str());
 
@@ -121,8 +120,10 @@ private slots:
         QVERIFY(waitForText(QStringLiteral("退出登录")));
         QElapsedTimer sinceTap;
         QVERIFY(m_program.clickNamed(QStringLiteral("drawer-header"), [&] { sinceTap.start(); }));
-        QVERIFY(QTest::qWaitFor([&] { return named(QStringLiteral("my-account-devices-loading")) != nullptr; }, 5000));
-        QVERIFY(QTest::qWaitFor([&] { return named(QStringLiteral("my-account-devices-loading")) == nullptr; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return named(QStringLiteral("my-account-devices-loading")) != nullptr; },
+                                kSettleLimitMs));
+        QVERIFY(QTest::qWaitFor([&] { return named(QStringLiteral("my-account-devices-loading")) == nullptr; },
+                                kSettleLimitMs));
         QVERIFY2(sinceTap.elapsed() >= 900, qPrintable(QString::number(sinceTap.elapsed())));
         QVERIFY2(waitForText(QStringLiteral("Pixel 8")), qPrintable(allTexts()));
         QVERIFY(!m_program.itemsWithText(QStringLiteral("当前")).isEmpty());
@@ -169,7 +170,7 @@ private slots:
         QVERIFY(waitForText(QStringLiteral("收起到系统托盘")));
 
         QVERIFY(click(QStringLiteral("DNS 设置")));
-        QVERIFY2(QTest::qWaitFor([&] { return named(QStringLiteral("dns-reset")) != nullptr; }, 10000),
+        QVERIFY2(QTest::qWaitFor([&] { return named(QStringLiteral("dns-reset")) != nullptr; }, kSettleLimitMs),
                  qPrintable(allTexts()));
         QVERIFY(click(QStringLiteral("‹")));
         QVERIFY2(waitForText(QStringLiteral("退出账号")), qPrintable(allTexts()));
@@ -179,7 +180,7 @@ private slots:
         QVERIFY2(waitForText(QStringLiteral("确认退出登录")), qPrintable(allTexts()));
         QVERIFY(click(QStringLiteral("确认退出")));
         QVERIFY2(waitForToast(QStringLiteral("已退出登录（离线）："), 60000), qPrintable(allTexts()));
-        QVERIFY2(QTest::qWaitFor([&] { return named(QStringLiteral("loginButton")) != nullptr; }, 15000),
+        QVERIFY2(QTest::qWaitFor([&] { return named(QStringLiteral("loginButton")) != nullptr; }, kSettleLimitMs),
                  qPrintable(allTexts()));
         for (int host = 0; host < 3; ++host)
             m_backend.control(QStringLiteral("/control/host/%1/up").arg(host), nlohmann::ordered_json::object());
@@ -192,7 +193,7 @@ private slots:
         QVERIFY(openProgram());
         if (!named(QStringLiteral("loginButton"))) QSKIP("needs the sign-in page the previous scenario ends on");
         signInOnThePage();
-        QVERIFY2(waitForText(QStringLiteral("连接"), 30000), qPrintable(allTexts()));
+        QVERIFY2(waitForText(QStringLiteral("连接"), kSettleLimitMs), qPrintable(allTexts()));
         // A fresh sign-in may be offered the membership gift: taking it clears the home page.
         QVERIFY(m_program.takeGiftIfOffered(8000));
 
@@ -219,7 +220,7 @@ private slots:
         QVERIFY(m_program.clickNamed(QStringLiteral("account-delete-submit")));
         QVERIFY(m_backend.waitForCount("/api/revoke_account", 1));
         QVERIFY2(waitForToast(QStringLiteral("注销申请已提交，我们将在7个工作日内处理")), qPrintable(allTexts()));
-        QVERIFY(QTest::qWaitFor([&] { return named(QStringLiteral("loginButton")) != nullptr; }, 15000));
+        QVERIFY(QTest::qWaitFor([&] { return named(QStringLiteral("loginButton")) != nullptr; }, kSettleLimitMs));
 
         // The closed account's sign-in is refused by the service, and the page says so.
         signInOnThePage();

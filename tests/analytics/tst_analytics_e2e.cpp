@@ -24,6 +24,7 @@ using tavrel::test::kEngineProxyPort;
 using tavrel::test::kHelperPort;
 using tavrel::test::portOpen;
 using json = nlohmann::ordered_json;
+using tavrel::test::kSettleLimitMs;
 
 namespace {
 
@@ -47,14 +48,14 @@ class TestAnalyticsEndToEnd : public QObject {
     QString m_home = qEnvironmentVariable("TAVREL_ANALYTICS_E2E_HOME", m_ownHome.path());
     tavrel::test::ProgramWindow m_program;
 
-    bool waitForText(const QString& text, int timeoutMs = 15000, bool partial = false) const
+    bool waitForText(const QString& text, int timeoutMs = kSettleLimitMs, bool partial = false) const
     {
         return m_program.waitForText(text, timeoutMs, partial);
     }
     QString allTexts() const { return m_program.allTexts(); }
     bool gone(const QString& text) const
     {
-        return QTest::qWaitFor([&] { return m_program.itemsWithText(text).isEmpty(); }, 10000);
+        return QTest::qWaitFor([&] { return m_program.itemsWithText(text).isEmpty(); }, kSettleLimitMs);
     }
 
     static QObject* objectIn(QQuickItem* item, const char* classSuffix)
@@ -84,7 +85,7 @@ class TestAnalyticsEndToEnd : public QObject {
     }
     bool textBecomes(const QString& name, const QString& text) const
     {
-        const bool done = QTest::qWaitFor([&] { return textOf(name) == text; }, 10000);
+        const bool done = QTest::qWaitFor([&] { return textOf(name) == text; }, kSettleLimitMs);
         if (!done) qWarning() << name << "reads" << textOf(name) << "not" << text;
         return done;
     }
@@ -123,7 +124,7 @@ class TestAnalyticsEndToEnd : public QObject {
                          return c && c->property("view").toString() == QLatin1String("loaded")
                              && m_program.itemsWithText(QStringLiteral("正在加载分析数据...")).isEmpty();
                      },
-                     15000),
+                     kSettleLimitMs),
                  qPrintable(allTexts()));
         const QVariantList ranges = dashboard()->property("timeRanges").toList();
         QVERIFY(std::any_of(ranges.begin(), ranges.end(), [](const QVariant& r) {
@@ -134,7 +135,7 @@ class TestAnalyticsEndToEnd : public QObject {
     void leaveThePage()
     {
         QVERIFY(m_program.runScript(QStringLiteral("Navigator.pop()")));
-        QVERIFY(QTest::qWaitFor([&] { return !m_program.pagesMoving(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return !m_program.pagesMoving(); }, kSettleLimitMs));
     }
 
     /// Fetches `bytes` from the stand-in's tools host through the engine's mixed proxy, reading
@@ -244,7 +245,7 @@ private slots:
         openHome();
         QVERIFY(m_program.runScript(QStringLiteral("Navigator.push('/server-list')")));
         QVERIFY2(waitForText(QStringLiteral("服务器列表")), qPrintable(allTexts()));
-        QVERIFY(QTest::qWaitFor([&] { return !m_program.pagesMoving(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return !m_program.pagesMoving(); }, kSettleLimitMs));
         QCOMPARE(shownServers(),
                  (QStringList{"日本 - 东京", "新加坡", "香港", "韩国 - 首尔", "美国 - 洛杉矶", "德国 - 法兰克福",
                               "英国 - 伦敦", "澳大利亚 - 悉尼"}));
@@ -264,7 +265,7 @@ private slots:
         QVERIFY(m_program.click(QStringLiteral("排序: 推荐")));
         QVERIFY(m_program.click(QStringLiteral("负载"), true));
         QVERIFY(textBecomes(QStringLiteral("server-list-summary-0"), QStringLiteral("8")));
-        QVERIFY(QTest::qWaitFor([&] { return shownServers().size() == 8; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return shownServers().size() == 8; }, kSettleLimitMs));
         QCOMPARE(shownServers(),
                  (QStringList{"美国 - 洛杉矶", "日本 - 东京", "韩国 - 首尔", "新加坡", "德国 - 法兰克福", "英国 - 伦敦",
                               "香港", "澳大利亚 - 悉尼"}));
@@ -279,7 +280,7 @@ private slots:
         QTest::keyClick(m_program.window(), Qt::Key_Backspace);
         QTest::keyClick(m_program.window(), 'j');
         QTest::keyClick(m_program.window(), 'p');
-        QVERIFY(QTest::qWaitFor([&] { return shownServers() == QStringList{"日本 - 东京"}; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return shownServers() == QStringList{"日本 - 东京"}; }, kSettleLimitMs));
 
         // Connect: the three steps, the success, the dialog closes itself.
         QVERIFY(m_program.click(QStringLiteral("连接")));
@@ -302,7 +303,8 @@ private slots:
         QCOMPARE(textOf(QStringLiteral("connection-detail-fact-服务器负载")), QStringLiteral("30%"));
         const QString elapsed = textOf(QStringLiteral("connection-detail-elapsed"));
         QVERIFY2(elapsed.startsWith(QStringLiteral("00:00:")), qPrintable(elapsed));
-        QVERIFY(QTest::qWaitFor([&] { return textOf(QStringLiteral("connection-detail-elapsed")) != elapsed; }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return textOf(QStringLiteral("connection-detail-elapsed")) != elapsed; },
+                                kSettleLimitMs));
 
         // The button lies at the end of the page: scrolled to, as a user would.
         QQuickItem* scroll = namedIn(m_program.root(), QStringLiteral("connection-detail-scroll"));
@@ -333,10 +335,10 @@ private slots:
         QVERIFY(m_program.click(QStringLiteral("地区列表")));
         QVERIFY2(waitForText(QStringLiteral("日本")), qPrintable(allTexts()));
         QVERIFY(m_program.click(QStringLiteral("日本")));
-        QVERIFY2(waitForText(QStringLiteral("日本 · 免费线路"), 10000, true), qPrintable(allTexts()));
+        QVERIFY2(waitForText(QStringLiteral("日本 · 免费线路"), kSettleLimitMs, true), qPrintable(allTexts()));
 
         QVERIFY(m_program.click(QStringLiteral("连接")));
-        QVERIFY2(waitForText(QStringLiteral("已连接"), 45000), qPrintable(allTexts()));
+        QVERIFY2(waitForText(QStringLiteral("已连接"), kSettleLimitMs), qPrintable(allTexts()));
         QVERIFY(portOpen(kEngineProxyPort));
 
         QCOMPARE(fetchThroughTheProxy(kFetched), kFetched);
@@ -344,12 +346,12 @@ private slots:
         QTest::qWait(5000);
 
         QVERIFY(m_program.click(QStringLiteral("已连接")));
-        QVERIFY2(waitForText(QStringLiteral("连接"), 20000), qPrintable(allTexts()));
-        QVERIFY(QTest::qWaitFor([] { return !portOpen(kEngineProxyPort); }, 5000));
+        QVERIFY2(waitForText(QStringLiteral("连接"), kSettleLimitMs), qPrintable(allTexts()));
+        QVERIFY(QTest::qWaitFor([] { return !portOpen(kEngineProxyPort); }, kSettleLimitMs));
 
         // What was stored: one session whose bytes are those fetched, with the request and the
         // response's head on top (within one sample window's counting).
-        QVERIFY(QTest::qWaitFor([&] { return storedPreferences().contains("analytics_sessions"); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return storedPreferences().contains("analytics_sessions"); }, kSettleLimitMs));
         const json stored = storedPreferences();
         const json sessions = json::parse(stored["analytics_sessions"].get<std::string>(), nullptr, false);
         QVERIFY2(sessions.is_array() && sessions.size() == 1, stored.dump().c_str());

@@ -21,6 +21,7 @@ using tavrel::test::kEngineProxyPort;
 using tavrel::test::kHelperPort;
 using tavrel::test::portOpen;
 using Doc = nlohmann::ordered_json;
+using tavrel::test::kSettleLimitMs;
 
 class TestCampaignWindowEndToEnd : public QObject {
     Q_OBJECT
@@ -31,8 +32,11 @@ class TestCampaignWindowEndToEnd : public QObject {
     // One run of the program serves every scenario, in order.
     tavrel::test::ProgramWindow m_program;
 
-    bool waitForText(const QString& text, int timeoutMs = 15000) const { return m_program.waitForText(text, timeoutMs); }
-    bool gone(const QString& text, int timeoutMs = 10000) const
+    bool waitForText(const QString& text, int timeoutMs = kSettleLimitMs) const
+    {
+        return m_program.waitForText(text, timeoutMs);
+    }
+    bool gone(const QString& text, int timeoutMs = kSettleLimitMs) const
     {
         return QTest::qWaitFor([&] { return m_program.itemsWithText(text).isEmpty(); }, timeoutMs);
     }
@@ -57,11 +61,11 @@ class TestCampaignWindowEndToEnd : public QObject {
                 out << q;
         return out;
     }
-    bool waitForWebWindow(int timeoutMs = 30000) const
+    bool waitForWebWindow(int timeoutMs = kSettleLimitMs) const
     {
         return QTest::qWaitFor([&] { return webWindows().size() == 1; }, timeoutMs);
     }
-    bool noWebWindow(int timeoutMs = 10000) const
+    bool noWebWindow(int timeoutMs = kSettleLimitMs) const
     {
         return QTest::qWaitFor([&] { return webWindows().isEmpty(); }, timeoutMs);
     }
@@ -89,8 +93,12 @@ class TestCampaignWindowEndToEnd : public QObject {
     {
         std::vector<Doc> out;
         for (const auto& entry : m_backend.log())
-            if (entry.value("path", "") == "/pages/campaign-report" && entry.value("method", "") == "POST")
-                out.push_back(Doc::parse(entry.value("body", "{}")));
+            if (entry.value("path", "") == "/pages/campaign-report" && entry.value("method", "") == "POST") {
+                Doc body = Doc::parse(entry.value("body", ""), nullptr, false);
+                if (!body.is_object())
+                    QTest::qFail("a campaign page reported what is not a JSON object", __FILE__, __LINE__);
+                out.push_back(body.is_object() ? std::move(body) : Doc::object());
+            }
         return out;
     }
     /// The report after the first `before`, once it came.
@@ -108,8 +116,8 @@ class TestCampaignWindowEndToEnd : public QObject {
     }
     static Doc answerOf(const Doc& report, const std::string& method, int nth = 0)
     {
-        for (const auto& result : report["results"])
-            if (result["method"] == method && nth-- == 0) return result;
+        for (const auto& result : report.value("results", Doc::array()))
+            if (result.is_object() && result.value("method", "") == method && nth-- == 0) return result;
         return Doc::object();
     }
     static int codeOf(const Doc& report, const std::string& method, int nth = 0)
@@ -146,12 +154,13 @@ private slots:
         QVERIFY2(waitForWebWindow(), qPrintable(allTexts()));
         const auto report = reportAfter(before);
         QVERIFY(report);
-        QCOMPARE(QString::fromStdString((*report)["origin"].get<std::string>()), m_backend.pages());
+        QCOMPARE(QString::fromStdString(report->value("origin", "")), m_backend.pages());
         const Doc info = answerOf(*report, "app.getInfo");
         QCOMPARE(info.value("code", -1), 0);
-        QVERIFY(info["data"].is_object() && !info["data"].empty());
+        QVERIFY(info.contains("data") && info["data"].is_object() && !info["data"].empty());
         const Doc token = answerOf(*report, "user.getToken");
         QCOMPARE(token.value("code", -1), 0);
+        QVERIFY(token.contains("data") && token["data"].is_object());
         QCOMPARE(QString::fromStdString(token["data"].value("token", "")), m_token);
         QCOMPARE(codeOf(*report, "http.request", 0), 0);
         QCOMPARE(codeOf(*report, "http.request", 1), 1001); // "//evil.example/x" refused
@@ -179,7 +188,7 @@ private slots:
         window->close();
         QVERIFY(noWebWindow());
         QVERIFY(gone(QStringLiteral("在线客服已在独立窗口打开")));
-        QTRY_COMPARE_WITH_TIMEOUT(location(), QStringLiteral("/"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(location(), QStringLiteral("/"), kSettleLimitMs);
     }
 
     // nav.closePage answered: the window goes and the page leaves once (the page under it stays).
@@ -187,17 +196,17 @@ private slots:
     {
         QVERIFY(openProgram());
         QVERIFY(m_program.runScript(QStringLiteral("Navigator.push('/support')")));
-        QTRY_COMPARE_WITH_TIMEOUT(location(), QStringLiteral("/support"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(location(), QStringLiteral("/support"), kSettleLimitMs);
         const std::size_t before = reports().size();
         QVERIFY(open(QStringLiteral("campaign"), m_backend.pages() + QStringLiteral("/pages/campaign?close=1")));
         QVERIFY(waitForWebWindow());
         QVERIFY(reportAfter(before));
         QVERIFY(noWebWindow(20000));
-        QTRY_COMPARE_WITH_TIMEOUT(location(), QStringLiteral("/support"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(location(), QStringLiteral("/support"), kSettleLimitMs);
         QTest::qWait(1000); // a second pop would come now
         QCOMPARE(location(), QStringLiteral("/support"));
         QVERIFY(m_program.runScript(QStringLiteral("Navigator.go('/')")));
-        QTRY_COMPARE_WITH_TIMEOUT(location(), QStringLiteral("/"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(location(), QStringLiteral("/"), kSettleLimitMs);
     }
 
     // The window's document navigated to another origin: what needs the launched origin is
@@ -219,7 +228,7 @@ private slots:
         view->setProperty("url", QUrl(foreign + QStringLiteral("/pages/campaign")));
         const auto report = reportAfter(before);
         QVERIFY(report);
-        QCOMPARE(QString::fromStdString((*report)["origin"].get<std::string>()), foreign);
+        QCOMPARE(QString::fromStdString(report->value("origin", "")), foreign);
         const std::pair<const char*, int> guarded[] = {{"user.getToken", 0}, {"http.request", 0}, {"http.request", 1}};
         for (const auto& [method, nth] : guarded) {
             const Doc answer = answerOf(*report, method, nth);
@@ -230,7 +239,7 @@ private slots:
 
         QVERIFY(m_program.clickNamed(QStringLiteral("hostedBack")));
         QVERIFY(noWebWindow());
-        QTRY_COMPARE_WITH_TIMEOUT(location(), QStringLiteral("/"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(location(), QStringLiteral("/"), kSettleLimitMs);
     }
 
     // A page that never starts the bridge is reloaded once, then given up with the window
@@ -240,13 +249,13 @@ private slots:
         QVERIFY(openProgram());
         QVERIFY(open(QStringLiteral("plain"), m_backend.pages() + QStringLiteral("/pages/plain")));
         QVERIFY(waitForWebWindow());
-        QVERIFY(waitForPageCount("/pages/plain", 1, 30000));
-        QVERIFY(waitForPageCount("/pages/plain", 2, 30000));
-        QVERIFY2(waitForText(QStringLiteral("活动页面初始化超时，请重新加载"), 30000), qPrintable(allTexts()));
+        QVERIFY(waitForPageCount("/pages/plain", 1, kSettleLimitMs));
+        QVERIFY(waitForPageCount("/pages/plain", 2, kSettleLimitMs));
+        QVERIFY2(waitForText(QStringLiteral("活动页面初始化超时，请重新加载"), kSettleLimitMs), qPrintable(allTexts()));
         QVERIFY(noWebWindow());
         QCOMPARE(pageCount("/pages/plain"), 2);
         QVERIFY(m_program.clickNamed(QStringLiteral("hostedBack")));
-        QTRY_COMPARE_WITH_TIMEOUT(location(), QStringLiteral("/"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(location(), QStringLiteral("/"), kSettleLimitMs);
 
         const std::size_t before = reports().size();
         QVERIFY(open(QStringLiteral("slow"), m_backend.pages() + QStringLiteral("/pages/slow")));

@@ -16,10 +16,12 @@
 #include "tests/fixtures/backend_fixture.h"
 #include "tests/fixtures/platform_fakes.h"
 #include "tests/fixtures/stand_in_container.h"
+#include "tests/support/busy_machine.h"
 #include "tests/support/fake_folders.h"
 
 using namespace tavrel;
 using Doc = nlohmann::ordered_json;
+using tavrel::test::kSettleLimitMs;
 
 namespace {
 
@@ -50,14 +52,18 @@ struct Rig {
     std::optional<Doc> report()
     {
         for (const auto& entry : backend.log())
-            if (entry.value("path", "") == "/pages/campaign-report" && entry.value("method", "") == "POST")
-                return Doc::parse(entry.value("body", "{}"));
+            if (entry.value("path", "") == "/pages/campaign-report" && entry.value("method", "") == "POST") {
+                Doc body = Doc::parse(entry.value("body", ""), nullptr, false);
+                if (body.is_object()) return body;
+                QTest::qFail("the campaign page reported what is not a JSON object", __FILE__, __LINE__);
+                return Doc::object();
+            }
         return std::nullopt;
     }
     std::optional<Doc> answerOf(const Doc& report, const std::string& method, int nth = 0)
     {
-        for (const auto& result : report["results"])
-            if (result["method"] == method && nth-- == 0) return result;
+        for (const auto& result : report.value("results", Doc::array()))
+            if (result.is_object() && result.value("method", "") == method && nth-- == 0) return result;
         return std::nullopt;
     }
 };
@@ -85,9 +91,9 @@ private slots:
         QCOMPARE((*r.answerOf(*report, "http.request", 1))["code"].get<int>(), 1001); // "//" address refused
         QCOMPARE((*r.answerOf(*report, "ui.setTitle"))["code"].get<int>(), 0);
         QVERIFY((*r.answerOf(*report, "no.such.method"))["code"].get<int>() != 0);
-        QTRY_COMPARE_WITH_TIMEOUT(page->barTitle(), QStringLiteral("邀请好友"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(page->barTitle(), QStringLiteral("邀请好友"), kSettleLimitMs);
         // nav.closePage: answered, the window closes, the page leaves once.
-        QTRY_COMPARE_WITH_TIMEOUT(r.router->stack().size(), std::size_t(1), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(r.router->stack().size(), std::size_t(1), kSettleLimitMs);
         QVERIFY(!page->window());
     }
 
@@ -124,7 +130,7 @@ private slots:
         page->open();
         QTRY_VERIFY_WITH_TIMEOUT(page->view() == QStringLiteral("status") && !page->pageLoading(), 60000);
         page->window()->close(); // as the window's own close button does
-        QTRY_COMPARE_WITH_TIMEOUT(r.router->stack().size(), std::size_t(1), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(r.router->stack().size(), std::size_t(1), kSettleLimitMs);
     }
 };
 
@@ -140,7 +146,7 @@ int main(int argc, char** argv)
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QGuiApplication app(argc, argv);
     TstCampaignWindowXvfb test;
-    return QTest::qExec(&test, argc, argv);
+    return test::execReportingExceptions(&test, argc, argv);
 }
 
 #include "tst_campaign_window_xvfb.moc"

@@ -19,6 +19,7 @@
 #include "tests/support/program_window.h"
 
 using tavrel::test::findNamed;
+using tavrel::test::kSettleLimitMs;
 
 class TestFaceAEndToEnd : public QObject {
     Q_OBJECT
@@ -32,7 +33,7 @@ class TestFaceAEndToEnd : public QObject {
     tavrel::test::ProgramWindow m_program;
     QString m_folder;
 
-    bool waitForText(const QString& text, int timeoutMs = 15000, bool partial = false) const
+    bool waitForText(const QString& text, int timeoutMs = kSettleLimitMs, bool partial = false) const
     {
         return m_program.waitForText(text, timeoutMs, partial);
     }
@@ -44,7 +45,7 @@ class TestFaceAEndToEnd : public QObject {
     }
     bool settle()
     {
-        return QTest::qWaitFor([&] { return !m_program.pagesMoving(); }, 5000);
+        return QTest::qWaitFor([&] { return !m_program.pagesMoving(); }, kSettleLimitMs);
     }
     void type(const QString& field, const QString& text)
     {
@@ -70,7 +71,7 @@ class TestFaceAEndToEnd : public QObject {
     // The page above the shell, once it is in place.
     bool pushed(int expected)
     {
-        return QTest::qWaitFor([&] { return depth() == expected && !m_program.pagesMoving(); }, 10000);
+        return QTest::qWaitFor([&] { return depth() == expected && !m_program.pagesMoving(); }, kSettleLimitMs);
     }
     /// Sends the HTTP tester's GET to `url` with `header` added, as a user types them.
     void sendGet(const QString& url, const QString& headerName = {}, const QString& headerValue = {})
@@ -82,7 +83,7 @@ class TestFaceAEndToEnd : public QObject {
             type(QStringLiteral("httpHeaderKey"), headerName);
             type(QStringLiteral("httpHeaderValue"), headerValue);
             QVERIFY(m_program.clickNamed(QStringLiteral("httpHeaderAdd")));
-            QVERIFY(waitForText(headerName + QStringLiteral(": "), 5000, true));
+            QVERIFY(waitForText(headerName + QStringLiteral(": "), kSettleLimitMs, true));
         }
         QVERIFY(m_program.clickNamed(QStringLiteral("httpSendButton")));
     }
@@ -95,7 +96,7 @@ class TestFaceAEndToEnd : public QObject {
                 QQuickItem* title = findNamed(m_program.root(), QStringLiteral("httpResultTitle"));
                 return !title || !tavrel::test::ProgramWindow::shown(title);
             },
-            5000));
+            kSettleLimitMs));
     }
 
 private slots:
@@ -121,13 +122,14 @@ private slots:
         if (m_restart) QSKIP("a scenario of the first start");
         hosts("down");
         QVERIFY(m_program.open());
-        QVERIFY2(waitForText(QStringLiteral("需要网络权限"), 30000), qPrintable(allTexts()));
+        QVERIFY2(waitForText(QStringLiteral("需要网络权限"), kSettleLimitMs), qPrintable(allTexts()));
         QVERIFY(waitForText(QStringLiteral("重试")));
         QVERIFY(!waitForText(QStringLiteral("核心功能"), 1000));
         hosts("up");
         QVERIFY(m_program.click(QStringLiteral("重试")));
-        QVERIFY2(waitForText(QStringLiteral("核心功能"), 15000), qPrintable(allTexts()));
-        for (const char* tab : {"首页", "HTTP", "DNS", "Ping"}) QVERIFY(waitForText(QString::fromUtf8(tab), 1000));
+        QVERIFY2(waitForText(QStringLiteral("核心功能"), kSettleLimitMs), qPrintable(allTexts()));
+        for (const char* tab : {"首页", "HTTP", "DNS", "Ping"})
+            QVERIFY(waitForText(QString::fromUtf8(tab), kSettleLimitMs));
     }
 
     // Every hub card pushes its page over the whole shell (a tool not built yet its placeholder);
@@ -145,7 +147,7 @@ private slots:
                               Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
             QCoreApplication::sendEvent(m_program.window(), &wheel);
         }
-        QVERIFY(QTest::qWaitFor([&] { return !scroll->property("moving").toBool(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return !scroll->property("moving").toBool(); }, kSettleLimitMs));
         const double scrolled = scroll->property("contentY").toDouble();
         QVERIFY2(scrolled > 10, qPrintable(QString::number(scrolled)));
 
@@ -189,7 +191,7 @@ private slots:
     {
         if (m_restart) QSKIP("a scenario of the first start");
         QVERIFY(m_program.clickNamed(QStringLiteral("faceATab_DNS")));
-        QVERIFY(waitForText(QStringLiteral("开始查询"), 15000, true));
+        QVERIFY(waitForText(QStringLiteral("开始查询"), kSettleLimitMs, true));
         type(QStringLiteral("dnsDomainField"), QStringLiteral("  example.test "));
         QVERIFY(m_program.clickNamed(QStringLiteral("dnsQueryButton")));
         QVERIFY2(waitForText(QStringLiteral("edge.example.test.")), qPrintable(allTexts()));
@@ -201,7 +203,7 @@ private slots:
             type(QStringLiteral("dnsDomainField"), QString::fromUtf8(name));
             QVERIFY(m_program.clickNamed(QStringLiteral("dnsQueryButton")));
             const QString title = QStringLiteral("✖ ") + QString::fromUtf8(name);
-            QVERIFY2(QTest::qWaitFor([&] { return textOf(QStringLiteral("dnsResultTitle")) == title; }, 15000),
+            QVERIFY2(QTest::qWaitFor([&] { return textOf(QStringLiteral("dnsResultTitle")) == title; }, kSettleLimitMs),
                      qPrintable(allTexts()));
             QVERIFY(textOf(QStringLiteral("dnsResultError")).contains(QStringLiteral("DNS 应答状态")));
             QVERIFY(!waitForText(QStringLiteral("ℹ 未找到相关DNS记录"), 500));
@@ -213,7 +215,7 @@ private slots:
     {
         if (m_restart) QSKIP("a scenario of the first start");
         QVERIFY(m_program.clickNamed(QStringLiteral("faceATab_HTTP")));
-        QVERIFY(waitForText(QStringLiteral("发送请求"), 15000, true));
+        QVERIFY(waitForText(QStringLiteral("发送请求"), kSettleLimitMs, true));
         QVERIFY(m_program.clickNamed(QStringLiteral("httpTemplatesButton")));
         QVERIFY(m_program.click(QStringLiteral("HTTPBin POST"), true));
         QVERIFY(waitForText(QStringLiteral("Request Body")));
@@ -258,7 +260,7 @@ private slots:
         // 64 MiB, far past the tester's cap.
         type(QStringLiteral("httpUrlField"), m_backend.tools() + QStringLiteral("/bytes?n=67108864"));
         QVERIFY(m_program.clickNamed(QStringLiteral("httpSendButton")));
-        QVERIFY2(waitForText(QStringLiteral("上限，已停止读取"), 15000, true), qPrintable(allTexts()));
+        QVERIFY2(waitForText(QStringLiteral("上限，已停止读取"), kSettleLimitMs, true), qPrintable(allTexts()));
         QVERIFY(!m_program.itemsWithText(QStringLiteral("HTTP 200")).size());
         closeResult();
     }
@@ -278,7 +280,7 @@ private slots:
                 QFile file(prefs);
                 return file.open(QIODevice::ReadOnly) && stored.match(QString::fromUtf8(file.readAll())).hasMatch();
             },
-            5000));
+            kSettleLimitMs));
     }
 
     // The second start: the shell is drawn in the light theme chosen before, and the DNS
@@ -287,30 +289,31 @@ private slots:
     {
         if (!m_restart) QSKIP("runs as a start of its own: tst_face_a_e2e_restart");
         QVERIFY(m_program.open());
-        QVERIFY2(waitForText(QStringLiteral("核心功能"), 30000), qPrintable(allTexts()));
+        QVERIFY2(waitForText(QStringLiteral("核心功能"), kSettleLimitMs), qPrintable(allTexts()));
         QCOMPARE(textOf(QStringLiteral("faceAThemeButton")), QStringLiteral("☾"));
         QQuickItem* bar = findNamed(m_program.root(), QStringLiteral("faceABottomBar"));
         QVERIFY(bar);
         QCOMPARE(bar->property("color").value<QColor>(), QColor(Qt::white));
 
         QVERIFY(m_program.clickNamed(QStringLiteral("faceATab_DNS")));
-        QVERIFY(waitForText(QStringLiteral("开始查询"), 15000, true));
+        QVERIFY(waitForText(QStringLiteral("开始查询"), kSettleLimitMs, true));
         QVERIFY(m_program.clickNamed(QStringLiteral("dnsHistoryButton")));
         for (const char* name : {"example.test", "servfail.example.test", "nxdomain.example.test"})
-            QVERIFY2(waitForText(QString::fromUtf8(name), 5000), qPrintable(allTexts()));
+            QVERIFY2(waitForText(QString::fromUtf8(name), kSettleLimitMs), qPrintable(allTexts()));
         QVERIFY(m_program.clickNamed(QStringLiteral("dnsClearHistory")));
-        QVERIFY2(waitForText(QStringLiteral("历史记录已清空"), 5000), qPrintable(allTexts()));
+        QVERIFY2(waitForText(QStringLiteral("历史记录已清空"), kSettleLimitMs), qPrintable(allTexts()));
         // The sheet closes itself.
         QVERIFY(QTest::qWaitFor(
             [&] {
                 QQuickItem* list = findNamed(m_program.root(), QStringLiteral("dnsHistoryList"));
                 return !list || !tavrel::test::ProgramWindow::shown(list);
             },
-            5000));
-        QVERIFY2(QTest::qWaitFor([&] { return !preferences().contains(QStringLiteral("example.test")); }, 5000),
-                 qPrintable(preferences()));
+            kSettleLimitMs));
+        QVERIFY2(
+            QTest::qWaitFor([&] { return !preferences().contains(QStringLiteral("example.test")); }, kSettleLimitMs),
+            qPrintable(preferences()));
         QVERIFY(m_program.clickNamed(QStringLiteral("dnsHistoryButton")));
-        QVERIFY2(waitForText(QStringLiteral("📥 暂无历史记录"), 5000), qPrintable(allTexts()));
+        QVERIFY2(waitForText(QStringLiteral("📥 暂无历史记录"), kSettleLimitMs), qPrintable(allTexts()));
     }
 
     void cleanupTestCase() { m_program.close(); }

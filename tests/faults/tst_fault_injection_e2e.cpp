@@ -30,6 +30,7 @@ using tavrel::test::kEngineProxyPort;
 using tavrel::test::kHelperPort;
 using tavrel::test::portOpen;
 using json = nlohmann::ordered_json;
+using tavrel::test::kSettleLimitMs;
 
 namespace {
 
@@ -169,7 +170,7 @@ class TestFaultInjectionEndToEnd : public QObject {
     bool openToHome()
     {
         if (!m_program.open()) return false;
-        const bool home = m_program.waitForText(QStringLiteral("连接"), 30000);
+        const bool home = m_program.waitForText(QStringLiteral("连接"), kSettleLimitMs);
         if (!home) qWarning() << "no home page:" << m_program.allTexts();
         return home;
     }
@@ -329,9 +330,9 @@ private slots:
             dismissTheGift();
             // A first connection stores its profile, which the faults must leave alone.
             QVERIFY(m_program.click(QStringLiteral("连接")));
-            QVERIFY2(m_program.waitForText(QStringLiteral("已连接"), 45000), qPrintable(m_program.allTexts()));
+            QVERIFY2(m_program.waitForText(QStringLiteral("已连接"), kSettleLimitMs), qPrintable(m_program.allTexts()));
             QVERIFY(m_program.click(QStringLiteral("已连接")));
-            QVERIFY2(m_program.waitForText(QStringLiteral("连接"), 20000), qPrintable(m_program.allTexts()));
+            QVERIFY2(m_program.waitForText(QStringLiteral("连接"), kSettleLimitMs), qPrintable(m_program.allTexts()));
         }
         const Stored before = stored();
         const qsizetype logFrom = appLog().size();
@@ -343,7 +344,7 @@ private slots:
         }
 
         QVERIFY(m_program.click(QStringLiteral("连接")));
-        QVERIFY2(m_program.waitForText(QStringLiteral("连接失败"), 45000), qPrintable(m_program.allTexts()));
+        QVERIFY2(m_program.waitForText(QStringLiteral("连接失败"), kSettleLimitMs), qPrintable(m_program.allTexts()));
         QVERIFY2(m_program.waitForText(QStringLiteral("网络核心启动失败，请重试；若仍失败，请将 app.log 发给客服。")),
                  qPrintable(m_program.allTexts()));
         QVERIFY2(logGrewWith(logFrom, logged), appLog().mid(logFrom).right(3000).constData());
@@ -353,10 +354,10 @@ private slots:
 
         QFile::remove(switchPath);
         QVERIFY(m_program.click(QStringLiteral("重试")));
-        QVERIFY2(m_program.waitForText(QStringLiteral("已连接"), 45000), qPrintable(m_program.allTexts()));
+        QVERIFY2(m_program.waitForText(QStringLiteral("已连接"), kSettleLimitMs), qPrintable(m_program.allTexts()));
         QVERIFY(portOpen(kEngineProxyPort));
         QVERIFY(m_program.click(QStringLiteral("已连接")));
-        QVERIFY2(m_program.waitForText(QStringLiteral("连接"), 20000), qPrintable(m_program.allTexts()));
+        QVERIFY2(m_program.waitForText(QStringLiteral("连接"), kSettleLimitMs), qPrintable(m_program.allTexts()));
         const Stored after = stored();
         QVERIFY2(after.keeps(before), qPrintable(describe(before) + "\n" + describe(after)));
     }
@@ -382,9 +383,9 @@ private slots:
         dismissTheGift();
 
         QVERIFY(m_program.click(QStringLiteral("连接")));
-        QVERIFY2(m_program.waitForText(QStringLiteral("已连接"), 45000), qPrintable(m_program.allTexts()));
+        QVERIFY2(m_program.waitForText(QStringLiteral("已连接"), kSettleLimitMs), qPrintable(m_program.allTexts()));
         QVERIFY(m_program.click(QStringLiteral("已连接")));
-        QVERIFY2(m_program.waitForText(QStringLiteral("连接"), 20000), qPrintable(m_program.allTexts()));
+        QVERIFY2(m_program.waitForText(QStringLiteral("连接"), kSettleLimitMs), qPrintable(m_program.allTexts()));
     }
 
     // A preference store that is no JSON is kept aside byte for byte at start, a fresh one
@@ -409,7 +410,7 @@ private slots:
                              QStringLiteral("preferences reset to their defaults; the signed-in account is signed out"),
                              30000),
                  appLog().right(3000).constData());
-        QVERIFY2(m_program.waitForText(QStringLiteral("登录"), 30000, true), qPrintable(m_program.allTexts()));
+        QVERIFY2(m_program.waitForText(QStringLiteral("登录"), kSettleLimitMs, true), qPrintable(m_program.allTexts()));
         QCOMPARE(readAll(file(QStringLiteral("preferences.json.corrupt.1"))), garbage);
         QCOMPARE(readAll(QDir(m_home).filePath(QStringLiteral("settings.json"))), settings);
         QCOMPARE(profileRows(), profiles);

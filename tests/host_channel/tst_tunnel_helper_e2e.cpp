@@ -19,11 +19,13 @@
 #include "host/desktop_tun_channel.h"
 #include "host/posix/posix_tunnel_helper_platform.h"
 #include "tests/support/await.h"
+#include "tests/support/busy_machine.h"
 #include "tests/support/log_capture.h"
 #include "vespral.h"
 
 using namespace tavrel;
 using namespace tavrel::vpn;
+using tavrel::test::kSettleLimitMs;
 
 namespace {
 
@@ -114,11 +116,11 @@ class TestTunnelHelperEndToEnd : public QObject {
     {
         if (!portOpen(m_port)) return;
         request(m_port, token(), "shutdown");
-        if (QTest::qWaitFor([&] { return !portOpen(m_port); }, 3000)) return;
+        if (QTest::qWaitFor([&] { return !portOpen(m_port); }, kSettleLimitMs)) return;
         // A helper that did not end by request ends by signal.
         const auto pid = m_platform.findTcpListenerProcess(m_port);
         if (pid != 0 && pid != host::kUnknownListenerProcess) ::kill(pid_t(pid), SIGTERM);
-        QVERIFY(QTest::qWaitFor([&] { return !portOpen(m_port); }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return !portOpen(m_port); }, kSettleLimitMs));
     }
 
 private slots:

@@ -18,6 +18,7 @@
 
 using tavrel::test::kEngineProxyPort;
 using tavrel::test::kHelperPort;
+using tavrel::test::kSettleLimitMs;
 using tavrel::test::portOpen;
 
 class TestMainScreenEndToEnd : public QObject {
@@ -33,7 +34,7 @@ class TestMainScreenEndToEnd : public QObject {
     bool openProgram()
     {
         if (!m_program.open()) return false;
-        const bool home = waitForText(QStringLiteral("连接"), 30000);
+        const bool home = waitForText(QStringLiteral("连接"), kSettleLimitMs);
         if (!home) qWarning() << "no home page:" << allTexts();
         return home;
     }
@@ -41,7 +42,7 @@ class TestMainScreenEndToEnd : public QObject {
     // What the scenarios below use of the window, by its short names.
     QQuickWindow* window() const { return m_program.window(); }
     QQuickItem* root() const { return m_program.root(); }
-    bool waitForText(const QString& text, int timeoutMs = 15000, bool partial = false) const
+    bool waitForText(const QString& text, int timeoutMs = kSettleLimitMs, bool partial = false) const
     {
         return m_program.waitForText(text, timeoutMs, partial);
     }
@@ -58,12 +59,13 @@ class TestMainScreenEndToEnd : public QObject {
     {
         if (m_giftTaken) return;
         m_giftTaken = true;
-        QVERIFY(m_backend.waitForCount("/api/free_member_claim_status", 1, 30000));
-        QVERIFY2(waitForText(QStringLiteral("立即领取"), 10000), qPrintable(allTexts(root())));
+        QVERIFY(m_backend.waitForCount("/api/free_member_claim_status", 1, kSettleLimitMs));
+        QVERIFY2(waitForText(QStringLiteral("立即领取"), kSettleLimitMs), qPrintable(allTexts(root())));
         QVERIFY(click(QStringLiteral("立即领取")));
-        QVERIFY(QTest::qWaitFor([&] { return itemsWithText(root(), QStringLiteral("立即领取")).isEmpty(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return itemsWithText(root(), QStringLiteral("立即领取")).isEmpty(); },
+                                kSettleLimitMs));
         // Its success toast follows; the next clicks wait until it has gone.
-        QVERIFY(QTest::qWaitFor([&] { return toastShown(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return toastShown(); }, kSettleLimitMs));
     }
 
 private slots:
@@ -99,10 +101,12 @@ private slots:
 
         QVERIFY(click(QStringLiteral("菜单")));
         QVERIFY2(waitForText(QStringLiteral("退出登录")), qPrintable(allTexts(root())));
-        QVERIFY2(QTest::qWaitFor([&] { return itemsWithText(root(), QStringLiteral("黄金会员")).size() == 2; }, 5000),
+        QVERIFY2(QTest::qWaitFor([&] { return itemsWithText(root(), QStringLiteral("黄金会员")).size() == 2; },
+                                 kSettleLimitMs),
                  qPrintable(allTexts(root())));
         QTest::keyClick(window(), Qt::Key_Escape);
-        QVERIFY(QTest::qWaitFor([&] { return itemsWithText(root(), QStringLiteral("退出登录")).isEmpty(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return itemsWithText(root(), QStringLiteral("退出登录")).isEmpty(); },
+                                kSettleLimitMs));
     }
 
     // The web engine (Chromium) is loaded with the first hosted page: the signed-in home page
@@ -121,9 +125,9 @@ private slots:
     {
         // Signed in: the home page with its connect button.
         QVERIFY(openProgram());
-        QVERIFY2(waitForText(QStringLiteral("连接"), 30000), qPrintable(allTexts(root())));
+        QVERIFY2(waitForText(QStringLiteral("连接"), kSettleLimitMs), qPrintable(allTexts(root())));
         takeTheGift();
-        QVERIFY2(waitForText(QStringLiteral("地区："), 5000, true), qPrintable(allTexts(root())));
+        QVERIFY2(waitForText(QStringLiteral("地区："), kSettleLimitMs, true), qPrintable(allTexts(root())));
 
         // The drawer, then the region list.
         QVERIFY(click(QStringLiteral("菜单")));
@@ -134,22 +138,23 @@ private slots:
         // The first section (free lines): a one-line region; its header picks the line and the
         // page closes itself.
         QVERIFY(click(QStringLiteral("日本")));
-        QVERIFY2(waitForText(QStringLiteral("日本 · 免费线路"), 10000, true), qPrintable(allTexts(root())));
-        QVERIFY(QTest::qWaitFor([&] { return itemsWithText(root(), QStringLiteral("智能选择")).isEmpty(); }, 5000));
+        QVERIFY2(waitForText(QStringLiteral("日本 · 免费线路"), kSettleLimitMs, true), qPrintable(allTexts(root())));
+        QVERIFY(QTest::qWaitFor([&] { return itemsWithText(root(), QStringLiteral("智能选择")).isEmpty(); },
+                                kSettleLimitMs));
 
         // Connect: the button passes through its busy label to the connected badge and figures.
         QVERIFY(click(QStringLiteral("连接")));
-        QVERIFY2(waitForText(QStringLiteral("已连接"), 45000), qPrintable(allTexts(root())));
-        QVERIFY2(waitForText(QStringLiteral("B/s"), 10000, true), qPrintable(allTexts(root())));
+        QVERIFY2(waitForText(QStringLiteral("已连接"), kSettleLimitMs), qPrintable(allTexts(root())));
+        QVERIFY2(waitForText(QStringLiteral("B/s"), kSettleLimitMs, true), qPrintable(allTexts(root())));
         QVERIFY(portOpen(kEngineProxyPort));
         QVERIFY(m_backend.waitForCount("/api/start_connect", 1));
 
         // Tap again: disconnected, the stop report sent, the figures gone.
         QVERIFY(click(QStringLiteral("已连接")));
-        QVERIFY2(waitForText(QStringLiteral("连接"), 20000), qPrintable(allTexts(root())));
+        QVERIFY2(waitForText(QStringLiteral("连接"), kSettleLimitMs), qPrintable(allTexts(root())));
         QVERIFY(m_backend.waitForCount("/api/stop_connect", 1));
         QVERIFY(itemsWithText(root(), QStringLiteral("B/s"), true).isEmpty());
-        QVERIFY(QTest::qWaitFor([] { return !portOpen(kEngineProxyPort); }, 5000));
+        QVERIFY(QTest::qWaitFor([] { return !portOpen(kEngineProxyPort); }, kSettleLimitMs));
     }
 };
 

@@ -22,6 +22,7 @@ using tavrel::test::kEngineProxyPort;
 using tavrel::test::kHelperPort;
 using tavrel::test::portOpen;
 using Json = nlohmann::ordered_json;
+using tavrel::test::kSettleLimitMs;
 
 /// The system browser as the program reaches it through the desktop's URL handler: it records
 /// each address and takes the focus from the program's window.
@@ -49,7 +50,7 @@ class TestMembershipEndToEnd : public QObject {
     tavrel::test::ProgramWindow m_program;
     FakeBrowser m_browser;
 
-    bool waitForText(const QString& text, int timeoutMs = 15000, bool partial = false) const
+    bool waitForText(const QString& text, int timeoutMs = kSettleLimitMs, bool partial = false) const
     {
         return m_program.waitForText(text, timeoutMs, partial);
     }
@@ -102,13 +103,13 @@ private slots:
     void buyPayAndSeeTheMembership()
     {
         QVERIFY(m_program.open());
-        QVERIFY2(waitForText(QStringLiteral("连接"), 30000), qPrintable(allTexts()));
+        QVERIFY2(waitForText(QStringLiteral("连接"), kSettleLimitMs), qPrintable(allTexts()));
         // The start-up offers the free gift first; take it so that nothing lies over the page.
-        QVERIFY(m_backend.waitForCount("/api/free_member_claim_status", 1, 30000));
-        QVERIFY2(waitForText(QStringLiteral("立即领取"), 10000), qPrintable(allTexts()));
+        QVERIFY(m_backend.waitForCount("/api/free_member_claim_status", 1, kSettleLimitMs));
+        QVERIFY2(waitForText(QStringLiteral("立即领取"), kSettleLimitMs), qPrintable(allTexts()));
         QVERIFY(click(QStringLiteral("立即领取")));
         QVERIFY(m_program.waitForNoText(QStringLiteral("立即领取"), 10000));
-        QVERIFY(QTest::qWaitFor([&] { return !m_program.toastShown(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return !m_program.toastShown(); }, kSettleLimitMs));
         QVERIFY(m_program.itemsWithText(QStringLiteral("青铜会员")).isEmpty());
 
         // 1. The platinum card opens the platinum tier with its first package and channel.
@@ -137,7 +138,7 @@ private slots:
             const QPointF at = label->mapToScene(QPointF(label->width() / 2, label->height() / 2));
             QTest::mouseClick(m_program.window(), Qt::LeftButton, {}, at.toPoint());
         }
-        QVERIFY(QTest::qWaitFor([&] { return !m_browser.opened.isEmpty(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return !m_browser.opened.isEmpty(); }, kSettleLimitMs));
         QTest::qWait(1000);
         QCOMPARE(m_backend.count("/api/pay_client"), 1);
         QCOMPARE(m_browser.opened.size(), 1);
@@ -160,17 +161,18 @@ private slots:
         const int beforePull = m_backend.count("/api/order_list");
         pull(QStringLiteral("orderList"));
         QVERIFY(m_backend.waitForCount("/api/order_list", beforePull + 1));
-        QVERIFY2(waitForText(QStringLiteral("已支付"), 10000), qPrintable(allTexts()));
+        QVERIFY2(waitForText(QStringLiteral("已支付"), kSettleLimitMs), qPrintable(allTexts()));
         QVERIFY(m_program.clickNamed(QStringLiteral("orderCopy-0")));
-        QVERIFY(QTest::qWaitFor([&] { return m_program.toastTexts().contains(QStringLiteral("已复制订单号")); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return m_program.toastTexts().contains(QStringLiteral("已复制订单号")); },
+                                kSettleLimitMs));
         QCOMPARE(QGuiApplication::clipboard()->text(), orderNo);
 
         // 3. Back from the browser: the window is active again and the user loads once more.
         const int beforeReturn = m_backend.count("/api/get_userinfo");
         m_program.window()->requestActivate();
-        QVERIFY(QTest::qWaitFor([&] { return m_program.window()->isActive(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return m_program.window()->isActive(); }, kSettleLimitMs));
         QVERIFY(m_backend.waitForCount("/api/get_userinfo", beforeReturn + 1));
-        QVERIFY(QTest::qWaitFor([&] { return !m_program.toastShown(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return !m_program.toastShown(); }, kSettleLimitMs));
         QVERIFY(m_program.clickNamed(QStringLiteral("orderListBack")));
         QVERIFY(waitForText(QStringLiteral("会员权益对比")));
         QVERIFY(m_program.clickNamed(QStringLiteral("vipBack")));
@@ -183,20 +185,21 @@ private slots:
                         && i->property("count").toInt() == 3;
                 });
             },
-            5000));
+            kSettleLimitMs));
         QVERIFY(click(QStringLiteral("菜单")));
         QVERIFY2(waitForText(QStringLiteral("退出登录")), qPrintable(allTexts()));
         // The drawer lists the active memberships, the bought one among them.
-        QVERIFY2(QTest::qWaitFor([&] { return !m_program.itemsWithText(QStringLiteral("青铜会员")).isEmpty(); }, 5000),
+        QVERIFY2(QTest::qWaitFor([&] { return !m_program.itemsWithText(QStringLiteral("青铜会员")).isEmpty(); },
+                                 kSettleLimitMs),
                  qPrintable(allTexts()));
         QTest::keyClick(m_program.window(), Qt::Key_Escape);
         QVERIFY(m_program.waitForNoText(QStringLiteral("退出登录")));
         // Another activation without a new order loads nothing.
         const int settled = m_backend.count("/api/get_userinfo");
         m_browser.window.requestActivate();
-        QVERIFY(QTest::qWaitFor([&] { return !m_program.window()->isActive(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return !m_program.window()->isActive(); }, kSettleLimitMs));
         m_program.window()->requestActivate();
-        QVERIFY(QTest::qWaitFor([&] { return m_program.window()->isActive(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return m_program.window()->isActive(); }, kSettleLimitMs));
         QTest::qWait(1000);
         QCOMPARE(m_backend.count("/api/get_userinfo"), settled);
     }

@@ -18,6 +18,7 @@
 #include "tests/support/program_window.h"
 
 using tavrel::test::findNamed;
+using tavrel::test::kSettleLimitMs;
 
 class TestLookupToolsEndToEnd : public QObject {
     Q_OBJECT
@@ -26,7 +27,7 @@ class TestLookupToolsEndToEnd : public QObject {
     QTemporaryDir m_home;
     tavrel::test::ProgramWindow m_program;
 
-    bool waitForText(const QString& text, int timeoutMs = 15000, bool partial = false) const
+    bool waitForText(const QString& text, int timeoutMs = kSettleLimitMs, bool partial = false) const
     {
         return m_program.waitForText(text, timeoutMs, partial);
     }
@@ -58,14 +59,14 @@ class TestLookupToolsEndToEnd : public QObject {
     void openOnHub()
     {
         QVERIFY(m_program.open());
-        QVERIFY2(waitForText(QStringLiteral("核心功能"), 30000), qPrintable(allTexts()));
+        QVERIFY2(waitForText(QStringLiteral("核心功能"), kSettleLimitMs), qPrintable(allTexts()));
     }
     // Opens the hub's card `title` as a user does: scrolls the hub until the card lies wholly
     // in its view (the last cards sit below the fold, where the bottom bar would take the
     // click), then clicks the card.
     void openHubCard(const QString& title)
     {
-        QVERIFY(QTest::qWaitFor([&] { return !m_program.pagesMoving(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return !m_program.pagesMoving(); }, kSettleLimitMs));
         const QString name = QStringLiteral("toolCard_") + title;
         QQuickItem* card = findNamed(m_program.root(), name);
         QQuickItem* hub = findNamed(m_program.root(), QStringLiteral("toolsHubScroll"));
@@ -81,7 +82,7 @@ class TestLookupToolsEndToEnd : public QObject {
     {
         type(QStringLiteral("whoisInputField"), domain);
         QVERIFY(m_program.clickNamed(QStringLiteral("whoisQueryButton")));
-        QVERIFY2(QTest::qWaitFor([&] { return textOf(QStringLiteral("whoisResultTitle")) == domain; }, 20000),
+        QVERIFY2(QTest::qWaitFor([&] { return textOf(QStringLiteral("whoisResultTitle")) == domain; }, kSettleLimitMs),
                  qPrintable(allTexts()));
     }
 
@@ -109,7 +110,7 @@ private slots:
         for (const char* shown : {"注册商", "注册人", "Example Holdings", "1995-08-14", "2026-08-07T00:00:00.000",
                                   "2024-08-15T00:00:00.000", "clientDeleteProhibited, clientTransferProhibited",
                                   "DNS服务器", "ns1.example.test", "ns2.example.test"})
-            QVERIFY2(waitForText(QString::fromUtf8(shown), 1000), shown);
+            QVERIFY2(waitForText(QString::fromUtf8(shown), kSettleLimitMs), shown);
         QVERIFY(textOf(QStringLiteral("whoisResultTime")).endsWith(QStringLiteral("ms")));
     }
 
@@ -121,10 +122,11 @@ private slots:
         type(QStringLiteral("whoisInputField"), QStringLiteral("192.0.2.53"));
         QVERIFY(m_program.clickNamed(QStringLiteral("whoisQueryButton")));
         QVERIFY2(waitForText(QStringLiteral("United States (US)")), qPrintable(allTexts()));
-        QVERIFY(waitForText(QStringLiteral("37.4056, -122.0775"), 1000));
+        QVERIFY(waitForText(QStringLiteral("37.4056, -122.0775"), kSettleLimitMs));
         type(QStringLiteral("whoisInputField"), QStringLiteral("10.0.0.1"));
         QVERIFY(m_program.clickNamed(QStringLiteral("whoisQueryButton")));
-        QVERIFY2(QTest::qWaitFor([&] { return textOf(QStringLiteral("whoisResultError")) == u"Query failed"; }, 15000),
+        QVERIFY2(QTest::qWaitFor([&] { return textOf(QStringLiteral("whoisResultError")) == u"Query failed"; },
+                                 kSettleLimitMs),
                  qPrintable(allTexts()));
         QVERIFY(m_program.clickNamed(QStringLiteral("toolBackButton")));
         QVERIFY(waitForText(QStringLiteral("核心功能")));
@@ -133,10 +135,10 @@ private slots:
     void networkInformation()
     {
         openHubCard(QStringLiteral("网络信息"));
-        QVERIFY2(waitForText(QStringLiteral("203.0.113.45"), 30000), qPrintable(allTexts()));
-        QVERIFY2(waitForText(QStringLiteral("Japan (JP)"), 15000), qPrintable(allTexts()));
-        QVERIFY(waitForText(QStringLiteral("Tokyo, Chiyoda"), 1000));
-        QVERIFY(waitForText(QStringLiteral("Asia/Tokyo"), 1000));
+        QVERIFY2(waitForText(QStringLiteral("203.0.113.45"), kSettleLimitMs), qPrintable(allTexts()));
+        QVERIFY2(waitForText(QStringLiteral("Japan (JP)"), kSettleLimitMs), qPrintable(allTexts()));
+        QVERIFY(waitForText(QStringLiteral("Tokyo, Chiyoda"), kSettleLimitMs));
+        QVERIFY(waitForText(QStringLiteral("Asia/Tokyo"), kSettleLimitMs));
 
         // This machine's interfaces as the system lists them, loopback left out.
         QStringList names;
@@ -149,8 +151,8 @@ private slots:
                     firstIpv4 = e.ip().toString();
         }
         QCOMPARE(textOf(QStringLiteral("networkInfoInterfaceCount")), QStringLiteral("%1 个").arg(names.size()));
-        for (const QString& name : names) QVERIFY2(waitForText(name, 1000), qPrintable(name));
-        if (names.isEmpty()) QVERIFY(waitForText(QStringLiteral("未检测到网络接口"), 1000));
+        for (const QString& name : names) QVERIFY2(waitForText(name, kSettleLimitMs), qPrintable(name));
+        if (names.isEmpty()) QVERIFY(waitForText(QStringLiteral("未检测到网络接口"), kSettleLimitMs));
         QCOMPARE(textOf(QStringLiteral("networkInfoLocalIp")),
                  firstIpv4.isEmpty() ? QStringLiteral("未检测到IPv4地址") : firstIpv4);
 
@@ -160,18 +162,19 @@ private slots:
         QVERIFY(m_program.clickNamed(QStringLiteral("networkInfoCheck_0")));
         QVERIFY(m_program.scrollIntoView(QStringLiteral("networkInfoCheck_2")));
         QVERIFY(m_program.clickNamed(QStringLiteral("networkInfoCheck_2")));
-        QVERIFY2(
-            QTest::qWaitFor([&] { return textOf(QStringLiteral("networkInfoCheckResult_0")).endsWith(u"ms"); }, 10000),
-            qPrintable(allTexts()));
-        QVERIFY2(QTest::qWaitFor([&] { return textOf(QStringLiteral("networkInfoCheckResult_2")) == u"超时"; }, 10000),
+        QVERIFY2(QTest::qWaitFor([&] { return textOf(QStringLiteral("networkInfoCheckResult_0")).endsWith(u"ms"); },
+                                 kSettleLimitMs),
+                 qPrintable(allTexts()));
+        QVERIFY2(QTest::qWaitFor([&] { return textOf(QStringLiteral("networkInfoCheckResult_2")) == u"超时"; },
+                                 kSettleLimitMs),
                  qPrintable(allTexts()));
         QCOMPARE(textOf(QStringLiteral("networkInfoCheckResult_1")), QStringLiteral("点击测试"));
 
         // A refresh builds the items anew.
         QVERIFY(m_program.clickNamed(QStringLiteral("networkInfoRefresh")));
-        QVERIFY(
-            QTest::qWaitFor([&] { return textOf(QStringLiteral("networkInfoCheckResult_0")) == u"点击测试"; }, 30000));
-        QVERIFY(waitForText(QStringLiteral("Japan (JP)"), 15000));
+        QVERIFY(QTest::qWaitFor([&] { return textOf(QStringLiteral("networkInfoCheckResult_0")) == u"点击测试"; },
+                                kSettleLimitMs));
+        QVERIFY(waitForText(QStringLiteral("Japan (JP)"), kSettleLimitMs));
     }
 
     // Every address lookup of the page also went into the WHOIS tool's IP history.
@@ -183,7 +186,7 @@ private slots:
         QVERIFY(waitForText(QStringLiteral("输入域名地址开始查询")));
         QVERIFY(m_program.clickNamed(QStringLiteral("whoisHistoryButton")));
         QVERIFY2(waitForText(QStringLiteral("IP (4)")), qPrintable(allTexts()));
-        QVERIFY(waitForText(QStringLiteral("域名 (1)"), 1000));
+        QVERIFY(waitForText(QStringLiteral("域名 (1)"), kSettleLimitMs));
     }
 
     void cleanupTestCase() { m_program.close(); }

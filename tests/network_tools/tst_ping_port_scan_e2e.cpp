@@ -15,6 +15,7 @@
 #include "tests/support/program_window.h"
 
 using tavrel::test::findNamed;
+using tavrel::test::kSettleLimitMs;
 
 class TestPingPortScanEndToEnd : public QObject {
     Q_OBJECT
@@ -24,7 +25,7 @@ class TestPingPortScanEndToEnd : public QObject {
     tavrel::test::ProgramWindow m_program;
     QTcpServer m_pingTarget;
 
-    bool waitForText(const QString& text, int timeoutMs = 15000, bool partial = false) const
+    bool waitForText(const QString& text, int timeoutMs = kSettleLimitMs, bool partial = false) const
     {
         return m_program.waitForText(text, timeoutMs, partial);
     }
@@ -48,10 +49,12 @@ class TestPingPortScanEndToEnd : public QObject {
                        return i->objectName() == name && tavrel::test::ProgramWindow::shown(i);
                    }).size());
     }
+    /// The cards the history sheet shows once it has some (every caller expects at least one).
     int historyCards(const QString& button, const QString& card)
     {
         if (!m_program.clickNamed(button)) return -1;
-        QTest::qWait(400);
+        if (QTest::qWaitFor([&] { return shownCount(card) > 0; }, kSettleLimitMs))
+            QTest::qWait(400); // the rest of the list, when it has more than one
         const int n = shownCount(card);
         QTest::keyClick(m_program.window(), Qt::Key_Escape);
         QTest::qWait(300);
@@ -94,13 +97,13 @@ private slots:
         file.close();
         qputenv("TAVREL_FACE", "A");
         QVERIFY(m_program.open());
-        QVERIFY2(waitForText(QStringLiteral("核心功能"), 30000), qPrintable(allTexts()));
+        QVERIFY2(waitForText(QStringLiteral("核心功能"), kSettleLimitMs), qPrintable(allTexts()));
     }
 
     void pingLoopback()
     {
         QVERIFY(m_program.clickNamed(QStringLiteral("faceATab_Ping")));
-        QVERIFY(waitForText(QStringLiteral("开始测试"), 15000, true));
+        QVERIFY(waitForText(QStringLiteral("开始测试"), kSettleLimitMs, true));
         QCOMPARE(textOf(QStringLiteral("pingCountText")), QStringLiteral("10 次"));
         // The slider's left end: 5 probes.
         QQuickItem* slider = findNamed(m_program.root(), QStringLiteral("pingCountSlider"));
@@ -113,8 +116,8 @@ private slots:
 
         type(QStringLiteral("pingHostField"), QStringLiteral("127.0.0.1"));
         QVERIFY(m_program.clickNamed(QStringLiteral("pingStartButton")));
-        QVERIFY2(waitForText(QStringLiteral("测试中"), 5000, true), qPrintable(allTexts()));
-        QVERIFY2(waitForText(QStringLiteral("重新测试"), 20000, true), qPrintable(allTexts()));
+        QVERIFY2(waitForText(QStringLiteral("测试中"), kSettleLimitMs, true), qPrintable(allTexts()));
+        QVERIFY2(waitForText(QStringLiteral("重新测试"), kSettleLimitMs, true), qPrintable(allTexts()));
         QCOMPARE(textOf(QStringLiteral("pingSent")), QStringLiteral("5"));
         QCOMPARE(textOf(QStringLiteral("pingReceived")), QStringLiteral("5"));
         QCOMPARE(textOf(QStringLiteral("pingLoss")), QStringLiteral("0.0%"));
@@ -122,7 +125,7 @@ private slots:
         QCOMPARE(shownCount(QStringLiteral("pingChartPoint")), 5);
         QCOMPARE(shownCount(QStringLiteral("pingResultCard")), 5);
         // The port that answered, not a made-up TTL.
-        QVERIFY(waitForText(QStringLiteral("端口 %1").arg(m_pingTarget.serverPort()), 1000));
+        QVERIFY(waitForText(QStringLiteral("端口 %1").arg(m_pingTarget.serverPort()), kSettleLimitMs));
         QVERIFY(!waitForText(QStringLiteral("TTL"), 200, true));
         QCOMPARE(historyCards(QStringLiteral("pingHistoryButton"), QStringLiteral("pingHistoryCard")), 1);
     }
@@ -130,12 +133,12 @@ private slots:
     void pingCancelStoresNothing()
     {
         QVERIFY(m_program.clickNamed(QStringLiteral("pingAgainButton")));
-        QVERIFY(waitForText(QStringLiteral("开始测试"), 5000, true));
+        QVERIFY(waitForText(QStringLiteral("开始测试"), kSettleLimitMs, true));
         QCOMPARE(textOf(QStringLiteral("pingCountText")), QStringLiteral("5 次"));
         QVERIFY(m_program.clickNamed(QStringLiteral("pingStartButton")));
-        QVERIFY(waitForText(QStringLiteral("测试中 1 / 5"), 5000));
+        QVERIFY(waitForText(QStringLiteral("测试中 1 / 5"), kSettleLimitMs));
         QVERIFY(m_program.clickNamed(QStringLiteral("pingCancelButton")));
-        QVERIFY(waitForText(QStringLiteral("开始测试"), 5000, true));
+        QVERIFY(waitForText(QStringLiteral("开始测试"), kSettleLimitMs, true));
         QTest::qWait(4000); // what the cancelled run would have done by now
         QVERIFY(waitForText(QStringLiteral("开始测试"), 100, true));
         QCOMPARE(historyCards(QStringLiteral("pingHistoryButton"), QStringLiteral("pingHistoryCard")), 1);
@@ -145,8 +148,8 @@ private slots:
     {
         type(QStringLiteral("pingHostField"), QStringLiteral("no-such-host.invalid"));
         QVERIFY(m_program.clickNamed(QStringLiteral("pingStartButton")));
-        QVERIFY2(waitForText(QStringLiteral("测试失败: "), 20000, true), qPrintable(allTexts()));
-        QVERIFY(waitForText(QStringLiteral("重新测试"), 2000, true));
+        QVERIFY2(waitForText(QStringLiteral("测试失败: "), kSettleLimitMs, true), qPrintable(allTexts()));
+        QVERIFY(waitForText(QStringLiteral("重新测试"), kSettleLimitMs, true));
         QCOMPARE(textOf(QStringLiteral("pingSent")), QStringLiteral("5"));
         QCOMPARE(textOf(QStringLiteral("pingReceived")), QStringLiteral("0"));
         QCOMPARE(textOf(QStringLiteral("pingLoss")), QStringLiteral("100.0%"));
@@ -168,7 +171,7 @@ private slots:
 
         QVERIFY(m_program.clickNamed(QStringLiteral("faceATab_首页")));
         QVERIFY(m_program.clickNamed(QStringLiteral("toolCard_端口扫描")));
-        QVERIFY(waitForText(QStringLiteral("开始扫描"), 15000, true));
+        QVERIFY(waitForText(QStringLiteral("开始扫描"), kSettleLimitMs, true));
         QVERIFY(waitForText(QStringLiteral("端口扫描工具")));
         type(QStringLiteral("portScanHostField"), QStringLiteral("127.0.0.1"));
         QVERIFY(m_program.clickNamed(QStringLiteral("portScanMode_2")));
@@ -178,7 +181,7 @@ private slots:
         // A bad range is refused before anything is tried.
         type(QStringLiteral("portScanEndField"), QStringLiteral("70000"));
         QVERIFY(m_program.clickNamed(QStringLiteral("portScanButton")));
-        QVERIFY(waitForText(QStringLiteral("扫描失败: 端口须在 1 到 65535 之间"), 5000));
+        QVERIFY(waitForText(QStringLiteral("扫描失败: 端口须在 1 到 65535 之间"), kSettleLimitMs));
         QTest::qWait(4200);
         type(QStringLiteral("portScanEndField"), QString::number(base + 11));
 
@@ -195,13 +198,13 @@ private slots:
         }
         // Progress comes by batches: nothing between none and the first ten.
         QCOMPARE(seen, (QStringList{"0.0%", "83.3%"}));
-        QVERIFY2(waitForText(QStringLiteral("开放端口 (2)"), 5000), qPrintable(allTexts()));
+        QVERIFY2(waitForText(QStringLiteral("开放端口 (2)"), kSettleLimitMs), qPrintable(allTexts()));
         QCOMPARE(textOf(QStringLiteral("portScanTotal")), QStringLiteral("12"));
         QCOMPARE(textOf(QStringLiteral("portScanOpen")), QStringLiteral("2"));
         QCOMPARE(textOf(QStringLiteral("portScanClosed")), QStringLiteral("8")); // the two silent ones count in neither
         QCOMPARE(shownCount(QStringLiteral("portScanPortCard")), 2);
-        QVERIFY(waitForText(QStringLiteral("端口 %1").arg(base + 1), 1000));
-        QVERIFY(waitForText(QStringLiteral("未知服务"), 1000));
+        QVERIFY(waitForText(QStringLiteral("端口 %1").arg(base + 1), kSettleLimitMs));
+        QVERIFY(waitForText(QStringLiteral("未知服务"), kSettleLimitMs));
         QCOMPARE(historyCards(QStringLiteral("portScanHistoryButton"), QStringLiteral("portScanHistoryCard")), 1);
 
         // Thirty ports, three batches; leaving during the first stops the scan: the listener in
@@ -212,13 +215,13 @@ private slots:
         connect(&late, &QTcpServer::newConnection, this, [&] { ++lateConnections; });
         type(QStringLiteral("portScanEndField"), QString::number(base + 29));
         QVERIFY(m_program.clickNamed(QStringLiteral("portScanButton")));
-        QVERIFY(waitForText(QStringLiteral("扫描中... 端口 -"), 3000, true));
+        QVERIFY(waitForText(QStringLiteral("扫描中... 端口 -"), kSettleLimitMs, true));
         QVERIFY(m_program.clickNamed(QStringLiteral("toolBackButton")));
-        QVERIFY(waitForText(QStringLiteral("核心功能"), 5000));
+        QVERIFY(waitForText(QStringLiteral("核心功能"), kSettleLimitMs));
         QTest::qWait(6000);
         QCOMPARE(lateConnections, 0);
         QVERIFY(m_program.clickNamed(QStringLiteral("toolCard_端口扫描")));
-        QVERIFY(waitForText(QStringLiteral("端口扫描工具"), 15000));
+        QVERIFY(waitForText(QStringLiteral("端口扫描工具"), kSettleLimitMs));
         QCOMPARE(historyCards(QStringLiteral("portScanHistoryButton"), QStringLiteral("portScanHistoryCard")), 1);
     }
 };

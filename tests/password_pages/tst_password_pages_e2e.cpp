@@ -18,6 +18,7 @@ using tavrel::test::kEngineProxyPort;
 using tavrel::test::kHelperPort;
 using tavrel::test::portOpen;
 using Json = nlohmann::ordered_json;
+using tavrel::test::kSettleLimitMs;
 
 namespace {
 
@@ -36,11 +37,14 @@ class TestPasswordPagesEndToEnd : public QObject {
     tavrel::test::ProgramWindow m_program;
 
     QString allTexts() const { return m_program.allTexts(); }
-    bool waitForText(const QString& text, int timeoutMs = 15000) const
+    bool waitForText(const QString& text, int timeoutMs = kSettleLimitMs) const
     {
         return m_program.waitForText(text, timeoutMs);
     }
-    bool gone(const QString& text, int timeoutMs = 10000) const { return m_program.waitForNoText(text, timeoutMs); }
+    bool gone(const QString& text, int timeoutMs = kSettleLimitMs) const
+    {
+        return m_program.waitForNoText(text, timeoutMs);
+    }
 
     /// The shown item named `objectName`, or null.
     QQuickItem* named(const QString& objectName) const
@@ -59,7 +63,7 @@ class TestPasswordPagesEndToEnd : public QObject {
         if (!field) return false;
         field->setProperty("text", QString());
         for (const QChar c : text) QTest::keyClick(m_program.window(), c.toLatin1());
-        const bool typed = QTest::qWaitFor([&] { return field->property("text").toString() == text; }, 3000);
+        const bool typed = QTest::qWaitFor([&] { return field->property("text").toString() == text; }, kSettleLimitMs);
         if (!typed) qWarning() << objectName << "reads" << field->property("text").toString();
         return typed;
     }
@@ -71,7 +75,7 @@ class TestPasswordPagesEndToEnd : public QObject {
     }
 
     /// Waits for a toast with `text`.
-    bool waitForToast(const QString& text, int timeoutMs = 15000) const
+    bool waitForToast(const QString& text, int timeoutMs = kSettleLimitMs) const
     {
         const bool seen = QTest::qWaitFor([&] { return m_program.toastTexts().contains(text); }, timeoutMs);
         if (!seen) qWarning() << "toasts:" << m_program.toastTexts();
@@ -112,7 +116,7 @@ private slots:
                                                    QString(), QString())
                      .isEmpty());
         QVERIFY(m_program.open());
-        QVERIFY2(waitForText(QStringLiteral("欢迎回来"), 30000), qPrintable(allTexts()));
+        QVERIFY2(waitForText(QStringLiteral("欢迎回来"), kSettleLimitMs), qPrintable(allTexts()));
     }
 
     void cleanupTestCase()
@@ -163,7 +167,7 @@ private slots:
         QVERIFY(type(QStringLiteral("registerPasswordField"), kFirstPassword));
         QVERIFY(type(QStringLiteral("registerConfirmField"), kFirstPassword));
         QVERIFY(m_program.clickNamed(QStringLiteral("registerButton")));
-        QVERIFY2(waitForText(QStringLiteral("连接"), 30000), qPrintable(allTexts()));
+        QVERIFY2(waitForText(QStringLiteral("连接"), kSettleLimitMs), qPrintable(allTexts()));
         QVERIFY(m_backend.count("/api/register_code") == 1);
 
         // Sign out from the drawer (a gift offer may come first for a new user).
@@ -171,7 +175,7 @@ private slots:
         QVERIFY(m_program.click(QStringLiteral("菜单")));
         QVERIFY(m_program.click(QStringLiteral("退出登录")));
         QVERIFY(m_program.click(QStringLiteral("确认退出")));
-        QVERIFY2(waitForText(QStringLiteral("欢迎回来"), 15000), qPrintable(allTexts()));
+        QVERIFY2(waitForText(QStringLiteral("欢迎回来"), kSettleLimitMs), qPrintable(allTexts()));
 
         // Recovery.
         QVERIFY(m_program.click(QStringLiteral("忘记密码？")));
@@ -187,7 +191,7 @@ private slots:
         QVERIFY(waitForToast(QStringLiteral("密码已重置，请登录")));
         QElapsedTimer sinceReset;
         sinceReset.start();
-        QVERIFY2(waitForText(QStringLiteral("欢迎回来"), 10000), qPrintable(allTexts()));
+        QVERIFY2(waitForText(QStringLiteral("欢迎回来"), kSettleLimitMs), qPrintable(allTexts()));
         QVERIFY(gone(QStringLiteral("重置登录密码")));
         QVERIFY2(sinceReset.elapsed() >= 1000, qPrintable(QString::number(sinceReset.elapsed())));
 
@@ -195,14 +199,14 @@ private slots:
         QVERIFY(signInWith(kFirstPassword));
         QVERIFY(waitForToast(QStringLiteral("登录失败: 账号或密码错误")));
         QVERIFY(signInWith(kRecoveredPassword));
-        QVERIFY2(waitForText(QStringLiteral("连接"), 30000), qPrintable(allTexts()));
+        QVERIFY2(waitForText(QStringLiteral("连接"), kSettleLimitMs), qPrintable(allTexts()));
     }
 
     // Change password: a rule error is told by a toast; a success with "退出所有其他设备" on ends
     // the session here (back on the sign-in page) and the second device's token is refused.
     void changePasswordSignsOutEverywhere()
     {
-        QVERIFY2(waitForText(QStringLiteral("连接"), 30000), qPrintable(allTexts()));
+        QVERIFY2(waitForText(QStringLiteral("连接"), kSettleLimitMs), qPrintable(allTexts()));
         const Json device = m_backend.control(QStringLiteral("/control/account/add-device"), Json{{"userId", 2001}});
         QVERIFY2(device.contains("token"), device.dump().c_str());
         const std::string otherToken = device["token"].get<std::string>();
@@ -221,12 +225,12 @@ private slots:
         QVERIFY(type(QStringLiteral("changeConfirmField"), kChangedPassword));
         QVERIFY(m_program.clickNamed(QStringLiteral("changeSubmitButton")));
         QVERIFY(waitForToast(QStringLiteral("密码修改成功，请重新登录")));
-        QVERIFY2(waitForText(QStringLiteral("欢迎回来"), 15000), qPrintable(allTexts()));
+        QVERIFY2(waitForText(QStringLiteral("欢迎回来"), kSettleLimitMs), qPrintable(allTexts()));
         QCOMPARE(m_backend.count("/api/login_out"), 2);
         QVERIFY(!tokenValid(otherToken));
 
         QVERIFY(signInWith(kChangedPassword));
-        QVERIFY2(waitForText(QStringLiteral("连接"), 30000), qPrintable(allTexts()));
+        QVERIFY2(waitForText(QStringLiteral("连接"), kSettleLimitMs), qPrintable(allTexts()));
     }
 };
 

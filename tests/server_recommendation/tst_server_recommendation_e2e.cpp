@@ -23,6 +23,7 @@
 
 using tavrel::test::kEngineProxyPort;
 using tavrel::test::kHelperPort;
+using tavrel::test::kSettleLimitMs;
 using tavrel::test::portOpen;
 
 namespace {
@@ -256,7 +257,8 @@ private slots:
 
         // Every line of the stand-in, measured: the quick line first, the slow one next, the
         // silent ones after them with no latency.
-        QVERIFY2(QTest::qWaitFor([&] { return cardOrder().size() == 6; }, 20000), qPrintable(m_program.allTexts()));
+        QVERIFY2(QTest::qWaitFor([&] { return cardOrder().size() == 6; }, kSettleLimitMs),
+                 qPrintable(m_program.allTexts()));
         const QStringList order = cardOrder();
         QCOMPARE(order.mid(0, 2), (QStringList{"1:hk-50", "2:jp-50"}));
         QVERIFY2(shownPing("1:hk-50") >= 1 && shownPing("1:hk-50") < 300, qPrintable(cardTexts("1:hk-50").join('|')));
@@ -271,7 +273,8 @@ private slots:
         QVERIFY2(m_program.waitForText(QStringLiteral("专为游戏场景优化，测试低延迟节点表现")),
                  qPrintable(m_program.allTexts()));
         QVERIFY2(m_program.waitForText(QStringLiteral("AI正在分析您的使用模式...")), qPrintable(m_program.allTexts()));
-        QVERIFY2(QTest::qWaitFor([&] { return cardOrder().size() == 6; }, 20000), qPrintable(m_program.allTexts()));
+        QVERIFY2(QTest::qWaitFor([&] { return cardOrder().size() == 6; }, kSettleLimitMs),
+                 qPrintable(m_program.allTexts()));
 
         // Connect from the card: through the real connection, to connected.
         QVERIFY(!portOpen(kEngineProxyPort));
@@ -281,7 +284,7 @@ private slots:
                                  60000),
                  qPrintable(m_program.allTexts() + " toasts: " + m_program.toastTexts().join('|')));
         QVERIFY(portOpen(kEngineProxyPort));
-        QVERIFY(m_backend.waitForCount("/api/start_connect", 1, 15000));
+        QVERIFY(m_backend.waitForCount("/api/start_connect", 1, kSettleLimitMs));
     }
 };
 

@@ -22,6 +22,7 @@ using tavrel::test::kEngineProxyPort;
 using tavrel::test::kHelperPort;
 using tavrel::test::portOpen;
 using json = nlohmann::ordered_json;
+using tavrel::test::kSettleLimitMs;
 
 class TestSpeedTestEndToEnd : public QObject {
     Q_OBJECT
@@ -34,14 +35,14 @@ class TestSpeedTestEndToEnd : public QObject {
     QString m_home = qEnvironmentVariable("TAVREL_SPEED_E2E_HOME", m_ownHome.path());
     tavrel::test::ProgramWindow m_program;
 
-    bool waitForText(const QString& text, int timeoutMs = 15000, bool partial = false) const
+    bool waitForText(const QString& text, int timeoutMs = kSettleLimitMs, bool partial = false) const
     {
         return m_program.waitForText(text, timeoutMs, partial);
     }
     QString allTexts() const { return m_program.allTexts(); }
     bool gone(const QString& text) const
     {
-        return QTest::qWaitFor([&] { return m_program.itemsWithText(text).isEmpty(); }, 10000);
+        return QTest::qWaitFor([&] { return m_program.itemsWithText(text).isEmpty(); }, kSettleLimitMs);
     }
 
     /// The speed test page's controller, read as the page reads it (a child of the page item).
@@ -71,7 +72,7 @@ class TestSpeedTestEndToEnd : public QObject {
         if (!field) return false;
         field->setProperty("text", QString());
         for (const QChar c : text) QTest::keyClick(m_program.window(), c.toLatin1());
-        const bool typed = QTest::qWaitFor([&] { return field->property("text").toString() == text; }, 3000);
+        const bool typed = QTest::qWaitFor([&] { return field->property("text").toString() == text; }, kSettleLimitMs);
         if (!typed) qWarning() << objectName << "reads" << field->property("text").toString();
         return typed;
     }
@@ -81,7 +82,7 @@ class TestSpeedTestEndToEnd : public QObject {
     {
         QNetworkAccessManager manager;
         QNetworkReply* reply = manager.get(QNetworkRequest(QUrl(m_backend.toolsPlain() + QLatin1String(path))));
-        QTest::qWaitFor([&] { return reply->isFinished(); }, 5000);
+        QTest::qWaitFor([&] { return reply->isFinished(); }, kSettleLimitMs);
         const json answer = json::parse(reply->readAll().toStdString(), nullptr, false);
         reply->deleteLater();
         return answer.is_object() ? answer.value(key, qint64(-1)) : -1;
@@ -104,7 +105,7 @@ class TestSpeedTestEndToEnd : public QObject {
     void openSpeedTest()
     {
         QVERIFY(m_program.open());
-        QVERIFY2(waitForText(QStringLiteral("连接"), 30000), qPrintable(allTexts()));
+        QVERIFY2(waitForText(QStringLiteral("连接"), kSettleLimitMs), qPrintable(allTexts()));
         QVERIFY(m_program.runScript(QStringLiteral("Navigator.push('/speed-test')")));
         QVERIFY2(waitForText(QStringLiteral("网速检测")), qPrintable(allTexts()));
         QVERIFY2(waitForText(QStringLiteral("开始测速")), qPrintable(allTexts()));
@@ -172,10 +173,10 @@ private slots:
         QVERIFY(before >= 0 && servedBefore >= 0);
         QVERIFY(m_program.click(QStringLiteral("开始测速")));
         QVERIFY2(waitForText(QStringLiteral("正在准备...")), qPrintable(allTexts()));
-        QVERIFY2(waitForText(QStringLiteral("测试延迟"), 10000, true), qPrintable(allTexts()));
-        QVERIFY2(waitForText(QStringLiteral("测试下载速度"), 10000, true), qPrintable(allTexts()));
-        QVERIFY2(waitForText(QStringLiteral("测试上传速度"), 10000, true), qPrintable(allTexts()));
-        QVERIFY2(waitForText(QStringLiteral("测速完成"), 30000), qPrintable(allTexts()));
+        QVERIFY2(waitForText(QStringLiteral("测试延迟"), kSettleLimitMs, true), qPrintable(allTexts()));
+        QVERIFY2(waitForText(QStringLiteral("测试下载速度"), kSettleLimitMs, true), qPrintable(allTexts()));
+        QVERIFY2(waitForText(QStringLiteral("测试上传速度"), kSettleLimitMs, true), qPrintable(allTexts()));
+        QVERIFY2(waitForText(QStringLiteral("测速完成"), kSettleLimitMs), qPrintable(allTexts()));
         QVERIFY(waitForText(QStringLiteral("实时速度曲线")));
         QVERIFY(waitForText(QStringLiteral("综合测速服务器")));
 
@@ -234,14 +235,14 @@ private slots:
         const QUrl tools(m_backend.toolsPlain());
         QVERIFY(type(QStringLiteral("diagnostics-server"), QStringLiteral("127.0.0.1:%1").arg(tools.port())));
         QVERIFY(m_program.click(QStringLiteral("开始诊断")));
-        QVERIFY2(waitForText(QStringLiteral("诊断结果"), 15000), qPrintable(allTexts()));
+        QVERIFY2(waitForText(QStringLiteral("诊断结果"), kSettleLimitMs), qPrintable(allTexts()));
         QVERIFY2(gone(QStringLiteral("诊断中...")), qPrintable(allTexts()));
         QVERIFY(!m_program.itemsWithText(QStringLiteral("0.00%")).isEmpty());
         QVERIFY(m_program.itemsWithText(QStringLiteral("优秀")).size() >= 2);
 
         QVERIFY(type(QStringLiteral("diagnostics-server"), QStringLiteral("127.0.0.1:%1").arg(closedPort())));
         QVERIFY(m_program.click(QStringLiteral("开始诊断")));
-        QVERIFY2(waitForText(QStringLiteral("100.00%"), 15000), qPrintable(allTexts()));
+        QVERIFY2(waitForText(QStringLiteral("100.00%"), kSettleLimitMs), qPrintable(allTexts()));
         QVERIFY(m_program.clickNamed(QStringLiteral("speed-test-back")));
         QVERIFY(gone(QStringLiteral("网络诊断工具")));
     }
@@ -265,15 +266,17 @@ private slots:
         if (!m_restart) QSKIP("runs as a start of its own: tst_speed_test_e2e_restart");
         openSpeedTest();
         // The start-up's offers may still be on their way in over the page.
-        QVERIFY2(QTest::qWaitFor([&] { return m_program.clickNamed(QStringLiteral("speed-test-history")); }, 15000),
-                 qPrintable(allTexts()));
+        QVERIFY2(
+            QTest::qWaitFor([&] { return m_program.clickNamed(QStringLiteral("speed-test-history")); }, kSettleLimitMs),
+            qPrintable(allTexts()));
         QVERIFY2(waitForText(QStringLiteral("平均数据 (1/300 条记录)")), qPrintable(allTexts()));
         QVERIFY(m_program.clickNamed(QStringLiteral("speed-test-back")));
         QVERIFY(gone(QStringLiteral("测速记录")));
 
         QVERIFY(m_program.click(QStringLiteral("开始测速")));
-        QVERIFY2(waitForText(QStringLiteral("测速失败"), 20000), qPrintable(allTexts()));
-        QVERIFY2(waitForText(QStringLiteral("无法连接测速服务器 127.0.0.1:"), 5000, true), qPrintable(allTexts()));
+        QVERIFY2(waitForText(QStringLiteral("测速失败"), kSettleLimitMs), qPrintable(allTexts()));
+        QVERIFY2(waitForText(QStringLiteral("无法连接测速服务器 127.0.0.1:"), kSettleLimitMs, true),
+                 qPrintable(allTexts()));
         QVERIFY(m_program.click(QStringLiteral("重新测试")));
         QVERIFY(waitForText(QStringLiteral("点击开始测速")));
     }

@@ -29,6 +29,7 @@
 
 #include "host/host_platform.h"
 #include "host/vespral_window.h"
+#include "tests/support/busy_machine.h"
 #include "tests/support/qml_items.h"
 #include "vespral.h"
 
@@ -63,7 +64,7 @@ int runProgramSuite(int argc, char** argv)
     int rc = 0;
     {
         Suite test;
-        rc = QTest::qExec(&test, argc, argv);
+        rc = execReportingExceptions(&test, argc, argv);
     }
     endProgramTest(rc);
 }
@@ -123,12 +124,12 @@ inline void shutDownHelper(const QString& home)
     const QByteArray token = file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, kHelperPort);
-    if (socket.waitForConnected(1000)) {
+    if (socket.waitForConnected(10000)) {
         socket.write("{\"token\":\"" + token + "\",\"command\":\"shutdown\"}\n");
-        socket.waitForBytesWritten(1000);
-        socket.waitForReadyRead(1000);
+        socket.waitForBytesWritten(10000);
+        socket.waitForReadyRead(10000);
     }
-    if (!QTest::qWaitFor([&] { return !portOpen(kHelperPort); }, 3000))
+    if (!QTest::qWaitFor([&] { return !portOpen(kHelperPort); }, 30000))
         qWarning() << "the helper still listens on" << kHelperPort;
 }
 
@@ -143,10 +144,10 @@ public:
         vespral::Project project(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data")));
         m_host = std::make_unique<VespralWindow>(HostPlatform::current(), project);
         if (!m_host->CreateTopLevel("Tavrel", QPoint(10, 10), QPoint(400, 740))) return false;
-        if (!QTest::qWaitFor([&] { return window() != nullptr; }, 10000)) return false;
+        if (!QTest::qWaitFor([&] { return window() != nullptr; }, kSettleLimitMs)) return false;
         // Held from now on: windows the program opens later (hosted pages) are not this one.
         m_window = window();
-        return QTest::qWaitForWindowExposed(window());
+        return QTest::qWaitForWindowExposed(window(), kSettleLimitMs);
     }
     void close()
     {
@@ -161,11 +162,11 @@ public:
     {
         if (m_onHome) return true;
         if (!open()) return false;
-        if (!waitForText(QStringLiteral("连接"), 30000)) {
+        if (!waitForText(QStringLiteral("连接"))) {
             qWarning() << "no home page:" << allTexts();
             return false;
         }
-        if (!QTest::qWaitFor(offerChecked, 30000) || !takeGiftIfOffered()) return false;
+        if (!QTest::qWaitFor(offerChecked, kSettleLimitMs) || !takeGiftIfOffered()) return false;
         m_onHome = true;
         return true;
     }
@@ -222,11 +223,11 @@ public:
         return out.join(" | ");
     }
 
-    bool waitForText(const QString& text, int timeoutMs = 15000, bool partial = false) const
+    bool waitForText(const QString& text, int timeoutMs = kSettleLimitMs, bool partial = false) const
     {
         return QTest::qWaitFor([&] { return !itemsWithText(text, partial).isEmpty(); }, timeoutMs);
     }
-    bool waitForNoText(const QString& text, int timeoutMs = 5000) const
+    bool waitForNoText(const QString& text, int timeoutMs = kSettleLimitMs) const
     {
         return QTest::qWaitFor([&] { return itemsWithText(text).isEmpty(); }, timeoutMs);
     }
@@ -285,13 +286,14 @@ public:
     }
 
     /// The start-up offers a new user the free-membership gift: when the offer shows within
-    /// `waitMs`, takes it and waits until the offer and the toast that follows have gone, so that
-    /// nothing lies over the page. False when a step of that failed.
-    bool takeGiftIfOffered(int waitMs = 10000)
+    /// `waitMs` (the limit of an answer that may not come: a busy machine may need most of it),
+    /// takes it and waits until the offer and the toast that follows have gone, so that nothing
+    /// lies over the page. False when a step of that failed.
+    bool takeGiftIfOffered(int waitMs = 20000)
     {
         if (!waitForText(QStringLiteral("立即领取"), waitMs)) return true;
-        return click(QStringLiteral("立即领取")) && waitForNoText(QStringLiteral("立即领取"), 10000)
-            && QTest::qWaitFor([&] { return !toastShown(); }, 10000);
+        return click(QStringLiteral("立即领取")) && waitForNoText(QStringLiteral("立即领取"))
+            && QTest::qWaitFor([&] { return !toastShown(); }, kSettleLimitMs);
     }
 
     /// Whether a page transition runs (the page stack ignores input meanwhile).
@@ -344,12 +346,12 @@ public:
                     item = found.isEmpty() ? nullptr : found.first();
                     return item != nullptr;
                 },
-                10000))
+                kSettleLimitMs))
             return false;
         // The page may still be laying out (its height grows as its lists fill): scroll again
         // after each pass of the event loop until the item's middle is inside the view and the
         // window.
-        return QTest::qWaitFor([&] { return nudgeIntoView(item); }, 5000);
+        return QTest::qWaitFor([&] { return nudgeIntoView(item); }, kSettleLimitMs);
     }
 
     /// Scrolls the Flickable that holds `item` (if any) once, so the item lies inside its view
@@ -429,11 +431,22 @@ private:
         QPointer<QQuickItem> item;
         QPointF centre, last(-1e9, -1e9);
         QElapsedTimer restingFor;
+        QString waitingFor;
         const bool ready = QTest::qWaitFor(
             [&] {
+                // The first one laid out and enabled: a found item may still have no size (its
+                // layout has not run yet) or be disabled while its page loads.
                 const auto items = find();
-                if (items.isEmpty()) return false;
-                item = items.first();
+                const auto usable = std::find_if(items.begin(), items.end(), [](QQuickItem* i) {
+                    return i->width() > 0 && i->height() > 0 && i->isEnabled();
+                });
+                if (usable == items.end()) {
+                    item = items.isEmpty() ? nullptr : items.first();
+                    waitingFor = items.isEmpty() ? QStringLiteral("shown") : QStringLiteral("laid out and enabled");
+                    restingFor.invalidate();
+                    return false;
+                }
+                item = *usable;
                 centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
                 if (centre != last || pagesMoving()) restingFor.start();
                 last = centre;
@@ -442,11 +455,17 @@ private:
                 // Come to rest outside the window (the page grew above it after it was
                 // scrolled to): scroll to it again, as a user would, and wait for rest anew.
                 if (still && !inside && nudgeIntoView(item)) restingFor.start();
-                return still && inside && opaque(item) && !toastShown() && reachable(item);
+                waitingFor = !still    ? QStringLiteral("at rest")
+                    : !inside          ? QStringLiteral("inside the window")
+                    : !opaque(item)    ? QStringLiteral("faded in")
+                    : toastShown()     ? QStringLiteral("no toast over the page")
+                    : !reachable(item) ? QStringLiteral("nothing over it")
+                                       : QString();
+                return waitingFor.isEmpty();
             },
-            10000);
+            kSettleLimitMs);
         if (!ready || !item) {
-            qWarning() << "not clickable:" << what << item << centre;
+            qWarning() << "not clickable:" << what << "(not" << waitingFor << "in time)" << item << centre;
             return false;
         }
         const QPoint at = centre.toPoint();

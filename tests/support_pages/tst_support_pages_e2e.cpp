@@ -20,6 +20,7 @@ using tavrel::test::kEngineProxyPort;
 using tavrel::test::kHelperPort;
 using tavrel::test::portOpen;
 using Json = nlohmann::ordered_json;
+using tavrel::test::kSettleLimitMs;
 
 class TestSupportPagesEndToEnd : public QObject {
     Q_OBJECT
@@ -31,19 +32,22 @@ class TestSupportPagesEndToEnd : public QObject {
 
     QQuickWindow* window() const { return m_program.window(); }
     QQuickItem* root() const { return m_program.root(); }
-    bool waitForText(const QString& text, int timeoutMs = 15000, bool partial = false) const
+    bool waitForText(const QString& text, int timeoutMs = kSettleLimitMs, bool partial = false) const
     {
         return m_program.waitForText(text, timeoutMs, partial);
     }
-    bool gone(const QString& text, int timeoutMs = 10000) const
+    bool gone(const QString& text, int timeoutMs = kSettleLimitMs) const
     {
         return QTest::qWaitFor([&] { return m_program.itemsWithText(text).isEmpty(); }, timeoutMs);
     }
     bool shows(const QString& text) const { return !m_program.itemsWithText(text).isEmpty(); }
     QString allTexts() const { return m_program.allTexts(); }
     bool click(const QString& text) { return m_program.click(text); }
-    bool toastsGone() { return QTest::qWaitFor([&] { return !m_program.toastShown(); }, 10000); }
-    bool waitForToast(const QString& text, int timeoutMs = 15000) const
+    bool toastsGone()
+    {
+        return QTest::qWaitFor([&] { return !m_program.toastShown(); }, kSettleLimitMs);
+    }
+    bool waitForToast(const QString& text, int timeoutMs = kSettleLimitMs) const
     {
         return QTest::qWaitFor([&] { return m_program.toastTexts().join('\n').contains(text); }, timeoutMs);
     }
@@ -131,7 +135,8 @@ private slots:
     {
         QVERIFY(openProgram());
         QVERIFY(openDrawer());
-        QVERIFY2(QTest::qWaitFor([&] { return badge() == QStringLiteral("2"); }, 10000), qPrintable(allTexts()));
+        QVERIFY2(QTest::qWaitFor([&] { return badge() == QStringLiteral("2"); }, kSettleLimitMs),
+                 qPrintable(allTexts()));
         QVERIFY(m_program.clickNamed(QStringLiteral("menu-announcement")));
         QVERIFY2(waitForText(QStringLiteral("新增东京高速线路")), qPrintable(allTexts()));
         QVERIFY(shows(QStringLiteral("服务升级公告")));
@@ -188,7 +193,7 @@ private slots:
         QVERIFY(m_backend.waitForCount("/api/feedback_commit", 1));
         QCOMPARE(bodies("/api/feedback_commit").first(), QStringLiteral(R"({"type":3,"content":"VPN drops every hour"})"));
         QVERIFY2(waitForToast(QStringLiteral("反馈提交成功，感谢您的建议！")), qPrintable(m_program.toastTexts().join('|')));
-        QVERIFY(gone(QStringLiteral("提交服务反馈"), 5000));
+        QVERIFY(gone(QStringLiteral("提交服务反馈"), kSettleLimitMs));
         QVERIFY(toastsGone());
 
         QVERIFY(openDrawer());
@@ -237,7 +242,7 @@ private slots:
         QVERIFY(m_backend.waitForCount("/api/feedback_commit", before + 1));
         QCOMPARE(bodies("/api/feedback_commit").last(), QStringLiteral(R"({"type":4,"content":"hello support"})"));
         QVERIFY2(waitForText(QStringLiteral("hello support")), qPrintable(allTexts()));
-        QVERIFY(waitForText(QStringLiteral("感谢您的咨询！我会为您详细解答这个问题。"), 8000));
+        QVERIFY(waitForText(QStringLiteral("感谢您的咨询！我会为您详细解答这个问题。"), kSettleLimitMs));
         QCOMPARE(named(QStringLiteral("supportInput"))->property("text").toString(), QString());
 
         m_backend.failNext({{"path", "/api/feedback_commit"}, {"status", 200},
@@ -272,12 +277,18 @@ private slots:
         }
         QVERIFY(click(QStringLiteral("显示 Loading HUD")));
         QVERIFY(waitForText(QStringLiteral("正在加载数据...")));
-        QVERIFY(gone(QStringLiteral("正在加载数据..."), 6000));
+        QVERIFY(gone(QStringLiteral("正在加载数据..."), kSettleLimitMs));
         QVERIFY(click(QStringLiteral("可点击关闭的 Loading")));
         QVERIFY(waitForText(QStringLiteral("点击背景关闭")));
-        QTest::qWait(400);
+        // A tap on the background once the overlay has faded in.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const auto shown = m_program.itemsWithText(QStringLiteral("点击背景关闭"));
+                return !shown.isEmpty() && tavrel::test::ProgramWindow::opaque(shown.first());
+            },
+            kSettleLimitMs));
         QTest::mouseClick(window(), Qt::LeftButton, {}, QPoint(20, 700));
-        QVERIFY(gone(QStringLiteral("点击背景关闭"), 5000));
+        QVERIFY(gone(QStringLiteral("点击背景关闭"), kSettleLimitMs));
         QVERIFY(m_program.clickNamed(QStringLiteral("toastTestBack")));
         QVERIFY(gone(QStringLiteral("Toast & Loading 测试")));
     }

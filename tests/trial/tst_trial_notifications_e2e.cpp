@@ -15,6 +15,7 @@
 
 using tavrel::test::kEngineProxyPort;
 using tavrel::test::kHelperPort;
+using tavrel::test::kSettleLimitMs;
 using tavrel::test::portOpen;
 
 class TestTrialNotificationsEndToEnd : public QObject {
@@ -25,11 +26,11 @@ class TestTrialNotificationsEndToEnd : public QObject {
     QString m_dataFolder;
     tavrel::test::ProgramWindow m_program;
 
-    bool waitForText(const QString& text, int timeoutMs = 15000, bool partial = false) const
+    bool waitForText(const QString& text, int timeoutMs = kSettleLimitMs, bool partial = false) const
     {
         return m_program.waitForText(text, timeoutMs, partial);
     }
-    bool gone(const QString& text, int timeoutMs = 10000) const
+    bool gone(const QString& text, int timeoutMs = kSettleLimitMs) const
     {
         return QTest::qWaitFor([&] { return m_program.itemsWithText(text).isEmpty(); }, timeoutMs);
     }
@@ -56,11 +57,11 @@ private slots:
                                                          m_backend.issueToken(7));
         QVERIFY(!m_dataFolder.isEmpty());
         QVERIFY(m_program.open());
-        QVERIFY2(waitForText(QStringLiteral("连接"), 30000), qPrintable(allTexts()));
+        QVERIFY2(waitForText(QStringLiteral("连接"), kSettleLimitMs), qPrintable(allTexts()));
         // The home page offers the same gift in its dialog; the user closes it, so the service
         // still owes it when the trial page asks.
-        QVERIFY(m_backend.waitForCount("/api/free_member_claim_status", 1, 30000));
-        QVERIFY2(waitForText(QStringLiteral("立即领取"), 10000), qPrintable(allTexts()));
+        QVERIFY(m_backend.waitForCount("/api/free_member_claim_status", 1, kSettleLimitMs));
+        QVERIFY2(waitForText(QStringLiteral("立即领取"), kSettleLimitMs), qPrintable(allTexts()));
         QVERIFY(m_program.clickNamed(QStringLiteral("campaignDialogClose")));
         QVERIFY(gone(QStringLiteral("会员礼包")));
     }
@@ -76,22 +77,22 @@ private slots:
     void trialClaimsTheServicesGiftOnce()
     {
         QVERIFY(open(QStringLiteral("/trial")));
-        QVERIFY2(waitForText(QStringLiteral("30分钟VIP会员体验"), 10000), qPrintable(allTexts()));
+        QVERIFY2(waitForText(QStringLiteral("30分钟VIP会员体验"), kSettleLimitMs), qPrintable(allTexts()));
         QVERIFY(m_backend.waitForCount("/api/free_member_claim_status", 2));
         QVERIFY(m_program.clickNamed(QStringLiteral("trialClaimButton")));
-        QVERIFY2(waitForText(QStringLiteral("恭喜！30分钟VIP会员已到账"), 10000), qPrintable(allTexts()));
+        QVERIFY2(waitForText(QStringLiteral("恭喜！30分钟VIP会员已到账"), kSettleLimitMs), qPrintable(allTexts()));
         QCOMPARE(m_backend.count("/api/free_member_claim"), 1);
-        QVERIFY2(waitForText(QStringLiteral("剩余时长：30分钟"), 10000), qPrintable(allTexts()));
+        QVERIFY2(waitForText(QStringLiteral("剩余时长：30分钟"), kSettleLimitMs), qPrintable(allTexts()));
         QVERIFY(waitForText(QStringLiteral("恭喜您获得30分钟VIP会员体验特权")));
         QVERIFY(m_program.click(QStringLiteral("立即体验")));
         QVERIFY(gone(QStringLiteral("立即体验")));
 
         QVERIFY(open(QStringLiteral("/trial")));
         QVERIFY(m_backend.waitForCount("/api/free_member_claim_status", 3));
-        QVERIFY2(waitForText(QStringLiteral("VIP会员体验"), 10000), qPrintable(allTexts()));
+        QVERIFY2(waitForText(QStringLiteral("VIP会员体验"), kSettleLimitMs), qPrintable(allTexts()));
         QTest::qWait(300);
         QVERIFY(m_program.clickNamed(QStringLiteral("trialClaimButton")));
-        QVERIFY2(waitForText(QStringLiteral("领取失败，请重试"), 10000), qPrintable(allTexts()));
+        QVERIFY2(waitForText(QStringLiteral("领取失败，请重试"), kSettleLimitMs), qPrintable(allTexts()));
         QVERIFY(m_program.itemsWithText(QStringLiteral("立即体验")).isEmpty());
         QCOMPARE(m_backend.count("/api/free_member_claim"), 1);
         QVERIFY(m_program.clickNamed(QStringLiteral("trialBack")));
@@ -100,20 +101,22 @@ private slots:
 
     void connectionShowsInTheNotificationCentre()
     {
-        QVERIFY2(waitForText(QStringLiteral("连接"), 10000), qPrintable(allTexts()));
-        QVERIFY(QTest::qWaitFor([&] { return !m_program.toastShown(); }, 8000));
+        QVERIFY2(waitForText(QStringLiteral("连接"), kSettleLimitMs), qPrintable(allTexts()));
+        QVERIFY(QTest::qWaitFor([&] { return !m_program.toastShown(); }, kSettleLimitMs));
         QVERIFY(m_program.click(QStringLiteral("连接")));
-        QVERIFY2(waitForText(QStringLiteral("已连接"), 45000), qPrintable(allTexts()));
+        QVERIFY2(waitForText(QStringLiteral("已连接"), kSettleLimitMs), qPrintable(allTexts()));
 
         QVERIFY(open(QStringLiteral("/smart-notifications")));
         QVERIFY2(waitForText(QStringLiteral("智能通知中心")), qPrintable(allTexts()));
         QVERIFY2(waitForText(QStringLiteral("连接成功")), qPrintable(allTexts()));
         QVERIFY(waitForText(QStringLiteral("欢迎使用")));
-        QVERIFY(QTest::qWaitFor([&] { return named(QStringLiteral("smartNotificationsBadge")) != nullptr; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return named(QStringLiteral("smartNotificationsBadge")) != nullptr; },
+                                kSettleLimitMs));
         QVERIFY(!m_program.itemsWithText(QStringLiteral("1")).isEmpty());
 
         QVERIFY(m_program.clickNamed(QStringLiteral("smartNotificationMarkRead")));
-        QVERIFY(QTest::qWaitFor([&] { return named(QStringLiteral("smartNotificationsBadge")) == nullptr; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return named(QStringLiteral("smartNotificationsBadge")) == nullptr; },
+                                kSettleLimitMs));
 
         // The statistics are those of the list: two notifications, both read.
         QVERIFY(m_program.clickNamed(QStringLiteral("smartNotificationsAction-menu")));
@@ -139,14 +142,14 @@ private slots:
                 return text.contains("\"smart_notification_enabled\":false")
                     || text.contains("\"smart_notification_enabled\": false");
             },
-            5000));
+            kSettleLimitMs));
         QVERIFY(m_program.clickTopmost(QStringLiteral("关闭")));
         QVERIFY(m_program.clickNamed(QStringLiteral("smartNotificationsBack")));
         QVERIFY(gone(QStringLiteral("智能通知中心")));
 
         QVERIFY(m_program.click(QStringLiteral("已连接")));
-        QVERIFY2(waitForText(QStringLiteral("连接"), 20000), qPrintable(allTexts()));
-        QVERIFY(QTest::qWaitFor([] { return !portOpen(kEngineProxyPort); }, 5000));
+        QVERIFY2(waitForText(QStringLiteral("连接"), kSettleLimitMs), qPrintable(allTexts()));
+        QVERIFY(QTest::qWaitFor([] { return !portOpen(kEngineProxyPort); }, kSettleLimitMs));
     }
 };
 

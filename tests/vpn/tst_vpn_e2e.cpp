@@ -35,6 +35,7 @@
 using namespace tavrel;
 using namespace tavrel::vpn;
 using State = VpnConnectionState;
+using tavrel::test::kSettleLimitMs;
 
 namespace {
 
@@ -203,13 +204,13 @@ private slots:
         chooseRegion(*s);
         m_backend.reset();
         test::await(s->vpn()->connect(), 30000);
-        QVERIFY2(QTest::qWaitFor([&] { return s->state().is<State::Connected>(); }, 15000),
+        QVERIFY2(QTest::qWaitFor([&] { return s->state().is<State::Connected>(); }, kSettleLimitMs),
                  qPrintable(s->state().toString()));
         for (const char* step : {"fetchingNodes", "fetchingConfigs", "connecting", "connected"})
             QVERIFY2(s->states.contains(step), qPrintable(s->states.join(',')));
         QVERIFY(s->c->read(isVpnConnectedProvider));
-        QVERIFY(QTest::qWaitFor([&] { return m_backend.count("/api/start_connect") == 1; }, 5000));
-        QVERIFY(QTest::qWaitFor([&] { return s->store->get("vpn_connect_id").has_value(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return m_backend.count("/api/start_connect") == 1; }, kSettleLimitMs));
+        QVERIFY(QTest::qWaitFor([&] { return s->store->get("vpn_connect_id").has_value(); }, kSettleLimitMs));
 
         // The API client now goes through the engine's proxy: the proxy counts the traffic.
         const auto service = s->c->read(engine::singboxServiceProvider);
@@ -223,16 +224,17 @@ private slots:
                                                                     [](const api::Json& j) { return api::RawData{j}; }),
                                       15000);
         QVERIFY(echo && *echo);
-        QVERIFY(QTest::qWaitFor([&] { return stats && stats->uplinkTotal > 0 && stats->downlinkTotal > 0; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return stats && stats->uplinkTotal > 0 && stats->downlinkTotal > 0; },
+                                kSettleLimitMs));
 
         // The delay test ran against the engine's selector group.
         QVERIFY(QTest::qWaitFor(
-            [&] { return logs.messages("ActiveProxyNotifier").contains("testing group: [select]"); }, 10000));
+            [&] { return logs.messages("ActiveProxyNotifier").contains("testing group: [select]"); }, kSettleLimitMs));
 
         // Disconnect: the stop report, the facts cleared, the client direct again.
         test::await(s->vpn()->disconnect(), 15000);
-        QVERIFY(QTest::qWaitFor([&] { return s->state().is<State::Disconnected>(); }, 10000));
-        QVERIFY(QTest::qWaitFor([&] { return m_backend.count("/api/stop_connect") == 1; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return s->state().is<State::Disconnected>(); }, kSettleLimitMs));
+        QVERIFY(QTest::qWaitFor([&] { return m_backend.count("/api/stop_connect") == 1; }, kSettleLimitMs));
         QVERIFY(!s->store->get("vpn_connected_at"));
         QVERIFY(!s->c->read(api::httpClientProvider)->usesLocalProxy());
         QVERIFY(!portOpen(13334));
@@ -243,13 +245,13 @@ private slots:
         auto s = session(7);
         chooseRegion(*s);
         test::await(s->vpn()->connect(), 30000);
-        QVERIFY2(QTest::qWaitFor([&] { return s->state().is<State::Connected>(); }, 15000),
+        QVERIFY2(QTest::qWaitFor([&] { return s->state().is<State::Connected>(); }, kSettleLimitMs),
                  qPrintable(s->state().toString()));
         QVERIFY(s->c->read(api::httpClientProvider)->usesLocalProxy());
 
         // The engine stops without the notifier asking: its proxy is gone.
         test::await(s->c->read(engine::singboxServiceProvider)->stop().run(), 15000);
-        QVERIFY(QTest::qWaitFor([&] { return !s->state().is<State::Connected>(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return !s->state().is<State::Connected>(); }, kSettleLimitMs));
         QVERIFY(!portOpen(13334));
         QVERIFY(!s->c->read(api::httpClientProvider)->usesLocalProxy());
         QVERIFY(serviceAnswers(*s));
@@ -259,7 +261,7 @@ private slots:
         QVERIFY(serviceAnswers(*s));
         m_backend.reset();
         test::await(s->vpn()->connect(), 30000);
-        QVERIFY2(QTest::qWaitFor([&] { return s->state().is<State::Connected>(); }, 15000),
+        QVERIFY2(QTest::qWaitFor([&] { return s->state().is<State::Connected>(); }, kSettleLimitMs),
                  qPrintable(s->state().toString()));
         QVERIFY(s->c->read(api::httpClientProvider)->usesLocalProxy());
     }
@@ -283,12 +285,12 @@ private slots:
             auto s = session(7);
             chooseRegion(*s);
             test::await(s->vpn()->connect(), 30000);
-            QVERIFY2(QTest::qWaitFor([&] { return s->state().is<State::Connected>(); }, 15000),
+            QVERIFY2(QTest::qWaitFor([&] { return s->state().is<State::Connected>(); }, kSettleLimitMs),
                      qPrintable(s->state().toString()));
 
             // The helper goes away and a stranger takes its port.
             stopHelper();
-            QVERIFY(QTest::qWaitFor([&] { return !portOpen(m_helperPort); }, 3000));
+            QVERIFY(QTest::qWaitFor([&] { return !portOpen(m_helperPort); }, kSettleLimitMs));
             QVERIFY(stranger.listen(QHostAddress::LocalHost, m_helperPort));
 
             test::await(s->vpn()->disconnect(), 30000);

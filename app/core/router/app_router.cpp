@@ -1,6 +1,7 @@
 #include "app_router.h"
 
 #include "app/core/preferences/auth_service.h"
+#include "app/core/router/start_route.h"
 
 namespace tavrel {
 
@@ -155,6 +156,7 @@ const di::Provider<std::shared_ptr<Router>> appRouterProvider(
                             5, true};
         auto router = std::make_shared<Router>(std::move(config));
         QObject::connect(notifier.get(), &RouterNotifier::refreshRequested, router.get(), &Router::refresh);
+        openStartRouteFromEnvironment(*router);
         return router;
     },
     di::Lifetime::AutoDispose);

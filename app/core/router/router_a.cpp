@@ -1,5 +1,7 @@
 #include "router_a.h"
 
+#include "app/core/router/start_route.h"
+
 namespace tavrel {
 
 const di::NotifierProvider<SplashStateA> splashStateAProvider("splashStateAProvider", [](di::Ref&) {
@@ -52,6 +54,7 @@ const di::Provider<std::shared_ptr<Router>> routerAProvider(
                             5, false};
         auto router = std::make_shared<Router>(std::move(config));
         QObject::connect(notifier.get(), &RouterNotifierA::refreshRequested, router.get(), &Router::refresh);
+        openStartRouteFromEnvironment(*router);
         return router;
     },
     di::Lifetime::AutoDispose);
