@@ -286,7 +286,7 @@ private slots:
 
         // 253 characters, the longest name there is: it breaks inside the card.
         const QString longName =
-            (QString(62, QLatin1Char('a')) + QLatin1Char('.')).repeated(3) + QString(61, QLatin1Char('b'));
+            (QString(63, QLatin1Char('a')) + QLatin1Char('.')).repeated(3) + QString(61, QLatin1Char('b'));
         QVERIFY(m_program.clickNamed(QStringLiteral("dnsType_A")));
         type(QStringLiteral("dnsDomainField"), longName);
         QVERIFY(m_program.clickNamed(QStringLiteral("dnsQueryButton")));

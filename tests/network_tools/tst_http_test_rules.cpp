@@ -185,8 +185,8 @@ private slots:
                                        << "空格";
         QTest::newRow("garbage host") << "http://exa mple!!"
                                       << "空格";
-        QTest::newRow("bad host characters") << "http://exa-mple!!/"
-                                             << "主机名无效";
+        QTest::newRow("bad host") << "http://example.123/"
+                                  << "主机名无效";
         QTest::newRow("no scheme") << "abc"
                                    << "URL 格式不正确";
     }

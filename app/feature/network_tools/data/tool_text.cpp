@@ -109,8 +109,11 @@ std::expected<QString, QString> decodePrefixByContentType(const QByteArray& byte
     QString prefix = decoder.decode(all.first(std::min(prefixBytes, all.size())));
     // The rest is only checked, a piece at a time: its text is never held whole.
     constexpr qsizetype kPiece = 256 * 1024;
-    for (qsizetype at = prefixBytes; at < all.size() && !decoder.hasError(); at += kPiece)
-        (void)decoder.decode(all.sliced(at, std::min(kPiece, all.size() - at)));
+    for (qsizetype at = prefixBytes; at < all.size() && !decoder.hasError(); at += kPiece) {
+        // Decoding happens when the result becomes a string.
+        const QString piece = decoder.decode(all.sliced(at, std::min(kPiece, all.size() - at)));
+        Q_UNUSED(piece);
+    }
     if (decoder.hasError() || decoder.midCharacter()) return std::unexpected(invalidText(*e));
     return prefix;
 }

@@ -33,7 +33,9 @@ Record recordOf(const std::expected<ToolHttpResponse, ToolHttpFailure>& outcome,
         auto answer = text ? read(utf8View(utf8)) : std::unexpected(text.error());
         if (answer) record = std::move(*answer);
         else if (!text) record.error = text.error();
-        // The reader's own words stay as the detail of a Chinese sentence.
+        // The service's own refusal as the tool names it; a reader's words stay as the detail of
+        // a Chinese sentence.
+        else if (answer.error() == QLatin1String(kIpLookupFailed)) record.error = answer.error();
         else record.error = QStringLiteral("查询服务的应答格式有误（%1）").arg(answer.error());
     } else if (outcome) {
         record.error = refused(outcome->status);

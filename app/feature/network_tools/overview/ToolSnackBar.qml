@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Tavrel.App
 
 // The tools' floating snack bar: one line, 4 s. Declared in a page; once shown it lies in the
@@ -12,9 +13,9 @@ Rectangle {
     property bool shown: false
 
     function show(text) {
-        if (!bar.page && bar.Overlay.overlay) {
+        if (!bar.page && T.Overlay.overlay) {
             bar.page = bar.parent
-            bar.parent = bar.Overlay.overlay
+            bar.parent = T.Overlay.overlay
         }
         label.text = text
         bar.shown = true
