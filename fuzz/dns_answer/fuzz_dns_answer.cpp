@@ -1,7 +1,7 @@
 // A DNS-over-HTTPS JSON answer as the DNS tool reads it, after its bytes are decoded by the
 // answer's Content-Type (the first bytes up to a newline stand for that header); and the same
-// bytes as the HTTP tester's preview of an answer (a short preview, so that the cut is
-// reached): the preview of the whole matches the whole decoded, and a JSON body laid out
+// bytes as the HTTP tester's preview of an answer (also a short one, so that the cut is
+// reached): the preview of the whole decodes as the whole does, and a JSON body laid out
 // reads back as the same value.
 #include <cstdint>
 #include <cstdlib>
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto whole = tavrel::tools::previewHttpBody(bytes, contentType, bytes.size());
     if (whole.has_value() != text.has_value() || (whole && whole->truncated)) std::abort();
     const auto cut16 = tavrel::tools::previewHttpBody(bytes, contentType, 16);
-    if (cut16.has_value() != text.has_value()) std::abort();
+    if (cut16 && cut16->bytes != bytes.size()) std::abort();
     if (text) {
         const QByteArray original = text->toUtf8();
         const QByteArray laidOut = tavrel::tools::reindentJson(*text).toUtf8();
