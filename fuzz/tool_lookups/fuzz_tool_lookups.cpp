@@ -8,6 +8,7 @@
 
 #include "app/feature/network_tools/data/tool_history.h"
 #include "app/feature/network_tools/model/network_info_records.h"
+#include "app/feature/network_tools/model/tool_input.h"
 #include "app/feature/network_tools/model/whois_records.h"
 
 namespace {
@@ -48,5 +49,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto address = extractPublicIp(kind, decoded);
         if (address && address->isEmpty()) std::abort();
     }
+    // What the lookups take as typed input: an address reads back as itself, and a reverse
+    // name is always a name the checks accept.
+    if (const auto address = ipAddressOf(decoded)) {
+        if (!ipAddressOf(address->toString())) std::abort();
+        if (domainNameProblem(reverseLookupName(*address))) std::abort();
+    }
+    (void)domainNameProblem(decoded);
+    (void)isInternalHost(decoded);
     return 0;
 }

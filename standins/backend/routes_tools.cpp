@@ -19,8 +19,23 @@ HttpReply bytes(const ToolRequest& r)
     return reply;
 }
 
+// GET /redirect?to=URL[&status=N]: N (default 302) to URL, whatever it is: the redirect a
+// public service might send (to plain HTTP, to another host, into a private network).
+HttpReply redirect(const ToolRequest& r)
+{
+    const QUrlQuery query(QString::fromUtf8(r.http.rawQuery));
+    const QString to = query.queryItemValue(QStringLiteral("to"), QUrl::FullyDecoded);
+    bool ok = false;
+    const int status = query.queryItemValue(QStringLiteral("status")).toInt(&ok);
+    if (to.isEmpty()) return HttpReply::fromJson(400, json{{"error", "to: the address to redirect to"}});
+    HttpReply reply{ok && status >= 300 && status < 400 ? status : 302, "text/plain", QByteArray("redirecting")};
+    reply.headers.append({QByteArray("Location"), to.toUtf8()});
+    return reply;
+}
+
 const ToolTable::Add routes{
     {QStringLiteral("/bytes"), false, {}, bytes},
+    {QStringLiteral("/redirect"), false, {}, redirect},
 };
 
 } // namespace

@@ -3,6 +3,8 @@
 // in a non-UTF-8 charset), a fake-REST API under /jsonplaceholder and a REST API root under /github.
 #include <QUrlQuery>
 
+#include <algorithm>
+
 #include "route.h"
 
 namespace tavrel::backend {
@@ -52,6 +54,26 @@ HttpReply redirectTo(const QString& location, int status = 302)
     return reply;
 }
 
+// A JSON array of small objects, exactly `bytes` long (at least 2): what a large API answer
+// looks like.
+QByteArray largeJson(qint64 bytes)
+{
+    QByteArray out;
+    out.reserve(bytes);
+    out += '[';
+    for (qint64 i = 0;; ++i) {
+        const QByteArray item = (i ? QByteArray(",") : QByteArray()) + QByteArray(R"({"id":)") + QByteArray::number(i)
+            + R"(,"name":"item )" + QByteArray::number(i) + R"(","tags":["alpha","beta"],"active":true,"score":)"
+            + QByteArray::number(i % 1000) + ".5}";
+        if (out.size() + item.size() + 1 > bytes) break;
+        out += item;
+    }
+    // Blanks between the last element and the bracket make up the exact length.
+    out += QByteArray(std::max<qint64>(0, bytes - out.size() - 1), ' ');
+    out += ']';
+    return out;
+}
+
 HttpReply httpbin(const ToolRequest& r)
 {
     const QString sub = r.http.path.mid(QStringLiteral("/httpbin").size());
@@ -61,6 +83,13 @@ HttpReply httpbin(const ToolRequest& r)
         HttpReply reply = HttpReply::fromJson(200, echoOf(r));
         reply.contentType = "application/json";
         return reply;
+    }
+    // ?bytes=N (default 5,000,000, at most 64 MiB): a large JSON array.
+    if (sub == u"/large-json") {
+        bool ok = false;
+        const qint64 n = query.queryItemValue(QStringLiteral("bytes")).toLongLong(&ok);
+        const qint64 bytes = ok ? std::clamp<qint64>(n, 2, qint64(64) << 20) : 5000000;
+        return HttpReply{200, "application/json", largeJson(bytes)};
     }
     if (sub == u"/headers") return HttpReply::fromJson(200, json{{"headers", headersOf(r.http)}});
     if (sub == u"/status/204") return HttpReply{204, {}, {}};

@@ -55,6 +55,15 @@ HttpReply geolocation(const ToolRequest& r)
     }
     const std::string address = QUrl::fromPercentEncoding(rest.mid(1).toUtf8()).toStdString();
     if (address == "500.0.0.1") return reply(500, "text/plain", QByteArray("internal error"));
+    if (address == "192.0.2.77") {
+        // Sent on to the same listener under the name "localhost": an internal host that
+        // answers with a located address.
+        QString internal = r.baseUrl;
+        internal.replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost"));
+        HttpReply out = reply(302, "text/plain", QByteArray("moved"));
+        out.headers.append({"Location", (internal + QStringLiteral("/json/203.0.113.45")).toUtf8()});
+        return out;
+    }
     if (address == "192.0.2.99") {
         // A coordinate that is no number.
         return reply(200, "application/json", QByteArray(R"({"status":"success","lat":"north"})"));
@@ -87,7 +96,7 @@ HttpReply whois(const ToolRequest& r)
                                         {"name_servers", json::array({"ns1.example.test", "ns2.example.test"})}});
     if (domain == "empty.test") return HttpReply::fromJson(200, json::object());
     if (domain == "redirect.test") {
-        // Off to the other listener: the key must not follow.
+        // Off to the other listener, plain HTTP: a downgrade (and the key must not follow).
         HttpReply out = reply(302, "text/plain", QByteArray("moved"));
         out.headers.append({"Location", (r.otherBaseUrl + QStringLiteral("/v1/whois?domain=example.test")).toUtf8()});
         return out;

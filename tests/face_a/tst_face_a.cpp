@@ -99,7 +99,9 @@ private slots:
         QCOMPARE(tools::toolsHubPageOf(cards[0], built), QStringLiteral("HttpTestScreen"));
         QCOMPARE(tools::toolsHubPageOf(cards[1], built), QStringLiteral("DnsTestScreen"));
         QCOMPARE(tools::toolsHubPageOf(cards[2], built), QStringLiteral("ToolComingSoonPage"));
-        QCOMPARE(cards[4].screen, cards[6].screen); // "Whois" and "IP 查询" open one screen
+        QCOMPARE(cards[4].screen, cards[6].screen); // "Whois" and "IP 查询" open one screen,
+        QCOMPARE(cards[4].tab, 0); // on the domain tab
+        QCOMPARE(cards[6].tab, 1); // and on the IP tab
     }
 };
 

@@ -265,6 +265,133 @@ private slots:
         closeResult();
     }
 
+    // The DNS tab by clicks: a click on the chosen type leaves it chosen; garbage is refused
+    // in the client's words; PTR of an address asks for its reverse name; a long name stays
+    // inside the result card; a history entry shows its result again.
+    void dnsToolDetails()
+    {
+        if (m_restart) QSKIP("a scenario of the first start");
+        QVERIFY(m_program.clickNamed(QStringLiteral("faceATab_DNS")));
+        QVERIFY(m_program.clickNamed(QStringLiteral("dnsType_MX")));
+        QVERIFY(m_program.clickNamed(QStringLiteral("dnsType_MX")));
+        QVERIFY(findNamed(m_program.root(), QStringLiteral("dnsType_MX"))->property("checked").toBool());
+
+        type(QStringLiteral("dnsDomainField"), QStringLiteral("http://exa mple!!"));
+        QVERIFY(m_program.clickNamed(QStringLiteral("dnsQueryButton")));
+        QVERIFY2(waitForText(QStringLiteral("请只输入域名，不要带 http:// 或路径"), kSettleLimitMs), qPrintable(allTexts()));
+
+        QVERIFY(m_program.clickNamed(QStringLiteral("dnsType_PTR")));
+        type(QStringLiteral("dnsDomainField"), QStringLiteral("192.0.2.10"));
+        QVERIFY(m_program.clickNamed(QStringLiteral("dnsQueryButton")));
+        QVERIFY2(waitForText(QStringLiteral("edge.example.test.")), qPrintable(allTexts()));
+        QCOMPARE(textOf(QStringLiteral("dnsResultTitle")), QStringLiteral("✔ 192.0.2.10"));
+
+        // 253 characters, the longest name there is: it breaks inside the card.
+        const QString longName =
+            (QString(63, QLatin1Char('a')) + QLatin1Char('.')).repeated(3) + QString(61, QLatin1Char('b'));
+        QVERIFY(m_program.clickNamed(QStringLiteral("dnsType_A")));
+        type(QStringLiteral("dnsDomainField"), longName);
+        QVERIFY(m_program.clickNamed(QStringLiteral("dnsQueryButton")));
+        const QString title = QStringLiteral("✖ ") + longName;
+        QVERIFY2(QTest::qWaitFor([&] { return textOf(QStringLiteral("dnsResultTitle")) == title; }, kSettleLimitMs),
+                 qPrintable(allTexts()));
+        QQuickItem* titleItem = findNamed(m_program.root(), QStringLiteral("dnsResultTitle"));
+        QQuickItem* scroll = findNamed(m_program.root(), QStringLiteral("dnsScroll"));
+        QVERIFY(QTest::qWaitFor([&] { return titleItem->property("lineCount").toInt() > 1; }, kSettleLimitMs));
+        const QRectF card = titleItem->parentItem()->mapRectToScene(titleItem->parentItem()->boundingRect());
+        QVERIFY2(titleItem->mapRectToScene(QRectF(0, 0, titleItem->property("contentWidth").toReal(), 1)).right()
+                     <= card.right() + 0.5,
+                 "the name runs past the card");
+        QVERIFY(card.right() <= scroll->mapRectToScene(scroll->boundingRect()).right());
+
+        // The PTR result again, from the history; nothing is sent.
+        QVERIFY(m_program.clickNamed(QStringLiteral("dnsHistoryButton")));
+        QVERIFY(waitForText(QStringLiteral("192.0.2.10"), kSettleLimitMs));
+        const auto entries = m_program.itemsWithText(QStringLiteral("192.0.2.10"));
+        QVERIFY(!entries.isEmpty());
+        QVERIFY(m_program.click(QStringLiteral("192.0.2.10")));
+        QVERIFY2(QTest::qWaitFor([&] { return textOf(QStringLiteral("dnsResultTitle")) == u"✔ 192.0.2.10"; }, kSettleLimitMs),
+                 qPrintable(allTexts()));
+        QVERIFY(waitForText(QStringLiteral("edge.example.test."), kSettleLimitMs));
+    }
+
+    // What was typed on the HTTP and DNS tabs, and their last result, outlive a tab change.
+    void tabsKeepTheirState()
+    {
+        if (m_restart) QSKIP("a scenario of the first start");
+        QVERIFY(m_program.clickNamed(QStringLiteral("faceATab_HTTP")));
+        QVERIFY(waitForText(QStringLiteral("发送请求"), 15000, true));
+        type(QStringLiteral("httpUrlField"), QStringLiteral("https://kept.example/path"));
+        QVERIFY(m_program.clickNamed(QStringLiteral("faceATab_DNS")));
+        QVERIFY(m_program.clickNamed(QStringLiteral("faceATab_首页")));
+        QVERIFY(m_program.clickNamed(QStringLiteral("faceATab_HTTP")));
+        QCOMPARE(textOf(QStringLiteral("httpUrlField")), QStringLiteral("https://kept.example/path"));
+        QVERIFY(m_program.clickNamed(QStringLiteral("faceATab_DNS")));
+        QVERIFY2(waitForText(QStringLiteral("edge.example.test."), kSettleLimitMs), qPrintable(allTexts()));
+        QCOMPARE(textOf(QStringLiteral("dnsDomainField")).size(), 253);
+    }
+
+    // A 5,000,000-byte JSON answer shows at once as its preview with its true size; the
+    // templates stay inside the window; "已复制" shows above the sheet; the history tells the
+    // size the sheet told, and asks before it is cleared.
+    void httpLargeAnswerAndHistory()
+    {
+        if (m_restart) QSKIP("a scenario of the first start");
+        QVERIFY(m_program.clickNamed(QStringLiteral("faceATab_HTTP")));
+        QVERIFY(m_program.clickNamed(QStringLiteral("httpTemplatesButton")));
+        QQuickItem* menu = nullptr;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                menu = findNamed(m_program.root(), QStringLiteral("httpTemplate_4"));
+                return menu && tavrel::test::ProgramWindow::shown(menu) && !m_program.pagesMoving();
+            },
+            kSettleLimitMs));
+        for (int i = 0; i < 5; ++i) {
+            QQuickItem* item = findNamed(m_program.root(), QStringLiteral("httpTemplate_%1").arg(i));
+            const QRectF r = item->mapRectToScene(item->boundingRect());
+            QVERIFY2(r.left() >= 0 && r.right() <= m_program.window()->width(), qPrintable(QString::number(r.right())));
+        }
+        QTest::keyClick(m_program.window(), Qt::Key_Escape);
+
+        sendGet(m_backend.tools() + QStringLiteral("/httpbin/large-json?bytes=5000000"));
+        QVERIFY2(waitForText(QStringLiteral("HTTP 200"), 60000), qPrintable(allTexts()));
+        const QString body = textOf(QStringLiteral("httpResultBody"));
+        QVERIFY2(body.size() < 4 * 65536, qPrintable(QString::number(body.size())));
+        QVERIFY(body.startsWith(QStringLiteral("[\n  {\n    \"id\": 0,")));
+        QVERIFY(textOf(QStringLiteral("httpPreviewNote")).contains(QStringLiteral("5000000 字节")));
+        const QString line = textOf(QStringLiteral("httpResultLine"));
+        QVERIFY2(line.endsWith(QStringLiteral("大小: 4.8 MB")), qPrintable(line));
+
+        QVERIFY(m_program.clickNamed(QStringLiteral("httpCopyBody")));
+        QQuickItem* snack = nullptr;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const auto found = m_program.itemsWithText(QStringLiteral("已复制响应内容"));
+                snack = found.isEmpty() ? nullptr : found.front()->parentItem();
+                return snack != nullptr;
+            },
+            kSettleLimitMs));
+        // The snack bar lies in the window's overlay above the sheet.
+        QQuickItem* sheetBody = findNamed(m_program.root(), QStringLiteral("httpResultBody"));
+        QQuickItem* sheetRoot = sheetBody;
+        while (sheetRoot->parentItem() && sheetRoot->parentItem() != snack->parentItem())
+            sheetRoot = sheetRoot->parentItem();
+        QVERIFY2(sheetRoot->parentItem() == snack->parentItem() && snack->z() > sheetRoot->z(),
+                 "the snack bar is under the sheet");
+        closeResult();
+
+        QVERIFY(m_program.clickNamed(QStringLiteral("httpHistoryButton")));
+        QVERIFY2(waitForText(QStringLiteral("⏱ "), 5000, true), qPrintable(allTexts()));
+        QVERIFY2(!m_program.itemsWithText(QStringLiteral("⛁ 4.8 MB"), true).isEmpty(), qPrintable(allTexts()));
+        QVERIFY(m_program.clickNamed(QStringLiteral("httpClearHistory")));
+        QVERIFY2(waitForText(QStringLiteral("确定清空全部历史记录吗？此操作不可恢复。")), qPrintable(allTexts()));
+        QVERIFY(m_program.clickTopmost(QStringLiteral("清空")));
+        QVERIFY2(waitForText(QStringLiteral("历史记录已清空")), qPrintable(allTexts()));
+        QVERIFY(m_program.clickNamed(QStringLiteral("httpHistoryButton")));
+        QVERIFY2(waitForText(QStringLiteral("0 条")), qPrintable(allTexts()));
+        QTest::keyClick(m_program.window(), Qt::Key_Escape);
+    }
+
     // Light once toggled, and stored for the next start.
     void themeToggles()
     {
@@ -301,6 +428,9 @@ private slots:
         for (const char* name : {"example.test", "servfail.example.test", "nxdomain.example.test"})
             QVERIFY2(waitForText(QString::fromUtf8(name), kSettleLimitMs), qPrintable(allTexts()));
         QVERIFY(m_program.clickNamed(QStringLiteral("dnsClearHistory")));
+        // Asked first.
+        QVERIFY2(waitForText(QStringLiteral("确定清空全部历史记录吗？此操作不可恢复。")), qPrintable(allTexts()));
+        QVERIFY(m_program.clickTopmost(QStringLiteral("清空")));
         QVERIFY2(waitForText(QStringLiteral("历史记录已清空"), kSettleLimitMs), qPrintable(allTexts()));
         // The sheet closes itself.
         QVERIFY(QTest::qWaitFor(

@@ -1,7 +1,9 @@
 #include <QtTest>
 
 #include "app/feature/network_tools/data/tool_text.h"
+#include "app/feature/network_tools/data/http_test_service.h"
 #include "app/feature/network_tools/model/http_test_records.h"
+#include "tests/support/await.h"
 
 using namespace tavrel;
 using namespace tavrel::tools;
@@ -89,6 +91,9 @@ private slots:
         QTest::newRow("invalid json unchanged") << "{\"a\":" << "application/json" << "{\"a\":";
         QTest::newRow("no type unchanged") << "{\"a\":1}" << "-" << "{\"a\":1}";
         QTest::newRow("scalar") << "42" << "application/json" << "42";
+        QTest::newRow("tokens as received") << "[1.0e5,\"caf\\u00e9\",\"a,b:{c}\"]"
+                                            << "application/json"
+                                            << "[\n  1.0e5,\n  \"caf\\u00e9\",\n  \"a,b:{c}\"\n]";
     }
     void reindent()
     {
@@ -98,25 +103,138 @@ private slots:
         QCOMPARE(formatBody(body, type == u"-" ? std::nullopt : std::optional<QString>(type)), shown);
     }
 
+    // The preview of a long answer: its first bytes only, laid out as JSON when the whole is
+    // JSON, with its true size; the whole is still checked to decode.
+    void preview_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("type");
+        QTest::addColumn<QString>("start"); // "!" + part of the failure
+        QTest::addColumn<bool>("truncated");
+        QByteArray array = "[";
+        for (int i = 0; array.size() < 5000000; ++i)
+            array += (i ? "," : "") + QByteArray(R"({"id":)") + QByteArray::number(i) + "}";
+        array += "]";
+        QTest::newRow("5 MB JSON array") << array << QByteArray("application/json")
+                                         << "[\n  {\n    \"id\": 0\n  },\n  {" << true;
+        QByteArray broken = array;
+        broken[broken.size() - 1] = ',';
+        QTest::newRow("long text that is no JSON stays as sent")
+            << broken << QByteArray("application/json") << R"([{"id":0},{)" << true;
+        QTest::newRow("small JSON whole") << QByteArray(R"({"a":[1,2]})") << QByteArray("application/json")
+                                          << "{\n  \"a\": [\n    1,\n    2\n  ]\n}" << false;
+        QTest::newRow("bad byte past the preview")
+            << QByteArray(100000, 'x') + "\xff" << QByteArray("text/plain; charset=utf-8") << "!不是有效的" << true;
+        // "é" (two bytes) across the cut: left out of the preview, no failure.
+        const QByteArray cut = QByteArray(kHttpPreviewBytes - 1, 'a') + "\xc3\xa9" + QByteArray(10, 'b');
+        QTest::newRow("character across the cut") << cut << QByteArray("text/plain; charset=utf-8")
+                                                  << QString(kHttpPreviewBytes - 1, QLatin1Char('a')) << true;
+    }
+    void preview()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, type);
+        QFETCH(QString, start);
+        QFETCH(bool, truncated);
+        const auto shown = previewHttpBody(body, type);
+        if (start.startsWith(QLatin1Char('!'))) {
+            QVERIFY(!shown);
+            QVERIFY2(shown.error().contains(start.mid(1)), qPrintable(shown.error()));
+            return;
+        }
+        QVERIFY2(shown, qPrintable(shown.error()));
+        QVERIFY2(shown->text.startsWith(start), qPrintable(shown->text.left(80)));
+        QCOMPARE(shown->truncated, truncated);
+        QCOMPARE(shown->bytes, qint64(body.size()));
+        // 64 KiB of source, laid out, stay within a few times that.
+        QVERIFY2(shown->text.size() < 4 * kHttpPreviewBytes, qPrintable(QString::number(shown->text.size())));
+        if (start.startsWith(QLatin1Char('a'))) QCOMPARE(shown->text, start);
+    }
+
+    // A 5 MB answer is decoded and laid out on a worker thread: the caller is handed back to
+    // its event loop at once and resumes there with the preview.
+    void previewOffTheWindowThread()
+    {
+        QByteArray array = "[";
+        for (int i = 0; array.size() < 5000000; ++i) array += (i ? "," : "") + QByteArray::number(i);
+        array += "]";
+        auto body = std::make_shared<const HttpResponseBody>(HttpResponseBody{array, "application/json"});
+        test::Started<std::expected<HttpBodyPreview, QString>> started(HttpTestService::prepareBody(body));
+        QVERIFY(!started.done());
+        QVERIFY(QTest::qWaitFor([&] { return started.done(); }, 60000));
+        const auto preview = started.take();
+        QVERIFY(preview && preview->truncated);
+        QVERIFY(preview->text.startsWith(QStringLiteral("[\n  0,\n  1,")));
+        QCOMPARE(preview->bytes, qint64(array.size()));
+    }
+
     void addresses_data()
     {
         QTest::addColumn<QString>("url");
-        QTest::addColumn<bool>("ok");
-        QTest::newRow("https") << "https://example.test/a?b=1" << true;
-        QTest::newRow("http") << "http://127.0.0.1:8080/" << true;
-        QTest::newRow("file") << "file:///etc/passwd" << false;
-        QTest::newRow("ftp") << "ftp://example.test/" << false;
-        QTest::newRow("no host") << "https://" << false;
-        QTest::newRow("blanks around") << " https://example.test " << false;
+        QTest::addColumn<QString>("problem"); // part of the reason; empty: accepted
+        QTest::newRow("https") << "https://example.test/a?b=1" << QString();
+        QTest::newRow("http") << "http://127.0.0.1:8080/" << QString();
+        QTest::newRow("ipv6") << "http://[::1]:8080/" << QString();
+        QTest::newRow("file") << "file:///etc/passwd"
+                              << "只支持 http 和 https";
+        QTest::newRow("ftp") << "ftp://example.test/"
+                             << "只支持 http 和 https";
+        QTest::newRow("no host") << "https://"
+                                 << "没有主机名";
+        QTest::newRow("blanks around") << " https://example.test "
+                                       << "空格";
+        QTest::newRow("garbage host") << "http://exa mple!!"
+                                      << "空格";
+        QTest::newRow("bad host") << "http://example.123/"
+                                  << "主机名无效";
+        QTest::newRow("no scheme") << "abc"
+                                   << "URL 格式不正确";
     }
+    // Checked before sending, with the reason in the client's words (never Qt's English).
     void addresses()
     {
         QFETCH(QString, url);
-        QFETCH(bool, ok);
-        QCOMPARE(testUrlOf(url).has_value(), ok);
+        QFETCH(QString, problem);
+        const auto checked = testUrlOf(url);
+        QCOMPARE(checked.has_value(), problem.isEmpty());
+        if (!checked) QVERIFY2(checked.error().contains(problem), qPrintable(checked.error()));
     }
 
-    void redirectCredentials()
+    // Which typed headers go on to another origin, and which the history masks.
+    void headerRules_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("toOtherOrigin");
+        QTest::addColumn<bool>("masked");
+        QTest::newRow("Accept") << "Accept" << true << false;
+        QTest::newRow("accept-language") << "accept-language" << true << false;
+        QTest::newRow("Content-Type") << "Content-Type" << true << false;
+        QTest::newRow("User-Agent") << "User-Agent" << true << false;
+        QTest::newRow("Authorization") << "Authorization" << false << true;
+        QTest::newRow("Private-Token") << "Private-Token" << false << true;
+        QTest::newRow("X-Auth-Key") << "X-Auth-Key" << false << true;
+        QTest::newRow("X-Session-Token") << "X-Session-Token" << false << true;
+        QTest::newRow("Cookie") << "Cookie" << false << true;
+        QTest::newRow("X-Api-Key") << "X-Api-Key" << false << true;
+        QTest::newRow("X-Client-Secret") << "X-Client-Secret" << false << true;
+        QTest::newRow("X-Password") << "X-Password" << false << true;
+        QTest::newRow("X-Trace-Id") << "X-Trace-Id" << false << false;
+    }
+    void headerRules()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, toOtherOrigin);
+        QFETCH(bool, masked);
+        QCOMPARE(headersForOtherOrigin({{name, "v"}}).size(), std::size_t(toOtherOrigin ? 1 : 0));
+        QCOMPARE(isCredentialHeader(name), masked);
+        HttpTestRequest request;
+        request.headers = {{name, "secret-value"}};
+        const HttpTestRequest stored = redactedForHistory(request);
+        QCOMPARE(stored.headers.front().first, name);
+        QCOMPARE(stored.headers.front().second == u"secret-value", !masked);
+    }
+
+    void origins()
     {
         const QUrl a(QStringLiteral("https://127.0.0.1:4000/x"));
         QVERIFY(!crossesOrigin(a, QUrl(QStringLiteral("https://127.0.0.1:4000/y"))));
@@ -124,9 +242,9 @@ private slots:
         QVERIFY(crossesOrigin(a, QUrl(QStringLiteral("http://127.0.0.1:4000/y"))));
         QVERIFY(crossesOrigin(a, QUrl(QStringLiteral("https://127.0.0.1:4001/y"))));
         QVERIFY(!crossesOrigin(QUrl(QStringLiteral("https://a.test/")), QUrl(QStringLiteral("https://A.test:443/"))));
-        const HeaderPairs kept = withoutCredentials({{"Authorization", "Bearer t"}, {"cookie", "c=1"}, {"X-Api-Key", "k"},
-                                                     {"apikey", "k"}, {"X-Auth-Token", "t"}, {"Accept", "*/*"}});
-        QCOMPARE(kept, (HeaderPairs{{"Accept", "*/*"}}));
+        QVERIFY(downgrades(a, QUrl(QStringLiteral("http://127.0.0.1:4000/y"))));
+        QVERIFY(!downgrades(a, QUrl(QStringLiteral("https://other.test/"))));
+        QVERIFY(!downgrades(QUrl(QStringLiteral("http://a.test/")), QUrl(QStringLiteral("https://a.test/"))));
     }
 
     // What the history keeps: no credential, no password, bodies capped.

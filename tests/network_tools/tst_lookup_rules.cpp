@@ -8,6 +8,7 @@
 #include "app/feature/network_tools/data/network_info_service.h"
 #include "app/feature/network_tools/data/whois_service.h"
 #include "app/feature/network_tools/notifier/network_info_controller.h"
+#include "app/feature/network_tools/notifier/dns_test_controller.h"
 #include "app/feature/network_tools/notifier/whois_controller.h"
 
 using namespace tavrel;
@@ -264,6 +265,145 @@ private slots:
         IpInfo placeless;
         placeless.city = QStringLiteral("Chiyoda");
         QCOMPARE(ipHistoryPlace(placeless), QStringLiteral("Chiyoda"));
+    }
+
+    // What the WHOIS and DNS fields take before anything is sent, and the reason otherwise.
+    void typedInput_data()
+    {
+        QTest::addColumn<QString>("tool"); // "whois-domain", "whois-ip", "dns-a", "dns-ptr"
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("problem"); // part of the reason; empty: sent
+        QTest::newRow("domain") << "whois-domain"
+                                << "example.com" << QString();
+        QTest::newRow("domain with a final dot") << "dns-a"
+                                                 << "example.com." << QString();
+        QTest::newRow("single label") << "dns-a"
+                                      << "abc" << QString();
+        QTest::newRow("Chinese name") << "dns-a"
+                                      << "例子.中国" << QString();
+        QTest::newRow("service label") << "dns-a"
+                                       << "_dmarc.example.com" << QString();
+        QTest::newRow("URL") << "dns-a"
+                             << "http://exa mple!!"
+                             << "不要带 http://";
+        QTest::newRow("blank inside") << "whois-domain"
+                                      << "exa mple.com"
+                                      << "空格";
+        QTest::newRow("punctuation") << "whois-domain"
+                                     << "exa!mple.com"
+                                     << "请输入有效的域名";
+        QTest::newRow("address as a name") << "dns-a"
+                                           << "500.0.0.1"
+                                           << "请输入有效的域名";
+        QTest::newRow("label of 64") << "dns-a" << QString(64, QLatin1Char('a')) + ".com"
+                                     << "请输入有效的域名";
+        QTest::newRow("254 characters") << "dns-a" << (QString(63, QLatin1Char('a')) + ".").repeated(3) + QString(62, QLatin1Char('b'))
+                                        << "太长";
+        QTest::newRow("253 characters") << "dns-a"
+                                        << (QString(63, QLatin1Char('a')) + ".").repeated(3)
+                + QString(61, QLatin1Char('b'))
+                                        << QString();
+        QTest::newRow("ip") << "whois-ip"
+                            << "8.8.8.8" << QString();
+        QTest::newRow("ipv6") << "whois-ip"
+                              << "2001:db8::1" << QString();
+        QTest::newRow("word as ip") << "whois-ip"
+                                    << "abc"
+                                    << "有效的 IP 地址";
+        QTest::newRow("part above 255") << "whois-ip"
+                                        << "500.0.0.1"
+                                        << "有效的 IP 地址";
+        QTest::newRow("shorthand") << "whois-ip"
+                                   << "127.1"
+                                   << "有效的 IP 地址";
+        QTest::newRow("PTR takes an address") << "dns-ptr"
+                                              << "192.0.2.10" << QString();
+        QTest::newRow("PTR takes a name") << "dns-ptr"
+                                          << "10.2.0.192.in-addr.arpa" << QString();
+        QTest::newRow("PTR refuses a bad address") << "dns-ptr"
+                                                   << "500.0.0.1"
+                                                   << "请输入有效的域名";
+        QTest::newRow("blank") << "dns-a"
+                               << ""
+                               << "请输入域名";
+    }
+    void typedInput()
+    {
+        QFETCH(QString, tool);
+        QFETCH(QString, text);
+        QFETCH(QString, problem);
+        std::optional<QString> found;
+        if (tool == u"whois-domain") found = whoisInputProblem(text, 0);
+        else if (tool == u"whois-ip") found = whoisInputProblem(text, 1);
+        else found = dnsInputProblem(text, tool == u"dns-ptr" ? DnsRecordType::ptr : DnsRecordType::a);
+        QCOMPARE(found.has_value(), !problem.isEmpty());
+        if (found) QVERIFY2(found->contains(problem), qPrintable(*found));
+    }
+
+    // A reverse lookup asks for the address's reverse name; any other type for the text as typed.
+    void reverseNames()
+    {
+        QCOMPARE(dnsQueryName(QStringLiteral("192.0.2.10"), DnsRecordType::ptr),
+                 QStringLiteral("10.2.0.192.in-addr.arpa"));
+        QCOMPARE(dnsQueryName(QStringLiteral("2001:db8::1"), DnsRecordType::ptr),
+                 QStringLiteral("1.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.8.b.d.0.1.0.0.2.ip6.arpa"));
+        QCOMPARE(dnsQueryName(QStringLiteral("example.test"), DnsRecordType::ptr), QStringLiteral("example.test"));
+        QCOMPARE(dnsQueryName(QStringLiteral("192.0.2.10"), DnsRecordType::a), QStringLiteral("192.0.2.10"));
+    }
+
+    // A resolver's redirect says where it pointed, not a bare "HTTP 302: ".
+    void dnsHttpErrors()
+    {
+        QCOMPARE(dnsHttpErrorText(302, "https://moved.example/dns-query?x=1", QStringLiteral("moved")),
+                 QStringLiteral("HTTP 302: 解析服务把查询重定向到 https://moved.example/dns-query，未跟随重定向"));
+        QCOMPARE(dnsHttpErrorText(301, {}, {}), QStringLiteral("HTTP 301: 解析服务要求重定向，但没有给出新地址"));
+        QCOMPARE(dnsHttpErrorText(503, {}, QStringLiteral("overloaded")), QStringLiteral("HTTP 503: overloaded"));
+    }
+
+    // Which redirects the lookups follow.
+    void lookupRedirects_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("refusal"); // part of it; empty: followed
+        QTest::newRow("https to https elsewhere") << "https://api.test/v1"
+                                                  << "https://other.test/v1" << QString();
+        QTest::newRow("http to https") << "http://ip.test/json"
+                                       << "https://ip.test/json" << QString();
+        QTest::newRow("https to http") << "https://api.test/v1"
+                                       << "http://api.test/v1"
+                                       << "https";
+        QTest::newRow("to a private address") << "http://ip.test/json"
+                                              << "http://10.77.0.1:8080/json"
+                                              << "内网地址";
+        QTest::newRow("to 192.168") << "http://ip.test/json"
+                                    << "http://192.168.1.1/"
+                                    << "内网地址";
+        QTest::newRow("to link-local") << "http://ip.test/json"
+                                       << "http://169.254.169.254/"
+                                       << "内网地址";
+        QTest::newRow("to localhost") << "http://127.0.0.1:8080/json"
+                                      << "http://localhost:8080/json"
+                                      << "内网地址";
+        QTest::newRow("to IPv6 unique-local") << "http://ip.test/json"
+                                              << "http://[fd00::1]/"
+                                              << "内网地址";
+        QTest::newRow("to IPv4 in IPv6 form") << "http://ip.test/json"
+                                              << "http://[::ffff:10.0.0.1]/"
+                                              << "内网地址";
+        QTest::newRow("the service's own host") << "http://127.0.0.1:8080/json"
+                                                << "http://127.0.0.1:9090/json" << QString();
+        QTest::newRow("a public address") << "http://ip.test/json"
+                                          << "http://203.0.113.45/json" << QString();
+    }
+    void lookupRedirects()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, to);
+        QFETCH(QString, refusal);
+        const auto why = redirectRefusal(QUrl(first), QUrl(first), QUrl(to));
+        QCOMPARE(why.has_value(), !refusal.isEmpty());
+        if (why) QVERIFY2(why->contains(refusal), qPrintable(*why));
     }
 
     void publicAddress_data()

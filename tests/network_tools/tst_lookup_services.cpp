@@ -65,8 +65,8 @@ private slots:
         QTest::newRow("empty answer") << "empty.test" << true << QString() << QString();
         QTest::newRow("unknown domain") << "nowhere.test" << true << "HTTP 404" << QString();
         QTest::newRow("wrong key") << "example.test" << false << "HTTP 401" << QString();
-        // Redirected to another origin: followed without the key, which that origin refuses.
-        QTest::newRow("key stays home") << "redirect.test" << true << "HTTP 401" << QString();
+        // Redirected from https to the plain listener: not followed (nor the key sent there).
+        QTest::newRow("downgrade refused") << "redirect.test" << true << "已拒绝从 https 重定向" << QString();
         QTest::newRow("answer past the cap") << "huge.test" << true << "响应正文超过" << QString();
     }
     void domainLookups()
@@ -98,7 +98,10 @@ private slots:
         QTest::newRow("HTTP 500") << "500.0.0.1"
                                   << "Query failed";
         QTest::newRow("coordinate not a number") << "192.0.2.99"
-                                                 << "*";
+                                                 << "查询服务的应答格式有误";
+        // Sent on to an internal host (which would answer with a location): not followed.
+        QTest::newRow("redirect to an internal host") << "192.0.2.77"
+                                                      << "已拒绝重定向到内网地址: localhost";
     }
     void ipLookups()
     {
@@ -112,13 +115,44 @@ private slots:
             QCOMPARE(i.country.value_or(QString()), QStringLiteral("Japan"));
             QCOMPARE(i.asn.value_or(QString()), QStringLiteral("AS64500 Example Transit"));
             QCOMPARE(i.latitude.value_or(0), 35.6938);
-        } else if (error == u"*") {
-            QVERIFY(i.error && *i.error != u"Query failed");
+        } else if (error != u"Query failed") {
+            QVERIFY2(i.error && i.error->startsWith(error), qPrintable(i.error.value_or(QString())));
+            QVERIFY(!i.country);
         } else {
             QCOMPARE(i.error.value_or(QString()), error);
             QVERIFY(!i.country);
         }
         QCOMPARE(service->getIpHistory().size(), std::size_t(1));
+    }
+
+    // The network page's own lookup of its address stays out of the WHOIS history.
+    void pageLookupKeepsOutOfHistory()
+    {
+        auto store = std::make_shared<MemoryPreferenceStore>();
+        auto service = whois(store, m_backend.whoisApiKey());
+        const IpInfo i = test::await(service->lookUpIp(QStringLiteral("203.0.113.45")), 20000);
+        QVERIFY(!i.error);
+        QVERIFY(service->getIpHistory().empty());
+        QVERIFY(!store->get(QStringLiteral("whois_ip_history")));
+    }
+
+    // A provider redirected down to plain http, or into an internal host, gives no address:
+    // the next one is asked.
+    void publicAddressRedirects()
+    {
+        const QString internal =
+            m_backend.toolsPlain().replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost"))
+            + QStringLiteral("/public-ip/page");
+        const auto via = [&](const QString& base, const QString& to) {
+            return QUrl(base + QStringLiteral("/redirect?to=") + QString::fromLatin1(QUrl::toPercentEncoding(to)));
+        };
+        for (const QUrl& redirected :
+             {via(m_backend.tools(), m_backend.toolsPlain() + QStringLiteral("/public-ip/page")),
+              via(m_backend.toolsPlain(), internal)}) {
+            NetworkInfoService only(clients(), {{redirected, PublicIpAnswer::text}}, std::make_shared<NoInterfaces>(),
+                                    Clock::system());
+            QVERIFY2(!test::await(only.getPublicIp(), 20000), qPrintable(redirected.toString()));
+        }
     }
 
     // The providers in turn: one that does not answer with an address gives way to the next.

@@ -4,7 +4,8 @@
 // name servers; on the IP tab an address's location and the service's refusal of another; the
 // network-information page with this machine's interfaces, the stand-in's public address and
 // its location, one connectivity check that connects and one that is refused, and a refresh;
-// last, the WHOIS tool's IP history holding the page's address lookups too.
+// last, "IP 查询" on the IP tab and the WHOIS tool's history without the page's own lookups,
+// cleared after a question.
 //
 // Built into bin/ beside the program, so that it finds the data folder as the program does.
 #include <QFile>
@@ -119,6 +120,16 @@ private slots:
     {
         QVERIFY(m_program.clickNamed(QStringLiteral("whoisTab_1")));
         QVERIFY(waitForText(QStringLiteral("输入IP地址开始查询")));
+        // A click on the chosen segment leaves it chosen.
+        QVERIFY(m_program.clickNamed(QStringLiteral("whoisTab_1")));
+        QVERIFY(findNamed(m_program.root(), QStringLiteral("whoisTab_1"))->property("checked").toBool());
+        // Text that is no address is refused before anything is sent, in the client's words.
+        for (const char* garbage : {"abc", "500.0.0.1"}) {
+            type(QStringLiteral("whoisInputField"), QString::fromUtf8(garbage));
+            QVERIFY(m_program.clickNamed(QStringLiteral("whoisQueryButton")));
+            QVERIFY2(waitForText(QStringLiteral("请输入有效的 IP 地址，例如 8.8.8.8"), kSettleLimitMs), qPrintable(allTexts()));
+            QVERIFY(waitForText(QStringLiteral("输入IP地址开始查询"), kSettleLimitMs));
+        }
         type(QStringLiteral("whoisInputField"), QStringLiteral("192.0.2.53"));
         QVERIFY(m_program.clickNamed(QStringLiteral("whoisQueryButton")));
         QVERIFY2(waitForText(QStringLiteral("United States (US)")), qPrintable(allTexts()));
@@ -177,16 +188,24 @@ private slots:
         QVERIFY(waitForText(QStringLiteral("Japan (JP)"), kSettleLimitMs));
     }
 
-    // Every address lookup of the page also went into the WHOIS tool's IP history.
-    void lookupsEnterTheIpHistory()
+    // "IP 查询" opens the IP tab. The page's own address lookups stayed out of the WHOIS
+    // history; "清空" asks first.
+    void historyKeepsTheUsersLookups()
     {
         QVERIFY(m_program.clickNamed(QStringLiteral("toolBackButton")));
         QVERIFY(waitForText(QStringLiteral("核心功能")));
         openHubCard(QStringLiteral("IP 查询"));
-        QVERIFY(waitForText(QStringLiteral("输入域名地址开始查询")));
+        QVERIFY2(waitForText(QStringLiteral("输入IP地址开始查询")), qPrintable(allTexts()));
         QVERIFY(m_program.clickNamed(QStringLiteral("whoisHistoryButton")));
-        QVERIFY2(waitForText(QStringLiteral("IP (4)")), qPrintable(allTexts()));
+        QVERIFY2(waitForText(QStringLiteral("IP (2)")), qPrintable(allTexts()));
         QVERIFY(waitForText(QStringLiteral("域名 (1)"), kSettleLimitMs));
+        QVERIFY(m_program.clickNamed(QStringLiteral("whoisClearHistory")));
+        QVERIFY2(waitForText(QStringLiteral("确定清空全部历史记录吗？此操作不可恢复。")), qPrintable(allTexts()));
+        QVERIFY(waitForText(QStringLiteral("IP (2)"), kSettleLimitMs));
+        QVERIFY(m_program.clickTopmost(QStringLiteral("清空")));
+        QVERIFY2(waitForText(QStringLiteral("历史记录已清空")), qPrintable(allTexts()));
+        QVERIFY(m_program.clickNamed(QStringLiteral("whoisHistoryButton")));
+        QVERIFY2(waitForText(QStringLiteral("IP (0)")), qPrintable(allTexts()));
     }
 
     void cleanupTestCase() { m_program.close(); }

@@ -1,8 +1,15 @@
 #include <QtTest>
 
 #include "app/feature/network_tools/data/dns_test_service.h"
+#include <QQmlEngine>
+
+#include "app/core/qml/qml_scope.h"
+#include "app/core/share/share_service.h"
 #include "app/feature/network_tools/data/http_test_service.h"
+#include "app/feature/network_tools/notifier/http_test_controller.h"
 #include "tests/fixtures/backend_fixture.h"
+#include "tests/fixtures/fakes.h"
+#include "tests/fixtures/stand_in_container.h"
 #include "tests/support/await.h"
 
 using namespace tavrel;
@@ -125,26 +132,134 @@ private slots:
         QVERIFY(r.responseTime >= 0);
     }
 
-    // Credentials go with a redirect on the same origin, never to another one.
-    void redirectsAndCredentials_data()
+    // On its own origin a redirect keeps every typed header; another origin gets only Accept,
+    // Accept-Language, Content-Type and User-Agent; https is never left for plain http. The
+    // result says where the answer came from.
+    void redirectsAndHeaders_data()
     {
-        QTest::addColumn<QString>("path");
-        QTest::addColumn<bool>("authorizationArrives");
-        QTest::newRow("same host") << "/httpbin/redirect/same" << true;
-        QTest::newRow("localhost instead of 127.0.0.1") << "/httpbin/redirect/cross" << false;
-        QTest::newRow("the other listener") << "/httpbin/redirect/other-listener" << false;
+        QTest::addColumn<QString>("target"); // "same", "other-host", "plain"
+        QTest::addColumn<QStringList>("arrive");
+        QTest::addColumn<QString>("error"); // part of it; empty: an answer
+        const QStringList all{"v-private", "v-auth-key", "v-session", "Bearer v-bearer", "v-accept", "v-agent"};
+        QTest::newRow("same origin") << "same" << all << QString();
+        QTest::newRow("another host") << "other-host" << QStringList{"v-accept", "v-agent"} << QString();
+        QTest::newRow("https to http") << "plain" << QStringList{} << "已拒绝从 https 重定向";
     }
-    void redirectsAndCredentials()
+    void redirectsAndHeaders()
     {
-        QFETCH(QString, path);
-        QFETCH(bool, authorizationArrives);
+        QFETCH(QString, target);
+        QFETCH(QStringList, arrive);
+        QFETCH(QString, error);
+        QString url;
+        if (target == u"same") {
+            url = tools("/httpbin/redirect/same");
+        } else {
+            QString to = target == u"plain" ? m_backend.toolsPlain() : m_backend.tools();
+            if (target == u"other-host") to.replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost"));
+            url = tools("/redirect?to=")
+                + QString::fromLatin1(QUrl::toPercentEncoding(to + QStringLiteral("/httpbin/headers")));
+        }
         auto service = httpService(std::make_shared<MemoryPreferenceStore>());
-        const QString url = m_backend.tools() + path;
-        const HttpTestResult r = send(*service, {url, HttpMethod::get, {{"Authorization", "Bearer tok-123"}, {"Cookie", "s=1"}}, {}, 30});
+        const HeaderPairs typed{{"Private-Token", "v-private"},   {"X-Auth-Key", "v-auth-key"},
+                                {"X-Session-Token", "v-session"}, {"Authorization", "Bearer v-bearer"},
+                                {"Accept", "v-accept"},           {"User-Agent", "v-agent"}};
+        const HttpTestExchange done = test::await(service->exchange({url, HttpMethod::get, typed, {}, 30}), 20000);
+        const HttpTestResult& r = done.result;
+        if (!error.isEmpty()) {
+            QVERIFY2(r.error && r.error->contains(error), qPrintable(r.error.value_or(QStringLiteral("no error"))));
+            QCOMPARE(r.statusCode, qint64(0));
+            return;
+        }
         QVERIFY2(!r.error, qPrintable(r.error.value_or(QString())));
         QCOMPARE(r.statusCode, qint64(200));
-        QCOMPARE(r.body.contains(QStringLiteral("tok-123")), authorizationArrives);
-        QCOMPARE(r.body.contains(QStringLiteral("s=1")), authorizationArrives);
+        for (const auto& [name, value] : typed)
+            QVERIFY2(r.body.contains(value) == arrive.contains(value),
+                     qPrintable(name + QStringLiteral(": ") + r.body));
+        QVERIFY2(done.finalUrl.path() == u"/httpbin/headers", qPrintable(done.finalUrl.toString()));
+        QCOMPARE(done.finalUrl.host(),
+                 target == u"other-host" ? QStringLiteral("localhost") : QStringLiteral("127.0.0.1"));
+        QVERIFY(httpResultSheet(done)
+                    .value(QStringLiteral("from"))
+                    .toString()
+                    .endsWith(QStringLiteral("/httpbin/headers")));
+    }
+
+    // A 5,000,000-byte JSON answer: the result holds the laid-out preview of its first 64 KiB
+    // and its true size; the whole body is kept beside it for copy and save.
+    void largeAnswer()
+    {
+        auto store = std::make_shared<MemoryPreferenceStore>();
+        auto service = httpService(store);
+        const HttpTestRequest request{tools("/httpbin/large-json?bytes=5000000"), HttpMethod::get, {}, {}, 30};
+        const HttpTestExchange done = test::await(service->exchange(request), 60000);
+        const HttpTestResult& r = done.result;
+        QVERIFY2(!r.error, qPrintable(r.error.value_or(QString())));
+        QVERIFY2(r.body.startsWith(QStringLiteral("[\n  {\n    \"id\": 0,\n    \"name\": \"item 0\"")),
+                 qPrintable(r.body.left(80)));
+        QVERIFY2(r.body.size() < 4 * kHttpPreviewBytes, qPrintable(QString::number(r.body.size())));
+        QCOMPARE(r.contentLength, qint64(5000000));
+        QCOMPARE(done.bodyBytes, qint64(5000000));
+        QVERIFY(done.wholeBody);
+        QCOMPARE(done.wholeBody->bytes.size(), qsizetype(5000000));
+        const QVariantMap sheet = httpResultSheet(done);
+        QVERIFY(sheet.value(QStringLiteral("truncated")).toBool());
+        QVERIFY2(sheet.value(QStringLiteral("line")).toString().endsWith(QStringLiteral("大小: 4.8 MB")),
+                 qPrintable(sheet.value(QStringLiteral("line")).toString()));
+        QVERIFY(sheet.value(QStringLiteral("previewNote")).toString().contains(QStringLiteral("5000000 字节")));
+        service->addToHistory(request, r);
+        QVERIFY(store->get(QStringLiteral("http_test_history"))->toString().size() < 4 * kHttpPreviewBytes);
+    }
+
+    // The screen's controller: garbage refused before sending, the long answer shown as its
+    // preview, copied and saved whole, let go when its sheet closes; the history tells the
+    // answer's size as the sheet does.
+    void screenWithLargeAnswer()
+    {
+        auto c = test::makeStandInContainer(m_backend);
+        QQmlEngine engine;
+        qml::setContainer(&engine, c.get());
+        auto clipboard = std::make_shared<test::FakeClipboard>();
+        ShareService::setClipboard(clipboard);
+        QTemporaryDir downloads;
+        HttpTestController page;
+        QQmlEngine::setContextForObject(&page, engine.rootContext());
+        page.setSaveFolder(downloads.path());
+        QSignalSpy messages(&page, &HttpTestController::message);
+        QSignalSpy shown(&page, &HttpTestController::resultReady);
+        page.componentComplete();
+        QTRY_COMPARE_WITH_TIMEOUT(page.status(), QStringLiteral("ready"), 10000);
+
+        page.setUrl(QStringLiteral("http://exa mple!!"));
+        page.send();
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages.takeFirst().at(0).toString(), QStringLiteral("URL 不能含有空格"));
+        QVERIFY(!page.busy());
+
+        page.setUrl(tools("/httpbin/large-json?bytes=5000000"));
+        page.send();
+        QVERIFY(page.busy());
+        QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 1, 60000);
+        const QVariantMap sheet = page.sheet();
+        QVERIFY(sheet.value(QStringLiteral("truncated")).toBool());
+        QVERIFY(sheet.value(QStringLiteral("body")).toString().size() < 4 * kHttpPreviewBytes);
+        QVERIFY(page.holdsWholeBody());
+
+        page.copyBody();
+        QTRY_COMPARE_WITH_TIMEOUT(clipboard->text.size(), qsizetype(5000000), 20000);
+        page.saveBody();
+        const QStringList files = QDir(downloads.path()).entryList({QStringLiteral("*.json")}, QDir::Files);
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(QFileInfo(QDir(downloads.path()).filePath(files.front())).size(), qint64(5000000));
+        QVERIFY(messages.last().at(0).toString().startsWith(QStringLiteral("已保存到 ")));
+
+        page.sheetClosed();
+        QVERIFY(!page.holdsWholeBody());
+        QVERIFY(page.sheet().isEmpty());
+
+        page.openHistory();
+        const QString size = page.history().front().toMap().value(QStringLiteral("size")).toString();
+        QCOMPARE(size, QStringLiteral("4.8 MB"));
+        QVERIFY(sheet.value(QStringLiteral("line")).toString().endsWith(size));
     }
 
     void redirectLoopStops()
@@ -171,6 +286,7 @@ private slots:
         QTest::newRow("JSON as text/plain unchanged") << "/httpbin/json-text" << int(HttpMethod::get)
                                                       << R"({"kept":"as sent","n":[1,2]})";
         QTest::newRow("not http") << "ftp://127.0.0.1/" << int(HttpMethod::get) << "!只支持 http 和 https 地址";
+        QTest::newRow("nothing listens") << "http://127.0.0.1:1/" << int(HttpMethod::get) << "!连接被拒绝";
     }
     void bodiesAndCaps()
     {

@@ -26,24 +26,57 @@ Rectangle {
 
             // The bar's mirror of the page shown; starts at 0 each time the shell is built.
             property int currentIndex: 0
+            // The HTTP and DNS tools keep what was typed and their last result while the shell
+            // lives: once shown, their pages stay (hidden) when another tab is chosen. The hub
+            // and the ping page are built afresh each time.
+            property bool httpShown: false
+            property bool dnsShown: false
+
+            onCurrentIndexChanged: {
+                if (currentIndex === 1) httpShown = true
+                if (currentIndex === 2) dnsShown = true
+            }
 
             color: FaceATheme.pageBackground
 
-            Loader {
+            Item {
                 id: pageArea
                 objectName: "faceAPageArea"
                 anchors.top: parent.top
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.bottom: bar.top
-                sourceComponent: [hubPage, httpPage, dnsPage, pingPage][shellPage.currentIndex]
+
+                Loader {
+                    anchors.fill: parent
+                    active: shellPage.currentIndex === 0
+                    sourceComponent: hubPage
+                }
+                Loader {
+                    anchors.fill: parent
+                    active: shellPage.httpShown || shellPage.currentIndex === 1
+                    visible: shellPage.currentIndex === 1
+                    sourceComponent: httpPage
+                }
+                Loader {
+                    anchors.fill: parent
+                    active: shellPage.dnsShown || shellPage.currentIndex === 2
+                    visible: shellPage.currentIndex === 2
+                    sourceComponent: dnsPage
+                }
+                Loader {
+                    anchors.fill: parent
+                    active: shellPage.currentIndex === 3
+                    sourceComponent: pingPage
+                }
             }
 
             Component {
                 id: hubPage
                 NetworkToolsHomeScreen {
-                    onOpen: (page, title) => tools.push(Qt.resolvedUrl(page + ".qml"),
-                                                        { showBack: true, title: title })
+                    onOpen: (page, title, tab) => tools.push(Qt.resolvedUrl(page + ".qml"),
+                                                             tab >= 0 ? { showBack: true, title: title, initialTab: tab }
+                                                                      : { showBack: true, title: title })
                 }
             }
             Component { id: httpPage; HttpTestScreen {} }

@@ -5,6 +5,7 @@
 #include "app/core/settings/build_settings.h"
 #include "app/feature/network_tools/data/tool_records.h"
 #include "app/feature/network_tools/data/tool_text.h"
+#include "app/feature/network_tools/model/tool_input.h"
 #include "app/core/api/http_transport.h"
 
 namespace tavrel::tools {
@@ -34,7 +35,8 @@ QCoro::Task<DnsQueryResult> DnsTestService::queryDns(QString domain, DnsRecordTy
     request.method = "GET";
     QUrl url = resolver.url;
     // The name as one query value, whatever it holds ("&", "=", blanks).
-    url.setQuery(QString::fromLatin1("name=" + QUrl::toPercentEncoding(domain) + "&type=" + dnsWireName(type).toLatin1()),
+    const QString name = dnsQueryName(domain, type);
+    url.setQuery(QString::fromLatin1("name=" + QUrl::toPercentEncoding(name) + "&type=" + dnsWireName(type).toLatin1()),
                  QUrl::StrictMode);
     request.url = url;
     request.headers = {{"Accept", "application/dns-json"}};
@@ -51,8 +53,8 @@ QCoro::Task<DnsQueryResult> DnsTestService::queryDns(QString domain, DnsRecordTy
         const auto text = decodeByContentType(outcome->body, outcome->header("content-type"));
         if (outcome->status != 200) {
             result.dnsServer = resolver.label();
-            result.error = QStringLiteral("HTTP %1: ").arg(outcome->status)
-                + capText(text.value_or(QString::fromLatin1(outcome->body)), kDnsErrorBodyChars);
+            result.error = dnsHttpErrorText(outcome->status, outcome->header("location"),
+                                            text.value_or(QString::fromLatin1(outcome->body)));
         } else if (!text) {
             result.dnsServer = resolver.address;
             result.error = text.error();
@@ -73,6 +75,27 @@ QCoro::Task<DnsQueryResult> DnsTestService::queryDns(QString domain, DnsRecordTy
     }
     if (self) self->addToHistory(result);
     co_return result;
+}
+
+QString dnsQueryName(const QString& domain, DnsRecordType type)
+{
+    if (type != DnsRecordType::ptr) return domain;
+    const auto address = ipAddressOf(domain);
+    return address ? reverseLookupName(*address) : domain;
+}
+
+QString dnsHttpErrorText(int status, const QByteArray& location, const QString& body)
+{
+    const QString head = QStringLiteral("HTTP %1: ").arg(status);
+    if (status >= 300 && status < 400) {
+        // A resolver that moved: the query is not sent on to wherever it points.
+        if (location.isEmpty()) return head + QStringLiteral("解析服务要求重定向，但没有给出新地址");
+        const QUrl to = QUrl::fromEncoded(location);
+        return head
+            + QStringLiteral("解析服务把查询重定向到 %1，未跟随重定向")
+                  .arg(to.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment));
+    }
+    return head + capText(body, kDnsErrorBodyChars);
 }
 
 void DnsTestService::addToHistory(DnsQueryResult result)

@@ -18,6 +18,14 @@ inline constexpr Millis kDnsQueryTimeout{10000};
 /// The most bytes of a DNS answer read; a real JSON answer is a few kilobytes.
 inline constexpr qint64 kDnsAnswerLimit = 256 * 1024;
 
+/// The name a query of `type` asks for: for PTR an address becomes its reverse-lookup name
+/// (192.0.2.10 → 10.2.0.192.in-addr.arpa); anything else as given.
+QString dnsQueryName(const QString& domain, DnsRecordType type);
+
+/// The error of a resolver's answer that is not 200: "HTTP " and the status, then for a
+/// redirect where it pointed (it is not followed), else the body's text (capped).
+QString dnsHttpErrorText(int status, const QByteArray& location, const QString& body);
+
 /// Resolves one name for one record type through the DNS-over-HTTPS resolver of the settings
 /// and keeps every result, success or failure, in the DNS history.
 class DnsTestService final : public QObject {

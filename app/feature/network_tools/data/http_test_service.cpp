@@ -4,6 +4,7 @@
 
 #include "app/core/api/http_transport.h"
 #include "app/feature/network_tools/data/tool_text.h"
+#include "engine/bindings/worker_pool.h"
 
 namespace tavrel::tools {
 
@@ -46,12 +47,23 @@ void HttpTestService::cancel()
 
 QCoro::Task<HttpTestResult> HttpTestService::testRequest(HttpTestRequest request)
 {
+    HttpTestExchange done = co_await exchange(std::move(request));
+    co_return done.result;
+}
+
+QCoro::Task<HttpTestExchange> HttpTestService::exchange(HttpTestRequest request)
+{
     Clock* clock = m_clock;
     const qint64 startMs = clock->monotonicMs();
     auto elapsed = [clock, startMs] { return clock->monotonicMs() - startMs; };
 
+    const auto failed = [&](QString text) {
+        HttpTestExchange out;
+        out.result = failure(std::move(text), elapsed(), clock->now());
+        return out;
+    };
     auto url = testUrlOf(request.url);
-    if (!url) co_return failure(url.error(), elapsed(), clock->now());
+    if (!url) co_return failed(url.error());
 
     // Each exchange has a client of its own, closed when it ends.
     std::shared_ptr<ToolHttpClient> client = m_clients();
@@ -63,7 +75,7 @@ QCoro::Task<HttpTestResult> HttpTestService::testRequest(HttpTestRequest request
     if (sendsBody) {
         const QString type = contentTypeForBody(headerValue(headers, QStringLiteral("Content-Type")));
         auto bytes = encodeRequestBody(*request.body, type);
-        if (!bytes) co_return failure(bytes.error(), elapsed(), clock->now());
+        if (!bytes) co_return failed(bytes.error());
         body = *bytes;
         headers = mergeHeaders([&] {
             HeaderPairs h = headers;
@@ -89,16 +101,18 @@ QCoro::Task<HttpTestResult> HttpTestService::testRequest(HttpTestRequest request
         out.limitHeadOnly = streaming;
         out.timeout = std::max(Millis(1), limit - Millis(elapsed()));
         const auto outcome = co_await client->send(out);
-        if (!outcome) co_return failure(outcome.error().message, elapsed(), clock->now());
+        if (!outcome) co_return failed(outcome.error().message);
         const ToolHttpResponse& response = *outcome;
         const QByteArray location = response.header("location");
         if (isRedirect(response.status) && !location.isEmpty()) {
             if (hop + 1 > kHttpTestMaxRedirects)
-                co_return failure(QStringLiteral("重定向超过 %1 次").arg(kHttpTestMaxRedirects), elapsed(), clock->now());
+                co_return failed(QStringLiteral("重定向超过 %1 次").arg(kHttpTestMaxRedirects));
             const auto next = testUrlOf(current.resolved(QUrl::fromEncoded(location)).toString());
-            if (!next) co_return failure(QStringLiteral("重定向目标无效: ") + next.error(), elapsed(), clock->now());
-            // Credentials are for the origin they were typed for: never carried to another one.
-            if (crossesOrigin(current, *next)) headers = withoutCredentials(headers);
+            if (!next) co_return failed(QStringLiteral("重定向目标无效: ") + next.error());
+            if (downgrades(current, *next)) co_return failed(downgradeRefusedText(*next));
+            // What the user typed is for the origin it was typed for: another one gets only
+            // the headers that say what is wanted, never one that may be a credential.
+            if (crossesOrigin(current, *next)) headers = headersForOtherOrigin(headers);
             if (response.status == 303 || ((response.status == 301 || response.status == 302) && method == "POST")) {
                 method = "GET";
                 body.reset();
@@ -112,22 +126,41 @@ QCoro::Task<HttpTestResult> HttpTestService::testRequest(HttpTestRequest request
         }
         const qint64 time = elapsed();
         const WallTime end = clock->now();
-        HttpTestResult result;
+        HttpTestExchange done;
+        HttpTestResult& result = done.result;
         result.statusCode = response.status;
         result.statusMessage = QString::fromLatin1(response.reason);
         std::vector<std::pair<QByteArray, QByteArray>> raw(response.headers.begin(), response.headers.end());
         result.headers = responseHeaders(raw);
-        const auto declaredType = headerValue(result.headers, QStringLiteral("content-type"));
-        const auto text = decodeByContentType(response.body, declaredType.value_or(QString()).toLatin1());
-        if (!text) co_return failure(text.error(), time, end);
-        result.body = formatBody(*text, declaredType);
+        const QByteArray declaredType =
+            headerValue(result.headers, QStringLiteral("content-type")).value_or(QString()).toLatin1();
+        auto whole = std::make_shared<const HttpResponseBody>(HttpResponseBody{response.body, declaredType});
+        const auto preview = co_await prepareBody(whole);
+        if (!preview) {
+            done.result = failure(preview.error(), time, end);
+            co_return done;
+        }
+        result.body = preview->text;
         bool declared = false;
         const qint64 length = headerValue(result.headers, QStringLiteral("content-length")).value_or(QString()).toLongLong(&declared);
         result.contentLength = declared ? length : response.body.size();
         result.responseTime = time;
         result.timestamp = end;
-        co_return result;
+        done.finalUrl = current;
+        done.bodyBytes = preview->bytes;
+        if (preview->truncated) done.wholeBody = std::move(whole);
+        co_return done;
     }
+}
+
+QCoro::Task<std::expected<HttpBodyPreview, QString>>
+HttpTestService::prepareBody(std::shared_ptr<const HttpResponseBody> body)
+{
+    // Decoding and laying out up to 5 MiB is no work for the window's thread.
+    const std::function<std::expected<HttpBodyPreview, QString>()> job = [body] {
+        return previewHttpBody(body->bytes, body->contentType);
+    };
+    co_return co_await engine::runOnWorkerPool(job);
 }
 
 void HttpTestService::addToHistory(const HttpTestRequest& request, const HttpTestResult& result)

@@ -7,8 +7,32 @@
 #include <qcoro/qcoronetworkreply.h>
 
 #include "app/core/api/http_transport.h"
+#include "app/feature/network_tools/model/http_test_records.h"
+#include "app/feature/network_tools/model/tool_input.h"
 
 namespace tavrel::tools {
+
+QString networkErrorText(QNetworkReply::NetworkError error, const QString& platformText)
+{
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError: return QStringLiteral("连接被拒绝");
+    case QNetworkReply::RemoteHostClosedError: return QStringLiteral("服务器关闭了连接");
+    case QNetworkReply::HostNotFoundError: return QStringLiteral("找不到主机（域名无法解析）");
+    case QNetworkReply::TimeoutError: return QStringLiteral("连接超时");
+    case QNetworkReply::OperationCanceledError: return QStringLiteral("已取消");
+    case QNetworkReply::SslHandshakeFailedError: return QStringLiteral("安全连接失败（证书无效或不受信任）");
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError: return QStringLiteral("网络暂时不可用");
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::ProxyAuthenticationRequiredError: return QStringLiteral("代理连接失败");
+    case QNetworkReply::ProtocolUnknownError: return QStringLiteral("不支持的协议");
+    case QNetworkReply::ProtocolFailure: return QStringLiteral("服务器的应答不符合 HTTP 协议");
+    default: return platformText.isEmpty() ? QStringLiteral("网络错误") : QStringLiteral("网络错误: ") + platformText;
+    }
+}
 
 QByteArray ToolHttpResponse::header(QByteArrayView name) const
 {
@@ -106,28 +130,22 @@ QCoro::Task<std::expected<ToolHttpResponse, ToolHttpFailure>> ToolHttpClient::se
     if (head) co_return *head;
     if (aborted) co_return std::unexpected(*aborted);
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status <= 0) co_return std::unexpected(ToolHttpFailure{ToolHttpFailure::Kind::network, reply->errorString()});
+    if (status <= 0)
+        co_return std::unexpected(
+            ToolHttpFailure{ToolHttpFailure::Kind::network, networkErrorText(reply->error(), reply->errorString())});
     // An answer of any status counts; a broken transfer (the connection closed mid-body) does not.
     const auto e = reply->error();
     const bool statusError = (e >= QNetworkReply::ContentAccessDenied && e <= QNetworkReply::UnknownContentError)
         || (e >= QNetworkReply::ProtocolInvalidOperationError && e <= QNetworkReply::UnknownServerError)
         || e == QNetworkReply::NoError;
-    if (!statusError) co_return std::unexpected(ToolHttpFailure{ToolHttpFailure::Kind::network, reply->errorString()});
+    if (!statusError)
+        co_return std::unexpected(
+            ToolHttpFailure{ToolHttpFailure::Kind::network, networkErrorText(reply->error(), reply->errorString())});
     ToolHttpResponse response = headOf();
     response.body = reply->readAll();
     if (response.body.size() > cap) co_return std::unexpected(ToolHttpFailure{ToolHttpFailure::Kind::tooLarge, tooLarge});
     co_return response;
 }
-
-namespace {
-
-bool sameOrigin(const QUrl& a, const QUrl& b)
-{
-    const auto port = [](const QUrl& u) { return u.port(u.scheme() == u"https" ? 443 : 80); };
-    return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && port(a) == port(b);
-}
-
-} // namespace
 
 QCoro::Task<std::expected<ToolHttpResponse, ToolHttpFailure>>
 sendFollowingRedirects(ToolHttpClientFactory clients, ToolHttpRequest request, Clock& clock, int maxRedirects)
@@ -135,6 +153,9 @@ sendFollowingRedirects(ToolHttpClientFactory clients, ToolHttpRequest request, C
     const QUrl origin = request.url;
     const Millis limit = request.timeout;
     const qint64 startMs = clock.monotonicMs();
+    const auto refused = [](QString text) {
+        return std::unexpected(ToolHttpFailure{ToolHttpFailure::Kind::network, std::move(text)});
+    };
     for (int hop = 0;; ++hop) {
         const Millis left = limit - Millis(clock.monotonicMs() - startMs);
         if (left <= Millis(0))
@@ -149,16 +170,25 @@ sendFollowingRedirects(ToolHttpClientFactory clients, ToolHttpRequest request, C
         const bool redirect = (status == 301 || status == 302 || status == 303 || status == 307 || status == 308)
             && !location.isEmpty();
         if (!redirect) co_return outcome;
-        if (hop >= maxRedirects)
-            co_return std::unexpected(
-                ToolHttpFailure{ToolHttpFailure::Kind::network, QStringLiteral("重定向超过 %1 次").arg(maxRedirects)});
+        if (hop >= maxRedirects) co_return refused(QStringLiteral("重定向超过 %1 次").arg(maxRedirects));
         const QUrl next = request.url.resolved(QUrl::fromEncoded(location));
         if (!next.isValid() || (next.scheme() != u"http" && next.scheme() != u"https"))
-            co_return std::unexpected(ToolHttpFailure{ToolHttpFailure::Kind::network, QStringLiteral("重定向地址无效")});
+            co_return refused(QStringLiteral("重定向地址无效"));
+        if (const auto why = redirectRefusal(origin, request.url, next)) co_return refused(*why);
         request.url = next;
         // What the caller sent (an API key above all) is for the origin it named, never another.
-        if (!sameOrigin(next, origin)) request.headers.clear();
+        if (crossesOrigin(next, origin)) request.headers.clear();
     }
+}
+
+std::optional<QString> redirectRefusal(const QUrl& first, const QUrl& from, const QUrl& to)
+{
+    if (downgrades(from, to)) return downgradeRefusedText(to);
+    // A public service has no business sending the tool into the machine's own network; only
+    // the host it was asked on (a service on this network) may be reached again.
+    if (isInternalHost(to.host()) && to.host().compare(first.host(), Qt::CaseInsensitive) != 0)
+        return QStringLiteral("已拒绝重定向到内网地址: ") + to.host();
+    return std::nullopt;
 }
 
 const di::Provider<ToolHttpClientFactory> toolHttpClientFactoryProvider("toolHttpClientFactoryProvider", [](di::Ref& ref) {

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QNetworkReply>
 #include <QSslConfiguration>
 #include <QUrl>
 #include <expected>
@@ -80,10 +81,19 @@ using ToolHttpClientFactory = std::function<std::unique_ptr<ToolHttpClient>()>;
 
 /// Sends `request` as a GET through clients of `clients` (one per hop), following up to
 /// `maxRedirects` redirects. Its headers (keys included) go only to the first address's origin
-/// (scheme, host and port): a hop to another origin goes without them. The time limit covers
-/// every hop. More redirects than allowed fail as `network`.
+/// (scheme, host and port): a hop to another origin goes without them. A hop that
+/// `redirectRefusal` refuses, or more redirects than allowed, fails as `network` with the
+/// reason. The time limit covers every hop.
 QCoro::Task<std::expected<ToolHttpResponse, ToolHttpFailure>>
 sendFollowingRedirects(ToolHttpClientFactory clients, ToolHttpRequest request, Clock& clock, int maxRedirects = 5);
+
+/// Why the tools do not follow a redirect from `from` to `to` on a request first sent to
+/// `first`: https down to plain http, or an internal address (loopback, private, link-local,
+/// "localhost") other than the first request's own host. None when it is followed.
+std::optional<QString> redirectRefusal(const QUrl& first, const QUrl& from, const QUrl& to);
+
+/// The Chinese text of a transfer's failure; the platform's text only for a kind without one.
+QString networkErrorText(QNetworkReply::NetworkError error, const QString& platformText);
 
 /// Clients that trust the build's authorities (the system's and the extra CA), on the network clock.
 extern const di::Provider<ToolHttpClientFactory> toolHttpClientFactoryProvider;

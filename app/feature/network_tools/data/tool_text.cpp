@@ -33,7 +33,17 @@ bool isJsonMediaType(const QString& type)
     return type == u"application/json" || type == u"application/dns-json" || type.endsWith(u"+json");
 }
 
-std::expected<QString, QString> decodeByContentType(const QByteArray& bytes, const QByteArray& contentType)
+namespace {
+
+/// How a body of `contentType` decodes: its encoding, whether only ASCII is allowed, and the
+/// charset's name for a message.
+struct BodyEncoding {
+    QStringConverter::Encoding encoding = QStringConverter::Latin1;
+    bool ascii = false;
+    QString name;
+};
+
+std::expected<BodyEncoding, QString> encodingOf(const QByteArray& contentType)
 {
     MediaType media;
     if (!contentType.trimmed().isEmpty()) {
@@ -41,30 +51,71 @@ std::expected<QString, QString> decodeByContentType(const QByteArray& bytes, con
         if (!parsed) return std::unexpected(parsed.error());
         media = *parsed;
     }
-    std::optional<QStringConverter::Encoding> encoding;
-    bool ascii = false;
+    BodyEncoding out;
+    out.name = media.charset.isEmpty() ? QStringLiteral("UTF-8") : media.charset;
     if (media.charset.isEmpty()) {
-        encoding = isJsonMediaType(media.type) ? QStringConverter::Utf8 : QStringConverter::Latin1;
+        out.encoding = isJsonMediaType(media.type) ? QStringConverter::Utf8 : QStringConverter::Latin1;
     } else if (media.charset == u"us-ascii" || media.charset == u"ascii") {
-        ascii = true;
-        encoding = QStringConverter::Latin1;
-    } else if (media.charset == u"latin1" || media.charset == u"iso-8859-1") {
-        encoding = QStringConverter::Latin1;
-    } else {
-        encoding = QStringConverter::encodingForName(media.charset.toLatin1().constData());
-        if (!encoding || *encoding == QStringConverter::System) encoding = QStringConverter::Latin1;
+        out.ascii = true;
+    } else if (media.charset != u"latin1" && media.charset != u"iso-8859-1") {
+        const auto named = QStringConverter::encodingForName(media.charset.toLatin1().constData());
+        if (named && *named != QStringConverter::System) out.encoding = *named;
     }
-    if (ascii) {
-        for (const char c : bytes)
-            if (static_cast<unsigned char>(c) > 0x7F)
-                return std::unexpected(QStringLiteral("响应正文不是有效的 US-ASCII 文本"));
-    }
-    QStringDecoder decoder(*encoding, QStringConverter::Flag::Stateless);
+    return out;
+}
+
+QString invalidText(const BodyEncoding& e)
+{
+    return e.ascii ? QStringLiteral("响应正文不是有效的 US-ASCII 文本")
+                   : QStringLiteral("响应正文不是有效的 %1 文本").arg(e.name);
+}
+
+bool allAscii(QByteArrayView bytes)
+{
+    for (const char c : bytes)
+        if (static_cast<unsigned char>(c) > 0x7F) return false;
+    return true;
+}
+
+/// A decoder that carries a character cut between two pieces over to the next, and tells
+/// whether one is left over at the end.
+class PieceDecoder : public QStringDecoder {
+public:
+    explicit PieceDecoder(QStringConverter::Encoding e) : QStringDecoder(e) { }
+    bool midCharacter() const { return state.remainingChars != 0; }
+};
+
+} // namespace
+
+std::expected<QString, QString> decodeByContentType(const QByteArray& bytes, const QByteArray& contentType)
+{
+    const auto e = encodingOf(contentType);
+    if (!e) return std::unexpected(e.error());
+    if (e->ascii && !allAscii(bytes)) return std::unexpected(invalidText(*e));
+    QStringDecoder decoder(e->encoding, QStringConverter::Flag::Stateless);
     QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::unexpected(QStringLiteral("响应正文不是有效的 %1 文本")
-                                   .arg(media.charset.isEmpty() ? QStringLiteral("UTF-8") : media.charset));
+    if (decoder.hasError()) return std::unexpected(invalidText(*e));
     return text;
+}
+
+std::expected<QString, QString> decodePrefixByContentType(const QByteArray& bytes, const QByteArray& contentType,
+                                                          qsizetype prefixBytes)
+{
+    const auto e = encodingOf(contentType);
+    if (!e) return std::unexpected(e.error());
+    if (e->ascii && !allAscii(bytes)) return std::unexpected(invalidText(*e));
+    PieceDecoder decoder(e->encoding);
+    const QByteArrayView all(bytes);
+    QString prefix = decoder.decode(all.first(std::min(prefixBytes, all.size())));
+    // The rest is only checked, a piece at a time: its text is never held whole.
+    constexpr qsizetype kPiece = 256 * 1024;
+    for (qsizetype at = prefixBytes; at < all.size() && !decoder.hasError(); at += kPiece) {
+        // Decoding happens when the result becomes a string.
+        const QString piece = decoder.decode(all.sliced(at, std::min(kPiece, all.size() - at)));
+        Q_UNUSED(piece);
+    }
+    if (decoder.hasError() || decoder.midCharacter()) return std::unexpected(invalidText(*e));
+    return prefix;
 }
 
 } // namespace tavrel::tools

@@ -27,4 +27,10 @@ bool isJsonMediaType(const QString& type);
 /// that says so.
 std::expected<QString, QString> decodeByContentType(const QByteArray& bytes, const QByteArray& contentType);
 
+/// The text of the first `prefixBytes` bytes of `bytes` (a character cut at that point is left
+/// out), while the whole is checked as `decodeByContentType` checks it, without its text being
+/// held at once.
+std::expected<QString, QString> decodePrefixByContentType(const QByteArray& bytes, const QByteArray& contentType,
+                                                          qsizetype prefixBytes);
+
 } // namespace tavrel::tools

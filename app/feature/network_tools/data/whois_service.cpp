@@ -32,7 +32,11 @@ Record recordOf(const std::expected<ToolHttpResponse, ToolHttpFailure>& outcome,
         const QByteArray utf8 = text ? text->toUtf8() : QByteArray();
         auto answer = text ? read(utf8View(utf8)) : std::unexpected(text.error());
         if (answer) record = std::move(*answer);
-        else record.error = answer.error();
+        else if (!text) record.error = text.error();
+        // The service's own refusal as the tool names it; a reader's words stay as the detail of
+        // a Chinese sentence.
+        else if (answer.error() == QLatin1String(kIpLookupFailed)) record.error = answer.error();
+        else record.error = QStringLiteral("查询服务的应答格式有误（%1）").arg(answer.error());
     } else if (outcome) {
         record.error = refused(outcome->status);
     } else {
@@ -89,6 +93,13 @@ ToolHttpRequest WhoisService::domainRequest(const QString& domain) const
 QCoro::Task<IpInfo> WhoisService::queryIp(QString address)
 {
     QPointer<WhoisService> self(this);
+    IpInfo info = co_await lookUpIp(std::move(address));
+    if (self) self->addIp(info);
+    co_return info;
+}
+
+QCoro::Task<IpInfo> WhoisService::lookUpIp(QString address)
+{
     Clock* clock = m_clock;
     const qint64 startMs = clock->monotonicMs();
     // Named before the await: g++ 12 mishandles temporaries in an awaited call's arguments.
@@ -100,7 +111,6 @@ QCoro::Task<IpInfo> WhoisService::queryIp(QString address)
     info.ip = address;
     info.queryTime = clock->monotonicMs() - startMs;
     info.timestamp = clock->now();
-    if (self) self->addIp(info);
     co_return info;
 }
 

@@ -40,7 +40,10 @@ public:
     /// Loads both stored histories, each on its own (an unreadable one is kept aside and starts
     /// empty; the other keeps its records); later calls do nothing.
     void init();
+    /// Looks `address` up and puts the record first in the IP history.
     QCoro::Task<IpInfo> queryIp(QString address);
+    /// The same lookup, kept out of the history (the network-information page's own address).
+    QCoro::Task<IpInfo> lookUpIp(QString address);
     QCoro::Task<WhoisResult> queryDomain(QString domain);
     std::vector<IpInfo> getIpHistory() const { return m_ipHistory.snapshot(); }
     std::vector<WhoisResult> getDomainHistory() const { return m_domainHistory.snapshot(); }

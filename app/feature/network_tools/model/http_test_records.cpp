@@ -6,6 +6,7 @@
 
 #include "app/feature/network_tools/data/tool_records.h"
 #include "app/feature/network_tools/data/tool_text.h"
+#include "app/feature/network_tools/model/tool_input.h"
 
 namespace tavrel::tools {
 
@@ -211,23 +212,120 @@ HeaderPairs responseHeaders(const std::vector<std::pair<QByteArray, QByteArray>>
     return out;
 }
 
+QString reindentJson(QStringView text)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / 2);
+    int depth = 0;
+    const auto newline = [&] {
+        out += QLatin1Char('\n');
+        out += QString(2 * std::max(depth, 0), QLatin1Char(' '));
+    };
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c == u'"') {
+            // A string as written, escapes included.
+            qsizetype j = i + 1;
+            while (j < n && text[j] != u'"') j += text[j] == u'\\' ? 2 : 1;
+            out += text.mid(i, std::min(j, n - 1) - i + 1);
+            i = j;
+            continue;
+        }
+        if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r') continue;
+        if (c == u'{' || c == u'[') {
+            qsizetype next = i + 1;
+            while (next < n
+                   && (text[next] == u' ' || text[next] == u'\t' || text[next] == u'\n' || text[next] == u'\r'))
+                ++next;
+            out += c;
+            if (next < n && (text[next] == u'}' || text[next] == u']')) {
+                out += text[next];
+                i = next;
+                continue;
+            }
+            ++depth;
+            newline();
+        } else if (c == u'}' || c == u']') {
+            --depth;
+            newline();
+            out += c;
+        } else if (c == u',') {
+            out += c;
+            newline();
+        } else if (c == u':') {
+            out += QStringLiteral(": ");
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+namespace {
+
+bool claimsJson(const std::optional<QString>& contentType)
+{
+    return contentType && contentType->contains(QLatin1String("application/json"));
+}
+
+bool isValidJson(const QByteArray& utf8)
+{
+    return json::Json::accept(utf8.constBegin(), utf8.constEnd());
+}
+
+} // namespace
+
 QString formatBody(const QString& body, const std::optional<QString>& contentType)
 {
-    if (!contentType || !contentType->contains(QLatin1String("application/json"))) return body;
-    const QByteArray utf8 = body.toUtf8();
-    const auto parsed = json::tryParseText(std::string_view(utf8.constData(), std::size_t(utf8.size())));
-    if (!parsed) return body;
-    return QString::fromStdString(parsed->dump(2, ' ', false, json::Json::error_handler_t::replace));
+    if (!claimsJson(contentType) || !isValidJson(body.toUtf8())) return body;
+    return reindentJson(body);
+}
+
+std::expected<HttpBodyPreview, QString> previewHttpBody(const QByteArray& body, const QByteArray& contentType,
+                                                        qsizetype previewBytes)
+{
+    const std::optional<QString> type =
+        contentType.isEmpty() ? std::nullopt : std::optional<QString>(QString::fromLatin1(contentType));
+    HttpBodyPreview out;
+    out.bytes = body.size();
+    if (body.size() <= previewBytes) {
+        auto text = decodeByContentType(body, contentType);
+        if (!text) return std::unexpected(text.error());
+        out.text = formatBody(*text, type);
+        return out;
+    }
+    auto prefix = decodePrefixByContentType(body, contentType, previewBytes);
+    if (!prefix) return std::unexpected(prefix.error());
+    out.truncated = true;
+    bool json = false;
+    if (claimsJson(type)) {
+        // The whole answer must be JSON for its preview to be laid out as JSON. A UTF-8 body is
+        // checked as it is; another charset only after decoding (rare: JSON is UTF-8).
+        const auto media = parseMediaType(contentType);
+        const bool utf8 =
+            media && (media->charset.isEmpty() || media->charset == u"utf-8" || media->charset == u"utf8");
+        if (utf8) json = isValidJson(body);
+        else if (const auto whole = decodeByContentType(body, contentType)) json = isValidJson(whole->toUtf8());
+    }
+    out.text = json ? reindentJson(*prefix) : *prefix;
+    return out;
 }
 
 std::expected<QUrl, QString> testUrlOf(const QString& text)
 {
+    if (text.trimmed().isEmpty()) return std::unexpected(QStringLiteral("请输入有效的 URL"));
+    if (text.contains(QLatin1Char(' '))) return std::unexpected(QStringLiteral("URL 不能含有空格"));
     const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid()) return std::unexpected(QStringLiteral("URL 无法解析: ") + url.errorString());
     const QString scheme = url.scheme().toLower();
-    if (scheme != u"http" && scheme != u"https")
+    if (url.isValid() && !scheme.isEmpty() && scheme != u"http" && scheme != u"https")
         return std::unexpected(QStringLiteral("只支持 http 和 https 地址"));
-    if (url.host().isEmpty()) return std::unexpected(QStringLiteral("URL 没有主机名"));
+    if (!url.isValid() || scheme.isEmpty())
+        return std::unexpected(QStringLiteral("URL 格式不正确，例如 https://example.com/path"));
+    const QString host = url.host();
+    if (host.isEmpty()) return std::unexpected(QStringLiteral("URL 没有主机名"));
+    if (!ipAddressOf(host) && domainNameProblem(host))
+        return std::unexpected(QStringLiteral("URL 的主机名无效: ") + host);
     return url;
 }
 
@@ -238,20 +336,30 @@ bool crossesOrigin(const QUrl& from, const QUrl& to)
         || port(from) != port(to);
 }
 
-bool isCredentialHeader(const QString& name)
+bool downgrades(const QUrl& from, const QUrl& to)
 {
-    static const QRegularExpression apiKey(QStringLiteral("(^|[-_])(api[-_]?key|apikey|auth[-_]?token|access[-_]?token)$"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    const QString n = name.trimmed().toLower();
-    return n == u"authorization" || n == u"proxy-authorization" || n == u"cookie" || n == u"set-cookie"
-        || apiKey.match(n).hasMatch();
+    return from.scheme().toLower() == u"https" && to.scheme().toLower() != u"https";
 }
 
-HeaderPairs withoutCredentials(const HeaderPairs& headers)
+QString downgradeRefusedText(const QUrl& to)
+{
+    return QStringLiteral("已拒绝从 https 重定向到不加密的地址: ")
+        + to.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
+}
+
+bool isCredentialHeader(const QString& name)
+{
+    static const QRegularExpression credential(QStringLiteral("token|key|auth|cookie|session|secret|password"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    return credential.match(name).hasMatch();
+}
+
+HeaderPairs headersForOtherOrigin(const HeaderPairs& headers)
 {
     HeaderPairs out;
     for (const auto& h : headers)
-        if (!isCredentialHeader(h.first)) out.push_back(h);
+        for (const char* allowed : {"Accept", "Accept-Language", "Content-Type", "User-Agent"})
+            if (h.first.trimmed().compare(QLatin1String(allowed), Qt::CaseInsensitive) == 0) out.push_back(h);
     return out;
 }
 

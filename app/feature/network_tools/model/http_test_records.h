@@ -105,24 +105,51 @@ std::expected<QByteArray, QString> encodeRequestBody(const QString& body, const 
 HeaderPairs responseHeaders(const std::vector<std::pair<QByteArray, QByteArray>>& raw);
 
 /// `body` re-indented by two spaces when `contentType` contains "application/json" and the
-/// body parses as JSON; unchanged otherwise.
+/// body is valid JSON; unchanged otherwise. Tokens keep their text (numbers and escapes as
+/// received); only the white space between them changes.
 QString formatBody(const QString& body, const std::optional<QString>& contentType);
 
-/// Whether an address is one the tester sends to: http or https with a host.
+/// `json` laid out with two spaces per level, each member and element on a line of its own,
+/// ": " after a name, empty objects and arrays as {} and []. Works on any prefix of a JSON text
+/// (the preview of a long answer): it never parses, it only follows strings and brackets.
+QString reindentJson(QStringView text);
+
+/// How much of an answer's body the result sheet shows: its first 64 KiB.
+inline constexpr qsizetype kHttpPreviewBytes = 64 * 1024;
+
+/// The text the result sheet shows of a body: the whole, re-indented when JSON (`formatBody`),
+/// or, past `previewBytes`, the text of its first `previewBytes` bytes (re-indented when the
+/// whole body is valid JSON). The whole body is still checked to decode.
+struct HttpBodyPreview {
+    QString text;
+    bool truncated = false;
+    qint64 bytes = 0; ///< the body's size as received
+};
+std::expected<HttpBodyPreview, QString> previewHttpBody(const QByteArray& body, const QByteArray& contentType,
+                                                        qsizetype previewBytes = kHttpPreviewBytes);
+
+/// Whether an address is one the tester sends to: http or https with a valid host. The failure
+/// says in Chinese what is wrong with it.
 std::expected<QUrl, QString> testUrlOf(const QString& text);
 
 /// Whether going from `from` to `to` leaves the origin (scheme, host or port differs).
 bool crossesOrigin(const QUrl& from, const QUrl& to);
-/// Whether `name` is a header that carries credentials (Authorization, Proxy-Authorization,
-/// Cookie, Set-Cookie and API-key headers).
+/// Whether a redirect from `from` to `to` leaves https for plain http (never followed).
+bool downgrades(const QUrl& from, const QUrl& to);
+/// "已拒绝从 https 重定向到 http 地址: <to>": why a downgrade was not followed.
+QString downgradeRefusedText(const QUrl& to);
+/// Whether `name` is a header whose value is a credential: its name holds token, key, auth,
+/// cookie, session, secret or password (any case).
 bool isCredentialHeader(const QString& name);
-/// `headers` without the credential headers: what a redirect to another origin carries.
-HeaderPairs withoutCredentials(const HeaderPairs& headers);
+/// What a redirect to another origin carries of the headers the user typed: only Accept,
+/// Accept-Language, Content-Type and User-Agent.
+HeaderPairs headersForOtherOrigin(const HeaderPairs& headers);
 
-/// The request as the history keeps it: credential header values and the address's user info
-/// replaced by `kRedacted`, the body capped.
+/// The request as the history keeps it: header names kept, the values of credential headers and
+/// the address's user info replaced by `kRedacted`, the body capped.
 HttpTestRequest redactedForHistory(HttpTestRequest request);
-/// The result as the history keeps it: Set-Cookie values redacted, the body capped.
+/// The result as the history keeps it: credential header values (Set-Cookie, session ids, …)
+/// redacted, the body capped.
 HttpTestResult redactedForHistory(HttpTestResult result);
 
 } // namespace tavrel::tools

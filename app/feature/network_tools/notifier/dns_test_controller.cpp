@@ -1,6 +1,7 @@
 #include "dns_test_controller.h"
 
 #include "app/core/share/share_service.h"
+#include "app/feature/network_tools/model/tool_input.h"
 #include "base/logging/logger.h"
 
 namespace tavrel::tools {
@@ -30,8 +31,8 @@ void DnsTestController::setSelectedType(int index)
 void DnsTestController::query()
 {
     const QString domain = m_domain.trimmed();
-    if (domain.isEmpty()) {
-        emit message(QStringLiteral("请输入域名"));
+    if (const auto problem = dnsInputProblem(domain, kDnsRecordTypes[m_type])) {
+        emit message(*problem);
         return;
     }
     if (!m_service || m_busy) return;
@@ -52,23 +53,47 @@ QCoro::Task<> DnsTestController::run(QString domain, DnsRecordType type)
     emit busyChanged();
 }
 
+std::optional<QString> dnsInputProblem(const QString& domain, DnsRecordType type)
+{
+    if (domain.isEmpty()) return QStringLiteral("请输入域名");
+    // A reverse lookup takes the address itself.
+    if (type == DnsRecordType::ptr && ipAddressOf(domain)) return std::nullopt;
+    return domainNameProblem(domain);
+}
+
 void DnsTestController::openHistory()
 {
     m_history.clear();
-    if (m_service)
-        for (const DnsQueryResult& r : m_service->getHistory())
-            m_history.append(QVariantMap{{QStringLiteral("type"), dnsWireName(r.queryType)},
-                                         {QStringLiteral("ok"), !r.error.has_value()},
-                                         {QStringLiteral("domain"), r.domain},
-                                         {QStringLiteral("responseTime"), r.responseTime},
-                                         {QStringLiteral("count"), int(r.records.size())}});
+    m_historyRecords = m_service ? m_service->getHistory() : std::vector<DnsQueryResult>{};
+    for (const DnsQueryResult& r : m_historyRecords)
+        m_history.append(QVariantMap{{QStringLiteral("type"), dnsWireName(r.queryType)},
+                                     {QStringLiteral("ok"), !r.error.has_value()},
+                                     {QStringLiteral("domain"), r.domain},
+                                     {QStringLiteral("responseTime"), r.responseTime},
+                                     {QStringLiteral("count"), int(r.records.size())}});
     emit historyChanged();
+}
+
+void DnsTestController::showHistoryEntry(int index)
+{
+    if (index < 0 || index >= int(m_historyRecords.size())) return;
+    m_result = m_historyRecords[std::size_t(index)];
+    emit resultChanged();
+    emit historyClosed();
 }
 
 void DnsTestController::clearHistory()
 {
-    if (!m_service) return;
+    askAndClear();
+}
+
+QCoro::Task<> DnsTestController::askAndClear()
+{
+    QPointer<DnsTestController> self(this);
+    const bool yes = co_await confirmClearHistory();
+    if (!self || !yes || !m_service) co_return;
     m_service->clearHistory();
+    m_historyRecords.clear();
     m_history.clear();
     emit historyChanged();
     emit historyClosed();

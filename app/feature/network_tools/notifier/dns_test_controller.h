@@ -9,6 +9,10 @@
 
 namespace tavrel::tools {
 
+/// Why a typed name is not queried (Chinese, for the snack bar); none when it is sent. PTR also
+/// takes an IP address (its reverse-lookup name is asked).
+std::optional<QString> dnsInputProblem(const QString& domain, DnsRecordType type);
+
 /// The DNS test screen's state and actions (`DnsTestScreen.qml` lays it out): the tool frame
 /// (waiting, failed, ready), the domain, the record type, the current result, the busy flag
 /// and the history sheet's copy.
@@ -32,12 +36,15 @@ class DnsTestController : public tavrel::tools::ToolPageController {
 public:
     explicit DnsTestController(QObject* parent = nullptr);
 
-    /// Trims the domain; refuses a blank one with "请输入域名"; else queries.
+    /// Trims the domain; refuses a blank or malformed one with its reason; else queries.
     Q_INVOKABLE void query();
     /// Takes a copy of the history for the sheet.
     Q_INVOKABLE void openHistory();
-    /// Clears the history, then tells "历史记录已清空".
+    /// Asks, then clears the history, closes its sheet and tells "历史记录已清空".
     Q_INVOKABLE void clearHistory();
+    /// Shows history entry `index` (of the copy the sheet shows) as the current result and
+    /// closes the sheet; nothing is sent.
+    Q_INVOKABLE void showHistoryEntry(int index);
     /// Puts the value of record `index` of the current result on the clipboard ("已复制").
     Q_INVOKABLE void copyRecord(int index);
     Q_INVOKABLE void usePreset(const QString& domain) { setDomain(domain); }
@@ -71,6 +78,7 @@ signals:
 private:
     void start() override;
     QCoro::Task<> run(QString domain, DnsRecordType type);
+    QCoro::Task<> askAndClear();
 
     std::shared_ptr<DnsTestService> m_service;
     QString m_domain;
@@ -78,6 +86,7 @@ private:
     bool m_busy = false;
     std::optional<DnsQueryResult> m_result;
     QVariantList m_history;
+    std::vector<DnsQueryResult> m_historyRecords; ///< what the open sheet lists
 };
 
 } // namespace tavrel::tools

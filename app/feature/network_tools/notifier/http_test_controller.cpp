@@ -3,6 +3,13 @@
 #include "app/core/settings/build_settings.h"
 #include "app/core/share/share_service.h"
 #include "app/feature/network_tools/data/tool_endpoints.h"
+#include "app/feature/network_tools/data/tool_text.h"
+#include "engine/bindings/worker_pool.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QSaveFile>
+#include <QStandardPaths>
 
 namespace tavrel::tools {
 
@@ -40,17 +47,26 @@ QString formatHttpSize(qint64 n)
     return QStringLiteral("%1 MB").arg(double(n) / 1048576.0, 0, 'f', 1);
 }
 
-QVariantMap httpResultSheet(const HttpTestResult& r)
+QVariantMap httpResultSheet(const HttpTestExchange& exchange)
 {
+    const HttpTestResult& r = exchange.result;
     const bool failed = r.error.has_value();
     const bool success = !failed && r.statusCode >= 200 && r.statusCode <= 299;
     QVariantList headers;
     for (const auto& [name, value] : r.headers)
         headers.append(QVariantMap{{QStringLiteral("name"), name}, {QStringLiteral("value"), value}});
-    const QString line = failed ? *r.error
-                                : QStringLiteral("响应时间: %1ms · 大小: %2KB")
-                                      .arg(r.responseTime)
-                                      .arg(double(r.contentLength) / 1024.0, 0, 'f', 1);
+    const QString line = failed
+        ? *r.error
+        : QStringLiteral("响应时间: %1ms · 大小: %2").arg(r.responseTime).arg(formatHttpSize(r.contentLength));
+    const bool truncated = exchange.wholeBody != nullptr;
+    const QString note = truncated ? QStringLiteral("正文共 %1（%2 字节），这里只显示前 %3。复制或保存可取得全部内容。")
+                                         .arg(formatHttpSize(exchange.bodyBytes))
+                                         .arg(exchange.bodyBytes)
+                                         .arg(formatHttpSize(kHttpPreviewBytes))
+                                   : QString();
+    const QString from = exchange.finalUrl.isEmpty()
+        ? QString()
+        : QStringLiteral("来自: ") + exchange.finalUrl.toDisplayString(QUrl::RemoveUserInfo);
     return QVariantMap{
         {QStringLiteral("kind"),
          failed        ? QStringLiteral("failure")
@@ -62,7 +78,10 @@ QVariantMap httpResultSheet(const HttpTestResult& r)
         {QStringLiteral("body"), r.body.isEmpty() ? QStringLiteral("(空响应)") : r.body},
         {QStringLiteral("rawBody"), r.body},
         {QStringLiteral("headers"), headers},
-        {QStringLiteral("status"), failed ? QStringLiteral("ERR") : QString::number(r.statusCode)}};
+        {QStringLiteral("status"), failed ? QStringLiteral("ERR") : QString::number(r.statusCode)},
+        {QStringLiteral("from"), from},
+        {QStringLiteral("truncated"), truncated},
+        {QStringLiteral("previewNote"), note}};
 }
 
 HttpTestController::HttpTestController(QObject* parent) : ToolPageController(parent)
@@ -160,9 +179,14 @@ void HttpTestController::send()
         emit message(QStringLiteral("请输入有效的 URL"));
         return;
     }
+    // Checked before anything is sent: the reason in the client's own words.
+    if (const auto url = testUrlOf(trimmed); !url) {
+        emit message(url.error());
+        return;
+    }
     if (!m_service || m_busy) return;
     HttpTestRequest request;
-    request.url = m_url;
+    request.url = trimmed;
     request.method = kHttpMethods[m_method];
     request.headers = m_headers;
     if (!m_body.trimmed().isEmpty()) request.body = m_body;
@@ -176,14 +200,28 @@ QCoro::Task<> HttpTestController::run(HttpTestRequest request)
     auto service = m_service;
     m_busy = true;
     emit busyChanged();
-    const HttpTestResult result = co_await service->testRequest(request);
-    service->addToHistory(request, result);
+    const HttpTestExchange done = co_await service->exchange(request);
+    service->addToHistory(request, done.result);
     if (!self) co_return;
-    m_sheet = httpResultSheet(result);
-    emit sheetChanged();
-    emit resultReady();
+    show(done);
     m_busy = false;
     emit busyChanged();
+}
+
+void HttpTestController::show(const HttpTestExchange& exchange)
+{
+    m_whole = exchange.wholeBody;
+    m_sheet = httpResultSheet(exchange);
+    emit sheetChanged();
+    emit resultReady();
+}
+
+void HttpTestController::sheetClosed()
+{
+    m_whole.reset();
+    if (m_sheet.isEmpty()) return;
+    m_sheet.clear();
+    emit sheetChanged();
 }
 
 void HttpTestController::openHistory()
@@ -199,7 +237,8 @@ void HttpTestController::openHistory()
                 h.result->error ? QStringLiteral("ERR") : QString::number(h.result->statusCode);
             row[QStringLiteral("statusColor")] = statusColor(*h.result);
             row[QStringLiteral("time")] = QStringLiteral("%1ms").arg(h.result->responseTime);
-            row[QStringLiteral("size")] = formatHttpSize(h.result->body.size());
+            // The answer's size, as its result sheet says it (not the stored text's length).
+            row[QStringLiteral("size")] = formatHttpSize(h.result->contentLength);
         }
         m_historyView.append(row);
     }
@@ -209,15 +248,82 @@ void HttpTestController::openHistory()
 void HttpTestController::showHistoryEntry(int index)
 {
     if (index < 0 || index >= int(m_history.size()) || !m_history[std::size_t(index)].result) return;
-    m_sheet = httpResultSheet(*m_history[std::size_t(index)].result);
-    emit sheetChanged();
-    emit resultReady();
+    HttpTestExchange stored;
+    stored.result = *m_history[std::size_t(index)].result;
+    show(stored);
+}
+
+void HttpTestController::clearHistory()
+{
+    askAndClear();
+}
+
+QCoro::Task<> HttpTestController::askAndClear()
+{
+    QPointer<HttpTestController> self(this);
+    const bool yes = co_await confirmClearHistory();
+    if (!self || !yes || !m_service) co_return;
+    m_service->clearHistory();
+    m_history.clear();
+    m_historyView.clear();
+    emit historyChanged();
+    emit historyClosed();
+    emit message(QStringLiteral("历史记录已清空"));
 }
 
 void HttpTestController::copyBody()
 {
+    if (m_whole) {
+        copyWhole(m_whole);
+        return;
+    }
     ShareService::clipboard().setText(m_sheet.value(QStringLiteral("rawBody")).toString());
     emit message(QStringLiteral("已复制响应内容"));
+}
+
+QCoro::Task<> HttpTestController::copyWhole(std::shared_ptr<const HttpResponseBody> whole)
+{
+    QPointer<HttpTestController> self(this);
+    // The whole text of a long answer is made on a worker thread, then handed to the clipboard.
+    const std::function<QString()> decode = [whole] {
+        return decodeByContentType(whole->bytes, whole->contentType).value_or(QString::fromLatin1(whole->bytes));
+    };
+    const QString text = co_await engine::runOnWorkerPool(decode);
+    if (!self) co_return;
+    ShareService::clipboard().setText(text);
+    emit message(QStringLiteral("已复制响应内容"));
+}
+
+void HttpTestController::saveBody()
+{
+    QString folder = m_saveFolder;
+    if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (folder.isEmpty()) folder = QDir::homePath();
+    const QByteArray bytes = m_whole ? m_whole->bytes : m_sheet.value(QStringLiteral("rawBody")).toString().toUtf8();
+    const QByteArray type = m_whole ? m_whole->contentType : QByteArray();
+    const auto saved = saveHttpBody(folder, bytes, type, QDateTime::currentDateTime());
+    emit message(saved ? QStringLiteral("已保存到 ") + *saved : QStringLiteral("保存失败: ") + saved.error());
+}
+
+std::expected<QString, QString> saveHttpBody(const QString& folder, const QByteArray& bytes,
+                                             const QByteArray& contentType, const QDateTime& now)
+{
+    if (!QDir().mkpath(folder)) return std::unexpected(QStringLiteral("无法创建文件夹 ") + folder);
+    const auto media = parseMediaType(contentType);
+    const QString type = media ? media->type : QString();
+    const QString extension = isJsonMediaType(type)   ? QStringLiteral("json")
+        : type == u"text/html"                        ? QStringLiteral("html")
+        : type.startsWith(u"text/") || type.isEmpty() ? QStringLiteral("txt")
+        : type.endsWith(u"xml")                       ? QStringLiteral("xml")
+                                                      : QStringLiteral("bin");
+    const QString stem = QStringLiteral("http-response-") + now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString path = QDir(folder).filePath(stem + QLatin1Char('.') + extension);
+    for (int n = 2; QFile::exists(path); ++n)
+        path = QDir(folder).filePath(QStringLiteral("%1-%2.%3").arg(stem).arg(n).arg(extension));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        return std::unexpected(file.errorString().isEmpty() ? QStringLiteral("无法写入 ") + path : file.errorString());
+    return path;
 }
 
 } // namespace tavrel::tools

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QPointer>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
@@ -11,9 +12,16 @@ namespace tavrel::tools {
 
 /// `_formatSize`: "1023 B", "1.5 KB", "2.0 MB".
 QString formatHttpSize(qint64 n);
-/// The result sheet's summary of a result: {kind ("failure"|"success"|"other"), title, line,
-/// body (or "(空响应)" with empty true), headers [{name, value}], status (badge text)}.
-QVariantMap httpResultSheet(const HttpTestResult& result);
+/// The result sheet of an exchange: {kind ("failure"|"success"|"other"), title, line (time and
+/// `formatHttpSize` of the answer's size, as the history shows it), body (or "(空响应)" with
+/// empty true), headers [{name, value}], status (badge text), from ("来自: " and the address of
+/// the answer when known), truncated, previewNote (the true size and what is shown of it)}.
+QVariantMap httpResultSheet(const HttpTestExchange& exchange);
+
+/// Writes `bytes` to a new file in `folder` named after the time and the content type
+/// (http-response-20260101-120000.json), atomically; its path, or why not.
+std::expected<QString, QString> saveHttpBody(const QString& folder, const QByteArray& bytes,
+                                             const QByteArray& contentType, const QDateTime& now);
 
 /// The HTTP test screen's state and actions (`HttpTestScreen.qml` lays it out).
 class HttpTestController : public tavrel::tools::ToolPageController {
@@ -48,8 +56,14 @@ public:
     Q_INVOKABLE void openHistory();
     /// Shows history entry `index`'s stored result in the result sheet (nothing is sent).
     Q_INVOKABLE void showHistoryEntry(int index);
-    /// Copies the shown body ("已复制响应内容").
+    /// Copies the whole body, also what a preview leaves out ("已复制响应内容").
     Q_INVOKABLE void copyBody();
+    /// Saves the whole body as received to the download folder ("已保存到 " and the file).
+    Q_INVOKABLE void saveBody();
+    /// The result sheet closed: the whole body and the shown text are let go.
+    Q_INVOKABLE void sheetClosed();
+    /// Asks, then clears the history, closes its sheet and tells "历史记录已清空".
+    Q_INVOKABLE void clearHistory();
 
     QString url() const { return m_url; }
     void setUrl(const QString& url);
@@ -66,6 +80,10 @@ public:
     QVariantList history() const { return m_historyView; }
 
     std::shared_ptr<HttpTestService> service() const { return m_service; }
+    /// Whether the whole body of the shown result is still held (only while its sheet is open).
+    bool holdsWholeBody() const { return bool(m_whole); }
+    /// Where `saveBody` writes; the user's download folder unless a test sets another.
+    void setSaveFolder(const QString& folder) { m_saveFolder = folder; }
 
 signals:
     void urlChanged();
@@ -79,10 +97,15 @@ signals:
     void message(const QString& text);
     /// The result sheet should open with `sheet`.
     void resultReady();
+    /// The history sheet should close (after a clear).
+    void historyClosed();
 
 private:
     void start() override;
     QCoro::Task<> run(HttpTestRequest request);
+    QCoro::Task<> copyWhole(std::shared_ptr<const HttpResponseBody> whole);
+    QCoro::Task<> askAndClear();
+    void show(const HttpTestExchange& exchange);
 
     std::shared_ptr<HttpTestService> m_service;
     QString m_url = QStringLiteral("https://");
@@ -91,6 +114,9 @@ private:
     HeaderPairs m_headers;
     bool m_busy = false;
     QVariantMap m_sheet;
+    /// The shown result's body in full (copy, save); let go when its sheet closes.
+    std::shared_ptr<const HttpResponseBody> m_whole;
+    QString m_saveFolder;
     std::vector<HttpTestHistory> m_history;
     QVariantList m_historyView;
 };

@@ -84,7 +84,8 @@ QCoro::Task<> NetworkInfoController::load()
     m_shown = afterGathering(m_shown, std::move(gathered));
     emit shownChanged();
     if (publicIp && whois) {
-        IpInfo location = co_await whois->queryIp(*publicIp);
+        // The page's own address is no lookup of the user's: it stays out of the WHOIS history.
+        IpInfo location = co_await whois->lookUpIp(*publicIp);
         if (!self || mine != m_generation) co_return;
         m_shown.location = std::move(location);
     }

@@ -1,6 +1,7 @@
 #include "tool_page_controller.h"
 
 #include "app/core/qml/qml_scope.h"
+#include "app/core/widgets/brand_dialogs.h"
 
 namespace tavrel::tools {
 
@@ -24,6 +25,18 @@ void ToolPageController::settle(const QString& failure, bool ready)
         m_failure = QStringLiteral("加载失败: ") + failure;
     }
     emit statusChanged();
+}
+
+} // namespace tavrel::tools
+
+namespace tavrel::tools {
+
+QCoro::Task<bool> ToolPageController::confirmClearHistory()
+{
+    const widgets::ConfirmResult answer = co_await widgets::showBrandConfirmDialog(
+        QStringLiteral("清空历史记录"), QStringLiteral("确定清空全部历史记录吗？此操作不可恢复。"),
+        QStringLiteral("清空"), QStringLiteral("取消"));
+    co_return answer == true;
 }
 
 } // namespace tavrel::tools

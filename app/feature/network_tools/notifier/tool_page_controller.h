@@ -60,6 +60,9 @@ protected:
 
     di::Container* container() const { return m_container; }
 
+    /// Asks whether to clear the tool's history ("清空历史记录"); true only on "清空".
+    static QCoro::Task<bool> confirmClearHistory();
+
 private:
     void settle(const QString& failure, bool ready);
 

@@ -33,7 +33,8 @@ std::vector<ToolsHubCard> toolsHubCards()
          QStringLiteral("☰"),
          QStringLiteral("#EC4899"),
          QStringLiteral("WhoisScreen"),
-         true},
+         true,
+         0},
         {QStringLiteral("网络信息"),
          {},
          QStringLiteral("◉"),
@@ -45,7 +46,8 @@ std::vector<ToolsHubCard> toolsHubCards()
          QStringLiteral("◎"),
          QStringLiteral("#0EA5E9"),
          QStringLiteral("WhoisScreen"),
-         true},
+         true,
+         1},
     };
 }
 
@@ -81,7 +83,8 @@ QVariantList ToolsHub::cards() const
                                // The accent at 15 %: the icon box's tint.
                                {QStringLiteral("tint"), QStringLiteral("#26") + card.accent.mid(1)},
                                {QStringLiteral("page"), toolsHubPageOf(card, exists)},
-                               {QStringLiteral("mini"), card.mini}});
+                               {QStringLiteral("mini"), card.mini},
+                               {QStringLiteral("tab"), card.tab}});
     return out;
 }
 

@@ -21,6 +21,8 @@ struct ToolsHubCard {
     QString accent; ///< #RRGGBB
     QString screen; ///< the QML page pushed above the shell
     bool mini = false;
+    /// The tab the screen opens on (the WHOIS screen: 0 domain, 1 IP); -1 for a screen without tabs.
+    int tab = -1;
 };
 
 /// The seven cards in the hub's order. Tools whose screens are not built yet open the
@@ -37,7 +39,7 @@ class ToolsHub : public QObject {
     QML_SINGLETON
     /// The application's name once known, else "Velmora网络工具".
     Q_PROPERTY(QString title READ title NOTIFY titleChanged)
-    /// [{title, subtitle, icon, accent, tint, page, mini}] in the hub's order.
+    /// [{title, subtitle, icon, accent, tint, page, mini, tab}] in the hub's order.
     Q_PROPERTY(QVariantList cards READ cards CONSTANT)
     /// The three cards of "核心功能" and the four of "更多工具".
     Q_PROPERTY(QVariantList mainCards READ mainCards CONSTANT)

@@ -1,6 +1,7 @@
 #include "whois_controller.h"
 
 #include "app/core/share/share_service.h"
+#include "app/feature/network_tools/model/tool_input.h"
 
 namespace tavrel::tools {
 
@@ -61,6 +62,13 @@ QString ipHistoryPlace(const IpInfo& i)
     return parts.join(QStringLiteral(" · "));
 }
 
+std::optional<QString> whoisInputProblem(const QString& text, int tab)
+{
+    if (text.isEmpty()) return QStringLiteral("请输入查询内容");
+    if (tab == 0) return domainNameProblem(text);
+    return ipAddressOf(text) ? std::nullopt : std::optional<QString>(invalidIpText());
+}
+
 WhoisController::WhoisController(QObject* parent) : ToolPageController(parent)
 { }
 
@@ -90,8 +98,8 @@ void WhoisController::setTab(int tab)
 void WhoisController::query()
 {
     const QString text = m_input.trimmed();
-    if (text.isEmpty()) {
-        emit message(QStringLiteral("请输入查询内容"));
+    if (const auto problem = whoisInputProblem(text, m_tab)) {
+        emit message(*problem);
         return;
     }
     if (!m_service || m_busy) return;
@@ -181,7 +189,14 @@ void WhoisController::openHistory()
 
 void WhoisController::clearHistory()
 {
-    if (!m_service) return;
+    askAndClear();
+}
+
+QCoro::Task<> WhoisController::askAndClear()
+{
+    QPointer<WhoisController> self(this);
+    const bool yes = co_await confirmClearHistory();
+    if (!self || !yes || !m_service) co_return;
     m_service->clearHistory();
     m_domainHistory.clear();
     m_ipHistory.clear();

@@ -18,6 +18,10 @@ QVariantList ipInfoRows(const IpInfo& info);
 /// "Beijing · Beijing", the present ones of country and city; empty when neither is.
 QString ipHistoryPlace(const IpInfo& info);
 
+/// Why the typed text is not looked up (Chinese, for the notice); none when it is sent: a
+/// domain name on tab 0, an IP address on tab 1.
+std::optional<QString> whoisInputProblem(const QString& text, int tab);
+
 /// The WHOIS screen's state and actions (`WhoisScreen.qml` lays it out): the tab, the input,
 /// the last result of each kind, the busy flag and the history sheet's copies.
 class WhoisController : public tavrel::tools::ToolPageController {
@@ -43,11 +47,11 @@ class WhoisController : public tavrel::tools::ToolPageController {
 public:
     explicit WhoisController(QObject* parent = nullptr);
 
-    /// Trims the input; refuses a blank one with "请输入查询内容"; else looks it up on the tab's service.
+    /// Trims the input; refuses a blank or malformed one with its reason; else looks it up on the tab's service.
     Q_INVOKABLE void query();
     Q_INVOKABLE void usePreset(const QString& text) { setInput(text); }
     Q_INVOKABLE void openHistory();
-    /// Clears both histories, closes the sheet, tells "历史记录已清空".
+    /// Asks, then clears both histories, closes the sheet, tells "历史记录已清空".
     Q_INVOKABLE void clearHistory();
     /// Puts a name server of the domain result on the clipboard ("已复制").
     Q_INVOKABLE void copyText(const QString& text);
@@ -79,6 +83,7 @@ signals:
 private:
     void start() override;
     QCoro::Task<> run(QString text, int tab);
+    QCoro::Task<> askAndClear();
 
     std::shared_ptr<WhoisService> m_service;
     QString m_input;

@@ -27,12 +27,15 @@ ColumnLayout {
             spacing: 4
             Text {
                 objectName: "dnsResultTitle"
+                // A long name breaks anywhere rather than run past the card.
+                Layout.fillWidth: true
+                wrapMode: Text.WrapAnywhere
                 text: (view.result.ok ? "✔ " : "✖ ") + (view.result.domain || "")
                 color: view.result.ok ? "#22C55E" : "#EF4444"
                 font.bold: true
             }
-            Text { objectName: "dnsResultType"; text: "查询类型: " + (view.result.queryType || ""); color: FaceATheme.textMain }
-            Text { objectName: "dnsResultServer"; text: "DNS服务器: " + (view.result.dnsServer || ""); color: FaceATheme.textMain }
+            Text { objectName: "dnsResultType"; Layout.fillWidth: true; wrapMode: Text.WrapAnywhere; text: "查询类型: " + (view.result.queryType || ""); color: FaceATheme.textMain }
+            Text { objectName: "dnsResultServer"; Layout.fillWidth: true; wrapMode: Text.WrapAnywhere; text: "DNS服务器: " + (view.result.dnsServer || ""); color: FaceATheme.textMain }
             Text { text: "响应时间: " + (view.result.responseTime || ""); color: FaceATheme.textMain }
             Text { objectName: "dnsResultCount"; text: "记录数量: " + (view.result.count || 0); color: FaceATheme.textMain }
             Rectangle {
@@ -97,7 +100,7 @@ ColumnLayout {
                     Text { objectName: "dnsRecordType"; text: card.modelData.type; color: FaceATheme.accent; font.bold: true; Layout.fillWidth: true }
                     Text { visible: card.modelData.ttl !== ""; text: card.modelData.ttl; color: FaceATheme.textSecondary }
                 }
-                Text { text: card.modelData.name; color: FaceATheme.textSecondary; font.pixelSize: 12 }
+                Text { Layout.fillWidth: true; wrapMode: Text.WrapAnywhere; text: card.modelData.name; color: FaceATheme.textSecondary; font.pixelSize: 12 }
                 TextEdit {
                     objectName: "dnsRecordValue"
                     Layout.fillWidth: true

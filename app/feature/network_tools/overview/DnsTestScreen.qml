@@ -113,7 +113,8 @@ Rectangle {
                                 required property int index
                                 objectName: "dnsType_" + modelData
                                 text: modelData
-                                checkable: true
+                                // Selected by the binding below alone: a click on the chosen one leaves it chosen.
+                                checkable: false
                                 checked: dns.selectedType === index
                                 onClicked: dns.selectedType = index
                             }
@@ -140,11 +141,15 @@ Rectangle {
                         text: dns.busy ? "" : "🔍 开始查询"
                         onClicked: dns.query()
                         BusyIndicator {
+                            objectName: "dnsBusy"
                             anchors.centerIn: parent
-                            width: 20
-                            height: 20
+                            width: 24
+                            height: 24
                             visible: dns.busy
                             running: visible
+                            // Drawn in the accent on the disabled button, in either theme.
+                            palette.dark: FaceATheme.accent
+                            palette.disabled.dark: FaceATheme.accent
                         }
                     }
                 }
@@ -216,6 +221,8 @@ Rectangle {
                 delegate: Rectangle {
                     id: entry
                     required property var modelData
+                    required property int index
+                    objectName: "dnsHistoryEntry"
                     width: ListView.view ? ListView.view.width : 0
                     height: 72
                     radius: 10
@@ -225,10 +232,11 @@ Rectangle {
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 2
                         Text { text: entry.modelData.type + "  " + (entry.modelData.ok ? "✔" : "✖"); color: entry.modelData.ok ? "#22C55E" : "#EF4444" }
-                        Text { text: entry.modelData.domain; color: FaceATheme.textMain }
+                        Text { width: entry.width - 24; text: entry.modelData.domain; color: FaceATheme.textMain; elide: Text.ElideMiddle }
                         Text { text: "⏱ " + entry.modelData.responseTime + "ms   ☰ " + entry.modelData.count + " 条记录"; color: FaceATheme.textSecondary; font.pixelSize: 12 }
                     }
-                    MouseArea { anchors.fill: parent; onClicked: historySheet.close() }
+                    // Shows that result again (nothing is sent) and closes the sheet.
+                    MouseArea { anchors.fill: parent; onClicked: dns.showHistoryEntry(entry.index) }
                 }
             }
         }

@@ -11,6 +11,7 @@ Popup {
     property var sheet: ({})
 
     signal copy()
+    signal save()
 
     objectName: "httpResultSheet"
     modal: true
@@ -47,8 +48,32 @@ Popup {
                         elide: Text.ElideRight
                     }
                 }
-                ToolButton { text: "⧉"; ToolTip.text: "复制响应"; onClicked: sheet.copy() }
+                ToolButton { objectName: "httpCopyBody"; text: "⧉"; ToolTip.text: "复制响应"; onClicked: sheet.copy() }
             }
+        }
+        Text {
+            objectName: "httpResultFrom"
+            Layout.fillWidth: true
+            visible: !!sheet.sheet.from
+            text: sheet.sheet.from || ""
+            color: FaceATheme.textSecondary
+            font.pixelSize: 12
+            elide: Text.ElideMiddle
+        }
+        // A long answer: what the preview shows of it, and the whole to copy or save.
+        RowLayout {
+            Layout.fillWidth: true
+            visible: !!sheet.sheet.truncated
+            Text {
+                objectName: "httpPreviewNote"
+                Layout.fillWidth: true
+                text: sheet.sheet.previewNote || ""
+                color: FaceATheme.textMain
+                wrapMode: Text.Wrap
+                font.pixelSize: 12
+            }
+            Button { objectName: "httpCopyWhole"; text: "复制全部"; flat: true; onClicked: sheet.copy() }
+            Button { objectName: "httpSaveWhole"; text: "保存全部"; flat: true; onClicked: sheet.save() }
         }
         TabBar {
             id: tabs

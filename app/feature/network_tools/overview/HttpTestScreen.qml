@@ -21,6 +21,7 @@ Rectangle {
         id: http
         onMessage: (text) => snack.show(text)
         onResultReady: resultSheet.open()
+        onHistoryClosed: historySheet.close()
     }
 
     BusyIndicator {
@@ -61,15 +62,37 @@ Rectangle {
             onClicked: templateMenu.open()
             Menu {
                 id: templateMenu
+                objectName: "httpTemplateMenu"
                 y: parent.height
+                // Right-aligned under its button and kept inside the window.
+                x: parent.width - width
+                margins: 8
+                width: Math.min(360, screen.width - 16)
                 Repeater {
                     model: http.templates
                     delegate: MenuItem {
+                        id: templateItem
                         required property var modelData
                         required property int index
                         objectName: "httpTemplate_" + index
                         text: modelData.name + "\n" + modelData.method + " " + modelData.url
                         onTriggered: http.chooseTemplate(index)
+                        contentItem: Column {
+                            leftPadding: 12
+                            rightPadding: 12
+                            Text {
+                                width: parent.width - 24
+                                text: templateItem.modelData.name
+                                font.bold: true
+                                elide: Text.ElideRight
+                            }
+                            Text {
+                                width: parent.width - 24
+                                text: templateItem.modelData.method + " " + templateItem.modelData.url
+                                elide: Text.ElideRight
+                                font.pixelSize: 12
+                            }
+                        }
                     }
                 }
             }
@@ -117,7 +140,8 @@ Rectangle {
                         required property int index
                         objectName: "httpMethod_" + modelData
                         text: modelData
-                        checkable: true
+                        // Selected by the binding below alone: a click on the chosen one leaves it chosen.
+                        checkable: false
                         checked: http.method === index
                         onClicked: http.method = index
                     }
@@ -185,7 +209,17 @@ Rectangle {
             enabled: !http.busy
             text: http.busy ? "" : "➤ 发送请求"
             onClicked: http.send()
-            BusyIndicator { anchors.centerIn: parent; width: 20; height: 20; visible: http.busy; running: visible }
+            BusyIndicator {
+                objectName: "httpBusy"
+                anchors.centerIn: parent
+                width: 24
+                height: 24
+                visible: http.busy
+                running: visible
+                // Drawn in the accent on the disabled button, in either theme.
+                palette.dark: FaceATheme.accent
+                palette.disabled.dark: FaceATheme.accent
+            }
         }
     }
 
@@ -218,6 +252,9 @@ Rectangle {
         id: resultSheet
         sheet: http.sheet
         onCopy: http.copyBody()
+        onSave: http.saveBody()
+        // The whole body and the shown text go with the sheet.
+        onClosed: http.sheetClosed()
     }
 
     Popup {
@@ -236,6 +273,14 @@ Rectangle {
                 Layout.fillWidth: true
                 Text { text: "🕘 历史记录"; color: FaceATheme.textMain; font.bold: true; Layout.fillWidth: true }
                 Text { text: http.history.length + " 条"; color: FaceATheme.textSecondary }
+                Button {
+                    objectName: "httpClearHistory"
+                    visible: http.history.length > 0
+                    text: "清空"
+                    flat: true
+                    palette.buttonText: "#EF4444"
+                    onClicked: http.clearHistory()
+                }
             }
             Text {
                 Layout.alignment: Qt.AlignHCenter

@@ -8,7 +8,7 @@ import Tavrel.App
 Rectangle {
     id: hub
 
-    signal open(string page, string title)
+    signal open(string page, string title, int tab)
 
     color: FaceATheme.pageBackground
 
@@ -100,7 +100,7 @@ Rectangle {
                         }
                         Text { text: "›"; color: FaceATheme.textSecondary; font.pixelSize: 22 }
                     }
-                    MouseArea { anchors.fill: parent; onClicked: hub.open(card.modelData.page, card.modelData.title) }
+                    MouseArea { anchors.fill: parent; onClicked: hub.open(card.modelData.page, card.modelData.title, card.modelData.tab) }
                 }
             }
 
@@ -134,7 +134,7 @@ Rectangle {
                             }
                             Text { anchors.horizontalCenter: parent.horizontalCenter; text: mini.modelData.title; color: FaceATheme.textMain }
                         }
-                        MouseArea { anchors.fill: parent; onClicked: hub.open(mini.modelData.page, mini.modelData.title) }
+                        MouseArea { anchors.fill: parent; onClicked: hub.open(mini.modelData.page, mini.modelData.title, mini.modelData.tab) }
                     }
                 }
             }

@@ -1,18 +1,28 @@
 import QtQuick
+import QtQuick.Templates as T
 import Tavrel.App
 
-// The tools' floating snack bar: one line, 4 s.
+// The tools' floating snack bar: one line, 4 s. Declared in a page; once shown it lies in the
+// window's overlay, above any sheet the page has open, and only while its page is shown.
 Rectangle {
     id: bar
 
+    // The page that declared it, once it moved to the overlay.
+    property Item page: null
+    property bool shown: false
+
     function show(text) {
+        if (!bar.page && T.Overlay.overlay) {
+            bar.page = bar.parent
+            bar.parent = T.Overlay.overlay
+        }
         label.text = text
-        bar.visible = true
+        bar.shown = true
         hideTimer.restart()
     }
 
-    visible: false
-    z: 100
+    visible: shown && (!page || page.visible)
+    z: 1000
     radius: 8
     color: FaceATheme.snackBar
     width: Math.min(parent ? parent.width - 32 : 320, label.implicitWidth + 32)
@@ -33,6 +43,6 @@ Rectangle {
     Timer {
         id: hideTimer
         interval: 4000
-        onTriggered: bar.visible = false
+        onTriggered: bar.shown = false
     }
 }

@@ -12,6 +12,8 @@ Rectangle {
     property bool showBack: false
     // Given by the hub like every pushed tool; the page shows its own title.
     property string title
+    // The tab the hub's card asked for: 0 domain ("Whois"), 1 IP ("IP 查询").
+    property int initialTab: 0
 
     signal back()
 
@@ -19,6 +21,7 @@ Rectangle {
 
     WhoisController {
         id: whois
+        Component.onCompleted: tab = screen.initialTab
         onMessage: (text) => snack.show(text)
         onHistoryClosed: historySheet.close()
     }
@@ -99,7 +102,8 @@ Rectangle {
                                 objectName: "whoisTab_" + index
                                 Layout.fillWidth: true
                                 text: modelData
-                                checkable: true
+                                // Selected by the binding below alone: a click on the chosen one leaves it chosen.
+                                checkable: false
                                 checked: whois.tab === index
                                 onClicked: whois.tab = index
                             }
@@ -138,11 +142,15 @@ Rectangle {
                         font.bold: true
                         onClicked: whois.query()
                         BusyIndicator {
+                            objectName: "whoisBusy"
                             anchors.centerIn: parent
-                            width: 20
-                            height: 20
+                            width: 24
+                            height: 24
                             visible: whois.busy
                             running: visible
+                            // Drawn in the accent on the disabled button, in either theme.
+                            palette.dark: FaceATheme.accent
+                            palette.disabled.dark: FaceATheme.accent
                         }
                     }
                 }
