@@ -200,11 +200,11 @@ private slots:
         for (const char* name : {"servfail.example.test", "nxdomain.example.test"}) {
             type(QStringLiteral("dnsDomainField"), QString::fromUtf8(name));
             QVERIFY(m_program.clickNamed(QStringLiteral("dnsQueryButton")));
-            const QString title = QStringLiteral("✖ ") + QString::fromUtf8(name);
+            const QString title = QString::fromUtf8(name);
             QVERIFY2(QTest::qWaitFor([&] { return textOf(QStringLiteral("dnsResultTitle")) == title; }, 15000),
                      qPrintable(allTexts()));
             QVERIFY(textOf(QStringLiteral("dnsResultError")).contains(QStringLiteral("DNS 应答状态")));
-            QVERIFY(!waitForText(QStringLiteral("ℹ 未找到相关DNS记录"), 500));
+            QVERIFY(!waitForText(QStringLiteral("未找到相关DNS记录"), 500));
         }
     }
 
@@ -310,7 +310,7 @@ private slots:
         QVERIFY2(QTest::qWaitFor([&] { return !preferences().contains(QStringLiteral("example.test")); }, 5000),
                  qPrintable(preferences()));
         QVERIFY(m_program.clickNamed(QStringLiteral("dnsHistoryButton")));
-        QVERIFY2(waitForText(QStringLiteral("📥 暂无历史记录"), 5000), qPrintable(allTexts()));
+        QVERIFY2(waitForText(QStringLiteral("暂无历史记录"), 5000), qPrintable(allTexts()));
     }
 
     void cleanupTestCase() { m_program.close(); }

@@ -25,11 +25,16 @@ ColumnLayout {
             y: 16
             width: parent.width - 32
             spacing: 4
-            Text {
-                objectName: "dnsResultTitle"
-                text: (view.result.ok ? "✔ " : "✖ ") + (view.result.domain || "")
-                color: view.result.ok ? "#22C55E" : "#EF4444"
-                font.bold: true
+            Row {
+                width: parent.width
+                spacing: 6
+                AppSvgIcon { anchors.verticalCenter: parent.verticalCenter; assetName: view.result.ok ? "assets/icons/check.svg" : "assets/icons/close.svg"; size: 16; color: view.result.ok ? "#22C55E" : "#EF4444" }
+                Text {
+                    objectName: "dnsResultTitle"
+                    text: view.result.domain || ""
+                    color: view.result.ok ? "#22C55E" : "#EF4444"
+                    font.bold: true
+                }
             }
             Text { objectName: "dnsResultType"; text: "查询类型: " + (view.result.queryType || ""); color: FaceATheme.textMain }
             Text { objectName: "dnsResultServer"; text: "DNS服务器: " + (view.result.dnsServer || ""); color: FaceATheme.textMain }
@@ -48,7 +53,7 @@ ColumnLayout {
                     y: 8
                     width: parent.width - 16
                     wrapMode: Text.Wrap
-                    text: "⚠ " + (view.result.error || "")
+                    text: view.result.error || ""
                     color: "#EF4444"
                 }
             }
@@ -64,7 +69,7 @@ ColumnLayout {
         Text {
             objectName: "dnsNoRecords"
             anchors.centerIn: parent
-            text: "ℹ 未找到相关DNS记录"
+            text: "未找到相关DNS记录"
             color: FaceATheme.textSecondary
         }
     }

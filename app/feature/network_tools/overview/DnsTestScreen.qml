@@ -46,10 +46,10 @@ Rectangle {
         showBack: screen.showBack
         onBack: screen.back()
 
-        ToolButton {
+        ToolIconButton {
             objectName: "dnsHistoryButton"
-            text: "🕘"
-            ToolTip.text: "历史记录"
+            iconName: "history"
+            tip: "历史记录"
             onClicked: {
                 dns.openHistory()
                 historySheet.open()
@@ -100,7 +100,7 @@ Rectangle {
                         inputMethodHints: Qt.ImhUrlCharactersOnly
                         background: Rectangle { radius: 8; color: FaceATheme.fieldFill }
                         onTextEdited: dns.domain = text
-                        Text { x: 10; anchors.verticalCenter: parent.verticalCenter; text: "🌐" }
+                        AppSvgIcon { x: 10; anchors.verticalCenter: parent.verticalCenter; assetName: "assets/icons/fa-globe.svg"; size: 18; color: FaceATheme.textSecondary }
                     }
                     Text { text: "记录类型"; color: FaceATheme.textMain; font.bold: true }
                     Flow {
@@ -137,7 +137,8 @@ Rectangle {
                         objectName: "dnsQueryButton"
                         Layout.fillWidth: true
                         enabled: !dns.busy
-                        text: dns.busy ? "" : "🔍 开始查询"
+                        text: dns.busy ? "" : "开始查询"
+                        icon.source: dns.busy ? "" : AppIcons.url("assets/icons/search.svg")
                         onClicked: dns.query()
                         BusyIndicator {
                             anchors.centerIn: parent
@@ -187,13 +188,13 @@ Rectangle {
             Rectangle { Layout.alignment: Qt.AlignHCenter; width: 40; height: 4; radius: 2; color: FaceATheme.textSecondary }
             RowLayout {
                 Layout.fillWidth: true
-                Text { text: "🕘 历史记录"; color: FaceATheme.textMain; font.bold: true; Layout.fillWidth: true }
+                Text { text: "历史记录"; color: FaceATheme.textMain; font.bold: true; Layout.fillWidth: true }
                 Button {
                     objectName: "dnsClearHistory"
                     visible: dns.history.length > 0
                     text: "清空"
                     flat: true
-                    palette.buttonText: "#EF4444"
+                    palette.windowText: "#EF4444"
                     onClicked: dns.clearHistory()
                 }
             }
@@ -202,7 +203,7 @@ Rectangle {
                 objectName: "dnsHistoryEmpty"
                 Layout.alignment: Qt.AlignHCenter
                 visible: dns.history.length === 0
-                text: "📥 暂无历史记录"
+                text: "暂无历史记录"
                 color: FaceATheme.textSecondary
             }
             ListView {
@@ -224,9 +225,9 @@ Rectangle {
                         x: 12
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 2
-                        Text { text: entry.modelData.type + "  " + (entry.modelData.ok ? "✔" : "✖"); color: entry.modelData.ok ? "#22C55E" : "#EF4444" }
+                        Text { text: entry.modelData.type + "  " + (entry.modelData.ok ? "成功" : "失败"); color: entry.modelData.ok ? "#22C55E" : "#EF4444" }
                         Text { text: entry.modelData.domain; color: FaceATheme.textMain }
-                        Text { text: "⏱ " + entry.modelData.responseTime + "ms   ☰ " + entry.modelData.count + " 条记录"; color: FaceATheme.textSecondary; font.pixelSize: 12 }
+                        Text { text: "用时 " + entry.modelData.responseTime + "ms · " + entry.modelData.count + " 条记录"; color: FaceATheme.textSecondary; font.pixelSize: 12 }
                     }
                     MouseArea { anchors.fill: parent; onClicked: historySheet.close() }
                 }

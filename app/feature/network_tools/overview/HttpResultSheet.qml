@@ -47,7 +47,7 @@ Popup {
                         elide: Text.ElideRight
                     }
                 }
-                ToolButton { text: "⧉"; ToolTip.text: "复制响应"; onClicked: sheet.copy() }
+                ToolIconButton { iconName: "copy"; tip: "复制响应"; onClicked: sheet.copy() }
             }
         }
         TabBar {
