@@ -3,14 +3,15 @@ import Tavrel.App
 
 // A page (or a sheet's body) in the colours of a palette object (`FaceATheme` in face A's tools,
 // `PagePalette` on the pages both faces open): its background, and the colours the standard
-// controls inside take from it. Fields and their hints, flat buttons' text, checked segments,
-// busy indicators, progress bars and sliders (the palette's `dark`) and tool tips would keep the
-// style's light-theme greys otherwise, which vanish on a dark page.
+// controls inside take from it. Fields, flat buttons' text, checked segments, busy indicators,
+// progress bars and sliders (the palette's `dark`) would keep the style's light-theme greys
+// otherwise, which vanish on a dark page. (A field's hint takes `placeholderTextColor` itself:
+// this Qt has no hint colour in an item's palette.)
 Rectangle {
     id: page
 
     // Any object with the palette roles (see FaceAPaletteObject).
-    property QtObject colors: PagePalette
+    property FaceAPaletteObject colors: PagePalette
 
     color: colors.pageBackground
 
@@ -19,7 +20,6 @@ Rectangle {
     palette.base: colors.fieldFill
     palette.alternateBase: colors.surface
     palette.text: colors.textMain
-    palette.placeholderText: colors.placeholder
     palette.button: colors.chipFill
     palette.buttonText: colors.chipText
     palette.brightText: colors.onButton

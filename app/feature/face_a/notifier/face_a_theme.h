@@ -74,7 +74,8 @@ FaceAPalette faceAPalette(FaceAThemeMode mode);
 /// A palette as pages read it (`FaceATheme.textMain`, `PagePalette.surface`, ...).
 class FaceAPaletteObject : public QObject {
     Q_OBJECT
-    QML_ANONYMOUS
+    QML_ELEMENT
+    QML_UNCREATABLE("the face A theme and the page palette are singletons")
     /// True in the dark mode.
     Q_PROPERTY(bool dark READ dark NOTIFY changed)
     Q_PROPERTY(QColor primary READ primary NOTIFY changed)
@@ -104,6 +105,9 @@ class FaceAPaletteObject : public QObject {
     Q_PROPERTY(QColor success READ success NOTIFY changed)
     Q_PROPERTY(QColor warning READ warning NOTIFY changed)
     Q_PROPERTY(QColor danger READ danger NOTIFY changed)
+    Q_PROPERTY(QColor download READ download NOTIFY changed)
+    Q_PROPERTY(QColor upload READ upload NOTIFY changed)
+    Q_PROPERTY(QColor latency READ latency NOTIFY changed)
 public:
     using QObject::QObject;
 
@@ -130,6 +134,9 @@ public:
     QColor success() const { return m_palette.success; }
     QColor warning() const { return m_palette.warning; }
     QColor danger() const { return m_palette.danger; }
+    QColor download() const { return m_palette.download; }
+    QColor upload() const { return m_palette.upload; }
+    QColor latency() const { return m_palette.latency; }
 
 signals:
     void changed();
@@ -144,7 +151,7 @@ private:
 
 /// The face A theme as the pages read it: `FaceATheme.dark`, `FaceATheme.primary`, ...; and
 /// `FaceATheme.toggle()` for the shell's theme button.
-class FaceAThemeController : public FaceAPaletteObject {
+class FaceAThemeController : public tavrel::face_a::FaceAPaletteObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(FaceATheme)
     QML_SINGLETON
@@ -164,7 +171,7 @@ private:
 
 /// The palette of the pages both faces open (the speed test and its pages, the legal pages):
 /// face A's theme while face A shows, else the application theme's colours in the same roles.
-class PagePaletteController : public FaceAPaletteObject {
+class PagePaletteController : public tavrel::face_a::FaceAPaletteObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(PagePalette)
     QML_SINGLETON

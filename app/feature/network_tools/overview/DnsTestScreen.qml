@@ -95,6 +95,7 @@ Rectangle {
                         Layout.fillWidth: true
                         text: dns.domain
                         placeholderText: "例如：example.com"
+                        placeholderTextColor: FaceATheme.placeholder
                         leftPadding: 36
                         color: FaceATheme.textMain
                         inputMethodHints: Qt.ImhUrlCharactersOnly

@@ -99,6 +99,7 @@ Rectangle {
                 Layout.fillWidth: true
                 text: http.url
                 placeholderText: "https://api.example.com/v1/status"
+                placeholderTextColor: FaceATheme.placeholder
                 leftPadding: 36
                 color: FaceATheme.textMain
                 inputMethodHints: Qt.ImhUrlCharactersOnly
@@ -161,6 +162,7 @@ Rectangle {
                 visible: http.showBody
                 text: http.bodyText
                 placeholderText: "{\"key\": \"value\"}"
+                placeholderTextColor: FaceATheme.placeholder
                 font.family: "monospace"
                 color: FaceATheme.textMain
                 wrapMode: TextEdit.WrapAnywhere

@@ -101,6 +101,7 @@ PalettePage {
                         Layout.fillWidth: true
                         text: ping.host
                         placeholderText: "例如：baidu.com 或 8.8.8.8"
+                        placeholderTextColor: FaceATheme.placeholder
                         leftPadding: 36
                         color: FaceATheme.textMain
                         inputMethodHints: Qt.ImhUrlCharactersOnly

@@ -87,6 +87,7 @@ PalettePage {
                 Layout.fillWidth: true
                 text: scanner.host
                 placeholderText: "例如：example.com 或 192.168.1.1"
+                placeholderTextColor: FaceATheme.placeholder
                 leftPadding: 36
                 color: FaceATheme.textMain
                 inputMethodHints: Qt.ImhUrlCharactersOnly

@@ -48,7 +48,6 @@ Popup {
                 implicitHeight: 16
                 Rectangle { anchors.centerIn: parent; width: 40; height: 4; radius: 2; color: FaceATheme.textSecondary }
                 DragHandler {
-                    id: drag
                     target: null
                     yAxis.enabled: true
                     xAxis.enabled: false

@@ -110,6 +110,7 @@ Rectangle {
                         Layout.fillWidth: true
                         text: whois.input
                         placeholderText: whois.hint
+                        placeholderTextColor: FaceATheme.placeholder
                         leftPadding: 36
                         color: FaceATheme.textMain
                         inputMethodHints: Qt.ImhUrlCharactersOnly

@@ -61,6 +61,7 @@ PalettePage {
                 objectName: "diagnostics-server"
                 width: parent.width
                 placeholderText: "输入服务器地址或IP"
+                placeholderTextColor: PagePalette.placeholder
                 text: controller.server
                 onTextEdited: controller.server = text
                 leftPadding: 14
