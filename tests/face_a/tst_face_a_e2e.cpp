@@ -268,9 +268,13 @@ private slots:
     {
         if (m_restart) QSKIP("a scenario of the first start");
         QVERIFY(m_program.clickNamed(QStringLiteral("faceATab_首页")));
-        QCOMPARE(textOf(QStringLiteral("faceAThemeButton")), QStringLiteral("☀"));
+        const auto drawing = [&] {
+            QQuickItem* button = tavrel::test::findNamed(m_program.root(), QStringLiteral("faceAThemeButton"));
+            return button ? button->property("iconName").toString() : QString();
+        };
+        QCOMPARE(drawing(), QStringLiteral("light-mode"));
         QVERIFY(m_program.clickNamed(QStringLiteral("faceAThemeButton")));
-        QCOMPARE(textOf(QStringLiteral("faceAThemeButton")), QStringLiteral("☾"));
+        QCOMPARE(drawing(), QStringLiteral("dark-mode"));
         const QString prefs = m_folder + QStringLiteral("/preferences.json");
         static const QRegularExpression stored(QStringLiteral("\"face_a_theme_mode\"\\s*:\\s*\"light\""));
         QVERIFY(QTest::qWaitFor(
