@@ -310,7 +310,7 @@ private slots:
         QQuickItem* scroll = namedIn(m_program.root(), QStringLiteral("connection-detail-scroll"));
         QVERIFY(scroll);
         scroll->setProperty("contentY", std::max(0.0, scroll->property("contentHeight").toDouble() - scroll->height()));
-        QVERIFY(m_program.click(QStringLiteral("⏻  断开连接")));
+        QVERIFY(m_program.click(QStringLiteral("断开连接")));
         QVERIFY2(waitForText(QStringLiteral("确定要断开与 日本 - 东京 的连接吗？")), qPrintable(allTexts()));
         QVERIFY(m_program.clickTopmost(QStringLiteral("断开")));
         QVERIFY2(waitForText(QStringLiteral("已断开连接")), qPrintable(allTexts()));

@@ -66,8 +66,60 @@ private slots:
     {
         QCOMPARE(faceAPalette(FaceAThemeMode::dark).pageBackground, QColor("#0F0F0F"));
         QCOMPARE(faceAPalette(FaceAThemeMode::light).pageBackground, QColor("#FAFAFA"));
-        QCOMPARE(faceAPalette(FaceAThemeMode::light).textSecondary, QColor("#A3A3A3"));
+        QCOMPARE(faceAPalette(FaceAThemeMode::light).textSecondary, QColor("#666666"));
         QCOMPARE(faceAPalette(FaceAThemeMode::dark).primary, QColor("#6366F1"));
+    }
+
+    // Every text colour of both modes reads at WCAG AA (4.5:1) on each background it is drawn
+    // on: the dark mode's chips, hints and secondary text were about 1.2:1 to 3.7:1.
+    void textContrast_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("background");
+        const char* texts[] = {"textMain", "textSecondary", "accentText", "success", "warning",
+                               "danger",   "download",      "upload",     "latency"};
+        for (bool dark : {false, true})
+            for (const char* t : texts)
+                for (const char* g : {"pageBackground", "surface"})
+                    QTest::addRow("%s %s on %s", dark ? "dark" : "light", t, g) << dark << t << g;
+        // Texts on fields, chips and buttons.
+        for (bool dark : {false, true}) {
+            const char* mode = dark ? "dark" : "light";
+            QTest::addRow("%s textMain on fieldFill", mode) << dark << "textMain" << "fieldFill";
+            QTest::addRow("%s placeholder on fieldFill", mode) << dark << "placeholder" << "fieldFill";
+            QTest::addRow("%s textSecondary on fieldFill", mode) << dark << "textSecondary" << "fieldFill";
+            QTest::addRow("%s accentText on fieldFill", mode) << dark << "accentText" << "fieldFill";
+            QTest::addRow("%s chipText on chipFill", mode) << dark << "chipText" << "chipFill";
+            QTest::addRow("%s onButton on buttonFill", mode) << dark << "onButton" << "buttonFill";
+            QTest::addRow("%s textMain on snackBar", mode) << dark << (dark ? "textMain" : "onButton") << "snackBar";
+        }
+    }
+    void textContrast()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QString, text);
+        QFETCH(QString, background);
+        const FaceAPalette p = faceAPalette(dark ? FaceAThemeMode::dark : FaceAThemeMode::light);
+        const std::map<QString, QColor> roles{
+            {"textMain", p.textMain},   {"textSecondary", p.textSecondary}, {"accentText", p.accentText},
+            {"success", p.success},     {"warning", p.warning},             {"danger", p.danger},
+            {"download", p.download},   {"upload", p.upload},               {"latency", p.latency},
+            {"placeholder", p.placeholder}, {"chipText", p.chipText},       {"onButton", p.onButton},
+            {"pageBackground", p.pageBackground}, {"surface", p.surface},   {"fieldFill", p.fieldFill},
+            {"chipFill", p.chipFill},   {"buttonFill", p.buttonFill},       {"snackBar", p.snackBar},
+        };
+        const QColor fg = roles.at(text), bg = roles.at(background);
+        QVERIFY2(fg.isValid() && bg.isValid(), qPrintable(text + " / " + background));
+        const double ratio = contrastRatio(fg, bg);
+        QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1 on %2: %3:1").arg(fg.name(), bg.name()).arg(ratio, 0, 'f', 2)));
+    }
+
+    void contrastRatios()
+    {
+        QCOMPARE(contrastRatio(Qt::black, Qt::white), 21.0);
+        QCOMPARE(contrastRatio(QColor("#777777"), QColor("#777777")), 1.0);
+        QVERIFY(qAbs(contrastRatio(QColor("#282828"), QColor("#1A1A1A")) - 1.2) < 0.05); // the faint chips
     }
 
     void faceSwitch_data()

@@ -202,11 +202,11 @@ private slots:
         for (const char* name : {"servfail.example.test", "nxdomain.example.test"}) {
             type(QStringLiteral("dnsDomainField"), QString::fromUtf8(name));
             QVERIFY(m_program.clickNamed(QStringLiteral("dnsQueryButton")));
-            const QString title = QStringLiteral("✖ ") + QString::fromUtf8(name);
+            const QString title = QString::fromUtf8(name);
             QVERIFY2(QTest::qWaitFor([&] { return textOf(QStringLiteral("dnsResultTitle")) == title; }, kSettleLimitMs),
                      qPrintable(allTexts()));
             QVERIFY(textOf(QStringLiteral("dnsResultError")).contains(QStringLiteral("DNS 应答状态")));
-            QVERIFY(!waitForText(QStringLiteral("ℹ 未找到相关DNS记录"), 500));
+            QVERIFY(!waitForText(QStringLiteral("未找到相关DNS记录"), 500));
         }
     }
 
@@ -284,7 +284,7 @@ private slots:
         type(QStringLiteral("dnsDomainField"), QStringLiteral("192.0.2.10"));
         QVERIFY(m_program.clickNamed(QStringLiteral("dnsQueryButton")));
         QVERIFY2(waitForText(QStringLiteral("edge.example.test.")), qPrintable(allTexts()));
-        QCOMPARE(textOf(QStringLiteral("dnsResultTitle")), QStringLiteral("✔ 192.0.2.10"));
+        QCOMPARE(textOf(QStringLiteral("dnsResultTitle")), QStringLiteral("192.0.2.10"));
 
         // 253 characters, the longest name there is: it breaks inside the card.
         const QString longName =
@@ -292,7 +292,7 @@ private slots:
         QVERIFY(m_program.clickNamed(QStringLiteral("dnsType_A")));
         type(QStringLiteral("dnsDomainField"), longName);
         QVERIFY(m_program.clickNamed(QStringLiteral("dnsQueryButton")));
-        const QString title = QStringLiteral("✖ ") + longName;
+        const QString title = longName;
         QVERIFY2(QTest::qWaitFor([&] { return textOf(QStringLiteral("dnsResultTitle")) == title; }, kSettleLimitMs),
                  qPrintable(allTexts()));
         QQuickItem* titleItem = findNamed(m_program.root(), QStringLiteral("dnsResultTitle"));
@@ -310,7 +310,7 @@ private slots:
         const auto entries = m_program.itemsWithText(QStringLiteral("192.0.2.10"));
         QVERIFY(!entries.isEmpty());
         QVERIFY(m_program.click(QStringLiteral("192.0.2.10")));
-        QVERIFY2(QTest::qWaitFor([&] { return textOf(QStringLiteral("dnsResultTitle")) == u"✔ 192.0.2.10"; }, kSettleLimitMs),
+        QVERIFY2(QTest::qWaitFor([&] { return textOf(QStringLiteral("dnsResultTitle")) == u"192.0.2.10"; }, kSettleLimitMs),
                  qPrintable(allTexts()));
         QVERIFY(waitForText(QStringLiteral("edge.example.test."), kSettleLimitMs));
     }
@@ -320,7 +320,7 @@ private slots:
     {
         if (m_restart) QSKIP("a scenario of the first start");
         QVERIFY(m_program.clickNamed(QStringLiteral("faceATab_HTTP")));
-        QVERIFY(waitForText(QStringLiteral("发送请求"), 15000, true));
+        QVERIFY(waitForText(QStringLiteral("发送请求"), kSettleLimitMs, true));
         type(QStringLiteral("httpUrlField"), QStringLiteral("https://kept.example/path"));
         QVERIFY(m_program.clickNamed(QStringLiteral("faceATab_DNS")));
         QVERIFY(m_program.clickNamed(QStringLiteral("faceATab_首页")));
@@ -381,7 +381,7 @@ private slots:
         closeResult();
 
         QVERIFY(m_program.clickNamed(QStringLiteral("httpHistoryButton")));
-        QVERIFY2(waitForText(QStringLiteral("⏱ "), 5000, true), qPrintable(allTexts()));
+        QVERIFY2(waitForText(QStringLiteral("⏱ "), kSettleLimitMs, true), qPrintable(allTexts()));
         QVERIFY2(!m_program.itemsWithText(QStringLiteral("⛁ 4.8 MB"), true).isEmpty(), qPrintable(allTexts()));
         QVERIFY(m_program.clickNamed(QStringLiteral("httpClearHistory")));
         QVERIFY2(waitForText(QStringLiteral("确定清空全部历史记录吗？此操作不可恢复。")), qPrintable(allTexts()));
@@ -397,9 +397,13 @@ private slots:
     {
         if (m_restart) QSKIP("a scenario of the first start");
         QVERIFY(m_program.clickNamed(QStringLiteral("faceATab_首页")));
-        QCOMPARE(textOf(QStringLiteral("faceAThemeButton")), QStringLiteral("☀"));
+        const auto drawing = [&] {
+            QQuickItem* button = tavrel::test::findNamed(m_program.root(), QStringLiteral("faceAThemeButton"));
+            return button ? button->property("iconName").toString() : QString();
+        };
+        QCOMPARE(drawing(), QStringLiteral("light-mode"));
         QVERIFY(m_program.clickNamed(QStringLiteral("faceAThemeButton")));
-        QCOMPARE(textOf(QStringLiteral("faceAThemeButton")), QStringLiteral("☾"));
+        QCOMPARE(drawing(), QStringLiteral("dark-mode"));
         const QString prefs = m_folder + QStringLiteral("/preferences.json");
         static const QRegularExpression stored(QStringLiteral("\"face_a_theme_mode\"\\s*:\\s*\"light\""));
         QVERIFY(QTest::qWaitFor(
@@ -443,7 +447,7 @@ private slots:
             QTest::qWaitFor([&] { return !preferences().contains(QStringLiteral("example.test")); }, kSettleLimitMs),
             qPrintable(preferences()));
         QVERIFY(m_program.clickNamed(QStringLiteral("dnsHistoryButton")));
-        QVERIFY2(waitForText(QStringLiteral("📥 暂无历史记录"), kSettleLimitMs), qPrintable(allTexts()));
+        QVERIFY2(waitForText(QStringLiteral("暂无历史记录"), kSettleLimitMs), qPrintable(allTexts()));
     }
 
     void cleanupTestCase() { m_program.close(); }

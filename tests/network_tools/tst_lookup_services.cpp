@@ -1,5 +1,6 @@
 // The WHOIS service and the network-information service against the stand-in's tools host and
 // loopback listeners, on the real clock (a few seconds in all).
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QtTest>
 
@@ -189,9 +190,17 @@ private slots:
         const auto ok = test::await(service.testConnection(QStringLiteral("127.0.0.1"), open.serverPort()), 10000);
         QVERIFY(ok.has_value());
         QVERIFY(*ok >= 0 && *ok < 5000);
-        QVERIFY(!test::await(service.testConnection(QStringLiteral("127.0.0.1"), refused), 10000));
+        // A refusal is said as such, and comes at once: no "超时".
+        QElapsedTimer timer;
+        timer.start();
+        const auto refusal = test::await(service.testConnection(QStringLiteral("127.0.0.1"), refused), 10000);
+        QVERIFY(!refusal);
+        QCOMPARE(refusal.error(), QStringLiteral("拒绝连接"));
+        QVERIFY(timer.elapsed() < 1000);
         QVERIFY(!test::await(service.testConnection(QStringLiteral("no-such-host.invalid"), 443), 10000));
-        QVERIFY(!test::await(service.testConnection(QStringLiteral("127.0.0.1"), 70000), 10000));
+        const auto badPort = test::await(service.testConnection(QStringLiteral("127.0.0.1"), 70000), 10000);
+        QVERIFY(!badPort);
+        QCOMPARE(badPort.error(), QStringLiteral("无法连接"));
     }
 };
 

@@ -1,8 +1,12 @@
+#include <QSignalSpy>
 #include <QtTest>
 #include <algorithm>
 
 #include "app/feature/network_tools/data/ping_test_service.h"
 #include "app/feature/network_tools/data/port_scan_service.h"
+#include "app/feature/network_tools/model/host_input.h"
+#include "app/feature/network_tools/notifier/ping_test_controller.h"
+#include "app/feature/network_tools/notifier/port_scan_controller.h"
 #include "tests/network_tools/loopback_listeners.h"
 #include "tests/support/await.h"
 #include "tests/support/fake_clock.h"
@@ -13,11 +17,11 @@ using namespace tavrel::tools;
 namespace {
 
 /// Names and ports as a test scripts them, on the fake clock. Unscripted names are taken as
-/// literal addresses; unscripted ports refuse after 1 ms.
+/// literal addresses; unscripted ports refuse after 1 ms (the host's own answer).
 class FakeSockets final : public ToolSockets {
 public:
     struct Answer {
-        ConnectOutcome outcome = ConnectOutcome::socketError;
+        ConnectOutcome outcome = ConnectOutcome::refused;
         qint64 ms = 1;
         QString error = QStringLiteral("Connection refused");
     };
@@ -228,24 +232,42 @@ private slots:
         QTest::addColumn<qint64>("port");
         QTest::addColumn<QString>("error");
         QTest::addColumn<int>("attempts");
-        const int connected = int(ConnectOutcome::connected), refused = int(ConnectOutcome::socketError),
-                  timeout = int(ConnectOutcome::timedOut), other = int(ConnectOutcome::otherError);
+        QTest::addColumn<bool>("refused");
+        const int connected = int(ConnectOutcome::connected), refused = int(ConnectOutcome::refused),
+                  unreachable = int(ConnectOutcome::socketError), timeout = int(ConnectOutcome::timedOut),
+                  other = int(ConnectOutcome::otherError);
         QTest::newRow("second port covers its own time")
-            << refused << connected << true << 30LL << 8443LL << QString() << 2;
-        QTest::newRow("silence, then an answer") << timeout << connected << true << 30LL << 8443LL << QString() << 2;
-        QTest::newRow("both refuse: the real reason")
-            << refused << refused << false << 0LL << 8443LL << "Connection refused" << 2;
-        QTest::newRow("second silent") << refused << timeout << false << 0LL << 8443LL << "Connection timeout" << 2;
-        QTest::newRow("other failure stops") << other << connected << false << 0LL << 8080LL << "bad address" << 1;
+            << unreachable << connected << true << 30LL << 8443LL << QString() << 2 << false;
+        QTest::newRow("silence, then an answer")
+            << timeout << connected << true << 30LL << 8443LL << QString() << 2 << false;
+        QTest::newRow("both unreachable: the real reason")
+            << unreachable << unreachable << false << 0LL << 8443LL << "Network unreachable" << 2 << false;
+        QTest::newRow("second silent") << unreachable << timeout << false << 0LL << 8443LL << "Connection timeout" << 2
+                                       << false;
+        QTest::newRow("other failure stops")
+            << other << connected << false << 0LL << 8080LL << "bad address" << 1 << false;
+        // The host's refusal is its answer: a reply in the refusal's time.
+        QTest::newRow("refused, then silent: the refusal answered")
+            << refused << timeout << true << 5LL << 8080LL << QString() << 2 << true;
+        QTest::newRow("refused twice: the first refusal")
+            << refused << refused << true << 5LL << 8080LL << QString() << 2 << true;
+        QTest::newRow("refused, then connected") << refused << connected << true << 30LL << 8443LL << QString() << 2
+                                                 << false;
+        QTest::newRow("unreachable, then refused")
+            << unreachable << refused << true << 30LL << 8443LL << QString() << 2 << true;
     }
     void pingProbeOutcomes()
     {
         QFETCH(int, first);
         QFETCH(int, second);
         PingTestService service(m_store, m_sockets, m_clock, {8080, 8443});
-        m_sockets->ports[8080] = {ConnectOutcome(first), 5,
-                                  first == 3 ? QStringLiteral("bad address") : QStringLiteral("Connection refused")};
-        m_sockets->ports[8443] = {ConnectOutcome(second), 30, QStringLiteral("Connection refused")};
+        const auto reason = [](int outcome) {
+            return outcome == int(ConnectOutcome::otherError)    ? QStringLiteral("bad address")
+                   : outcome == int(ConnectOutcome::socketError) ? QStringLiteral("Network unreachable")
+                                                                 : QStringLiteral("Connection refused");
+        };
+        m_sockets->ports[8080] = {ConnectOutcome(first), 5, reason(first)};
+        m_sockets->ports[8443] = {ConnectOutcome(second), 30, reason(second)};
         Recorded run;
         auto sub = ping(service, "10.0.0.1", 1, run);
         QVERIFY(runUntil([&] { return run.done; }));
@@ -254,8 +276,13 @@ private slots:
         QTEST(r.time, "time");
         QTEST(*r.port, "port");
         QTEST(r.error.value_or(QString()), "error");
+        QTEST(r.refused, "refused");
         QCOMPARE(r.ttl, r.success ? 64LL : 0LL);
         QTEST(int(m_sockets->attempts.size()), "attempts");
+        // A refused reply is stored as such and reads back the same.
+        const std::string text = encodeToolHistory(std::vector<PingStatistics>{
+            buildPingStatistics("h", "10.0.0.1", {r}, 1, m_clock.now())});
+        QCOMPARE(decodeToolHistory<PingStatistics>(text).value().front().results.front(), r);
     }
 
     void pingLookupFailures_data()
@@ -302,6 +329,100 @@ private slots:
         QCOMPARE(int(cancelled.results().size()), 1);
         QVERIFY(!cancelled.done);
         QCOMPARE(int(m_sockets->attempts.size()), 1);
+    }
+
+    void hostInput_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("problem"); // a part of the message; empty: accepted
+        QTest::newRow("name") << "example.com" << "";
+        QTest::newRow("single label") << "localhost" << "";
+        QTest::newRow("IPv4") << "8.8.8.8" << "";
+        QTest::newRow("IPv6") << "2001:db8::1" << "";
+        QTest::newRow("IPv6 in brackets") << "[::1]" << "";
+        QTest::newRow("internationalised name") << "例子.中国" << "";
+        QTest::newRow("trailing dot") << "example.com." << "";
+        QTest::newRow("address with a port") << "127.0.0.1:36381" << "端口";
+        QTest::newRow("name with a port") << "example.com:443" << "端口";
+        QTest::newRow("octet above 255") << "500.0.0.1" << "IP 地址无效";
+        QTest::newRow("three octets") << "10.0.1" << "IP 地址无效";
+        QTest::newRow("web address") << "http://exa mple!!" << "http://";
+        QTest::newRow("blank inside") << "exa mple" << "空格";
+        QTest::newRow("punctuation") << "exa_mple!!" << "主机名无效";
+        QTest::newRow("empty label") << "a..b" << "主机名无效";
+        QTest::newRow("label of 64") << QString(64, u'a') + ".com" << "主机名无效";
+    }
+    void hostInput()
+    {
+        QFETCH(QString, host);
+        QFETCH(QString, problem);
+        const auto found = hostInputProblem(host);
+        if (problem.isEmpty()) QVERIFY2(!found, qPrintable(found.value_or(QString())));
+        else QVERIFY2(found && found->contains(problem), qPrintable(found.value_or(QStringLiteral("(accepted)"))));
+    }
+
+    // The ping page: a host that is no host is refused before anything is sent; a name without
+    // an address is a failure to show, not a run of ten lost probes, and enters no history.
+    void pingPageRefusesAndFails()
+    {
+        auto service = std::make_shared<PingTestService>(m_store, m_sockets, m_clock);
+        service->init();
+        di::Container c({pingTestServiceProvider.overrideWithValue(service)});
+        PingTestController page;
+        QSignalSpy messages(&page, &PingTestController::message);
+        page.setContainer(&c);
+        QVERIFY(runUntil([&] { return page.status() == u"ready"; }));
+
+        page.setHost(QStringLiteral("127.0.0.1:36381"));
+        page.startPing();
+        QCOMPARE(page.view(), QStringLiteral("form"));
+        QVERIFY(page.failure().contains(QStringLiteral("端口")));
+        QCOMPARE(m_sockets->lookups, 0);
+
+        m_sockets->names["no-such-host.invalid"] = std::vector<QHostAddress>{};
+        page.setHost(QStringLiteral("no-such-host.invalid"));
+        page.startPing();
+        QVERIFY(runUntil([&] { return !page.running(); }));
+        QCOMPARE(page.view(), QStringLiteral("form"));
+        QCOMPARE(page.failure(), QStringLiteral("测试失败: 无法解析主机名"));
+        QVERIFY(page.stats().isEmpty());
+        QVERIFY(service->getHistory().empty());
+        QVERIFY(m_sockets->attempts.empty());
+        QCOMPARE(messages.last().at(0).toString(), QStringLiteral("测试失败: 无法解析主机名"));
+    }
+
+    // "取消" keeps what was measured: the probes made count as sent, none of those never made.
+    void pingCancelKeepsTheProbesMade()
+    {
+        auto service = std::make_shared<PingTestService>(m_store, m_sockets, m_clock);
+        service->init();
+        di::Container c({pingTestServiceProvider.overrideWithValue(service)});
+        m_sockets->ports[80] = {ConnectOutcome::connected, 10, {}};
+        PingTestController page;
+        page.setContainer(&c);
+        QVERIFY(runUntil([&] { return page.status() == u"ready"; }));
+        page.setHost(QStringLiteral("127.0.0.1"));
+        page.startPing();
+        QVERIFY(runUntil([&] { return page.results().size() == 3; }));
+        page.cancelRun();
+        QCOMPARE(page.view(), QStringLiteral("result"));
+        const QVariantMap stats = page.stats();
+        QCOMPARE(stats["transmitted"].toLongLong(), 3LL);
+        QCOMPARE(stats["received"].toLongLong(), 3LL);
+        QCOMPARE(stats["loss"].toString(), QStringLiteral("0.0%"));
+        m_clock.advance(Millis(20000));
+        QCOMPARE(page.results().size(), 3);
+        QCOMPARE(int(service->getHistory().size()), 1);
+        QCOMPARE(service->getHistory().front().transmitted, 3LL);
+
+        // Cancelled before any probe: back to the form, nothing stored.
+        page.resetToConfig();
+        m_sockets->ports[80] = {ConnectOutcome::timedOut, 0, {}};
+        page.startPing();
+        page.cancelRun();
+        QCOMPARE(page.view(), QStringLiteral("form"));
+        m_clock.advance(Millis(20000));
+        QCOMPARE(int(service->getHistory().size()), 1);
     }
 
     void pingHistory()
@@ -466,6 +587,92 @@ private slots:
         QVERIFY(service.getHistory().empty());
     }
 
+    // The port-scan page checks its input before anything is sent, scans each mode's own list,
+    // and "停止" ends a scan: no batch after it, nothing stored.
+    void portScanPage_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QString>("message"); // empty: the scan runs
+        QTest::addColumn<int>("ports");
+        QTest::newRow("quick") << "127.0.0.1" << 0 << "" << "" << "" << 20;
+        QTest::newRow("common ports") << "127.0.0.1" << 1 << "" << "" << "" << 38;
+        QTest::newRow("custom") << "127.0.0.1" << 2 << "80" << "82" << "" << 3;
+        QTest::newRow("letters and no end") << "127.0.0.1" << 2 << "abc" << "" << "请输入结束端口" << 0;
+        QTest::newRow("letters") << "127.0.0.1" << 2 << "abc" << "80" << "起始端口必须是整数" << 0;
+        QTest::newRow("no start") << "127.0.0.1" << 2 << " " << "80" << "请输入起始端口" << 0;
+        QTest::newRow("fraction") << "127.0.0.1" << 2 << "1" << "80.5" << "结束端口必须是整数" << 0;
+        QTest::newRow("backwards") << "127.0.0.1" << 2 << "100" << "50" << "扫描失败: 起始端口不能大于结束端口" << 0;
+        QTest::newRow("beyond 65535") << "127.0.0.1" << 2 << "1" << "70000" << "扫描失败: 端口须在 1 到 65535 之间"
+                                      << 0;
+        QTest::newRow("no address") << "500.0.0.1" << 0 << "" << "" << "IP 地址无效" << 0;
+        QTest::newRow("blank") << "  " << 0 << "" << "" << "请输入主机地址" << 0;
+    }
+    void portScanPage()
+    {
+        QFETCH(QString, host);
+        QFETCH(int, mode);
+        QFETCH(QString, message);
+        QFETCH(int, ports);
+        auto service = std::make_shared<PortScanService>(m_store, m_sockets, m_clock);
+        service->init();
+        di::Container c({portScanServiceProvider.overrideWithValue(service)});
+        PortScanController page;
+        QSignalSpy messages(&page, &PortScanController::message);
+        page.setContainer(&c);
+        QVERIFY(runUntil([&] { return page.status() == u"ready"; }));
+        page.setHost(host);
+        page.setMode(mode);
+        QFETCH(QString, start);
+        QFETCH(QString, end);
+        page.setStartPort(start);
+        page.setEndPort(end);
+        page.scan();
+        if (!message.isEmpty()) {
+            QVERIFY(!page.scanning());
+            QVERIFY2(messages.size() == 1 && messages.first().at(0).toString().startsWith(message),
+                     qPrintable(messages.isEmpty() ? QString() : messages.first().at(0).toString()));
+            QCOMPARE(m_sockets->lookups, 0);
+            return;
+        }
+        QVERIFY(runUntil([&] { return !page.scanning(); }));
+        QCOMPARE(int(m_sockets->attempts.size()), ports);
+        QCOMPARE(page.summary()["totalPorts"].toLongLong(), qint64(ports));
+        if (mode == 1) {
+            QCOMPARE(m_sockets->attempts.front().second, 21);
+            QCOMPARE(m_sockets->attempts.back().second, int(extendedCommonPorts().back().port));
+        }
+    }
+
+    void portScanStop()
+    {
+        auto service = std::make_shared<PortScanService>(m_store, m_sockets, m_clock);
+        service->init();
+        di::Container c({portScanServiceProvider.overrideWithValue(service)});
+        for (int p = 1000; p < 1030; ++p) m_sockets->ports[p] = {ConnectOutcome::timedOut, 0, {}};
+        PortScanController page;
+        QSignalSpy messages(&page, &PortScanController::message);
+        page.setContainer(&c);
+        QVERIFY(runUntil([&] { return page.status() == u"ready"; }));
+        page.setHost(QStringLiteral("127.0.0.1"));
+        page.setMode(2);
+        page.setStartPort(QStringLiteral("1000"));
+        page.setEndPort(QStringLiteral("1029"));
+        page.scan();
+        QVERIFY(page.scanning());
+        QVERIFY(runUntil([&] { return !m_sockets->attempts.empty(); }));
+        page.stop();
+        QVERIFY(!page.scanning());
+        QCOMPARE(page.buttonText(), QStringLiteral("开始扫描"));
+        QCOMPARE(messages.last().at(0).toString(), QStringLiteral("扫描已停止"));
+        m_clock.advance(Millis(20000));
+        QCOMPARE(int(m_sockets->attempts.size()), 10);
+        QVERIFY(!page.hasSummary());
+        QVERIFY(service->getHistory().empty());
+    }
+
     // 25 ports in batches of 10, 10 and 5; a cancel after the first batch starts no other.
     void batchesAndCancel()
     {
@@ -501,9 +708,13 @@ private slots:
             test::await(sockets.connect(QHostAddress::LocalHost, server.serverPort(), Millis(2000)), 5000);
         QCOMPARE(open.outcome, ConnectOutcome::connected);
 
+        // A refusal ends the attempt at once: it is the host's answer, no time-out.
         const quint16 refusing = test::refusingPort();
+        QElapsedTimer refusal;
+        refusal.start();
         const auto refused = test::await(sockets.connect(QHostAddress::LocalHost, refusing, Millis(2000)), 5000);
-        QCOMPARE(refused.outcome, ConnectOutcome::socketError);
+        QCOMPARE(refused.outcome, ConnectOutcome::refused);
+        QVERIFY2(refusal.elapsed() < 1000 && refused.elapsedMicros < 1000000, qPrintable(QString::number(refusal.elapsed())));
         QVERIFY(!refused.error.isEmpty());
         QVERIFY(refused.error != QStringLiteral("Connection timeout"));
 

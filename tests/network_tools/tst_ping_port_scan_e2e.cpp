@@ -1,7 +1,8 @@
 // Face A's ping and port-scan tools in the real program, offscreen, driven by clicks against
 // listeners this test opens on loopback (the probe ports come from the settings, since 80 and
 // 443 cannot be bound here). Ping: five probes with no loss, their chart points and cards, a
-// history card; a cancelled run stores nothing; a name that does not resolve fails. Port scan:
+// history card; a cancelled run keeps the probes it made; a host with a port is refused and a
+// name that does not resolve fails without a record. Port scan:
 // open, refused and silent (full accept queue) ports, progress by batches of ten, and a scan
 // that stops when its page goes. Real clock: about 40 s.
 //
@@ -130,7 +131,8 @@ private slots:
         QCOMPARE(historyCards(QStringLiteral("pingHistoryButton"), QStringLiteral("pingHistoryCard")), 1);
     }
 
-    void pingCancelStoresNothing()
+    // "取消" keeps the probes made: they show as the result and enter the history.
+    void pingCancelKeepsWhatWasMeasured()
     {
         QVERIFY(m_program.clickNamed(QStringLiteral("pingAgainButton")));
         QVERIFY(waitForText(QStringLiteral("开始测试"), kSettleLimitMs, true));
@@ -138,23 +140,31 @@ private slots:
         QVERIFY(m_program.clickNamed(QStringLiteral("pingStartButton")));
         QVERIFY(waitForText(QStringLiteral("测试中 1 / 5"), kSettleLimitMs));
         QVERIFY(m_program.clickNamed(QStringLiteral("pingCancelButton")));
-        QVERIFY(waitForText(QStringLiteral("开始测试"), kSettleLimitMs, true));
-        QTest::qWait(4000); // what the cancelled run would have done by now
-        QVERIFY(waitForText(QStringLiteral("开始测试"), 100, true));
-        QCOMPARE(historyCards(QStringLiteral("pingHistoryButton"), QStringLiteral("pingHistoryCard")), 1);
+        QVERIFY2(waitForText(QStringLiteral("重新测试"), kSettleLimitMs, true), qPrintable(allTexts()));
+        const int sent = textOf(QStringLiteral("pingSent")).toInt();
+        QVERIFY2(sent >= 1 && sent < 5, qPrintable(textOf(QStringLiteral("pingSent"))));
+        QCOMPARE(textOf(QStringLiteral("pingReceived")), QString::number(sent));
+        QCOMPARE(textOf(QStringLiteral("pingLoss")), QStringLiteral("0.0%"));
+        QCOMPARE(historyCards(QStringLiteral("pingHistoryButton"), QStringLiteral("pingHistoryCard")), 2);
     }
 
+    // A host that is no host is refused before anything is sent; a name without an address
+    // is a failure, not "5 sent / 0 received", and enters no history.
     void pingUnresolvable()
     {
+        QVERIFY(m_program.clickNamed(QStringLiteral("pingAgainButton")));
+        QVERIFY(waitForText(QStringLiteral("开始测试"), kSettleLimitMs, true));
+        type(QStringLiteral("pingHostField"), QStringLiteral("127.0.0.1:36381"));
+        QVERIFY(m_program.clickNamed(QStringLiteral("pingStartButton")));
+        QVERIFY2(waitForText(QStringLiteral("不要带端口号"), kSettleLimitMs, true), qPrintable(allTexts()));
+        QVERIFY(!waitForText(QStringLiteral("测试中"), 300, true));
+
         type(QStringLiteral("pingHostField"), QStringLiteral("no-such-host.invalid"));
         QVERIFY(m_program.clickNamed(QStringLiteral("pingStartButton")));
         QVERIFY2(waitForText(QStringLiteral("测试失败: "), kSettleLimitMs, true), qPrintable(allTexts()));
-        QVERIFY(waitForText(QStringLiteral("重新测试"), kSettleLimitMs, true));
-        QCOMPARE(textOf(QStringLiteral("pingSent")), QStringLiteral("5"));
-        QCOMPARE(textOf(QStringLiteral("pingReceived")), QStringLiteral("0"));
-        QCOMPARE(textOf(QStringLiteral("pingLoss")), QStringLiteral("100.0%"));
+        QVERIFY(waitForText(QStringLiteral("开始测试"), kSettleLimitMs, true));
+        QCOMPARE(shownCount(QStringLiteral("pingSent")), 0);
         QCOMPARE(shownCount(QStringLiteral("pingChartPoint")), 0);
-        QTest::qWait(4200); // the snack bar goes
         QCOMPARE(historyCards(QStringLiteral("pingHistoryButton"), QStringLiteral("pingHistoryCard")), 2);
     }
 
@@ -189,7 +199,7 @@ private slots:
         QStringList seen;
         QElapsedTimer timer;
         timer.start();
-        while (timer.elapsed() < 15000) {
+        while (timer.elapsed() < kSettleLimitMs) {
             const QString percent = textOf(QStringLiteral("portScanPercent"));
             const bool scanning = findNamed(m_program.root(), QStringLiteral("portScanPercent"))->isVisible();
             if (!scanning && !seen.isEmpty()) break;
@@ -205,6 +215,34 @@ private slots:
         QCOMPARE(shownCount(QStringLiteral("portScanPortCard")), 2);
         QVERIFY(waitForText(QStringLiteral("端口 %1").arg(base + 1), kSettleLimitMs));
         QVERIFY(waitForText(QStringLiteral("未知服务"), kSettleLimitMs));
+        QCOMPARE(historyCards(QStringLiteral("portScanHistoryButton"), QStringLiteral("portScanHistoryCard")), 1);
+
+        // Start "abc" with an empty end is refused with a message, nothing scanned.
+        type(QStringLiteral("portScanStartField"), QStringLiteral("abc"));
+        QQuickItem* endField = findNamed(m_program.root(), QStringLiteral("portScanEndField"));
+        QVERIFY(endField);
+        QVERIFY(m_program.clickNamed(QStringLiteral("portScanEndField")));
+        QTest::keyClick(m_program.window(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(m_program.window(), Qt::Key_Backspace);
+        QTRY_COMPARE(endField->property("text").toString(), QString());
+        QVERIFY(m_program.clickNamed(QStringLiteral("portScanButton")));
+        QVERIFY2(waitForText(QStringLiteral("请输入结束端口"), kSettleLimitMs), qPrintable(allTexts()));
+        QCOMPARE(historyCards(QStringLiteral("portScanHistoryButton"), QStringLiteral("portScanHistoryCard")), 1);
+        type(QStringLiteral("portScanStartField"), QString::number(base));
+
+        // "停止" ends a scan: the third batch is never tried and nothing is stored.
+        QTcpServer stopped;
+        QVERIFY(stopped.listen(QHostAddress::LocalHost, quint16(base + 27)));
+        int stoppedConnections = 0;
+        connect(&stopped, &QTcpServer::newConnection, this, [&] { ++stoppedConnections; });
+        type(QStringLiteral("portScanEndField"), QString::number(base + 29));
+        QVERIFY(m_program.clickNamed(QStringLiteral("portScanButton")));
+        QVERIFY(waitForText(QStringLiteral("扫描中... 端口 -"), kSettleLimitMs, true));
+        QVERIFY(m_program.clickNamed(QStringLiteral("portScanStopButton")));
+        QVERIFY2(waitForText(QStringLiteral("扫描已停止"), kSettleLimitMs), qPrintable(allTexts()));
+        QVERIFY(waitForText(QStringLiteral("开始扫描"), kSettleLimitMs, true));
+        QTest::qWait(6000); // what the stopped scan's later batches would have taken
+        QCOMPARE(stoppedConnections, 0);
         QCOMPARE(historyCards(QStringLiteral("portScanHistoryButton"), QStringLiteral("portScanHistoryCard")), 1);
 
         // Thirty ports, three batches; leaving during the first stops the scan: the listener in

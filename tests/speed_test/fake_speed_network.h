@@ -21,6 +21,8 @@ public:
     std::function<std::optional<double>(int)> roundTrip = [](int) { return std::optional<double>(10.0); };
     qint64 downloadPart = 125000; ///< bytes per 50 ms: 20 Mbps
     qint64 uploadPart = 62500; ///< 10 Mbps
+    /// When set, the bytes of a download's part n (from 0) instead of downloadPart: bursts.
+    std::function<qint64(int)> downloadPartAt;
     /// When set, a transfer fails with it on its first part.
     QString transferError;
 
@@ -46,14 +48,16 @@ public:
     {
         ++transfersStarted;
         urls.push_back(url);
-        const qint64 part = direction == speed_test::TransferDirection::download ? downloadPart : uploadPart;
-        return std::make_unique<Transfer>(*this, part, std::move(onBytes), std::move(onError));
+        const bool down = direction == speed_test::TransferDirection::download;
+        std::function<qint64(int)> part = [fixed = down ? downloadPart : uploadPart](int) { return fixed; };
+        if (down && downloadPartAt) part = downloadPartAt;
+        return std::make_unique<Transfer>(*this, std::move(part), std::move(onBytes), std::move(onError));
     }
 
 private:
     class Transfer final : public speed_test::SpeedTransfer {
     public:
-        Transfer(FakeSpeedNetwork& net, qint64 part, std::function<void(qint64)> onBytes,
+        Transfer(FakeSpeedNetwork& net, std::function<qint64(int)> part, std::function<void(qint64)> onBytes,
                  std::function<void(QString)> onError)
             : m_net(&net), m_part(part), m_onBytes(std::move(onBytes)), m_onError(std::move(onError))
         {
@@ -69,11 +73,12 @@ private:
                 m_onError(m_net->transferError);
                 return;
             }
-            m_onBytes(m_part);
+            m_onBytes(m_part(m_ticks++));
             m_timer = m_net->m_clock->schedule(Millis(50), [this] { tick(); });
         }
         FakeSpeedNetwork* m_net;
-        qint64 m_part;
+        std::function<qint64(int)> m_part;
+        int m_ticks = 0;
         std::function<void(qint64)> m_onBytes;
         std::function<void(QString)> m_onError;
         std::unique_ptr<TimerHandle> m_timer;

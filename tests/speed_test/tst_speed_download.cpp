@@ -9,6 +9,7 @@
 
 #include "app/feature/speed_test/data/http_download_stream.h"
 #include "app/feature/speed_test/data/speed_test_network.h"
+#include "tests/support/await.h"
 
 using namespace tavrel::speed_test;
 
@@ -262,6 +263,24 @@ private slots:
     }
 
     // A redirect is followed to where it points, and the file read there.
+    // The latency probes: a refused connection is the host's answer and counts with its time;
+    // only silence is a loss.
+    void probeCountsARefusal()
+    {
+        QtSpeedTestNetwork network{QSslConfiguration::defaultConfiguration()};
+        QTcpServer open;
+        QVERIFY(open.listen(QHostAddress::LocalHost, 0));
+        const auto reached = tavrel::test::await(network.connectOnce(QHostAddress::LocalHost, open.serverPort(), tavrel::Millis(2000)), 5000);
+        QVERIFY(reached && *reached >= 0);
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        const auto refused = tavrel::test::await(network.connectOnce(QHostAddress::LocalHost, port, tavrel::Millis(2000)), 5000);
+        QVERIFY(refused.has_value());
+        QVERIFY2(*refused >= 0 && *refused < 1000, qPrintable(QString::number(*refused)));
+    }
+
     void downloadFollowsARedirect()
     {
         ScriptedServer server([](int n) {

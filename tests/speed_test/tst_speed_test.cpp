@@ -449,6 +449,49 @@ private slots:
         QVERIFY(!w.store->inner.get(kKey));
     }
 
+    // Each phase reports what it sustained after its first window, not its best 200 ms: a
+    // burst of 1.5 MB in one window of a 20 Mbps download shows as a short peak of 80 Mbps in
+    // a window but adds only its bytes to the phase's figure; the chart's last point is that
+    // figure.
+    void sustainedRate()
+    {
+        World w;
+        w.network->downloadPartAt = [](int part) { return part == 9 ? qint64(1500000) : qint64(125000); };
+        std::vector<SpeedDataPoint> samples;
+        auto sub = w.service->speedStream()->listen([&](const auto& e) {
+            if (e) samples.push_back(*e);
+        });
+        const auto result = test::runOnClock(
+            w.service->startSpeedTest(SpeedTestType::download, [](double, const QString&) {}), w.clock);
+        QVERIFY(result);
+        // 19 windows after the first: 19 × 500 000 bytes plus the burst's extra 1 375 000, over 3.8 s.
+        const double sustained = (19.0 * 500000 + 1375000) * 8 / 3800.0 / 1000.0;
+        QVERIFY2(qAbs(result->downloadSpeed - sustained) < 0.01, qPrintable(QString::number(result->downloadSpeed)));
+        QCOMPARE(result->uploadSpeed, 10.0);
+        QCOMPARE(samples[19].downloadSpeed, result->downloadSpeed);
+        for (const SpeedDataPoint& p : samples) QVERIFY(p.downloadSpeed < 80);
+    }
+
+    // After a finished run, another type brings back the start for that type (its result is
+    // not shown under the new chip); a run under way is not touched by a change of type.
+    void anotherTypeAfterARun()
+    {
+        World w;
+        SpeedTestPageController page;
+        page.setContainer(w.container.get());
+        page.start();
+        QVERIFY(test::advanceUntil(w.clock, [&] { return page.view() == u"completed"; }));
+        page.selectType(int(SpeedTestType::comprehensive)); // the selected chip: nothing changes
+        QCOMPARE(page.view(), QStringLiteral("completed"));
+        page.selectType(int(SpeedTestType::video));
+        QCOMPARE(page.view(), QStringLiteral("idle"));
+        QVERIFY(page.result().isEmpty());
+        QCOMPARE(page.sampleCount(), 0);
+        page.start();
+        QVERIFY(test::advanceUntil(w.clock, [&] { return page.view() == u"completed"; }));
+        QCOMPARE(w.stored().front().type, SpeedTestType::video);
+    }
+
     // A failed run shows "测速失败" with its reason; "重新测试" goes back to idle.
     void pageShowsAFailure()
     {
@@ -463,8 +506,9 @@ private slots:
         QCOMPARE(page.view(), QStringLiteral("idle"));
     }
 
-    // The records page shows the stored runs with their averages; filtering leaves the
-    // averages alone; a failed load shows the empty state and says why instead of spinning.
+    // The records page shows the stored runs with their averages; a filter narrows the averages
+    // with the cards, and a filter that shows nothing says so instead of inviting a first test;
+    // a failed load shows the empty state and says why instead of spinning.
     void recordsPage()
     {
         World w;
@@ -481,11 +525,18 @@ private slots:
         QCOMPARE(page.statsTitle(), QStringLiteral("平均数据 (2/300 条记录)"));
         QCOMPARE(page.averagePing(), QStringLiteral("12 ms"));
         QCOMPARE(page.averageDownload(), QStringLiteral("52.0 Mbps"));
+        page.tapFilter(int(SpeedTestType::website));
+        QCOMPARE(page.averageDownload(), QStringLiteral("10.5 Mbps"));
+        QCOMPARE(page.averagePing(), QStringLiteral("13 ms"));
+        QVERIFY(page.statsTitle().endsWith(QStringLiteral("(1/300 条记录)")));
         page.tapFilter(int(SpeedTestType::gaming));
         QCOMPARE(page.view(), QStringLiteral("empty"));
-        QCOMPARE(page.averagePing(), QStringLiteral("12 ms"));
+        QVERIFY(!page.hasShownRecords());
+        QVERIFY(page.emptyHint() != QStringLiteral("开始您的第一次测速吧"));
+        QVERIFY(page.emptyTitle().contains(label(SpeedTestType::gaming)));
         page.tapFilter(int(SpeedTestType::gaming)); // the selected chip again: all
         QCOMPARE(page.filter(), -1);
+        QCOMPARE(page.emptyHint(), QStringLiteral("开始您的第一次测速吧")); // the text of no record at all
         page.tapFilter(int(SpeedTestType::website));
         QCOMPARE(page.cards().size(), 1);
         QStringList labels;

@@ -240,9 +240,16 @@ private slots:
         QVERIFY(!m_program.itemsWithText(QStringLiteral("0.00%")).isEmpty());
         QVERIFY(m_program.itemsWithText(QStringLiteral("优秀")).size() >= 2);
 
-        QVERIFY(type(QStringLiteral("diagnostics-server"), QStringLiteral("127.0.0.1:%1").arg(closedPort())));
+        // A closed port's refusal is the host's answer: no loss.
+        const QString closed = QStringLiteral("127.0.0.1:%1").arg(closedPort());
+        QVERIFY(type(QStringLiteral("diagnostics-server"), closed));
         QVERIFY(m_program.click(QStringLiteral("开始诊断")));
-        QVERIFY2(waitForText(QStringLiteral("100.00%"), kSettleLimitMs), qPrintable(allTexts()));
+        // The new result names the closed port as its server and its address.
+        QVERIFY2(QTest::qWaitFor([&] { return m_program.itemsWithText(closed).size() >= 2; }, kSettleLimitMs),
+                 qPrintable(allTexts()));
+        QVERIFY2(gone(QStringLiteral("诊断中...")), qPrintable(allTexts()));
+        QVERIFY2(m_program.itemsWithText(QStringLiteral("100.00%")).isEmpty(), qPrintable(allTexts()));
+        QVERIFY(!m_program.itemsWithText(QStringLiteral("0.00%")).isEmpty());
         QVERIFY(m_program.clickNamed(QStringLiteral("speed-test-back")));
         QVERIFY(gone(QStringLiteral("网络诊断工具")));
     }

@@ -87,9 +87,17 @@ Item {
                     height: 22
                     radius: 11
                     color: messageCard.tone
+                    AppSvgIcon {
+                        anchors.centerIn: parent
+                        visible: slot.kind === "success"
+                        assetName: "assets/icons/check.svg"
+                        size: 14
+                        color: "white"
+                    }
                     Text {
                         anchors.centerIn: parent
-                        text: slot.kind === "success" ? "✓" : slot.kind === "info" ? "i" : "!"
+                        visible: slot.kind !== "success"
+                        text: slot.kind === "info" ? "i" : "!"
                         color: "white"
                         font.pixelSize: 13
                         font.bold: true

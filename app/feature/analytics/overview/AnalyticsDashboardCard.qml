@@ -36,7 +36,7 @@ Rectangle {
                 Text {
                     id: badgeText
                     anchors.centerIn: parent
-                    text: "● " + card.badge
+                    text: "· " + card.badge
                     font.pixelSize: 11
                     color: "#4CAF50"
                 }

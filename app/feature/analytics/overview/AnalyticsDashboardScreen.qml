@@ -36,7 +36,10 @@ Rectangle {
             ToolButton {
                 id: rangeButton
                 objectName: "analyticsRangeButton"
-                text: "📅"
+                icon.source: AppIcons.url("assets/icons/calendar.svg")
+                icon.color: Theme.colors.onSurface
+                ToolTip.visible: hovered
+                ToolTip.text: "时间范围"
                 onClicked: rangeMenu.open()
                 Menu {
                     id: rangeMenu
@@ -46,7 +49,7 @@ Rectangle {
                         delegate: MenuItem {
                             required property var modelData
                             objectName: "analyticsRange_" + modelData.name
-                            text: (modelData.checked ? "✓ " : "🕒 ") + modelData.label
+                            text: (modelData.checked ? "· " : "  ") + modelData.label
                             onTriggered: controller.chooseRange(modelData.name)
                         }
                     }
@@ -54,7 +57,10 @@ Rectangle {
             }
             ToolButton {
                 objectName: "analyticsRefreshButton"
-                text: "⟳"
+                icon.source: AppIcons.url("assets/icons/refresh.svg")
+                icon.color: Theme.colors.onSurface
+                ToolTip.visible: hovered
+                ToolTip.text: "刷新"
                 onClicked: controller.refresh()
             }
         }
@@ -94,10 +100,10 @@ Rectangle {
             anchors.centerIn: parent
             width: parent.width - 48
             spacing: 12
-            Text {
+            AppSvgIcon {
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: "⚠"
-                font.pixelSize: 48
+                assetName: "assets/icons/warning.svg"
+                size: 48
                 color: Theme.colors.error
             }
             Text {

@@ -36,7 +36,7 @@ Rectangle {
             anchors.leftMargin: 8
             anchors.verticalCenter: parent.verticalCenter
             variant: "text"
-            text: "‹"
+            text: "返回"
             onClicked: Navigator.pop()
         }
         Text {

@@ -11,6 +11,7 @@
 
 #include "base/di/container.h"
 #include "base/di/notifier.h"
+#include "app/core/theme/app_theme.h"
 #include "base/preferences/preference_store.h"
 
 class QQmlEngine;
@@ -43,21 +44,38 @@ private:
 
 extern const di::NotifierProvider<FaceAThemeModeNotifier> faceAThemeModeNotifierProvider;
 
-/// The face A colours of one mode.
+/// The face A colours of one mode. Every text colour reads at WCAG AA (4.5:1) on the
+/// backgrounds it is drawn on: the page, cards, fields and chips.
 struct FaceAPalette {
     bool dark = true;
     QColor primary, onPrimary, primaryContainer, secondary, error, surface, onSurface, pageBackground;
     QColor textMain, textSecondary, fieldFill, snackBar, divider;
+    /// The accent as text and icons on the page, cards and fields (the accent itself is too
+    /// faint for text on the dark surfaces).
+    QColor accentText;
+    /// Hints in empty fields.
+    QColor placeholder;
+    /// Unselected chips and segments, and their text.
+    QColor chipFill, chipText;
+    /// Filled buttons, selected chips and segments, and their text.
+    QColor buttonFill, onButton;
+    /// Status text: good, worrying, failed.
+    QColor success, warning, danger;
+    /// The speed test's series as text: download, upload, latency.
+    QColor download, upload, latency;
+    bool operator==(const FaceAPalette&) const = default;
 };
+
+/// The WCAG contrast ratio of two opaque colours, from 1 to 21.
+double contrastRatio(const QColor& a, const QColor& b);
 /// `FaceATheme.getTheme`: the dark palette for dark, else the light one.
 FaceAPalette faceAPalette(FaceAThemeMode mode);
 
-/// The face A theme as the pages read it: `FaceATheme.dark`, `FaceATheme.primary`, ...; and
-/// `FaceATheme.toggle()` for the shell's theme button.
-class FaceAThemeController : public QObject {
+/// A palette as pages read it (`FaceATheme.textMain`, `PagePalette.surface`, ...).
+class FaceAPaletteObject : public QObject {
     Q_OBJECT
-    QML_NAMED_ELEMENT(FaceATheme)
-    QML_SINGLETON
+    QML_ELEMENT
+    QML_UNCREATABLE("the face A theme and the page palette are singletons")
     /// True in the dark mode.
     Q_PROPERTY(bool dark READ dark NOTIFY changed)
     Q_PROPERTY(QColor primary READ primary NOTIFY changed)
@@ -77,12 +95,21 @@ class FaceAThemeController : public QObject {
     Q_PROPERTY(QColor divider READ divider NOTIFY changed)
     /// The accent #6366F1 of both modes.
     Q_PROPERTY(QColor accent READ accent CONSTANT)
+    /// See FaceAPalette.
+    Q_PROPERTY(QColor accentText READ accentText NOTIFY changed)
+    Q_PROPERTY(QColor placeholder READ placeholder NOTIFY changed)
+    Q_PROPERTY(QColor chipFill READ chipFill NOTIFY changed)
+    Q_PROPERTY(QColor chipText READ chipText NOTIFY changed)
+    Q_PROPERTY(QColor buttonFill READ buttonFill NOTIFY changed)
+    Q_PROPERTY(QColor onButton READ onButton NOTIFY changed)
+    Q_PROPERTY(QColor success READ success NOTIFY changed)
+    Q_PROPERTY(QColor warning READ warning NOTIFY changed)
+    Q_PROPERTY(QColor danger READ danger NOTIFY changed)
+    Q_PROPERTY(QColor download READ download NOTIFY changed)
+    Q_PROPERTY(QColor upload READ upload NOTIFY changed)
+    Q_PROPERTY(QColor latency READ latency NOTIFY changed)
 public:
-    explicit FaceAThemeController(di::Container* container, QObject* parent = nullptr);
-    static FaceAThemeController* create(QQmlEngine* qml, QJSEngine* js);
-
-    /// Flips light and dark and stores the choice.
-    Q_INVOKABLE void toggle();
+    using QObject::QObject;
 
     bool dark() const { return m_palette.dark; }
     QColor primary() const { return m_palette.primary; }
@@ -98,16 +125,69 @@ public:
     QColor snackBar() const { return m_palette.snackBar; }
     QColor divider() const { return m_palette.divider; }
     QColor accent() const { return QColor(0x63, 0x66, 0xF1); }
+    QColor accentText() const { return m_palette.accentText; }
+    QColor placeholder() const { return m_palette.placeholder; }
+    QColor chipFill() const { return m_palette.chipFill; }
+    QColor chipText() const { return m_palette.chipText; }
+    QColor buttonFill() const { return m_palette.buttonFill; }
+    QColor onButton() const { return m_palette.onButton; }
+    QColor success() const { return m_palette.success; }
+    QColor warning() const { return m_palette.warning; }
+    QColor danger() const { return m_palette.danger; }
+    QColor download() const { return m_palette.download; }
+    QColor upload() const { return m_palette.upload; }
+    QColor latency() const { return m_palette.latency; }
 
 signals:
     void changed();
+
+protected:
+    /// Shows `next`; pages hear of it only when it differs.
+    void setPalette(const FaceAPalette& next);
+
+private:
+    FaceAPalette m_palette = faceAPalette(FaceAThemeMode::dark);
+};
+
+/// The face A theme as the pages read it: `FaceATheme.dark`, `FaceATheme.primary`, ...; and
+/// `FaceATheme.toggle()` for the shell's theme button.
+class FaceAThemeController : public tavrel::face_a::FaceAPaletteObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(FaceATheme)
+    QML_SINGLETON
+public:
+    explicit FaceAThemeController(di::Container* container, QObject* parent = nullptr);
+    static FaceAThemeController* create(QQmlEngine* qml, QJSEngine* js);
+
+    /// Flips light and dark and stores the choice.
+    Q_INVOKABLE void toggle();
 
 private:
     void refresh();
 
     QPointer<di::Container> m_container;
     di::Subscription m_mode;
-    FaceAPalette m_palette = faceAPalette(FaceAThemeMode::dark);
 };
+
+/// The palette of the pages both faces open (the speed test and its pages, the legal pages):
+/// face A's theme while face A shows, else the application theme's colours in the same roles.
+class PagePaletteController : public tavrel::face_a::FaceAPaletteObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(PagePalette)
+    QML_SINGLETON
+public:
+    explicit PagePaletteController(di::Container* container, QObject* parent = nullptr);
+    static PagePaletteController* create(QQmlEngine* qml, QJSEngine* js);
+
+private:
+    void refresh();
+
+    QPointer<di::Container> m_container;
+    std::vector<di::Subscription> m_watches;
+};
+
+/// The roles of an application theme, for the pages both faces open; the status and series
+/// colours are face A's of the same brightness.
+FaceAPalette pagePaletteOf(const ThemeData& theme);
 
 } // namespace tavrel::face_a

@@ -6,10 +6,11 @@ import Tavrel.App
 // Face A's shell: the page area (hub, HTTP, DNS, Ping) over the bottom bar with the theme
 // button. Tools opened from the hub are pushed above the whole shell (bar included); the shell
 // stays underneath, so going back finds the hub as it was.
-Rectangle {
+// The palette reaches every control below, the tab pages and the pushed tools alike.
+PalettePage {
     id: screen
 
-    color: FaceATheme.pageBackground
+    colors: FaceATheme
 
     StackView {
         id: tools
@@ -97,15 +98,15 @@ Rectangle {
                     anchors.leftMargin: 8
                     anchors.rightMargin: 8
                     spacing: 4
-                    FaceANavItem { label: "首页"; icon: "▦"; selected: shellPage.currentIndex === 0; onTapped: shellPage.currentIndex = 0 }
+                    FaceANavItem { label: "首页"; icon: "assets/icons/dashboard.svg"; selected: shellPage.currentIndex === 0; onTapped: shellPage.currentIndex = 0 }
                     FaceANavItem { label: "HTTP"; icon: "HTTP"; selected: shellPage.currentIndex === 1; onTapped: shellPage.currentIndex = 1 }
                     FaceANavItem { label: "DNS"; icon: "DNS"; selected: shellPage.currentIndex === 2; onTapped: shellPage.currentIndex = 2 }
-                    FaceANavItem { label: "Ping"; icon: "⌁"; selected: shellPage.currentIndex === 3; onTapped: shellPage.currentIndex = 3 }
-                    ToolButton {
+                    FaceANavItem { label: "Ping"; icon: "assets/icons/ping.svg"; selected: shellPage.currentIndex === 3; onTapped: shellPage.currentIndex = 3 }
+                    ToolIconButton {
                         objectName: "faceAThemeButton"
-                        text: FaceATheme.dark ? "☀" : "☾"
-                        palette.buttonText: FaceATheme.accent
-                        font.pixelSize: 20
+                        iconName: FaceATheme.dark ? "light-mode" : "dark-mode"
+                        tint: FaceATheme.accentText
+                        tip: FaceATheme.dark ? "切换到浅色" : "切换到深色"
                         onClicked: FaceATheme.toggle()
                     }
                 }

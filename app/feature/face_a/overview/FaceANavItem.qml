@@ -25,17 +25,17 @@ Rectangle {
     Column {
         anchors.centerIn: parent
         spacing: 2
-        Text {
+        FaceAMark {
             anchors.horizontalCenter: parent.horizontalCenter
-            text: item.icon
-            color: item.selected ? FaceATheme.accent : FaceATheme.textSecondary
+            icon: item.icon
+            tint: item.selected ? FaceATheme.accentText : FaceATheme.textSecondary
+            size: 18
             font.pixelSize: 12
-            font.bold: true
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
             text: item.label
-            color: item.selected ? FaceATheme.accent : FaceATheme.textSecondary
+            color: item.selected ? FaceATheme.accentText : FaceATheme.textSecondary
             font.weight: item.selected ? Font.DemiBold : Font.Normal
         }
     }

@@ -339,10 +339,10 @@ Item {
                                 [
                                     { key: "support", icon: "assets/icons/fa-headset.svg", glyph: "", title: "在线客服" },
                                     { key: "announcement", icon: "assets/icons/fa-info-circle.svg", glyph: "", title: "系统公告" },
-                                    { key: "feedback", icon: "", glyph: "✉", title: "问题反馈" }
+                                    { key: "feedback", icon: "assets/icons/email.svg", glyph: "", title: "问题反馈" }
                                 ],
                                 [
-                                    { key: "share", icon: "", glyph: "⤴", title: "分享给好友" }
+                                    { key: "share", icon: "assets/icons/share.svg", glyph: "", title: "分享给好友" }
                                 ]
                             ]
                             delegate: Rectangle {

@@ -141,7 +141,7 @@ AuthBackground {
             }
             Row {
                 spacing: 6
-                Text { text: "ⓘ"; color: AuthDesign.faint; font.pixelSize: 12 }
+                AppSvgIcon { assetName: "assets/icons/fa-info-circle.svg"; size: 12; color: AuthDesign.faint }
                 Text { text: "描述越具体，客服定位与处理越快"; color: AuthDesign.faint; font.pixelSize: 12 }
             }
             Rectangle { width: parent.width; height: 1; color: AuthDesign.hairline }

@@ -78,7 +78,7 @@ Item {
                         model: line.message.features || []
                         delegate: Text {
                             required property string modelData
-                            text: "✓ " + modelData
+                            text: "· " + modelData
                             color: "#6366F1"
                             font.pixelSize: 13
                         }

@@ -28,7 +28,7 @@ LegalPageFrame {
                     text: modelData
                     wrapMode: Text.Wrap
                     font: Theme.text.bodyMedium.font
-                    color: Theme.text.bodyMedium.color
+                    color: PagePalette.textMain
                 }
             }
             Column {
@@ -49,14 +49,14 @@ LegalPageFrame {
                             width: 4
                             height: 4
                             radius: 2
-                            color: Theme.text.bodyMedium.color
+                            color: PagePalette.textMain
                         }
                         Text {
                             width: section.width - 28
                             text: bullet.modelData
                             wrapMode: Text.Wrap
                             font: Theme.text.bodyMedium.font
-                            color: Theme.text.bodyMedium.color
+                            color: PagePalette.textMain
                         }
                     }
                 }

@@ -25,7 +25,7 @@ Column {
             wrapMode: Text.Wrap
             lineHeight: 1.3
             font: Theme.text.bodyMedium.font
-            color: Theme.text.bodyMedium.color
+            color: PagePalette.textMain
         }
     }
 }

@@ -3,7 +3,7 @@ import Tavrel.App
 
 // What the three legal pages share: the header with its back arrow and title, then a
 // scrolling body that starts with the update date and the page's introduction.
-Rectangle {
+PalettePage {
     id: frame
 
     property string title: ""
@@ -12,7 +12,7 @@ Rectangle {
     readonly property real contentWidth: frame.width - 32
     default property alias sections: sectionColumn.data
 
-    color: Theme.pageBackground
+    colors: PagePalette
 
     Item {
         id: header
@@ -31,7 +31,7 @@ Rectangle {
                 anchors.centerIn: parent
                 assetName: "assets/icons/arrow-back.svg"
                 size: 20
-                color: Theme.text.titleMedium.color
+                color: PagePalette.textMain
             }
             TapHandler {
                 onTapped: Navigator.pop()
@@ -46,13 +46,13 @@ Rectangle {
             text: frame.title
             elide: Text.ElideRight
             font: Theme.text.titleMedium.font
-            color: Theme.text.titleMedium.color
+            color: PagePalette.textMain
         }
         Rectangle {
             anchors.bottom: parent.bottom
             width: parent.width
             height: 1
-            color: Theme.components.dividerColor
+            color: PagePalette.divider
         }
     }
 
@@ -77,7 +77,7 @@ Rectangle {
                 text: LegalPageTexts.updateDate
                 wrapMode: Text.Wrap
                 font: Theme.text.bodySmall.font
-                color: Theme.components.hintColor
+                color: PagePalette.textSecondary
             }
             Text {
                 objectName: "legalIntro"
@@ -85,7 +85,7 @@ Rectangle {
                 text: frame.intro
                 wrapMode: Text.Wrap
                 font: Theme.text.bodyMedium.font
-                color: Theme.text.bodyMedium.color
+                color: PagePalette.textMain
             }
             Column {
                 id: sectionColumn

@@ -14,12 +14,12 @@ Row {
         width: 3
         height: 16
         radius: 1.5
-        color: Theme.colors.primary
+        color: PagePalette.accentText
     }
     Text {
         anchors.verticalCenter: parent.verticalCenter
         text: heading.text
         font: Theme.text.titleMedium.font
-        color: Theme.text.titleMedium.color
+        color: PagePalette.textMain
     }
 }

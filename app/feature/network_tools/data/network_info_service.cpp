@@ -148,22 +148,30 @@ QCoro::Task<std::optional<QString>> NetworkInfoService::getPublicIp()
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<qint64>> NetworkInfoService::testConnection(QString host, int port)
+QCoro::Task<std::expected<qint64, QString>> NetworkInfoService::testConnection(QString host, int port)
 {
     Clock* clock = m_clock;
-    if (port < 1 || port > 65535 || host.isEmpty()) co_return std::nullopt;
+    if (port < 1 || port > 65535 || host.isEmpty()) co_return std::unexpected(QStringLiteral("无法连接"));
     auto socket = std::make_unique<QTcpSocket>();
     socket->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
     QPointer<QTcpSocket> guard(socket.get());
     const qint64 startMs = clock->monotonicMs();
-    std::unique_ptr<TimerHandle> limit = clock->schedule(kConnectTimeout, [guard] {
+    auto timedOut = std::make_shared<bool>(false);
+    std::unique_ptr<TimerHandle> limit = clock->schedule(kConnectTimeout, [guard, timedOut] {
+        *timedOut = true;
         if (guard) guard->abort();
     });
     socket->connectToHost(host, quint16(port));
     while (socket->state() != QAbstractSocket::ConnectedState && socket->state() != QAbstractSocket::UnconnectedState)
         co_await qCoro(socket.get(), &QAbstractSocket::stateChanged);
     limit.reset();
-    if (socket->state() != QAbstractSocket::ConnectedState) co_return std::nullopt;
+    if (socket->state() != QAbstractSocket::ConnectedState) {
+        // A refusal comes at once from the host: it is no time-out.
+        if (*timedOut) co_return std::unexpected(QStringLiteral("超时"));
+        if (socket->error() == QAbstractSocket::ConnectionRefusedError) co_return std::unexpected(QStringLiteral("拒绝连接"));
+        if (socket->error() == QAbstractSocket::HostNotFoundError) co_return std::unexpected(QStringLiteral("无法解析"));
+        co_return std::unexpected(QStringLiteral("无法连接"));
+    }
     const qint64 elapsed = clock->monotonicMs() - startMs;
     // Nothing is sent: the connection is the measure.
     socket->abort();

@@ -2,6 +2,7 @@
 
 #include <QHostAddress>
 #include <QObject>
+#include <expected>
 #include <memory>
 
 #include <qcoro/qcorotask.h>
@@ -66,9 +67,10 @@ public:
     QCoro::Task<DeviceNetworkInfo> getNetworkInfo();
     /// The first usable answer of the providers, asked one after another; none when none gave one.
     QCoro::Task<std::optional<QString>> getPublicIp();
-    /// The time a TCP connection to host and port takes in whole milliseconds; none when none
-    /// was made (refused, unresolvable, or not within `kConnectTimeout`).
-    QCoro::Task<std::optional<qint64>> testConnection(QString host, int port);
+    /// The time a TCP connection to host and port takes in whole milliseconds; else why none
+    /// was made: "拒绝连接" (the host said no), "超时" (nothing within `kConnectTimeout`),
+    /// "无法解析" or "无法连接".
+    QCoro::Task<std::expected<qint64, QString>> testConnection(QString host, int port);
 
 private:
     ToolHttpClientFactory m_clients;

@@ -78,23 +78,27 @@ QCoro::Task<PingResult> PingTestService::probe(std::shared_ptr<ToolSockets> sock
 {
     PingResult result;
     result.sequence = sequence;
+    // A refusal comes from the host itself: it proves the host answered, and in how long. The
+    // next port is still tried for a connection; the first refusal stands when none comes.
+    std::optional<PingResult> refusal;
     for (std::size_t i = 0; i < ports.size(); ++i) {
         const quint16 port = ports[i];
-        // Each attempt is timed on its own: a success reports only the attempt that answered.
+        // Each attempt is timed on its own: a reply reports only the attempt that answered.
         const ConnectAttempt attempt = co_await sockets->connect(address, port, kPingConnectLimit);
         result.port = port;
-        if (attempt.outcome == ConnectOutcome::connected) {
-            result.time = attempt.elapsedMicros / 1000;
-            result.ttl = 64;
-            result.success = true;
-            result.error.reset();
-            co_return result;
+        if (attempt.outcome == ConnectOutcome::connected || attempt.outcome == ConnectOutcome::refused) {
+            PingResult reply{sequence, attempt.elapsedMicros / 1000, 64, true, std::nullopt, port,
+                             attempt.outcome == ConnectOutcome::refused};
+            if (!reply.refused) co_return reply;
+            if (!refusal) refusal = reply;
+            continue;
         }
         result.error =
             attempt.outcome == ConnectOutcome::timedOut ? QStringLiteral("Connection timeout") : attempt.error;
         // Only the network's refusal or silence makes the next port worth trying.
         if (attempt.outcome == ConnectOutcome::otherError) break;
     }
+    if (refusal) co_return *refusal;
     result.time = 0;
     result.ttl = 0;
     result.success = false;

@@ -68,11 +68,27 @@ QCoro::Task<std::expected<ScanSummary, QString>> PortScanService::scanPorts(QStr
     co_return summary;
 }
 
+namespace {
+std::vector<int> portsOf(const std::vector<CommonPort>& table)
+{
+    std::vector<int> ports;
+    for (const CommonPort& row : table) ports.push_back(row.port);
+    return ports;
+}
+} // namespace
+
 QCoro::Task<std::expected<ScanSummary, QString>> PortScanService::quickScan(QString host, ScanProgress progress,
                                                                             std::shared_ptr<ScanToken> token)
 {
-    std::vector<int> ports;
-    for (const CommonPort& row : commonPorts()) ports.push_back(row.port);
+    auto scan = scanPorts(std::move(host), portsOf(commonPorts()), std::move(progress), std::move(token));
+    auto outcome = co_await std::move(scan);
+    co_return outcome;
+}
+
+QCoro::Task<std::expected<ScanSummary, QString>> PortScanService::commonScan(QString host, ScanProgress progress,
+                                                                             std::shared_ptr<ScanToken> token)
+{
+    std::vector<int> ports = portsOf(extendedCommonPorts());
     auto scan = scanPorts(std::move(host), std::move(ports), std::move(progress), std::move(token));
     auto outcome = co_await std::move(scan);
     co_return outcome;
@@ -105,6 +121,7 @@ QCoro::Task<PortScanResult> PortScanService::scanPort(std::shared_ptr<ToolSocket
         result.status = PortStatus::open;
         result.responseTime = attempt.elapsedMicros / 1000;
         break;
+    case ConnectOutcome::refused:
     case ConnectOutcome::socketError:
         result.status = PortStatus::closed;
         result.responseTime = attempt.elapsedMicros / 1000;

@@ -49,6 +49,9 @@ public:
     /// The 20 well-known ports, in table order.
     QCoro::Task<std::expected<ScanSummary, QString>> quickScan(QString host, ScanProgress progress,
                                                                std::shared_ptr<ScanToken> token = {});
+    /// The ports of "常用端口" (extendedCommonPorts), in table order.
+    QCoro::Task<std::expected<ScanSummary, QString>> commonScan(QString host, ScanProgress progress,
+                                                                std::shared_ptr<ScanToken> token = {});
     /// Ports `start` to `end`; a range outside 1-65535 or with start above end fails at once.
     QCoro::Task<std::expected<ScanSummary, QString>>
     scanRange(QString host, qint64 start, qint64 end, ScanProgress progress, std::shared_ptr<ScanToken> token = {});

@@ -1,5 +1,7 @@
 #include "tool_sockets.h"
 
+#include "base/async/socket_wait.h"
+
 #include <QElapsedTimer>
 #include <QHostInfo>
 #include <QNetworkProxy>
@@ -53,7 +55,8 @@ QCoro::Task<ConnectAttempt> SystemToolSockets::connect(QHostAddress address, qui
     QElapsedTimer timer;
     timer.start();
     socket.connectToHost(address, port);
-    const bool connected = co_await qCoro(socket).waitForConnected(int(limit.count()));
+    // Not qCoro's waitForConnected: it waits out the whole limit after a refusal.
+    const bool connected = co_await awaitConnected(&socket, limit);
     ConnectAttempt attempt;
     attempt.elapsedMicros = timer.nsecsElapsed() / 1000;
     if (connected) {
@@ -64,6 +67,9 @@ QCoro::Task<ConnectAttempt> SystemToolSockets::connect(QHostAddress address, qui
     const QAbstractSocket::SocketError error = socket.error();
     switch (error) {
     case QAbstractSocket::ConnectionRefusedError:
+        attempt.outcome = ConnectOutcome::refused;
+        attempt.error = socket.errorString();
+        break;
     case QAbstractSocket::RemoteHostClosedError:
     case QAbstractSocket::HostNotFoundError:
     case QAbstractSocket::NetworkError:

@@ -15,7 +15,8 @@ namespace tavrel::tools {
 /// How one TCP connection attempt ended.
 enum class ConnectOutcome {
     connected, ///< established (and closed at once, nothing sent)
-    socketError, ///< refused, unreachable, reset: the network said no
+    refused, ///< the host itself answered with a refusal (nothing listens on the port)
+    socketError, ///< unreachable, reset: the network said no
     timedOut, ///< nothing answered within the limit
     otherError, ///< anything else (a bad address, no resources)
 };

@@ -46,6 +46,7 @@ PingResult PingResult::fromJson(const json::Reader& r)
     p.success = requiredBool(r, "success");
     p.error = r.optional<QString>("error");
     p.port = readOptionalTruncatedInt(r, "port");
+    p.refused = r.optional<bool>("refused").value_or(false);
     return p;
 }
 
@@ -58,6 +59,7 @@ json::Json PingResult::toJson() const
     j["success"] = success;
     j["error"] = error ? json::Json(error->toStdString()) : json::Json(nullptr);
     if (port) j["port"] = *port;
+    if (refused) j["refused"] = true;
     return j;
 }
 

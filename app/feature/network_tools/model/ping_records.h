@@ -23,6 +23,9 @@ struct PingResult {
     std::optional<QString> error; ///< absent on success, always present on failure
     /// The port that answered (or, on failure, the last one tried); absent in older records.
     std::optional<qint64> port;
+    /// The host answered the probe with a refusal: a reply (the host is there and answered in
+    /// `time`), though nothing listens on `port`. Written only when set.
+    bool refused = false;
 
     static PingResult fromJson(const json::Reader& r);
     json::Json toJson() const;

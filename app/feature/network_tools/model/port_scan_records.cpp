@@ -1,5 +1,7 @@
 #include "port_scan_records.h"
 
+#include <limits>
+
 #include <cctype>
 
 #include "app/feature/network_tools/data/tool_records.h"
@@ -128,9 +130,29 @@ const std::vector<CommonPort>& commonPorts()
     return table;
 }
 
+const std::vector<CommonPort>& extendedCommonPorts()
+{
+    static const std::vector<CommonPort> table = [] {
+        std::vector<CommonPort> rows = commonPorts();
+        rows.insert(rows.end(), {
+                                    {111, "RPC", "远程过程调用"},      {135, "MSRPC", "Windows RPC"},
+                                    {139, "NetBIOS", "网络基本输入输出"}, {389, "LDAP", "目录服务"},
+                                    {445, "SMB", "文件共享"},           {636, "LDAPS", "安全目录服务"},
+                                    {1433, "MSSQL", "数据库"},          {1521, "Oracle", "数据库"},
+                                    {1723, "PPTP", "VPN"},              {2049, "NFS", "网络文件系统"},
+                                    {2375, "Docker", "容器管理"},        {5672, "AMQP", "消息队列"},
+                                    {5900, "VNC", "远程桌面"},          {6443, "Kubernetes", "容器编排"},
+                                    {9092, "Kafka", "消息队列"},        {9200, "Elasticsearch", "搜索引擎"},
+                                    {11211, "Memcached", "缓存"},       {27018, "MongoDB-Shard", "文档数据库"},
+                                });
+        return rows;
+    }();
+    return table;
+}
+
 std::optional<QString> serviceNameOf(qint64 port)
 {
-    for (const CommonPort& row : commonPorts())
+    for (const CommonPort& row : extendedCommonPorts())
         if (row.port == port) return QString::fromUtf8(row.name);
     return std::nullopt;
 }
@@ -168,6 +190,18 @@ qint64 readPortText(const QString& text, qint64 fallback)
     const qint64 value = t.toLongLong(&ok, base);
     if (!ok) return fallback;
     return negative ? -value : value;
+}
+
+std::expected<std::pair<qint64, qint64>, QString> readPortFields(const QString& start, const QString& end)
+{
+    constexpr qint64 kNotANumber = std::numeric_limits<qint64>::min();
+    if (start.trimmed().isEmpty()) return std::unexpected(QStringLiteral("请输入起始端口"));
+    if (end.trimmed().isEmpty()) return std::unexpected(QStringLiteral("请输入结束端口"));
+    const qint64 from = readPortText(start, kNotANumber);
+    if (from == kNotANumber) return std::unexpected(QStringLiteral("起始端口必须是整数"));
+    const qint64 to = readPortText(end, kNotANumber);
+    if (to == kNotANumber) return std::unexpected(QStringLiteral("结束端口必须是整数"));
+    return std::pair{from, to};
 }
 
 } // namespace tavrel::tools

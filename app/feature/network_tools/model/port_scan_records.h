@@ -61,7 +61,10 @@ struct CommonPort {
 
 /// The 20 well-known ports, in the order of a quick scan.
 const std::vector<CommonPort>& commonPorts();
-/// The short name of the service usually on `port`; none when the table has no such row.
+/// The ports of "常用端口": the 20 well-known ones, then the other services a host commonly
+/// offers (file sharing, directories, databases, remote desktops, queues), 38 in all.
+const std::vector<CommonPort>& extendedCommonPorts();
+/// The short name of the service usually on `port`; none when neither table has such a row.
 std::optional<QString> serviceNameOf(qint64 port);
 
 inline constexpr int kLowestPort = 1;
@@ -74,5 +77,10 @@ std::expected<std::vector<int>, QString> portRange(qint64 start, qint64 end);
 /// A typed port number: blanks around it and a leading sign allowed, "0x" reads hexadecimal;
 /// `fallback` when the text is not an integer (empty, letters, a fraction, out of range).
 qint64 readPortText(const QString& text, qint64 fallback);
+
+/// The custom range's two fields as typed: both must hold an integer (as readPortText reads
+/// it), else the message that says which field is wrong. The range itself is checked by
+/// portRange.
+std::expected<std::pair<qint64, qint64>, QString> readPortFields(const QString& start, const QString& end);
 
 } // namespace tavrel::tools

@@ -107,12 +107,13 @@ QCoro::Task<> NetworkInfoController::test(int index, quint64 round)
     const int port = item.target.port;
     ++item.running;
     emit connectivityChanged();
-    const std::optional<qint64> time = co_await m_service->testConnection(host, port);
+    const std::expected<qint64, QString> outcome = co_await m_service->testConnection(host, port);
     if (!self || round != m_round) co_return;
     Item& now = m_items[std::size_t(index)];
     now.running = std::max(0, now.running - 1);
     now.tested = true;
-    now.time = time;
+    now.time = outcome ? std::optional<qint64>(*outcome) : std::nullopt;
+    now.failure = outcome ? QString() : outcome.error();
     emit connectivityChanged();
 }
 
@@ -144,9 +145,9 @@ QVariantList NetworkInfoController::locationRows() const
                            {QStringLiteral("label"), QString::fromUtf8(label)},
                            {QStringLiteral("value"), value}};
     };
-    return {row("⚑", "国家/地区", dash(l.country) + QStringLiteral(" (") + dash(l.countryCode) + QLatin1Char(')')),
-            row("▦", "城市", dash(l.region) + QStringLiteral(", ") + dash(l.city)), row("▣", "ISP", dash(l.isp)),
-            row("◈", "组织", dash(l.org)), row("◷", "时区", dash(l.timezone))};
+    return {row("flag", "国家/地区", dash(l.country) + QStringLiteral(" (") + dash(l.countryCode) + QLatin1Char(')')),
+            row("location", "城市", dash(l.region) + QStringLiteral(", ") + dash(l.city)), row("router", "ISP", dash(l.isp)),
+            row("briefcase", "组织", dash(l.org)), row("fa-clock", "时区", dash(l.timezone))};
 }
 
 QVariantList NetworkInfoController::interfaces() const
@@ -172,7 +173,8 @@ QVariantList NetworkInfoController::connectivity() const
             {QStringLiteral("label"), item.target.label},
             {QStringLiteral("endpoint"), item.target.host + QLatin1Char(':') + QString::number(item.target.port)},
             {QStringLiteral("state"), state},
-            {QStringLiteral("time"), item.time ? QStringLiteral("%1ms").arg(*item.time) : QString()}});
+            {QStringLiteral("time"), item.time ? QStringLiteral("%1ms").arg(*item.time) : QString()},
+            {QStringLiteral("failure"), item.failure}});
     }
     return out;
 }

@@ -52,7 +52,8 @@ class NetworkInfoController : public tavrel::tools::ToolPageController {
     Q_PROPERTY(QVariantList locationRows READ locationRows NOTIFY shownChanged)
     /// [{name, type, label, addresses}] in the system's order.
     Q_PROPERTY(QVariantList interfaces READ interfaces NOTIFY shownChanged)
-    /// [{label, endpoint ("host:port"), state ("untested", "testing", "ok", "failed"), time ("12ms")}]
+    /// [{label, endpoint ("host:port"), state ("untested", "testing", "ok", "failed"), time ("12ms"),
+    /// failure ("拒绝连接", "超时", "无法解析", "无法连接")}]
     Q_PROPERTY(QVariantList connectivity READ connectivity NOTIFY connectivityChanged)
 public:
     explicit NetworkInfoController(QObject* parent = nullptr);
@@ -88,6 +89,7 @@ private:
         int running = 0; ///< attempts in flight
         bool tested = false;
         std::optional<qint64> time;
+        QString failure; ///< why the last check made no connection ("拒绝连接", "超时", ...)
     };
 
     void start() override;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "app/feature/network_tools/model/host_input.h"
+
 namespace tavrel::tools {
 
 namespace {
@@ -44,8 +46,15 @@ void PingTestController::startPing()
         emit message(QStringLiteral("请输入主机地址"));
         return;
     }
+    if (const auto problem = hostInputProblem(host)) {
+        m_failure = *problem;
+        emit runChanged();
+        emit message(*problem);
+        return;
+    }
     if (!m_service) return;
     m_subscription.reset();
+    m_failure.clear();
     m_live.clear();
     m_address.reset();
     m_expected = m_count;
@@ -82,20 +91,50 @@ void PingTestController::onEvent(const PingProgressEvent& event)
 
 void PingTestController::onDone()
 {
-    // The chosen count is the transmitted count: probes that never ran count as lost.
-    PingStatistics statistics =
-        m_service->buildStatistics(m_runHost, m_address.value_or(kUnknownAddress), m_live, m_expected);
-    m_service->addToHistory(statistics);
-    if (m_lastError) emit message(QStringLiteral("测试失败: ") + *m_lastError);
-    m_final = std::move(statistics);
     m_running = false;
     // Not reset here: this runs inside the subscription's own delivery. The next start or
     // reset drops it; it delivers nothing more after its end.
+    if (m_live.empty() && m_lastError) {
+        // Nothing was sent (the name has no address, or the lookup failed): a failure to show,
+        // not a run of lost probes, and nothing for the history.
+        m_failure = QStringLiteral("测试失败: ") + *m_lastError;
+        m_expected = 0;
+        emit message(m_failure);
+        emit runChanged();
+        return;
+    }
+    // The chosen count is the transmitted count: probes that never ran count as lost.
+    finish(m_expected);
+    if (m_lastError) emit message(QStringLiteral("测试失败: ") + *m_lastError);
+    emit runChanged();
+}
+
+void PingTestController::finish(int transmitted)
+{
+    PingStatistics statistics =
+        m_service->buildStatistics(m_runHost, m_address.value_or(kUnknownAddress), m_live, transmitted);
+    m_service->addToHistory(statistics);
+    m_final = std::move(statistics);
+}
+
+void PingTestController::cancelRun()
+{
+    if (!m_running) return;
+    m_subscription.reset();
+    m_running = false;
+    if (m_live.empty() || !m_service) {
+        resetToConfig();
+        return;
+    }
+    // What was measured stays: the probes made so far, as sent, and nothing for those that
+    // never ran.
+    finish(int(m_live.size()));
     emit runChanged();
 }
 
 void PingTestController::resetToConfig()
 {
+    m_failure.clear();
     m_subscription.reset();
     m_final.reset();
     m_live.clear();
@@ -103,6 +142,13 @@ void PingTestController::resetToConfig()
     m_expected = 0;
     m_running = false;
     emit runChanged();
+}
+
+QString PingTestController::detailOf(const PingResult& r)
+{
+    if (r.success && r.refused) return QStringLiteral("端口 %1 拒绝连接（主机已应答）").arg(r.port.value_or(0));
+    if (r.error) return r.port ? QStringLiteral("端口 %1: %2").arg(*r.port).arg(*r.error) : *r.error;
+    return r.port ? QStringLiteral("端口 %1").arg(*r.port) : QString();
 }
 
 QString PingTestController::view() const
@@ -176,9 +222,7 @@ QVariantList PingTestController::results() const
     QVariantList out;
     for (const PingResult& r : s->results) {
         // The port that answered, where a ping tool would show a TTL: nothing else is measured.
-        QString detail;
-        if (r.error) detail = r.port ? QStringLiteral("端口 %1: %2").arg(*r.port).arg(*r.error) : *r.error;
-        else if (r.port) detail = QStringLiteral("端口 %1").arg(*r.port);
+        const QString detail = detailOf(r);
         out.append(QVariantMap{
             {QStringLiteral("ok"), r.success},
             {QStringLiteral("title"), QStringLiteral("Ping #%1").arg(r.sequence)},

@@ -36,6 +36,9 @@ class PingTestController : public tavrel::tools::ToolPageController {
     /// One card per probe: [{ok, title "Ping #n", detail, time}].
     Q_PROPERTY(QVariantList results READ results NOTIFY runChanged)
     Q_PROPERTY(QStringList presetHosts READ presetHosts CONSTANT)
+    /// Why the last start was refused or the last run could not send anything ("测试失败: 无法解析主机名");
+    /// empty otherwise. The form shows it under the host field.
+    Q_PROPERTY(QString failure READ failure NOTIFY runChanged)
     /// The history as it was when the sheet opened: [{ok, host, avg, loss, counts}].
     Q_PROPERTY(QVariantList history READ history NOTIFY historyChanged)
 public:
@@ -44,8 +47,11 @@ public:
 
     /// Trims the host; refuses a blank one with "请输入主机地址"; else starts a run.
     Q_INVOKABLE void startPing();
-    /// "取消" and "重新测试": drops the run (nothing stored) and shows the form again.
+    /// "重新测试": drops the result and shows the form again.
     Q_INVOKABLE void resetToConfig();
+    /// "取消": stops the run; the probes made so far become the result (and a history record),
+    /// or, when none was made yet, the form returns.
+    Q_INVOKABLE void cancelRun();
     Q_INVOKABLE void usePreset(const QString& host) { setHost(host); }
     Q_INVOKABLE void openHistory();
     /// Clears the history, closes the sheet, then tells "历史记录已清空".
@@ -65,6 +71,9 @@ public:
     QVariantList results() const;
     QStringList presetHosts() const;
     QVariantList history() const { return m_history; }
+    QString failure() const { return m_failure; }
+    /// A probe card's second line: the port that answered, a refusal, or the failure.
+    static QString detailOf(const PingResult& result);
 
     /// The statistics shown now: the final record, else provisional ones over the probes made
     /// so far, else none.
@@ -85,6 +94,8 @@ private:
     void start() override;
     void onEvent(const PingProgressEvent& event);
     void onDone();
+    /// The record of the probes made, stored and shown.
+    void finish(int transmitted);
 
     std::shared_ptr<PingTestService> m_service;
     QString m_host;
@@ -96,6 +107,7 @@ private:
     std::optional<PingStatistics> m_final;
     int m_expected = 0;
     std::optional<QString> m_lastError;
+    QString m_failure;
     std::unique_ptr<PingSubscription> m_subscription;
     QVariantList m_history;
 };

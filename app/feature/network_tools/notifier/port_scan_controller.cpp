@@ -1,5 +1,9 @@
 #include "port_scan_controller.h"
 
+#include <tuple>
+
+#include "app/feature/network_tools/model/host_input.h"
+
 namespace tavrel::tools {
 
 PortScanController::PortScanController(QObject* parent) : ToolPageController(parent)
@@ -50,8 +54,38 @@ void PortScanController::scan()
         emit message(QStringLiteral("请输入主机地址"));
         return;
     }
+    if (const auto problem = hostInputProblem(host)) {
+        emit message(*problem);
+        return;
+    }
     if (!m_service || m_scanning) return;
-    run(host, m_mode, readPortText(m_start, 1), readPortText(m_end, 1024));
+    qint64 start = 0, end = 0;
+    if (m_mode == 2) {
+        const auto fields = readPortFields(m_start, m_end);
+        if (!fields) {
+            emit message(fields.error());
+            return;
+        }
+        if (const auto range = portRange(fields->first, fields->second); !range) {
+            emit message(QStringLiteral("扫描失败: ") + range.error());
+            return;
+        }
+        std::tie(start, end) = *fields;
+    }
+    run(host, m_mode, start, end);
+}
+
+void PortScanController::stop()
+{
+    if (!m_scanning || !m_token) return;
+    // The attempts under way end by themselves within their limit; nothing of this scan is
+    // reported or stored after this.
+    m_token->cancelled = true;
+    m_token.reset();
+    m_scanning = false;
+    m_currentPort.reset();
+    emit scanChanged();
+    emit message(QStringLiteral("扫描已停止"));
 }
 
 QCoro::Task<> PortScanController::run(QString host, int mode, qint64 start, qint64 end)
@@ -64,16 +98,18 @@ QCoro::Task<> PortScanController::run(QString host, int mode, qint64 start, qint
     m_progress = 0;
     m_currentPort.reset();
     emit scanChanged();
-    ScanProgress progress = [self](int finished, int total, const PortScanResult& result) {
-        if (!self) return;
+    ScanProgress progress = [self, token](int finished, int total, const PortScanResult& result) {
+        if (!self || token->cancelled) return;
         self->m_progress = total > 0 ? double(finished) / double(total) : 0;
         self->m_currentPort = int(result.port);
         emit self->scanChanged();
     };
-    auto scan = mode == 2 ? service->scanRange(host, start, end, std::move(progress), token)
-                          : service->quickScan(host, std::move(progress), token);
+    auto scan = mode == 2   ? service->scanRange(host, start, end, std::move(progress), token)
+                : mode == 1 ? service->commonScan(host, std::move(progress), token)
+                            : service->quickScan(host, std::move(progress), token);
     auto outcome = co_await std::move(scan);
-    if (!self) co_return;
+    // Stopped (or the page went): stop() has already put the page back.
+    if (!self || token->cancelled) co_return;
     if (outcome) m_summary = std::move(*outcome);
     else emit message(QStringLiteral("扫描失败: ") + outcome.error());
     m_scanning = false;

@@ -37,8 +37,12 @@ public:
     explicit PortScanController(QObject* parent = nullptr);
     ~PortScanController() override;
 
-    /// Refuses a blank host with "请输入主机地址"; else scans by the mode.
+    /// Refuses a blank host with "请输入主机地址", a host that is no name or address, and in
+    /// the custom mode a port field that is empty or no integer or a range outside 1-65535;
+    /// else scans by the mode.
     Q_INVOKABLE void scan();
+    /// "停止": ends the scan under way; nothing of it is stored, the last summary stays.
+    Q_INVOKABLE void stop();
     Q_INVOKABLE void openHistory();
     /// Clears the history, closes the sheet, then tells "历史记录已清空".
     Q_INVOKABLE void clearHistory();

@@ -15,6 +15,12 @@ void ToolPageController::componentComplete()
     start();
 }
 
+void ToolPageController::setContainer(di::Container* container)
+{
+    m_container = container;
+    if (m_container) start();
+}
+
 void ToolPageController::settle(const QString& failure, bool ready)
 {
     if (ready) {

@@ -28,6 +28,8 @@ public:
 
     void classBegin() override { }
     void componentComplete() override;
+    /// Uses `container` instead of the QML engine's (tests without a page).
+    void setContainer(di::Container* container);
 
     QString status() const { return m_status; }
     QString failureText() const { return m_failure; }

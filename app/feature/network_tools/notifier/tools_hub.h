@@ -17,7 +17,7 @@ namespace tavrel::tools {
 struct ToolsHubCard {
     QString title;
     QString subtitle; ///< empty on the mini cards
-    QString icon; ///< a short glyph standing for the tool
+    QString icon; ///< our drawing of the tool ("assets/icons/ping.svg"), or short letters ("HTTP")
     QString accent; ///< #RRGGBB
     QString screen; ///< the QML page pushed above the shell
     bool mini = false;

@@ -25,14 +25,19 @@ ColumnLayout {
             y: 16
             width: parent.width - 32
             spacing: 4
-            Text {
-                objectName: "dnsResultTitle"
-                // A long name breaks anywhere rather than run past the card.
+            RowLayout {
                 Layout.fillWidth: true
-                wrapMode: Text.WrapAnywhere
-                text: (view.result.ok ? "✔ " : "✖ ") + (view.result.domain || "")
-                color: view.result.ok ? "#22C55E" : "#EF4444"
-                font.bold: true
+                spacing: 6
+                AppSvgIcon { Layout.alignment: Qt.AlignTop; assetName: view.result.ok ? "assets/icons/check.svg" : "assets/icons/close.svg"; size: 16; color: view.result.ok ? "#22C55E" : "#EF4444" }
+                Text {
+                    objectName: "dnsResultTitle"
+                    // A long name breaks anywhere rather than run past the card.
+                    Layout.fillWidth: true
+                    wrapMode: Text.WrapAnywhere
+                    text: view.result.domain || ""
+                    color: view.result.ok ? "#22C55E" : "#EF4444"
+                    font.bold: true
+                }
             }
             Text { objectName: "dnsResultType"; Layout.fillWidth: true; wrapMode: Text.WrapAnywhere; text: "查询类型: " + (view.result.queryType || ""); color: FaceATheme.textMain }
             Text { objectName: "dnsResultServer"; Layout.fillWidth: true; wrapMode: Text.WrapAnywhere; text: "DNS服务器: " + (view.result.dnsServer || ""); color: FaceATheme.textMain }
@@ -51,7 +56,7 @@ ColumnLayout {
                     y: 8
                     width: parent.width - 16
                     wrapMode: Text.Wrap
-                    text: "⚠ " + (view.result.error || "")
+                    text: view.result.error || ""
                     color: "#EF4444"
                 }
             }
@@ -67,7 +72,7 @@ ColumnLayout {
         Text {
             objectName: "dnsNoRecords"
             anchors.centerIn: parent
-            text: "ℹ 未找到相关DNS记录"
+            text: "未找到相关DNS记录"
             color: FaceATheme.textSecondary
         }
     }

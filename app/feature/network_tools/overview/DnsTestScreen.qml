@@ -46,10 +46,10 @@ Rectangle {
         showBack: screen.showBack
         onBack: screen.back()
 
-        ToolButton {
+        ToolIconButton {
             objectName: "dnsHistoryButton"
-            text: "🕘"
-            ToolTip.text: "历史记录"
+            iconName: "history"
+            tip: "历史记录"
             onClicked: {
                 dns.openHistory()
                 historySheet.open()
@@ -95,12 +95,13 @@ Rectangle {
                         Layout.fillWidth: true
                         text: dns.domain
                         placeholderText: "例如：example.com"
+                        placeholderTextColor: FaceATheme.placeholder
                         leftPadding: 36
                         color: FaceATheme.textMain
                         inputMethodHints: Qt.ImhUrlCharactersOnly
                         background: Rectangle { radius: 8; color: FaceATheme.fieldFill }
                         onTextEdited: dns.domain = text
-                        Text { x: 10; anchors.verticalCenter: parent.verticalCenter; text: "🌐" }
+                        AppSvgIcon { x: 10; anchors.verticalCenter: parent.verticalCenter; assetName: "assets/icons/fa-globe.svg"; size: 18; color: FaceATheme.textSecondary }
                     }
                     Text { text: "记录类型"; color: FaceATheme.textMain; font.bold: true }
                     Flow {
@@ -138,7 +139,8 @@ Rectangle {
                         objectName: "dnsQueryButton"
                         Layout.fillWidth: true
                         enabled: !dns.busy
-                        text: dns.busy ? "" : "🔍 开始查询"
+                        text: dns.busy ? "" : "开始查询"
+                        icon.source: dns.busy ? "" : AppIcons.url("assets/icons/search.svg")
                         onClicked: dns.query()
                         BusyIndicator {
                             objectName: "dnsBusy"
@@ -192,13 +194,13 @@ Rectangle {
             Rectangle { Layout.alignment: Qt.AlignHCenter; width: 40; height: 4; radius: 2; color: FaceATheme.textSecondary }
             RowLayout {
                 Layout.fillWidth: true
-                Text { text: "🕘 历史记录"; color: FaceATheme.textMain; font.bold: true; Layout.fillWidth: true }
+                Text { text: "历史记录"; color: FaceATheme.textMain; font.bold: true; Layout.fillWidth: true }
                 Button {
                     objectName: "dnsClearHistory"
                     visible: dns.history.length > 0
                     text: "清空"
                     flat: true
-                    palette.buttonText: "#EF4444"
+                    palette.windowText: "#EF4444"
                     onClicked: dns.clearHistory()
                 }
             }
@@ -207,7 +209,7 @@ Rectangle {
                 objectName: "dnsHistoryEmpty"
                 Layout.alignment: Qt.AlignHCenter
                 visible: dns.history.length === 0
-                text: "📥 暂无历史记录"
+                text: "暂无历史记录"
                 color: FaceATheme.textSecondary
             }
             ListView {
@@ -231,9 +233,9 @@ Rectangle {
                         x: 12
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 2
-                        Text { text: entry.modelData.type + "  " + (entry.modelData.ok ? "✔" : "✖"); color: entry.modelData.ok ? "#22C55E" : "#EF4444" }
+                        Text { text: entry.modelData.type + "  " + (entry.modelData.ok ? "成功" : "失败"); color: entry.modelData.ok ? "#22C55E" : "#EF4444" }
                         Text { width: entry.width - 24; text: entry.modelData.domain; color: FaceATheme.textMain; elide: Text.ElideMiddle }
-                        Text { text: "⏱ " + entry.modelData.responseTime + "ms   ☰ " + entry.modelData.count + " 条记录"; color: FaceATheme.textSecondary; font.pixelSize: 12 }
+                        Text { text: "用时 " + entry.modelData.responseTime + "ms · " + entry.modelData.count + " 条记录"; color: FaceATheme.textSecondary; font.pixelSize: 12 }
                     }
                     // Shows that result again (nothing is sent) and closes the sheet.
                     MouseArea { anchors.fill: parent; onClicked: dns.showHistoryEntry(entry.index) }

@@ -48,7 +48,7 @@ Popup {
                         elide: Text.ElideRight
                     }
                 }
-                ToolButton { objectName: "httpCopyBody"; text: "⧉"; ToolTip.text: "复制响应"; onClicked: sheet.copy() }
+                ToolIconButton { objectName: "httpCopyBody"; iconName: "copy"; tip: "复制响应"; onClicked: sheet.copy() }
             }
         }
         Text {

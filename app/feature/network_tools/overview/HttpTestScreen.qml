@@ -46,19 +46,19 @@ Rectangle {
         showBack: screen.showBack
         onBack: screen.back()
 
-        ToolButton {
+        ToolIconButton {
             objectName: "httpHistoryButton"
-            text: "🕘"
-            ToolTip.text: "历史记录"
+            iconName: "history"
+            tip: "历史记录"
             onClicked: {
                 http.openHistory()
                 historySheet.open()
             }
         }
-        ToolButton {
+        ToolIconButton {
             objectName: "httpTemplatesButton"
-            text: "🏷"
-            ToolTip.text: "快速模板"
+            iconName: "tag"
+            tip: "快速模板"
             onClicked: templateMenu.open()
             Menu {
                 id: templateMenu
@@ -122,12 +122,13 @@ Rectangle {
                 Layout.fillWidth: true
                 text: http.url
                 placeholderText: "https://api.example.com/v1/status"
+                placeholderTextColor: FaceATheme.placeholder
                 leftPadding: 36
                 color: FaceATheme.textMain
                 inputMethodHints: Qt.ImhUrlCharactersOnly
                 background: Rectangle { radius: 8; color: FaceATheme.fieldFill }
                 onTextEdited: http.url = text
-                Text { x: 10; anchors.verticalCenter: parent.verticalCenter; text: "🔗" }
+                AppSvgIcon { x: 10; anchors.verticalCenter: parent.verticalCenter; assetName: "assets/icons/link.svg"; size: 18; color: FaceATheme.textSecondary }
             }
             Text { text: "HTTP Method"; color: FaceATheme.textMain; font.bold: true }
             Flow {
@@ -159,7 +160,7 @@ Rectangle {
                 radius: 8
                 color: "transparent"
                 border.color: FaceATheme.divider
-                Text { anchors.centerIn: parent; text: "ℹ 暂无自定义请求头"; color: FaceATheme.textSecondary }
+                Text { anchors.centerIn: parent; text: "暂无自定义请求头"; color: FaceATheme.textSecondary }
             }
             Repeater {
                 model: http.headers
@@ -174,7 +175,7 @@ Rectangle {
                         color: FaceATheme.textMain
                         elide: Text.ElideRight
                     }
-                    ToolButton { text: "✕"; onClicked: http.removeHeader(headerRow.modelData.name) }
+                    ToolIconButton { iconName: "close"; tip: "删除请求头"; onClicked: http.removeHeader(headerRow.modelData.name) }
                 }
             }
             Text { visible: http.showBody; text: "Request Body"; color: FaceATheme.textMain; font.bold: true }
@@ -185,6 +186,7 @@ Rectangle {
                 visible: http.showBody
                 text: http.bodyText
                 placeholderText: "{\"key\": \"value\"}"
+                placeholderTextColor: FaceATheme.placeholder
                 font.family: "monospace"
                 color: FaceATheme.textMain
                 wrapMode: TextEdit.WrapAnywhere
@@ -207,7 +209,8 @@ Rectangle {
             anchors.fill: parent
             anchors.margins: 12
             enabled: !http.busy
-            text: http.busy ? "" : "➤ 发送请求"
+            text: http.busy ? "" : "发送请求"
+            icon.source: http.busy ? "" : AppIcons.url("assets/icons/send.svg")
             onClicked: http.send()
             BusyIndicator {
                 objectName: "httpBusy"
@@ -271,7 +274,7 @@ Rectangle {
             spacing: 8
             RowLayout {
                 Layout.fillWidth: true
-                Text { text: "🕘 历史记录"; color: FaceATheme.textMain; font.bold: true; Layout.fillWidth: true }
+                Text { text: "历史记录"; color: FaceATheme.textMain; font.bold: true; Layout.fillWidth: true }
                 Text { text: http.history.length + " 条"; color: FaceATheme.textSecondary }
                 Button {
                     objectName: "httpClearHistory"
@@ -285,7 +288,7 @@ Rectangle {
             Text {
                 Layout.alignment: Qt.AlignHCenter
                 visible: http.history.length === 0
-                text: "📥 暂无历史记录"
+                text: "暂无历史记录"
                 color: FaceATheme.textSecondary
             }
             ListView {
@@ -315,7 +318,7 @@ Rectangle {
                         Text { width: parent.width; text: entry.modelData.url; color: FaceATheme.textMain; elide: Text.ElideRight }
                         Text {
                             visible: entry.modelData.hasResult
-                            text: "⏱ " + (entry.modelData.time || "") + "   ⛁ " + (entry.modelData.size || "")
+                            text: "用时 " + (entry.modelData.time || "") + " · 大小 " + (entry.modelData.size || "")
                             color: FaceATheme.textSecondary
                             font.pixelSize: 12
                         }

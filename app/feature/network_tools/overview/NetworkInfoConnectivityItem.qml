@@ -3,7 +3,7 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Tavrel.App
 
-// One connectivity check: tap to connect; the time or "超时" once tried.
+// One connectivity check: tap to connect; the time, or why it failed ("拒绝连接", "超时"), once tried.
 Rectangle {
     id: item
 
@@ -23,10 +23,10 @@ Rectangle {
         y: 10
         width: parent.width - 20
         spacing: 8
-        Text {
-            text: item.modelData.state === "ok" ? "✔" : item.modelData.state === "failed" ? "✖" : "○"
+        AppSvgIcon {
+            assetName: "assets/icons/" + (item.modelData.state === "ok" ? "check" : item.modelData.state === "failed" ? "close" : "circle-outline") + ".svg"
+            size: 16
             color: item.modelData.state === "ok" ? "#22C55E" : item.modelData.state === "failed" ? "#EF4444" : FaceATheme.textSecondary
-            font.bold: true
         }
         Column {
             Layout.fillWidth: true
@@ -43,7 +43,7 @@ Rectangle {
             objectName: "networkInfoCheckResult_" + item.index
             visible: item.modelData.state !== "testing"
             text: item.modelData.state === "ok" ? item.modelData.time
-                : item.modelData.state === "failed" ? "超时" : "点击测试"
+                : item.modelData.state === "failed" ? item.modelData.failure : "点击测试"
             color: item.modelData.state === "ok" ? "#22C55E" : item.modelData.state === "failed" ? "#EF4444" : FaceATheme.accent
             font.pixelSize: 12
         }

@@ -8,11 +8,11 @@ Rectangle {
 
     required property var modelData
     readonly property var kinds: ({
-        wifi: { glyph: "📶", colour: "#3B82F6" },
-        mobile: { glyph: "📱", colour: "#22C55E" },
-        ethernet: { glyph: "🔌", colour: "#F97316" },
-        vpn: { glyph: "🔑", colour: "#8B5CF6" },
-        other: { glyph: "⛓", colour: "#9CA3AF" }
+        wifi: { glyph: "wifi", colour: "#3B82F6" },
+        mobile: { glyph: "mobile-alt", colour: "#22C55E" },
+        ethernet: { glyph: "plug", colour: "#F97316" },
+        vpn: { glyph: "key", colour: "#8B5CF6" },
+        other: { glyph: "link", colour: "#9CA3AF" }
     })
     readonly property var kind: kinds[modelData.type] || kinds.other
 
@@ -29,7 +29,7 @@ Rectangle {
         RowLayout {
             Layout.fillWidth: true
             spacing: 8
-            Text { text: item.kind.glyph; color: item.kind.colour }
+            AppSvgIcon { assetName: "assets/icons/" + item.kind.glyph + ".svg"; size: 16; color: item.kind.colour }
             Text { objectName: "networkInfoInterfaceName"; Layout.fillWidth: true; text: item.modelData.name; textFormat: Text.PlainText; color: FaceATheme.textMain; font.bold: true; elide: Text.ElideRight }
             Rectangle {
                 implicitWidth: tag.implicitWidth + 12

@@ -46,10 +46,10 @@ Rectangle {
         showBack: screen.showBack
         onBack: screen.back()
 
-        ToolButton {
+        ToolIconButton {
             objectName: "networkInfoRefresh"
-            text: "⟳"
-            ToolTip.text: "刷新"
+            iconName: "refresh"
+            tip: "刷新"
             onClicked: info.refresh()
         }
     }
@@ -84,16 +84,16 @@ Rectangle {
                     y: 16
                     width: parent.width - 32
                     spacing: 12
-                    Text { text: "🖥"; font.pixelSize: 24; color: FaceATheme.accent }
+                    AppSvgIcon { assetName: "assets/icons/computer.svg"; size: 26; color: FaceATheme.accentText }
                     Column {
                         Layout.fillWidth: true
                         Text { text: "本机IP地址"; color: FaceATheme.textSecondary }
                         Text { objectName: "networkInfoLocalIp"; text: info.localIpText; textFormat: Text.PlainText; color: FaceATheme.textMain; font.pixelSize: 20; font.bold: true }
                     }
-                    ToolButton {
+                    ToolIconButton {
                         visible: info.hasLocalIp
-                        text: "⧉"
-                        ToolTip.text: "复制"
+                        iconName: "copy"
+                        tip: "复制"
                         onClicked: info.copyLocalIp()
                     }
                 }
@@ -114,7 +114,7 @@ Rectangle {
                     RowLayout {
                         Layout.fillWidth: true
                         spacing: 12
-                        Text { text: "🌐"; font.pixelSize: 24; color: info.publicIpState === "present" ? "#22C55E" : "#F97316" }
+                        AppSvgIcon { assetName: "assets/icons/fa-globe.svg"; size: 26; color: info.publicIpState === "present" ? "#22C55E" : "#F97316" }
                         Column {
                             Layout.fillWidth: true
                             Text { text: "公网IP地址"; color: FaceATheme.textSecondary }
@@ -127,10 +127,10 @@ Rectangle {
                                 font.bold: info.publicIpState === "present"
                             }
                         }
-                        ToolButton {
+                        ToolIconButton {
                             visible: info.publicIpState === "present"
-                            text: "⧉"
-                            ToolTip.text: "复制"
+                            iconName: "copy"
+                            tip: "复制"
                             onClicked: info.copyPublicIp()
                         }
                     }
@@ -142,7 +142,7 @@ Rectangle {
                             required property var modelData
                             Layout.fillWidth: true
                             spacing: 8
-                            Text { text: locationRow.modelData.icon; color: FaceATheme.accent }
+                            AppSvgIcon { assetName: "assets/icons/" + locationRow.modelData.icon + ".svg"; size: 16; color: FaceATheme.accentText }
                             Text { Layout.preferredWidth: 72; text: locationRow.modelData.label; color: FaceATheme.textSecondary }
                             Text { Layout.fillWidth: true; text: locationRow.modelData.value; textFormat: Text.PlainText; color: FaceATheme.textMain; wrapMode: Text.Wrap }
                         }
@@ -164,7 +164,7 @@ Rectangle {
                     spacing: 8
                     RowLayout {
                         Layout.fillWidth: true
-                        Text { text: "⛓"; color: FaceATheme.accent }
+                        AppSvgIcon { assetName: "assets/icons/link.svg"; size: 16; color: FaceATheme.accentText }
                         Text { Layout.fillWidth: true; text: "网络接口"; color: FaceATheme.textMain; font.bold: true }
                         Text { objectName: "networkInfoInterfaceCount"; text: info.interfaces.length + " 个"; color: FaceATheme.textSecondary }
                     }
@@ -194,7 +194,7 @@ Rectangle {
                     width: parent.width - 32
                     spacing: 8
                     RowLayout {
-                        Text { text: "📶"; color: FaceATheme.accent }
+                        AppSvgIcon { assetName: "assets/icons/wifi.svg"; size: 16; color: FaceATheme.accentText }
                         Text { text: "连接测试"; color: FaceATheme.textMain; font.bold: true }
                     }
                     Repeater {

@@ -5,12 +5,12 @@ import Tavrel.App
 
 // The tools hub: the banner, the three main tools and four more. A card asks the shell to
 // push its page (`open`); ToolsHub says which page that is.
-Rectangle {
+PalettePage {
     id: hub
 
     signal open(string page, string title, int tab)
 
-    color: FaceATheme.pageBackground
+    colors: FaceATheme
 
     Flickable {
         id: flick
@@ -40,7 +40,7 @@ Rectangle {
                         GradientStop { position: 0; color: "#6366F1" }
                         GradientStop { position: 1; color: "#8B5CF6" }
                     }
-                    Text { anchors.centerIn: parent; text: "⌘"; color: "white" }
+                    AppSvgIcon { anchors.centerIn: parent; assetName: "assets/icons/router.svg"; size: 20; color: "white" }
                 }
                 Text {
                     objectName: "toolsHubTitle"
@@ -68,7 +68,7 @@ Rectangle {
                     Text { text: "专业网络诊断"; color: "white"; font.pixelSize: 20; font.bold: true }
                     Text { text: "一站式网络测试工具"; color: "#E0E7FF" }
                 }
-                Text { anchors.right: parent.right; anchors.rightMargin: 20; anchors.verticalCenter: parent.verticalCenter; text: "⏲"; color: "white"; font.pixelSize: 36 }
+                AppSvgIcon { anchors.right: parent.right; anchors.rightMargin: 20; anchors.verticalCenter: parent.verticalCenter; assetName: "assets/icons/timer.svg"; size: 40; color: "white" }
             }
 
             Text { text: "核心功能"; color: FaceATheme.textMain; font.pixelSize: 16; font.bold: true }
@@ -91,14 +91,14 @@ Rectangle {
                             height: 44
                             radius: 12
                             color: card.modelData.tint
-                            Text { anchors.centerIn: parent; text: card.modelData.icon; color: card.modelData.accent; font.bold: true }
+                            FaceAMark { anchors.centerIn: parent; icon: card.modelData.icon; tint: card.modelData.accent; size: 22 }
                         }
                         Column {
                             Layout.fillWidth: true
                             Text { text: card.modelData.title; color: FaceATheme.textMain; font.bold: true; font.pixelSize: 16 }
                             Text { text: card.modelData.subtitle; color: FaceATheme.textSecondary; font.pixelSize: 12 }
                         }
-                        Text { text: "›"; color: FaceATheme.textSecondary; font.pixelSize: 22 }
+                        AppSvgIcon { assetName: "assets/icons/chevron-right.svg"; size: 20; color: FaceATheme.textSecondary }
                     }
                     MouseArea { anchors.fill: parent; onClicked: hub.open(card.modelData.page, card.modelData.title, card.modelData.tab) }
                 }
@@ -130,7 +130,7 @@ Rectangle {
                                 height: 40
                                 radius: 12
                                 color: mini.modelData.tint
-                                Text { anchors.centerIn: parent; text: mini.modelData.icon; color: mini.modelData.accent }
+                                FaceAMark { anchors.centerIn: parent; icon: mini.modelData.icon; tint: mini.modelData.accent; size: 20 }
                             }
                             Text { anchors.horizontalCenter: parent.horizontalCenter; text: mini.modelData.title; color: FaceATheme.textMain }
                         }

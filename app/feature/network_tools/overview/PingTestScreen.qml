@@ -6,7 +6,7 @@ import Tavrel.App
 
 // The ping tool: the form, then the run with its progress, statistics, latency chart and one
 // card per probe, and the history sheet. PingTestController decides; this page lays out.
-Rectangle {
+PalettePage {
     id: screen
 
     property bool showBack: false
@@ -18,7 +18,7 @@ Rectangle {
 
     signal back()
 
-    color: FaceATheme.pageBackground
+    colors: FaceATheme
 
     PingTestController {
         id: ping
@@ -49,10 +49,10 @@ Rectangle {
         showBack: screen.showBack
         onBack: screen.back()
 
-        ToolButton {
+        ToolIconButton {
             objectName: "pingHistoryButton"
-            text: "🕘"
-            ToolTip.text: "历史记录"
+            iconName: "history"
+            tip: "历史记录"
             onClicked: {
                 ping.openHistory()
                 historySheet.open()
@@ -94,24 +94,34 @@ Rectangle {
                     width: parent.width - 32
                     spacing: 8
 
-                    Text { Layout.alignment: Qt.AlignHCenter; text: "⌁"; font.pixelSize: 44; color: "#F59E0B" }
+                    AppSvgIcon { Layout.alignment: Qt.AlignHCenter; assetName: "assets/icons/ping.svg"; size: 48; color: FaceATheme.warning }
                     Text { text: "目标主机"; color: FaceATheme.textMain; font.bold: true }
                     TextField {
                         objectName: "pingHostField"
                         Layout.fillWidth: true
                         text: ping.host
                         placeholderText: "例如：baidu.com 或 8.8.8.8"
+                        placeholderTextColor: FaceATheme.placeholder
                         leftPadding: 36
                         color: FaceATheme.textMain
                         inputMethodHints: Qt.ImhUrlCharactersOnly
                         background: Rectangle { radius: 8; color: FaceATheme.fieldFill }
                         onTextEdited: ping.host = text
-                        Text { x: 10; anchors.verticalCenter: parent.verticalCenter; text: "🖥" }
+                        AppSvgIcon { x: 10; anchors.verticalCenter: parent.verticalCenter; assetName: "assets/icons/computer.svg"; size: 18; color: FaceATheme.textSecondary }
+                    }
+                    Text {
+                        objectName: "pingFormFailure"
+                        Layout.fillWidth: true
+                        visible: ping.failure.length > 0
+                        text: ping.failure
+                        wrapMode: Text.Wrap
+                        color: FaceATheme.danger
+                        font.pixelSize: 12
                     }
                     RowLayout {
                         Layout.fillWidth: true
                         Text { text: "Ping 次数"; color: FaceATheme.textMain; font.bold: true; Layout.fillWidth: true }
-                        Text { objectName: "pingCountText"; text: ping.count + " 次"; color: FaceATheme.accent; font.bold: true }
+                        Text { objectName: "pingCountText"; text: ping.count + " 次"; color: FaceATheme.accentText; font.bold: true }
                     }
                     Slider {
                         id: countSlider
@@ -135,7 +145,6 @@ Rectangle {
                             delegate: Button {
                                 required property string modelData
                                 text: modelData
-                                flat: true
                                 onClicked: ping.usePreset(modelData)
                             }
                         }
@@ -143,7 +152,11 @@ Rectangle {
                     Button {
                         objectName: "pingStartButton"
                         Layout.fillWidth: true
-                        text: "▶ 开始测试"
+                        text: "开始测试"
+                        icon.source: AppIcons.url("assets/icons/play.svg")
+                        icon.color: FaceATheme.onButton
+                        palette.button: FaceATheme.buttonFill
+                        palette.buttonText: FaceATheme.onButton
                         onClicked: ping.startPing()
                     }
                 }
@@ -171,8 +184,8 @@ Rectangle {
                             objectName: "pingCancelButton"
                             text: "取消"
                             flat: true
-                            palette.buttonText: "#EF4444"
-                            onClicked: ping.resetToConfig()
+                            palette.windowText: FaceATheme.danger
+                            onClicked: ping.cancelRun()
                         }
                     }
                     Text { objectName: "pingProgressHost"; text: ping.progressHost; color: FaceATheme.textSecondary; Layout.fillWidth: true; elide: Text.ElideRight }
@@ -184,7 +197,9 @@ Rectangle {
             Button {
                 objectName: "pingAgainButton"
                 visible: ping.view === "result"
-                text: "← 重新测试"
+                text: "重新测试"
+                icon.source: AppIcons.url("assets/icons/arrow-back.svg")
+                icon.color: FaceATheme.textMain
                 flat: true
                 onClicked: ping.resetToConfig()
             }
@@ -205,7 +220,7 @@ Rectangle {
                     spacing: 10
                     RowLayout {
                         spacing: 10
-                        Text { text: screen.stats.lossy ? "⚠" : "✔"; color: screen.stats.lossy ? "#F59E0B" : "#22C55E"; font.pixelSize: 22 }
+                        AppSvgIcon { assetName: screen.stats.lossy ? "assets/icons/warning.svg" : "assets/icons/check.svg"; size: 24; color: screen.stats.lossy ? FaceATheme.warning : FaceATheme.success }
                         Column {
                             Text { objectName: "pingStatsHost"; text: screen.stats.host || ""; color: FaceATheme.textMain; font.bold: true }
                             Text { objectName: "pingStatsAddress"; text: screen.stats.ipAddress || ""; color: FaceATheme.textSecondary; font.pixelSize: 12 }
@@ -219,7 +234,7 @@ Rectangle {
                             model: [
                                 { name: "pingSent", label: "已发送", value: String(screen.stats.transmitted), color: FaceATheme.textMain },
                                 { name: "pingReceived", label: "已接收", value: String(screen.stats.received), color: FaceATheme.textMain },
-                                { name: "pingLoss", label: "丢包率", value: screen.stats.loss || "", color: screen.stats.lossy ? "#F59E0B" : "#22C55E" },
+                                { name: "pingLoss", label: "丢包率", value: screen.stats.loss || "", color: screen.stats.lossy ? FaceATheme.warning : FaceATheme.success },
                                 { name: "pingMin", label: "最小", value: screen.stats.minTime || "", color: FaceATheme.textMain },
                                 { name: "pingAvg", label: "平均", value: screen.stats.avgTime || "", color: FaceATheme.textMain },
                                 { name: "pingMax", label: "最大", value: screen.stats.maxTime || "", color: FaceATheme.textMain }
@@ -275,7 +290,7 @@ Rectangle {
                         anchors.fill: parent
                         anchors.margins: 12
                         spacing: 10
-                        Text { text: resultCard.modelData.ok ? "✔" : "✖"; color: resultCard.modelData.ok ? "#22C55E" : "#EF4444"; font.pixelSize: 18 }
+                        AppSvgIcon { assetName: resultCard.modelData.ok ? "assets/icons/check.svg" : "assets/icons/close.svg"; size: 20; color: resultCard.modelData.ok ? FaceATheme.success : FaceATheme.danger }
                         Column {
                             Layout.fillWidth: true
                             Text { text: resultCard.modelData.title; color: FaceATheme.textMain; font.bold: true }
@@ -283,7 +298,7 @@ Rectangle {
                                 width: parent.width
                                 elide: Text.ElideRight
                                 text: resultCard.modelData.detail
-                                color: resultCard.modelData.ok ? FaceATheme.textSecondary : "#EF4444"
+                                color: resultCard.modelData.ok ? FaceATheme.textSecondary : FaceATheme.danger
                                 font.pixelSize: 12
                             }
                         }
@@ -293,7 +308,7 @@ Rectangle {
                             implicitHeight: 24
                             radius: 12
                             color: "#2622C55E"
-                            Text { id: timeText; anchors.centerIn: parent; text: resultCard.modelData.time; color: "#22C55E" }
+                            Text { id: timeText; anchors.centerIn: parent; text: resultCard.modelData.time; color: FaceATheme.success }
                         }
                     }
                 }
@@ -301,71 +316,31 @@ Rectangle {
         }
     }
 
-    Popup {
+    ToolHistorySheet {
         id: historySheet
         objectName: "pingHistorySheet"
-        modal: true
-        focus: true
-        width: parent ? parent.width : 0
-        height: parent ? parent.height * 0.6 : 0
-        y: parent ? parent.height - height : 0
-        padding: 0
-        background: Rectangle { color: FaceATheme.surface; radius: 16 }
-
-        ColumnLayout {
-            anchors.fill: parent
-            anchors.margins: 16
-            spacing: 8
-            Rectangle { Layout.alignment: Qt.AlignHCenter; width: 40; height: 4; radius: 2; color: FaceATheme.textSecondary }
+        namePrefix: "ping"
+        entries: ping.history
+        onClearRequested: ping.clearHistory()
+        card: Rectangle {
+            id: entry
+            required property var modelData
+            objectName: "pingHistoryCard"
+            width: ListView.view ? ListView.view.width : 0
+            height: 64
+            radius: 10
+            color: FaceATheme.pageBackground
             RowLayout {
-                Layout.fillWidth: true
-                Text { text: "🕘 历史记录"; color: FaceATheme.textMain; font.bold: true; Layout.fillWidth: true }
-                Button {
-                    objectName: "pingClearHistory"
-                    visible: ping.history.length > 0
-                    text: "清空"
-                    flat: true
-                    palette.buttonText: "#EF4444"
-                    onClicked: ping.clearHistory()
-                }
-            }
-            Rectangle { Layout.fillWidth: true; height: 1; color: FaceATheme.divider }
-            Text {
-                objectName: "pingHistoryEmpty"
-                Layout.alignment: Qt.AlignHCenter
-                visible: ping.history.length === 0
-                text: "📥 暂无历史记录"
-                color: FaceATheme.textSecondary
-            }
-            ListView {
-                objectName: "pingHistoryList"
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                visible: ping.history.length > 0
-                clip: true
+                anchors.fill: parent
+                anchors.margins: 12
                 spacing: 8
-                model: ping.history
-                delegate: Rectangle {
-                    id: entry
-                    required property var modelData
-                    objectName: "pingHistoryCard"
-                    width: ListView.view ? ListView.view.width : 0
-                    height: 64
-                    radius: 10
-                    color: FaceATheme.pageBackground
-                    RowLayout {
-                        anchors.fill: parent
-                        anchors.margins: 12
-                        spacing: 8
-                        Text { text: entry.modelData.ok ? "✔" : "✖"; color: entry.modelData.ok ? "#22C55E" : "#EF4444" }
-                        Column {
-                            Layout.fillWidth: true
-                            Text { text: entry.modelData.host; color: FaceATheme.textMain; font.bold: true }
-                            Text { text: "平均 " + entry.modelData.avg + "   丢包 " + entry.modelData.loss; color: FaceATheme.textSecondary; font.pixelSize: 12 }
-                        }
-                        Text { text: entry.modelData.counts; color: FaceATheme.textMain }
-                    }
+                AppSvgIcon { assetName: entry.modelData.ok ? "assets/icons/check.svg" : "assets/icons/close.svg"; size: 18; color: entry.modelData.ok ? FaceATheme.success : FaceATheme.danger }
+                Column {
+                    Layout.fillWidth: true
+                    Text { text: entry.modelData.host; color: FaceATheme.textMain; font.bold: true }
+                    Text { text: "平均 " + entry.modelData.avg + "   丢包 " + entry.modelData.loss; color: FaceATheme.textSecondary; font.pixelSize: 12 }
                 }
+                Text { text: entry.modelData.counts; color: FaceATheme.textMain }
             }
         }
     }

@@ -7,7 +7,7 @@ import Tavrel.App
 // The port scan tool: host, mode (quick, common, custom range), the scan's progress, the
 // summary with the open ports, and the history sheet. PortScanController decides; leaving the
 // page stops the scan.
-Rectangle {
+PalettePage {
     id: screen
 
     property bool showBack: false
@@ -18,7 +18,7 @@ Rectangle {
 
     signal back()
 
-    color: FaceATheme.pageBackground
+    colors: FaceATheme
 
     PortScanController {
         id: scanner
@@ -49,10 +49,10 @@ Rectangle {
         showBack: screen.showBack
         onBack: screen.back()
 
-        ToolButton {
+        ToolIconButton {
             objectName: "portScanHistoryButton"
-            text: "🕘"
-            ToolTip.text: "历史记录"
+            iconName: "history"
+            tip: "历史记录"
             onClicked: {
                 scanner.openHistory()
                 historySheet.open()
@@ -87,12 +87,13 @@ Rectangle {
                 Layout.fillWidth: true
                 text: scanner.host
                 placeholderText: "例如：example.com 或 192.168.1.1"
+                placeholderTextColor: FaceATheme.placeholder
                 leftPadding: 36
                 color: FaceATheme.textMain
                 inputMethodHints: Qt.ImhUrlCharactersOnly
                 background: Rectangle { radius: 8; color: FaceATheme.fieldFill }
                 onTextEdited: scanner.host = text
-                Text { x: 10; anchors.verticalCenter: parent.verticalCenter; text: "🖥" }
+                AppSvgIcon { x: 10; anchors.verticalCenter: parent.verticalCenter; assetName: "assets/icons/computer.svg"; size: 18; color: FaceATheme.textSecondary }
             }
             Text { text: "扫描模式"; color: FaceATheme.textMain; font.bold: true }
             RowLayout {
@@ -110,8 +111,7 @@ Rectangle {
                         text: modelData
                         checkable: true
                         checked: scanner.mode === index
-                        palette.button: checked ? FaceATheme.accent : FaceATheme.fieldFill
-                        palette.buttonText: checked ? "white" : FaceATheme.textMain
+                        // The selected segment is filled in the accent; the others lie flat.
                         onClicked: scanner.mode = index
                     }
                 }
@@ -149,19 +149,39 @@ Rectangle {
                     }
                 }
             }
-            Button {
-                objectName: "portScanButton"
+            RowLayout {
                 Layout.fillWidth: true
-                enabled: !scanner.scanning
-                text: scanner.scanning ? "     " + scanner.buttonText : "📡 " + scanner.buttonText
-                onClicked: scanner.scan()
-                BusyIndicator {
-                    x: 8
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: 20
-                    height: 20
+                spacing: 8
+                Button {
+                    objectName: "portScanButton"
+                    Layout.fillWidth: true
+                    enabled: !scanner.scanning
+                    text: scanner.scanning ? "     " + scanner.buttonText : scanner.buttonText
+                    icon.source: scanner.scanning ? "" : AppIcons.url("assets/icons/radar.svg")
+                    icon.color: FaceATheme.onButton
+                    palette.button: FaceATheme.buttonFill
+                    palette.buttonText: FaceATheme.onButton
+                    // Busy, not greyed out: the spinner stays readable on the button.
+                    palette.disabled.button: FaceATheme.buttonFill
+                    palette.disabled.buttonText: FaceATheme.onButton
+                    onClicked: scanner.scan()
+                    BusyIndicator {
+                        x: 8
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 22
+                        height: 22
+                        visible: scanner.scanning
+                        running: visible
+                        palette.dark: FaceATheme.onButton
+                    }
+                }
+                Button {
+                    objectName: "portScanStopButton"
                     visible: scanner.scanning
-                    running: visible
+                    text: "停止"
+                    palette.button: FaceATheme.chipFill
+                    palette.buttonText: FaceATheme.danger
+                    onClicked: scanner.stop()
                 }
             }
             ProgressBar {
@@ -189,7 +209,7 @@ Rectangle {
         visible: scanner.status === "ready" && !scanner.hasSummary
         topPadding: 40
         spacing: 6
-        Text { anchors.horizontalCenter: parent.horizontalCenter; text: "🛜"; font.pixelSize: 48; color: FaceATheme.textSecondary }
+        AppSvgIcon { anchors.horizontalCenter: parent.horizontalCenter; assetName: "assets/icons/router.svg"; size: 56; color: FaceATheme.textSecondary }
         Text { anchors.horizontalCenter: parent.horizontalCenter; text: "端口扫描工具"; color: FaceATheme.textMain; font.bold: true }
         Text { anchors.horizontalCenter: parent.horizontalCenter; text: "输入目标主机开始扫描端口"; color: FaceATheme.textSecondary }
     }
@@ -227,10 +247,10 @@ Rectangle {
                     spacing: 12
                     RowLayout {
                         spacing: 10
-                        Text {
-                            text: screen.summary.openPorts > 0 ? "✔" : "ℹ"
-                            color: screen.summary.openPorts > 0 ? "#22C55E" : FaceATheme.accent
-                            font.pixelSize: 22
+                        AppSvgIcon {
+                            assetName: screen.summary.openPorts > 0 ? "assets/icons/check.svg" : "assets/icons/fa-info-circle.svg"
+                            size: 24
+                            color: screen.summary.openPorts > 0 ? FaceATheme.success : FaceATheme.accentText
                         }
                         Column {
                             Text { objectName: "portScanSummaryHost"; text: screen.summary.host || ""; color: FaceATheme.textMain; font.bold: true }
@@ -241,10 +261,10 @@ Rectangle {
                         Layout.fillWidth: true
                         Repeater {
                             model: [
-                                { name: "portScanTotal", icon: "☰", value: String(screen.summary.totalPorts), label: "扫描端口", color: FaceATheme.accent },
-                                { name: "portScanOpen", icon: "✔", value: String(screen.summary.openPorts), label: "开放", color: "#22C55E" },
-                                { name: "portScanClosed", icon: "✖", value: String(screen.summary.closedPorts), label: "关闭", color: "#EF4444" },
-                                { name: "portScanTime", icon: "⏱", value: screen.summary.time || "", label: "用时", color: "#F97316" }
+                                { name: "portScanTotal", icon: "dns", value: String(screen.summary.totalPorts), label: "扫描端口", color: FaceATheme.accentText },
+                                { name: "portScanOpen", icon: "check", value: String(screen.summary.openPorts), label: "开放", color: FaceATheme.success },
+                                { name: "portScanClosed", icon: "close", value: String(screen.summary.closedPorts), label: "关闭", color: FaceATheme.danger },
+                                { name: "portScanTime", icon: "timer", value: screen.summary.time || "", label: "用时", color: FaceATheme.warning }
                             ]
                             delegate: Column {
                                 id: stat
@@ -252,7 +272,7 @@ Rectangle {
                                 Layout.fillWidth: true
                                 Layout.preferredWidth: 1
                                 spacing: 2
-                                Text { anchors.horizontalCenter: parent.horizontalCenter; text: stat.modelData.icon; color: stat.modelData.color }
+                                AppSvgIcon { anchors.horizontalCenter: parent.horizontalCenter; assetName: "assets/icons/" + stat.modelData.icon + ".svg"; size: 18; color: stat.modelData.color }
                                 Text { objectName: stat.modelData.name; anchors.horizontalCenter: parent.horizontalCenter; text: stat.modelData.value; color: stat.modelData.color; font.bold: true; font.pixelSize: 18 }
                                 Text { anchors.horizontalCenter: parent.horizontalCenter; text: stat.modelData.label; color: FaceATheme.textSecondary; font.pixelSize: 12 }
                             }
@@ -282,7 +302,7 @@ Rectangle {
                         anchors.fill: parent
                         anchors.margins: 12
                         spacing: 10
-                        Text { text: "✔"; color: "#22C55E"; font.pixelSize: 18 }
+                        AppSvgIcon { assetName: "assets/icons/check.svg"; size: 20; color: FaceATheme.success }
                         Column {
                             Layout.fillWidth: true
                             Text { text: "端口 " + portCard.modelData.port; color: FaceATheme.textMain; font.bold: true }
@@ -293,7 +313,7 @@ Rectangle {
                             implicitHeight: 24
                             radius: 12
                             color: "#2622C55E"
-                            Text { id: badge; anchors.centerIn: parent; text: portCard.modelData.time; color: "#22C55E" }
+                            Text { id: badge; anchors.centerIn: parent; text: portCard.modelData.time; color: FaceATheme.success }
                         }
                     }
                 }
@@ -304,85 +324,51 @@ Rectangle {
                 implicitHeight: 56
                 radius: 10
                 color: FaceATheme.surface
-                Text { anchors.centerIn: parent; text: "ℹ 未发现开放端口"; color: FaceATheme.textSecondary }
+                Row {
+                    anchors.centerIn: parent
+                    spacing: 6
+                    AppSvgIcon { anchors.verticalCenter: parent.verticalCenter; assetName: "assets/icons/fa-info-circle.svg"; size: 16; color: FaceATheme.textSecondary }
+                    Text { text: "未发现开放端口"; color: FaceATheme.textSecondary }
+                }
             }
         }
     }
 
-    Popup {
+    ToolHistorySheet {
         id: historySheet
         objectName: "portScanHistorySheet"
-        modal: true
-        focus: true
-        width: parent ? parent.width : 0
-        height: parent ? parent.height * 0.6 : 0
-        y: parent ? parent.height - height : 0
-        padding: 0
-        background: Rectangle { color: FaceATheme.surface; radius: 16 }
-
-        ColumnLayout {
-            anchors.fill: parent
-            anchors.margins: 16
-            spacing: 8
-            Rectangle { Layout.alignment: Qt.AlignHCenter; width: 40; height: 4; radius: 2; color: FaceATheme.textSecondary }
+        namePrefix: "portScan"
+        entries: scanner.history
+        onClearRequested: scanner.clearHistory()
+        card: Rectangle {
+            id: entry
+            required property var modelData
+            objectName: "portScanHistoryCard"
+            width: ListView.view ? ListView.view.width : 0
+            height: 64
+            radius: 10
+            color: FaceATheme.pageBackground
             RowLayout {
-                Layout.fillWidth: true
-                Text { text: "🕘 历史记录"; color: FaceATheme.textMain; font.bold: true; Layout.fillWidth: true }
-                Button {
-                    objectName: "portScanClearHistory"
-                    visible: scanner.history.length > 0
-                    text: "清空"
-                    flat: true
-                    palette.buttonText: "#EF4444"
-                    onClicked: scanner.clearHistory()
-                }
-            }
-            Rectangle { Layout.fillWidth: true; height: 1; color: FaceATheme.divider }
-            Text {
-                objectName: "portScanHistoryEmpty"
-                Layout.alignment: Qt.AlignHCenter
-                visible: scanner.history.length === 0
-                text: "📥 暂无历史记录"
-                color: FaceATheme.textSecondary
-            }
-            ListView {
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                visible: scanner.history.length > 0
-                clip: true
+                anchors.fill: parent
+                anchors.margins: 12
                 spacing: 8
-                model: scanner.history
-                delegate: Rectangle {
-                    id: entry
-                    required property var modelData
-                    objectName: "portScanHistoryCard"
-                    width: ListView.view ? ListView.view.width : 0
-                    height: 64
-                    radius: 10
-                    color: FaceATheme.pageBackground
-                    RowLayout {
-                        anchors.fill: parent
-                        anchors.margins: 12
+                AppSvgIcon { assetName: "assets/icons/radar.svg"; size: 18; color: FaceATheme.accentText }
+                Column {
+                    Layout.fillWidth: true
+                    Text { text: entry.modelData.host; color: FaceATheme.textMain; font.bold: true }
+                    Row {
                         spacing: 8
-                        Text { text: "📡" }
-                        Column {
-                            Layout.fillWidth: true
-                            Text { text: entry.modelData.host; color: FaceATheme.textMain; font.bold: true }
-                            Row {
-                                spacing: 8
-                                Rectangle {
-                                    width: openText.implicitWidth + 12
-                                    height: 20
-                                    radius: 10
-                                    color: "#2622C55E"
-                                    Text { id: openText; anchors.centerIn: parent; text: entry.modelData.open; color: "#22C55E"; font.pixelSize: 12 }
-                                }
-                                Text { text: entry.modelData.total; color: FaceATheme.textSecondary; font.pixelSize: 12 }
-                            }
+                        Rectangle {
+                            width: openText.implicitWidth + 12
+                            height: 20
+                            radius: 10
+                            color: "#2622C55E"
+                            Text { id: openText; anchors.centerIn: parent; text: entry.modelData.open; color: FaceATheme.success; font.pixelSize: 12 }
                         }
-                        Text { text: entry.modelData.time; color: FaceATheme.textSecondary }
+                        Text { text: entry.modelData.total; color: FaceATheme.textSecondary; font.pixelSize: 12 }
                     }
                 }
+                Text { text: entry.modelData.time; color: FaceATheme.textSecondary }
             }
         }
     }

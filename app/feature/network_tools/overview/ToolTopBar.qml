@@ -22,11 +22,11 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 4
 
-        ToolButton {
+        ToolIconButton {
             objectName: "toolBackButton"
             visible: bar.showBack
-            text: "←"
-            font.pixelSize: 20
+            iconName: "arrow-back"
+            tip: "返回"
             onClicked: bar.back()
         }
         Text {

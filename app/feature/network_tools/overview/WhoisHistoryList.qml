@@ -12,7 +12,7 @@ Item {
     Text {
         anchors.centerIn: parent
         visible: list.entries.length === 0
-        text: "📥 暂无历史记录"
+        text: "暂无历史记录"
         color: FaceATheme.textSecondary
     }
     ListView {
@@ -34,7 +34,7 @@ Item {
                 width: parent.width - 24
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 8
-                Text { text: entry.modelData.ok ? "✔" : "✖"; color: entry.modelData.ok ? "#22C55E" : "#EF4444" }
+                AppSvgIcon { assetName: entry.modelData.ok ? "assets/icons/check.svg" : "assets/icons/close.svg"; size: 16; color: entry.modelData.ok ? "#22C55E" : "#EF4444" }
                 Column {
                     Layout.fillWidth: true
                     spacing: 2

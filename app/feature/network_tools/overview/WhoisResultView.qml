@@ -26,7 +26,7 @@ Rectangle {
 
         RowLayout {
             Layout.fillWidth: true
-            Text { text: view.result.ok ? "✔" : "✖"; color: view.result.ok ? "#22C55E" : "#EF4444"; font.bold: true }
+            AppSvgIcon { assetName: view.result.ok ? "assets/icons/check.svg" : "assets/icons/close.svg"; size: 18; color: view.result.ok ? "#22C55E" : "#EF4444" }
             Text {
                 objectName: "whoisResultTitle"
                 Layout.fillWidth: true
@@ -88,11 +88,11 @@ Rectangle {
                 id: serverRow
                 required property string modelData
                 Layout.fillWidth: true
-                Text { text: "🖧"; color: FaceATheme.accent }
+                AppSvgIcon { assetName: "assets/icons/lan.svg"; size: 16; color: FaceATheme.accentText }
                 Text { Layout.fillWidth: true; text: serverRow.modelData; textFormat: Text.PlainText; color: FaceATheme.textMain; elide: Text.ElideRight }
-                ToolButton {
-                    text: "⧉"
-                    ToolTip.text: "复制"
+                ToolIconButton {
+                    iconName: "copy"
+                    tip: "复制"
                     onClicked: view.copy(serverRow.modelData)
                 }
             }

@@ -49,10 +49,10 @@ Rectangle {
         showBack: screen.showBack
         onBack: screen.back()
 
-        ToolButton {
+        ToolIconButton {
             objectName: "whoisHistoryButton"
-            text: "🕘"
-            ToolTip.text: "历史记录"
+            iconName: "history"
+            tip: "历史记录"
             onClicked: {
                 whois.openHistory()
                 historySheet.open()
@@ -114,12 +114,13 @@ Rectangle {
                         Layout.fillWidth: true
                         text: whois.input
                         placeholderText: whois.hint
+                        placeholderTextColor: FaceATheme.placeholder
                         leftPadding: 36
                         color: FaceATheme.textMain
                         inputMethodHints: Qt.ImhUrlCharactersOnly
                         background: Rectangle { radius: 8; color: FaceATheme.fieldFill }
                         onTextEdited: whois.input = text
-                        Text { x: 10; anchors.verticalCenter: parent.verticalCenter; text: "🌐" }
+                        AppSvgIcon { x: 10; anchors.verticalCenter: parent.verticalCenter; assetName: "assets/icons/fa-globe.svg"; size: 18; color: FaceATheme.textSecondary }
                     }
                     Flow {
                         Layout.fillWidth: true
@@ -138,7 +139,8 @@ Rectangle {
                         objectName: "whoisQueryButton"
                         Layout.fillWidth: true
                         enabled: !whois.busy
-                        text: whois.busy ? "" : "🔍 开始查询"
+                        text: whois.busy ? "" : "开始查询"
+                        icon.source: whois.busy ? "" : AppIcons.url("assets/icons/search.svg")
                         font.bold: true
                         onClicked: whois.query()
                         BusyIndicator {
@@ -162,7 +164,7 @@ Rectangle {
                 Layout.topMargin: 24
                 visible: !whois.hasResult
                 spacing: 6
-                Text { Layout.alignment: Qt.AlignHCenter; text: "ⓘ"; font.pixelSize: 40; color: FaceATheme.textSecondary }
+                AppSvgIcon { Layout.alignment: Qt.AlignHCenter; assetName: "assets/icons/fa-info-circle.svg"; size: 44; color: FaceATheme.textSecondary }
                 Text { Layout.alignment: Qt.AlignHCenter; text: "Whois " + whois.kind + "查询"; color: FaceATheme.textMain; font.bold: true }
                 Text { Layout.alignment: Qt.AlignHCenter; text: "输入" + whois.kind + "地址开始查询"; color: FaceATheme.textSecondary }
             }
@@ -195,13 +197,13 @@ Rectangle {
             Rectangle { Layout.alignment: Qt.AlignHCenter; width: 40; height: 4; radius: 2; color: FaceATheme.textSecondary }
             RowLayout {
                 Layout.fillWidth: true
-                Text { text: "🕘 历史记录"; color: FaceATheme.textMain; font.bold: true; Layout.fillWidth: true }
+                Text { text: "历史记录"; color: FaceATheme.textMain; font.bold: true; Layout.fillWidth: true }
                 Button {
                     objectName: "whoisClearHistory"
                     visible: whois.domainHistory.length + whois.ipHistory.length > 0
                     text: "清空"
                     flat: true
-                    palette.buttonText: "#EF4444"
+                    palette.windowText: "#EF4444"
                     onClicked: whois.clearHistory()
                 }
             }

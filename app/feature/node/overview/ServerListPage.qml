@@ -131,11 +131,11 @@ Rectangle {
                     height: 56
                     radius: 18
                     color: Qt.rgba(page.accent.r, page.accent.g, page.accent.b, 0.12)
-                    Text {
+                    AppSvgIcon {
                         anchors.centerIn: parent
                         visible: controller.view === "empty"
-                        text: "⊘"
-                        font.pixelSize: 28
+                        assetName: "assets/icons/block.svg"
+                        size: 28
                         color: page.accent
                     }
                     AppSvgIcon {
@@ -218,10 +218,10 @@ Rectangle {
                             height: 40
                             radius: 12
                             color: Qt.rgba(page.accent.r, page.accent.g, page.accent.b, 0.12)
-                            Text {
+                            AppSvgIcon {
                                 anchors.centerIn: parent
-                                text: "✦"
-                                font.pixelSize: 20
+                                assetName: "assets/icons/sparkle.svg"
+                                size: 20
                                 color: page.accent
                             }
                         }
@@ -371,11 +371,11 @@ Rectangle {
                                                     accent: page.accent
                                                     offColor: page.divider
                                                 }
-                                                Text {
+                                                AppSvgIcon {
                                                     visible: !card.compact
                                                     anchors.centerIn: parent
-                                                    text: "⌄"
-                                                    font.pixelSize: 18
+                                                    assetName: "assets/icons/chevron-down.svg"
+                                                    size: 18
                                                     color: page.subText
                                                 }
                                             }

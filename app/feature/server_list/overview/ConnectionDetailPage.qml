@@ -116,7 +116,7 @@ Rectangle {
                     Text {
                         width: parent.width
                         horizontalAlignment: Text.AlignHCenter
-                        text: "📍 " + page.location
+                        text: page.location
                         color: Theme.colors.onSurfaceVariant
                     }
                     Rectangle {
@@ -149,31 +149,31 @@ Rectangle {
             ConnectionDetailCard {
                 width: parent.width
                 title: "连接状态"
-                leftLabel: "⏱ 连接时长"
+                leftLabel: "连接时长"
                 leftValue: controller.elapsed
                 leftColour: "#2196F3"
                 leftName: "connection-detail-elapsed"
-                rightLabel: "⚡ 延迟"
+                rightLabel: "延迟"
                 rightValue: page.ping + "ms"
                 rightColour: controller.pingColour
             }
             ConnectionDetailCard {
                 width: parent.width
                 title: "实时网速"
-                leftLabel: "⬆ 上传"
+                leftLabel: "上传"
                 leftValue: controller.uploadSpeed
                 leftColour: "#4CAF50"
-                rightLabel: "⬇ 下载"
+                rightLabel: "下载"
                 rightValue: controller.downloadSpeed
                 rightColour: "#2196F3"
             }
             ConnectionDetailCard {
                 width: parent.width
                 title: "流量统计"
-                leftLabel: "↑ 已上传"
+                leftLabel: "已上传"
                 leftValue: controller.uploaded
                 leftColour: "#FF9800"
-                rightLabel: "↓ 已下载"
+                rightLabel: "已下载"
                 rightValue: controller.downloaded
                 rightColour: "#9C27B0"
             }
@@ -225,7 +225,7 @@ Rectangle {
                 width: parent.width
                 height: 50
                 contentItem: Text {
-                    text: "⏻  断开连接"
+                    text: "断开连接"
                     color: "white"
                     font.bold: true
                     font.pixelSize: 16

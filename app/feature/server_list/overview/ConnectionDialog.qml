@@ -67,10 +67,10 @@ Popup {
                 color: Qt.rgba(0.96, 0.26, 0.21, 0.1)
                 border.width: 2
                 border.color: "#F44336"
-                Text {
+                AppSvgIcon {
                     anchors.centerIn: parent
-                    text: "✕"
-                    font.pixelSize: 40
+                    assetName: "assets/icons/close.svg"
+                    size: 40
                     color: "#F44336"
                 }
             }
@@ -100,14 +100,14 @@ Popup {
         Text {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
-            text: "📍 " + dialog.location
+            text: dialog.location
             color: Theme.colors.onSurfaceVariant
         }
         Row {
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 8
             Text {
-                text: "⚡ " + dialog.ping + "ms"
+                text: "延迟 " + dialog.ping + "ms"
                 color: controller.pingColour
             }
             Text {
@@ -115,7 +115,7 @@ Popup {
                 color: Theme.colors.onSurfaceVariant
             }
             Text {
-                text: "🖥 负载 " + dialog.load + "%"
+                text: "负载 " + dialog.load + "%"
                 color: controller.loadColour
             }
         }

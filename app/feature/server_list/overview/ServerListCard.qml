@@ -84,17 +84,17 @@ Rectangle {
         Row {
             spacing: 12
             Text {
-                text: "⚡ " + card.server.latency
+                text: "延迟 " + card.server.latency
                 font.pixelSize: 12
                 color: card.server.latencyColour
             }
             Text {
-                text: "👥 " + card.server.load
+                text: "负载 " + card.server.load
                 font.pixelSize: 12
                 color: card.server.loadColour
             }
             Text {
-                text: "📶 " + card.server.quality
+                text: "质量 " + card.server.quality
                 font.pixelSize: 12
                 color: "#2196F3"
             }

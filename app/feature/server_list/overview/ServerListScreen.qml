@@ -101,13 +101,13 @@ Rectangle {
             height: 44
             radius: 22
             color: Theme.colors.surfaceContainerHighest
-            Text {
+            AppSvgIcon {
                 id: searchIcon
                 anchors.left: parent.left
                 anchors.leftMargin: 14
                 anchors.verticalCenter: parent.verticalCenter
-                text: "🔍"
-                font.pixelSize: 14
+                assetName: "assets/icons/search.svg"
+                size: 14
             }
             TextField {
                 objectName: "server-list-search"
@@ -153,8 +153,8 @@ Rectangle {
             Row {
                 anchors.fill: parent
                 Repeater {
-                    model: [["🖥", page.summary.servers, "可用服务器"], ["⭐", page.summary.recommended, "推荐"],
-                        ["👑", page.summary.premium, "高级"]]
+                    model: [["computer", page.summary.servers, "可用服务器"], ["star", page.summary.recommended, "推荐"],
+                        ["crown", page.summary.premium, "高级"]]
                     delegate: Item {
                         id: figure
                         required property var modelData
@@ -174,9 +174,11 @@ Rectangle {
                             Row {
                                 anchors.horizontalCenter: parent.horizontalCenter
                                 spacing: 4
-                                Text {
-                                    text: figure.modelData[0]
-                                    font.pixelSize: 14
+                                AppSvgIcon {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    assetName: "assets/icons/" + figure.modelData[0] + ".svg"
+                                    size: 16
+                                    color: Theme.colors.onSurfaceVariant
                                 }
                                 Text {
                                     objectName: "server-list-summary-" + figure.index
@@ -233,10 +235,10 @@ Rectangle {
         anchors.topMargin: 64
         anchors.horizontalCenter: parent.horizontalCenter
         spacing: 8
-        Text {
+        AppSvgIcon {
             anchors.horizontalCenter: parent.horizontalCenter
-            text: "🔍̸"
-            font.pixelSize: 48
+            assetName: "assets/icons/search.svg"
+            size: 48
             color: Theme.colors.onSurfaceVariant
         }
         Text {

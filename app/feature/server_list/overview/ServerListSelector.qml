@@ -24,11 +24,12 @@ Rectangle {
         color: Theme.colors.onSurface
         font.pixelSize: 14
     }
-    Text {
+    AppSvgIcon {
         anchors.right: parent.right
         anchors.rightMargin: 12
         anchors.verticalCenter: parent.verticalCenter
-        text: "▾"
+        assetName: "assets/icons/chevron-down.svg"
+        size: 16
         color: Theme.colors.onSurfaceVariant
     }
     TapHandler {
@@ -42,7 +43,7 @@ Rectangle {
             model: box.values
             delegate: MenuItem {
                 required property string modelData
-                text: (modelData === box.value ? "✓ " : "    ") + modelData
+                text: (modelData === box.value ? "· " : "  ") + modelData
                 onTriggered: box.chosen(modelData)
             }
         }

@@ -235,10 +235,10 @@ Item {
         color: "white"
         border.width: 2
         border.color: "#4CAF50"
-        Text {
+        AppSvgIcon {
             anchors.centerIn: parent
-            text: "✓"
-            font.pixelSize: 12
+            assetName: "assets/icons/check.svg"
+            size: 12
             color: "#4CAF50"
         }
     }

@@ -24,8 +24,11 @@ Rectangle {
             anchors.left: parent.left
             anchors.leftMargin: 4
             anchors.verticalCenter: parent.verticalCenter
-            text: "‹"
-            font.pixelSize: 24
+            icon.source: AppIcons.url("assets/icons/arrow-back.svg")
+            icon.color: Theme.colors.onSurface
+            display: AbstractButton.IconOnly
+            ToolTip.visible: hovered
+            ToolTip.text: "返回"
             onClicked: Navigator.pop()
         }
         Text {
@@ -42,8 +45,9 @@ Rectangle {
             anchors.right: parent.right
             anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
-            text: "⟳"
-            font.pixelSize: 18
+            icon.source: AppIcons.url("assets/icons/refresh.svg")
+            icon.color: Theme.colors.onSurface
+            display: AbstractButton.IconOnly
             ToolTip.visible: hovered
             ToolTip.text: "刷新推荐"
             onClicked: controller.refresh()
@@ -114,10 +118,10 @@ Rectangle {
                                 height: 48
                                 radius: 12
                                 color: Qt.rgba(1, 1, 1, 0.2)
-                                Text {
+                                AppSvgIcon {
                                     anchors.centerIn: parent
-                                    text: "🧠"
-                                    font.pixelSize: 24
+                                    assetName: "assets/icons/brain.svg"
+                                    size: 24
                                     color: "white"
                                 }
                             }
@@ -148,8 +152,9 @@ Rectangle {
                                 x: 10
                                 y: 10
                                 spacing: 8
-                                Text {
-                                    text: "✨"
+                                AppSvgIcon {
+                                    assetName: "assets/icons/sparkle.svg"
+                                    size: 16
                                     color: "white"
                                 }
                                 Text {
@@ -230,10 +235,10 @@ Rectangle {
                         height: 72
                         radius: 36
                         color: Theme.colors.surfaceContainerHighest
-                        Text {
+                        AppSvgIcon {
                             anchors.centerIn: parent
-                            text: "🔍̸"
-                            font.pixelSize: 28
+                            assetName: "assets/icons/search.svg"
+                            size: 28
                             color: Theme.colors.onSurfaceVariant
                         }
                     }
@@ -266,10 +271,10 @@ Rectangle {
                         height: 72
                         radius: 36
                         color: Qt.rgba(Theme.colors.error.r, Theme.colors.error.g, Theme.colors.error.b, 0.12)
-                        Text {
+                        AppSvgIcon {
                             anchors.centerIn: parent
-                            text: "⚠"
-                            font.pixelSize: 32
+                            assetName: "assets/icons/warning.svg"
+                            size: 32
                             color: Theme.colors.error
                         }
                     }
@@ -290,7 +295,7 @@ Rectangle {
                     AppButton {
                         objectName: "aiOptimizationRetry"
                         anchors.horizontalCenter: parent.horizontalCenter
-                        text: "⟳ 重试"
+                        text: "重试"
                         onClicked: controller.refresh()
                     }
                 }

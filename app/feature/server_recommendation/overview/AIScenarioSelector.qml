@@ -13,7 +13,8 @@ Column {
     spacing: 12
 
     function glyph(icon) {
-        return ({ "play": "▶", "gamepad": "🎮", "web": "🌐", "download": "⬇", "briefcase": "💼", "tune": "🎚" })[icon] || "•"
+        const drawing = ({ "play": "play", "gamepad": "gamepad", "web": "fa-globe", "download": "arrow-down", "briefcase": "briefcase", "tune": "sliders" })[icon] || "circle-outline"
+        return "assets/icons/" + drawing + ".svg"
     }
 
     Text {
@@ -51,10 +52,10 @@ Column {
                     Column {
                         anchors.centerIn: parent
                         spacing: 6
-                        Text {
+                        AppSvgIcon {
                             anchors.horizontalCenter: parent.horizontalCenter
-                            text: selector.glyph(scenarioCard.modelData.icon)
-                            font.pixelSize: 22
+                            assetName: selector.glyph(scenarioCard.modelData.icon)
+                            size: 22
                             color: scenarioCard.modelData.selected ? Theme.colors.onPrimary : Theme.colors.primary
                         }
                         Text {
@@ -88,9 +89,10 @@ Column {
                 height: 40
                 radius: 10
                 color: Theme.colors.primary
-                Text {
+                AppSvgIcon {
                     anchors.centerIn: parent
-                    text: selector.glyph(selector.selected.icon)
+                    assetName: selector.glyph(selector.selected.icon)
+                    size: 20
                     color: Theme.colors.onPrimary
                 }
             }

@@ -12,7 +12,8 @@ Rectangle {
     signal connectRequested(string id)
 
     function glyph(icon) {
-        return ({ "speed": "⏱", "timer": "⌛", "trend": "📈" })[icon] || "•"
+        const drawing = ({ "speed": "timer", "timer": "hourglass", "trend": "chart-line" })[icon] || "circle-outline"
+        return "assets/icons/" + drawing + ".svg"
     }
 
     objectName: "aiCard_" + (root.card.serverId || "")
@@ -42,9 +43,10 @@ Rectangle {
                 radius: 12
                 anchors.verticalCenter: parent.verticalCenter
                 color: Qt.rgba(Theme.colors.primary.r, Theme.colors.primary.g, Theme.colors.primary.b, 0.12)
-                Text {
+                AppSvgIcon {
                     anchors.centerIn: parent
-                    text: "🖥"
+                    assetName: "assets/icons/computer.svg"
+                    size: 16
                     color: Theme.colors.primary
                 }
             }
@@ -129,9 +131,9 @@ Rectangle {
                 x: 10
                 y: 8
                 spacing: 6
-                Text {
-                    text: "💡"
-                    font.pixelSize: 12
+                AppSvgIcon {
+                    assetName: "assets/icons/lightbulb.svg"
+                    size: 12
                 }
                 Text {
                     id: reasonText
@@ -159,10 +161,10 @@ Rectangle {
                     Column {
                         anchors.centerIn: parent
                         spacing: 2
-                        Text {
+                        AppSvgIcon {
                             anchors.horizontalCenter: parent.horizontalCenter
-                            text: root.glyph(tile.modelData.icon)
-                            font.pixelSize: 12
+                            assetName: root.glyph(tile.modelData.icon)
+                            size: 14
                             color: tile.tone
                         }
                         Text {
@@ -235,9 +237,10 @@ Rectangle {
                     height: 20
                     anchors.verticalCenter: parent.verticalCenter
                 }
-                Text {
+                AppSvgIcon {
                     visible: root.card.recommended === true && !root.connecting
-                    text: "★"
+                    assetName: "assets/icons/star.svg"
+                    size: 16
                     color: Theme.colors.onPrimary
                     anchors.verticalCenter: parent.verticalCenter
                 }

@@ -1,5 +1,7 @@
 #include "speed_test_network.h"
 
+#include "base/async/socket_wait.h"
+
 #include "app/feature/speed_test/data/http_download_stream.h"
 #include "base/async/latch.h"
 
@@ -312,10 +314,13 @@ QCoro::Task<std::optional<double>> QtSpeedTestNetwork::connectOnce(QHostAddress 
     QElapsedTimer timer;
     timer.start();
     socket.connectToHost(address, port);
-    const bool connected = co_await qCoro(socket).waitForConnected(int(timeout.count()));
+    // Not qCoro's waitForConnected: it waits out the whole limit after a refusal.
+    const bool connected = co_await awaitConnected(&socket, timeout);
     const double ms = double(timer.nsecsElapsed()) / 1e6;
+    // A refusal comes from the host itself: it answered, in this time.
+    const bool refused = !connected && socket.error() == QAbstractSocket::ConnectionRefusedError;
     socket.abort();
-    if (!connected) co_return std::nullopt;
+    if (!connected && !refused) co_return std::nullopt;
     co_return ms;
 }
 

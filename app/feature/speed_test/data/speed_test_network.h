@@ -31,8 +31,9 @@ public:
     virtual ~SpeedTestNetwork() = default;
     /// The first address of `host`, or the resolver's reason.
     virtual QCoro::Task<std::expected<QHostAddress, QString>> resolve(QString host) = 0;
-    /// One TCP connect to `address`:`port`, closed at once: the time it took in ms, or none
-    /// when it failed or took longer than `timeout`.
+    /// One TCP connect to `address`:`port`, closed at once: the time the host took to answer
+    /// in ms (a connection, or its refusal: either proves it there), or none when nothing
+    /// answered within `timeout` or the network said no.
     virtual QCoro::Task<std::optional<double>> connectOnce(QHostAddress address, quint16 port, Millis timeout) = 0;
     /// Starts moving bytes: a download fetches `url` again each time it ends, an upload posts
     /// filler to it again and again. `onBytes` gets each arrival (download) or each part the

@@ -118,6 +118,12 @@ QCoro::Task<SpeedTestService::PhaseOutcome> SpeedTestService::measurePhase(Trans
         if (!failure) failure = reason;
     };
     auto transfer = m_network->start(direction, url, onBytes, onError);
+    // The phase's figure is what it sustains: every byte after its first window over the time
+    // since that window ended. The first window holds the connection's start and whatever the
+    // buffers gave at once, and no single short window stands for the phase. Each sample is
+    // that figure so far, so the chart ends on the figure the result reports.
+    qint64 steadyFromMs = 0;
+    qint64 steadyFromBytes = 0;
     for (int i = 0; i < m_timing.samplesPerPhase; ++i) {
         co_await m_clock->sleep(m_timing.sampleWindow);
         if (stopped && stopped()) {
@@ -128,8 +134,16 @@ QCoro::Task<SpeedTestService::PhaseOutcome> SpeedTestService::measurePhase(Trans
             out.error = (down ? QStringLiteral("下载失败: ") : QStringLiteral("上传失败: ")) + *failure;
             co_return out;
         }
-        const double v = sampler.take();
-        out.peak = std::max(out.peak, v);
+        const double window = sampler.take();
+        const qint64 now = m_clock->monotonicMs();
+        double v = window;
+        if (i == 0) {
+            steadyFromMs = now;
+            steadyFromBytes = sampler.total();
+        } else {
+            v = megabitsPerSecond(sampler.total() - steadyFromBytes, now - steadyFromMs);
+        }
+        out.rate = v;
         SpeedDataPoint point;
         point.timestamp = QDateTime::fromMSecsSinceEpoch(m_clock->epochMs());
         point.downloadSpeed = down ? v : 0;
@@ -164,7 +178,7 @@ QCoro::Task<std::expected<SpeedTestResult, QString>> SpeedTestService::startSpee
         const qint64 started = m_clock->monotonicMs();
         roundTrips.push_back(co_await probe(*resolved, target->port));
         if (stopped && stopped()) co_return std::unexpected(stopText);
-        // Three refusals in a row with nothing connected: the server is not there.
+        // Three probes in a row that nothing answered: the server is not there.
         if (i == 2 && probeStats(roundTrips).connected == 0) break;
         const qint64 left = m_timing.pingGap.count() - (m_clock->monotonicMs() - started);
         if (left > 0) co_await m_clock->sleep(Millis(left));
@@ -192,8 +206,8 @@ QCoro::Task<std::expected<SpeedTestResult, QString>> SpeedTestService::startSpee
     result.id = QString::number(m_clock->epochMs());
     result.timestamp = QDateTime::fromMSecsSinceEpoch(m_clock->epochMs());
     result.type = type;
-    result.downloadSpeed = down.peak;
-    result.uploadSpeed = up.peak;
+    result.downloadSpeed = down.rate;
+    result.uploadSpeed = up.rate;
     result.ping = latency.ping;
     result.jitter = latency.jitter;
     result.packetLoss = latency.packetLoss;

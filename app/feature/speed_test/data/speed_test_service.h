@@ -93,7 +93,7 @@ public:
 
 private:
     struct PhaseOutcome {
-        double peak = 0;
+        double rate = 0; ///< Mbps sustained after the first window (that window's own with one window)
         std::optional<QString> error;
     };
     QCoro::Task<PhaseOutcome> measurePhase(TransferDirection direction, QUrl url, double base,

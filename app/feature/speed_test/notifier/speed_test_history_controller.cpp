@@ -118,24 +118,45 @@ QVariantList SpeedTestHistoryController::types() const
     return speedTestTypeChips();
 }
 
+// The averages are those of the records shown: a filter narrows them with the list.
 QString SpeedTestHistoryController::statsTitle() const
 {
-    return QStringLiteral("平均数据 (%1/%2 条记录)").arg(m_records.size()).arg(kMaxSpeedTestRecords);
+    const auto shown = filteredRecords(m_records, m_filter);
+    const QString count = QStringLiteral("(%1/%2 条记录)").arg(shown.size()).arg(kMaxSpeedTestRecords);
+    if (!m_filter) return QStringLiteral("平均数据 ") + count;
+    return QStringLiteral("平均数据 · %1 ").arg(label(*m_filter)) + count;
+}
+
+bool SpeedTestHistoryController::hasShownRecords() const
+{
+    return !filteredRecords(m_records, m_filter).empty();
 }
 
 QString SpeedTestHistoryController::averageDownload() const
 {
-    return mbps(recordAverages(m_records).download, 1);
+    return mbps(recordAverages(filteredRecords(m_records, m_filter)).download, 1);
 }
 
 QString SpeedTestHistoryController::averageUpload() const
 {
-    return mbps(recordAverages(m_records).upload, 1);
+    return mbps(recordAverages(filteredRecords(m_records, m_filter)).upload, 1);
 }
 
 QString SpeedTestHistoryController::averagePing() const
 {
-    return QString::number(recordAverages(m_records).ping) + QStringLiteral(" ms");
+    return QString::number(recordAverages(filteredRecords(m_records, m_filter)).ping) + QStringLiteral(" ms");
+}
+
+QString SpeedTestHistoryController::emptyTitle() const
+{
+    if (m_records.empty() || !m_filter) return QStringLiteral("暂无测速记录");
+    return QStringLiteral("暂无%1记录").arg(label(*m_filter));
+}
+
+QString SpeedTestHistoryController::emptyHint() const
+{
+    if (m_records.empty() || !m_filter) return QStringLiteral("开始您的第一次测速吧");
+    return QStringLiteral("选择“全部”查看其他 %1 条记录").arg(m_records.size());
 }
 
 QVariantList SpeedTestHistoryController::cards() const

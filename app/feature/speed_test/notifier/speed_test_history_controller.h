@@ -41,7 +41,13 @@ class SpeedTestHistoryController : public QObject, public QQmlParserStatus {
     Q_PROPERTY(int filter READ filter NOTIFY changed)
     /// The filter chips after "全部": {value, label, icon}.
     Q_PROPERTY(QVariantList types READ types CONSTANT)
-    /// "平均数据 (N/300 条记录)" and the three means as shown.
+    /// Whether the filter shows any record (the averages card shows).
+    Q_PROPERTY(bool hasShownRecords READ hasShownRecords NOTIFY changed)
+    /// The empty state's two lines: no record at all invites the first test; a filter that
+    /// shows none says so and points at the others.
+    Q_PROPERTY(QString emptyTitle READ emptyTitle NOTIFY changed)
+    Q_PROPERTY(QString emptyHint READ emptyHint NOTIFY changed)
+    /// "平均数据 (N/300 条记录)" and the three means of the records shown (the filter's).
     Q_PROPERTY(QString statsTitle READ statsTitle NOTIFY changed)
     Q_PROPERTY(QString averageDownload READ averageDownload NOTIFY changed)
     Q_PROPERTY(QString averageUpload READ averageUpload NOTIFY changed)
@@ -56,6 +62,9 @@ public:
     int filter() const { return m_filter ? int(*m_filter) : -1; }
     QVariantList types() const;
     QString statsTitle() const;
+    bool hasShownRecords() const;
+    QString emptyTitle() const;
+    QString emptyHint() const;
     QString averageDownload() const;
     QString averageUpload() const;
     QString averagePing() const;

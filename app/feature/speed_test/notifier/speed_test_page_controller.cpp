@@ -202,6 +202,12 @@ void SpeedTestPageController::selectType(int value)
 {
     if (value < 0 || value >= int(allSpeedTestTypes().size()) || value == int(m_selected)) return;
     m_selected = SpeedTestType(value);
+    // A finished run's result belongs to the type it ran with: under another chip the page
+    // offers a new start instead. A run under way keeps its own type and goes on.
+    if (std::holds_alternative<SpeedTestCompleted>(m_state) || std::holds_alternative<SpeedTestError>(m_state)) {
+        m_samples.clear();
+        m_state = SpeedTestIdle{};
+    }
     emit changed();
 }
 

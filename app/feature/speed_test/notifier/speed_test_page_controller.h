@@ -83,7 +83,7 @@ public:
     const SpeedTestState& state() const { return m_state; }
     const std::vector<SpeedDataPoint>& samples() const { return m_samples; }
 
-    /// Tapping a chip.
+    /// Tapping a chip; after a finished or failed run another type brings back the start.
     Q_INVOKABLE void selectType(int value);
     /// "开始测速".
     Q_INVOKABLE void start();

@@ -5,10 +5,10 @@ import Tavrel.App
 
 // Latency, jitter and loss of TCP connects to a typed server, each rated.
 // NetworkDiagnosticsController decides.
-Rectangle {
+PalettePage {
     id: page
 
-    color: "#F5F5F5"
+    colors: PagePalette
 
     NetworkDiagnosticsController {
         id: controller
@@ -40,7 +40,7 @@ Rectangle {
                 width: parent.width
                 height: infoColumn.height + 24
                 radius: 12
-                color: "#E3F2FD"
+                color: Qt.rgba(0.13, 0.59, 0.95, 0.14)
                 Row {
                     x: 12
                     y: 12
@@ -50,28 +50,29 @@ Rectangle {
                         id: infoColumn
                         width: column.width - 58
                         spacing: 4
-                        Text { text: "网络诊断工具"; font.pixelSize: 15; font.bold: true; color: "#212121" }
-                        Text { width: parent.width; wrapMode: Text.Wrap; text: "测试网络延迟、抖动和丢包率，帮助诊断网络问题"; font.pixelSize: 13; color: "#616161" }
+                        Text { text: "网络诊断工具"; font.pixelSize: 15; font.bold: true; color: PagePalette.textMain }
+                        Text { width: parent.width; wrapMode: Text.Wrap; text: "测试网络延迟、抖动和丢包率，帮助诊断网络问题"; font.pixelSize: 13; color: PagePalette.textSecondary }
                     }
                 }
             }
 
-            Text { text: "测试服务器"; font.pixelSize: 15; font.bold: true; color: "#212121" }
+            Text { text: "测试服务器"; font.pixelSize: 15; font.bold: true; color: PagePalette.textMain }
             TextField {
                 objectName: "diagnostics-server"
                 width: parent.width
                 placeholderText: "输入服务器地址或IP"
+                placeholderTextColor: PagePalette.placeholder
                 text: controller.server
                 onTextEdited: controller.server = text
                 leftPadding: 14
-                background: Rectangle { radius: 10; color: "#FFFFFF"; border.color: "#E0E0E0" }
+                background: Rectangle { radius: 10; color: PagePalette.surface; border.color: PagePalette.divider }
             }
             Text {
                 width: parent.width
                 wrapMode: Text.Wrap
                 text: "常用服务器：8.8.8.8 (Google)、1.1.1.1 (Cloudflare)、223.5.5.5 (国内)"
                 font.pixelSize: 12
-                color: "#9E9E9E"
+                color: PagePalette.textSecondary
             }
             SpeedTestButton {
                 width: parent.width
@@ -81,7 +82,7 @@ Rectangle {
                 onTapped: controller.start()
             }
 
-            Text { visible: controller.hasResult; text: "诊断结果"; font.pixelSize: 16; font.bold: true; color: "#212121" }
+            Text { visible: controller.hasResult; text: "诊断结果"; font.pixelSize: 16; font.bold: true; color: PagePalette.textMain }
             Repeater {
                 model: controller.cards
                 delegate: Rectangle {
@@ -90,7 +91,7 @@ Rectangle {
                     width: column.width
                     height: metricColumn.height + 28
                     radius: 12
-                    color: "#FFFFFF"
+                    color: PagePalette.surface
                     border.color: metric.modelData.border
                     Column {
                         id: metricColumn
@@ -107,7 +108,7 @@ Rectangle {
                             }
                             Column {
                                 spacing: 2
-                                Text { text: metric.modelData.title; font.pixelSize: 14; font.bold: true; color: "#212121" }
+                                Text { text: metric.modelData.title; font.pixelSize: 14; font.bold: true; color: PagePalette.textMain }
                                 Row {
                                     spacing: 8
                                     Text { text: metric.modelData.value; font.pixelSize: 22; font.bold: true; color: metric.modelData.color }
@@ -121,7 +122,7 @@ Rectangle {
                                 }
                             }
                         }
-                        Text { width: parent.width; wrapMode: Text.Wrap; text: metric.modelData.explanation; font.pixelSize: 12; color: "#757575" }
+                        Text { width: parent.width; wrapMode: Text.Wrap; text: metric.modelData.explanation; font.pixelSize: 12; color: PagePalette.textSecondary }
                     }
                 }
             }
@@ -130,15 +131,15 @@ Rectangle {
                 width: parent.width
                 height: detailColumn.height + 28
                 radius: 12
-                color: "#FAFAFA"
-                border.color: "#EEEEEE"
+                color: PagePalette.pageBackground
+                border.color: PagePalette.divider
                 Column {
                     id: detailColumn
                     x: 14
                     y: 14
                     width: parent.width - 28
                     spacing: 4
-                    Text { text: "测试详情"; font.pixelSize: 15; font.bold: true; color: "#212121" }
+                    Text { text: "测试详情"; font.pixelSize: 15; font.bold: true; color: PagePalette.textMain }
                     Repeater {
                         model: controller.details
                         delegate: SpeedTestLabelRow {

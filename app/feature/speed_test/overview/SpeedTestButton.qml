@@ -12,7 +12,7 @@ Rectangle {
 
     height: 46
     radius: 10
-    color: enabled ? tint : "#BDBDBD"
+    color: enabled ? tint : PagePalette.textSecondary
 
     Row {
         anchors.centerIn: parent

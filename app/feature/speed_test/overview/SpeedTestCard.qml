@@ -9,8 +9,8 @@ Rectangle {
     property alias spacing: column.spacing
 
     radius: 12
-    color: "#FFFFFF"
-    border.color: "#EEEEEE"
+    color: PagePalette.surface
+    border.color: PagePalette.divider
     height: column.height + 32
 
     Column {

@@ -15,7 +15,7 @@ Item {
         anchors.centerIn: parent
         visible: chart.model.empty === true
         text: "等待测速数据..."
-        color: "#9E9E9E"
+        color: PagePalette.textSecondary
         font.pixelSize: 14
     }
     Item {
@@ -34,12 +34,12 @@ Item {
                 required property var modelData
                 width: plot.width
                 y: plot.height - plot.height * yRow.modelData.value / chart.model.yMax
-                Rectangle { width: parent.width; height: 1; color: "#EEEEEE" }
+                Rectangle { width: parent.width; height: 1; color: PagePalette.divider }
                 Text {
                     x: -width - 6
                     y: -height / 2
                     text: yRow.modelData.text
-                    color: "#9E9E9E"
+                    color: PagePalette.textSecondary
                     font.pixelSize: 10
                 }
             }
@@ -52,7 +52,7 @@ Item {
                 x: plot.width * xLabel.modelData.value / chart.model.xMax - width / 2
                 y: plot.height + 4
                 text: xLabel.modelData.text
-                color: "#9E9E9E"
+                color: PagePalette.textSecondary
                 font.pixelSize: 10
             }
         }

@@ -12,14 +12,14 @@ Rectangle {
     width: label.implicitWidth + 28
     height: 32
     radius: 16
-    color: chip.selected ? "#E3F2FD" : "#F5F5F5"
-    border.color: chip.selected ? "#2196F3" : "#E0E0E0"
+    color: chip.selected ? PagePalette.buttonFill : PagePalette.chipFill
+    border.color: chip.selected ? PagePalette.buttonFill : PagePalette.divider
 
     Text {
         id: label
         anchors.centerIn: parent
         text: chip.text
-        color: chip.selected ? "#1565C0" : "#424242"
+        color: chip.selected ? PagePalette.onButton : PagePalette.chipText
         font.pixelSize: 13
     }
     TapHandler {

@@ -49,13 +49,13 @@ Item {
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "Mbps"
-            color: "#9E9E9E"
+            color: PagePalette.textSecondary
             font.pixelSize: 12
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
             text: gauge.label
-            color: "#616161"
+            color: PagePalette.textSecondary
             font.pixelSize: 13
         }
     }

@@ -4,10 +4,10 @@ import Tavrel.App
 
 // The stored speed test runs: filter by type, averages over all runs, a card per run with its
 // details in a sheet, and clearing after a confirmation. SpeedTestHistoryController decides.
-Rectangle {
+PalettePage {
     id: page
 
-    color: "#F5F5F5"
+    colors: PagePalette
 
     SpeedTestHistoryController {
         id: controller
@@ -63,19 +63,19 @@ Rectangle {
 
             SpeedTestCard {
                 width: parent.width
-                visible: controller.hasRecords
+                visible: controller.hasShownRecords
                 Text {
                     text: controller.statsTitle
-                    color: "#212121"
+                    color: PagePalette.textMain
                     font.pixelSize: 15
                     font.bold: true
                 }
                 Row {
                     width: parent.width
                     spacing: 8
-                    SpeedTestMetricTile { width: (parent.width - 16) / 3; title: "平均下载"; icon: "arrow-down"; tint: "#2196F3"; value: controller.averageDownload }
-                    SpeedTestMetricTile { width: (parent.width - 16) / 3; title: "平均上传"; icon: "arrow-up"; tint: "#4CAF50"; value: controller.averageUpload }
-                    SpeedTestMetricTile { width: (parent.width - 16) / 3; title: "平均延迟"; icon: "speed"; tint: "#FF9800"; value: controller.averagePing }
+                    SpeedTestMetricTile { width: (parent.width - 16) / 3; title: "平均下载"; icon: "arrow-down"; tint: PagePalette.download; value: controller.averageDownload }
+                    SpeedTestMetricTile { width: (parent.width - 16) / 3; title: "平均上传"; icon: "arrow-up"; tint: PagePalette.upload; value: controller.averageUpload }
+                    SpeedTestMetricTile { width: (parent.width - 16) / 3; title: "平均延迟"; icon: "speed"; tint: PagePalette.latency; value: controller.averagePing }
                 }
             }
 
@@ -93,10 +93,10 @@ Rectangle {
                     anchors.horizontalCenter: parent.horizontalCenter
                     assetName: "assets/icons/fa-clock.svg"
                     size: 64
-                    color: "#BDBDBD"
+                    color: PagePalette.textSecondary
                 }
-                Text { anchors.horizontalCenter: parent.horizontalCenter; text: "暂无测速记录"; color: "#616161"; font.pixelSize: 16 }
-                Text { anchors.horizontalCenter: parent.horizontalCenter; text: "开始您的第一次测速吧"; color: "#9E9E9E"; font.pixelSize: 13 }
+                Text { objectName: "speed-test-history-empty-title"; anchors.horizontalCenter: parent.horizontalCenter; text: controller.emptyTitle; color: PagePalette.textMain; font.pixelSize: 16 }
+                Text { objectName: "speed-test-history-empty-hint"; anchors.horizontalCenter: parent.horizontalCenter; text: controller.emptyHint; color: PagePalette.textSecondary; font.pixelSize: 13 }
             }
 
             Repeater {
@@ -113,14 +113,14 @@ Rectangle {
                             height: 24
                             width: typeText.implicitWidth + 16
                             radius: 12
-                            color: "#E3F2FD"
-                            Text { id: typeText; anchors.centerIn: parent; text: card.modelData.typeLabel; color: "#1565C0"; font.pixelSize: 12 }
+                            color: Qt.rgba(0.13, 0.59, 0.95, 0.14)
+                            Text { id: typeText; anchors.centerIn: parent; text: card.modelData.typeLabel; color: PagePalette.accentText; font.pixelSize: 12 }
                         }
                         Text {
                             anchors.right: parent.right
                             anchors.verticalCenter: parent.verticalCenter
                             text: card.modelData.time
-                            color: "#9E9E9E"
+                            color: PagePalette.textSecondary
                             font.pixelSize: 12
                         }
                     }
@@ -128,16 +128,16 @@ Rectangle {
                         width: parent.width
                         Repeater {
                             model: [
-                                { title: "下载", value: card.modelData.download, tint: "#2196F3" },
-                                { title: "上传", value: card.modelData.upload, tint: "#4CAF50" },
-                                { title: "Ping", value: card.modelData.ping, tint: "#FF9800" }
+                                { title: "下载", value: card.modelData.download, tint: PagePalette.download },
+                                { title: "上传", value: card.modelData.upload, tint: PagePalette.upload },
+                                { title: "Ping", value: card.modelData.ping, tint: PagePalette.latency }
                             ]
                             delegate: Column {
                                 id: metric
                                 required property var modelData
                                 width: card.width / 3 - 11
                                 Text { anchors.horizontalCenter: parent.horizontalCenter; text: metric.modelData.value; color: metric.modelData.tint; font.pixelSize: 14; font.bold: true }
-                                Text { anchors.horizontalCenter: parent.horizontalCenter; text: metric.modelData.title; color: "#9E9E9E"; font.pixelSize: 12 }
+                                Text { anchors.horizontalCenter: parent.horizontalCenter; text: metric.modelData.title; color: PagePalette.textSecondary; font.pixelSize: 12 }
                             }
                         }
                     }
@@ -145,7 +145,7 @@ Rectangle {
                         width: parent.width
                         elide: Text.ElideRight
                         text: card.modelData.server
-                        color: "#757575"
+                        color: PagePalette.textSecondary
                         font.pixelSize: 12
                     }
                     TapHandler {
@@ -173,7 +173,7 @@ Rectangle {
             width: parent.width
             height: Math.min(parent.height, sheetColumn.height + 40)
             radius: 16
-            color: "#FFFFFF"
+            color: PagePalette.surface
             // Taps on the sheet stay on it.
             MouseArea { anchors.fill: parent }
             Flickable {
@@ -188,7 +188,7 @@ Rectangle {
                     Row {
                         spacing: 8
                         AppSvgIcon { assetName: "assets/icons/fa-info-circle.svg"; size: 18; color: "#2196F3" }
-                        Text { text: "测速详情"; font.pixelSize: 17; font.bold: true; color: "#212121" }
+                        Text { text: "测速详情"; font.pixelSize: 17; font.bold: true; color: PagePalette.textMain }
                     }
                     Repeater {
                         model: sheet.rows
@@ -196,8 +196,8 @@ Rectangle {
                             id: detail
                             required property var modelData
                             spacing: 8
-                            Text { width: 90; text: detail.modelData.label; color: "#757575"; font.pixelSize: 14 }
-                            Text { width: sheetColumn.width - 98; text: detail.modelData.value; color: "#212121"; font.pixelSize: 14; wrapMode: Text.WrapAnywhere }
+                            Text { width: 90; text: detail.modelData.label; color: PagePalette.textSecondary; font.pixelSize: 14 }
+                            Text { width: sheetColumn.width - 98; text: detail.modelData.value; color: PagePalette.textMain; font.pixelSize: 14; wrapMode: Text.WrapAnywhere }
                         }
                     }
                     SpeedTestButton {

@@ -7,7 +7,7 @@ Item {
 
     property string icon: ""
     property string tip: ""
-    property color tint: "#424242"
+    property color tint: PagePalette.textSecondary
     signal tapped()
 
     width: 36
@@ -16,7 +16,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: width / 2
-        color: tap.pressed ? "#E0E0E0" : "transparent"
+        color: tap.pressed ? PagePalette.divider : "transparent"
     }
     AppSvgIcon {
         anchors.centerIn: parent

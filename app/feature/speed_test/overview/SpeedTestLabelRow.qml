@@ -7,7 +7,7 @@ Item {
 
     property string label: ""
     property string value: ""
-    property color valueColor: "#212121"
+    property color valueColor: PagePalette.textMain
 
     height: Math.max(labelText.height, valueText.height) + 8
 
@@ -15,7 +15,7 @@ Item {
         id: labelText
         anchors.verticalCenter: parent.verticalCenter
         text: row.label
-        color: "#757575"
+        color: PagePalette.textSecondary
         font.pixelSize: 14
     }
     Text {

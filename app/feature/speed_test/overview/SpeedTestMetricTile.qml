@@ -1,7 +1,8 @@
 import QtQuick
 import Tavrel.App
 
-// A tinted tile: an icon, the title and the figure.
+// A tinted tile: an icon, the title and the figure. The figure stays inside its tile: a long
+// one is set smaller, never into the next tile.
 Rectangle {
     id: tile
 
@@ -17,6 +18,7 @@ Rectangle {
 
     Column {
         anchors.centerIn: parent
+        width: tile.width - 12
         spacing: 4
         Row {
             anchors.horizontalCenter: parent.horizontalCenter
@@ -26,14 +28,19 @@ Rectangle {
                 size: 16
                 color: tile.tint
             }
-            Text { text: tile.title; color: "#616161"; font.pixelSize: 13 }
+            Text { text: tile.title; color: PagePalette.textSecondary; font.pixelSize: 13 }
         }
         Text {
-            anchors.horizontalCenter: parent.horizontalCenter
+            objectName: "metricTileValue"
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
             text: tile.value
             color: tile.tint
             font.pixelSize: 18
             font.bold: true
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 9
+            elide: Text.ElideRight
         }
     }
 }

@@ -4,13 +4,13 @@ import Tavrel.App
 
 // "/speed-test": pick a type, run the test, watch the gauges and the live chart, read the
 // result. SpeedTestPageController decides the state and every text.
-Rectangle {
+PalettePage {
     id: page
 
     // The completed run's texts (see SpeedTestPageController.result).
     readonly property var result: controller.result
 
-    color: "#F5F5F5"
+    colors: PagePalette
 
     SpeedTestPageController {
         id: controller
@@ -59,7 +59,7 @@ Rectangle {
 
             Text {
                 text: "测速类型"
-                color: "#212121"
+                color: PagePalette.textMain
                 font.pixelSize: 16
                 font.bold: true
             }
@@ -96,13 +96,13 @@ Rectangle {
                         text: "点击开始测速"
                         font.pixelSize: 18
                         font.bold: true
-                        color: "#212121"
+                        color: PagePalette.textMain
                     }
                     Text {
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: "测试您的网络下载和上传速度"
                         font.pixelSize: 13
-                        color: "#757575"
+                        color: PagePalette.textSecondary
                     }
                     SpeedTestButton {
                         width: parent.width
@@ -121,7 +121,7 @@ Rectangle {
                     Text {
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: "正在准备..."
-                        color: "#616161"
+                        color: PagePalette.textSecondary
                         font.pixelSize: 14
                     }
                 }
@@ -135,13 +135,13 @@ Rectangle {
                         spacing: 16
                         SpeedTestGauge {
                             label: "下载"
-                            tint: "#2196F3"
+                            tint: PagePalette.download
                             valueText: controller.downloadText
                             fill: controller.downloadFill
                         }
                         SpeedTestGauge {
                             label: "上传"
-                            tint: "#4CAF50"
+                            tint: PagePalette.upload
                             valueText: controller.uploadText
                             fill: controller.uploadFill
                         }
@@ -150,7 +150,7 @@ Rectangle {
                         width: parent.width
                         height: 6
                         radius: 3
-                        color: "#E3F2FD"
+                        color: Qt.rgba(0.13, 0.59, 0.95, 0.14)
                         Rectangle {
                             width: parent.width * controller.progress
                             height: parent.height
@@ -161,7 +161,7 @@ Rectangle {
                     Text {
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: controller.progressText
-                        color: "#616161"
+                        color: PagePalette.textSecondary
                         font.pixelSize: 13
                     }
                 }
@@ -181,7 +181,7 @@ Rectangle {
                         text: "测速完成"
                         font.pixelSize: 18
                         font.bold: true
-                        color: "#212121"
+                        color: PagePalette.textMain
                     }
                     Row {
                         width: parent.width
@@ -190,14 +190,14 @@ Rectangle {
                             width: (parent.width - 12) / 2
                             title: "下载"
                             icon: "arrow-down"
-                            tint: "#2196F3"
+                            tint: PagePalette.download
                             value: page.result.download || ""
                         }
                         SpeedTestMetricTile {
                             width: (parent.width - 12) / 2
                             title: "上传"
                             icon: "arrow-up"
-                            tint: "#4CAF50"
+                            tint: PagePalette.upload
                             value: page.result.upload || ""
                         }
                     }
@@ -205,7 +205,7 @@ Rectangle {
                         width: parent.width
                         title: "Ping"
                         icon: "speed"
-                        tint: "#FF9800"
+                        tint: PagePalette.latency
                         value: page.result.ping || ""
                     }
                 }
@@ -218,21 +218,21 @@ Rectangle {
                         anchors.horizontalCenter: parent.horizontalCenter
                         assetName: "assets/icons/warning.svg"
                         size: 48
-                        color: "#F44336"
+                        color: PagePalette.danger
                     }
                     Text {
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: "测速失败"
                         font.pixelSize: 18
                         font.bold: true
-                        color: "#212121"
+                        color: PagePalette.textMain
                     }
                     Text {
                         width: parent.width
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.Wrap
                         text: controller.errorMessage
-                        color: "#757575"
+                        color: PagePalette.textSecondary
                         font.pixelSize: 13
                     }
                     SpeedTestButton {
@@ -248,7 +248,7 @@ Rectangle {
                 visible: controller.view === "testing" || controller.view === "completed"
                 Text {
                     text: "实时速度曲线"
-                    color: "#212121"
+                    color: PagePalette.textMain
                     font.pixelSize: 16
                     font.bold: true
                 }
@@ -262,12 +262,12 @@ Rectangle {
                     Row {
                         spacing: 6
                         Rectangle { width: 16; height: 4; radius: 2; color: "#2196F3"; anchors.verticalCenter: parent.verticalCenter }
-                        Text { text: "下载速度"; font.pixelSize: 12; color: "#616161" }
+                        Text { text: "下载速度"; font.pixelSize: 12; color: PagePalette.textSecondary }
                     }
                     Row {
                         spacing: 6
                         Rectangle { width: 16; height: 4; radius: 2; color: "#4CAF50"; anchors.verticalCenter: parent.verticalCenter }
-                        Text { text: "上传速度"; font.pixelSize: 12; color: "#616161" }
+                        Text { text: "上传速度"; font.pixelSize: 12; color: PagePalette.textSecondary }
                     }
                 }
             }
@@ -278,7 +278,7 @@ Rectangle {
                 spacing: 4
                 Text {
                     text: "测试详情"
-                    color: "#212121"
+                    color: PagePalette.textMain
                     font.pixelSize: 16
                     font.bold: true
                 }

@@ -9,7 +9,7 @@ Rectangle {
     default property alias actions: actionRow.data
 
     height: 52
-    color: "#FFFFFF"
+    color: PagePalette.surface
 
     SpeedTestIconButton {
         id: back
@@ -26,7 +26,7 @@ Rectangle {
         anchors.leftMargin: 8
         anchors.verticalCenter: parent.verticalCenter
         text: bar.title
-        color: "#171717"
+        color: PagePalette.textMain
         font.pixelSize: 18
         font.bold: true
     }
@@ -41,6 +41,6 @@ Rectangle {
         anchors.bottom: parent.bottom
         width: parent.width
         height: 1
-        color: "#EEEEEE"
+        color: PagePalette.divider
     }
 }

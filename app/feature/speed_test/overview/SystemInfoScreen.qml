@@ -4,10 +4,10 @@ import Tavrel.App
 
 // This machine's device, network, WLAN and mobile-network facts; "-" where a fact does not
 // exist here. SystemInfoController decides.
-Rectangle {
+PalettePage {
     id: page
 
-    color: "#F5F5F5"
+    colors: PagePalette
 
     SystemInfoController {
         id: controller
@@ -34,7 +34,7 @@ Rectangle {
         visible: !controller.loading && !controller.hasInfo
         spacing: 8
         AppSvgIcon { anchors.horizontalCenter: parent.horizontalCenter; assetName: "assets/icons/warning.svg"; size: 56; color: "#F44336" }
-        Text { text: "无法获取系统信息"; color: "#9E9E9E"; font.pixelSize: 14 }
+        Text { text: "无法获取系统信息"; color: PagePalette.textSecondary; font.pixelSize: 14 }
     }
 
     Flickable {
@@ -62,8 +62,8 @@ Rectangle {
                     width: column.width
                     height: sectionColumn.height
                     radius: 12
-                    color: "#FFFFFF"
-                    border.color: "#EEEEEE"
+                    color: PagePalette.surface
+                    border.color: PagePalette.divider
                     clip: true
                     Column {
                         id: sectionColumn
@@ -89,13 +89,13 @@ Rectangle {
                                 required property int index
                                 width: sectionColumn.width
                                 height: 44
-                                Rectangle { visible: infoRow.index > 0; x: 16; width: parent.width - 32; height: 1; color: "#F0F0F0" }
+                                Rectangle { visible: infoRow.index > 0; x: 16; width: parent.width - 32; height: 1; color: PagePalette.divider }
                                 Text {
                                     x: 16
                                     width: 90
                                     anchors.verticalCenter: parent.verticalCenter
                                     text: infoRow.modelData.label
-                                    color: "#757575"
+                                    color: PagePalette.textSecondary
                                     font.pixelSize: 14
                                 }
                                 Text {
@@ -104,7 +104,7 @@ Rectangle {
                                     anchors.verticalCenter: parent.verticalCenter
                                     text: infoRow.modelData.value
                                     elide: Text.ElideRight
-                                    color: infoRow.modelData.valueColor.length > 0 ? infoRow.modelData.valueColor : "#212121"
+                                    color: infoRow.modelData.valueColor.length > 0 ? infoRow.modelData.valueColor : PagePalette.textMain
                                     font.pixelSize: 14
                                     font.weight: Font.Medium
                                 }

@@ -81,9 +81,9 @@ Rectangle {
                             id: sparkle
                             required property var modelData
                             property real v
-                            text: "★"
+                            text: "*"
                             color: "#FBBF24"
-                            font.pixelSize: 8
+                            font.pixelSize: 10
                             x: giftBox.width - width - sparkle.modelData.right
                             y: sparkle.modelData.top
                             scale: v

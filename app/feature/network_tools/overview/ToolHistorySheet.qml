@@ -1,0 +1,99 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Tavrel.App
+
+// The tools' history sheet: rises from the bottom at 60 % of the page, dragged by its handle
+// between 30 % and 90 %; "历史记录", a red "清空" while there is something to clear, the
+// cards (the wheel scrolls them) or "暂无历史记录". Esc or a click outside closes it.
+Popup {
+    id: sheet
+
+    // The copy of the history taken when the sheet opened.
+    property var entries: []
+    // One card per entry; it gets `modelData`.
+    property Component card
+    // Object names of the parts, for the end-to-end tests: <prefix>ClearHistory,
+    // <prefix>HistoryEmpty, <prefix>HistoryList.
+    property string namePrefix
+    property bool canClear: true
+    // The share of the page's height the sheet takes.
+    property real share: 0.6
+
+    signal clearRequested()
+
+    modal: true
+    focus: true
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    width: parent ? parent.width : 0
+    height: parent ? parent.height * sheet.share : 0
+    y: parent ? parent.height - height : 0
+    padding: 0
+    onAboutToShow: sheet.share = 0.6
+    background: Rectangle { color: FaceATheme.surface; radius: 16 }
+
+    contentItem: PalettePage {
+        colors: FaceATheme
+        color: "transparent"
+
+        ColumnLayout {
+            anchors.fill: parent
+            anchors.margins: 16
+            spacing: 8
+
+            // The handle: dragging it up or down resizes the sheet.
+            Item {
+                Layout.fillWidth: true
+                implicitHeight: 16
+                Rectangle { anchors.centerIn: parent; width: 40; height: 4; radius: 2; color: FaceATheme.textSecondary }
+                DragHandler {
+                    target: null
+                    yAxis.enabled: true
+                    xAxis.enabled: false
+                    property real startShare: 0.6
+                    onActiveChanged: if (active) startShare = sheet.share
+                    onTranslationChanged: {
+                        const page = sheet.parent ? sheet.parent.height : 1
+                        sheet.share = Math.max(0.3, Math.min(0.9, startShare - translation.y / page))
+                    }
+                }
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 8
+                AppSvgIcon { assetName: "assets/icons/history.svg"; size: 20; color: FaceATheme.textMain }
+                Text { text: "历史记录"; color: FaceATheme.textMain; font.bold: true; font.pixelSize: 16; Layout.fillWidth: true }
+                Button {
+                    objectName: sheet.namePrefix + "ClearHistory"
+                    visible: sheet.canClear && sheet.entries.length > 0
+                    flat: true
+                    contentItem: Text { text: "清空"; color: FaceATheme.danger; font.bold: true; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
+                    onClicked: sheet.clearRequested()
+                }
+            }
+            Rectangle { Layout.fillWidth: true; height: 1; color: FaceATheme.divider }
+            Column {
+                objectName: sheet.namePrefix + "HistoryEmpty"
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: 24
+                visible: sheet.entries.length === 0
+                spacing: 8
+                AppSvgIcon { anchors.horizontalCenter: parent.horizontalCenter; assetName: "assets/icons/inbox.svg"; size: 48; color: FaceATheme.textSecondary }
+                Text { anchors.horizontalCenter: parent.horizontalCenter; text: "暂无历史记录"; color: FaceATheme.textSecondary }
+            }
+            ListView {
+                objectName: sheet.namePrefix + "HistoryList"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                visible: sheet.entries.length > 0
+                clip: true
+                spacing: 8
+                boundsBehavior: Flickable.StopAtBounds
+                model: sheet.entries
+                delegate: sheet.card
+                ScrollBar.vertical: ScrollBar { }
+            }
+        }
+    }
+}

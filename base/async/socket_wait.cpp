@@ -1,0 +1,31 @@
+#include "base/async/socket_wait.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
+#include <memory>
+
+#include "base/async/latch.h"
+
+namespace tavrel {
+
+QCoro::Task<bool> awaitConnected(QAbstractSocket* socket, Millis limit)
+{
+    if (socket->state() == QAbstractSocket::ConnectedState) co_return true;
+    if (socket->state() == QAbstractSocket::UnconnectedState) co_return false;
+    auto latch = std::make_shared<Latch>();
+    // Every wake-up is posted to the application, which outlives the socket and the wait.
+    const auto wake = [latch] {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [latch] { latch->fire(); }, Qt::QueuedConnection);
+    };
+    const QMetaObject::Connection connected = QObject::connect(socket, &QAbstractSocket::connected, socket, wake);
+    const QMetaObject::Connection failed = QObject::connect(socket, &QAbstractSocket::errorOccurred, socket, wake);
+    QTimer::singleShot(limit, QCoreApplication::instance(), wake);
+    QPointer<QAbstractSocket> guard(socket);
+    co_await latch->wait();
+    QObject::disconnect(connected);
+    QObject::disconnect(failed);
+    co_return guard && guard->state() == QAbstractSocket::ConnectedState;
+}
+
+} // namespace tavrel
