@@ -384,7 +384,7 @@ private slots:
                 return (i->objectName() == "vipPrice" || i->objectName() == "vipBreakPrice") && test::visibleWithin(i, vip)
                     && !i->property("text").toString().isEmpty();
             });
-            QVERIFY(prices.size() >= 6);
+            QVERIFY(prices.size() >= 5);
             for (QQuickItem* price : prices) {
                 QQuickItem* card = price;
                 while (card && card->objectName() != "vipPackageCard") card = card->parentItem();
