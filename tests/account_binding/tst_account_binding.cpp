@@ -547,10 +547,10 @@ private slots:
         QTest::newRow("bind page, e-mail only") << "BindAccountPage"
                                                 << ""
                                                 << "me@tavrel.test" << false;
-        QTest::newRow("security, long e-mail") << "AccountSecurityPage"
-                                               << ""
-                                               << "a.very.long.address.for.the.row@subdomain.example.tavrel.test"
-                                               << false;
+        QTest::newRow("security, long e-mail")
+            << "AccountSecurityPage"
+            << ""
+            << "a.very.long.address.for.the.row@subdomain.example.tavrel.test" << false;
     }
     void cardRows()
     {

@@ -381,8 +381,8 @@ private slots:
             controller->selectTier(tier);
             QTest::qWait(600);
             const auto prices = test::findItems(vip, [vip](QQuickItem* i) {
-                return (i->objectName() == "vipPrice" || i->objectName() == "vipBreakPrice") && test::visibleWithin(i, vip)
-                    && !i->property("text").toString().isEmpty();
+                return (i->objectName() == "vipPrice" || i->objectName() == "vipBreakPrice")
+                    && test::visibleWithin(i, vip) && !i->property("text").toString().isEmpty();
             });
             QVERIFY(prices.size() >= 5);
             for (QQuickItem* price : prices) {

@@ -117,9 +117,9 @@ private slots:
     void accountPagesReadableInDark_data()
     {
         QTest::addColumn<QString>("location");
-        for (const char* location : {"/auth", "/auth/code", "/register", "/forgot-password", "/settings",
-                                     "/account-security", "/change-password", "/bind-account", "/account-delete",
-                                     "/my-account", "/feedback", "/feedback-list"})
+        for (const char* location :
+             {"/auth", "/auth/code", "/register", "/forgot-password", "/settings", "/account-security",
+              "/change-password", "/bind-account", "/account-delete", "/my-account", "/feedback", "/feedback-list"})
             QTest::newRow(location) << QString::fromLatin1(location);
     }
     void accountPagesReadableInDark()
@@ -143,10 +143,10 @@ private slots:
         const QStringList unreadable = test::unreadableTexts(qml.window().contentItem(), background, 3.0);
         QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable.join('\n')));
         // The page is dark, not a light page on a dark window.
-        QVERIFY(test::relativeLuminance(test::colourUnder(test::findItems(item, [](QQuickItem* i) {
-                                                              return i->inherits("QQuickText") && i->isVisible();
-                                                          }).value(0, item),
-                                                          background))
+        QVERIFY(test::relativeLuminance(test::colourUnder(
+                    test::findItems(item, [](QQuickItem* i) { return i->inherits("QQuickText") && i->isVisible(); })
+                        .value(0, item),
+                    background))
                 < 0.2);
         qml.clear();
     }

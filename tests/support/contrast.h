@@ -71,7 +71,8 @@ inline QColor colourUnder(QQuickItem* item, const QColor& base)
         QQuickItem* next = level + 1 < chain.size() ? chain[level + 1] : item;
         // Siblings drawn before the next one on the way down (in order of z, then of creation).
         QList<QQuickItem*> children = node->childItems();
-        std::stable_sort(children.begin(), children.end(), [](QQuickItem* a, QQuickItem* b) { return a->z() < b->z(); });
+        std::stable_sort(children.begin(), children.end(),
+                         [](QQuickItem* a, QQuickItem* b) { return a->z() < b->z(); });
         for (QQuickItem* sibling : children) {
             if (sibling == next) break;
             if (!sibling->isVisible()) continue;

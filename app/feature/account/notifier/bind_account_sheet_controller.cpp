@@ -41,12 +41,12 @@ const di::Provider<BindAccountCalls> bindAccountCallsProvider("bindAccountCallsP
     return calls;
 });
 
-const di::Provider<std::shared_ptr<BindCodeCountdown>> bindCodeCountdownProvider("bindCodeCountdownProvider",
-                                                                                [](di::Ref& ref) {
-    // Signing out ends the account's count; the next sign-in starts without one.
-    ref.watch(loginStateProvider);
-    return std::make_shared<BindCodeCountdown>(*ref.read(clockProvider));
-});
+const di::Provider<std::shared_ptr<BindCodeCountdown>>
+    bindCodeCountdownProvider("bindCodeCountdownProvider", [](di::Ref& ref) {
+        // Signing out ends the account's count; the next sign-in starts without one.
+        ref.watch(loginStateProvider);
+        return std::make_shared<BindCodeCountdown>(*ref.read(clockProvider));
+    });
 
 QString bindSheetFailureText(const QString& prefix, const api::ResponseFailure& failure)
 {

@@ -189,8 +189,7 @@ const di::NotifierProvider<ThirdPartyPaymentNotifier>
     thirdPartyPaymentNotifierProvider("thirdPartyPaymentNotifierProvider", [](di::Ref& ref) {
         return std::make_shared<ThirdPartyPaymentNotifier>(ref.watch(paymentDatasourceProvider),
                                                            ref.read(platform::urlLauncherProvider),
-                                                           ref.watch(orderDatasourceProvider),
-                                                           ref.read(clockProvider));
+                                                           ref.watch(orderDatasourceProvider), ref.read(clockProvider));
     });
 
 // ---- orders -----------------------------------------------------------------------------

@@ -123,9 +123,7 @@ public:
     ThirdPartyPaymentNotifier(std::shared_ptr<PaymentDatasource> datasource,
                               std::shared_ptr<platform::UrlLauncher> launcher,
                               std::shared_ptr<OrderDatasource> orders = nullptr, Clock* clock = nullptr)
-        : m_datasource(std::move(datasource)),
-          m_launcher(std::move(launcher)),
-          m_orders(std::move(orders)),
+        : m_datasource(std::move(datasource)), m_launcher(std::move(launcher)), m_orders(std::move(orders)),
           m_clock(clock)
     { }
 
