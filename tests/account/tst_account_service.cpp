@@ -404,6 +404,19 @@ private slots:
         QTest::newRow("code page send, no phone") << "pageSend" << true << ""
                                                   << ""
                                                   << "error: 请输入手机号";
+        // A code goes only to a phone number or an e-mail address: no request, no countdown.
+        QTest::newRow("send, five digits") << "send" << true << "12345"
+                                           << ""
+                                           << "error: 账号格式不正确";
+        QTest::newRow("send, letters") << "send" << true << "abc"
+                                       << ""
+                                       << "error: 账号格式不正确";
+        QTest::newRow("send, digits and letters") << "send" << true << "139abc"
+                                                  << ""
+                                                  << "error: 账号格式不正确";
+        QTest::newRow("code page send, an e-mail address") << "pageSend" << true << "demo@tavrel.test"
+                                                           << ""
+                                                           << "error: 手机号格式不正确";
     }
     void signInChecks()
     {
@@ -433,6 +446,8 @@ private slots:
         QFETCH(QString, toast);
         QCOMPARE(toasts.all(), QStringList{toast});
         QVERIFY(!page.signingIn());
+        QVERIFY(page.canSendCode());
+        QVERIFY(codePage.canSendCode());
         for (const char* path : {"/api/login_pwd", "/api/login_code", "/api/yk_login", "/api/send_code"})
             QCOMPARE(m_backend.count(path), 0);
     }

@@ -192,20 +192,20 @@ private slots:
                                                       << "info: 请输入邮箱地址";
         QTest::newRow("submit, no password, no code") << "submit"
                                                       << "phone"
-                                                      << "139"
+                                                      << "13900001111"
                                                       << ""
                                                       << ""
                                                       << "info: 请输入密码";
         QTest::newRow("submit, blank password") << "submit"
                                                 << "phone"
-                                                << "139"
+                                                << "13900001111"
                                                 << " \t"
                                                 << "2468"
                                                 << "info: 请输入密码";
         QTest::newRow("submit, no code") << "submit"
                                          << "email"
-                                         << "a@b.c"
-                                         << "pw"
+                                         << "a@b.cn"
+                                         << "secret12"
                                          << " "
                                          << "info: 请输入验证码";
         QTest::newRow("send, empty account") << "send"
@@ -220,6 +220,50 @@ private slots:
                                                     << ""
                                                     << ""
                                                     << "info: 请输入邮箱地址";
+        // Only an address of the sheet's kind gets a code or a binding.
+        QTest::newRow("send, five digits") << "send"
+                                           << "phone"
+                                           << "12345"
+                                           << ""
+                                           << ""
+                                           << "error: 手机号格式不正确";
+        QTest::newRow("send, digits and letters") << "send"
+                                                  << "phone"
+                                                  << "139abc"
+                                                  << ""
+                                                  << ""
+                                                  << "error: 手机号格式不正确";
+        QTest::newRow("send, no address") << "send"
+                                          << "email"
+                                          << "abc"
+                                          << ""
+                                          << ""
+                                          << "error: 邮箱格式不正确";
+        QTest::newRow("send, a phone number to the e-mail form") << "send"
+                                                                 << "email"
+                                                                 << "13900001111"
+                                                                 << ""
+                                                                 << ""
+                                                                 << "error: 邮箱格式不正确";
+        QTest::newRow("submit, bad number") << "submit"
+                                            << "phone"
+                                            << "139abc"
+                                            << "secret12"
+                                            << "2468"
+                                            << "error: 手机号格式不正确";
+        // The password becomes the account's: the rule of every new password.
+        QTest::newRow("submit, one-character password") << "submit"
+                                                        << "phone"
+                                                        << "13900001111"
+                                                        << "1"
+                                                        << "2468"
+                                                        << "error: 密码至少8位，且需包含字母和数字";
+        QTest::newRow("submit, letters only") << "submit"
+                                              << "email"
+                                              << "a@b.cn"
+                                              << "abcdefgh"
+                                              << "2468"
+                                              << "error: 密码至少8位，且需包含字母和数字";
     }
     void checks()
     {
@@ -276,7 +320,7 @@ private slots:
         sheet.setContainer(c.get());
         sheet.setType(QStringLiteral("phone"));
         sheet.setAccount(QStringLiteral(" 13900001111 "));
-        sheet.setPassword(QStringLiteral(" secret1 "));
+        sheet.setPassword(QStringLiteral(" secret12 "));
         sheet.setCode(QStringLiteral(" 2468 "));
         if (send) sheet.sendCode();
         else sheet.submit();
@@ -293,7 +337,7 @@ private slots:
             QCOMPARE(sheet.countdown(), answer == 0 ? 60 : 0);
             QCOMPARE(sheet.sendCodeLabel(), answer == 0 ? QStringLiteral("60s") : QStringLiteral("发送验证码"));
         } else {
-            QCOMPARE(m_fake.binds, QStringList{QStringLiteral("13900001111|2468|secret1")});
+            QCOMPARE(m_fake.binds, QStringList{QStringLiteral("13900001111|2468|secret12")});
         }
         QFETCH(bool, closes);
         QCOMPARE(closeSpy.count(), closes ? 1 : 0);
@@ -310,6 +354,7 @@ private slots:
         test::ToastRecorder toasts;
         BindAccountSheetController sheet;
         sheet.setContainer(c.get());
+        sheet.setType(QStringLiteral("phone"));
         sheet.setAccount(QStringLiteral("13900001111"));
         m_fake.sendReplies << FakeCalls::Reply{Millis(0), ok()};
         sheet.sendCode();
@@ -338,6 +383,7 @@ private slots:
         test::ToastRecorder toasts;
         BindAccountSheetController sheet;
         sheet.setContainer(c.get());
+        sheet.setType(QStringLiteral("phone"));
         sheet.setAccount(QStringLiteral("13900001111"));
         m_fake.sendReplies << FakeCalls::Reply{Millis(300), ok()} << FakeCalls::Reply{Millis(600), ok()};
         sheet.sendCode();
@@ -357,27 +403,51 @@ private slots:
         QCOMPARE(m_clock.pending(), 0);
     }
 
-    // Closing the sheet mid-count stops its timer: nothing is left on the clock.
-    void sheetClosedMidCount()
+    // The countdown is the account's: a sheet opened again mid-count goes on counting and sends
+    // nothing until the 60 s are over; signing out ends the count.
+    void countdownOutlivesTheSheet()
     {
-        auto c = container();
+        bool signedIn = true;
+        auto c = container({loginStateProvider.overrideWith([&signedIn](di::Ref&) { return signedIn; })});
         test::ToastRecorder toasts;
         auto* sheet = new BindAccountSheetController;
         sheet->setContainer(c.get());
-        sheet->setAccount(QStringLiteral("a@b.c"));
+        sheet->setAccount(QStringLiteral("a@b.cn"));
         sheet->sendCode();
         advance(Millis(200));
         QCOMPARE(sheet->countdown(), 60);
         m_clock.advance(Millis(5000));
         QCOMPARE(sheet->countdown(), 55);
-        QCOMPARE(m_clock.pending(), 1);
         delete sheet;
+
+        BindAccountSheetController again;
+        again.setContainer(c.get());
+        again.setType(QStringLiteral("email"));
+        QCOMPARE(again.countdown(), 55);
+        QVERIFY(!again.canSendCode());
+        QCOMPARE(again.sendCodeLabel(), QStringLiteral("55s"));
+        again.setAccount(QStringLiteral("a@b.cn"));
+        again.sendCode();
+        advance(Millis(200));
+        QCOMPARE(m_fake.sent.size(), 1);
+        m_clock.advance(Millis(55'000));
+        QVERIFY(again.canSendCode());
         QCOMPARE(m_clock.pending(), 0);
-        m_clock.advance(Millis(60'000));
+
+        // A new count, then a sign-out: the next account starts without one.
+        again.sendCode();
+        advance(Millis(200));
+        QCOMPARE(m_fake.sent.size(), 2);
+        QVERIFY(!again.canSendCode());
+        signedIn = false;
+        c->invalidate(loginStateProvider);
+        BindAccountSheetController next;
+        next.setContainer(c.get());
+        QVERIFY(next.canSendCode());
     }
 
-    // Answers after the sheet went show nothing and start no timer; a successful binding still
-    // reloads the current user.
+    // Answers after the sheet went show nothing; a code that went out still starts the
+    // account's countdown, and a successful binding still reloads the current user.
     void answerAfterClose_data()
     {
         QTest::addColumn<QString>("action");
@@ -399,8 +469,9 @@ private slots:
         test::ToastRecorder toasts;
         auto* sheet = new BindAccountSheetController;
         sheet->setContainer(c.get());
+        sheet->setType(QStringLiteral("phone"));
         sheet->setAccount(QStringLiteral("13900001111"));
-        sheet->setPassword(QStringLiteral("pw"));
+        sheet->setPassword(QStringLiteral("secret12"));
         sheet->setCode(QStringLiteral("2468"));
         if (send) sheet->sendCode();
         else sheet->submit();
@@ -408,7 +479,7 @@ private slots:
         delete sheet;
         advance(Millis(1000));
         QCOMPARE(toasts.all(), QStringList{});
-        QCOMPARE(m_clock.pending(), 0);
+        QCOMPARE(m_clock.pending(), send && success ? 1 : 0);
         QCOMPARE(m_userBuilds, !send && success ? 2 : 1);
     }
 
@@ -452,38 +523,43 @@ private slots:
     }
 
     // The rows of both pages: a bound value shows "已绑定：" with the check and ignores taps;
-    // an empty one shows "未绑定" with "去绑定" and opens the sheet of its kind.
+    // an empty one shows "未绑定", and for a guest "去绑定", which opens the sheet of its kind.
     void cardRows_data()
     {
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("tel");
         QTest::addColumn<QString>("email");
-        QTest::newRow("security, nothing bound") << "AccountSecurityPage"
-                                                 << ""
-                                                 << "";
+        QTest::addColumn<bool>("guest");
+        QTest::newRow("security, guest") << "AccountSecurityPage"
+                                         << ""
+                                         << "" << true;
         QTest::newRow("security, both bound") << "AccountSecurityPage"
                                               << "13812345678"
-                                              << "me@tavrel.test";
+                                              << "me@tavrel.test" << false;
+        // The service binds only a guest: an account with a phone number is offered no e-mail
+        // binding that could only fail.
         QTest::newRow("security, phone only") << "AccountSecurityPage"
                                               << "13812345678"
-                                              << "";
-        QTest::newRow("bind page, nothing bound") << "BindAccountPage"
-                                                  << ""
-                                                  << "";
+                                              << "" << false;
+        QTest::newRow("bind page, guest") << "BindAccountPage"
+                                          << ""
+                                          << "" << true;
         QTest::newRow("bind page, e-mail only") << "BindAccountPage"
                                                 << ""
-                                                << "me@tavrel.test";
-        QTest::newRow("security, long e-mail") << "AccountSecurityPage"
-                                               << ""
-                                               << "a.very.long.address.for.the.row@subdomain.example.tavrel.test";
+                                                << "me@tavrel.test" << false;
+        QTest::newRow("security, long e-mail")
+            << "AccountSecurityPage"
+            << ""
+            << "a.very.long.address.for.the.row@subdomain.example.tavrel.test" << false;
     }
     void cardRows()
     {
         QFETCH(QString, page);
         QFETCH(QString, tel);
         QFETCH(QString, email);
-        const auto display = UserDisplayData::fromState(
-            AsyncValue<std::optional<UserInfo>>::data(user(tel, email, tel.isEmpty() && email.isEmpty())));
+        QFETCH(bool, guest);
+        const auto display =
+            UserDisplayData::fromState(AsyncValue<std::optional<UserInfo>>::data(user(tel, email, guest)));
         auto c = container({userDisplayInfoProvider.overrideWith(
             [display](di::Ref&) { return std::make_shared<UserDisplayInfo>(display); })});
         test::ToastRecorder toasts;
@@ -508,14 +584,15 @@ private slots:
             // One line inside the card, cut with an ellipsis when too long.
             const QRectF statusBox = status->mapRectToItem(card, QRectF(0, 0, status->width(), status->height()));
             QVERIFY2(statusBox.right() <= card->width(), qPrintable(QString::number(statusBox.right())));
-            QCOMPARE(test::findShownText(card, QStringLiteral("去绑定")) != nullptr, !bound);
+            const bool offered = !bound && guest;
+            QCOMPARE(test::findShownText(card, QStringLiteral("去绑定")) != nullptr, offered);
             QTest::mouseClick(&qml.window(), Qt::LeftButton, {},
                               card->mapToScene(QPointF(card->width() / 2, card->height() / 2)).toPoint());
             QTest::qWait(50);
             QQuickItem* overlay = qml.window().contentItem();
             QQuickItem* sheetTitle = test::findShownText(overlay, title);
-            QCOMPARE(sheetTitle != nullptr, !bound);
-            if (!bound) {
+            QCOMPARE(sheetTitle != nullptr, offered);
+            if (offered) {
                 qml.screenshot(
                     QStringLiteral("binding-sheet-%1-%2").arg(QString::fromLatin1(QTest::currentDataTag()), kind));
                 auto* barrier = test::findNamed(overlay, QStringLiteral("bindSheetBarrier"));

@@ -43,6 +43,43 @@ private slots:
         QCOMPARE(avatarLetter(name), letter);
     }
 
+    // A user without a phone number is named "ID: <uid>": the avatar takes the e-mail's letter
+    // (or "U"), never the "I" of "ID".
+    void avatarLetterOfAUser_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("phone");
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<QString>("letter");
+        QTest::newRow("phone user") << "138****8000"
+                                    << "138****8000"
+                                    << "" << true << "1";
+        QTest::newRow("e-mail user") << "ID: 1002"
+                                     << ""
+                                     << "demo@tavrel.test" << true << "D";
+        QTest::newRow("guest") << "ID: 5001"
+                               << ""
+                               << "" << true << "U";
+        QTest::newRow("loading") << "加载中..."
+                                 << ""
+                                 << "" << false << "加";
+    }
+    void avatarLetterOfAUser()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, phone);
+        QFETCH(QString, email);
+        QFETCH(bool, signedIn);
+        QFETCH(QString, letter);
+        UserDisplayData d;
+        d.name = name;
+        d.phone = phone;
+        d.email = email;
+        d.isLoggedIn = signedIn;
+        QCOMPARE(avatarLetter(d), letter);
+    }
+
     void membershipColoursByType_data()
     {
         QTest::addColumn<QString>("type");
@@ -76,22 +113,34 @@ private slots:
         QTest::addColumn<QString>("invite");
         QTest::addColumn<QString>("phone");
         QTest::addColumn<QString>("expiry");
+        QTest::addColumn<QString>("email");
         QTest::addColumn<QStringList>("rows");
         QTest::newRow("everything") << "ID: 1001"
                                     << "INV1"
                                     << "138****8000"
                                     << "2027-01-01"
-                                    << QStringList{"用户ID=1001*", "我的邀请码=INV1*", "手机号=138****8000",
-                                                   "会员类型=黄金会员", "到期时间=2027-01-01"};
+                                    << "a@b.cn"
+                                    << QStringList{"用户ID=1001*", "我的邀请码=INV1*",  "手机号=138****8000",
+                                                   "邮箱=a@b.cn",  "会员类型=黄金会员", "到期时间=2027-01-01"};
         QTest::newRow("no phone, code or expiry")
             << "ID: 7"
             << ""
             << ""
+            << ""
             << "" << QStringList{"用户ID=7*", "手机号=未绑定", "会员类型=黄金会员"};
+        // An e-mail user sees the address beside the unbound phone number.
+        QTest::newRow("e-mail user") << "ID: 1002"
+                                     << ""
+                                     << ""
+                                     << ""
+                                     << "demo@tavrel.test"
+                                     << QStringList{"用户ID=1002*", "手机号=未绑定", "邮箱=demo@tavrel.test",
+                                                    "会员类型=黄金会员"};
         // Only the first "ID: " goes.
         QTest::newRow("id twice") << "ID: ID: 5"
                                   << ""
                                   << "1"
+                                  << ""
                                   << "" << QStringList{"用户ID=ID: 5*", "手机号=1", "会员类型=黄金会员"};
     }
     void infoRowsShowWhatIsSet()
@@ -100,8 +149,10 @@ private slots:
         QFETCH(QString, invite);
         QFETCH(QString, phone);
         QFETCH(QString, expiry);
+        QFETCH(QString, email);
         QFETCH(QStringList, rows);
         UserDisplayData d;
+        d.email = email;
         d.userId = userId;
         d.inviteCode = invite;
         d.phone = phone;

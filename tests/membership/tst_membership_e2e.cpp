@@ -5,7 +5,9 @@
 // stand-in that records the address and takes the focus, as a browser does); the guest is
 // offered binding; the order list shows the order unpaid, then paid after a pull, and copies
 // its number; when the window is active again the bought membership shows on the home page
-// and in the drawer, without a restart. Everything is done by clicks on what the screen shows.
+// and in the drawer, without a restart. Then a tier chosen before a visit to the order list is
+// still the one the grid and the purchase bar show, and two taps a moment apart make one
+// order. Everything is done by clicks on what the screen shows.
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QTemporaryDir>
@@ -202,6 +204,71 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return m_program.window()->isActive(); }, kSettleLimitMs));
         QTest::qWait(1000);
         QCOMPARE(m_backend.count("/api/get_userinfo"), settled);
+    }
+
+    // The tab, the grid's highlighted card and the purchase bar are one choice, also after a
+    // visit to the order list; and two taps a moment apart make one order, the second showing
+    // it (its payment page again) instead of creating another.
+    void oneChoiceOnScreenAndOneOrderPerPackage()
+    {
+        QVERIFY(m_program.window());
+        QVERIFY2(waitForText(QStringLiteral("铂金会员")), qPrintable(allTexts()));
+        QVERIFY(click(QStringLiteral("铂金会员")));
+        QVERIFY2(waitForText(QStringLiteral("¥29.90 立即开通 铂金会员 月卡")), qPrintable(allTexts()));
+        QVERIFY(click(QStringLiteral("黄金会员")));
+        QVERIFY(click(QStringLiteral("年卡")));
+        const QString label = QStringLiteral("¥168 立即开通 黄金会员 年卡");
+        QVERIFY2(waitForText(label), qPrintable(allTexts()));
+
+        // To the order list and back: the gold page with its year card chosen, nothing else.
+        QVERIFY(click(QStringLiteral("我的订单")));
+        QVERIFY(m_program.clickNamed(QStringLiteral("orderListBack")));
+        QVERIFY(waitForText(QStringLiteral("会员权益对比")));
+        const auto chosenCards = [&] {
+            return tavrel::test::findItems(m_program.root(), [](QQuickItem* i) {
+                return i->objectName() == QStringLiteral("vipPackageCard") && tavrel::test::ProgramWindow::shown(i)
+                    && i->property("chosen").toBool();
+            });
+        };
+        const bool oneChoice = QTest::qWaitFor(
+            [&] {
+                const auto cards = chosenCards();
+                return cards.size() == 1 && cards[0]->property("pkg").toMap()["priceText"] == QStringLiteral("¥168")
+                    && !m_program.itemsWithText(label).isEmpty();
+            },
+            5000);
+        QVERIFY2(oneChoice, qPrintable(allTexts()));
+        QVERIFY2(m_program.itemsWithText(QStringLiteral("¥9.90")).isEmpty(), qPrintable(allTexts()));
+
+        // Two taps 0.3 s apart, the order answered in between. The guest's binding offer (after
+        // the reload of the user) is held back so that it does not cover the second tap.
+        const int orders = m_backend.count("/api/pay_client");
+        const qsizetype opened = m_browser.opened.size();
+        m_backend.failNext(Json{{"path", "/api/get_userinfo"}, {"status", 0}, {"delayMs", 4000}});
+        QQuickItem* button = purchaseLabel(label);
+        QVERIFY(button);
+        const QPoint at = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+        QVERIFY(click(label));
+        QVERIFY(QTest::qWaitFor([&] { return m_browser.opened.size() == opened + 1; }, 10000));
+        QTest::qWait(300);
+        QTest::mouseClick(m_program.window(), Qt::LeftButton, {}, at);
+        QVERIFY(QTest::qWaitFor([&] { return m_browser.opened.size() == opened + 2; }, 10000));
+        QCOMPARE(m_backend.count("/api/pay_client"), orders + 1);
+        QCOMPARE(m_browser.opened.last(), m_browser.opened.at(opened));
+        const QString order = QUrlQuery(QUrl(m_browser.opened.last())).queryItemValue(QStringLiteral("order_no"));
+        QVERIFY(QTest::qWaitFor([&] { return m_program.toastTexts().join('\n').contains(order); }, 5000));
+        // The order is the gold year card, the one on screen.
+        bool gold = false;
+        for (const auto& e : m_backend.log())
+            if (e["path"] == "/api/pay_client") gold = e["query"] == Json("vip_id=23&pay_channel_target_id=alipay");
+        QVERIFY(gold);
+
+        QVERIFY2(waitForText(QStringLiteral("稍后再说"), 15000), qPrintable(allTexts()));
+        QVERIFY(m_program.clickTopmost(QStringLiteral("稍后再说")));
+        QVERIFY(m_program.waitForNoText(QStringLiteral("稍后再说")));
+        QVERIFY(click(QStringLiteral("我的订单")));
+        QVERIFY2(waitForText(QStringLiteral("订单号: ") + order), qPrintable(allTexts()));
+        QCOMPARE(m_program.itemsWithText(QStringLiteral("黄金会员 年卡")).size(), 1);
     }
 };
 

@@ -9,6 +9,7 @@
 #include "app/feature/vip/model/vip_tier_style.h"
 #include "app/feature/vip/notifier/order_list_page_controller.h"
 #include "app/feature/vip/notifier/vip_page_controller.h"
+#include "tests/support/contrast.h"
 
 using namespace tavrel;
 using namespace tavrel::vip;
@@ -321,6 +322,21 @@ private slots:
         QVERIFY(!tierTabsScroll(2));
         QVERIFY(!tierTabsScroll(3));
         QVERIFY(tierTabsScroll(4));
+    }
+
+    // The benefit table on a dark card: every tier's words, plain and in their highlight pill,
+    // read at 3:1 at least (the bronze and platinum accents alone do not).
+    void benefitTableReadsInDark()
+    {
+        const QColor darkCard(0xFF1E293B);
+        for (const qint64 group : {50, 100, 200}) {
+            const QColor text = comparisonTextColor(group, true);
+            const QColor pill = test::blendOver(comparisonPillFill(group, true), darkCard);
+            QVERIFY2(test::contrastRatio(text, darkCard) >= 3.0, qPrintable(QString::number(group)));
+            QVERIFY2(test::contrastRatio(text, pill) >= 3.0, qPrintable(QString::number(group)));
+        }
+        // The light theme keeps the tiers' own accents.
+        QCOMPARE(comparisonTextColor(50, false), VipTierStyle::forGroup(50).accent);
     }
 };
 

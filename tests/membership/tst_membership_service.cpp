@@ -310,6 +310,97 @@ private slots:
         QCOMPARE(m_backend.count("/api/pay_client"), 0);
     }
 
+    // A second purchase of the same package on the same channel while its order of a moment
+    // ago is unpaid creates nothing: the pending order's page opens again and the toast names
+    // it. Once the order is paid, or on another channel, a purchase creates a new order; when
+    // the order list cannot be read the pending order still counts as unpaid.
+    void secondPurchaseShowsThePendingOrder()
+    {
+        auto c = session();
+        test::ToastRecorder toasts;
+        auto controller = page(*c);
+        test::await(controller->purchaseTask());
+        QCOMPARE(m_backend.count("/api/pay_client"), 1);
+        QCOMPARE(m_launcher->launched.size(), 1);
+        const QString order = std::get<PaymentOrderCreated>(payment(*c).state()).response.order;
+
+        test::await(controller->purchaseTask());
+        QCOMPARE(m_backend.count("/api/pay_client"), 1);
+        QCOMPARE(m_launcher->launched.size(), 2);
+        QCOMPARE(m_launcher->launched[1], m_launcher->launched[0]);
+        QCOMPARE(stateName(payment(*c).state()), QStringLiteral("orderCreated"));
+        QVERIFY(std::get<PaymentOrderCreated>(payment(*c).state()).reopened);
+        QVERIFY2(toasts.all().contains(QStringLiteral("info: ") + pendingOrderMessage(order)),
+                 qPrintable(toasts.all().join('\n')));
+
+        m_backend.failNext(Json{{"path", "/api/order_list"}, {"status", 500}});
+        test::await(controller->purchaseTask());
+        QCOMPARE(m_backend.count("/api/pay_client"), 1);
+        QCOMPARE(m_launcher->launched.size(), 3);
+
+        // Another channel is another order.
+        controller->selectChannel(1);
+        test::await(controller->purchaseTask());
+        QCOMPARE(m_backend.count("/api/pay_client"), 2);
+
+        // Paid: the next purchase of the package is a new order.
+        controller->selectChannel(0);
+        QVERIFY(m_backend.control("/control/order/pay", Json{{"orderNo", order.toStdString()}})["paid"] == Json(true));
+        test::await(controller->purchaseTask());
+        QCOMPARE(m_backend.count("/api/pay_client"), 3);
+        QVERIFY(!std::get<PaymentOrderCreated>(payment(*c).state()).reopened);
+    }
+
+    // A pull on the membership page reloads the user beside the packages: an order paid in the
+    // browser shows as membership without a restart.
+    void pullReloadsTheUser()
+    {
+        auto c = session();
+        di::Subscription user = c->listen(userInfoNotifierProvider, [](const auto&) {});
+        QVERIFY(QTest::qWaitFor([&] { return !c->read(userInfoNotifierProvider).isLoading(); }, 10000));
+        auto controller = page(*c);
+        const int before = m_backend.count("/api/get_userinfo");
+        QSignalSpy finished(controller.get(), &VipPageController::refreshFinished);
+        controller->refresh();
+        QVERIFY(finished.wait(10000));
+        QVERIFY(m_backend.waitForCount("/api/get_userinfo", before + 1));
+    }
+
+    // At the window's width every price and struck list price lies inside its card, on every
+    // tier (the gold and platinum list prices are the longest).
+    void pricesFitTheirCards()
+    {
+        auto c = session();
+        test::QmlFixture qml(*c);
+        QQuickItem* vip = qml.load(QStringLiteral("qrc:/Tavrel/App/VipPage.qml"));
+        QVERIFY(vip);
+        auto* controller = vip->findChild<VipPageController*>();
+        QVERIFY(controller);
+        QVERIFY(QTest::qWaitFor([&] { return controller->view() == "content"; }, 10000));
+        for (int tier = 0; tier < 3; ++tier) {
+            controller->selectTier(tier);
+            QTest::qWait(600);
+            const auto prices = test::findItems(vip, [vip](QQuickItem* i) {
+                return (i->objectName() == "vipPrice" || i->objectName() == "vipBreakPrice")
+                    && test::visibleWithin(i, vip) && !i->property("text").toString().isEmpty();
+            });
+            QVERIFY(prices.size() >= 5);
+            for (QQuickItem* price : prices) {
+                QQuickItem* card = price;
+                while (card && card->objectName() != "vipPackageCard") card = card->parentItem();
+                QVERIFY(card);
+                const QRectF box = price->mapRectToItem(card, QRectF(0, 0, price->width(), price->height()));
+                QVERIFY2(box.left() >= 0 && box.right() <= card->width() - 1,
+                         qPrintable(QStringLiteral("%1 on tier %2: %3 … %4 of %5")
+                                        .arg(price->property("text").toString())
+                                        .arg(tier)
+                                        .arg(box.left())
+                                        .arg(box.right())
+                                        .arg(card->width())));
+            }
+        }
+    }
+
     // Closing the page while its order is created leaves no loading toast behind.
     void closingThePageMidOrderHidesItsToast()
     {

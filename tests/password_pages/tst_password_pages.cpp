@@ -242,8 +242,8 @@ private slots:
         page.setContainer(c.get());
         page.setAccount(QStringLiteral("13800138000"));
         page.setCode(QStringLiteral("0000"));
-        page.setPassword(QStringLiteral("pw"));
-        page.setConfirmation(QStringLiteral("pw"));
+        page.setPassword(QStringLiteral("secret12"));
+        page.setConfirmation(QStringLiteral("secret12"));
         page.handleRegister();
         QVERIFY(QTest::qWaitFor([&] { return !page.registering(); }, 15000));
         QCOMPARE(toasts.last(), QStringLiteral("error: 注册失败: 验证码错误"));

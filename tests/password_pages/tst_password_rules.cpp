@@ -159,8 +159,9 @@ private slots:
         QCOMPARE(page.code(), kept);
     }
 
-    // Registration: emptiness (account trimmed, the rest as typed), equality as typed, then the
-    // agreement. A row that passes reaches the request, which has no service here: no toast.
+    // Registration: emptiness (account trimmed, the rest as typed), the password rule on the
+    // password as sent (trimmed), equality as typed, then the agreement. A row that passes
+    // reaches the request, which has no service here: no toast.
     void registerChecks_data()
     {
         QTest::addColumn<QString>("account");
@@ -171,36 +172,45 @@ private slots:
         QTest::addColumn<QString>("toast");
         QTest::newRow("account of spaces") << "   "
                                            << "2468"
-                                           << "pw"
-                                           << "pw" << false << "请填写完整信息";
+                                           << "secret12"
+                                           << "secret12" << false << "请填写完整信息";
         QTest::newRow("no code") << "a"
                                  << ""
-                                 << "pw"
-                                 << "pw" << true << "请填写完整信息";
+                                 << "secret12"
+                                 << "secret12" << true << "请填写完整信息";
         QTest::newRow("no password") << "a"
                                      << "2468"
                                      << ""
-                                     << "pw" << true << "请填写完整信息";
+                                     << "secret12" << true << "请填写完整信息";
         QTest::newRow("no confirmation") << "a"
                                          << "2468"
-                                         << "pw"
+                                         << "secret12"
                                          << "" << true << "请填写完整信息";
+        // One rule for every new password: "1" is no password to create an account with.
+        QTest::newRow("one character") << "13800138000"
+                                       << "2468"
+                                       << "1"
+                                       << "1" << true << "密码至少8位，且需包含字母和数字";
+        QTest::newRow("no digit, before equality") << "a"
+                                                   << "2468"
+                                                   << "abcdefgh"
+                                                   << "other" << true << "密码至少8位，且需包含字母和数字";
         QTest::newRow("differ in spaces") << "a"
                                           << "2468"
-                                          << "pw "
-                                          << "pw" << false << "两次输入的密码不一致";
+                                          << "secret12 "
+                                          << "secret12" << false << "两次输入的密码不一致";
         QTest::newRow("differ") << "a"
                                 << "2468"
-                                << "pw1"
-                                << "pw2" << true << "两次输入的密码不一致";
+                                << "secret12"
+                                << "secret13" << true << "两次输入的密码不一致";
         QTest::newRow("not agreed, after the fields") << "a"
                                                       << "2468"
-                                                      << "pw"
-                                                      << "pw" << false << "请同意服务条款和隐私政策";
+                                                      << "secret12"
+                                                      << "secret12" << false << "请同意服务条款和隐私政策";
         QTest::newRow("same trailing spaces pass") << "any text"
                                                    << "1"
-                                                   << "pw  "
-                                                   << "pw  " << true << "";
+                                                   << "secret12  "
+                                                   << "secret12  " << true << "";
     }
     void registerChecks()
     {
@@ -304,6 +314,20 @@ private slots:
         QCOMPARE(toasts.errors(),
                  (QStringList{QStringLiteral("请输入手机号或邮箱"), QStringLiteral("账号格式不正确")}));
         QVERIFY(!page.sending());
+    }
+
+    // Registration's send button: no code for text that is neither a phone number nor an
+    // e-mail address, and no countdown.
+    void registerSendChecks()
+    {
+        test::ToastRecorder toasts;
+        RegisterPageController page;
+        for (const char* account : {"12345", "abc", "139abc", "a@b.c"}) {
+            page.setAccount(QString::fromLatin1(account));
+            page.getVerificationCode();
+        }
+        QCOMPARE(toasts.errors(), QStringList(4, QStringLiteral("账号格式不正确")));
+        QVERIFY(page.canSendCode());
     }
 
     // "确认修改" has an action only with everything filled (account and code trimmed).

@@ -14,6 +14,7 @@
 #include "app/feature/splash/data/splash_services.h"
 #include "app/feature/splash/notifier/splash_sequence.h"
 #include "tests/shell/qml_fixture.h"
+#include "tests/support/contrast.h"
 
 using namespace tavrel;
 
@@ -109,6 +110,46 @@ private slots:
     }
 
     void everyFaceAPage() { loadEveryPage(routesA(), AppThemeMode::light); }
+
+    // With "深色" the account pages (the sign-in look) and the feedback pages are dark too, and
+    // every text on them reads against what lies under it (contrast 3:1 at least, the bind
+    // sheet and the settings chips included).
+    void accountPagesReadableInDark_data()
+    {
+        QTest::addColumn<QString>("location");
+        for (const char* location :
+             {"/auth", "/auth/code", "/register", "/forgot-password", "/settings", "/account-security",
+              "/change-password", "/bind-account", "/account-delete", "/my-account", "/feedback", "/feedback-list"})
+            QTest::newRow(location) << QString::fromLatin1(location);
+    }
+    void accountPagesReadableInDark()
+    {
+        QFETCH(QString, location);
+        auto c = container(AppThemeMode::dark, AppLocale::zh);
+        test::QmlFixture qml(*c);
+        // The application's root paints the theme's page background under every page.
+        const QColor background(0xFF0F172A);
+        qml.window().setColor(background);
+        Router router({"/", appRoutes(), {}, 5, true});
+        router.go(location);
+        const QVariantMap page = router.pages().constLast().toMap();
+        QQuickItem* item = qml.load(page["url"].toString(), page["properties"].toMap());
+        QVERIFY(item);
+        if (location == "/account-security")
+            QMetaObject::invokeMethod(item, "showBindAccountSheet", Q_ARG(QVariant, QVariant(QStringLiteral("phone"))));
+        QTest::qWait(400);
+        QVERIFY(QTest::qWaitForWindowExposed(&qml.window()));
+        qml.screenshot(QStringLiteral("dark") + QString(location).replace('/', '_'));
+        const QStringList unreadable = test::unreadableTexts(qml.window().contentItem(), background, 3.0);
+        QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable.join('\n')));
+        // The page is dark, not a light page on a dark window.
+        QVERIFY(test::relativeLuminance(test::colourUnder(
+                    test::findItems(item, [](QQuickItem* i) { return i->inherits("QQuickText") && i->isVisible(); })
+                        .value(0, item),
+                    background))
+                < 0.2);
+        qml.clear();
+    }
 
     void noNetworkOverlayShowsWhileBlocked()
     {

@@ -22,6 +22,14 @@ QString avatarLetter(const QString& name)
     return name.left(length).toUpper();
 }
 
+QString avatarLetter(const UserDisplayData& data)
+{
+    // Without a phone number the name is "ID: <uid>", whose "I" says nothing of the user.
+    if (data.isLoggedIn && data.phone.isEmpty())
+        return data.email.isEmpty() ? QStringLiteral("U") : avatarLetter(data.email);
+    return avatarLetter(data.name);
+}
+
 QVariantMap AccountInfoRow::toVariantMap() const
 {
     return {{QStringLiteral("label"), label}, {QStringLiteral("value"), value}, {QStringLiteral("copyable"), copyable}};
@@ -33,6 +41,7 @@ std::vector<AccountInfoRow> accountInfoRows(const UserDisplayData& data)
     rows.push_back({QStringLiteral("用户ID"), bareUserId(data.userId), true});
     if (!data.inviteCode.isEmpty()) rows.push_back({QStringLiteral("我的邀请码"), data.inviteCode, true});
     rows.push_back({QStringLiteral("手机号"), data.phone.isEmpty() ? QStringLiteral("未绑定") : data.phone, false});
+    if (!data.email.isEmpty()) rows.push_back({QStringLiteral("邮箱"), data.email, false});
     rows.push_back({QStringLiteral("会员类型"), data.membershipText, false});
     if (!data.membershipExpiry.isEmpty()) rows.push_back({QStringLiteral("到期时间"), data.membershipExpiry, false});
     return rows;

@@ -25,6 +25,9 @@ MembershipColours membershipColours(const QString& membershipType);
 /// The avatar's letter: the name's first character (a whole code point, never half a surrogate
 /// pair) in upper case; "U" for an empty name.
 QString avatarLetter(const QString& name);
+/// The avatar's letter of a user: that of the name, except for an account without a phone
+/// number, whose name is only "ID: <uid>": the letter of its e-mail address then, or "U".
+QString avatarLetter(const UserDisplayData& data);
 
 /// One row of the information card.
 struct AccountInfoRow {
@@ -34,7 +37,8 @@ struct AccountInfoRow {
     bool operator==(const AccountInfoRow&) const = default;
     QVariantMap toVariantMap() const;
 };
-/// The information card's rows, in order; the invitation code and expiry rows only when set.
+/// The information card's rows, in order; the invitation code, e-mail and expiry rows only
+/// when set.
 std::vector<AccountInfoRow> accountInfoRows(const UserDisplayData& data);
 
 /// The platform icons of the device rows.

@@ -52,6 +52,17 @@ bool isValidAccount(const QString& account)
     return isValidEmail(trimmed) || isValidMainlandMobile(trimmed);
 }
 
+QString codeAddressProblem(const QString& account, CodeAddress kind)
+{
+    const QString trimmed = account.trimmed();
+    switch (kind) {
+    case CodeAddress::phoneOrEmail: return isValidAccount(trimmed) ? QString() : QStringLiteral("账号格式不正确");
+    case CodeAddress::phone: return isValidMainlandMobile(trimmed) ? QString() : QStringLiteral("手机号格式不正确");
+    case CodeAddress::email: return isValidEmail(trimmed) ? QString() : QStringLiteral("邮箱格式不正确");
+    }
+    return QStringLiteral("账号格式不正确");
+}
+
 bool isValidPassword(const QString& password)
 {
     return passwordRule().match(password).hasMatch();

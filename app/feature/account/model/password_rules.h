@@ -15,6 +15,18 @@ bool isValidAccount(const QString& account);
 /// on the text as typed (a space, "#" or an ideograph fails it).
 bool isValidPassword(const QString& password);
 
+/// Where a verification code goes: either kind of address, or only the one a form asks for.
+enum class CodeAddress { phoneOrEmail, phone, email };
+/// What is wrong with the trimmed `account` as the address of a code, before anything is sent:
+/// "账号格式不正确" when it is neither a mainland mobile number nor an e-mail address,
+/// "手机号格式不正确" / "邮箱格式不正确" when a form asks for one kind; empty when it is fine
+/// (an empty account is each page's own message).
+QString codeAddressProblem(const QString& account, CodeAddress kind);
+
+/// Every new password (registration, binding, recovery, change) follows `isValidPassword`;
+/// this is the message where the page has none of its own.
+inline const QString kPasswordRuleMessage = QStringLiteral("密码至少8位，且需包含字母和数字");
+
 /// 25 for a length of 8 UTF-16 units or more, plus 25 each for a lower-case letter, an
 /// upper-case letter and a digit (ASCII): 0, 25, 50, 75 or 100.
 int passwordStrengthScore(const QString& password);

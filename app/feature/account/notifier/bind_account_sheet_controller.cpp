@@ -3,7 +3,9 @@
 #include "app/core/qml/qml_scope.h"
 #include "app/core/toast/toast.h"
 #include "app/feature/account/data/auth_datasource.h"
+#include "app/feature/account/model/password_rules.h"
 #include "app/feature/account/notifier/user_info_notifier.h"
+#include "app/core/preferences/auth_service.h"
 #include "base/time/container_clock.h"
 
 namespace tavrel::account {
@@ -39,6 +41,13 @@ const di::Provider<BindAccountCalls> bindAccountCallsProvider("bindAccountCallsP
     return calls;
 });
 
+const di::Provider<std::shared_ptr<BindCodeCountdown>>
+    bindCodeCountdownProvider("bindCodeCountdownProvider", [](di::Ref& ref) {
+        // Signing out ends the account's count; the next sign-in starts without one.
+        ref.watch(loginStateProvider);
+        return std::make_shared<BindCodeCountdown>(*ref.read(clockProvider));
+    });
+
 QString bindSheetFailureText(const QString& prefix, const api::ResponseFailure& failure)
 {
     const auto* a = failure.asApi();
@@ -48,12 +57,21 @@ QString bindSheetFailureText(const QString& prefix, const api::ResponseFailure& 
 BindAccountSheetController::BindAccountSheetController(QObject* parent) : QObject(parent)
 { }
 
-// The countdown's timer is owned here, so it ends with the sheet.
 BindAccountSheetController::~BindAccountSheetController() = default;
+
+void BindAccountSheetController::setContainer(di::Container* container)
+{
+    m_container = container;
+    if (m_countdown) disconnect(m_countdown.get(), nullptr, this, nullptr);
+    m_countdown = container ? container->read(bindCodeCountdownProvider) : nullptr;
+    if (m_countdown)
+        connect(m_countdown.get(), &BindCodeCountdown::changed, this, &BindAccountSheetController::countdownChanged);
+    emit countdownChanged();
+}
 
 void BindAccountSheetController::componentComplete()
 {
-    if (!m_container) m_container = qml::containerOf(this);
+    if (!m_container) setContainer(qml::containerOf(this));
     if (!m_container) qWarning("bind sheet: the QML engine has no container");
 }
 
@@ -107,16 +125,27 @@ void BindAccountSheetController::setSubmitting(bool value)
     emit submittingChanged();
 }
 
+QString BindAccountSheetController::addressProblem(const QString& account) const
+{
+    return auth::codeAddressProblem(account, isPhone() ? auth::CodeAddress::phone : auth::CodeAddress::email);
+}
+
 QString BindAccountSheetController::sendCodeLabel() const
 {
-    return canSendCode() ? QStringLiteral("发送验证码") : QString::number(m_countdown.seconds()) + QLatin1Char('s');
+    return canSendCode() ? QStringLiteral("发送验证码") : QString::number(countdown()) + QLatin1Char('s');
 }
 
 void BindAccountSheetController::sendCode()
 {
+    // The account waits out its countdown, also across a sheet opened anew.
+    if (!canSendCode()) return;
     const QString account = m_account.trimmed();
     if (account.isEmpty()) {
         Toast::info(accountHint());
+        return;
+    }
+    if (const QString problem = addressProblem(account); !problem.isEmpty()) {
+        Toast::error(problem);
         return;
     }
     sendCodeTask(account);
@@ -127,17 +156,18 @@ QCoro::Task<> BindAccountSheetController::sendCodeTask(QString account)
     if (!m_container) co_return;
     QPointer<BindAccountSheetController> self(this);
     const auto calls = m_container->read(bindAccountCallsProvider);
+    // The account's countdown: it starts for a code that went out, whether or not the sheet
+    // is still open by then.
+    const std::shared_ptr<BindCodeCountdown> countdown = m_countdown;
     const auto r = co_await calls.sendCode(account);
-    // The sheet is gone: its toasts and its countdown went with it.
+    if (r && countdown) countdown->start();
+    // The sheet is gone: its toasts went with it.
     if (!self) co_return;
     if (!r) {
         Toast::error(bindSheetFailureText(QStringLiteral("发送失败："), r.error()));
         co_return;
     }
     Toast::success(QStringLiteral("验证码已发送"));
-    // One timer only: a second successful send (two taps before the first answer) starts the
-    // count again instead of adding a second timer that would count twice as fast.
-    self->m_countdown.start(clockOf(self->m_container));
 }
 
 void BindAccountSheetController::submit()
@@ -150,8 +180,17 @@ void BindAccountSheetController::submit()
         Toast::info(accountHint());
         return;
     }
+    if (const QString problem = addressProblem(account); !problem.isEmpty()) {
+        Toast::error(problem);
+        return;
+    }
     if (password.isEmpty()) {
         Toast::info(QStringLiteral("请输入密码"));
+        return;
+    }
+    // The password becomes the account's password: the one rule of every new password.
+    if (!auth::isValidPassword(password)) {
+        Toast::error(auth::kPasswordRuleMessage);
         return;
     }
     if (code.isEmpty()) {

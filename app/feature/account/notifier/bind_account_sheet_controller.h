@@ -28,15 +28,39 @@ struct BindAccountCalls {
 
 extern const di::Provider<BindAccountCalls> bindAccountCallsProvider;
 
+/// The bind sheet's wait between two codes. It belongs to the signed-in account, not to the
+/// sheet: closing and opening the sheet again keeps counting, so no second code can be asked
+/// for before the 60 s are over. Signing out ends it; a new sign-in starts without one.
+class BindCodeCountdown : public QObject {
+    Q_OBJECT
+public:
+    explicit BindCodeCountdown(Clock& clock) : m_clock(&clock) { }
+
+    /// Starts again from 60, dropping a count that runs.
+    void start() { m_countdown.start(*m_clock); }
+    int seconds() const { return m_countdown.seconds(); }
+    bool canSend() const { return m_countdown.canSend(); }
+    bool running() const { return m_countdown.running(); }
+
+signals:
+    void changed();
+
+private:
+    Clock* m_clock;
+    auth::CodeCountdown m_countdown{[this] { emit changed(); }, auth::CountdownEnd::zeroIdle};
+};
+
+extern const di::Provider<std::shared_ptr<BindCodeCountdown>> bindCodeCountdownProvider;
+
 /// "发送失败：" / "绑定失败：" followed by the service's message, or "请求失败" for any other
 /// failure.
 QString bindSheetFailureText(const QString& prefix, const api::ResponseFailure& failure);
 
 /// The bind sheet (`showBindAccountSheet(type)`): its texts by type, the account, password and
-/// code as typed, the send button with its one 60 s countdown, and submit. It lives exactly as
-/// long as the sheet: closing the sheet stops the countdown, and an answer that arrives after
-/// that shows nothing and touches no sheet state; only the reload of the current user after a
-/// successful binding still happens.
+/// code as typed, the send button with the account's 60 s countdown, and submit. It lives
+/// exactly as long as the sheet: an answer that arrives after the sheet closed shows nothing
+/// and touches no sheet state; the reload of the current user after a successful binding and
+/// the countdown after a code that went out (both the account's) still happen.
 class BindAccountSheetController : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
@@ -82,11 +106,11 @@ public:
     QString code() const { return m_code; }
     void setCode(const QString& value);
     bool submitting() const { return m_submitting; }
-    int countdown() const { return m_countdown.seconds(); }
-    bool canSendCode() const { return m_countdown.canSend(); }
+    int countdown() const { return m_countdown ? m_countdown->seconds() : 0; }
+    bool canSendCode() const { return !m_countdown || m_countdown->canSend(); }
     QString sendCodeLabel() const;
     /// Whether the countdown's timer is running (at most one ever is).
-    bool countdownRunning() const { return m_countdown.running(); }
+    bool countdownRunning() const { return m_countdown && m_countdown->running(); }
 
     /// Sends a code to the account.
     Q_INVOKABLE void sendCode();
@@ -94,7 +118,7 @@ public:
     Q_INVOKABLE void submit();
 
     /// Uses `container` instead of the QML engine's (tests without a sheet).
-    void setContainer(di::Container* container) { m_container = container; }
+    void setContainer(di::Container* container);
     void classBegin() override { }
     void componentComplete() override;
 
@@ -109,6 +133,8 @@ signals:
     void closeRequested();
 
 private:
+    /// What is wrong with the trimmed account as this form's kind of address; empty when fine.
+    QString addressProblem(const QString& account) const;
     QCoro::Task<> sendCodeTask(QString account);
     QCoro::Task<> submitTask(QString account, QString password, QString code);
     void setSubmitting(bool value);
@@ -119,7 +145,7 @@ private:
     QString m_password;
     QString m_code;
     bool m_submitting = false;
-    auth::CodeCountdown m_countdown{[this] { emit countdownChanged(); }, auth::CountdownEnd::zeroIdle};
+    std::shared_ptr<BindCodeCountdown> m_countdown;
 };
 
 } // namespace tavrel::account

@@ -19,7 +19,8 @@ namespace {
 std::optional<QString> accountProblem(const QString& account)
 {
     if (account.isEmpty()) return QStringLiteral("请输入手机号或邮箱");
-    if (!isValidAccount(account)) return QStringLiteral("账号格式不正确");
+    if (const QString problem = codeAddressProblem(account, CodeAddress::phoneOrEmail); !problem.isEmpty())
+        return problem;
     return std::nullopt;
 }
 
@@ -189,7 +190,7 @@ void ForgotPasswordPageController::submit()
         return;
     }
     if (!isValidPassword(m_newPassword)) {
-        Toast::error(QStringLiteral("密码至少8位，且需包含字母和数字"));
+        Toast::error(kPasswordRuleMessage);
         return;
     }
     if (m_newPassword != m_confirmation) {

@@ -45,7 +45,7 @@ public:
     explicit MyAccountPageController(QObject* parent = nullptr) : QObject(parent) { }
 
     QString name() const { return m_user.name; }
-    QString avatarLetter() const { return account::avatarLetter(m_user.name); }
+    QString avatarLetter() const { return account::avatarLetter(m_user); }
     QColor gradientStart() const { return membershipColours(m_user.membershipType).start; }
     QColor gradientEnd() const { return membershipColours(m_user.membershipType).end; }
     bool gradientDiagonal() const { return membershipColours(m_user.membershipType).diagonal; }

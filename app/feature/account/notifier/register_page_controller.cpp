@@ -7,6 +7,7 @@
 #include "app/core/toast/toast.h"
 #include "app/feature/account/data/auth_data_repository.h"
 #include "app/feature/account/model/account_failure_reason.h"
+#include "app/feature/account/model/password_rules.h"
 #include "base/async/async_value.h"
 #include "base/time/container_clock.h"
 
@@ -89,6 +90,10 @@ QCoro::Task<> RegisterPageController::sendCodeTask()
         Toast::error(QStringLiteral("请输入手机号/邮箱"));
         co_return;
     }
+    if (const QString problem = codeAddressProblem(account, CodeAddress::phoneOrEmail); !problem.isEmpty()) {
+        Toast::error(problem);
+        co_return;
+    }
     if (!m_container) co_return;
     QPointer<RegisterPageController> self(this);
     try {
@@ -112,6 +117,11 @@ void RegisterPageController::handleRegister()
     if (m_registering) return;
     if (m_account.trimmed().isEmpty() || m_code.isEmpty() || m_password.isEmpty() || m_confirmation.isEmpty()) {
         Toast::error(QStringLiteral("请填写完整信息"));
+        return;
+    }
+    // The password is sent trimmed: the rule applies to what is sent.
+    if (!isValidPassword(m_password.trimmed())) {
+        Toast::error(kPasswordRuleMessage);
         return;
     }
     if (m_password != m_confirmation) {

@@ -43,7 +43,7 @@ AuthBackground {
                 text: "注销前请确认"
                 font.pixelSize: 18
                 font.bold: true
-                color: "#111827"
+                color: AuthDesign.ink
             }
             Text {
                 width: parent.width
@@ -58,9 +58,9 @@ AuthBackground {
                 width: parent.width
                 height: warningColumn.height + 24
                 radius: 14
-                color: "#FFF7F7"
+                color: AuthDesign.dangerFill
                 border.width: 1
-                border.color: "#FEE2E2"
+                border.color: AuthDesign.dangerBorder
                 Column {
                     id: warningColumn
                     x: 12
@@ -73,13 +73,13 @@ AuthBackground {
                             anchors.verticalCenter: parent.verticalCenter
                             assetName: "assets/icons/warning.svg"
                             size: 16
-                            color: "#DC2626"
+                            color: AuthDesign.danger
                         }
                         Text {
                             text: "注销提示"
                             font.pixelSize: 14
                             font.bold: true
-                            color: "#DC2626"
+                            color: AuthDesign.danger
                         }
                     }
                     Repeater {
@@ -101,7 +101,7 @@ AuthBackground {
                                 wrapMode: Text.Wrap
                                 text: warning.modelData
                                 font.pixelSize: 13
-                                color: "#7F1D1D"
+                                color: AuthDesign.dark ? "#FECACA" : "#7F1D1D"
                             }
                         }
                     }
@@ -114,7 +114,7 @@ AuthBackground {
                 text: "注销流程"
                 font.pixelSize: 14
                 font.bold: true
-                color: "#111827"
+                color: AuthDesign.ink
             }
             Repeater {
                 model: controller.steps
@@ -124,7 +124,7 @@ AuthBackground {
                     width: card.width - card.padding * 2
                     height: 56
                     radius: 12
-                    color: "#F8FAFC"
+                    color: AuthDesign.middle
                     border.width: 1
                     border.color: AuthDesign.hairline
                     Rectangle {
@@ -134,13 +134,13 @@ AuthBackground {
                         width: 24
                         height: 24
                         radius: 12
-                        color: "#111827"
+                        color: AuthDesign.primary
                         Text {
                             anchors.centerIn: parent
                             text: step.modelData.number
                             font.pixelSize: 12
                             font.bold: true
-                            color: "white"
+                            color: AuthDesign.onPrimary
                         }
                     }
                     Column {
@@ -154,7 +154,7 @@ AuthBackground {
                             text: step.modelData.title
                             font.pixelSize: 13
                             font.bold: true
-                            color: "#111827"
+                            color: AuthDesign.ink
                         }
                         Text {
                             width: parent.width
@@ -173,7 +173,7 @@ AuthBackground {
                 text: "确认事项"
                 font.pixelSize: 14
                 font.bold: true
-                color: "#111827"
+                color: AuthDesign.ink
             }
             Repeater {
                 model: controller.confirmationTexts
@@ -186,9 +186,9 @@ AuthBackground {
                     width: card.width - card.padding * 2
                     height: Math.max(44, confirmText.implicitHeight + 20)
                     radius: 12
-                    color: on ? "white" : "#F8FAFC"
+                    color: on ? AuthDesign.surface : AuthDesign.middle
                     border.width: 1
-                    border.color: on ? "#CBD5E1" : AuthDesign.hairline
+                    border.color: on ? AuthDesign.focusBorder : AuthDesign.hairline
                     SoftShadow {
                         visible: confirmation.on
                         target: confirmation
@@ -201,15 +201,15 @@ AuthBackground {
                         width: 18
                         height: 18
                         radius: 5
-                        color: confirmation.on ? "#111827" : "white"
+                        color: confirmation.on ? AuthDesign.primary : AuthDesign.surface
                         border.width: confirmation.on ? 0 : 1
-                        border.color: "#CBD5E1"
+                        border.color: AuthDesign.focusBorder
                         AppSvgIcon {
                             visible: confirmation.on
                             anchors.centerIn: parent
                             assetName: "assets/icons/check.svg"
                             size: 12
-                            color: "white"
+                            color: AuthDesign.onPrimary
                         }
                     }
                     Text {
@@ -223,7 +223,7 @@ AuthBackground {
                         textFormat: Text.StyledText
                         text: confirmation.index === 2 ? confirmation.modelData + "<b>账号注销协议</b>" : confirmation.modelData
                         font.pixelSize: 13
-                        color: "#334155"
+                        color: AuthDesign.dark ? AuthDesign.ink : "#334155"
                     }
                     TapHandler {
                         onTapped: controller.toggle(confirmation.index)

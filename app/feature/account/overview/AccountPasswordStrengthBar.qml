@@ -10,6 +10,9 @@ Column {
     property int score: 0
     property string label: ""
     property color levelColor: AuthDesign.faint
+    // A near-black level colour (the recovery page's "很强") would vanish on a dark card: it is
+    // drawn in the palette's ink there.
+    readonly property color shownColor: AuthDesign.dark && levelColor.hslLightness < 0.3 ? AuthDesign.ink : levelColor
 
     width: parent ? parent.width : implicitWidth
     spacing: 6
@@ -24,7 +27,7 @@ Column {
             objectName: "strengthFill"
             height: parent.height
             radius: 2
-            color: bar.levelColor
+            color: bar.shownColor
             width: track.width * Math.max(0, Math.min(1, bar.score / 100))
             Behavior on width { NumberAnimation { duration: 180 } }
         }
@@ -41,13 +44,13 @@ Column {
                 width: 4
                 height: 4
                 radius: 2
-                color: bar.levelColor
+                color: bar.shownColor
             }
             Text {
                 id: levelText
                 objectName: "strengthLabel"
                 text: bar.label
-                color: bar.levelColor
+                color: bar.shownColor
                 font.pixelSize: 12
                 font.bold: true
             }

@@ -3,7 +3,8 @@ import QtQuick
 import Tavrel.App
 
 // "/account-security": whether a phone number and an e-mail address are bound, in the account
-// look; an unbound row opens the bind sheet. The rows follow the current user's display data,
+// look; for a guest account an unbound row opens the bind sheet (the service binds guests
+// only, so another account's unbound row offers nothing). The rows follow the current user's display data,
 // so a binding shows as soon as the user has reloaded.
 AuthBackground {
     id: page
@@ -55,6 +56,7 @@ AuthBackground {
                 iconColor: AuthDesign.muted
                 title: "手机号绑定"
                 value: page.user.phone ?? ""
+                bindable: page.user.isGuest === true
                 embedded: true
                 onTapped: page.showBindAccountSheet("phone")
             }
@@ -71,6 +73,7 @@ AuthBackground {
                 iconColor: AuthDesign.muted
                 title: "邮箱绑定"
                 value: page.user.email ?? ""
+                bindable: page.user.isGuest === true
                 embedded: true
                 onTapped: page.showBindAccountSheet("email")
             }

@@ -89,6 +89,9 @@ Rectangle {
                 iconColor: "#FF16A34A"
                 title: "手机号绑定"
                 value: page.user.phone ?? ""
+                // While the user loads every card is tappable; a known account that is no
+                // guest's cannot be bound again.
+                bindable: page.user.isLoggedIn !== true || page.user.isGuest === true
                 embedded: false
                 onTapped: page.showBindAccountSheet("phone")
             }
@@ -99,6 +102,9 @@ Rectangle {
                 iconColor: "#FF2563EB"
                 title: "邮箱绑定"
                 value: page.user.email ?? ""
+                // While the user loads every card is tappable; a known account that is no
+                // guest's cannot be bound again.
+                bindable: page.user.isLoggedIn !== true || page.user.isGuest === true
                 embedded: false
                 onTapped: page.showBindAccountSheet("email")
             }

@@ -15,9 +15,9 @@ Rectangle {
 
     implicitHeight: 42
     radius: 12
-    color: input.activeFocus ? "#FFFFFFFF" : "#FFF4F7FB"
+    color: input.activeFocus ? AuthDesign.fieldFocused : AuthDesign.tint
     border.width: 1
-    border.color: input.activeFocus ? "#FFCBD5E1" : "#FFE2E8F0"
+    border.color: input.activeFocus ? AuthDesign.focusBorder : AuthDesign.hairline
     Behavior on color { ColorAnimation { duration: 180 } }
     Behavior on border.color { ColorAnimation { duration: 180 } }
 
@@ -35,8 +35,8 @@ Rectangle {
         anchors.leftMargin: 14
         anchors.rightMargin: 14
         placeholderText: field.hint
-        placeholderTextColor: "#FF94A3B8"
-        color: "#FF111827"
+        placeholderTextColor: AuthDesign.faint
+        color: AuthDesign.ink
         font.pixelSize: 14
         echoMode: field.obscure ? TextInput.Password : TextInput.Normal
         passwordCharacter: "•"

@@ -44,7 +44,7 @@ Item {
                 width: parent.width
                 height: column.implicitHeight + 40
                 y: parent.height - height + (pull.active ? Math.max(0, pull.translation.y) : 0)
-                color: "#FFFFFFFF"
+                color: AuthDesign.surface
                 radius: 24
 
                 // Square bottom corners.
@@ -52,7 +52,7 @@ Item {
                     anchors.bottom: parent.bottom
                     width: parent.width
                     height: 24
-                    color: "#FFFFFFFF"
+                    color: AuthDesign.surface
                 }
                 // Taps on the panel stay on it.
                 MouseArea {
@@ -83,7 +83,7 @@ Item {
                         width: 36
                         height: 4
                         radius: 2
-                        color: "#FFE2E8F0"
+                        color: AuthDesign.hairline
                     }
                     Column {
                         width: parent.width

@@ -103,7 +103,7 @@ AuthBackground {
                 width: parent.width
                 height: offlineTexts.implicitHeight + 24
                 radius: AuthDesign.subtleRadius
-                color: "#FFFFFFFF"
+                color: AuthDesign.surface
                 border.color: AuthDesign.hairline
                 Column {
                     id: offlineTexts

@@ -199,9 +199,10 @@ Rectangle {
                         anchors.verticalCenter: parent.verticalCenter
                         wrapMode: Text.Wrap
                         textFormat: Text.StyledText
-                        text: confirmation.index === 2
-                              ? confirmation.modelData + "<font color=\"#3B82F6\">账号注销协议</font>"
-                              : confirmation.modelData
+                        // The agreement's name is emphasised, not coloured as a link: there is
+                        // no agreement page to open, and a tap only ticks the row.
+                        text: confirmation.index === 2 ? confirmation.modelData + "<b>账号注销协议</b>"
+                                                       : confirmation.modelData
                         font.pixelSize: 13
                         color: "#334155"
                     }

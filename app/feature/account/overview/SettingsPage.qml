@@ -37,14 +37,14 @@ AuthBackground {
             width: 36
             height: 36
             radius: 12
-            color: row.destructive ? "#FFF7F7" : "#F4F7FB"
+            color: row.destructive ? AuthDesign.dangerFill : AuthDesign.tint
             border.width: 1
-            border.color: row.destructive ? "#FEE2E2" : "#E2E8F0"
+            border.color: row.destructive ? AuthDesign.dangerBorder : AuthDesign.hairline
             AppSvgIcon {
                 anchors.centerIn: parent
                 assetName: row.iconAsset
                 size: 18
-                color: row.destructive ? "#DC2626" : "#64748B"
+                color: row.destructive ? AuthDesign.danger : AuthDesign.muted
             }
         }
         Text {
@@ -57,7 +57,7 @@ AuthBackground {
             elide: Text.ElideRight
             font.pixelSize: 15
             font.bold: true
-            color: row.destructive ? "#DC2626" : "#111827"
+            color: row.destructive ? AuthDesign.danger : AuthDesign.ink
         }
         Item {
             id: trailingBox
@@ -74,7 +74,7 @@ AuthBackground {
             anchors.verticalCenter: parent.verticalCenter
             assetName: "assets/icons/chevron-right.svg"
             size: 16
-            color: row.destructive ? "#FCA5A5" : "#94A3B8"
+            color: row.destructive ? "#FCA5A5" : AuthDesign.faint
         }
     }
 

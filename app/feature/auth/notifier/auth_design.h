@@ -2,49 +2,105 @@
 
 #include <QColor>
 #include <QObject>
+#include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
 class QQmlEngine;
 class QJSEngine;
 
+namespace tavrel {
+class ThemeController;
+}
+
 namespace tavrel::auth {
 
-/// The fixed light palette and shapes of the account pages; they do not follow the theme mode.
+/// The palette and shapes of the account pages (sign-in, registration, binding, settings,
+/// account security, password and closing pages, and the feedback pages). The light palette is
+/// the account look's own; in a dark theme the same roles take dark values, so the pages follow
+/// the theme with readable contrast.
 class AuthDesign : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
+    /// The dark palette is in use.
+    Q_PROPERTY(bool dark READ dark NOTIFY changed)
     /// Main text.
-    Q_PROPERTY(QColor ink READ ink CONSTANT)
+    Q_PROPERTY(QColor ink READ ink NOTIFY changed)
     /// Secondary text and icons.
-    Q_PROPERTY(QColor muted READ muted CONSTANT)
+    Q_PROPERTY(QColor muted READ muted NOTIFY changed)
     /// Hints and disabled text.
-    Q_PROPERTY(QColor faint READ faint CONSTANT)
+    Q_PROPERTY(QColor faint READ faint NOTIFY changed)
     /// Borders.
-    Q_PROPERTY(QColor hairline READ hairline CONSTANT)
+    Q_PROPERTY(QColor hairline READ hairline NOTIFY changed)
     /// Unfocused field fill and the background's bottom colour.
-    Q_PROPERTY(QColor tint READ tint CONSTANT)
+    Q_PROPERTY(QColor tint READ tint NOTIFY changed)
+    /// The background's top colour.
+    Q_PROPERTY(QColor top READ top NOTIFY changed)
     /// The background's middle colour.
-    Q_PROPERTY(QColor middle READ middle CONSTANT)
-    /// The active primary button.
-    Q_PROPERTY(QColor primary READ primary CONSTANT)
+    Q_PROPERTY(QColor middle READ middle NOTIFY changed)
+    /// Cards, raised buttons, the selected segment and sheets.
+    Q_PROPERTY(QColor surface READ surface NOTIFY changed)
+    /// A focused field's fill and border.
+    Q_PROPERTY(QColor fieldFocused READ fieldFocused NOTIFY changed)
+    Q_PROPERTY(QColor focusBorder READ focusBorder NOTIFY changed)
+    /// The active primary button and what is written on it.
+    Q_PROPERTY(QColor primary READ primary NOTIFY changed)
+    Q_PROPERTY(QColor onPrimary READ onPrimary NOTIFY changed)
+    /// The inactive primary button and what is written on it.
+    Q_PROPERTY(QColor primaryDisabled READ primaryDisabled NOTIFY changed)
+    Q_PROPERTY(QColor onPrimaryDisabled READ onPrimaryDisabled NOTIFY changed)
+    /// Destructive rows: text and icon, tile fill, tile border.
+    Q_PROPERTY(QColor danger READ danger NOTIFY changed)
+    Q_PROPERTY(QColor dangerFill READ dangerFill NOTIFY changed)
+    Q_PROPERTY(QColor dangerBorder READ dangerBorder NOTIFY changed)
+    /// Bound and done marks: the mark, its fill, its border.
+    Q_PROPERTY(QColor success READ success NOTIFY changed)
+    Q_PROPERTY(QColor successFill READ successFill NOTIFY changed)
+    Q_PROPERTY(QColor successBorder READ successBorder NOTIFY changed)
     /// Card corner radius.
     Q_PROPERTY(qreal cardRadius READ cardRadius CONSTANT)
     /// Track and soft panel corner radius.
     Q_PROPERTY(qreal subtleRadius READ subtleRadius CONSTANT)
 public:
-    using QObject::QObject;
-    static AuthDesign* create(QQmlEngine*, QJSEngine*) { return new AuthDesign; }
+    /// Not default-constructible, so that the QML engine makes it through `create`.
+    explicit AuthDesign(bool dark, QObject* parent = nullptr) : QObject(parent), m_dark(dark) { }
+    /// Follows the engine's theme (light without a container).
+    static AuthDesign* create(QQmlEngine* qml, QJSEngine* js);
 
-    QColor ink() const { return QColor(0x11, 0x18, 0x27); }
-    QColor muted() const { return QColor(0x64, 0x74, 0x8B); }
-    QColor faint() const { return QColor(0x94, 0xA3, 0xB8); }
-    QColor hairline() const { return QColor(0xE2, 0xE8, 0xF0); }
-    QColor tint() const { return QColor(0xF4, 0xF7, 0xFB); }
-    QColor middle() const { return QColor(0xF8, 0xFA, 0xFD); }
-    QColor primary() const { return QColor(0x20, 0x26, 0x36); }
+    bool dark() const { return m_dark; }
+    QColor ink() const { return pick(0xFF111827, 0xFFE5E7EB); }
+    QColor muted() const { return pick(0xFF64748B, 0xFFA3B1C6); }
+    QColor faint() const { return pick(0xFF94A3B8, 0xFF8291A7); }
+    QColor hairline() const { return pick(0xFFE2E8F0, 0xFF334155); }
+    QColor tint() const { return pick(0xFFF4F7FB, 0xFF0F172A); }
+    QColor top() const { return pick(0xFFFFFFFF, 0xFF0F172A); }
+    QColor middle() const { return pick(0xFFF8FAFD, 0xFF0F172A); }
+    QColor surface() const { return pick(0xFFFFFFFF, 0xFF1E293B); }
+    QColor fieldFocused() const { return pick(0xFFFFFFFF, 0xFF111827); }
+    QColor focusBorder() const { return pick(0xFFCBD5E1, 0xFF64748B); }
+    QColor primary() const { return pick(0xFF202636, 0xFFE2E8F0); }
+    QColor onPrimary() const { return pick(0xFFFFFFFF, 0xFF111827); }
+    QColor primaryDisabled() const { return pick(0xFFE2E8F0, 0xFF334155); }
+    QColor onPrimaryDisabled() const { return pick(0xFFFFFFFF, 0xFF94A3B8); }
+    QColor danger() const { return pick(0xFFDC2626, 0xFFF87171); }
+    QColor dangerFill() const { return pick(0xFFFFF7F7, 0xFF2A1618); }
+    QColor dangerBorder() const { return pick(0xFFFEE2E2, 0xFF7F1D1D); }
+    QColor success() const { return pick(0xFF16A34A, 0xFF4ADE80); }
+    QColor successFill() const { return pick(0xFFECFDF5, 0xFF0F2E22); }
+    QColor successBorder() const { return pick(0xFFBBF7D0, 0xFF166534); }
     qreal cardRadius() const { return 22; }
     qreal subtleRadius() const { return 14; }
+
+    /// Takes the dark palette or the light one (the theme's follow calls this).
+    void setDark(bool dark);
+
+signals:
+    void changed();
+
+private:
+    QColor pick(QRgb light, QRgb darkColor) const { return QColor::fromRgba(m_dark ? darkColor : light); }
+
+    bool m_dark = false;
 };
 
 } // namespace tavrel::auth

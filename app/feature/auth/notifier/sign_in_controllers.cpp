@@ -95,6 +95,11 @@ QCoro::Task<> SignInControllerBase::sendCodeTask()
         Toast::error(emptyAccountMessage());
         co_return;
     }
+    // A code goes only to an address that can take one; nothing is sent and no countdown starts.
+    if (const QString problem = codeAddressProblem(m_account, codeAddress()); !problem.isEmpty()) {
+        Toast::error(problem);
+        co_return;
+    }
     QPointer<SignInControllerBase> self(this);
     if (!m_container) co_return;
     try {

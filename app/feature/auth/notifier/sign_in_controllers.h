@@ -10,6 +10,7 @@
 
 #include "app/core/api/response_model.h"
 #include "app/feature/account/model/account_failure_reason.h"
+#include "app/feature/account/model/password_rules.h"
 #include "app/feature/account/notifier/code_countdown.h"
 #include "base/di/container.h"
 #include "base/time/clock.h"
@@ -69,6 +70,8 @@ signals:
 protected:
     /// The toast for an empty account on sending a code.
     virtual QString emptyAccountMessage() const = 0;
+    /// The kind of address a code may go to from this page.
+    virtual CodeAddress codeAddress() const = 0;
     /// Runs a code sign-in with the given check and message; `fullSuccess` adds the user
     /// refresh and the forced device report.
     QCoro::Task<> runCodeLogin(QString emptyMessage, bool fullSuccess);
@@ -148,6 +151,7 @@ signals:
 
 protected:
     QString emptyAccountMessage() const override { return QStringLiteral("请输入手机号/邮箱"); }
+    CodeAddress codeAddress() const override { return CodeAddress::phoneOrEmail; }
 
 private:
     bool checkAgreement();
@@ -175,6 +179,7 @@ public:
 
 protected:
     QString emptyAccountMessage() const override { return QStringLiteral("请输入手机号"); }
+    CodeAddress codeAddress() const override { return CodeAddress::phone; }
 };
 
 } // namespace tavrel::auth

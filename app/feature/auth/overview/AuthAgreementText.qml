@@ -23,7 +23,7 @@ Flow {
             id: piece
             required property var modelData
             text: piece.modelData[0]
-            color: piece.modelData[1] === "" ? "#FF94A3B8" : AuthDesign.muted
+            color: piece.modelData[1] === "" ? AuthDesign.faint : AuthDesign.muted
             font.pixelSize: 10
             font.bold: piece.modelData[1] !== ""
             TapHandler {

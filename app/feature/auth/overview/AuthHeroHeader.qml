@@ -19,7 +19,7 @@ Column {
         width: header.compact ? 68 : 74
         height: width
         radius: 18
-        color: "#FFFFFFFF"
+        color: AuthDesign.surface
         border.color: AuthDesign.hairline
         BrandLogo {
             anchors.centerIn: parent

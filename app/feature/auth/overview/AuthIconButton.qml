@@ -11,7 +11,7 @@ Rectangle {
     width: 32
     height: 32
     radius: 10
-    color: "#FFFFFFFF"
+    color: AuthDesign.surface
     border.color: AuthDesign.hairline
 
     AppSvgIcon {

@@ -19,9 +19,9 @@ Rectangle {
     implicitHeight: 42
     radius: 12
     clip: true
-    color: input.activeFocus ? "#FFFFFFFF" : "#FFF4F7FB"
+    color: input.activeFocus ? AuthDesign.fieldFocused : AuthDesign.tint
     border.width: 1
-    border.color: input.activeFocus ? "#FFCBD5E1" : "#FFE2E8F0"
+    border.color: input.activeFocus ? AuthDesign.focusBorder : AuthDesign.hairline
 
     AppSvgIcon {
         x: 13
@@ -38,8 +38,8 @@ Rectangle {
         anchors.top: parent.top
         anchors.bottom: parent.bottom
         placeholderText: field.hint
-        placeholderTextColor: "#FF94A3B8"
-        color: "#FF111827"
+        placeholderTextColor: AuthDesign.faint
+        color: AuthDesign.ink
         font.pixelSize: 14
         font.weight: Font.DemiBold
         echoMode: field.hidden ? TextInput.Password : TextInput.Normal
@@ -55,7 +55,7 @@ Rectangle {
         width: field.obscure ? implicitWidth : 0
         visible: field.obscure
         text: field.hidden ? "显示" : "隐藏"
-        color: "#FF64748B"
+        color: AuthDesign.muted
         font.pixelSize: 12
         TapHandler {
             onTapped: field.hidden = !field.hidden

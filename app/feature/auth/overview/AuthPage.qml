@@ -183,7 +183,7 @@ AuthBackground {
         readonly property bool active: !controller.signingIn && !controller.guestSigningIn
         height: 40
         radius: 12
-        color: "#FFFFFFFF"
+        color: AuthDesign.surface
         border.color: AuthDesign.hairline
         opacity: active || controller.guestSigningIn ? 1 : 0.6
         Text {

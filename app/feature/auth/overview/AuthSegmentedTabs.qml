@@ -24,7 +24,7 @@ Rectangle {
         width: tabs.half
         height: 32
         radius: 10
-        color: "#FFFFFFFF"
+        color: AuthDesign.surface
         Behavior on x { NumberAnimation { duration: 260; easing.type: Easing.OutCubic } }
     }
     Row {
@@ -42,7 +42,7 @@ Rectangle {
                     text: tabs.labels[segment.index]
                     font.pixelSize: 13
                     font.bold: true
-                    color: segment.index === tabs.clamped ? "#FF111827" : "#FF64748B"
+                    color: segment.index === tabs.clamped ? AuthDesign.ink : AuthDesign.muted
                     Behavior on color { ColorAnimation { duration: 180; easing.type: Easing.OutCubic } }
                 }
                 TapHandler {

@@ -12,7 +12,7 @@ Rectangle {
     width: 86
     height: 42
     radius: 12
-    color: "#FFFFFFFF"
+    color: AuthDesign.surface
     border.color: AuthDesign.hairline
 
     Text {
@@ -23,7 +23,7 @@ Rectangle {
         elide: Text.ElideRight
         font.pixelSize: 12
         font.bold: true
-        color: button.active ? "#FF111827" : "#FF94A3B8"
+        color: button.active ? AuthDesign.ink : AuthDesign.faint
     }
     TapHandler {
         enabled: button.active

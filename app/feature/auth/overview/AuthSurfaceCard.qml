@@ -1,7 +1,7 @@
 import QtQuick
 import Tavrel.App
 
-// The white rounded card every account page puts its form in.
+// The rounded card every account page puts its form in.
 Rectangle {
     id: card
 
@@ -11,7 +11,7 @@ Rectangle {
 
     implicitHeight: column.implicitHeight + padding * 2
     radius: AuthDesign.cardRadius
-    color: "#FFFFFFFF"
+    color: AuthDesign.surface
     border.color: AuthDesign.hairline
     border.width: 1
 

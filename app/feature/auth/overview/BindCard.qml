@@ -1,21 +1,25 @@
 import QtQuick
 import Tavrel.App
 
-// One binding row: icon tile, title, status line and the state mark; taps only while unbound.
+// One binding row: icon tile, title, status line and the state mark; taps only while unbound
+// and bindable (the service binds only a guest account: another account's unbound row shows
+// no "去绑定").
 Rectangle {
     id: card
 
     property var icon: null
-    property color iconColor: "#FF64748B"
+    property color iconColor: AuthDesign.muted
     property string title: ""
     property string value: ""
     property bool embedded: true
+    // Whether an unbound row offers "去绑定".
+    property bool bindable: true
     readonly property bool bound: value.length > 0
     signal tapped()
 
     implicitHeight: 64
     radius: embedded ? 18 : AuthDesign.cardRadius
-    color: embedded ? "transparent" : "#FFFFFFFF"
+    color: embedded ? "transparent" : AuthDesign.surface
     border.color: embedded ? "transparent" : AuthDesign.hairline
 
     Rectangle {
@@ -58,7 +62,7 @@ Rectangle {
                 width: 6
                 height: 6
                 radius: 3
-                color: card.bound ? "#FF16A34A" : "#FFDC2626"
+                color: card.bound ? AuthDesign.success : AuthDesign.danger
             }
             Text {
                 // One line: a long bound value is cut with an ellipsis.
@@ -75,40 +79,41 @@ Rectangle {
         anchors.right: parent.right
         anchors.rightMargin: 14
         anchors.verticalCenter: parent.verticalCenter
-        width: card.bound ? 24 : chip.width
+        width: card.bound ? 24 : (card.bindable ? chip.width : 0)
         height: card.bound ? 24 : chip.height
         Rectangle {
             visible: card.bound
             anchors.fill: parent
             radius: 12
-            color: "#FFECFDF5"
-            border.color: "#FFBBF7D0"
+            color: AuthDesign.successFill
+            border.color: AuthDesign.successBorder
             AppSvgIcon {
                 anchors.centerIn: parent
                 assetName: "assets/icons/check.svg"
                 size: 14
-                color: "#FF16A34A"
+                color: AuthDesign.success
             }
         }
         Rectangle {
             id: chip
-            visible: !card.bound
+            objectName: "bindChip"
+            visible: !card.bound && card.bindable
             width: chipText.implicitWidth + 20
             height: 26
             radius: 13
-            color: "#FF202636"
+            color: AuthDesign.primary
             Text {
                 id: chipText
                 anchors.centerIn: parent
                 text: "去绑定"
-                color: "#FFFFFFFF"
+                color: AuthDesign.onPrimary
                 font.pixelSize: 12
                 font.bold: true
             }
         }
     }
     TapHandler {
-        enabled: !card.bound
+        enabled: !card.bound && card.bindable
         onTapped: card.tapped()
     }
 }

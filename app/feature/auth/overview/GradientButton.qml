@@ -1,7 +1,7 @@
 import QtQuick
 import Tavrel.App
 
-// The primary button: dark when active, pale and still while loading or without an action;
+// The primary button: ink-coloured when active, pale and still while loading or without an action;
 // it shrinks a little while pressed.
 Rectangle {
     id: button
@@ -14,7 +14,7 @@ Rectangle {
 
     implicitHeight: 42
     radius: 12
-    color: active ? AuthDesign.primary : "#FFE2E8F0"
+    color: active ? AuthDesign.primary : AuthDesign.primaryDisabled
     border.color: "#2EFFFFFF"
     scale: tap.pressed && active ? 0.95 : 1.0
     Behavior on scale { NumberAnimation { duration: 200; easing.type: Easing.InOutQuad } }
@@ -23,7 +23,7 @@ Rectangle {
         anchors.centerIn: parent
         visible: !button.loading
         text: button.text
-        color: "#FFFFFFFF"
+        color: button.active ? AuthDesign.onPrimary : AuthDesign.onPrimaryDisabled
         font.pixelSize: 14
         font.weight: Font.ExtraBold
     }
@@ -37,7 +37,7 @@ Rectangle {
             anchors.fill: parent
             radius: 10
             color: "transparent"
-            border.color: "#33FFFFFF"
+            border.color: Qt.rgba(AuthDesign.onPrimary.r, AuthDesign.onPrimary.g, AuthDesign.onPrimary.b, 0.2)
             border.width: 2
         }
         Rectangle {
@@ -46,7 +46,7 @@ Rectangle {
             radius: 2
             x: 8
             y: 0
-            color: "#FFFFFFFF"
+            color: AuthDesign.onPrimary
         }
         RotationAnimation on rotation {
             running: button.loading

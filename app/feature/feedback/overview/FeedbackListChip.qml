@@ -12,8 +12,8 @@ Rectangle {
     width: Math.min(180, label.implicitWidth + 30)
     height: 24
     radius: 12
-    color: emphasised ? "#FFFFFFFF" : "#F4F7FB"
-    border.color: emphasised ? "#CBD5E1" : "#E2E8F0"
+    color: emphasised ? AuthDesign.surface : AuthDesign.tint
+    border.color: emphasised ? AuthDesign.focusBorder : AuthDesign.hairline
 
     Rectangle {
         x: 10

@@ -75,10 +75,10 @@ AuthBackground {
                     width: parent.width
                     height: replyColumn.height + 20
                     radius: 12
-                    color: "#F4F7FB"
-                    border.color: "#E2E8F0"
+                    color: AuthDesign.tint
+                    border.color: AuthDesign.hairline
                     clip: true
-                    Rectangle { width: 3; height: parent.height; color: "#202636" }
+                    Rectangle { width: 3; height: parent.height; color: AuthDesign.ink }
                     Column {
                         id: replyColumn
                         x: 14
@@ -95,7 +95,7 @@ AuthBackground {
                                     anchors.verticalCenter: parent.verticalCenter
                                     assetName: "assets/icons/fa-headset.svg"
                                     size: 13
-                                    color: "#202636"
+                                    color: AuthDesign.ink
                                 }
                                 Text {
                                     text: "客服回复"
@@ -167,13 +167,13 @@ AuthBackground {
                         width: 64
                         height: 64
                         radius: 14
-                        color: controller.view === "error" ? "#FEF2F2" : "#F4F7FB"
-                        border.color: "#E2E8F0"
+                        color: controller.view === "error" ? AuthDesign.dangerFill : AuthDesign.tint
+                        border.color: AuthDesign.hairline
                         AppSvgIcon {
                             anchors.centerIn: parent
                             assetName: controller.view === "error" ? "assets/icons/warning.svg" : "assets/icons/email-envelope.svg"
                             size: 28
-                            color: controller.view === "error" ? "#DC2626" : "#202636"
+                            color: controller.view === "error" ? AuthDesign.danger : AuthDesign.ink
                         }
                     }
                     Text {

@@ -80,8 +80,8 @@ AuthBackground {
                         width: (tiles.width - tiles.spacing) / 2
                         height: width / 3.2
                         radius: 12
-                        color: selected ? "#FFFFFFFF" : "#F4F7FB"
-                        border.color: selected ? "#CBD5E1" : "#E2E8F0"
+                        color: selected ? AuthDesign.surface : AuthDesign.tint
+                        border.color: selected ? AuthDesign.focusBorder : AuthDesign.hairline
                         border.width: selected ? 1.2 : 1
                         Behavior on color { ColorAnimation { duration: 200; easing.type: Easing.OutCubic } }
                         Text {
@@ -105,7 +105,7 @@ AuthBackground {
                             visible: tile.selected
                             assetName: "assets/icons/check.svg"
                             size: 14
-                            color: "#202636"
+                            color: AuthDesign.ink
                         }
                         TapHandler {
                             onTapped: controller.selectedIndex = tile.index
@@ -119,8 +119,8 @@ AuthBackground {
                 width: parent.width
                 height: 7 * 18 + 24
                 radius: 12
-                color: description.activeFocus ? "#FFFFFFFF" : "#F4F7FB"
-                border.color: description.activeFocus ? "#CBD5E1" : "#E2E8F0"
+                color: description.activeFocus ? AuthDesign.fieldFocused : AuthDesign.tint
+                border.color: description.activeFocus ? AuthDesign.focusBorder : AuthDesign.hairline
                 border.width: 1
                 Behavior on color { ColorAnimation { duration: 180; easing.type: Easing.OutCubic } }
                 ScrollView {
@@ -149,7 +149,7 @@ AuthBackground {
                 width: parent.width
                 height: facts.height + 28
                 radius: AuthDesign.subtleRadius
-                color: "#F8FAFC"
+                color: AuthDesign.middle
                 border.color: AuthDesign.hairline
                 Column {
                     id: facts
@@ -163,12 +163,12 @@ AuthBackground {
                             width: 24
                             height: 24
                             radius: 12
-                            color: "#E2E8F0"
+                            color: AuthDesign.hairline
                             AppSvgIcon {
                                 anchors.centerIn: parent
                                 assetName: "assets/icons/devices.svg"
                                 size: 14
-                                color: "#202636"
+                                color: AuthDesign.ink
                             }
                         }
                         Text {
@@ -214,7 +214,7 @@ AuthBackground {
         anchors.bottom: parent.bottom
         width: parent.width
         height: 90
-        color: "#F2FFFFFF"
+        color: Qt.rgba(AuthDesign.surface.r, AuthDesign.surface.g, AuthDesign.surface.b, 0.95)
         Rectangle { width: parent.width; height: 1; color: AuthDesign.hairline }
         Column {
             x: 16

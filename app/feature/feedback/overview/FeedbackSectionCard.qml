@@ -11,7 +11,7 @@ Rectangle {
 
     implicitHeight: column.implicitHeight + padding * 2
     radius: AuthDesign.cardRadius
-    color: "#FFFFFFFF"
+    color: AuthDesign.surface
     border.color: AuthDesign.hairline
     border.width: 1
 

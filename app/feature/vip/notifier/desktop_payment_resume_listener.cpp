@@ -34,8 +34,13 @@ void DesktopPaymentResumeListener::componentComplete()
 void DesktopPaymentResumeListener::onPaymentState()
 {
     if (!m_container) return;
-    if (!std::holds_alternative<PaymentOrderCreated>(m_container->read(thirdPartyPaymentNotifierProvider))) return;
+    const ThirdPartyPaymentState state = m_container->read(thirdPartyPaymentNotifierProvider);
+    const auto* created = std::get_if<PaymentOrderCreated>(&state);
+    if (!created) return;
     m_awaitingReturn = true;
+    // A pending order shown again is no new order: its page opens once more, and the user is
+    // refreshed when the window comes back.
+    if (created->reopened) return;
     // Refreshes the user, then offers binding when the refreshed record is a guest's.
     account::offerGuestBinding(m_container);
 }

@@ -72,39 +72,56 @@ QCoro::Task<> ThirdPartyPaymentNotifier::loadPaymentChannels()
     self->setState(PaymentChannelsLoaded{list});
 }
 
-QCoro::Task<bool> ThirdPartyPaymentNotifier::startPayment(PaymentChannel channel, qint64 packageId)
+QString pendingOrderMessage(const QString& orderId)
 {
-    if (isCreatingOrder()) co_return false;
-    QPointer<ThirdPartyPaymentNotifier> self(this);
-    // A channel load still running must not overwrite the order's outcome.
-    const quint64 generation = ++m_generation;
-    auto datasource = m_datasource;
-    auto launcher = m_launcher;
-    setState(PaymentCreatingOrder{});
-    const auto r = co_await datasource->createPayment(channel.id, packageId);
-    const auto settle = [&](ThirdPartyPaymentState next) {
-        if (self && generation == self->m_generation) self->setState(std::move(next));
+    return QStringLiteral("您有一笔待支付的订单（订单号: %1），已重新打开支付页面").arg(orderId);
+}
+
+void ThirdPartyPaymentNotifier::settle(quint64 generation, ThirdPartyPaymentState next)
+{
+    if (generation == m_generation) setState(std::move(next));
+}
+
+std::optional<ThirdPartyPaymentNotifier::PendingOrder> ThirdPartyPaymentNotifier::pendingFor(const QString& channelId,
+                                                                                             qint64 packageId)
+{
+    if (!m_clock) return std::nullopt;
+    const qint64 now = m_clock->epochMs();
+    const qint64 window = std::chrono::duration_cast<Millis>(kPendingOrderWindow).count();
+    std::erase_if(m_pending, [&](const PendingOrder& p) { return now - p.createdMs >= window || now < p.createdMs; });
+    for (const auto& p : m_pending)
+        if (p.packageId == packageId && p.channelId == channelId) return p;
+    return std::nullopt;
+}
+
+QCoro::Task<bool> ThirdPartyPaymentNotifier::stillUnpaid(std::shared_ptr<OrderDatasource> orders, QString orderId)
+{
+    if (!orders) co_return true;
+    const auto r = co_await orders->getOrderList();
+    if (!r) co_return true;
+    for (const auto& order : r->value_or(std::vector<OrderModel>{}))
+        if (order.orderId == orderId) co_return order.payStatus == 0;
+    // The service does not list it (cancelled and removed, or another account's): not pending.
+    co_return false;
+}
+
+QCoro::Task<bool> ThirdPartyPaymentNotifier::openPaymentPage(QPointer<ThirdPartyPaymentNotifier> self,
+                                                             quint64 generation,
+                                                             std::shared_ptr<platform::UrlLauncher> launcher,
+                                                             PaymentResponse response)
+{
+    const auto fail = [&](const QString& message) {
+        if (self) self->settle(generation, PaymentFailed{message});
     };
-    if (!r) {
-        settle(PaymentFailed{paymentFailureText(r.error())});
-        co_return false;
-    }
-    if (!*r) {
-        settle(PaymentFailed{kNoOrderMessage});
-        co_return false;
-    }
-    const PaymentResponse response = **r;
-    // Listeners see every created order, also one whose page then fails to open.
-    settle(PaymentOrderCreated{response});
     if (response.payUrl.isEmpty()) {
-        settle(PaymentFailed{kNoPayUrlMessage});
+        fail(kNoPayUrlMessage);
         co_return false;
     }
     // The address comes from the service: only a web address reaches the system browser.
     const QUrl url(response.payUrl, QUrl::StrictMode);
     if (!platform::isWebUrl(url)) {
         logging::Logger::app().warning(QStringLiteral("payment page refused: not a web address"));
-        settle(PaymentFailed{kCannotOpenPayPageMessage});
+        fail(kCannotOpenPayPageMessage);
         co_return false;
     }
     bool opened = false;
@@ -117,20 +134,62 @@ QCoro::Task<bool> ThirdPartyPaymentNotifier::startPayment(PaymentChannel channel
         error = QString::fromStdString(describeError(std::current_exception()));
     }
     if (!error.isEmpty()) {
-        settle(PaymentFailed{kPayPageErrorPrefix + error});
+        fail(kPayPageErrorPrefix + error);
         co_return false;
     }
     if (!opened) {
-        settle(PaymentFailed{kCannotOpenPayPageMessage});
+        fail(kCannotOpenPayPageMessage);
         co_return false;
     }
     co_return true;
 }
 
+QCoro::Task<bool> ThirdPartyPaymentNotifier::startPayment(PaymentChannel channel, qint64 packageId)
+{
+    if (isCreatingOrder()) co_return false;
+    QPointer<ThirdPartyPaymentNotifier> self(this);
+    // A channel load still running must not overwrite the order's outcome.
+    const quint64 generation = ++m_generation;
+    auto datasource = m_datasource;
+    auto launcher = m_launcher;
+    auto orders = m_orders;
+    setState(PaymentCreatingOrder{});
+
+    // An order of the last minutes for this package and channel that is still unpaid is shown
+    // again: its payment page opens, and nothing is created.
+    if (const auto pending = pendingFor(channel.id, packageId)) {
+        const PaymentResponse response = pending->response;
+        const bool unpaid = co_await stillUnpaid(orders, response.order);
+        if (!self) co_return false;
+        if (unpaid) {
+            self->settle(generation, PaymentOrderCreated{response, true});
+            co_return co_await openPaymentPage(self, generation, launcher, response);
+        }
+        std::erase_if(self->m_pending, [&](const PendingOrder& p) { return p.response.order == response.order; });
+    }
+
+    const auto r = co_await datasource->createPayment(channel.id, packageId);
+    if (!r) {
+        if (self) self->settle(generation, PaymentFailed{paymentFailureText(r.error())});
+        co_return false;
+    }
+    if (!*r) {
+        if (self) self->settle(generation, PaymentFailed{kNoOrderMessage});
+        co_return false;
+    }
+    const PaymentResponse response = **r;
+    if (self && self->m_clock && !response.order.isEmpty())
+        self->m_pending.push_back(PendingOrder{packageId, channel.id, response, self->m_clock->epochMs()});
+    // Listeners see every created order, also one whose page then fails to open.
+    if (self) self->settle(generation, PaymentOrderCreated{response});
+    co_return co_await openPaymentPage(self, generation, launcher, response);
+}
+
 const di::NotifierProvider<ThirdPartyPaymentNotifier>
     thirdPartyPaymentNotifierProvider("thirdPartyPaymentNotifierProvider", [](di::Ref& ref) {
         return std::make_shared<ThirdPartyPaymentNotifier>(ref.watch(paymentDatasourceProvider),
-                                                           ref.read(platform::urlLauncherProvider));
+                                                           ref.read(platform::urlLauncherProvider),
+                                                           ref.watch(orderDatasourceProvider), ref.read(clockProvider));
     });
 
 // ---- orders -----------------------------------------------------------------------------

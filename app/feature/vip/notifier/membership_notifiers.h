@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <chrono>
 #include <memory>
 #include <variant>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "app/feature/vip/data/membership_datasources.h"
 #include "base/di/container.h"
 #include "base/platform/url_launcher.h"
+#include "base/time/clock.h"
 
 namespace tavrel::vip {
 
@@ -77,9 +79,11 @@ struct PaymentChannelsLoaded {
 struct PaymentCreatingOrder {
     bool operator==(const PaymentCreatingOrder&) const = default;
 };
-/// The service created an order.
+/// The service created an order. `reopened`: a tap for a package whose order of a few
+/// minutes ago is still unpaid shows that order (its payment page) instead of creating another.
 struct PaymentOrderCreated {
     PaymentResponse response;
+    bool reopened = false;
     bool operator==(const PaymentOrderCreated&) const = default;
 };
 /// The last operation failed; `message` is for the user.
@@ -96,35 +100,72 @@ inline const QString kNoPayUrlMessage = QStringLiteral("获取支付链接失败
 inline const QString kCannotOpenPayPageMessage = QStringLiteral("无法打开支付页面");
 inline const QString kPayPageErrorPrefix = QStringLiteral("打开支付页面失败: ");
 
+/// How long a created order stands for its package and channel while it is unpaid: a purchase
+/// of the same package on the same channel in that time shows it again instead of creating a
+/// second one (two quick taps would otherwise make two orders, and two payment pages).
+inline constexpr std::chrono::minutes kPendingOrderWindow{15};
+
+/// The toast of a purchase that showed the pending order again.
+QString pendingOrderMessage(const QString& orderId);
+
 /// The text a failed call shows: the api message, the transport error's or the thrown error's text.
 QString paymentFailureText(const api::ResponseFailure& failure);
 
 /// Payment channels, order creation and the hand-over of the payment page to the system
 /// browser. While an order is being created nothing else starts: a second order request
-/// would be a second charge.
+/// would be a second charge. An order it created stays pending for its package and channel
+/// until it is paid or `kPendingOrderWindow` has passed; meanwhile a purchase of the same
+/// package on the same channel opens that order's payment page again.
 class ThirdPartyPaymentNotifier : public di::Notifier<ThirdPartyPaymentState> {
 public:
+    /// `orders` (the order list, which says whether a pending order was paid) and `clock` may
+    /// be absent: then no order is remembered as pending.
     ThirdPartyPaymentNotifier(std::shared_ptr<PaymentDatasource> datasource,
-                              std::shared_ptr<platform::UrlLauncher> launcher)
-        : m_datasource(std::move(datasource)), m_launcher(std::move(launcher))
+                              std::shared_ptr<platform::UrlLauncher> launcher,
+                              std::shared_ptr<OrderDatasource> orders = nullptr, Clock* clock = nullptr)
+        : m_datasource(std::move(datasource)), m_launcher(std::move(launcher)), m_orders(std::move(orders)),
+          m_clock(clock)
     { }
 
     /// The last non-empty channel list loaded; empty until one was.
     const std::vector<PaymentChannel>& channels() const { return m_channels; }
-    /// An order request runs.
+    /// An order request runs (or a pending order is being looked up).
     bool isCreatingOrder() const { return std::holds_alternative<PaymentCreatingOrder>(state()); }
 
     /// Loads the channels; nothing while an order is being created. When loads overlap, only
     /// the one started last sets its outcome.
     QCoro::Task<> loadPaymentChannels();
     /// Creates an order for `packageId` on `channel` and opens its payment page; true only when
-    /// the page was handed to the browser. While an order is being created: false at once, no request.
+    /// the page was handed to the browser. While an order is being created: false at once, no
+    /// request. When an order of the last minutes for the same package and channel is still
+    /// unpaid (the order list says so, or cannot say), its page opens again instead
+    /// (`orderCreated` with `reopened`) and no order is created.
     QCoro::Task<bool> startPayment(PaymentChannel channel, qint64 packageId);
 
 private:
+    /// An order this notifier created, not yet known to be paid.
+    struct PendingOrder {
+        qint64 packageId = 0;
+        QString channelId;
+        PaymentResponse response;
+        qint64 createdMs = 0;
+    };
+    /// The pending order for the package and channel, if one was created within the window.
+    std::optional<PendingOrder> pendingFor(const QString& channelId, qint64 packageId);
+    /// Whether the order is still unpaid: the order list lists it with status 0, or the list
+    /// could not be read (then it counts as unpaid: a second order could be a second charge).
+    static QCoro::Task<bool> stillUnpaid(std::shared_ptr<OrderDatasource> orders, QString orderId);
+    /// Opens the order's payment page, settling `failed` when it cannot; true when opened.
+    static QCoro::Task<bool> openPaymentPage(QPointer<ThirdPartyPaymentNotifier> self, quint64 generation,
+                                             std::shared_ptr<platform::UrlLauncher> launcher, PaymentResponse response);
+    void settle(quint64 generation, ThirdPartyPaymentState next);
+
     std::shared_ptr<PaymentDatasource> m_datasource;
     std::shared_ptr<platform::UrlLauncher> m_launcher;
+    std::shared_ptr<OrderDatasource> m_orders;
+    Clock* m_clock = nullptr;
     std::vector<PaymentChannel> m_channels;
+    std::vector<PendingOrder> m_pending;
     quint64 m_generation = 0;
 };
 

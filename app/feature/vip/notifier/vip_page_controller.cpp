@@ -10,6 +10,7 @@
 #include "app/core/router/app_router.h"
 #include "app/core/toast/toast.h"
 #include "app/feature/vip/model/vip_tier_style.h"
+#include "app/feature/vip/notifier/desktop_payment_resume_listener.h"
 #include "app/feature/vip/notifier/membership_notifiers.h"
 #include "base/logging/logger.h"
 
@@ -54,13 +55,29 @@ QString benefitValue(int row, qint64 groupId)
     return QStringLiteral("-");
 }
 
+QColor comparisonTextColor(qint64 groupId, bool dark)
+{
+    const auto style = VipTierStyle::forGroup(groupId);
+    // The bronze and platinum accents are too dark to read on a dark card.
+    return dark ? style.readableAccent(true) : style.accent;
+}
+
+QColor comparisonPillFill(qint64 groupId, bool dark)
+{
+    const auto style = VipTierStyle::forGroup(groupId);
+    // The soft fill is a pale tint: on a dark card it would lie light under light text.
+    QColor fill = dark ? style.accent : style.softFill;
+    fill.setAlphaF(dark ? 0.22 : 0.58);
+    return fill;
+}
+
 QVariantMap VipPageController::comparison() const
 {
     const auto groups = currentGroups();
     QVariantList headers, rows;
     for (const auto& g : groups)
         headers << QVariantMap{{QStringLiteral("text"), tierShortName(g.groupId)},
-                               {QStringLiteral("color"), VipTierStyle::forGroup(g.groupId).accent}};
+                               {QStringLiteral("color"), comparisonTextColor(g.groupId, m_dark)}};
     const auto& labels = benefitRowLabels();
     for (int row = 0; row < labels.size(); ++row) {
         QVariantList cells;
@@ -69,9 +86,9 @@ QVariantMap VipPageController::comparison() const
             // The platinum tier's range, priority and peak cells stand out as pills.
             const bool pill = g.groupId == 200 && row >= 1 && row <= 3;
             cells << QVariantMap{{QStringLiteral("text"), benefitValue(row, g.groupId)},
-                                 {QStringLiteral("color"), style.accent},
+                                 {QStringLiteral("color"), comparisonTextColor(g.groupId, m_dark)},
                                  {QStringLiteral("pill"), pill},
-                                 {QStringLiteral("pillFill"), style.softFill},
+                                 {QStringLiteral("pillFill"), comparisonPillFill(g.groupId, m_dark)},
                                  {QStringLiteral("pillBorder"), style.pillBorder}};
         }
         rows << QVariantMap{{QStringLiteral("label"), labels[row]},
@@ -119,6 +136,7 @@ void VipPageController::setDark(bool dark)
 {
     if (m_dark == dark) return;
     m_dark = dark;
+    emit groupsChanged();
     emit changed();
 }
 
@@ -155,6 +173,7 @@ void VipPageController::onPackages()
     } else if (!success) {
         m_contentShown = false;
     }
+    emit groupsChanged();
     emit changed();
 }
 
@@ -347,7 +366,12 @@ QCoro::Task<> VipPageController::purchaseTask()
     auto started = notifier->startPayment(channel, package.id);
     const bool opened = co_await std::move(started);
     Toast::hide();
-    if (opened) co_return;
+    if (opened) {
+        // A second tap for the same package shows the order it already has.
+        if (const auto* created = std::get_if<PaymentOrderCreated>(&notifier->state()); created && created->reopened)
+            Toast::info(pendingOrderMessage(created->response.order));
+        co_return;
+    }
     if (const auto* failed = std::get_if<PaymentFailed>(&notifier->state())) Toast::error(failed->message);
 }
 
@@ -366,6 +390,9 @@ QCoro::Task<> VipPageController::refreshTask()
 {
     if (!m_container) co_return;
     QPointer<VipPageController> self(this);
+    // An order paid in the browser shows as membership only once the user is loaded again: a
+    // pull reloads the user beside the packages (the home page and the drawer follow it).
+    refreshSignedInUser(m_container);
     const auto notifier = m_container->notifier(packageNotifierProvider);
     co_await notifier->refresh();
     // The channels reload with the body that the new packages show.

@@ -35,6 +35,12 @@ struct ChannelMark {
 };
 ChannelMark channelMark(PaymentType type, bool dark);
 
+/// The benefit comparison's header and cell text colour of a tier: its accent, made readable
+/// in a dark theme.
+QColor comparisonTextColor(qint64 groupId, bool dark);
+/// The fill of the comparison's highlighted (platinum) cells, with its opacity.
+QColor comparisonPillFill(qint64 groupId, bool dark);
+
 /// The benefit table's value of row `row` (0 … 6) for a tier; "-" for a tier other than 50,
 /// 100 and 200.
 QString benefitValue(int row, qint64 groupId);
@@ -53,11 +59,11 @@ class VipPageController : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString view READ view NOTIFY changed)
     /// The tiers: groupId, name, style colours and packages (name, badge, priceText,
     /// breakPriceText, desc, avgChip).
-    Q_PROPERTY(QVariantList groups READ groups NOTIFY changed)
+    Q_PROPERTY(QVariantList groups READ groups NOTIFY groupsChanged)
     /// The shown tier.
     Q_PROPERTY(int tierIndex READ tierIndex NOTIFY changed)
     /// True when the tiers are shown as a scrolling row of chips instead of the segmented track.
-    Q_PROPERTY(bool tierChips READ tierChips NOTIFY changed)
+    Q_PROPERTY(bool tierChips READ tierChips NOTIFY groupsChanged)
     /// The chosen package of the shown tier; may lie beyond its packages (no card chosen).
     Q_PROPERTY(int packageIndex READ packageIndex NOTIFY changed)
     /// The channel chooser shows its spinner ("loading") or the list ("list").
@@ -75,7 +81,7 @@ class VipPageController : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool faceB READ faceB NOTIFY changed)
     /// The benefit comparison over every tier: headers (text, color) and seven rows (label,
     /// striped, cells of text, color, pill).
-    Q_PROPERTY(QVariantMap comparison READ comparison NOTIFY changed)
+    Q_PROPERTY(QVariantMap comparison READ comparison NOTIFY groupsChanged)
     /// The theme is dark (readable accents, marks).
     Q_PROPERTY(bool dark READ dark WRITE setDark NOTIFY changed)
 public:
@@ -121,7 +127,11 @@ public:
     QCoro::Task<> purchaseTask();
 
 signals:
+    /// The choice, the view, the channels or the purchase bar changed.
     void changed();
+    /// The tiers, their packages or their colours changed (a new load, or the theme): the
+    /// pager builds its pages anew only then, never for a choice.
+    void groupsChanged();
     void refreshFinished();
 
 private:

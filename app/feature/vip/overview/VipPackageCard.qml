@@ -5,6 +5,7 @@ import Tavrel.App
 // price per day; the chosen tile wears its tier's border.
 Rectangle {
     id: card
+    objectName: "vipPackageCard"
 
     property var pkg: ({})
     property bool chosen: false
@@ -61,22 +62,35 @@ Rectangle {
                 }
             }
         }
-        Row {
-            spacing: 4
-            Text {
-                text: card.pkg.priceText || ""
-                font.pixelSize: 20
-                font.weight: Font.Bold
-                fontSizeMode: Text.HorizontalFit
-                color: card.chosen && card.tierStyle ? card.tierStyle.readableAccent : Theme.text.bodyMedium.color
-            }
-            Text {
-                anchors.bottom: parent.bottom
-                visible: text !== ""
-                text: card.pkg.breakPriceText || ""
-                font.pixelSize: 11
-                font.strikeout: true
-                color: card.muted
+        // The price and the struck list price on one line; the line shrinks as a whole to the
+        // card's width rather than wrapping or running past its edge.
+        Item {
+            objectName: "vipPriceRow"
+            width: parent.width
+            height: priceRow.height * priceRow.scale
+            clip: true
+            Row {
+                id: priceRow
+                spacing: 4
+                transformOrigin: Item.TopLeft
+                scale: implicitWidth > 0 ? Math.min(1, parent.width / implicitWidth) : 1
+                Text {
+                    id: price
+                    objectName: "vipPrice"
+                    text: card.pkg.priceText || ""
+                    font.pixelSize: 20
+                    font.weight: Font.Bold
+                    color: card.chosen && card.tierStyle ? card.tierStyle.readableAccent : Theme.text.bodyMedium.color
+                }
+                Text {
+                    objectName: "vipBreakPrice"
+                    anchors.baseline: price.baseline
+                    visible: text !== ""
+                    text: card.pkg.breakPriceText || ""
+                    font.pixelSize: 11
+                    font.strikeout: true
+                    color: card.muted
+                }
             }
         }
         Text {

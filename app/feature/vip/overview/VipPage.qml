@@ -68,10 +68,29 @@ Rectangle {
             highlightMoveDuration: 300
             boundsBehavior: Flickable.StopAtBounds
             clip: true
-            model: visible ? ctl.groups : []
-            currentIndex: ctl.tierIndex
+            // The tiers change only with a load or the theme, never with a choice; the page
+            // hidden under another one (the order list) keeps its pages.
+            model: ctl.view === "content" ? ctl.groups : []
             // A swipe that settles on another page chooses that tier.
             onMovementEnded: ctl.selectTier(currentIndex)
+
+            // The shown page is always the chosen tier: a new model, a new width or the page
+            // coming back into view put the pager where the tabs and the purchase bar are.
+            function follow(animated) {
+                if (count === 0) return
+                if (!animated || currentIndex < 0) positionViewAtIndex(ctl.tierIndex, ListView.Beginning)
+                currentIndex = ctl.tierIndex
+            }
+            onCountChanged: follow(false)
+            onWidthChanged: follow(false)
+            onVisibleChanged: follow(false)
+            Component.onCompleted: follow(false)
+            Connections {
+                target: ctl
+                function onChanged() {
+                    if (!pager.moving && pager.currentIndex !== ctl.tierIndex) pager.follow(true)
+                }
+            }
 
             delegate: VipTierPage {
                 id: tierDelegate

@@ -132,8 +132,7 @@ CustomRefreshIndicator {
                                                     width: cellText.implicitWidth + 14
                                                     height: 22
                                                     radius: 11
-                                                    color: Qt.rgba(cell.modelData.pillFill.r, cell.modelData.pillFill.g,
-                                                                   cell.modelData.pillFill.b, 0.58)
+                                                    color: cell.modelData.pillFill
                                                     border.color: cell.modelData.pillBorder
                                                 }
                                                 Text {
