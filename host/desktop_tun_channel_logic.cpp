@@ -70,7 +70,10 @@ TunnelHelperReply HandleStartTunnelHelper(const WorkingDirectoryArgument& argume
         return {S::failed, "workingDirectory does not exist", kErrorPathNotFound};
 
     if (const std::uint32_t listener = platform.findTcpListenerProcess(port); listener != 0) {
-        if (platform.isProcessImage(listener, helperPath)) return {S::alreadyRunning, "", 0};
+        // A copy of the helper's file that anybody may start is not the helper: it must also
+        // run with the rights the helper is started with.
+        if (platform.isProcessImage(listener, helperPath) && platform.runsWithHelperRights(listener))
+            return {S::alreadyRunning, "", 0};
         return {S::failed, "Port " + std::to_string(port) + " is already occupied", kErrorAlreadyExists};
     }
 

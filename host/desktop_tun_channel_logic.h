@@ -107,6 +107,9 @@ public:
     virtual std::uint32_t findTcpListenerProcess(std::uint16_t port) = 0;
     /// Whether that process runs the executable at `path`.
     virtual bool isProcessImage(std::uint32_t processId, const std::u16string& path) = 0;
+    /// Whether that process runs with the rights the helper is installed with (root, or an
+    /// elevated token or the system account); false when that cannot be read.
+    virtual bool runsWithHelperRights(std::uint32_t processId) = 0;
     /// Starts the helper with administrator rights, without waiting for it.
     virtual LaunchOutcome startElevated(const HelperLaunch& launch) = 0;
     /// Whether startElevated() waits for the launcher to report (POSIX: up to two minutes).

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 #include <algorithm>
 #include <map>
 
@@ -72,6 +73,13 @@ bool makeOwnerOnlyFolder(const QString& folder)
     const QFileDevice::Permissions now = QFile::permissions(folder);
     if (now & kGroupAndOthers) QFile::setPermissions(folder, (now & ~kGroupAndOthers) | kOwnerOnlyFolder);
     return true;
+}
+
+bool canWriteIn(const QString& folder)
+{
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) return false;
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".write-check-XXXXXX")));
+    return probe.open() && probe.write("x", 1) == 1 && probe.flush();
 }
 
 } // namespace tavrel::engine

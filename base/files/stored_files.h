@@ -20,4 +20,8 @@ std::optional<QString> keepUnreadableAside(const QString& path, int keep = kKept
 /// existing one loses any access of group and others). False when it cannot be made.
 bool makeOwnerOnlyFolder(const QString& folder);
 
+/// Whether a file can be created in `folder` (tried with a temporary file that is removed
+/// again): false for a folder that is missing, read-only, full or not this user's.
+bool canWriteIn(const QString& folder);
+
 } // namespace tavrel::engine

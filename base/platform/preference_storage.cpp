@@ -130,6 +130,7 @@ QCoro::Task<bool> FilePreferenceStore::setAsideUnreadable()
         co_return false;
     }
     log().warning("unreadable preferences file kept as " + QFileInfo(*aside).fileName());
+    m_setAside = true;
     co_return true;
 }
 

@@ -36,6 +36,9 @@ public:
 
     /// The file's full path; empty until the folder is known.
     QString filePath() const;
+    /// True once an unreadable file was set aside: every setting started from its default and
+    /// the user was signed out.
+    bool setAsideAtOpen() const { return m_setAside; }
 
 private:
     QCoro::Task<> locate();
@@ -45,6 +48,7 @@ private:
     QString m_folder;
     std::map<QString, QVariant> m_values;
     bool m_open = false;
+    bool m_setAside = false;
 };
 
 } // namespace tavrel::platform

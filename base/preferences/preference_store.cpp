@@ -1,4 +1,7 @@
 #include "preference_store.h"
+#include "unreadable_preference.h"
+
+#include <algorithm>
 
 #include "base/async/async_value.h"
 #include "base/platform/app_folders.h"
@@ -38,6 +41,17 @@ QStringList MemoryPreferenceStore::keys() const
     QStringList out;
     for (const auto& [k, v] : m_values) out << k;
     return out;
+}
+
+bool keepUnreadablePreferenceAside(PreferenceStore& store, const QString& asideKey, const QString& text, int keep)
+{
+    QStringList kept;
+    if (const auto earlier = store.get(asideKey); earlier && earlier->typeId() == QMetaType::QStringList)
+        kept = earlier->toStringList();
+    if (kept.contains(text)) return true;
+    kept.append(text);
+    while (kept.size() > std::max(keep, 1)) kept.removeFirst();
+    return store.set(asideKey, kept);
 }
 
 bool isStorablePreference(const QVariant& value)

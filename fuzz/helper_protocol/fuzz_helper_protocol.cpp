@@ -1,7 +1,7 @@
 // What the host and the application read of the outside in the helper-protocol unit: the text
 // of /proc/net/tcp and the kernel's netlink answer (the listener on the helper's port; an
 // answer that has ended names at most one listener, one that goes on names none), the first bytes of the helper's image
-// (PE or ELF header) and Windows paths (normal form, comparison). The first two input bytes
+// (PE or ELF header), a process's /proc status (its user ids) and Windows paths (normal form, comparison). The first two input bytes
 // choose the port; the rest is the text, the image and the path.
 #include <cstdint>
 #include <cstdlib>
@@ -21,6 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)findProcNetTcpListenerInode(rest, port);
     const InetDiagScan scan = scanInetDiagListeners(rest, port);
     if (scan.inode && scan.answer != InetDiagScan::Answer::ended) std::abort();
+    // A status file names root only by its "Uid:" line.
+    if (procStatusRunsAsRoot(rest).value_or(false) && rest.find("Uid:") == std::string_view::npos) std::abort();
     (void)isWindowsX64Pe(rest);
     (void)isElfX8664(rest);
 

@@ -16,7 +16,6 @@
 #include <climits>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -60,21 +59,6 @@ std::optional<std::string> canonical(const std::string& path)
     std::string out(resolved);
     std::free(resolved);
     return out;
-}
-
-// The real user id of a process, from its status file (readable for every process).
-std::optional<long> processUid(std::uint32_t pid)
-{
-    std::istringstream status(readFile("/proc/" + std::to_string(pid) + "/status"));
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("Uid:", 0) == 0) {
-            std::istringstream fields(line.substr(4));
-            long uid = -1;
-            if (fields >> uid) return uid;
-        }
-    }
-    return std::nullopt;
 }
 
 } // namespace
@@ -124,10 +108,16 @@ bool PosixTunnelHelperPlatform::isProcessImage(std::uint32_t processId, const st
     if (const auto image = readLink(proc + "/exe")) return *image == *expected;
     // Without root the image of a root process cannot be read; a root process started as
     // the helper's path is still the helper (no other user can run a process as root).
-    if (errno != EACCES || processUid(processId) != 0L) return false;
+    if (errno != EACCES || !runsWithHelperRights(processId)) return false;
     const std::string commandLine = readFile(proc + "/cmdline");
     const std::string program = commandLine.substr(0, commandLine.find('\0'));
     return !program.empty() && canonical(program) == expected;
+}
+
+bool PosixTunnelHelperPlatform::runsWithHelperRights(std::uint32_t processId)
+{
+    if (processId == 0 || processId == kUnknownListenerProcess) return false;
+    return tun_helper::processRunsWithHelperRights(processId).value_or(false);
 }
 
 LaunchOutcome PosixTunnelHelperPlatform::startElevated(const HelperLaunch& launch)

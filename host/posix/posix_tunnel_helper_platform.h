@@ -25,6 +25,7 @@ public:
     bool isDirectory(const std::u16string& path) override;
     std::uint32_t findTcpListenerProcess(std::uint16_t port) override;
     bool isProcessImage(std::uint32_t processId, const std::u16string& path) override;
+    bool runsWithHelperRights(std::uint32_t processId) override;
     LaunchOutcome startElevated(const HelperLaunch& launch) override;
     bool startWaitsForLauncher() const override { return true; }
 

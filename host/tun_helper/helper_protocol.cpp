@@ -20,6 +20,10 @@
 #include <unistd.h>
 #endif
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace tavrel::tun_helper {
 
 namespace {
@@ -113,6 +117,71 @@ bool isElfX8664(std::string_view bytes)
     const unsigned type = le16(bytes, 16);
     return (type == 2 || type == 3) && le16(bytes, 18) == 62;
 }
+
+std::optional<bool> procStatusRunsAsRoot(std::string_view status)
+{
+    // "Uid:" then the real, effective, saved and file-system ids, separated by tabs.
+    for (std::size_t at = 0; at < status.size();) {
+        std::size_t end = status.find('\n', at);
+        if (end == std::string_view::npos) end = status.size();
+        std::string_view line = status.substr(at, end - at);
+        at = end + 1;
+        if (line.substr(0, 4) != "Uid:") continue;
+        line.remove_prefix(4);
+        std::uint64_t ids[4] = {};
+        for (std::uint64_t& id : ids) {
+            const std::size_t from = line.find_first_not_of(" \t");
+            if (from == std::string_view::npos) return std::nullopt;
+            line.remove_prefix(from);
+            const auto [rest, error] = std::from_chars(line.data(), line.data() + line.size(), id);
+            if (error != std::errc() || (rest != line.data() + line.size() && *rest != ' ' && *rest != '\t'))
+                return std::nullopt;
+            line.remove_prefix(std::size_t(rest - line.data()));
+        }
+        return ids[1] == 0;
+    }
+    return std::nullopt;
+}
+
+#ifdef _WIN32
+
+std::optional<bool> processRunsWithHelperRights(std::uint32_t processId)
+{
+    HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+    if (!process) return std::nullopt;
+    HANDLE token = nullptr;
+    const BOOL opened = ::OpenProcessToken(process, TOKEN_QUERY, &token);
+    ::CloseHandle(process);
+    if (!opened) return std::nullopt;
+    std::optional<bool> rights;
+    TOKEN_ELEVATION elevation{};
+    DWORD size = 0;
+    if (::GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size))
+        rights = elevation.TokenIsElevated != 0;
+    if (!rights.value_or(false)) {
+        // The system account's token is not "elevated" in this sense, yet holds every right.
+        alignas(TOKEN_USER) unsigned char buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE] = {};
+        if (::GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size)) {
+            const auto* user = reinterpret_cast<const TOKEN_USER*>(buffer);
+            rights = ::IsWellKnownSid(user->User.Sid, WinLocalSystemSid) != FALSE || rights.value_or(false);
+        }
+    }
+    ::CloseHandle(token);
+    return rights;
+}
+
+#else
+
+std::optional<bool> processRunsWithHelperRights(std::uint32_t processId)
+{
+    if (processId == 0) return std::nullopt;
+    std::ifstream in("/proc/" + std::to_string(processId) + "/status", std::ios::binary);
+    if (!in) return std::nullopt;
+    const std::string status((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return procStatusRunsAsRoot(status);
+}
+
+#endif
 
 std::optional<std::uint64_t> findProcNetTcpListenerInode(std::string_view procNetTcp, std::uint16_t port)
 {

@@ -3,8 +3,9 @@
 // What the application, the host program and the TUN helper agree on: the channel that
 // starts the helper, its file name, its control port and its token file, and the checks
 // both the host and the application make of the helper's image and of who listens on its
-// port. Plain C++ (the standard library only): the host builds it natively and with the
-// MinGW cross compiler, the application and the stand-ins build it as it is.
+// port. Plain C++ (the standard library, and the system only for the rights of a process): the
+// host builds it natively and with the MinGW cross compiler, the application and the stand-ins
+// build it as it is.
 
 #include <cstdint>
 #include <filesystem>
@@ -76,6 +77,16 @@ InetDiagScan scanInetDiagListeners(std::string_view answer, std::uint16_t port);
 /// that interface cannot be used. The owner is found in /proc as by findProcListener.
 std::optional<ProcListener> findSystemListener(std::uint16_t port,
                                                std::optional<std::uint32_t> likelyOwner = std::nullopt);
+
+/// Whether a process runs with root's rights, from the text of its /proc/<pid>/status: the
+/// effective user id (the second number of the "Uid:" line) is 0. Nothing when the line is
+/// missing or malformed.
+std::optional<bool> procStatusRunsAsRoot(std::string_view status);
+
+/// Whether a process runs with the rights the helper is installed with: root's (effective user
+/// id 0, from /proc) on Linux, an elevated token or the system account on Windows. Nothing when
+/// that cannot be read (the process is gone, or its token is closed to this user).
+std::optional<bool> processRunsWithHelperRights(std::uint32_t processId);
 
 /// A Windows path in lexically normal form: "/" becomes "\", "." elements dropped, ".." resolved.
 std::u16string lexicallyNormalWindowsPath(std::u16string_view path);

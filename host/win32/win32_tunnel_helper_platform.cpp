@@ -106,6 +106,11 @@ bool Win32TunnelHelperPlatform::isProcessImage(std::uint32_t processId, const st
         == CSTR_EQUAL;
 }
 
+bool Win32TunnelHelperPlatform::runsWithHelperRights(std::uint32_t processId)
+{
+    return tun_helper::processRunsWithHelperRights(processId).value_or(false);
+}
+
 LaunchOutcome Win32TunnelHelperPlatform::startElevated(const HelperLaunch& launch)
 {
     SHELLEXECUTEINFOW info{};

@@ -18,6 +18,7 @@ public:
     bool isDirectory(const std::u16string& path) override;
     std::uint32_t findTcpListenerProcess(std::uint16_t port) override;
     bool isProcessImage(std::uint32_t processId, const std::u16string& path) override;
+    bool runsWithHelperRights(std::uint32_t processId) override;
     LaunchOutcome startElevated(const HelperLaunch& launch) override;
 
     /// The owner recorded in the first IPv4 listener row for `port`, when there is such a row

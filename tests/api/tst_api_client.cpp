@@ -592,8 +592,8 @@ private slots:
         test::ToastRecorder toasts;
         test::TestClock clock;
         auto signOuts = std::make_shared<int>(0);
-        auto c =
-            client(clock, identity(QStringLiteral("revoked-token")), [signOuts] { return countSignOut(signOuts); });
+        auto c = client(clock, identity(QStringLiteral("revoked-token")),
+                        [signOuts](QString) { return countSignOut(signOuts); });
         std::vector<QCoro::Task<Result<std::optional<RawData>>>> calls;
         for (int i = 0; i < 3; ++i) calls.push_back(c->request(QStringLiteral("/api/echo"), Method::get));
         for (auto& call : calls)
@@ -768,7 +768,12 @@ private slots:
         QVERIFY(!c.read(AuthService::userId));
         QVERIFY(QTest::qWaitFor([&] { return c.read(httpClientProvider)->settings().token.isEmpty(); }, 3000));
         QVERIFY(third->isClosed());
-        QVERIFY(toasts.errors().isEmpty());
+        // The user hears the service's reason once, though more answers say the same.
+        QVERIFY(QTest::qWaitFor([&] { return !toasts.errors().isEmpty(); }, 3000));
+        test::await(third->request(QStringLiteral("/api/echo"), Method::get));
+        test::await(c.read(httpClientProvider)->request(QStringLiteral("/api/echo"), Method::get));
+        QTest::qWait(50);
+        QCOMPARE(toasts.errors(), QStringList{QStringLiteral("登录已失效，请重新登录")});
         m_token = m_backend.issueToken(7);
     }
 

@@ -289,7 +289,7 @@ private slots:
     {
         test::TestClock clock;
         auto signOuts = std::make_shared<int>(0);
-        auto guard = std::make_shared<TokenExpiryGuard>(clock, [signOuts]() -> QCoro::Task<> {
+        auto guard = std::make_shared<TokenExpiryGuard>(clock, [signOuts](QString) -> QCoro::Task<> {
             ++*signOuts;
             co_return;
         });
@@ -320,7 +320,7 @@ private slots:
         QFETCH(ResponseBody, body);
         FakeClock clock;
         int signOuts = 0;
-        auto guard = std::make_shared<TokenExpiryGuard>(clock, [&signOuts]() -> QCoro::Task<> {
+        auto guard = std::make_shared<TokenExpiryGuard>(clock, [&signOuts](QString) -> QCoro::Task<> {
             ++signOuts;
             co_return;
         });
@@ -331,7 +331,7 @@ private slots:
     void failingSignOutStillClearsTheMark()
     {
         FakeClock clock;
-        auto guard = std::make_shared<TokenExpiryGuard>(clock, []() -> QCoro::Task<> {
+        auto guard = std::make_shared<TokenExpiryGuard>(clock, [](QString) -> QCoro::Task<> {
             throw std::runtime_error("store is gone");
             co_return;
         });

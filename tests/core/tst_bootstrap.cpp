@@ -12,6 +12,7 @@
 #include "tests/support/fake_folders.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/stdout_capture.h"
+#include "tests/support/toast_recorder.h"
 
 using namespace tavrel;
 using logging::Logger;
@@ -181,6 +182,55 @@ private slots:
         QFile appLog(dir.filePath("support/app.log"));
         QVERIFY(appLog.open(QIODevice::ReadOnly));
         QVERIFY(appLog.readAll().contains("bootstrap: bootstrap took ["));
+    }
+
+    // What start-up finds wrong with the stored data is told once, after the first frame, with
+    // the folder's path; the start itself goes on.
+    void storedDataProblemsAreToldOnce_data()
+    {
+        QTest::addColumn<QString>("problem");
+        QTest::addColumn<QString>("notice");
+        // /proc's own folders cannot be written even by root, as a read-only mount cannot.
+        QTest::newRow("data folder read-only")
+            << "readOnly"
+            << "数据文件夹无法写入：/proc/self/fdinfo。设置、登录状态和日志都不会被保存，连接也可能无法建立；"
+               "请检查该文件夹的权限和磁盘空间后重新启动。";
+        QTest::newRow("preferences unreadable") << "unreadable"
+                                                << "设置文件无法读取，已恢复为默认设置，请重新登录。";
+        QTest::newRow("nothing wrong") << "none"
+                                       << "";
+    }
+    void storedDataProblemsAreToldOnce()
+    {
+        QFETCH(QString, problem);
+        QFETCH(QString, notice);
+        QTemporaryDir dir;
+        QString folder = dir.filePath("support");
+        if (problem == "readOnly") folder = QStringLiteral("/proc/self/fdinfo");
+        if (problem == "unreadable") {
+            QDir().mkpath(folder);
+            QFile file(folder + "/preferences.json");
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("{\"auth_token\": \"x\", broken");
+        }
+        test::StdoutCapture out;
+        test::ToastRecorder toasts;
+        Run run;
+        AppBootstrap b([&](bool faceB, di::Container&) { run.presentedFaceB = faceB; },
+                       {test::foldersAt(folder), instantHostCheck()});
+        auto task = start(b, run);
+        QVERIFY(QTest::qWaitFor([&] { return run.done; }, 10000));
+        out.restore();
+        QVERIFY(!run.error);
+        QCOMPARE(run.presentedFaceB, std::optional<bool>(true));
+        QVERIFY(toasts.all().isEmpty()); // nothing before the first frame
+        b.showStorageNotice();
+        b.showStorageNotice();
+        QCOMPARE(toasts.all(), notice.isEmpty() ? QStringList{} : QStringList{"warning: " + notice});
+        if (problem == "readOnly")
+            QVERIFY(messages(out.lines())
+                        .contains("the data folder cannot be written: /proc/self/fdinfo; running read-only, nothing "
+                                  "changed is kept"));
     }
 
     void aSlowHostCheckIsLeftBehindAndFinishesLater()

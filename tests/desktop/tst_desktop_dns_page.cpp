@@ -1,8 +1,10 @@
 #include <QTest>
+#include <cmath>
 
 #include "app/core/i18n/translations.h"
 #include "base/platform/preference_storage.h"
 #include "app/core/preferences/locale_preferences.h"
+#include "app/core/preferences/theme_preferences.h"
 #include "base/preferences/preference_store.h"
 #include "app/core/vpn/desktop/windows_dns_settings.h"
 #include "tests/fixtures/fakes.h"
@@ -24,12 +26,14 @@ struct DnsPage {
     std::unique_ptr<test::QmlFixture> qml;
     QQuickItem* page = nullptr;
 
-    DnsPage()
+    explicit DnsPage(AppThemeMode theme = AppThemeMode::light)
     {
         c = std::make_unique<di::Container>(std::vector<di::Override>{
             preferenceStorageProvider.overrideWithValue(store),
             localePreferencesProvider.overrideWith(
                 [](di::Ref&) { return std::make_shared<LocalePreferences>(AppLocale::zh); }),
+            themePreferencesProvider.overrideWith(
+                [theme](di::Ref& ref) { return std::make_shared<ThemePreferences>(theme, &ref.container()); }),
         });
         test::await(c->future(sharedPreferencesProvider));
         qml = std::make_unique<test::QmlFixture>(*c);
@@ -60,6 +64,18 @@ struct DnsPage {
     }
     bool addDialogOpen() { return item("dns-address")->isVisible(); }
 };
+
+/// The WCAG contrast ratio of two opaque colours.
+double contrast(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double x = luminance(a) + 0.05;
+    const double y = luminance(b) + 0.05;
+    return std::max(x, y) / std::min(x, y);
+}
 
 } // namespace
 
@@ -146,6 +162,89 @@ private slots:
         QVERIFY(!p.item("local-223.6.6.6"));
         QVERIFY(test::findText(p.page, zh("settings.dns.mobileLocalDescription")));
         QCOMPARE(p.c->read(vpn::windowsDnsSettingsProvider), vpn::WindowsDnsSettings());
+    }
+
+    // The page's smaller faults, each as the user met it.
+    void pageFaultsAsMet_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("back is a real button") << "back";
+        QTest::newRow("a local server by name") << "name";
+        QTest::newRow("IPv6 stored bare like IPv4") << "ipv6";
+        QTest::newRow("one entry edited") << "edit";
+        QTest::newRow("one entry removed") << "remove";
+        QTest::newRow("dialogs readable in the dark") << "dark";
+    }
+    void pageFaultsAsMet()
+    {
+        QFETCH(QString, fault);
+        test::WarningCapture warnings;
+        DnsPage p(fault == "dark" ? AppThemeMode::dark : AppThemeMode::light);
+        const auto settings = [&] { return p.c->read(vpn::windowsDnsSettingsProvider); };
+        if (fault == "back") {
+            // The settings page's own bar: a 32-pixel back button, not a glyph of a few pixels.
+            QQuickItem* bar = p.item("dns-title-bar");
+            QVERIFY(bar && bar->isVisible());
+            QQuickItem* back = bar->childItems().value(0);
+            QVERIFY(back && back->metaObject()->indexOfSignal("tapped()") >= 0);
+            QVERIFY(back->width() >= 32 && back->height() >= 32);
+            QVERIFY(p.item("dns-reset")->isVisible());
+        } else if (fault == "name") {
+            p.add(true, "dns.google");
+            QTRY_VERIFY(p.checked("local-dns.google"));
+            QCOMPARE(settings().customLocal(), QStringList{"dns.google"});
+            QVERIFY(vpn::windowsDnsNeedsBootstrap(settings().local()));
+        } else if (fault == "ipv6") {
+            p.add(false, "2001:4860:4860::8844");
+            QTRY_VERIFY(p.checked("remote-2001:4860:4860::8844"));
+            p.add(true, "223.6.6.6");
+            QTRY_VERIFY(p.checked("local-223.6.6.6"));
+            const QString stored = p.store->get(vpn::kWindowsDnsSettingsKey)->toString();
+            QVERIFY2(stored.contains("\"customRemote\":[\"2001:4860:4860::8844\"]"), qPrintable(stored));
+            QVERIFY(stored.contains("\"customLocal\":[\"223.6.6.6\"]"));
+        } else if (fault == "edit") {
+            p.add(true, "223.6.6.6");
+            QTRY_VERIFY(p.checked("local-223.6.6.6"));
+            p.add(true, "9.9.9.9");
+            QTRY_VERIFY(p.checked("local-9.9.9.9"));
+            QVERIFY(!p.item("dns-edit-local-1.1.1.1") || !p.item("dns-edit-local-1.1.1.1")->isVisible());
+            p.click("dns-edit-local-223.6.6.6");
+            QVERIFY(p.addDialogOpen());
+            QCOMPARE(p.item("dns-address")->property("text").toString(), QStringLiteral("223.6.6.6"));
+            p.item("dns-address")->setProperty("text", "9.9.9.9");
+            p.click("dns-confirm-add");
+            QTRY_COMPARE(p.addError(), zh("settings.dns.duplicate"));
+            p.item("dns-address")->setProperty("text", "149.112.112.112");
+            p.click("dns-confirm-add");
+            QTRY_VERIFY(!p.addDialogOpen());
+            QVERIFY(p.item("local-149.112.112.112") && !p.item("local-223.6.6.6"));
+            QVERIFY(p.checked("local-9.9.9.9"));
+            QCOMPARE(settings().customLocal(), (QStringList{"149.112.112.112", "9.9.9.9"}));
+            QCOMPARE(p.status(), zh("settings.dns.saved"));
+        } else if (fault == "remove") {
+            p.add(false, "tls://dns.example.com");
+            QTRY_VERIFY(p.checked("remote-tls://dns.example.com"));
+            p.click("dns-remove-remote-tls://dns.example.com");
+            QTRY_VERIFY(!p.item("remote-tls://dns.example.com"));
+            QVERIFY(p.checked("remote-udp://8.8.4.4"));
+            QCOMPARE(settings(), vpn::WindowsDnsSettings());
+            QCOMPARE(p.status(), zh("settings.dns.saved"));
+        } else if (fault == "dark") {
+            // Both dialogs stand out from the black dimming, and their titles from them.
+            p.click("dns-add-local");
+            QQuickItem* add = p.item("dns-add-card");
+            QVERIFY(add && add->isVisible());
+            const QColor addFill = add->property("color").value<QColor>();
+            QVERIFY2(contrast(addFill, Qt::black) >= 1.3, qPrintable(addFill.name()));
+            QVERIFY(contrast(addFill,
+                             test::findText(p.page, zh("settings.dns.addLocal"))->property("color").value<QColor>())
+                    >= 4.5);
+            p.click("dns-reset");
+            QQuickItem* reset = p.item("dns-reset-card");
+            QVERIFY(reset && reset->isVisible());
+            QVERIFY(contrast(reset->property("color").value<QColor>(), Qt::black) >= 1.3);
+        }
+        QVERIFY2(warnings.messages.isEmpty(), qPrintable(warnings.messages.join('\n')));
     }
 
     void refusedWriteKeepsTheChoice()

@@ -30,6 +30,7 @@ struct FakePlatform final : TunnelHelperPlatform {
     bool folderExists = true;
     std::uint32_t listener = 0;
     bool listenerIsHelper = false;
+    bool listenerHasRights = true;
     LaunchOutcome outcome{true, 0};
     std::vector<std::string> calls;
     std::optional<HelperLaunch> launched;
@@ -64,6 +65,11 @@ struct FakePlatform final : TunnelHelperPlatform {
     {
         calls.push_back("image");
         return listenerIsHelper && path == u"C:\\Program Files\\Tavrel\\TavrelCli.exe";
+    }
+    bool runsWithHelperRights(std::uint32_t) override
+    {
+        calls.push_back("rights");
+        return listenerHasRights;
     }
     LaunchOutcome startElevated(const HelperLaunch& launch) override
     {
@@ -142,7 +148,11 @@ private slots:
             << "file x64 folder";
         QTest::newRow("helper already listening")
             << ok << "listener helper" << QVariantMap{{"status", "alreadyRunning"}}
-            << "file x64 folder port 18020 image";
+            << "file x64 folder port 18020 image rights";
+        QTest::newRow("a copy of the helper without its rights")
+            << ok << "listener helper ordinaryRights"
+            << QVariantMap{{"status", "failed"}, {"message", "Port 18020 is already occupied"}, {"errorCode", 183}}
+            << "file x64 folder port 18020 image rights";
         QTest::newRow("port held by another program")
             << ok << "listener"
             << QVariantMap{{"status", "failed"}, {"message", "Port 18020 is already occupied"}, {"errorCode", 183}}
@@ -171,6 +181,7 @@ private slots:
         platform.folderExists = !setup.contains("noFolder");
         platform.listener = setup.contains("listener") ? 4242 : 0;
         platform.listenerIsHelper = setup.contains("helper");
+        platform.listenerHasRights = !setup.contains("ordinaryRights");
         if (setup.contains("declined")) platform.outcome = {false, 1223};
         if (setup.contains("startFails")) platform.outcome = {false, 5};
 

@@ -247,6 +247,34 @@ private slots:
         QVERIFY(!findSystemListener(port));
     }
 
+    // Root's rights are the effective user id of the status file's "Uid:" line.
+    void procStatusRights_data()
+    {
+        QTest::addColumn<QByteArray>("status");
+        QTest::addColumn<int>("expected"); // -1: unreadable
+        QTest::newRow("root") << QByteArray("Name:\tTavrelCli\nUid:\t0\t0\t0\t0\nGid:\t0\t0\t0\t0\n") << 1;
+        QTest::newRow("ordinary user") << QByteArray("Uid:\t1000\t1000\t1000\t1000\n") << 0;
+        QTest::newRow("root's real id, a user's effective one") << QByteArray("Uid:\t0\t1000\t0\t1000\n") << 0;
+        QTest::newRow("set-user-id root") << QByteArray("Uid:\t1000\t0\t0\t0\n") << 1;
+        QTest::newRow("no Uid line") << QByteArray("Name:\tx\nGid:\t0\t0\t0\t0\n") << -1;
+        QTest::newRow("cut short") << QByteArray("Uid:\t0\t0") << -1;
+        QTest::newRow("not a number") << QByteArray("Uid:\t0\tx\t0\t0\n") << -1;
+        QTest::newRow("Uid inside another line") << QByteArray("Name:\tUid:\t0\t0\t0\t0\n") << -1;
+    }
+    void procStatusRights()
+    {
+        QFETCH(QByteArray, status);
+        QFETCH(int, expected);
+        const auto rights = procStatusRunsAsRoot(std::string_view(status.constData(), std::size_t(status.size())));
+        QCOMPARE(rights ? int(*rights) : -1, expected);
+    }
+
+    void ownRightsAreRead()
+    {
+        QCOMPARE(processRunsWithHelperRights(std::uint32_t(::getpid())), std::optional<bool>(::geteuid() == 0));
+        QCOMPARE(processRunsWithHelperRights(0x7FFFFFF0u), std::nullopt);
+    }
+
     void sameWindowsPath_data()
     {
         QTest::addColumn<QString>("a");

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -190,6 +191,42 @@ private slots:
         QCOMPARE(result.failureCode, std::optional(DesktopTunFailureCode::portOccupied));
         QVERIFY(logs.messages("app").contains("[DesktopTun] helper port is owned by another process"));
         // Disconnecting still stops the engine, locally: the stranger is not the helper.
+        QCOMPARE(test::await(service->disconnect()).failureCode, std::optional(DesktopTunFailureCode::portOccupied));
+        QCOMPARE(engine->calls, QStringList{"stopWithoutHelper"});
+    }
+
+    // The shipped helper's own file, started by hand by an ordinary user with a token of its
+    // own: neither the host nor the application takes it for the helper, and the client's
+    // token goes nowhere (the engine stops without the helper).
+    void aCopyOfTheHelperWithOrdinaryRightsGetsNothing()
+    {
+        QVERIFY(!adapter()->_ensureAuthToken());
+        QTemporaryDir own;
+        QVERIFY(QFile::setPermissions(own.path(), QFile::Permissions(0x7777)));
+        QFile ownToken(own.filePath("token"));
+        QVERIFY(ownToken.open(QIODevice::WriteOnly));
+        ownToken.write(QByteArray(43, 'a'));
+        ownToken.close();
+        QVERIFY(QFile::setPermissions(ownToken.fileName(), QFile::Permissions(0x4444)));
+        const int started =
+            QProcess::execute("setpriv",
+                              {"--reuid=65534", "--regid=65534", "--clear-groups", m_bin + "/TavrelCli", "-D",
+                               own.path(), "tunnel", "install", "--auth-token-file", ownToken.fileName()});
+        QCOMPARE(started, 0);
+        QVERIFY(QTest::qWaitFor([&] { return portOpen(m_port); }, 5000));
+        QCOMPARE(callHost(),
+                 (QVariantMap{{"status", "failed"},
+                              {"message", QStringLiteral("Port %1 is already occupied").arg(m_port)},
+                              {"errorCode", 183}}));
+
+        test::LogCapture logs;
+        auto engine = std::make_shared<NoEngine>();
+        auto service = std::make_shared<DesktopTunService>(DesktopTunPlatform::linuxDesktop, engine,
+                                                           adapter()->operations(), Clock::system(), m_port);
+        QCOMPARE(test::await(service->connect("/tmp/tavrel_runtime.json")).failureCode,
+                 std::optional(DesktopTunFailureCode::portOccupied));
+        QVERIFY(logs.messages("app").join('\n').contains("helper=true"));
+        QVERIFY(logs.messages("app").join('\n').contains("runs without the helper's rights"));
         QCOMPARE(test::await(service->disconnect()).failureCode, std::optional(DesktopTunFailureCode::portOccupied));
         QCOMPARE(engine->calls, QStringList{"stopWithoutHelper"});
     }

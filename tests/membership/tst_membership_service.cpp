@@ -220,7 +220,9 @@ private slots:
                                          << "failed(无法打开支付页面)" << 1;
         QTest::newRow("launch raises") << order("https://pay.example/x") << true << true
                                        << "failed(打开支付页面失败: no handler)" << 1;
-        QTest::newRow("opened") << order("http://pay.example/x?a=1") << true << false << "orderCreated" << 1;
+        QTest::newRow("plain http") << order("http://pay.example/x?a=1") << true << false << "failed(无法打开支付页面)"
+                                    << 0;
+        QTest::newRow("opened") << order("https://pay.example/x?a=1") << true << false << "orderCreated" << 1;
         QTest::newRow("no order data") << Json(nullptr) << true << false << "failed(创建订单失败)" << 0;
     }
     void paymentAddressesAreChecked()

@@ -103,21 +103,47 @@ private slots:
         QCOMPARE(again->read(currentTokenProvider), kToken);
     }
 
-    void aTokenStoredInTheClearIsReadAndSealedOnTheNextWrite()
+    // A stored text that does not unseal is never sent as a token: the user is signed out, the
+    // text is kept aside and the log says so (without the text).
+    void aTokenThatDoesNotUnsealSignsOut_data()
     {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("written in the clear") << QStringLiteral("plain-token-abc123");
+        QTest::newRow("Base64, too short to be sealed") << QStringLiteral("cGxhaW4=");
+        // 12 + 16 bytes and more, as a sealed value is, but under no key of this user.
+        QTest::newRow("sealed under another key") << QString::fromLatin1(QByteArray(48, 'x').toBase64());
+    }
+    void aTokenThatDoesNotUnsealSignsOut()
+    {
+        QFETCH(QString, stored);
         QTemporaryDir dir;
+        {
+            auto c = session(dir.path());
+            signIn(*c, kToken, kUserId); // a key file exists, as on a machine that signed in before
+        }
         QFile f(dir.filePath(platform::FilePreferenceStore::kFileName));
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(R"({"auth_token": "plain-token-abc123", "user_id": "user-8842"})");
+        f.write(QStringLiteral(R"({"auth_token": "%1", "user_id": "user-8842"})").arg(stored).toUtf8());
         f.close();
+        test::LogCapture logs;
+        {
+            auto c = session(dir.path());
+            QCOMPARE(c->read(AuthService::accessToken), std::nullopt);
+            QVERIFY(!c->read(loginStateProvider));
+            QCOMPARE(c->read(currentTokenProvider), QString());
+            const auto store = c->read(preferenceStorageProvider);
+            QVERIFY(!store->get("auth_token"));
+            QCOMPARE(store->get("auth_token_unreadable")->toStringList(), QStringList{stored});
+        }
+        QVERIFY(logs.messages("preferences")
+                    .contains("stored auth_token could not be unsealed; signed out, kept as auth_token_unreadable"));
+        QVERIFY(!logs.messages().join('\n').contains(stored));
+        // Set aside once: the next start reads no token and says nothing more.
+        test::LogCapture again;
         auto c = session(dir.path());
-        QCOMPARE(c->read(AuthService::accessToken), std::optional<QString>("plain-token-abc123"));
-        QVERIFY(c->read(loginStateProvider));
-
-        test::await(c->notifier(AuthService::accessToken)->update(QStringLiteral("plain-token-abc123")));
-        QVERIFY(!readFile(f.fileName()).contains("plain-token-abc123"));
-        auto again = session(dir.path());
-        QCOMPARE(again->read(AuthService::accessToken), std::optional<QString>("plain-token-abc123"));
+        QCOMPARE(c->read(AuthService::accessToken), std::nullopt);
+        QVERIFY(again.messages("preferences").filter("could not be unsealed").isEmpty());
+        QVERIFY(readFile(f.fileName()).contains(stored.toUtf8()));
     }
 
     void aTokenThatCannotBeSealedIsNotStoredAtAll()

@@ -127,7 +127,14 @@ private slots:
         QTest::newRow("tcp default port") << "tcp://9.9.9.9:53" << false << "tcp://9.9.9.9";
         QTest::newRow("tls default port") << "tls://dns.example.com:853" << false << "tls://dns.example.com";
         QTest::newRow("tls upper host") << "tls://DNS.Example.com" << false << "tls://dns.example.com";
-        QTest::newRow("ipv6") << "2001:4860:4860::8888" << false << "udp://[2001:4860:4860::8888]";
+        // Plain DNS on port 53 is bare, whatever names the server.
+        QTest::newRow("ipv6") << "2001:4860:4860::8888" << false << "2001:4860:4860::8888";
+        QTest::newRow("ipv6 udp port 53") << "udp://[2001:db8::1]:53" << true << "2001:db8::1";
+        QTest::newRow("ipv6 udp other port") << "udp://[2001:db8::1]:5353" << true << "udp://[2001:db8::1]:5353";
+        QTest::newRow("bare host name") << "dns.google" << true << "dns.google";
+        QTest::newRow("bare host name, upper case, remote") << " DNS.Google " << false << "dns.google";
+        QTest::newRow("bare engine word") << "fakeip" << true << "";
+        QTest::newRow("bare name with a port") << "dns.google:53" << true << "";
         QTest::newRow("https path") << "https://dns.example.com/dns-query" << false
                                     << "https://dns.example.com/dns-query";
         QTest::newRow("https no path") << "https://dns.example.com" << false << "";
@@ -142,8 +149,11 @@ private slots:
         QTest::newRow("user part") << "tls://u@1.1.1.1" << false << "";
         QTest::newRow("query") << "https://dns.example.com/q?x=1" << false << "";
         QTest::newRow("fragment") << "https://dns.example.com/q#x" << false << "";
-        QTest::newRow("udp host name") << "udp://dns.example.com" << false << "";
-        QTest::newRow("tcp host name") << "tcp://dns.example.com" << false << "";
+        QTest::newRow("udp host name") << "udp://dns.example.com" << false << "dns.example.com";
+        QTest::newRow("udp host name, other port")
+            << "udp://dns.example.com:5353" << false << "udp://dns.example.com:5353";
+        QTest::newRow("tcp host name") << "tcp://dns.example.com:53" << false << "tcp://dns.example.com";
+        QTest::newRow("udp local word") << "udp://local" << false << "";
         QTest::newRow("localhost") << "tls://localhost" << false << "";
         QTest::newRow("dot localhost") << "tls://a.localhost" << false << "";
         QTest::newRow("trailing dot") << "tls://dns.example.com." << false << "";
@@ -188,6 +198,8 @@ private slots:
         QVERIFY(!windowsDnsNeedsBootstrap("8.8.4.4"));
         QVERIFY(!windowsDnsNeedsBootstrap("udp://8.8.4.4"));
         QVERIFY(!windowsDnsNeedsBootstrap("udp://[2001:4860:4860::8888]"));
+        QVERIFY(!windowsDnsNeedsBootstrap("2001:4860:4860::8888"));
+        QVERIFY(windowsDnsNeedsBootstrap("dns.google"));
         QVERIFY(windowsDnsNeedsBootstrap("tls://dns.example.com"));
         QVERIFY(windowsDnsNeedsBootstrap("https://dns.example.com/dns-query"));
     }
@@ -218,6 +230,57 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(WindowsDnsException, d.select("9.9.9.9", true)); // not a choice
     }
 
+    // What the engine's DNS entry gets: a scheme wherever a bare text could be misread.
+    void engineAddresses()
+    {
+        QCOMPARE(windowsDnsEngineAddress("8.8.4.4"), QStringLiteral("8.8.4.4"));
+        QCOMPARE(windowsDnsEngineAddress("local"), QStringLiteral("local"));
+        QCOMPARE(windowsDnsEngineAddress("2001:db8::1"), QStringLiteral("udp://[2001:db8::1]"));
+        QCOMPARE(windowsDnsEngineAddress("dns.google"), QStringLiteral("udp://dns.google"));
+        QCOMPARE(windowsDnsEngineAddress("tls://dns.google"), QStringLiteral("tls://dns.google"));
+    }
+
+    // One custom entry is changed or removed without touching the rest; a chosen one that goes
+    // away gives way to the side's default.
+    void customEntriesChangeOneByOne()
+    {
+        WindowsDnsSettings d = WindowsDnsSettings().select("9.9.9.9", true, true).select("223.6.6.6", true, true);
+        d = d.select("tls://dns.example.com", false, true);
+        QCOMPARE(d.local(), QStringLiteral("223.6.6.6"));
+
+        const WindowsDnsSettings edited = d.replace("223.6.6.6", " DNS.Google ", true);
+        QCOMPARE(edited.customLocal(), (QStringList{"9.9.9.9", "dns.google"}));
+        QCOMPARE(edited.local(), QStringLiteral("dns.google"));
+        QCOMPARE(edited.remote(), d.remote());
+        const WindowsDnsSettings notChosen = d.replace("9.9.9.9", "149.112.112.112", true);
+        QCOMPARE(notChosen.local(), QStringLiteral("223.6.6.6"));
+        QCOMPARE(notChosen.customLocal(), (QStringList{"149.112.112.112", "223.6.6.6"}));
+        QCOMPARE(d.replace("9.9.9.9", "9.9.9.9 ", true), d);
+        const auto error = [](auto&& f) -> std::optional<WindowsDnsError> {
+            try {
+                f();
+            } catch (const WindowsDnsException& e) {
+                return e.error();
+            }
+            return std::nullopt;
+        };
+        QCOMPARE(error([&] { d.replace("9.9.9.9", "223.6.6.6", true); }), WindowsDnsError::duplicate);
+        QCOMPARE(error([&] { d.replace("9.9.9.9", "1.1.1.1", true); }), WindowsDnsError::duplicate);
+        QCOMPARE(error([&] { d.replace("9.9.9.9", "127.0.0.1", true); }), WindowsDnsError::invalidAddress);
+        QCOMPARE(error([&] { d.replace("1.1.1.1", "9.9.9.8", true); }), WindowsDnsError::invalidAddress); // a preset
+        QCOMPARE(error([&] { d.remove("8.8.4.4", true); }), WindowsDnsError::invalidAddress);
+
+        const WindowsDnsSettings removed = d.remove("223.6.6.6", true);
+        QCOMPARE(removed.customLocal(), QStringList{"9.9.9.9"});
+        QCOMPARE(removed.local(), QStringLiteral("8.8.4.4"));
+        QVERIFY(removed.useMobileBootstrap());
+        const WindowsDnsSettings remote = d.remove("tls://dns.example.com", false);
+        QCOMPARE(remote.remote(), QStringLiteral("udp://8.8.4.4"));
+        QCOMPARE(remote.customLocal(), d.customLocal());
+        QCOMPARE(d.remove("9.9.9.9", true).local(), QStringLiteral("223.6.6.6"));
+        QVERIFY(WindowsDnsSettings::decode(edited.encode()) == edited);
+    }
+
     void storedFormDecodes_data()
     {
         QTest::addColumn<QString>("text");
@@ -244,6 +307,11 @@ private slots:
                "8.8.4.4\",\"customLocal\":[],\"customRemote\":[]}"
             << "8.8.4.4"
             << "udp://8.8.4.4" << true << QStringList{};
+        QTest::newRow("ipv6 stored in the earlier form")
+            << "{\"schemaVersion\":2,\"useMobileBootstrap\":false,\"local\":\"udp://[2001:db8::1]\",\"remote\":"
+               "\"udp://8.8.4.4\",\"customLocal\":[\"udp://[2001:db8::1]\"],\"customRemote\":[]}"
+            << "2001:db8::1"
+            << "udp://8.8.4.4" << false << QStringList{"2001:db8::1"};
         QTest::newRow("bad json") << "{oops"
                                   << "8.8.4.4"
                                   << "udp://8.8.4.4" << true << QStringList{};

@@ -34,6 +34,7 @@ struct Rig {
     vespral::MethodReply channelReply = vespral::MethodReply::success(QVariantMap{{"status", "started"}});
     std::optional<QString> imagePath;
     std::optional<qint64> listener;
+    std::optional<bool> helperRights = true;
     QMap<QString, QString> systemTexts;
     QString systemDirectory = "C:\\Windows\\System32\\";
 
@@ -62,6 +63,7 @@ struct Rig {
         };
         environment.processImagePath = [this](qint64) { return imagePath; };
         environment.listenerProcess = [this](int) { return listener; };
+        environment.processRunsWithHelperRights = [this](qint64) { return helperRights; };
         environment.readSystemText = [this](QString path) -> std::optional<QString> {
             if (!systemTexts.contains(path)) return std::nullopt;
             return systemTexts.value(path);
@@ -388,6 +390,60 @@ private slots:
         QCOMPARE(test::await(adapter->inspectPortOwner(18020)), DesktopTunPortOwner::helper);
         rig.imagePath = "/tmp/TavrelCli";
         QCOMPARE(test::await(adapter->inspectPortOwner(18020)), DesktopTunPortOwner::other);
+    }
+
+    // A copy of the helper's file started by hand (the right path, ordinary rights) is another
+    // program; so is any listener but the helper this client started, once it started one.
+    void theOwnerNeedsTheHelpersRightsAndIdentity_data()
+    {
+        QTest::addColumn<int>("platform");
+        QTest::newRow("linux") << int(DesktopTunPlatform::linuxDesktop);
+        QTest::newRow("windows") << int(DesktopTunPlatform::windows);
+    }
+    void theOwnerNeedsTheHelpersRightsAndIdentity()
+    {
+        QFETCH(int, platform);
+        test::LogCapture logs;
+        Rig rig;
+        auto adapter = rig.adapter(DesktopTunPlatform(platform));
+        rig.writeHelper("x");
+        rig.imagePath = adapter->helperPath();
+        // Windows names its listener through netstat and tasklist (pid 5124), Linux through /proc.
+        rig.outputs["netstat"] = exited(test::fixtureText("netstat-ano-tcp.txt"));
+        rig.outputs["tasklist"] = exited(test::fixtureText("tasklist-helper.csv"));
+        const qint64 pid = platform == int(DesktopTunPlatform::windows) ? 5124 : 77;
+        rig.listener = pid;
+        const auto owner = [&] { return test::await(adapter->inspectPortOwner(18020)); };
+
+        rig.helperRights = false;
+        QCOMPARE(owner(), DesktopTunPortOwner::other);
+        QVERIFY(logs.messages("app").contains(
+            QStringLiteral("[DesktopTun] owner probe pid=%1 runs without the helper's rights").arg(pid)));
+        rig.helperRights = std::nullopt;
+        QCOMPARE(owner(), DesktopTunPortOwner::unknown);
+        rig.helperRights = true;
+        QCOMPARE(owner(), DesktopTunPortOwner::helper);
+
+        // Started by this client: the first owner verified after the start is that helper.
+        rig.channelReply = vespral::MethodReply::success(QVariantMap{{"status", "started"}});
+        QCOMPARE(test::await(adapter->launchHelper()).status, DesktopTunHelperLaunchStatus::started);
+        QCOMPARE(owner(), DesktopTunPortOwner::helper);
+        QCOMPARE(owner(), DesktopTunPortOwner::helper);
+        // It went away and another copy, even one with the rights, took the port.
+        rig.listener = 4242;
+        rig.outputs["netstat"] = exited("  TCP    127.0.0.1:18020   0.0.0.0:0   LISTENING   4242\n");
+        rig.outputs["tasklist"] = exited("\"TavrelCli.exe\",\"4242\",\"Services\",\"0\",\"1 K\"");
+        QCOMPARE(owner(), DesktopTunPortOwner::other);
+        QVERIFY(logs.messages("app").contains(
+            QStringLiteral("[DesktopTun] owner probe pid=4242 is not the helper this client started (pid=%1)")
+                .arg(pid)));
+        // A helper found running needs no start and changes nothing; a new start of ours does.
+        rig.channelReply = vespral::MethodReply::success(QVariantMap{{"status", "alreadyRunning"}});
+        test::await(adapter->launchHelper());
+        QCOMPARE(owner(), DesktopTunPortOwner::other);
+        rig.channelReply = vespral::MethodReply::success(QVariantMap{{"status", "started"}});
+        test::await(adapter->launchHelper());
+        QCOMPARE(owner(), DesktopTunPortOwner::helper);
     }
 
     void routeTableReading()

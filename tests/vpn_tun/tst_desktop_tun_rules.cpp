@@ -282,8 +282,9 @@ private slots:
         QMap<QString, DesktopTunProcessResult> outputs;
         DesktopTunAdapterEnvironment environment;
         environment.executableDirectory = dir.filePath("Tavrel.app/Contents/MacOS");
-        environment.processRunner = [&outputs](QString program, QStringList,
+        environment.processRunner = [&outputs](QString program, QStringList arguments,
                                                Millis) -> QCoro::Task<DesktopTunProcessResult> {
+            if (arguments.contains("uid=")) program += " uid";
             co_return outputs.value(program);
         };
         auto adapter =
@@ -291,8 +292,16 @@ private slots:
         const QString netstat = "tcp4 0 0 127.0.0.1.18020 *.* LISTEN 131072 131072 TavrelCli:5124\n";
         outputs["/usr/sbin/netstat"] = {DesktopTunProcessCompletion::exited, 0, netstat, {}, false};
         outputs["/bin/ps"] = {DesktopTunProcessCompletion::exited, 0, adapter->helperPath() + "\n", {}, false};
+        outputs["/bin/ps uid"] = {DesktopTunProcessCompletion::exited, 0, "    0\n", {}, false};
         QCOMPARE(test::await(adapter->inspectPortOwner(18020)), DesktopTunPortOwner::helper);
         QVERIFY(logs.messages("app").contains("[DesktopTun] owner probe pid=5124 helper=true"));
+        // The helper's file run by an ordinary user is not the helper.
+        outputs["/bin/ps uid"] = {DesktopTunProcessCompletion::exited, 0, "  501\n", {}, false};
+        QCOMPARE(test::await(adapter->inspectPortOwner(18020)), DesktopTunPortOwner::other);
+        QVERIFY(logs.messages("app").contains("[DesktopTun] owner probe pid=5124 runs without the helper's rights"));
+        outputs["/bin/ps uid"] = {DesktopTunProcessCompletion::exited, 1, "", {}, false};
+        QCOMPARE(test::await(adapter->inspectPortOwner(18020)), DesktopTunPortOwner::unknown);
+        outputs["/bin/ps uid"] = {DesktopTunProcessCompletion::exited, 0, "    0\n", {}, false};
         outputs["/bin/ps"] = {DesktopTunProcessCompletion::exited, 0, "/tmp/TavrelCli\n", {}, false};
         QCOMPARE(test::await(adapter->inspectPortOwner(18020)), DesktopTunPortOwner::other);
         outputs["/bin/ps"] = {DesktopTunProcessCompletion::exited, 0, "\n", {}, false};

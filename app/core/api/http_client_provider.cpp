@@ -10,17 +10,25 @@
 #include "base/platform/package_info.h"
 #include "app/core/preferences/auth_service.h"
 #include "app/core/settings/build_settings.h"
+#include "app/core/toast/toast.h"
 
 namespace tavrel::api {
 
 namespace {
 
-// Every part is best effort: a failing one must not keep the others from running.
-QCoro::Task<> signOutAfterExpiry(QPointer<di::Container> c)
+/// What the user reads when the service revoked the sign-in without a text of its own.
+constexpr const char* kSignInExpiredMessage = "登录已失效，请重新登录";
+
+// Every part is best effort: a failing one must not keep the others from running. A user who
+// was signed in hears why they land on the sign-in page, once: the guard lets one sign-out run
+// in any quiet period, and the answers after it find nobody signed in.
+QCoro::Task<> signOutAfterExpiry(QPointer<di::Container> c, QString message)
 {
+    bool wasSignedIn = false;
     try {
         if (c) {
             auto auth = c->read(authServiceProvider);
+            wasSignedIn = auth->isLoggedIn();
             co_await auth->logout();
         }
     } catch (...) { }
@@ -34,6 +42,7 @@ QCoro::Task<> signOutAfterExpiry(QPointer<di::Container> c)
             co_await clearUser();
         }
     } catch (...) { }
+    if (wasSignedIn) Toast::error(message.trimmed().isEmpty() ? QString::fromUtf8(kSignInExpiredMessage) : message);
 }
 
 } // namespace
@@ -69,9 +78,9 @@ const di::Provider<std::shared_ptr<DioHttpClient>> httpClientProvider("httpClien
     const ClientSettings client = ref.watch(httpClientSettingsProvider);
 
     QPointer<di::Container> container(&ref.container());
-    auto made = std::make_shared<DioHttpClient>(client, ref.read(desktopTransportFactoryProvider),
-                                                ref.read(desktopTransportModeProvider),
-                                                [container]() { return signOutAfterExpiry(container); });
+    auto made = std::make_shared<DioHttpClient>(
+        client, ref.read(desktopTransportFactoryProvider), ref.read(desktopTransportModeProvider),
+        [container](QString message) { return signOutAfterExpiry(container, std::move(message)); });
     // The replaced client's requests end at once; holders of the old one see it closed.
     ref.onDispose([weak = std::weak_ptr<DioHttpClient>(made)] {
         if (auto old = weak.lock()) old->close();

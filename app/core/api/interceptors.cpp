@@ -158,18 +158,18 @@ void TokenExpiryGuard::check(ResponseBody body)
 QCoro::Task<> TokenExpiryGuard::checkNow(ResponseBody body)
 {
     auto self = shared_from_this();
-    qint64 code = 0;
+    EnvelopeHead head;
     try {
         const Json envelope = bodyAsJson(std::move(body));
         if (!envelope.is_object()) co_return;
-        code = EnvelopeHead::read(envelope).errCode;
+        head = EnvelopeHead::read(envelope);
     } catch (...) {
         co_return; // not an envelope: nothing to check
     }
-    if (code != 3 || m_handling) co_return;
+    if (head.errCode != 3 || m_handling) co_return;
     m_handling = true;
     try {
-        if (m_signOut) co_await m_signOut();
+        if (m_signOut) co_await m_signOut(head.msg);
     } catch (...) {
         // Signing out is best effort; the mark still clears on time.
     }

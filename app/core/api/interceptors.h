@@ -127,7 +127,8 @@ private:
 /// Signs the user out at most once in any 5 s, for one client.
 class TokenExpiryGuard : public std::enable_shared_from_this<TokenExpiryGuard> {
 public:
-    using SignOut = std::function<QCoro::Task<>()>;
+    /// Signs the user out; `message` is the service's text of the answer that said so.
+    using SignOut = std::function<QCoro::Task<>(QString message)>;
     static constexpr Millis kQuietPeriod{5000};
 
     TokenExpiryGuard(Clock& clock, SignOut signOut) : m_clock(&clock), m_signOut(std::move(signOut)) { }

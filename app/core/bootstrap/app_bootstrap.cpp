@@ -2,7 +2,9 @@
 
 #include <QSslConfiguration>
 #include <QSslSocket>
+#include <QDir>
 #include <QThreadPool>
+#include <utility>
 
 #include "app/core/api/domain_check_notifier.h"
 #include "app/core/attribution/attribution_service.h"
@@ -15,7 +17,10 @@
 #include "base/logging/error_hooks.h"
 #include "app/core/logging/vespral_error_hooks.h"
 #include "base/platform/app_folders.h"
+#include "base/platform/preference_storage.h"
 #include "base/platform/single_instance.h"
+#include "base/files/stored_files.h"
+#include "app/core/toast/toast.h"
 #include "base/time/container_clock.h"
 #include "base/preferences/preference_store.h"
 #include "engine/bootstrap/engine_bootstrap.h"
@@ -26,6 +31,9 @@ namespace tavrel {
 using logging::Logger;
 
 namespace {
+/// How long the storage notice stays up.
+constexpr Millis kStorageNoticeDuration{8000};
+
 /// Resolves the device identifier and makes it the state of `deviceIdProvider`.
 QCoro::Task<QString> storeDeviceId(di::Container& c, Clock& clock)
 {
@@ -79,6 +87,12 @@ QCoro::Task<> AppBootstrap::lazyBootstrap()
         m_exitCode = shown ? 0 : 1;
         co_return;
     }
+    // A folder that cannot be written (read-only, full, another user's) leaves the program
+    // running on what it can read: nothing it changes is kept, and the user hears why.
+    const bool writable = engine::canWriteIn(dataFolder);
+    if (!writable)
+        Logger::bootstrap().warning("the data folder cannot be written: " + dataFolder
+                                    + "; running read-only, nothing changed is kept");
     QObject::connect(m_instance.get(), &platform::SingleInstance::activationRequested, m_instance.get(), [this]() {
         // Until start-up has shown the window itself there is nothing to bring forward.
         if (!m_scope) return;
@@ -95,7 +109,9 @@ QCoro::Task<> AppBootstrap::lazyBootstrap()
 
     // The engine package first: it sets up the folders and the log files both packages write to.
     co_await steps.safeInit("sb plugin bootstrap", [&c]() { return engine::lazyBootstrap(c); });
-    co_await steps.init("preferences", [&c]() { return c.future(sharedPreferencesProvider); });
+    const auto store = co_await steps.init("preferences", [&c]() { return c.future(sharedPreferencesProvider); });
+    const auto file = std::dynamic_pointer_cast<platform::FilePreferenceStore>(store);
+    m_storageNotice = storageNoticeText(writable ? QString() : dataFolder, file && file->setAsideAtOpen());
     co_await steps.init("app info", [&c]() { return c.future(appInfoProvider); });
     // Stored in the container before the next step, so the API client sees it.
     co_await steps.safeInit("device_id", [&c, &clock]() { return storeDeviceId(c, clock); });
@@ -131,6 +147,24 @@ QCoro::Task<> AppBootstrap::lazyBootstrap()
     m_faceIsB = faceIsB;
     m_scope = std::make_unique<di::Container>(std::vector<di::Override>{}, m_container.get());
     if (m_present) m_present(faceIsB, *m_scope);
+}
+
+void AppBootstrap::showStorageNotice()
+{
+    if (m_storageNotice.isEmpty() || !m_scope) return;
+    // Once per run: the text stays readable for as long as a path takes to read.
+    Toast::warning(std::exchange(m_storageNotice, QString()), kStorageNoticeDuration);
+}
+
+QString storageNoticeText(const QString& unwritableFolder, bool settingsReset)
+{
+    QStringList parts;
+    if (!unwritableFolder.isEmpty())
+        parts << QStringLiteral("数据文件夹无法写入：%1。设置、登录状态和日志都不会被保存，连接也可能无法建立；"
+                                "请检查该文件夹的权限和磁盘空间后重新启动。")
+                     .arg(QDir::toNativeSeparators(unwritableFolder));
+    if (settingsReset) parts << QStringLiteral("设置文件无法读取，已恢复为默认设置，请重新登录。");
+    return parts.join(QLatin1Char('\n'));
 }
 
 void AppBootstrap::startUsageRecording()

@@ -3,6 +3,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+#include <QString>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
@@ -34,6 +36,12 @@ public:
     /// on (the usage recording). Nothing for face A or before the root is presented.
     void startUsageRecording();
 
+    /// Once the first frame is on screen: tells the user, once, what start-up found wrong with
+    /// the stored data (a data folder that cannot be written, settings reset).
+    void showStorageNotice();
+    /// That text; empty when all was well.
+    const QString& storageNotice() const { return m_storageNotice; }
+
     /// The container, once created.
     di::Container* container() const { return m_container.get(); }
     /// The scope the root runs in, once presented.
@@ -50,6 +58,11 @@ private:
     std::unique_ptr<di::Container> m_scope;
     std::unique_ptr<platform::SingleInstance> m_instance;
     std::optional<int> m_exitCode;
+    QString m_storageNotice;
 };
+
+/// What the user is told about the stored data: the data folder `unwritableFolder` (empty when
+/// it can be written) and preferences that were unreadable and reset. Empty when neither.
+QString storageNoticeText(const QString& unwritableFolder, bool settingsReset);
 
 } // namespace tavrel

@@ -97,6 +97,7 @@ void appMain(vespral::Engine* engine)
         std::move(plugins));
     QObject::connect(engine, &vespral::Engine::firstFrame, engine, [engine] {
         if (g_bootstrap) g_bootstrap->startUsageRecording();
+        if (g_bootstrap) g_bootstrap->showStorageNotice();
         // The first page needs none of the controls' modules; the next one does.
         engine->preload({QUrl(QStringLiteral("qrc:/Tavrel/App/PageModules.qml"))});
     });

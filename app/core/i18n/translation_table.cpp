@@ -1,4 +1,4 @@
-// The client's translated texts: 88 keys in Chinese (the base) and English.
+// The client's translated texts: 92 keys in Chinese (the base) and English.
 // Other screens carry their Chinese texts directly; these keys serve the desktop settings,
 // DNS, close-behaviour and connection-error texts. Keep the rows in this order.
 
@@ -106,6 +106,10 @@ constexpr TranslationRow kRows[] = {
      "Changes are saved automatically and apply on the next connection. Reconnect if already connected."},
     {"settings.dns.saved", "已保存，下次连接生效；当前已连接时请重新连接。",
      "Saved. Applies on the next connection; reconnect if already connected."},
+    {"settings.dns.edit", "编辑", "Edit"},
+    {"settings.dns.editTitle", "编辑 DNS 地址", "Edit DNS address"},
+    {"settings.dns.save", "保存", "Save"},
+    {"settings.dns.remove", "删除", "Remove"},
     {"settings.title", "设置", "Settings"},
     {"settings.network", "网络设置", "Network Settings"},
     {"settings.general", "通用设置", "General Settings"},

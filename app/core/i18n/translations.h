@@ -100,6 +100,10 @@ public:
     TAVREL_TEXT(saveFailed, "settings.dns.saveFailed")
     TAVREL_TEXT(applyHint, "settings.dns.applyHint")
     TAVREL_TEXT(saved, "settings.dns.saved")
+    TAVREL_TEXT(edit, "settings.dns.edit")
+    TAVREL_TEXT(editTitle, "settings.dns.editTitle")
+    TAVREL_TEXT(save, "settings.dns.save")
+    TAVREL_TEXT(remove, "settings.dns.remove")
 
 private:
     const Translations* m_tree;

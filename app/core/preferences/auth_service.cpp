@@ -1,6 +1,8 @@
 #include "auth_service.h"
 
+#include "base/logging/logger.h"
 #include "base/platform/data_protection.h"
+#include "base/preferences/unreadable_preference.h"
 
 namespace tavrel {
 
@@ -18,11 +20,31 @@ TokenNotifier::Entry::MapTo sealToken(std::shared_ptr<platform::DataProtection> 
     };
 }
 
-/// The token back from its sealed text. A text that does not unseal was written in the clear
-/// by an earlier version: it is the token itself, and is sealed on its next write.
-TokenNotifier::Entry::MapFrom unsealToken(std::shared_ptr<platform::DataProtection> protection)
+/// Where stored tokens that could not be unsealed are kept (a list of texts, newest last).
+constexpr const char* kUnreadableTokenKey = "auth_token_unreadable";
+
+/// Keeps a stored token that does not unseal aside and removes it: the user is signed out.
+void setAsideUnreadableToken(const std::shared_ptr<PreferenceStore>& store, const QString& stored)
 {
-    return [protection](const QString& stored) -> std::optional<QString> {
+    const auto& log = logging::Logger::named("preferences");
+    const QString key = QLatin1String(kUnreadableTokenKey);
+    if (!store) return;
+    if (!keepUnreadablePreferenceAside(*store, key, stored)) {
+        log.warning(QStringLiteral("stored auth_token could not be unsealed and could not be kept aside; signed out"));
+        return;
+    }
+    // Removed only once it is safe elsewhere: the next read finds no token and logs nothing more.
+    store->remove(QStringLiteral("auth_token"));
+    log.warning("stored auth_token could not be unsealed; signed out, kept as " + key);
+}
+
+/// The token back from its sealed text. A text that does not unseal (another user's, another
+/// machine's, altered, or a token an earlier version wrote in the clear) is no token: sending it
+/// as one would hand out whatever the file holds. It is kept aside and the user is signed out.
+TokenNotifier::Entry::MapFrom unsealToken(std::shared_ptr<platform::DataProtection> protection,
+                                          std::weak_ptr<PreferenceStore> store)
+{
+    return [protection, store](const QString& stored) -> std::optional<QString> {
         if (stored.isEmpty()) return QString();
         const auto decoded = QByteArray::fromBase64Encoding(stored.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
         if (decoded) {
@@ -30,7 +52,8 @@ TokenNotifier::Entry::MapFrom unsealToken(std::shared_ptr<platform::DataProtecti
                 return QString::fromUtf8(protection->unseal(*decoded));
             } catch (const std::exception&) { }
         }
-        return stored;
+        setAsideUnreadableToken(store.lock(), stored);
+        return std::nullopt;
     };
 }
 
@@ -39,8 +62,9 @@ TokenNotifier::Entry::MapFrom unsealToken(std::shared_ptr<platform::DataProtecti
 const AuthService::TokenNotifier::Provider
     AuthService::accessToken("auth_token", [](di::Ref& ref, const di::ProviderBase* self) {
         auto protection = ref.read(platform::dataProtectionProvider);
-        TokenNotifier::Entry entry(loadedStore(ref, sharedPreferencesProvider), QStringLiteral("auth_token"),
-                                   std::nullopt, unsealToken(protection), sealToken(protection));
+        auto store = loadedStore(ref, sharedPreferencesProvider);
+        TokenNotifier::Entry entry(store, QStringLiteral("auth_token"), std::nullopt, unsealToken(protection, store),
+                                   sealToken(protection));
         return std::make_shared<TokenNotifier>(std::move(entry), &ref.container(), self);
     });
 

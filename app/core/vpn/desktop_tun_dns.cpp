@@ -16,7 +16,7 @@ DnsServerEntry entry(const QString& tag, const QString& address, const QString& 
 {
     DnsServerEntry server;
     server["tag"] = tag.toStdString();
-    server["address"] = address.toStdString();
+    server["address"] = windowsDnsEngineAddress(address).toStdString();
     if (!resolver.isEmpty()) server["address_resolver"] = resolver.toStdString();
     server["detour"] = detour.toStdString();
     return server;

@@ -294,7 +294,17 @@ QCoro::Task<DesktopTunPortOwner> DesktopTunPlatformAdapter::_isMacosHelperPortOw
         && QFileInfo(_normalizeDesktopTunPath(command)).absoluteFilePath()
             == QFileInfo(helperPath()).absoluteFilePath();
     log().info(QStringLiteral("[DesktopTun] owner probe pid=%1 helper=%2").arg(pid).arg(helper ? "true" : "false"));
-    co_return helper ? DesktopTunPortOwner::helper : DesktopTunPortOwner::other;
+    if (!helper) co_return DesktopTunPortOwner::other;
+    // The helper is installed to run as root: the owner's effective user id.
+    const QStringList uidArguments{QStringLiteral("-p"), QString::number(pid), QStringLiteral("-o"),
+                                   QStringLiteral("uid=")};
+    const DesktopTunProcessResult uid =
+        co_await m_environment.processRunner(QStringLiteral("/bin/ps"), uidArguments, commandTimeLimit);
+    std::optional<bool> root;
+    bool number = false;
+    const qlonglong id = uid.standardOutput.trimmed().toLongLong(&number);
+    if (_probeSucceeded(QStringLiteral("ps"), uid) && number) root = id == 0;
+    co_return _verifyHelperProcess(pid, root);
 }
 
 } // namespace tavrel::vpn

@@ -140,6 +140,10 @@ DesktopTunAdapterEnvironment DesktopTunAdapterEnvironment::system(Clock& clock)
     environment.invokeChannel = desktopTunChannelOn(nullptr);
     environment.processImagePath = systemProcessImagePath;
     environment.listenerProcess = linuxListenerProcess;
+    environment.processRunsWithHelperRights = [](qint64 pid) -> std::optional<bool> {
+        if (pid <= 0 || pid > qint64(UINT32_MAX)) return std::nullopt;
+        return tun_helper::processRunsWithHelperRights(std::uint32_t(pid));
+    };
     environment.readSystemText = readText;
     environment.clock = &clock;
     return environment;
@@ -271,8 +275,17 @@ QCoro::Task<DesktopTunHelperLaunchResult> DesktopTunPlatformAdapter::launchHelpe
 {
     const auto keepAlive = weak_from_this().lock();
     QDir().mkpath(m_workingDirectory);
-    if (m_platform == DesktopTunPlatform::macos) co_return co_await _launchMacosHelper();
-    co_return co_await _launchWindowsHelper();
+    DesktopTunHelperLaunchResult result;
+    if (m_platform == DesktopTunPlatform::macos) result = co_await _launchMacosHelper();
+    else result = co_await _launchWindowsHelper();
+    if (result.status == DesktopTunHelperLaunchStatus::started) _helperStarted();
+    co_return result;
+}
+
+void DesktopTunPlatformAdapter::_helperStarted()
+{
+    m_startedHelper.reset();
+    m_awaitingStartedHelper = true;
 }
 
 QCoro::Task<DesktopTunHelperLaunchResult> DesktopTunPlatformAdapter::_launchWindowsHelper()
@@ -406,7 +419,31 @@ DesktopTunPortOwner DesktopTunPlatformAdapter::_verifyImagePath(qint64 pid)
         ? tun_helper::sameWindowsPath(image->toStdU16String(), helperPath().toStdU16String())
         : canonicalOr(*image) == canonicalOr(helperPath());
     log().info(QStringLiteral("[DesktopTun] owner probe pid=%1 helper=%2").arg(pid).arg(same ? "true" : "false"));
-    return same ? DesktopTunPortOwner::helper : DesktopTunPortOwner::other;
+    if (!same) return DesktopTunPortOwner::other;
+    return _verifyHelperProcess(
+        pid, m_environment.processRunsWithHelperRights ? m_environment.processRunsWithHelperRights(pid) : std::nullopt);
+}
+
+DesktopTunPortOwner DesktopTunPlatformAdapter::_verifyHelperProcess(qint64 pid, std::optional<bool> helperRights)
+{
+    // The helper's file may be copied and started by anybody; the token goes only to the
+    // process that runs with the rights the helper is installed with.
+    if (!helperRights) return _unknownOwner(QStringLiteral("process rights unreadable pid=%1").arg(pid));
+    if (!*helperRights) {
+        log().error(QStringLiteral("[DesktopTun] owner probe pid=%1 runs without the helper's rights").arg(pid));
+        return DesktopTunPortOwner::other;
+    }
+    if (m_startedHelper && *m_startedHelper != pid) {
+        log().error(QStringLiteral("[DesktopTun] owner probe pid=%1 is not the helper this client started (pid=%2)")
+                        .arg(pid)
+                        .arg(*m_startedHelper));
+        return DesktopTunPortOwner::other;
+    }
+    if (m_awaitingStartedHelper) {
+        m_startedHelper = pid;
+        m_awaitingStartedHelper = false;
+    }
+    return DesktopTunPortOwner::helper;
 }
 
 QCoro::Task<DesktopTunPortOwner> DesktopTunPlatformAdapter::_isWindowsHelperPortOwner(int port)

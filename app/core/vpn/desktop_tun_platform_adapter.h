@@ -44,6 +44,9 @@ struct DesktopTunAdapterEnvironment {
     std::function<std::optional<QString>(qint64 pid)> processImagePath;
     /// The process listening on an IPv4 TCP port, from the system's tables (Linux).
     std::function<std::optional<qint64>(int port)> listenerProcess;
+    /// Whether a process runs with the rights the helper is installed with (root; Windows: an
+    /// elevated token or the system account); nothing when that cannot be read.
+    std::function<std::optional<bool>(qint64 pid)> processRunsWithHelperRights;
     /// A system text such as /proc/net/route, when it can be read.
     std::function<std::optional<QString>(QString path)> readSystemText;
     /// Time limits and delays.
@@ -113,12 +116,22 @@ private:
     QCoro::Task<DesktopTunPortOwner> _isWindowsHelperPortOwner(int port);
     QCoro::Task<DesktopTunPortOwner> _isMacosHelperPortOwner(int port);
     DesktopTunPortOwner _isLinuxHelperPortOwner(int port);
-    /// The mended check: the owner's full executable path must be the helper's.
+    /// The owner's full executable path must be the helper's, and it must run with the
+    /// helper's rights (_verifyHelperProcess).
     DesktopTunPortOwner _verifyImagePath(qint64 pid);
+    /// An owner at the helper's path: it must run with the helper's rights and, once this
+    /// client has started the helper, be the process that start made.
+    DesktopTunPortOwner _verifyHelperProcess(qint64 pid, std::optional<bool> helperRights);
+    /// Only the owner the next verification finds after a start of ours is taken as that start.
+    void _helperStarted();
 
     DesktopTunPlatform m_platform;
     QString m_workingDirectory;
     DesktopTunAdapterEnvironment m_environment;
+    /// The helper process this client started, once a verification has found it.
+    std::optional<qint64> m_startedHelper;
+    /// A start of ours is waiting for its first verified owner.
+    bool m_awaitingStartedHelper = false;
 };
 
 /// A DesktopTunService for the platform of this build over `adapter`, with the system timer.

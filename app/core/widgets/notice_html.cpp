@@ -5,7 +5,7 @@
 // every attribute double-quoted and every text escaped. Nothing of the input reaches the renderer
 // unparsed, so no quoting or entity trick can carry a fetch through.
 
-#include "app/core/widgets/notice_style.h"
+#include "app/core/widgets/notice_html.h"
 
 #include <QHash>
 #include <QSet>

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include "app/core/widgets/notice_html.h"
+
 class QQmlEngine;
 class QJSEngine;
 
@@ -15,11 +17,6 @@ namespace tavrel::widgets {
 QColor noticeAccent(bool dark);
 /// `a` mixed with `b` at `t`, per channel (the theme's own blend).
 QColor mixColor(const QColor& a, const QColor& b, double t);
-
-/// Notice HTML made safe to draw: parsed and written out again with only formatting tags and
-/// harmless attributes, so scripts, styles, frames, images, backgrounds and CSS url(...) are gone
-/// and the renderer has nothing to fetch (notice_html.cpp).
-QString sanitizeNoticeHtml(const QString& html);
 
 /// The colours of a notice's body for the style sheet.
 struct NoticeHtmlColors {

@@ -175,6 +175,10 @@ void tcpTableOwner()
     CHECK(platform.isProcessImage(pid, u16(shuffled)));
     CHECK(!platform.isProcessImage(pid, u16(self + L".other")));
     CHECK(!platform.isProcessImage(0x7FFFFFF0, u16(self)));
+    // Its own token is readable; a process that does not exist has no rights.
+    CHECK(tavrel::tun_helper::processRunsWithHelperRights(pid).has_value());
+    CHECK(!tavrel::tun_helper::processRunsWithHelperRights(0x7FFFFFF0).has_value());
+    CHECK(!platform.runsWithHelperRights(0x7FFFFFF0));
     closesocket(s);
     CHECK(!Win32TunnelHelperPlatform::listenerRowOwner(port).has_value());
     CHECK(platform.findTcpListenerProcess(port) == 0);

@@ -7,6 +7,7 @@
 #include "base/async/latch.h"
 #include "base/json/json_reader.h"
 #include "base/logging/logger.h"
+#include "base/preferences/unreadable_preference.h"
 
 namespace tavrel::vpn {
 
@@ -59,10 +60,11 @@ bool isUsableIp(const QHostAddress& address)
     return true;
 }
 
+/// Plain DNS on port 53 is written bare, whatever names the server: "9.9.9.9", "2001:db8::1",
+/// "dns.google".
 QString bareForm(const QHostAddress& address)
 {
-    if (address.protocol() == QAbstractSocket::IPv4Protocol) return address.toString();
-    return QStringLiteral("udp://[") + address.toString() + QLatin1Char(']');
+    return address.toString();
 }
 
 bool isValidHostName(const QString& host)
@@ -102,6 +104,14 @@ QString normalizeWindowsDnsAddress(const QString& input, bool isLocal)
         if (!isUsableIp(*ip)) invalid();
         return bareForm(*ip);
     }
+    // A bare name is a plain DNS server by name, as a bare IP address is one by address; the
+    // system's resolver finds it at the first lookup. "local" and "fakeip" are the engine's own
+    // words, never server names.
+    if (!text.contains(QLatin1String("://"))) {
+        const QString host = text.toLower();
+        if (host == QLatin1String("local") || host == QLatin1String("fakeip") || !isValidHostName(host)) invalid();
+        return host;
+    }
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid()) invalid();
     const QString scheme = url.scheme().toLower();
@@ -128,8 +138,10 @@ QString normalizeWindowsDnsAddress(const QString& input, bool isLocal)
     } else if (!path.isEmpty()) {
         invalid();
     }
-    if ((scheme == QLatin1String("udp") || scheme == QLatin1String("tcp")) && !hostIp) invalid();
-    if (scheme == QLatin1String("udp") && (port == -1 || port == 53)) return bareForm(*hostIp);
+    if (scheme == QLatin1String("udp") && (port == -1 || port == 53)) {
+        if (!hostIp && (host == QLatin1String("local") || host == QLatin1String("fakeip"))) invalid();
+        return hostIp ? bareForm(*hostIp) : host;
+    }
 
     QString out = scheme + QStringLiteral("://");
     out += hostIp && hostIp->protocol() == QAbstractSocket::IPv6Protocol
@@ -138,6 +150,16 @@ QString normalizeWindowsDnsAddress(const QString& input, bool isLocal)
     if (port != -1 && port != defaultPort(scheme)) out += QLatin1Char(':') + QString::number(port);
     out += path;
     return out;
+}
+
+QString windowsDnsEngineAddress(const QString& address)
+{
+    // The engine reads a text without a scheme as one plain DNS server: say so for the forms
+    // it could take for something else (an IPv6 address, a name like one of its own words).
+    if (address == QLatin1String("local") || address.contains(QLatin1String("://"))) return address;
+    if (const auto ip = ipLiteral(address); ip && ip->protocol() == QAbstractSocket::IPv4Protocol) return address;
+    if (const auto ip = ipLiteral(address)) return QStringLiteral("udp://[") + ip->toString() + QLatin1Char(']');
+    return QStringLiteral("udp://") + address;
 }
 
 bool windowsDnsNeedsBootstrap(const QString& address)
@@ -180,6 +202,35 @@ WindowsDnsSettings WindowsDnsSettings::select(const QString& value, bool isLocal
         next.m_remote = address;
         if (add) next.m_customRemote.append(address);
     }
+    return next;
+}
+
+WindowsDnsSettings WindowsDnsSettings::remove(const QString& value, bool isLocal) const
+{
+    WindowsDnsSettings next = *this;
+    QStringList& custom = isLocal ? next.m_customLocal : next.m_customRemote;
+    if (!custom.removeOne(value)) throw WindowsDnsException(WindowsDnsError::invalidAddress);
+    // The side's choice is always one of its choices: a removed choice gives way to the default.
+    QString& chosen = isLocal ? next.m_local : next.m_remote;
+    if (chosen == value) {
+        chosen = isLocal ? kWindowsDnsLocalPresets.first() : kWindowsDnsRemotePresets.first();
+        if (isLocal) next.m_useMobileBootstrap = true;
+    }
+    return next;
+}
+
+WindowsDnsSettings WindowsDnsSettings::replace(const QString& value, const QString& replacement, bool isLocal) const
+{
+    const QStringList& custom = isLocal ? m_customLocal : m_customRemote;
+    const qsizetype at = custom.indexOf(value);
+    if (at < 0) throw WindowsDnsException(WindowsDnsError::invalidAddress);
+    const QString address = forSide(normalizeWindowsDnsAddress(replacement, isLocal), isLocal);
+    if (address == value) return *this;
+    if (choices(isLocal).contains(address)) throw WindowsDnsException(WindowsDnsError::duplicate);
+    WindowsDnsSettings next = *this;
+    (isLocal ? next.m_customLocal : next.m_customRemote)[at] = address;
+    QString& chosen = isLocal ? next.m_local : next.m_remote;
+    if (chosen == value) chosen = address; // a custom entry is never "8.8.4.4": the flag stands
     return next;
 }
 
@@ -271,19 +322,12 @@ WindowsDnsSettingsNotifier::WindowsDnsSettingsNotifier(std::shared_ptr<Preferenc
 void WindowsDnsSettingsNotifier::keepUnreadableAside(const QString& text, const QString& reason)
 {
     // The next choice overwrites the stored text: keep the user's entries where they can be found.
-    QStringList kept;
-    if (const auto earlier = m_store->get(QLatin1String(kWindowsDnsUnreadableKey));
-        earlier && earlier->typeId() == QMetaType::QStringList)
-        kept = earlier->toStringList();
     const QString key = QLatin1String(kWindowsDnsSettingsKey);
-    if (!kept.contains(text)) {
-        kept.append(text);
-        while (kept.size() > kWindowsDnsUnreadableKept) kept.removeFirst();
-        if (!m_store->set(QLatin1String(kWindowsDnsUnreadableKey), kept)) {
-            logging::Logger::app().warning("[WindowsDns] stored " + key + " unreadable (" + reason
-                                           + "); defaults in use, and it could not be kept aside");
-            return;
-        }
+    if (!keepUnreadablePreferenceAside(*m_store, QLatin1String(kWindowsDnsUnreadableKey), text,
+                                       kWindowsDnsUnreadableKept)) {
+        logging::Logger::app().warning("[WindowsDns] stored " + key + " unreadable (" + reason
+                                       + "); defaults in use, and it could not be kept aside");
+        return;
     }
     logging::Logger::app().warning("[WindowsDns] stored " + key + " unreadable (" + reason
                                    + "); defaults in use, kept as " + QLatin1String(kWindowsDnsUnreadableKey));
@@ -293,6 +337,20 @@ QCoro::Task<> WindowsDnsSettingsNotifier::select(QString value, bool isLocal, bo
 {
     const auto next = [value, isLocal, add](const WindowsDnsSettings& current) {
         return current.select(value, isLocal, add);
+    };
+    co_await enqueue(next);
+}
+
+QCoro::Task<> WindowsDnsSettingsNotifier::remove(QString value, bool isLocal)
+{
+    const auto next = [value, isLocal](const WindowsDnsSettings& current) { return current.remove(value, isLocal); };
+    co_await enqueue(next);
+}
+
+QCoro::Task<> WindowsDnsSettingsNotifier::replace(QString value, QString replacement, bool isLocal)
+{
+    const auto next = [value, replacement, isLocal](const WindowsDnsSettings& current) {
+        return current.replace(value, replacement, isLocal);
     };
     co_await enqueue(next);
 }

@@ -46,6 +46,9 @@ extern const QStringList kWindowsDnsRemotePresets;
 QString normalizeWindowsDnsAddress(const QString& text, bool isLocal);
 /// Whether the address names its server by host name (the engine then needs another resolver).
 bool windowsDnsNeedsBootstrap(const QString& address);
+/// The address as the engine's DNS server entry takes it: a bare IPv6 address or host name
+/// (plain DNS on port 53, as stored) with its "udp://" scheme; every other form as it is.
+QString windowsDnsEngineAddress(const QString& address);
 
 /// The user's DNS choices for the engine on the desktop.
 class WindowsDnsSettings {
@@ -66,6 +69,13 @@ public:
 
     /// A new record with `value` chosen on one side (added to its custom list first with `add`).
     WindowsDnsSettings select(const QString& value, bool isLocal, bool add = false) const;
+    /// A new record without the custom entry `value` of one side; when it was chosen, that
+    /// side's default is chosen. WindowsDnsException(invalidAddress) when it is no custom entry.
+    WindowsDnsSettings remove(const QString& value, bool isLocal) const;
+    /// A new record in which the custom entry `value` reads `replacement` (normalised), in its
+    /// place and still chosen if it was; raises invalidAddress (no such entry, or a bad
+    /// replacement) or duplicate (the side offers the replacement already).
+    WindowsDnsSettings replace(const QString& value, const QString& replacement, bool isLocal) const;
     /// The stored JSON text.
     QString encode() const;
     /// The record of stored text; the default record for anything unusable.
@@ -90,6 +100,10 @@ public:
     explicit WindowsDnsSettingsNotifier(std::shared_ptr<PreferenceStore> store);
     /// Chooses (and with `add` first adds) an address; raises WindowsDnsException.
     QCoro::Task<> select(QString value, bool isLocal, bool add = false);
+    /// Removes a custom entry; raises WindowsDnsException.
+    QCoro::Task<> remove(QString value, bool isLocal);
+    /// Changes a custom entry; raises WindowsDnsException.
+    QCoro::Task<> replace(QString value, QString replacement, bool isLocal);
     /// Back to the default record; raises WindowsDnsException(saveFailed).
     QCoro::Task<> reset();
 

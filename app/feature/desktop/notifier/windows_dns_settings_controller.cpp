@@ -61,10 +61,12 @@ QVariantList WindowsDnsSettingsController::rows(bool isLocal) const
     const vpn::WindowsDnsSettings settings = m_container->read(vpn::windowsDnsSettingsProvider);
     const QString chosen = isLocal ? settings.local() : settings.remote();
     const QString preset = isLocal ? vpn::kWindowsDnsLocalPresets.first() : vpn::kWindowsDnsRemotePresets.first();
+    const QStringList& custom = isLocal ? settings.customLocal() : settings.customRemote();
     for (const QString& address : settings.choices(isLocal)) {
         out << QVariantMap{{"address", address},
                            {"selected", address == chosen},
                            {"isDefault", address == preset},
+                           {"isCustom", custom.contains(address)},
                            {"key", (isLocal ? QStringLiteral("local-") : QStringLiteral("remote-")) + address}};
     }
     return out;
@@ -90,6 +92,14 @@ void WindowsDnsSettingsController::choose(const QString& address, bool isLocal)
     if ((isLocal ? settings.local() : settings.remote()) == address) return;
     const auto notifier = m_container->notifier(vpn::windowsDnsSettingsProvider);
     const auto action = [notifier, address, isLocal] { return notifier->select(address, isLocal); };
+    save(this, action);
+}
+
+void WindowsDnsSettingsController::remove(const QString& address, bool isLocal)
+{
+    if (m_saving || !m_container) return;
+    const auto notifier = m_container->notifier(vpn::windowsDnsSettingsProvider);
+    const auto action = [notifier, address, isLocal] { return notifier->remove(address, isLocal); };
     save(this, action);
 }
 
@@ -127,10 +137,17 @@ void WindowsDnsSettingsController::beginAdd()
 void WindowsDnsSettingsController::submitAdd(const QString& text, bool isLocal)
 {
     if (m_addSubmitting || !m_container) return;
-    add(this, text, isLocal);
+    add(this, text, isLocal, std::nullopt);
 }
 
-QCoro::Task<> WindowsDnsSettingsController::add(QPointer<WindowsDnsSettingsController> self, QString text, bool isLocal)
+void WindowsDnsSettingsController::submitEdit(const QString& original, const QString& text, bool isLocal)
+{
+    if (m_addSubmitting || !m_container) return;
+    add(this, text, isLocal, original);
+}
+
+QCoro::Task<> WindowsDnsSettingsController::add(QPointer<WindowsDnsSettingsController> self, QString text, bool isLocal,
+                                                std::optional<QString> original)
 {
     self->m_addSubmitting = true;
     self->m_addErrorKey.clear();
@@ -139,7 +156,8 @@ QCoro::Task<> WindowsDnsSettingsController::add(QPointer<WindowsDnsSettingsContr
     std::optional<QString> error;
     std::exception_ptr other;
     try {
-        co_await notifier->select(text, isLocal, true);
+        if (original) co_await notifier->replace(*original, text, isLocal);
+        else co_await notifier->select(text, isLocal, true);
     } catch (const WindowsDnsException& e) {
         error = errorKey(e.error());
     } catch (...) {

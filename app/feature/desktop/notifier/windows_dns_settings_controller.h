@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QQmlParserStatus>
 #include <QVariantList>
+#include <optional>
 #include <QtQml/qqmlregistration.h>
 
 #include <qcoro/qcorotask.h>
@@ -27,7 +28,7 @@ class WindowsDnsSettingsController : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString statusKey READ statusKey NOTIFY statusChanged)
     /// The key of the local section's description.
     Q_PROPERTY(QString localDescriptionKey READ localDescriptionKey NOTIFY settingsChanged)
-    /// Local rows: {address, selected, isDefault, key}, presets first.
+    /// Local rows: {address, selected, isDefault, isCustom, key}, presets first.
     Q_PROPERTY(QVariantList localRows READ localRows NOTIFY settingsChanged)
     /// Remote rows, as the local ones.
     Q_PROPERTY(QVariantList remoteRows READ remoteRows NOTIFY settingsChanged)
@@ -49,12 +50,17 @@ public:
 
     /// The user tapped a row: ignored while saving or when it is already chosen.
     Q_INVOKABLE void choose(const QString& address, bool isLocal);
+    /// The user removed one of their own entries (a chosen one gives way to the default).
+    Q_INVOKABLE void remove(const QString& address, bool isLocal);
     /// The user confirmed the reset dialog.
     Q_INVOKABLE void reset();
     /// The add dialog opens: its error is cleared.
     Q_INVOKABLE void beginAdd();
     /// The add dialog submits `text` for one side; addSucceeded() follows a stored address.
     Q_INVOKABLE void submitAdd(const QString& text, bool isLocal);
+    /// The same dialog, opened on the user's entry `original`, submits its new text;
+    /// addSucceeded() follows the stored change.
+    Q_INVOKABLE void submitEdit(const QString& original, const QString& text, bool isLocal);
 
     void classBegin() override { }
     void componentComplete() override;
@@ -72,7 +78,9 @@ private:
     void setSaving(bool saving);
     void setStatus(const QString& key);
     static QCoro::Task<> save(QPointer<WindowsDnsSettingsController> self, std::function<QCoro::Task<>()> action);
-    static QCoro::Task<> add(QPointer<WindowsDnsSettingsController> self, QString text, bool isLocal);
+    /// Adds `text`, or with `original` puts it in that entry's place.
+    static QCoro::Task<> add(QPointer<WindowsDnsSettingsController> self, QString text, bool isLocal,
+                             std::optional<QString> original);
 
     QPointer<di::Container> m_container;
     di::Subscription m_subscription;

@@ -11,7 +11,10 @@ Rectangle {
 
     readonly property color titleText: Theme.dark ? "#F1F5F9" : "#111827"
     readonly property color secondaryText: Theme.dark ? "#94A3B8" : "#64748B"
-    readonly property color cardFill: Theme.dark ? Qt.lighter(Theme.colors.surface, 1.2) : "white"
+    // The dark surface is black: cards and dialogs take the lighter containers, so that they
+    // stand out from the page and from the dimming behind a dialog.
+    readonly property color cardFill: Theme.dark ? Theme.colors.surfaceContainer : "white"
+    readonly property color dialogFill: Theme.dark ? Theme.colors.surfaceContainerHighest : "white"
     readonly property color borderColor: Theme.dark ? "#334155" : "#E2E8F0"
     readonly property color accent: Theme.colors.primary
 
@@ -24,32 +27,18 @@ Rectangle {
         onAddSucceeded: addDialog.close()
     }
 
-    // Title bar: back, title, reset.
-    Item {
+    // Title bar: back, title, reset, as on the settings page that opens this one.
+    AuthTopBar {
         id: titleBar
+        objectName: "dns-title-bar"
         visible: controller.enabled
-        width: parent.width
-        height: 56
-        AppButton {
-            id: back
-            anchors.left: parent.left
-            anchors.leftMargin: 8
-            anchors.verticalCenter: parent.verticalCenter
-            variant: "text"
-            text: "返回"
-            onClicked: Navigator.pop()
-        }
-        Text {
-            anchors.centerIn: parent
-            text: page.tr("settings.dns.title")
-            font.pixelSize: 18
-            font.weight: Font.Bold
-            color: page.titleText
-        }
+        x: 20
+        y: 16
+        width: parent.width - 40
+        title: page.tr("settings.dns.title")
+        onBack: Navigator.pop()
         AppButton {
             objectName: "dns-reset"
-            anchors.right: parent.right
-            anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
             variant: "text"
             text: page.tr("settings.dns.reset")
@@ -62,6 +51,7 @@ Rectangle {
         id: list
         visible: controller.enabled
         anchors.top: titleBar.bottom
+        anchors.topMargin: 8
         anchors.bottom: parent.bottom
         width: Math.min(parent.width, 680)
         anchors.horizontalCenter: parent.horizontalCenter
@@ -110,43 +100,73 @@ Rectangle {
                         }
                         Repeater {
                             model: section.isLocal ? controller.localRows : controller.remoteRows
-                            delegate: RadioButton {
-                                id: row
+                            delegate: Item {
+                                id: entry
                                 required property var modelData
-                                objectName: modelData.key
                                 width: sectionColumn.width
-                                checked: modelData.selected
-                                enabled: !controller.saving
-                                text: modelData.address
-                                contentItem: Row {
-                                    leftPadding: row.indicator.width + row.spacing
-                                    spacing: 8
-                                    Text {
-                                        anchors.verticalCenter: parent.verticalCenter
-                                        text: row.modelData.address
-                                        font.pixelSize: 14
-                                        color: page.titleText
-                                    }
-                                    Label {
-                                        anchors.verticalCenter: parent.verticalCenter
-                                        visible: row.modelData.isDefault
-                                        leftPadding: 6
-                                        rightPadding: 6
-                                        topPadding: 2
-                                        bottomPadding: 2
-                                        text: page.tr("settings.dns.defaultLabel")
-                                        font.pixelSize: 11
-                                        color: page.accent
-                                        background: Rectangle {
-                                            radius: height / 2
-                                            color: Qt.rgba(page.accent.r, page.accent.g, page.accent.b, 0.12)
+                                height: row.implicitHeight
+
+                                RadioButton {
+                                    id: row
+                                    objectName: entry.modelData.key
+                                    width: parent.width - (actions.visible ? actions.width + 8 : 0)
+                                    checked: entry.modelData.selected
+                                    enabled: !controller.saving
+                                    text: entry.modelData.address
+                                    contentItem: Row {
+                                        leftPadding: row.indicator.width + row.spacing
+                                        spacing: 8
+                                        Text {
+                                            anchors.verticalCenter: parent.verticalCenter
+                                            width: Math.min(implicitWidth, row.width - row.indicator.width - row.spacing - 60)
+                                            elide: Text.ElideMiddle
+                                            text: entry.modelData.address
+                                            font.pixelSize: 14
+                                            color: page.titleText
+                                        }
+                                        Label {
+                                            anchors.verticalCenter: parent.verticalCenter
+                                            visible: entry.modelData.isDefault
+                                            leftPadding: 6
+                                            rightPadding: 6
+                                            topPadding: 2
+                                            bottomPadding: 2
+                                            text: page.tr("settings.dns.defaultLabel")
+                                            font.pixelSize: 11
+                                            color: page.accent
+                                            background: Rectangle {
+                                                radius: height / 2
+                                                color: Qt.rgba(page.accent.r, page.accent.g, page.accent.b, 0.12)
+                                            }
                                         }
                                     }
+                                    // The choice is the controller's: the row shows the record, not its own click.
+                                    onClicked: {
+                                        checked = Qt.binding(() => entry.modelData.selected)
+                                        controller.choose(entry.modelData.address, section.isLocal)
+                                    }
                                 }
-                                // The choice is the controller's: the row shows the record, not its own click.
-                                onClicked: {
-                                    checked = Qt.binding(() => row.modelData.selected)
-                                    controller.choose(row.modelData.address, section.isLocal)
+                                // The user's own entries can be changed or taken out one by one.
+                                Row {
+                                    id: actions
+                                    visible: entry.modelData.isCustom
+                                    anchors.right: parent.right
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    spacing: 2
+                                    AppButton {
+                                        objectName: "dns-edit-" + entry.modelData.key
+                                        variant: "text"
+                                        text: page.tr("settings.dns.edit")
+                                        enabled: !controller.saving
+                                        onClicked: addDialog.openEdit(section.isLocal, entry.modelData.address)
+                                    }
+                                    AppButton {
+                                        objectName: "dns-remove-" + entry.modelData.key
+                                        variant: "text"
+                                        text: page.tr("settings.dns.remove")
+                                        enabled: !controller.saving
+                                        onClicked: controller.remove(entry.modelData.address, section.isLocal)
+                                    }
                                 }
                             }
                         }
@@ -186,11 +206,12 @@ Rectangle {
         Rectangle { anchors.fill: parent; color: Qt.rgba(0, 0, 0, 0.54) }
         MouseArea { anchors.fill: parent; onClicked: resetDialog.close() }
         Rectangle {
+            objectName: "dns-reset-card"
             anchors.centerIn: parent
             width: Math.min(parent.width - 48, 360)
             height: resetColumn.implicitHeight + 40
             radius: 18
-            color: page.cardFill
+            color: page.dialogFill
             MouseArea { anchors.fill: parent }
             Column {
                 id: resetColumn
@@ -232,20 +253,28 @@ Rectangle {
         }
     }
 
-    // The add dialog of one side.
+    // The add dialog of one side; opened on one of the user's entries it changes that entry.
     Item {
         id: addDialog
         property bool opened: false
         property bool isLocal: true
-        function openFor(local) {
+        property string original: ""
+        function openFor(local) { openEdit(local, "") }
+        function openEdit(local, address) {
             isLocal = local
-            field.text = ""
+            original = address
+            field.text = address
             controller.beginAdd()
             opened = true
             field.forceActiveFocus()
         }
         function close() { opened = false }
-        function submit() { controller.submitAdd(field.text, isLocal) }
+        function submit() {
+            if (original !== "")
+                controller.submitEdit(original, field.text, isLocal)
+            else
+                controller.submitAdd(field.text, isLocal)
+        }
         anchors.fill: parent
         visible: opened
         z: 900
@@ -255,11 +284,12 @@ Rectangle {
             onClicked: if (!controller.addSubmitting) addDialog.close()
         }
         Rectangle {
+            objectName: "dns-add-card"
             anchors.centerIn: parent
             width: Math.min(parent.width - 24, 420)
             height: addColumn.implicitHeight + 40
             radius: 18
-            color: page.cardFill
+            color: page.dialogFill
             MouseArea { anchors.fill: parent }
             Column {
                 id: addColumn
@@ -268,7 +298,8 @@ Rectangle {
                 width: parent.width - 40
                 spacing: 10
                 Text {
-                    text: page.tr(addDialog.isLocal ? "settings.dns.addLocal" : "settings.dns.addRemote")
+                    text: page.tr(addDialog.original !== "" ? "settings.dns.editTitle"
+                                                            : addDialog.isLocal ? "settings.dns.addLocal" : "settings.dns.addRemote")
                     font.pixelSize: 17
                     font.weight: Font.Bold
                     color: page.titleText
@@ -286,6 +317,7 @@ Rectangle {
                     placeholderText: addDialog.isLocal ? "223.5.5.5" : "tls://1.1.1.1"
                     inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
                     onAccepted: addDialog.submit()
+                    Keys.onEscapePressed: if (!controller.addSubmitting) addDialog.close()
                 }
                 Text {
                     objectName: "dns-add-error"
@@ -317,7 +349,7 @@ Rectangle {
                     AppButton {
                         objectName: "dns-confirm-add"
                         enabled: !controller.addSubmitting
-                        text: page.tr("settings.dns.add")
+                        text: page.tr(addDialog.original !== "" ? "settings.dns.save" : "settings.dns.add")
                         onClicked: addDialog.submit()
                     }
                 }

@@ -7,6 +7,7 @@
 #include "base/preferences/preference_store.h"
 #include "base/time/container_clock.h"
 #include "engine/identity/app_info.h"
+#include "base/preferences/unreadable_preference.h"
 
 namespace tavrel::smart_notifications {
 
@@ -103,18 +104,11 @@ void NotificationRepository::load()
 void NotificationRepository::keepUnreadableAside(const QString& text, const QString& reason)
 {
     // The next change overwrites the stored text: keep it where it can be found.
-    QStringList kept;
-    if (const auto earlier = m_store->get(QLatin1String(kNotificationsUnreadableKey));
-        earlier && earlier->typeId() == QMetaType::QStringList)
-        kept = earlier->toStringList();
-    if (!kept.contains(text)) {
-        kept.append(text);
-        while (kept.size() > kNotificationsUnreadableKept) kept.removeFirst();
-        if (!m_store->set(QLatin1String(kNotificationsUnreadableKey), kept)) {
-            log().warning(QStringLiteral("stored notifications unreadable (") + reason
-                          + QStringLiteral("); starting empty, and they could not be kept aside"));
-            return;
-        }
+    if (!keepUnreadablePreferenceAside(*m_store, QLatin1String(kNotificationsUnreadableKey), text,
+                                       kNotificationsUnreadableKept)) {
+        log().warning(QStringLiteral("stored notifications unreadable (") + reason
+                      + QStringLiteral("); starting empty, and they could not be kept aside"));
+        return;
     }
     log().warning(QStringLiteral("stored notifications unreadable (") + reason + QStringLiteral("); starting empty, kept as ")
                   + QLatin1String(kNotificationsUnreadableKey));

@@ -117,10 +117,11 @@ QCoro::Task<bool> ThirdPartyPaymentNotifier::openPaymentPage(QPointer<ThirdParty
         fail(kNoPayUrlMessage);
         co_return false;
     }
-    // The address comes from the service: only a web address reaches the system browser.
+    // The address comes from the service: only an https address reaches the system browser
+    // (a payment page must not be one that anybody on the way can read or replace).
     const QUrl url(response.payUrl, QUrl::StrictMode);
-    if (!platform::isWebUrl(url)) {
-        logging::Logger::app().warning(QStringLiteral("payment page refused: not a web address"));
+    if (!platform::isWebUrl(url) || url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0) {
+        logging::Logger::app().warning(QStringLiteral("payment page refused: not an https address"));
         fail(kCannotOpenPayPageMessage);
         co_return false;
     }
