@@ -351,6 +351,27 @@ private slots:
         QCOMPARE(g.clamp(QPointF(5000, 5000)), QPointF(maxX, maxY));
     }
 
+    // The first position keeps clear of the connect button and its figures: just below them
+    // when the range allows, else just above, else (no room either way) the corner.
+    void startKeepsClearOfTheFigures_data()
+    {
+        QTest::addColumn<QRectF>("keepClear");
+        QTest::addColumn<QPointF>("start");
+        QTest::newRow("nothing to keep clear of") << QRectF() << QPointF(320, 556);
+        QTest::newRow("figures above the corner") << QRectF(20, 200, 360, 300) << QPointF(320, 556);
+        QTest::newRow("figures reach the corner: below") << QRectF(20, 260, 360, 300) << QPointF(320, 568);
+        QTest::newRow("no room below: above") << QRectF(20, 300, 360, 300) << QPointF(320, 228);
+        QTest::newRow("no room at all: corner") << QRectF(20, 100, 360, 560) << QPointF(320, 556);
+    }
+    void startKeepsClearOfTheFigures()
+    {
+        QFETCH(QRectF, keepClear);
+        QFETCH(QPointF, start);
+        FloatBallGeometry g = mainWindow();
+        g.keepClear = keepClear;
+        QCOMPARE(g.startPosition(), start);
+    }
+
     void dockSide_data()
     {
         QTest::addColumn<double>("x");
