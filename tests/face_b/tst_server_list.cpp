@@ -469,7 +469,7 @@ private slots:
         controller.setContainer(h.c.get());
         const QAbstractItemModel& rows = *controller.rows();
         QCOMPARE(renderRows(rows),
-                 (QStringList{"s:日本", "h:国JP[L]", "s:香港A", "h:国HK[C]", "l:香港A", "l:香港B[LSC]"}));
+                 (QStringList{"s:日本", "h:国JP[L]", "s:香港A", "h:国HK[C]", "l:香港A[C]", "l:香港B[LSC]"}));
         QCOMPARE(rows.data(rows.index(1, 0), ServerListRows::SubtitleRole).toString(), QStringLiteral("日本"));
         QCOMPARE(rows.data(rows.index(3, 0), ServerListRows::SubtitleRole).toString(), QStringLiteral("2 条线路可选"));
         QCOMPARE(rows.data(rows.index(1, 0), ServerListRows::LineIdRole).toString(), QStringLiteral("c"));

@@ -39,10 +39,17 @@ struct Flags {
     }
 };
 
+/// What the routers of these cases time their click bursts with.
+FakeClock g_clock;
+
 RouterConfig faceBOver(const Flags& flags)
 {
-    return {"/", appRoutes(),
-            [&flags](const RouteLocation& l) { return appRedirect(flags.splash, flags.loggedIn, l.path); }, 5, true};
+    return {"/",
+            appRoutes(),
+            [&flags](const RouteLocation& l) { return appRedirect(flags.splash, flags.loggedIn, l.path); },
+            5,
+            true,
+            &g_clock};
 }
 
 QStringList locations(const Router& router)
@@ -536,6 +543,7 @@ private slots:
         QVariantList answers; // outlives the router, which answers its pages as it goes
         Router router(faceBOver(flags));
         build(router, stack);
+        g_clock.advance(Millis(Router::kBurstMs)); // a navigation of its own, not a repeated click
         const quint64 bottomKey = router.stack().front().key;
         QSignalSpy pushed(&router, &Router::pushed);
         if (op == "push") router.push(location, {}, [&answers](QVariant r) { answers << r; });

@@ -326,6 +326,17 @@ Item {
                     clip: true
                     boundsBehavior: Flickable.StopAtBounds
 
+                    // The drawer keeps the wheel from its view: the rows are scrolled here, a
+                    // row's height per notch.
+                    WheelHandler {
+                        target: null
+                        onWheel: event => {
+                            const end = Math.max(0, scroller.contentHeight - scroller.height)
+                            const next = scroller.contentY - event.angleDelta.y / 120 * 44
+                            scroller.contentY = Math.max(0, Math.min(end, next))
+                        }
+                    }
+
                     Column {
                         id: groups
                         x: 12
