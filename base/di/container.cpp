@@ -1,7 +1,10 @@
 #include "container.h"
 
+#include "distinct_provider.h"
+
 #include <QTimer>
 #include <algorithm>
+#include <unordered_set>
 
 namespace tavrel::di {
 
@@ -133,15 +136,43 @@ void callListeners(Element& e)
         if (e.listeners.contains(id)) fn();
     }
 }
+
+/// The values that only pass their changes on into another value (the computations behind
+/// DistinctProvider): their listeners run before every other listener of the same change.
+std::unordered_set<const ProviderBase*>& passersOn()
+{
+    static std::unordered_set<const ProviderBase*> set;
+    return set;
+}
+
+bool passesOn(const Element& e)
+{
+    return passersOn().contains(e.provider);
+}
 } // namespace
+
+void passesChangesOn(const ProviderBase* computed)
+{
+    passersOn().insert(computed);
+}
 
 void Container::refresh(const std::vector<Element*>& stale)
 {
     // Everything stale goes first, dependents before what they read, so no value is ever
     // rebuilt against a dependency that is about to change under it.
     for (auto it = stale.rbegin(); it != stale.rend(); ++it) (*it)->owner->disposeValue(**it);
-    // Only what someone listens to is rebuilt now; the rest waits for its next read.
+    // Only what someone listens to is rebuilt now; the rest waits for its next read. What only
+    // passes the change on into another value goes first and finishes its own pass: a listener
+    // (or a value rebuilt for one, which may start work in its build) never reads a value that
+    // this same change is about to replace. A sign-in's home page would otherwise send its
+    // first requests on the API client that the new token replaces a moment later.
     for (Element* x : stale) {
+        if (x->listeners.empty() || !passesOn(*x)) continue;
+        if (!x->hasValue) x->owner->element(x->provider, nullptr);
+        callListeners(*x);
+    }
+    for (Element* x : stale) {
+        if (passesOn(*x)) continue;
         if (x->listeners.empty()) {
             x->owner->scheduleCollect();
             continue;

@@ -6,6 +6,10 @@
 
 namespace tavrel::di {
 
+/// Marks `computed` as a value whose listeners only pass its changes on into another value:
+/// the container runs them before any other listener of the same change (container.cpp).
+void passesChangesOn(const ProviderBase* computed);
+
 /// A value computed from others, like a Provider, whose watchers are rebuilt only when it
 /// really changes. A change upstream makes every watcher below it anew, even when the value
 /// computed from it comes out the same (a sign-out resets three keys and invalidates the
@@ -17,7 +21,9 @@ public:
     DistinctProvider(const char* name, typename Provider<T>::Create compute, Lifetime lifetime = Lifetime::KeepAlive)
         : NotifierProvider<Notifier<T>>(name, follow(&m_computed), lifetime),
           m_computed(name, std::move(compute), Lifetime::AutoDispose)
-    { }
+    {
+        passesChangesOn(&m_computed);
+    }
 
 private:
     // The computation watches the inputs; this value only listens to it, so its watchers are

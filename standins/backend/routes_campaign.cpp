@@ -1,7 +1,9 @@
 // Campaign paths: the free-membership offer and claim, the invitation and the product
-// configuration. Every signed-in user may claim the 30-minute gift once; a second claim is
-// refused with "claimed": false, and the status then says there is nothing to claim. A claim
-// grants the user 30 minutes of gold membership, which the user record then lists.
+// configuration. The 30-minute gift is for users without a membership: each may claim it once;
+// a second claim, or a claim by a user with an active membership (a permanent platinum member
+// among them), is refused with "claimed": false, and the status then says there is nothing to
+// claim. A claim grants the user 30 minutes of gold membership, which the user record then lists.
+#include "account.h"
 #include "route.h"
 
 #include <QDateTime>
@@ -24,15 +26,26 @@ bool hasClaimed(Store& store, qint64 uid)
     return campaignData(store)["claimed"].contains(std::to_string(uid));
 }
 
+bool isMember(Store& store, qint64 uid)
+{
+    const json info = account::userRecord(store, uid).value("info", json::array());
+    return std::any_of(info.begin(), info.end(), [](const json& e) { return e.value("is_active", 0) == 1; });
+}
+
+bool canClaim(Store& store, qint64 uid)
+{
+    return !hasClaimed(store, uid) && !isMember(store, uid);
+}
+
 ApiResult claimStatus(const ApiRequest& r)
 {
-    const bool claimed = hasClaimed(r.store, *r.userId);
-    return json{{"can_claim", !claimed}, {"duration_minutes", claimed ? 0 : kGiftMinutes}};
+    const bool can = canClaim(r.store, *r.userId);
+    return json{{"can_claim", can}, {"duration_minutes", can ? kGiftMinutes : 0}};
 }
 
 ApiResult claim(const ApiRequest& r)
 {
-    if (hasClaimed(r.store, *r.userId)) return json{{"claimed", false}, {"duration_minutes", 0}, {"expire_at", 0}};
+    if (!canClaim(r.store, *r.userId)) return json{{"claimed", false}, {"duration_minutes", 0}, {"expire_at", 0}};
     const qint64 expireAt =
         grantMembership(r.store, *r.userId, kGiftGroup, kGiftMinutes * 60, QDateTime::currentSecsSinceEpoch());
     campaignData(r.store)["claimed"][std::to_string(*r.userId)] = expireAt;

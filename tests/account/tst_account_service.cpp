@@ -25,6 +25,7 @@
 #include "app/feature/account/data/auth_data_repository.h"
 #include "app/feature/auth/notifier/sign_in_controllers.h"
 #include "app/feature/device/notifier/device_notifiers.h"
+#include "app/feature/float_ball/notifier/float_ball_notifier.h"
 #include "app/feature/splash/data/splash_services.h"
 #include "tests/fixtures/backend_fixture.h"
 #include "tests/fixtures/stand_in_container.h"
@@ -122,6 +123,41 @@ private slots:
             QVERIFY2(!line.contains(r->token), qPrintable(line));
             QVERIFY2(!line.contains(QStringLiteral("\"pwd\"")), qPrintable(line));
         }
+    }
+
+    // A sign-in brings up the home page at once, and what it asks for (the floating ball, the
+    // user) goes out on the client of the new token: it reaches the service, none of it is
+    // cancelled by the client that the same sign-in replaces.
+    void aSignInLoadsWhatTheHomePageAsksFor()
+    {
+        auto c = makeContainer();
+        std::vector<di::Subscription> home;
+        // Stands for the router, which shows the home page the moment the login state turns.
+        auto router = c->listen(loginStateProvider, [&](const bool& signedIn) {
+            if (!signedIn || !home.empty()) return;
+            home.push_back(c->listen(float_ball::floatBallNotifierProvider, [](const auto&) {}));
+            home.push_back(c->listen(userInfoNotifierProvider, [](const auto&) {}));
+        });
+        test::StdoutCapture console;
+        const auto r = test::await(repo(*c)->userLogin(QStringLiteral("13800138000"), QStringLiteral("123456")), 15000);
+        QVERIFY2(r, r ? "" : qPrintable(shape(r.error())));
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         return std::holds_alternative<float_ball::FloatBallSuccess>(
+                             c->read(float_ball::floatBallNotifierProvider));
+                     },
+                     15000),
+                 "the floating ball did not load");
+        QCOMPARE(m_backend.count("/api/float_ball"), 1);
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const auto user = c->read(userInfoNotifierProvider);
+                return user.valueOrNull() && user.valueOrNull()->has_value();
+            },
+            15000));
+        QVERIFY(m_backend.count("/api/get_userinfo") >= 1);
+        const QString printed = console.lines().join(u'\n');
+        QVERIFY2(!printed.contains(QStringLiteral("cancelled")), qPrintable(printed));
     }
 
     void failedSignInsSaveNothing_data()

@@ -2,6 +2,7 @@
 #include <QTest>
 
 #include "base/di/container.h"
+#include "base/di/distinct_provider.h"
 #include "app/core/identity/app_info.h"
 #include "engine/identity/app_info.h"
 #include "tests/support/await.h"
@@ -71,6 +72,14 @@ const FutureProvider<QString> brokenProvider("brokenProvider", [](Ref) -> QCoro:
     co_return QString();
 });
 
+// A sign-in in small: the flag pages follow, and a client made from a setting that lets only
+// real changes through (the API client and its token).
+const Provider<bool> signedInProvider("signedInProvider", [](Ref& ref) { return ref.watch(counterProvider) > 0; });
+const DistinctProvider<int> tokenProvider("tokenProvider", [](Ref& ref) { return ref.watch(counterProvider); });
+const Provider<std::string> clientProvider("clientProvider", [](Ref& ref) {
+    return "client with token " + std::to_string(ref.watch(tokenProvider));
+});
+
 } // namespace
 
 class TestContainer : public QObject {
@@ -123,6 +132,26 @@ private slots:
         QCOMPARE(
             g_events,
             (std::vector<std::string>{"build doubled 0", "dispose label", "dispose doubled 0", "build doubled 2"}));
+    }
+
+    // A page that a change of the sign-in flag brings up reads the client at once: it must get
+    // the client of the new token, not the one that the same change is about to replace (whose
+    // requests the replacement cancels).
+    void listenersReadValuesSettledByTheSameChange()
+    {
+        Container c;
+        std::vector<std::string> seenByPage;
+        auto page = c.listen(signedInProvider, [&](const bool& signedIn) {
+            if (signedIn) seenByPage.push_back(c.read(clientProvider));
+        });
+        std::vector<std::string> clients;
+        auto holder = c.listen(clientProvider, [&](const std::string& client) { clients.push_back(client); });
+        QCOMPARE(c.read(clientProvider), std::string("client with token 0"));
+
+        c.notifier(counterProvider)->increment();
+        QCOMPARE(seenByPage, std::vector<std::string>{"client with token 1"});
+        QCOMPARE(clients, std::vector<std::string>{"client with token 1"});
+        QCOMPARE(c.read(clientProvider), std::string("client with token 1"));
     }
 
     void invalidateRebuildsOnlyWhenWatched()

@@ -523,6 +523,49 @@ private slots:
         QVERIFY2(warnings.messages.isEmpty(), qPrintable(warnings.messages.join('\n')));
     }
 
+    // At the window's 400 x 740, with memberships and contact rows shown, every row of the
+    // drawer lies whole above its bottom block; in a lower window the rows scroll with the
+    // mouse wheel.
+    void everyRowShowsAndTheRowsScrollByWheel()
+    {
+        auto c = signedIn();
+        test::QmlFixture qml(*c);
+        QQuickItem* screen = qml.load(QStringLiteral("qrc:/Tavrel/App/FaceBMainScreen.qml"));
+        QVERIFY(screen);
+        auto* drawer = screen->findChild<QObject*>(QStringLiteral("app-drawer"));
+        QMetaObject::invokeMethod(drawer, "open");
+        QQuickItem* root = qml.window().contentItem();
+        // Memberships and contact rows take their room once loaded.
+        QVERIFY(QTest::qWaitFor([&] { return test::findShownText(root, QStringLiteral("铂金会员")); }, 15000));
+        QVERIFY(QTest::qWaitFor([&] { return test::findShownText(root, QStringLiteral("客服邮箱")); }, 15000));
+        QVERIFY(QTest::qWaitFor([&] { return drawer->property("position").toReal() >= 1.0; }, 3000));
+        QTest::qWait(50);
+        QQuickItem* rows = test::findNamed(root, QStringLiteral("drawer-rows"));
+        QQuickItem* last = test::findNamed(root, QStringLiteral("menu-share"));
+        QQuickItem* contacts = test::findNamed(root, QStringLiteral("drawer-contacts"));
+        QVERIFY(rows && last && contacts);
+        const auto bottomOf = [](QQuickItem* i) { return i->mapToScene(QPointF(0, i->height())).y(); };
+        QVERIFY2(
+            bottomOf(last) <= bottomOf(rows) + 0.5,
+            qPrintable(
+                QStringLiteral("the last row ends at %1, its view at %2").arg(bottomOf(last)).arg(bottomOf(rows))));
+        QVERIFY(bottomOf(rows) <= contacts->mapToScene(QPointF(0, 0)).y() + 0.5);
+
+        // A lower window: the rows no longer fit, and the wheel brings the last one up.
+        qml.window().resize(400, 520);
+        screen->setSize(QSizeF(400, 520));
+        QVERIFY(QTest::qWaitFor([&] { return rows->property("contentHeight").toReal() > rows->height(); }, 3000));
+        const QPoint at = rows->mapToScene(QPointF(rows->width() / 2, rows->height() / 2)).toPoint();
+        for (int i = 0; i < 10; ++i) {
+            QWheelEvent wheel(at, qml.window().mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QGuiApplication::sendEvent(&qml.window(), &wheel);
+        }
+        QVERIFY(QTest::qWaitFor([&] { return bottomOf(last) <= bottomOf(rows) + 0.5; }, 3000));
+        QMetaObject::invokeMethod(drawer, "close");
+        QVERIFY(QTest::qWaitFor([&] { return !drawer->property("visible").toBool(); }, 3000));
+    }
+
     // By clicks over the open drawer, as the window holds it: the update dialog of the version
     // chip and the logout question show above the drawer and take the clicks; "稍后更新" leaves
     // the drawer open, "确认退出" signs out.

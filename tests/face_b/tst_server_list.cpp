@@ -136,6 +136,31 @@ struct Harness : test::FakeVpn {
     }
 };
 
+/// A transport failure whose cause is `cause` (the answer too large, a reset, ...).
+api::ResponseFailure transportFailure(api::FailureCause::Type cause)
+{
+    api::HttpFailure failure;
+    failure.cause.type = cause;
+    return api::ResponseFailure::dioError(failure);
+}
+
+/// The rows as "kind:title[flags]", flags: L last row of its card, S selected, C card selected.
+QStringList renderRows(const QAbstractItemModel& rows)
+{
+    QStringList out;
+    for (int i = 0; i < rows.rowCount(); ++i) {
+        const QModelIndex at = rows.index(i, 0);
+        const auto role = [&](int r) { return rows.data(at, r); };
+        QString flags;
+        if (role(ServerListRows::LastRole).toBool()) flags += u'L';
+        if (role(ServerListRows::SelectedRole).toBool()) flags += u'S';
+        if (role(ServerListRows::CardSelectedRole).toBool()) flags += u'C';
+        out << role(ServerListRows::KindRole).toString().left(1) + u':' + role(ServerListRows::TitleRole).toString()
+                + (flags.isEmpty() ? QString() : u'[' + flags + u']');
+    }
+    return out;
+}
+
 } // namespace
 
 class TestServerList : public QObject {
@@ -432,6 +457,46 @@ private slots:
         QCOMPARE(h.regions->requests, 2);
     }
 
+    // The list view's rows: a section title, then each card's header and, for an open card, its
+    // lines; a choice redraws the marks of the rows in place, never lays them out anew.
+    void rowsLayOutCardsAndFollowTheChoice()
+    {
+        Harness h;
+        h.regions->answer = regionsFrom("HK:a/100/香港A,b/100/香港B;JP:c/50/日本");
+        h.loadRegions();
+        h.select(QStringLiteral("b"));
+        ServerListController controller;
+        controller.setContainer(h.c.get());
+        const QAbstractItemModel& rows = *controller.rows();
+        QCOMPARE(renderRows(rows),
+                 (QStringList{"s:日本", "h:国JP[L]", "s:香港A", "h:国HK[C]", "l:香港A[C]", "l:香港B[LSC]"}));
+        QCOMPARE(rows.data(rows.index(1, 0), ServerListRows::SubtitleRole).toString(), QStringLiteral("日本"));
+        QCOMPARE(rows.data(rows.index(3, 0), ServerListRows::SubtitleRole).toString(), QStringLiteral("2 条线路可选"));
+        QCOMPARE(rows.data(rows.index(1, 0), ServerListRows::LineIdRole).toString(), QStringLiteral("c"));
+
+        QSignalSpy reset(&rows, &QAbstractItemModel::modelReset);
+        QSignalSpy marks(&rows, &QAbstractItemModel::dataChanged);
+        h.select(QStringLiteral("c"));
+        h.settle();
+        QCOMPARE(renderRows(rows),
+                 (QStringList{"s:日本", "h:国JP[LSC]", "s:香港A", "h:国HK", "l:香港A", "l:香港B[L]"}));
+        QCOMPARE(reset.count(), 0);
+        QVERIFY(marks.count() >= 1);
+    }
+
+    // The error view says why: an answer refused as too large is not a network problem.
+    void failureTextsTellAnOversizedList()
+    {
+        QVERIFY(regionListFailureText(transportFailure(api::FailureCause::Type::tooLarge))
+                    .contains(QStringLiteral("过大")));
+        QVERIFY(regionListFailureText(transportFailure(api::FailureCause::Type::tooLarge))
+                    .contains(QStringLiteral("8 MiB")));
+        for (const auto& failure :
+             {transportFailure(api::FailureCause::Type::socket), api::ResponseFailure::api(500, "忙"),
+              api::ResponseFailure::unexpected(QStringLiteral("x"))})
+            QCOMPARE(regionListFailureText(failure), QStringLiteral("请检查网络连接后重试"));
+    }
+
     void viewsFollowTheState_data()
     {
         QTest::addColumn<QString>("answer");
@@ -509,6 +574,7 @@ private slots:
                                      "香港A",    "日本",     "智能分流",         "全局代理"};
         QTest::newRow("empty") << "" << QStringList{"地区列表", "暂无可用服务器", "请稍后刷新地区列表"};
         QTest::newRow("error") << "!" << QStringList{"加载失败", "请检查网络连接后重试", "重新加载"};
+        QTest::newRow("too large") << "!big" << QStringList{"加载失败", "重新加载"};
     }
     void pageLoadsInEveryView()
     {
@@ -516,8 +582,11 @@ private slots:
         QFETCH(QStringList, texts);
         Harness h;
         if (answer == "!") h.regions->answer = std::unexpected(api::ResponseFailure::api(500, QStringLiteral("忙")));
+        else if (answer == "!big")
+            h.regions->answer = std::unexpected(transportFailure(api::FailureCause::Type::tooLarge));
         else h.regions->answer = regionsFrom(answer);
         h.loadRegions();
+        if (answer == "!big") texts << regionListFailureText(transportFailure(api::FailureCause::Type::tooLarge));
         test::WarningCapture warnings;
         {
             test::QmlFixture qml(*h.c);

@@ -52,7 +52,7 @@ QString describe(const FloatBallState& s)
 /// The points a drawing area of 400 × 740 gives a 64 × 64 ball.
 FloatBallGeometry mainWindow()
 {
-    return FloatBallGeometry{400, 740, 64, 64};
+    return FloatBallGeometry{400, 740, 64, 64, {}};
 }
 
 } // namespace
@@ -317,14 +317,14 @@ private slots:
         QTest::addColumn<double>("tuckedRight");
         QTest::newRow("main window") << mainWindow() << QPointF(320, 556) << 596.0 << 336.0 << 16.0 << 320.0 << -38.4
                                      << 374.4;
-        QTest::newRow("larger ball") << FloatBallGeometry{400, 740, 100, 80} << QPointF(284, 540) << 580.0 << 300.0
+        QTest::newRow("larger ball") << FloatBallGeometry{400, 740, 100, 80, {}} << QPointF(284, 540) << 580.0 << 300.0
                                      << 16.0 << 284.0 << -60.0 << 360.0;
-        QTest::newRow("too low: vertical range is 80") << FloatBallGeometry{400, 200, 64, 64} << QPointF(320, 80)
+        QTest::newRow("too low: vertical range is 80") << FloatBallGeometry{400, 200, 64, 64, {}} << QPointF(320, 80)
                                                        << 80.0 << 336.0 << 16.0 << 320.0 << -38.4 << 374.4;
         QTest::newRow("too narrow: horizontal range is 0")
-            << FloatBallGeometry{50, 740, 64, 64} << QPointF(0, 556) << 596.0 << 0.0 << 0.0 << 0.0 << -38.4 << 24.4;
+            << FloatBallGeometry{50, 740, 64, 64, {}} << QPointF(0, 556) << 596.0 << 0.0 << 0.0 << 0.0 << -38.4 << 24.4;
         QTest::newRow("out positions clamped")
-            << FloatBallGeometry{70, 740, 64, 64} << QPointF(0, 556) << 596.0 << 6.0 << 6.0 << 0.0 << -38.4 << 44.4;
+            << FloatBallGeometry{70, 740, 64, 64, {}} << QPointF(0, 556) << 596.0 << 6.0 << 6.0 << 0.0 << -38.4 << 44.4;
     }
     void geometry()
     {
@@ -349,6 +349,27 @@ private slots:
         QCOMPARE(g.edgeOffset(FloatBallDockSide::left, 5000, false).y(), maxY);
         QCOMPARE(g.clamp(QPointF(-500, -500)), QPointF(0, 80));
         QCOMPARE(g.clamp(QPointF(5000, 5000)), QPointF(maxX, maxY));
+    }
+
+    // The first position keeps clear of the connect button and its figures: just below them
+    // when the range allows, else just above, else (no room either way) the corner.
+    void startKeepsClearOfTheFigures_data()
+    {
+        QTest::addColumn<QRectF>("keepClear");
+        QTest::addColumn<QPointF>("start");
+        QTest::newRow("nothing to keep clear of") << QRectF() << QPointF(320, 556);
+        QTest::newRow("figures above the corner") << QRectF(20, 200, 360, 300) << QPointF(320, 556);
+        QTest::newRow("figures reach the corner: below") << QRectF(20, 260, 360, 300) << QPointF(320, 568);
+        QTest::newRow("no room below: above") << QRectF(20, 300, 360, 300) << QPointF(320, 228);
+        QTest::newRow("no room at all: corner") << QRectF(20, 100, 360, 560) << QPointF(320, 556);
+    }
+    void startKeepsClearOfTheFigures()
+    {
+        QFETCH(QRectF, keepClear);
+        QFETCH(QPointF, start);
+        FloatBallGeometry g = mainWindow();
+        g.keepClear = keepClear;
+        QCOMPARE(g.startPosition(), start);
     }
 
     void dockSide_data()

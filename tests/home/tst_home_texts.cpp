@@ -59,6 +59,35 @@ private slots:
         QCOMPARE(buildRegionText(isAuto, id, r), text);
     }
 
+    // After a restart the chosen region comes back without lines: the header names the line
+    // as the loaded region list (which the region list page ticks) has it.
+    void restoredRegionTakesItsLinesFromTheLoadedList_data()
+    {
+        QTest::addColumn<QString>("lineId");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("line in the list") << "vip-1"
+                                          << "日本 · 会员线路";
+        QTest::newRow("same code first") << "shared"
+                                         << "日本 · 日本的";
+        QTest::newRow("line not in the list") << "gone"
+                                              << "日本";
+    }
+    void restoredRegionTakesItsLinesFromTheLoadedList()
+    {
+        QFETCH(QString, lineId);
+        QFETCH(QString, text);
+        node::Region restored = region("日本", {});
+        restored.isoCode = QStringLiteral("JP");
+        node::Region hk = region("香港", {{"shared", "香港的"}});
+        hk.isoCode = QStringLiteral("HK");
+        node::Region jp = region("日本", {{"free-1", "免费线路"}, {"vip-1", "会员线路"}, {"shared", "日本的"}});
+        jp.isoCode = QStringLiteral("JP");
+        const auto withLines = withLoadedLines(restored, lineId, {hk, jp});
+        QCOMPARE(buildRegionText(false, lineId, withLines), text);
+        // A region that has its lines keeps them.
+        QCOMPARE(withLoadedLines(jp, QStringLiteral("shared"), {hk}), std::optional<node::Region>(jp));
+    }
+
     void modeText()
     {
         QCOMPARE(outboundModeText(vpn::OutboundMode::global), QStringLiteral("全局代理"));

@@ -121,6 +121,42 @@ private slots:
         QVERIFY2(!mapped.contains("libtavrel_webview"), "the web-view library is loaded");
     }
 
+    // An impatient double click on a drawer row opens its page once, and back then shows the
+    // home page whole and answering, with nothing left over it that takes clicks.
+    void aDoubleClickOpensOnePageAndBackShowsHome()
+    {
+        QVERIFY(openProgram());
+        takeTheGift();
+        const auto pages = [&] { return m_program.evaluate(QStringLiteral("Navigator.router.pages().length")); };
+        const auto settled = [&] { return !m_program.pagesMoving(); };
+
+        for (const QString row : {QStringLiteral("系统公告"), QStringLiteral("会员中心"), QStringLiteral("地区列表")}) {
+            QVERIFY(click(QStringLiteral("菜单")));
+            QVERIFY2(waitForText(row), qPrintable(allTexts(root())));
+            QVERIFY(m_program.doubleClick(row));
+            // Both clicks are handled before the first page has finished coming in.
+            QVERIFY(QTest::qWaitFor([&] { return pages() && pages()->toInt() > 1 && settled(); }, 10000));
+            QVERIFY2(pages()->toInt() == 2, qPrintable(row + " opened " + pages()->toString() + " times"));
+            if (row != QStringLiteral("地区列表")) {
+                QVERIFY(m_program.runScript(QStringLiteral("Navigator.pop()")));
+                QVERIFY(QTest::qWaitFor([&] { return pages()->toInt() == 1 && settled(); }, 10000));
+            }
+        }
+
+        // The region list's own back control: the home page comes back whole.
+        QVERIFY2(waitForText(QStringLiteral("智能选择")), qPrintable(allTexts(root())));
+        QVERIFY(m_program.clickNamed(QStringLiteral("server-list-back")));
+        QVERIFY(QTest::qWaitFor([&] { return pages()->toInt() == 1 && settled(); }, 10000));
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         const auto buttons = itemsWithText(root(), QStringLiteral("连接"));
+                         return !buttons.isEmpty() && tavrel::test::ProgramWindow::opaque(buttons.first());
+                     },
+                     5000),
+                 qPrintable(allTexts(root())));
+        QVERIFY(itemsWithText(root(), QStringLiteral("智能选择")).isEmpty());
+    }
+
     void picksALineConnectsAndDisconnects()
     {
         // Signed in: the home page with its connect button.

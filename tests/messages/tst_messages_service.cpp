@@ -48,9 +48,11 @@ public:
     QCoro::Task<bool> launch(QUrl url) override
     {
         opened << url.toString();
-        co_return true;
+        co_return answer;
     }
     QStringList opened;
+    /// False: no browser took the address.
+    bool answer = true;
 };
 
 /// Stands where the root window's dialog host would: answers every dialog with `action`
@@ -405,16 +407,20 @@ private slots:
     {
         QTest::addColumn<QString>("url");
         QTest::addColumn<bool>("opened");
-        QTest::newRow("https") << "https://d.example/setup.exe" << true;
-        QTest::newRow("file") << "file:///C:/Windows/System32/calc.exe" << false;
-        QTest::newRow("custom scheme") << "ms-settings:windowsupdate" << false;
-        QTest::newRow("empty") << "" << false;
+        QTest::addColumn<bool>("browser");
+        QTest::newRow("https") << "https://d.example/setup.exe" << true << true;
+        QTest::newRow("https, no browser") << "https://d.example/setup.exe" << true << false;
+        QTest::newRow("file") << "file:///C:/Windows/System32/calc.exe" << false << true;
+        QTest::newRow("custom scheme") << "ms-settings:windowsupdate" << false << true;
+        QTest::newRow("empty") << "" << false << true;
     }
     void updateNowOpensOnlyWebAddresses()
     {
         QFETCH(QString, url);
         QFETCH(bool, opened);
+        QFETCH(bool, browser);
         auto c = makeContainer();
+        m_launcher->answer = browser;
         test::ToastRecorder toasts;
         FakeHost host(c->read(versionUpdateDialogPresenterProvider), QStringLiteral("update"));
         QObject page;
@@ -425,8 +431,10 @@ private slots:
         test::await(VersionUpdateDialog::show(c.get(), &page, info, {}));
         QTest::qWait(20);
         QCOMPARE(m_launcher->opened, opened ? QStringList{url} : QStringList());
-        QCOMPARE(toasts.errors(),
-                 !opened && !url.isEmpty() ? QStringList{platform::refusedUrlMessage()} : QStringList());
+        const QStringList told = !browser ? QStringList{QStringLiteral("无法打开页面")}
+            : !opened && !url.isEmpty()   ? QStringList{platform::refusedUrlMessage()}
+                                          : QStringList();
+        QCOMPARE(toasts.errors(), told);
         QVERIFY(!c->read(versionUpdateDialogVisibleProvider));
     }
 

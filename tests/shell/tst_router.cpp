@@ -6,6 +6,7 @@
 #include "app/core/router/app_router.h"
 #include "app/core/router/navigator.h"
 #include "app/core/router/router_a.h"
+#include "base/time/clock.h"
 
 using namespace tavrel;
 
@@ -38,10 +39,17 @@ struct Flags {
     }
 };
 
+/// What the routers of these cases time their click bursts with.
+FakeClock g_clock;
+
 RouterConfig faceBOver(const Flags& flags)
 {
-    return {"/", appRoutes(),
-            [&flags](const RouteLocation& l) { return appRedirect(flags.splash, flags.loggedIn, l.path); }, 5, true};
+    return {"/",
+            appRoutes(),
+            [&flags](const RouteLocation& l) { return appRedirect(flags.splash, flags.loggedIn, l.path); },
+            5,
+            true,
+            &g_clock};
 }
 
 QStringList locations(const Router& router)
@@ -336,6 +344,35 @@ private slots:
         QCOMPARE(reset.size(), 1);
     }
 
+    // A double click on a drawer row pushes once; the same push after the burst, or after its
+    // page was popped, is a new navigation, and a different page is never held back.
+    void aClickBurstPushesOnce()
+    {
+        FakeClock clock;
+        RouterConfig config{"/", appRoutes(), {}, 5, true, &clock};
+        Router router(std::move(config));
+        QSignalSpy pushed(&router, &Router::pushed);
+        int ignoredResults = 0;
+        const auto count = [&ignoredResults](QVariant r) { ignoredResults += r.isValid() ? 0 : 1; };
+
+        router.pushPage("ServerListPage", {}, count);
+        clock.advance(Millis(300));
+        router.pushPage("ServerListPage", {}, count);
+        router.push("/announcement");
+        clock.advance(Millis(200));
+        router.push("/announcement");
+        QCOMPARE(router.stack().size(), size_t(3));
+        QCOMPARE(pushed.size(), 2);
+        QCOMPARE(ignoredResults, 1); // the repeat's pusher hears at once that nothing opened
+
+        router.pop();
+        router.push("/announcement"); // popped: a new click
+        QCOMPARE(router.stack().size(), size_t(3));
+        clock.advance(Millis(Router::kBurstMs));
+        router.push("/announcement"); // long after: pushed again on purpose
+        QCOMPARE(router.stack().size(), size_t(4));
+    }
+
     void pagesWithoutAFileUseThePlaceholder()
     {
         std::vector<RouteDef> routes{{"/", "Home", "RouteErrorPage", {}, false, {}},
@@ -506,6 +543,7 @@ private slots:
         QVariantList answers; // outlives the router, which answers its pages as it goes
         Router router(faceBOver(flags));
         build(router, stack);
+        g_clock.advance(Millis(Router::kBurstMs)); // a navigation of its own, not a repeated click
         const quint64 bottomKey = router.stack().front().key;
         QSignalSpy pushed(&router, &Router::pushed);
         if (op == "push") router.push(location, {}, [&answers](QVariant r) { answers << r; });

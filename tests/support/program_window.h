@@ -311,6 +311,14 @@ public:
         return clickFirst([&] { return itemsWithText(text, partial); }, text);
     }
 
+    /// Clicks the first shown item with `text` twice in quick succession, as an impatient
+    /// user's double click: the second click lands where the first one did, whatever the first
+    /// one started.
+    bool doubleClick(const QString& text)
+    {
+        return clickFirst([&] { return itemsWithText(text); }, text, {}, 2);
+    }
+
     /// Clicks the last shown item with `text`: the one drawn on top, such as a dialog's button
     /// that repeats a label of the page under it.
     bool clickTopmost(const QString& text)
@@ -426,7 +434,7 @@ public:
 
 private:
     bool clickFirst(const std::function<QList<QQuickItem*>()>& find, const QString& what,
-                    const std::function<void()>& pressing = {})
+                    const std::function<void()>& pressing = {}, int clicks = 1)
     {
         QPointer<QQuickItem> item;
         QPointF centre, last(-1e9, -1e9);
@@ -471,9 +479,12 @@ private:
         const QPoint at = centre.toPoint();
         QTest::mouseMove(window(), at);
         if (pressing) pressing();
-        QTest::mousePress(window(), Qt::LeftButton, {}, at);
-        QTest::qWait(50);
-        QTest::mouseRelease(window(), Qt::LeftButton, {}, at);
+        for (int i = 0; i < clicks; ++i) {
+            if (i > 0) QTest::qWait(80);
+            QTest::mousePress(window(), Qt::LeftButton, {}, at);
+            QTest::qWait(50);
+            QTest::mouseRelease(window(), Qt::LeftButton, {}, at);
+        }
         return true;
     }
 

@@ -458,6 +458,49 @@ Item {
         QVERIFY2(warnings.messages.isEmpty(), qPrintable(warnings.messages.join('\n')));
     }
 
+    // Escape closes every bottom sheet and dialog as a tap beside it does.
+    void escapeClosesSheetsAndDialogs_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QVariantList>("args"); // what its show() takes
+        QTest::newRow("notice sheet") << "notice" << QVariantList{"<p>x</p>", "", "通知"};
+        QTest::newRow("theme sheet") << "themeSheet" << QVariantList{};
+        QTest::newRow("membership dialog") << "membership" << QVariantList{"需要会员", 100};
+    }
+    void escapeClosesSheetsAndDialogs()
+    {
+        QFETCH(QString, name);
+        QFETCH(QVariantList, args);
+        auto c = container(AppThemeMode::light);
+        test::QmlFixture qml(*c);
+        test::WarningCapture warnings;
+        QQuickItem* root = qml.loadSource(R"(
+import QtQuick
+import Tavrel.App
+Item {
+    NoticeDetailSheet { id: notice; objectName: "notice" }
+    ThemeSelectorSheet { id: themeSheet; objectName: "themeSheet" }
+    MembershipRequiredDialog { id: membership; objectName: "membership" }
+}
+)");
+        QVERIFY(root);
+        QVERIFY(QTest::qWaitForWindowExposed(&qml.window()));
+        qml.window().requestActivate();
+        QObject* shown = root->findChild<QObject*>(name);
+        QVERIFY(shown);
+        if (args.size() == 3)
+            QMetaObject::invokeMethod(shown, "show", Q_ARG(QVariant, args[0]), Q_ARG(QVariant, args[1]),
+                                      Q_ARG(QVariant, args[2]));
+        else if (args.size() == 2)
+            QMetaObject::invokeMethod(shown, "show", Q_ARG(QVariant, args[0]), Q_ARG(QVariant, args[1]));
+        else QMetaObject::invokeMethod(shown, "show");
+        QVERIFY(QTest::qWaitFor([&] { return shown->property("opened").toBool(); }, 2000));
+        QTest::qWait(50);
+        QTest::keyClick(&qml.window(), Qt::Key_Escape);
+        QVERIFY(QTest::qWaitFor([&] { return !shown->property("opened").toBool(); }, 2000));
+        QVERIFY2(warnings.messages.isEmpty(), qPrintable(warnings.messages.join('\n')));
+    }
+
     // A change of `shown` moves over 200 ms; a shown child's own height change applies at once.
     void animatedVisibilityAnimatesOnlyItsOwnChange()
     {

@@ -103,13 +103,21 @@ T.StackView {
     popEnter: revealed
     replaceExit: stayStill
 
+    // A page covered, or shown again, while its own entry was cut short (a second navigation
+    // inside the first one's transition) is put at rest first: never left faded out, shrunk or
+    // off to the side, which showed a black window whose invisible page still took clicks.
     Transition {
         id: stayStill
-        PauseAnimation { duration: view.forwardMs }
+        SequentialAnimation {
+            PropertyAction { properties: "opacity,scale"; value: 1 }
+            PropertyAction { properties: "x,y"; value: 0 }
+            PauseAnimation { duration: view.forwardMs }
+        }
     }
     Transition {
         id: revealed
-        PauseAnimation { duration: 0 }
+        PropertyAction { properties: "opacity,scale"; value: 1 }
+        PropertyAction { properties: "x,y"; value: 0 }
     }
 
     Transition {

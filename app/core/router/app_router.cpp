@@ -2,6 +2,7 @@
 
 #include "app/core/preferences/auth_service.h"
 #include "app/core/router/start_route.h"
+#include "base/time/clock.h"
 
 namespace tavrel {
 
@@ -148,12 +149,15 @@ const di::Provider<std::shared_ptr<Router>> appRouterProvider(
     [](di::Ref& ref) {
         std::shared_ptr<RouterNotifier> notifier = ref.watch(routerNotifierProvider);
         std::weak_ptr<RouterNotifier> weak = notifier;
-        RouterConfig config{QStringLiteral("/splash"), appRoutes(),
+        RouterConfig config{QStringLiteral("/splash"),
+                            appRoutes(),
                             [weak](const RouteLocation& location) -> std::optional<QString> {
                                 auto n = weak.lock();
                                 return n ? n->redirect(location) : std::nullopt;
                             },
-                            5, true};
+                            5,
+                            true,
+                            ref.read(clockProvider)};
         auto router = std::make_shared<Router>(std::move(config));
         QObject::connect(notifier.get(), &RouterNotifier::refreshRequested, router.get(), &Router::refresh);
         openStartRouteFromEnvironment(*router);

@@ -1,5 +1,7 @@
 #include "router.h"
 
+#include "base/time/clock.h"
+
 #include <QFile>
 #include <QUrl>
 #include <algorithm>
@@ -118,8 +120,26 @@ void Router::push(const QString& location, const QVariant& extra)
     push(location, extra, nullptr);
 }
 
+bool Router::repeatsLastPush(const QString& target) const
+{
+    const Clock& clock = m_config.clock ? *m_config.clock : Clock::system();
+    return !m_lastPush.target.isEmpty() && m_lastPush.target == target && m_stack.back().key == m_lastPush.key
+        && clock.monotonicMs() - m_lastPush.atMs < kBurstMs;
+}
+
+void Router::remember(const QString& target)
+{
+    const Clock& clock = m_config.clock ? *m_config.clock : Clock::system();
+    m_lastPush = LastPush{target, m_stack.back().key, clock.monotonicMs()};
+}
+
 void Router::push(const QString& location, const QVariant& extra, std::function<void(QVariant)> onResult)
 {
+    const QString target = QStringLiteral("route:") + location;
+    if (repeatsLastPush(target)) {
+        if (onResult) onResult({});
+        return;
+    }
     auto entry = makeEntry(location, extra, std::move(onResult));
     if (landOnExisting(location, entry.resolution)) {
         finish(entry, {});
@@ -131,14 +151,21 @@ void Router::push(const QString& location, const QVariant& extra, std::function<
         return;
     }
     m_stack.push_back(std::move(entry));
+    remember(target);
     emit pushed(describe(m_stack.back()));
     emit stackChanged();
 }
 
 void Router::pushPage(const QString& page, const QVariantMap& properties, std::function<void(QVariant)> onResult)
 {
+    const QString target = QStringLiteral("page:") + page;
+    if (repeatsLastPush(target)) {
+        if (onResult) onResult({});
+        return;
+    }
     PageEntry entry{++m_nextKey, m_stack.back().resolution, PlainPage{page, properties}, std::move(onResult)};
     m_stack.push_back(std::move(entry));
+    remember(target);
     emit pushed(describe(m_stack.back()));
     emit stackChanged();
 }

@@ -12,6 +12,8 @@
 
 namespace tavrel {
 
+class Clock;
+
 /// How a page of a custom-transition route enters (and, reversed, leaves).
 enum class TransitionType { slideFromRight, slideFromBottom, fadeIn, scaleIn };
 
@@ -59,6 +61,8 @@ struct RouterConfig {
     int redirectLimit = 5;
     /// Whether the error page shows the routing error's description.
     bool errorShowsDescription = true;
+    /// What the burst of repeated pushes is timed with; the system clock when none.
+    const Clock* clock = nullptr;
 };
 
 /// Where a navigation ends: a route (after every redirect) or an error.
@@ -105,6 +109,10 @@ public:
     static constexpr int kReverseMs = 250;
     /// The toolkit's standard page takes 300 ms both ways.
     static constexpr int kStandardMs = 300;
+    /// A push of the page that the last push put on top, asked again within this time while
+    /// that page is still on top, is a repeat of the same click burst (a double click on a row
+    /// that pushes or opens a window) and is ignored.
+    static constexpr qint64 kBurstMs = 1000;
 
     explicit Router(RouterConfig config, QObject* parent = nullptr);
     ~Router() override;
@@ -115,13 +123,14 @@ public:
     /// Replaces the whole stack with `location`.
     Q_INVOKABLE void go(const QString& location, const QVariant& extra = {});
     /// Adds `location` on top. When the redirect sends it to a location already on the stack,
-    /// the stack goes back to that page instead of showing it twice.
+    /// the stack goes back to that page instead of showing it twice. A repeat within the click
+    /// burst (kBurstMs) does nothing.
     Q_INVOKABLE void push(const QString& location, const QVariant& extra = {});
     /// Adds `location` on top; `onResult` gets what the page is popped with (nothing when the
     /// push lands on a page already on the stack).
     void push(const QString& location, const QVariant& extra, std::function<void(QVariant)> onResult);
     /// Adds the page `page` (its QML file name) with `properties` on top, as a plain page route;
-    /// `onResult` gets what the page is popped with.
+    /// `onResult` gets what the page is popped with. A repeat within the click burst does nothing.
     void pushPage(const QString& page, const QVariantMap& properties, std::function<void(QVariant)> onResult = {});
     /// Replaces the top page with `location`; a redirect to a page already below goes back to it.
     Q_INVOKABLE void replace(const QString& location, const QVariant& extra = {});
@@ -169,6 +178,18 @@ private:
     bool landOnExisting(const QString& asked, const RouteResolution& resolution);
     /// Makes `next` the stack and tells the view the least it must change.
     void restack(std::vector<PageEntry> next);
+    /// Whether pushing `target` now repeats the last push within its click burst; if not, the
+    /// caller's push becomes the last one once it is on top (remember()).
+    bool repeatsLastPush(const QString& target) const;
+    void remember(const QString& target);
+
+    /// The last push that put a page on top: what was asked, the page's key and when.
+    struct LastPush {
+        QString target;
+        quint64 key = 0;
+        qint64 atMs = 0;
+    };
+    LastPush m_lastPush;
 
     RouterConfig m_config;
     std::vector<PageEntry> m_stack;

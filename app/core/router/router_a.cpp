@@ -1,6 +1,7 @@
 #include "router_a.h"
 
 #include "app/core/router/start_route.h"
+#include "base/time/clock.h"
 
 namespace tavrel {
 
@@ -46,12 +47,15 @@ const di::Provider<std::shared_ptr<Router>> routerAProvider(
     [](di::Ref& ref) {
         std::shared_ptr<RouterNotifierA> notifier = ref.watch(routerNotifierAProvider);
         std::weak_ptr<RouterNotifierA> weak = notifier;
-        RouterConfig config{QStringLiteral("/splash"), routesA(),
+        RouterConfig config{QStringLiteral("/splash"),
+                            routesA(),
                             [weak](const RouteLocation& location) -> std::optional<QString> {
                                 auto n = weak.lock();
                                 return n ? n->redirect(location) : std::nullopt;
                             },
-                            5, false};
+                            5,
+                            false,
+                            ref.read(clockProvider)};
         auto router = std::make_shared<Router>(std::move(config));
         QObject::connect(notifier.get(), &RouterNotifierA::refreshRequested, router.get(), &Router::refresh);
         openStartRouteFromEnvironment(*router);

@@ -7,7 +7,8 @@ Item {
     id: flag
 
     property string isoCode: ""
-    readonly property string source: CountryFlags.source(isoCode.toUpperCase())
+    // The image; a list that looked it up once per region hands it over instead of the code.
+    property string source: CountryFlags.source(isoCode.toUpperCase())
 
     implicitWidth: 36
     implicitHeight: 24

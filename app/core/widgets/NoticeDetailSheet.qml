@@ -31,6 +31,12 @@ Item {
     anchors.fill: parent
     visible: opened
     z: 800
+    // Escape closes the sheet as a tap outside does; the barrier takes the hover, so no tooltip
+    // of the page beneath shows through.
+    focus: opened
+    onOpenedChanged: if (opened) forceActiveFocus()
+    Keys.onEscapePressed: close()
+    Keys.onBackPressed: close()
 
     Component {
         id: pageComponent
@@ -49,6 +55,7 @@ Item {
     }
     MouseArea {
         anchors.fill: parent
+        hoverEnabled: true
         onClicked: sheet.close()
     }
 

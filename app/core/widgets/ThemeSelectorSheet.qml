@@ -32,6 +32,12 @@ Item {
     anchors.fill: parent
     visible: opened
     z: 800
+    // Escape closes the sheet as a tap outside does; the barrier takes the hover, so no tooltip
+    // of the page beneath shows through.
+    focus: opened
+    onOpenedChanged: if (opened) forceActiveFocus()
+    Keys.onEscapePressed: close()
+    Keys.onBackPressed: close()
 
     ThemeSheetController {
         id: controller
@@ -43,6 +49,7 @@ Item {
     }
     MouseArea {
         anchors.fill: parent
+        hoverEnabled: true
         onClicked: sheet.close()
     }
 

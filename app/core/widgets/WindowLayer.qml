@@ -12,6 +12,10 @@ T.Popup {
 
     property bool shown: false
 
+    // Escape (or the back key) that nothing shown on the layer took: the owner closes what it
+    // shows, as a tap on its barrier would; an owner that must stay open ignores it.
+    signal escapePressed()
+
     parent: T.Overlay.overlay
     x: 0
     y: 0
@@ -22,6 +26,15 @@ T.Popup {
     dim: false
     focus: true
     closePolicy: T.Popup.NoAutoClose
-    background: null
+    // Takes the hover too: a tooltip of the page beneath never shows through the layer.
+    background: MouseArea {
+        hoverEnabled: true
+        acceptedButtons: Qt.NoButton
+    }
+    contentItem: FocusScope {
+        focus: true
+        Keys.onEscapePressed: layer.escapePressed()
+        Keys.onBackPressed: layer.escapePressed()
+    }
     visible: shown
 }

@@ -55,11 +55,17 @@ QString CountryFlags::alpha2(const QString& code) const
 
 QString CountryFlags::source(const QString& code) const
 {
+    if (const auto known = m_sources.constFind(code); known != m_sources.constEnd()) return *known;
     const QString two = alpha2(code);
-    if (two.isEmpty()) return {};
-    const QString path = m_flagDir + u'/' + two + QStringLiteral(".svg");
-    if (!QFileInfo::exists(path)) return {};
-    return QUrl::fromLocalFile(path).toString();
+    QString out;
+    if (!two.isEmpty()) {
+        const QString path = m_flagDir + u'/' + two + QStringLiteral(".svg");
+        if (QFileInfo::exists(path)) out = QUrl::fromLocalFile(path).toString();
+    }
+    // Codes come from the service: the memory of them stays bounded whatever it sends.
+    constexpr qsizetype kMaxRemembered = 4096;
+    if (m_sources.size() < kMaxRemembered) m_sources.insert(code, out);
+    return out;
 }
 
 } // namespace tavrel::widgets

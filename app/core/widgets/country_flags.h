@@ -34,6 +34,9 @@ private:
     QString m_flagDir;
     QHash<QString, QString> m_alpha3To2;
     QHash<QString, bool> m_alpha2;
+    /// What source() answered per code: a list of thousands of regions asks for few codes,
+    /// and each answer costs a look at the disk.
+    mutable QHash<QString, QString> m_sources;
 };
 
 } // namespace tavrel::widgets

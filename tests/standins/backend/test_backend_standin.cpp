@@ -734,6 +734,19 @@ private slots:
         QVERIFY(apiCall("GET", "/api/yk_login", {}, {}, "bind-device")["data"]["user"]["uid"] != uid);
     }
 
+    // The gift is offered only to who can claim it: not to a member (1001 holds a permanent
+    // platinum membership), and not twice.
+    void giftOnlyForUsersWithoutMembership()
+    {
+        const QByteArray member = tokenOf(login("13800138000", "123456"));
+        JSON_COMPARE(apiCall("GET", "/api/free_member_claim_status", {}, member)["data"]["can_claim"], false);
+        JSON_COMPARE(apiCall("POST", "/api/free_member_claim", json::object(), member)["data"]["claimed"], false);
+        const QByteArray plain = tokenOf(login("demo@tavrel.test", "demo1234"));
+        JSON_COMPARE(apiCall("GET", "/api/free_member_claim_status", {}, plain)["data"]["can_claim"], true);
+        JSON_COMPARE(apiCall("POST", "/api/free_member_claim", json::object(), plain)["data"]["claimed"], true);
+        JSON_COMPARE(apiCall("GET", "/api/free_member_claim_status", {}, plain)["data"]["can_claim"], false);
+    }
+
     void closedAccountIsGone()
     {
         const QByteArray first = signIn("demo@tavrel.test", "demo1234"),

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Tavrel.App
 
 // The bar of a hosted page: back, the title on one line, refresh; a divider below.
@@ -21,22 +20,16 @@ Rectangle {
         color: Theme.components.dividerColor
     }
 
-    ToolButton {
+    PageIconButton {
         id: backButton
         objectName: "hostedBack"
         anchors.left: parent.left
         anchors.leftMargin: 8
         anchors.verticalCenter: parent.verticalCenter
-        width: 36
-        height: 36
-        ToolTip.text: "返回"
-        ToolTip.visible: hovered
+        assetName: "assets/icons/arrow-back.svg"
+        iconSize: 18
+        tooltip: "返回"
         onClicked: bar.back()
-        contentItem: AppSvgIcon {
-            assetName: "assets/icons/arrow-back.svg"
-            size: 18
-            color: Theme.colors.onSurface
-        }
     }
 
     Text {
@@ -53,21 +46,15 @@ Rectangle {
         color: Theme.colors.onSurface
     }
 
-    ToolButton {
+    PageIconButton {
         id: refreshButton
         objectName: "hostedRefresh"
         anchors.right: parent.right
         anchors.rightMargin: 8
         anchors.verticalCenter: parent.verticalCenter
-        width: 36
-        height: 36
-        ToolTip.text: "刷新"
-        ToolTip.visible: hovered
+        assetName: "assets/icons/refresh.svg"
+        iconSize: 18
+        tooltip: "刷新"
         onClicked: bar.refresh()
-        contentItem: AppSvgIcon {
-            assetName: "assets/icons/refresh.svg"
-            size: 18
-            color: Theme.colors.onSurface
-        }
     }
 }

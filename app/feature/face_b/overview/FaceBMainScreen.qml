@@ -71,7 +71,7 @@ Item {
         property color subText: "gray"
         signal activated()
 
-        implicitHeight: 48
+        implicitHeight: 44
         opacity: tileEnabled ? 1 : 0.6
 
         Item {
@@ -212,11 +212,13 @@ Item {
                 }
             }
 
+            // Compact enough that at the window's 400 x 740 every row shows above the bottom
+            // block, with memberships and contact rows; a lower window scrolls the rows.
             ColumnLayout {
                 anchors.fill: parent
-                anchors.topMargin: 20
-                anchors.bottomMargin: 16
-                spacing: 12
+                anchors.topMargin: 16
+                anchors.bottomMargin: 12
+                spacing: 8
 
                 // Header: logo, who is signed in, chevron. A tap opens the account page.
                 Item {
@@ -317,11 +319,23 @@ Item {
 
                 Flickable {
                     id: scroller
+                    objectName: "drawer-rows"
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     contentHeight: groups.implicitHeight
                     clip: true
                     boundsBehavior: Flickable.StopAtBounds
+
+                    // The drawer keeps the wheel from its view: the rows are scrolled here, a
+                    // row's height per notch.
+                    WheelHandler {
+                        target: null
+                        onWheel: event => {
+                            const end = Math.max(0, scroller.contentHeight - scroller.height)
+                            const next = scroller.contentY - event.angleDelta.y / 120 * 44
+                            scroller.contentY = Math.max(0, Math.min(end, next))
+                        }
+                    }
 
                     Column {
                         id: groups
@@ -394,6 +408,7 @@ Item {
 
                 // Bottom block: contact rows, the version chip, logout.
                 DrawerContactInfo {
+                    objectName: "drawer-contacts"
                     Layout.fillWidth: true
                     Layout.leftMargin: 16
                     Layout.rightMargin: 16

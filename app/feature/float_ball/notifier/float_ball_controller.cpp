@@ -92,6 +92,16 @@ void FloatBallController::setBallHeight(double h)
     placeIfReady();
 }
 
+void FloatBallController::setKeepClear(const QRectF& rect)
+{
+    if (rect == m_geometry.keepClear) return;
+    m_geometry.keepClear = rect;
+    emit areaChanged();
+    // The page lays itself out after the ball has taken its place: an untouched ball still
+    // rests where it started, and that start is taken again.
+    if (m_placed && !m_touched && !m_tucked) setPosition(m_geometry.startPosition());
+}
+
 void FloatBallController::setUrl(const QString& url)
 {
     if (url == m_url) return;
@@ -170,6 +180,7 @@ void FloatBallController::scheduleAutoTuck()
 
 void FloatBallController::dragStarted()
 {
+    m_touched = true;
     cancelTuck();
     stopMotion();
     if (m_tucked) {
@@ -193,6 +204,7 @@ void FloatBallController::dragEnded()
 
 void FloatBallController::tapped()
 {
+    m_touched = true;
     if (m_tucked) {
         cancelTuck();
         setDock(m_dockSide, false);

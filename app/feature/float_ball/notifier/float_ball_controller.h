@@ -78,6 +78,8 @@ class FloatBallController : public QObject, public QQmlParserStatus {
     /// The ball's size (w, h).
     Q_PROPERTY(double ballWidth READ ballWidth WRITE setBallWidth NOTIFY areaChanged)
     Q_PROPERTY(double ballHeight READ ballHeight WRITE setBallHeight NOTIFY areaChanged)
+    /// What the ball's first position must not cover, in the area's coordinates.
+    Q_PROPERTY(QRectF keepClear READ keepClear WRITE setKeepClear NOTIFY areaChanged)
     /// The page a tap opens and how.
     Q_PROPERTY(QString url READ url WRITE setUrl NOTIFY linkChanged)
     Q_PROPERTY(QString openType READ openType WRITE setOpenType NOTIFY linkChanged)
@@ -108,6 +110,8 @@ public:
     void setBallWidth(double w);
     double ballHeight() const { return m_geometry.ballHeight; }
     void setBallHeight(double h);
+    QRectF keepClear() const { return m_geometry.keepClear; }
+    void setKeepClear(const QRectF& rect);
     QString url() const { return m_url; }
     void setUrl(const QString& url);
     QString openType() const { return m_openType; }
@@ -163,6 +167,8 @@ private:
     QString m_openType;
     QPointF m_position;
     bool m_placed = false;
+    /// Set by the first drag or tap: from then on the ball is where the user left it.
+    bool m_touched = false;
     bool m_tucked = false;
     FloatBallDockSide m_dockSide = FloatBallDockSide::right;
 };

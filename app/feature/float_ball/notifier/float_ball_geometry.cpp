@@ -21,7 +21,12 @@ QPointF FloatBallGeometry::clamp(QPointF position) const
 
 QPointF FloatBallGeometry::startPosition() const
 {
-    return clamp({areaWidth - kEdgeGap - ballWidth, areaHeight - kStartBottomGap - ballHeight});
+    const QPointF corner = clamp({areaWidth - kEdgeGap - ballWidth, areaHeight - kStartBottomGap - ballHeight});
+    if (keepClear.isEmpty() || !QRectF(corner, QSizeF(ballWidth, ballHeight)).intersects(keepClear)) return corner;
+    constexpr double kGap = 8;
+    if (const double below = keepClear.bottom() + kGap; below <= maxY()) return {corner.x(), below};
+    if (const double above = keepClear.top() - kGap - ballHeight; above >= minY()) return {corner.x(), above};
+    return corner;
 }
 
 QPointF FloatBallGeometry::edgeOffset(FloatBallDockSide side, double y, bool tucked) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointF>
+#include <QRectF>
 #include <functional>
 #include <memory>
 
@@ -27,6 +28,9 @@ struct FloatBallGeometry {
     double areaHeight = 0;
     double ballWidth = 0;
     double ballHeight = 0;
+    /// What the first position must not cover (the connect button with the figures under it);
+    /// empty for nothing.
+    QRectF keepClear;
 
     double minY() const { return kVerticalMargin; }
     double maxY() const;
@@ -34,7 +38,8 @@ struct FloatBallGeometry {
     double maxX() const;
     /// `position` with x and y each clamped into its range.
     QPointF clamp(QPointF position) const;
-    /// The first position: near the bottom-right corner.
+    /// The first position: near the bottom-right corner; moved just below what it must keep
+    /// clear of, or else just above it, when it would cover it and the range allows.
     QPointF startPosition() const;
     /// The resting place on `side` at height `y` (clamped). A tucked ball lies mostly beyond
     /// the edge, and that x is deliberately not clamped.

@@ -12,8 +12,11 @@ Item {
     property bool closable: true
     property int ballWidth: 64
     property int ballHeight: 64
+    // What the first position must not cover.
+    property rect keepClear
 
     FloatBallController {
+        keepClear: root.keepClear
         id: ball
         areaWidth: root.width
         areaHeight: root.height

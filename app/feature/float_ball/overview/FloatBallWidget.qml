@@ -8,6 +8,8 @@ Item {
     id: widget
 
     anchors.fill: parent
+    // What the ball's first position must not cover, in this layer's coordinates.
+    property rect keepClear
 
     FloatBallWidgetModel {
         id: ballModel
@@ -26,6 +28,7 @@ Item {
             closable: ballModel.closable
             ballWidth: ballModel.ballWidth
             ballHeight: ballModel.ballHeight
+            keepClear: widget.keepClear
         }
     }
 }

@@ -1,5 +1,7 @@
 #include "home_texts.h"
 
+#include <algorithm>
+
 namespace tavrel::home {
 
 QString resolveGroupName(const node::Region& region, const std::optional<QString>& lineId)
@@ -10,6 +12,30 @@ QString resolveGroupName(const node::Region& region, const std::optional<QString
             if (line.lineId == *lineId) return line.name;
     }
     return region.lines.front().name;
+}
+
+std::optional<node::Region> withLoadedLines(const std::optional<node::Region>& region,
+                                            const std::optional<QString>& selectedLineId,
+                                            const std::vector<node::Region>& loaded)
+{
+    if (!region || !region->lines.empty() || !selectedLineId || selectedLineId->isEmpty()) return region;
+    const auto holds = [&](const node::Region& r) {
+        return std::any_of(r.lines.begin(), r.lines.end(),
+                           [&](const node::Line& l) { return l.lineId == *selectedLineId; });
+    };
+    const node::Region* found = nullptr;
+    for (const node::Region& r : loaded) {
+        if (!holds(r)) continue;
+        if (r.isoCode == region->isoCode) {
+            found = &r;
+            break;
+        }
+        if (!found) found = &r;
+    }
+    if (!found) return region;
+    node::Region out = *region;
+    out.lines = found->lines;
+    return out;
 }
 
 QString buildRegionText(bool isAuto, const std::optional<QString>& selectedLineId,

@@ -18,6 +18,14 @@ QString resolveGroupName(const node::Region& region, const std::optional<QString
 
 /// The header's region text: "智能选择" in automatic mode, "未选择地区" with no region, else the
 /// country name, followed by " · " and the line name when there is one.
+/// The chosen region with its lines: a region restored from the preferences after a restart
+/// carries no lines, so its line name is taken from the loaded region list (the region there
+/// that holds the chosen line, of the same code first). Unchanged when it has lines already or
+/// the list holds none of them.
+std::optional<node::Region> withLoadedLines(const std::optional<node::Region>& region,
+                                            const std::optional<QString>& selectedLineId,
+                                            const std::vector<node::Region>& loaded);
+
 QString buildRegionText(bool isAuto, const std::optional<QString>& selectedLineId,
                         const std::optional<node::Region>& region);
 

@@ -4,6 +4,7 @@
 #include "app/core/qml/qml_scope.h"
 #include "app/core/vpn/vpn_persistence_service.h"
 #include "app/feature/home/model/home_texts.h"
+#include "app/feature/node/notifier/node_notifier.h"
 #include "base/logging/logger.h"
 
 namespace tavrel::home {
@@ -27,6 +28,8 @@ void HomeHeaderModel::componentComplete()
             c.listen(vpn::selectedLineIdProvider, std::function<void(const std::optional<QString>&)>(refresh)));
         m_subscriptions.push_back(
             c.listen(vpn::outboundModeNotifierProvider, std::function<void(const vpn::OutboundMode&)>(refresh)));
+        m_subscriptions.push_back(
+            c.listen(node::nodeNotifierProvider, std::function<void(const node::NodeState&)>(refresh)));
     } catch (...) {
         logging::Logger::app().error(QStringLiteral("home header: selection unavailable"),
                                      describeError(std::current_exception()));
@@ -42,8 +45,12 @@ void HomeHeaderModel::update()
     try {
         const auto info = c.read(appInfoProvider).valueOrNull();
         name = info ? info->name : QString();
-        region = buildRegionText(c.read(vpn::isAutoConnectModeProvider), c.read(vpn::selectedLineIdProvider),
-                                 c.read(vpn::selectedRegionProvider));
+        const auto lineId = c.read(vpn::selectedLineIdProvider);
+        const node::NodeState nodes = c.read(node::nodeNotifierProvider);
+        const auto* loaded = std::get_if<node::NodeStateSuccess>(nodes.get());
+        region = buildRegionText(c.read(vpn::isAutoConnectModeProvider), lineId,
+                                 withLoadedLines(c.read(vpn::selectedRegionProvider), lineId,
+                                                 loaded ? loaded->regions : std::vector<node::Region>{}));
         mode = outboundModeText(c.read(vpn::outboundModeNotifierProvider));
     } catch (...) {
         logging::Logger::app().error(QStringLiteral("home header: selection unavailable"),

@@ -8,6 +8,9 @@ Rectangle {
 
     property string icon: ""
     property string tooltip: ""
+    // Set by a click, cleared when the pointer leaves: the drawer or page the click opened is
+    // not covered by the tooltip.
+    property bool tipSpent: false
 
     signal clicked()
 
@@ -33,10 +36,14 @@ Rectangle {
         anchors.fill: parent
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
-        onClicked: iconButton.clicked()
+        onContainsMouseChanged: if (!containsMouse) iconButton.tipSpent = false
+        onClicked: {
+            iconButton.tipSpent = true
+            iconButton.clicked()
+        }
     }
 
-    ToolTip.visible: area.containsMouse && tooltip.length > 0
+    ToolTip.visible: area.containsMouse && tooltip.length > 0 && !tipSpent
     ToolTip.text: tooltip
     ToolTip.delay: 500
 }

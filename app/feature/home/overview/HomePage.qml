@@ -167,5 +167,9 @@ Rectangle {
     // opened over it (those start at z 800), so it never takes their taps.
     FloatBallWidget {
         z: 700
+        // The connect button with the figures under it, also before they show: the ball never
+        // starts over the delay tile.
+        // (The button, the gap and a row of figures: 200 + 20 + 64, with 8 around.)
+        keepClear: Qt.rect(middle.x + 20, middle.y + (middle.height - 284) / 2 - 8, middle.width - 40, 284 + 16)
     }
 }

@@ -31,6 +31,7 @@ Item {
     WindowLayer {
         shown: dialog.opened
         z: 850
+        onEscapePressed: dialog.close()
 
         Item {
             anchors.fill: parent

@@ -7,7 +7,8 @@
 #include "app/core/qml/qml_scope.h"
 #include "app/core/vpn/vpn_connection_notifier.h"
 #include "app/core/vpn/vpn_persistence_service.h"
-#include "app/feature/node/notifier/node_notifier.h"
+#include "app/core/api/http_types.h"
+#include "app/core/widgets/country_flags.h"
 
 namespace tavrel::node {
 
@@ -62,6 +63,114 @@ QString regionSubtitle(const SectionRegion& entry)
     if (entry.lines.size() == 1) return entry.lines.front().name;
     return QString::number(entry.lines.size()) + QStringLiteral(" 条线路可选");
 }
+
+QString regionListFailureText(const api::ResponseFailure& failure)
+{
+    const auto* transport = std::get_if<api::DioErrorFailure>(&failure.variant());
+    if (transport && transport->error.cause.type == api::FailureCause::Type::tooLarge)
+        return QStringLiteral("地区列表过大（超过 %1 MiB），客户端无法加载").arg(api::kApiBodyLimit / (1024 * 1024));
+    return QStringLiteral("请检查网络连接后重试");
+}
+
+// ---------------------------------------------------------------------------------------------
+
+int ServerListRows::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QHash<int, QByteArray> ServerListRows::roleNames() const
+{
+    return {{KindRole, "kind"},
+            {KeyRole, "key"},
+            {TitleRole, "title"},
+            {SubtitleRole, "subtitle"},
+            {FlagRole, "flag"},
+            {LineIdRole, "lineId"},
+            {LineColorRole, "lineColor"},
+            {CompactRole, "compact"},
+            {LastRole, "last"},
+            {SelectedRole, "selected"},
+            {CardSelectedRole, "cardSelected"}};
+}
+
+void ServerListRows::reset(const std::vector<ServerSection>* sections)
+{
+    beginResetModel();
+    m_sections = sections;
+    m_rows.clear();
+    m_headers.clear();
+    if (sections) {
+        const auto* flags = widgets::CountryFlags::create(nullptr, nullptr);
+        m_headers.resize(sections->size());
+        for (int s = 0; s < int(sections->size()); ++s) {
+            const ServerSection& section = (*sections)[s];
+            m_rows.push_back(Row{Row::Kind::section, s, 0, 0, false});
+            m_headers[s].reserve(section.regions.size());
+            for (int r = 0; r < int(section.regions.size()); ++r) {
+                const SectionRegion& entry = section.regions[r];
+                m_headers[s].emplace_back(flags->source(entry.region.isoCode.toUpper()), regionSubtitle(entry));
+                const int lines = int(entry.lines.size());
+                m_rows.push_back(Row{Row::Kind::header, s, r, 0, lines <= 1});
+                if (lines > 1)
+                    for (int l = 0; l < lines; ++l) m_rows.push_back(Row{Row::Kind::line, s, r, l, l == lines - 1});
+            }
+        }
+    }
+    endResetModel();
+}
+
+void ServerListRows::setSelection(bool isAuto, std::optional<QString> lineId)
+{
+    m_isAuto = isAuto;
+    m_lineId = std::move(lineId);
+    if (!m_rows.empty()) emit dataChanged(index(0), index(int(m_rows.size()) - 1), {SelectedRole, CardSelectedRole});
+}
+
+QVariant ServerListRows::data(const QModelIndex& index, int role) const
+{
+    if (!m_sections || !index.isValid() || index.row() >= int(m_rows.size())) return {};
+    const Row& row = m_rows[size_t(index.row())];
+    const ServerSection& section = (*m_sections)[size_t(row.section)];
+    if (row.kind == Row::Kind::section) {
+        // Every role has a value of its type: the view's rows take each as they are reused.
+        switch (role) {
+        case KindRole: return QStringLiteral("section");
+        case TitleRole: return section.title;
+        case KeyRole:
+        case SubtitleRole:
+        case FlagRole:
+        case LineIdRole: return QString();
+        case LineColorRole: return QColor(Qt::transparent);
+        case CompactRole:
+        case LastRole:
+        case SelectedRole:
+        case CardSelectedRole: return false;
+        default: return {};
+        }
+    }
+    const SectionRegion& entry = section.regions[size_t(row.region)];
+    const Line* line = entry.lines.empty() ? nullptr : &entry.lines[size_t(row.line)];
+    const bool header = row.kind == Row::Kind::header;
+    switch (role) {
+    case KindRole: return header ? QStringLiteral("header") : QStringLiteral("line");
+    case KeyRole: return QString::number(row.section) + u'/' + QString::number(row.region);
+    case TitleRole: return header ? entry.region.countryName : line->name;
+    case SubtitleRole: return header ? m_headers[size_t(row.section)][size_t(row.region)].second : QString();
+    case FlagRole: return header ? m_headers[size_t(row.section)][size_t(row.region)].first : QString();
+    case LineIdRole: return line && (!header || entry.lines.size() == 1) ? line->lineId : QString();
+    case LineColorRole: return line ? lineGroupColor(line->group) : QColor(Qt::transparent);
+    case CompactRole: return entry.lines.size() == 1;
+    case LastRole: return row.last;
+    case SelectedRole: return line && (!header || entry.lines.size() == 1) && selected(line->lineId);
+    case CardSelectedRole:
+        return std::any_of(entry.lines.begin(), entry.lines.end(),
+                           [this](const Line& l) { return selected(l.lineId); });
+    default: return {};
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
 
 QCoro::Task<> _applySelection(QPointer<di::Container> container, ServerChoice choice)
 {
@@ -148,20 +257,27 @@ void ServerListController::update()
                               },
                               [](const NodeStateError&) { return QStringLiteral("error"); }},
                    *state);
-    // A reload keeps the rows it had (hidden behind the loading view), so the same list coming
-    // back changes nothing.
-    std::vector<ServerSection> sections;
-    if (const auto* success = std::get_if<NodeStateSuccess>(state.get()))
-        sections = groupServerSections(success->regions);
-    else if (std::holds_alternative<NodeStateLoading>(*state)) sections = m_sections;
-    // One choice notifies up to three providers; each part goes out once, and only when it
-    // really changed, so the page does not rebuild its rows for nothing.
-    if (sections != m_sections) {
-        m_sections = std::move(sections);
-        emit sectionsChanged();
+    // The list is grouped again only when the region list itself changed (a choice notifies up
+    // to three providers, and a list of thousands of regions is not grouped for each). A reload
+    // keeps the rows it had (hidden behind the loading view), so the same list coming back
+    // changes nothing.
+    if (state != m_grouped) {
+        m_grouped = state;
+        std::vector<ServerSection> sections;
+        if (const auto* success = std::get_if<NodeStateSuccess>(state.get()))
+            sections = groupServerSections(success->regions);
+        else if (std::holds_alternative<NodeStateLoading>(*state)) sections = m_sections;
+        if (sections != m_sections) {
+            m_sections = std::move(sections);
+            m_rows.reset(&m_sections);
+            emit sectionsChanged();
+        }
     }
-    if (view != m_view) {
+    const auto* failed = std::get_if<NodeStateError>(state.get());
+    const QString errorText = failed ? regionListFailureText(failed->failure) : QString();
+    if (view != m_view || errorText != m_errorText) {
         m_view = view;
+        m_errorText = errorText;
         emit viewChanged();
     }
     // In automatic mode the stored line marks nothing, so it is not a change of its own.
@@ -172,7 +288,10 @@ void ServerListController::update()
         isAuto != m_isAuto || marked(isAuto, selectedLineId) != marked(m_isAuto, m_selectedLineId);
     m_isAuto = isAuto;
     m_selectedLineId = selectedLineId;
-    if (selectionMoved) emit selectionChanged();
+    if (selectionMoved) {
+        m_rows.setSelection(m_isAuto, m_selectedLineId);
+        emit selectionChanged();
+    }
 }
 
 QString ServerListController::view() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractListModel>
 #include <QColor>
 #include <QObject>
 #include <QPointer>
@@ -15,6 +16,7 @@
 
 #include "base/di/container.h"
 #include "app/core/node/node_models.h"
+#include "app/feature/node/notifier/node_notifier.h"
 
 namespace tavrel::node {
 
@@ -54,6 +56,60 @@ bool isLineSelected(bool isAuto, const std::optional<QString>& selectedLineId, c
 /// " 条线路可选" after the count for an open card, the line's name for a compact one.
 QString regionSubtitle(const SectionRegion& entry);
 
+/// The text under "加载失败" for a failed region list: an answer refused as larger than the
+/// client takes says so; any other failure asks to check the network.
+QString regionListFailureText(const api::ResponseFailure& failure);
+
+/// The grouped region list as the page's list view shows it, one row per section title, card
+/// header and line of an open card, so that only the rows in view are ever made. What a row
+/// shows is worked out once per list (flags, subtitles, colours); a change of the choice only
+/// tells the view that the marks changed.
+class ServerListRows : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role {
+        KindRole = Qt::UserRole + 1, ///< "section", "header" or "line"
+        KeyRole, ///< the card's region key ("section/region"), as chooseLine() takes it
+        TitleRole, ///< section title, region name or line name
+        SubtitleRole, ///< a header's subtitle
+        FlagRole, ///< a header's flag image, empty for the neutral tile
+        LineIdRole, ///< a line's id; a compact header's one line
+        LineColorRole, ///< a line's group colour
+        CompactRole, ///< a header of a card with one line
+        LastRole, ///< the card's last row (its bottom edge)
+        SelectedRole, ///< the line (or a compact header's line) is the chosen one
+        CardSelectedRole, ///< one of the card's lines is the chosen one
+    };
+
+    explicit ServerListRows(QObject* parent = nullptr) : QAbstractListModel(parent) { }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    /// Lays out the rows of `sections` (kept by the caller for as long as the rows show).
+    void reset(const std::vector<ServerSection>* sections);
+    /// The chosen line changed: the marks of the rows in view are drawn again.
+    void setSelection(bool isAuto, std::optional<QString> lineId);
+
+private:
+    struct Row {
+        enum class Kind { section, header, line } kind;
+        int section = 0;
+        int region = 0;
+        int line = 0;
+        bool last = false;
+    };
+    bool selected(const QString& lineId) const { return isLineSelected(m_isAuto, m_lineId, lineId); }
+
+    const std::vector<ServerSection>* m_sections = nullptr;
+    std::vector<Row> m_rows;
+    /// Per region of a section: flag and subtitle, made once per list.
+    std::vector<std::vector<std::pair<QString, QString>>> m_headers;
+    bool m_isAuto = true;
+    std::optional<QString> m_lineId;
+};
+
 /// A choice on the page: automatic selection, or one line of one region.
 struct ServerChoice {
     bool isAuto = true;
@@ -90,6 +146,10 @@ class ServerListController : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QVariantMap selectedRegions READ selectedRegions NOTIFY selectionChanged)
     /// The line ids marked selected, each mapped to true.
     Q_PROPERTY(QVariantMap selectedLines READ selectedLines NOTIFY selectionChanged)
+    /// The list's rows for the page's list view (ServerListRows).
+    Q_PROPERTY(QAbstractItemModel* rows READ rows CONSTANT)
+    /// The error view's text: why the list could not be loaded.
+    Q_PROPERTY(QString errorText READ errorText NOTIFY viewChanged)
     /// Set by the page from the theme; picks the accent.
     Q_PROPERTY(bool dark READ dark WRITE setDark NOTIFY darkChanged)
     /// The colour that marks what is selected.
@@ -103,6 +163,8 @@ public:
     bool autoSelected() const { return m_isAuto; }
     QVariantMap selectedRegions() const;
     QVariantMap selectedLines() const;
+    QAbstractItemModel* rows() { return &m_rows; }
+    QString errorText() const { return m_errorText; }
     bool dark() const { return m_dark; }
     void setDark(bool dark);
     QColor accent() const { return commercialAccent(m_dark); }
@@ -141,7 +203,11 @@ private:
     di::Subscription m_auto;
     di::Subscription m_line;
     std::vector<ServerSection> m_sections;
+    ServerListRows m_rows;
+    /// The region-list state the sections were last grouped from.
+    NodeState m_grouped;
     QString m_view = QStringLiteral("loading");
+    QString m_errorText;
     bool m_isAuto = true;
     std::optional<QString> m_selectedLineId;
     bool m_dark = false;

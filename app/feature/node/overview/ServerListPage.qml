@@ -23,7 +23,9 @@ Rectangle {
         onCloseRequested: result => Navigator.pop(result)
     }
 
-    StackView.onDeactivating: controller.detach()
+    // Gone from the stack: a choice that completes later closes nothing. (Covered is not gone:
+    // shown again, the page still closes itself after a choice.)
+    StackView.onRemoved: controller.detach()
     // After the first frame: load only a list that was never loaded.
     Timer {
         interval: 0
@@ -63,17 +65,15 @@ Rectangle {
         width: parent.width
         height: 56
 
-        ToolButton {
+        PageIconButton {
             objectName: "server-list-back"
             anchors.left: parent.left
-            anchors.leftMargin: 4
+            anchors.leftMargin: 8
             anchors.verticalCenter: parent.verticalCenter
+            assetName: "assets/icons/arrow-back.svg"
+            color: page.textColor
+            tooltip: "返回"
             onClicked: Navigator.pop()
-            contentItem: AppSvgIcon {
-                assetName: "assets/icons/arrow-back.svg"
-                size: 22
-                color: page.textColor
-            }
         }
         Text {
             anchors.centerIn: parent
@@ -82,19 +82,15 @@ Rectangle {
             font.weight: Font.Bold
             color: page.textColor
         }
-        ToolButton {
+        PageIconButton {
             objectName: "server-list-refresh"
             anchors.right: parent.right
-            anchors.rightMargin: 4
+            anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
-            ToolTip.text: "刷新"
-            ToolTip.visible: hovered
+            assetName: "assets/icons/refresh.svg"
+            color: page.textColor
+            tooltip: "刷新"
             onClicked: controller.refresh()
-            contentItem: AppSvgIcon {
-                assetName: "assets/icons/refresh.svg"
-                size: 22
-                color: page.textColor
-            }
         }
     }
 
@@ -158,7 +154,7 @@ Rectangle {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.WordWrap
-                    text: controller.view === "error" ? "请检查网络连接后重试" : "请稍后刷新地区列表"
+                    text: controller.view === "error" ? controller.errorText : "请稍后刷新地区列表"
                     font.pixelSize: 13
                     color: page.subText
                 }

@@ -28,12 +28,15 @@ QString css(const QColor& c)
         : QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
 }
 
-// The URL launcher's answer does not matter here: a failed launch is not reported.
-QCoro::Task<> launchQuietly(std::shared_ptr<platform::UrlLauncher> launcher, QUrl url)
+// A download address that no browser took is said, as every page that opens one says it: the
+// user would otherwise press "立即更新" and see nothing happen.
+QCoro::Task<> launchOrTell(std::shared_ptr<platform::UrlLauncher> launcher, QUrl url)
 {
+    bool opened = false;
     try {
-        co_await platform::launchWebUrl(std::move(launcher), std::move(url));
+        opened = co_await platform::launchWebUrl(std::move(launcher), std::move(url));
     } catch (...) { }
+    if (!opened) Toast::error(QStringLiteral("无法打开页面"));
 }
 
 } // namespace
@@ -154,7 +157,7 @@ void VersionUpdateDialogPresenter::openDownload(const QString& address)
         return;
     }
     if (!m_container) return;
-    launchQuietly(m_container->read(platform::urlLauncherProvider), url);
+    launchOrTell(m_container->read(platform::urlLauncherProvider), url);
 }
 
 void VersionUpdateDialogPresenter::attachHost(QObject* host)

@@ -12,8 +12,8 @@
 namespace tavrel::vip {
 
 namespace {
-const QString kMailHint = QStringLiteral("点击发送邮件 · 长按或点 复制");
-const QString kWebHint = QStringLiteral("点击访问 · 长按或点 复制");
+const QString kMailHint = QStringLiteral("点击发送邮件 · 长按或点复制按钮复制");
+const QString kWebHint = QStringLiteral("点击访问 · 长按或点复制按钮复制");
 constexpr int kDomainDisplayLength = 24;
 } // namespace
 
