@@ -225,9 +225,19 @@ private slots:
         QVERIFY(echo && *echo);
         QVERIFY(QTest::qWaitFor([&] { return stats && stats->uplinkTotal > 0 && stats->downlinkTotal > 0; }, 5000));
 
-        // The delay test ran against the engine's selector group.
-        QVERIFY(QTest::qWaitFor(
-            [&] { return logs.messages("ActiveProxyNotifier").contains("testing group: [select]"); }, 10000));
+        // The delay test ran, once the engine listed its groups, on the active item "auto" (the
+        // group the engine makes over the nodes), and its measurement reached that item.
+        QVERIFY(QTest::qWaitFor([&] { return logs.messages("ActiveProxyNotifier").contains("testing group: [auto]"); },
+                                10000));
+        di::Subscription delays = s->c->listen(
+            engine::activeProxyNotifierProvider, [](const AsyncValue<engine::ProxyItemEntity>&) {}, true);
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         const auto item = s->c->read(engine::activeProxyNotifierProvider).valueOrNull();
+                         return item && item->tag == QStringLiteral("auto") && item->urlTestDelay != 0;
+                     },
+                     10000),
+                 "no delay reached the active item");
 
         // Disconnect: the stop report, the facts cleared, the client direct again.
         test::await(s->vpn()->disconnect(), 15000);
@@ -262,6 +272,37 @@ private slots:
         QVERIFY2(QTest::qWaitFor([&] { return s->state().is<State::Connected>(); }, 15000),
                  qPrintable(s->state().toString()));
         QVERIFY(s->c->read(api::httpClientProvider)->usesLocalProxy());
+    }
+
+    // The helper is killed while connected: within a few seconds the client stops the engine,
+    // reports the session ended, goes direct and shows the error, which the notice explains.
+    void aKilledHelperIsNoticed()
+    {
+        auto s = session(7);
+        chooseRegion(*s);
+        m_backend.reset();
+        test::await(s->vpn()->connect(), 30000);
+        QVERIFY2(QTest::qWaitFor([&] { return s->state().is<State::Connected>(); }, 15000),
+                 qPrintable(s->state().toString()));
+        QVERIFY(QTest::qWaitFor([&] { return s->store->get("vpn_connect_id").has_value(); }, 5000));
+        const auto pid = m_platform.findTcpListenerProcess(m_helperPort);
+        QVERIFY(pid != 0 && pid != host::kUnknownListenerProcess);
+        QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+
+        QVERIFY2(QTest::qWaitFor([&] { return s->state().is<State::Error>(); }, 10000),
+                 qPrintable(s->state().toString()));
+        QCOMPARE(s->state(), State(State::Error{VpnConnectionNotifier::helperLostMessage()}));
+        QVERIFY(!portOpen(13334));
+        QVERIFY(!s->c->read(api::httpClientProvider)->usesLocalProxy());
+        QVERIFY(QTest::qWaitFor([&] { return m_backend.count("/api/stop_connect") == 1; }, 5000));
+        const auto message = desktop::desktopConnectionErrorMessage(s->state());
+        QVERIFY(message);
+        QCOMPARE(desktop::desktopConnectionErrorTextKey(*message), QStringLiteral("desktopConnectionError.unknown"));
+        // The next connect starts the helper again.
+        s->vpn()->_clearOverride();
+        test::await(s->vpn()->connect(), 30000);
+        QVERIFY2(QTest::qWaitFor([&] { return s->state().is<State::Connected>(); }, 15000),
+                 qPrintable(s->state().toString()));
     }
 
     // Whoever listens on the helper's port without being the helper hears nothing from the
