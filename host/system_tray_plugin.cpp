@@ -94,6 +94,8 @@ void SystemTrayPlugin::handle(const QString& method, const QVariant& arguments,
     } else if (method == QLatin1String("popUpContextMenu")) {
         if (!m_menu) return reply(vespral::MethodReply::error("noMenu", "no context menu was set"));
         m_menu->popup(QCursor::pos());
+    } else if (method == QLatin1String("isAvailable")) {
+        return reply(vespral::MethodReply::success(QSystemTrayIcon::isSystemTrayAvailable()));
     } else if (method == QLatin1String("destroy")) {
         if (m_icon) m_icon->hide();
         m_icon.reset();

@@ -14,17 +14,37 @@ bool g_classRegistered = false;
 int g_liveWindows = 0;
 } // namespace
 
-/// Receives the window's events, as a window procedure would.
+/// Receives the window's events, as a window procedure would. The window is recognised by its
+/// address and by what it still is: its last events arrive from inside its destructor, when it
+/// is no longer a QQuickWindow, and reading the guarded pointer then would be a bad downcast.
+/// From the moment its deletion is under way nothing is handed on.
 class Win32Window::Procedure : public QObject {
 public:
     explicit Procedure(Win32Window* owner) : m_owner(owner) { }
+    void watch(QObject* window)
+    {
+        m_window = window;
+        m_dying = false;
+    }
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        return watched == m_owner->m_window && m_owner->HandleMessage(event);
+        if (!m_window || watched != m_window || m_dying) return false;
+        // qobject_cast asks the object itself, which is safe while it is being destroyed.
+        if (!qobject_cast<QQuickWindow*>(watched)) {
+            m_dying = true;
+            return false;
+        }
+        if (event->type() == QEvent::DeferredDelete) {
+            m_dying = true;
+            return false;
+        }
+        return m_owner->HandleMessage(event);
     }
 
 private:
     Win32Window* m_owner;
+    const QObject* m_window = nullptr;
+    bool m_dying = false;
 };
 
 Win32Window::Win32Window(HostPlatform& platform) : m_platform(&platform), m_procedure(std::make_unique<Procedure>(this))
@@ -57,6 +77,7 @@ bool Win32Window::CreateTopLevel(const QString& title, QPoint origin, QPoint siz
     window->setTitle(title);
     window->setGeometry(origin.x(), origin.y(), size.x(), size.y());
     window->setColor(Qt::transparent);
+    m_procedure->watch(window);
     window->installEventFilter(m_procedure.get());
     QObject::connect(window, &QObject::destroyed, m_procedure.get(), [this]() { onDestroyed(); });
     m_window = window;
@@ -70,6 +91,7 @@ void Win32Window::DestroyTopLevel()
     if (m_window) {
         QQuickWindow* window = m_window.data();
         m_window = nullptr;
+        m_procedure->watch(nullptr);
         window->removeEventFilter(m_procedure.get());
         QObject::disconnect(window, nullptr, m_procedure.get(), nullptr);
         delete window;
@@ -100,6 +122,7 @@ QRect Win32Window::ClientArea() const
 
 void Win32Window::onDestroyed()
 {
+    m_procedure->watch(nullptr);
     m_window = nullptr;
     DestroyTopLevel();
     if (m_quitOnDestroy) QCoreApplication::exit(0);

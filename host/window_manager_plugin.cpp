@@ -93,6 +93,8 @@ void WindowManagerPlugin::handle(const QString& method, const QVariant& argument
         window->requestActivate();
     } else if (method == QLatin1String("hide")) {
         window->hide();
+    } else if (method == QLatin1String("minimize")) {
+        window->showMinimized();
     } else if (method == QLatin1String("isVisible")) {
         return reply(vespral::MethodReply::success(window->isVisible()));
     } else if (method == QLatin1String("setPreventClose")) {

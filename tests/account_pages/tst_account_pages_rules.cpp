@@ -8,6 +8,7 @@
 #include "app/feature/account/model/my_account_page_rules.h"
 #include "app/feature/account/notifier/account_closing_controllers.h"
 #include "app/feature/security/notifier/security_screen_controller.h"
+#include "app/core/vpn/vpn_connection_notifier.h"
 
 using namespace tavrel;
 using namespace tavrel::account;
@@ -260,8 +261,8 @@ private slots:
                  QStringLiteral("注销失败：未知错误"));
     }
 
-    // Nothing blocks anything: every count is 0 and no block is listed; the switch only flips
-    // the page's own flag and words the snack bar.
+    // Nothing blocks anything: every count is 0 and no block is listed. The card says protected
+    // only while the switch is on and the VPN connected; the switch words the snack bar.
     void securityOverviewShowsNoInventedFigures()
     {
         security::SecurityScreenController s;
@@ -275,15 +276,42 @@ private slots:
         QCOMPARE(labels, (QStringList{"总计", "恶意软件", "广告", "跟踪器"}));
         QVERIFY(s.recentBlocks().isEmpty());
         QVERIFY(!s.recentBlocksEmptyText().isEmpty());
-        QCOMPARE(s.statusTitle(), QStringLiteral("防护已启用"));
-        QCOMPARE(s.statusText(), QStringLiteral("您的网络连接受到全面保护"));
         QSignalSpy spy(&s, &security::SecurityScreenController::protectionOnChanged);
         QCOMPARE(s.setProtection(false), QStringLiteral("防护已关闭"));
-        QCOMPARE(s.statusText(), QStringLiteral("点击下方开关启用防护"));
         QCOMPARE(s.setProtection(true), QStringLiteral("防护已启用"));
         QCOMPARE(spy.count(), 2);
         QCOMPARE(s.setProtection(true), QStringLiteral("防护已启用"));
         QCOMPARE(spy.count(), 2);
+    }
+
+    void securityStatusFollowsTheConnection_data()
+    {
+        QTest::addColumn<bool>("connected");
+        QTest::addColumn<bool>("switchOn");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("connected, on") << true << true << "防护已启用"
+                                       << "您的网络连接受到全面保护";
+        QTest::newRow("connected, off") << true << false << "防护已关闭"
+                                        << "点击下方开关启用防护";
+        QTest::newRow("not connected, on") << false << true << "防护已关闭"
+                                           << "VPN 未连接，连接后网络连接才受保护";
+        QTest::newRow("not connected, off") << false << false << "防护已关闭"
+                                            << "点击下方开关启用防护";
+    }
+    void securityStatusFollowsTheConnection()
+    {
+        QFETCH(bool, connected);
+        QFETCH(bool, switchOn);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        di::Container c({vpn::isVpnConnectedProvider.overrideWithValue(connected)});
+        security::SecurityScreenController s;
+        s.attach(&c);
+        s.setProtection(switchOn);
+        QCOMPARE(s.protectedNow(), connected && switchOn);
+        QCOMPARE(s.statusTitle(), title);
+        QCOMPARE(s.statusText(), text);
     }
 };
 

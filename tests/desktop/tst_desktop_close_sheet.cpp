@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include "base/platform/preference_storage.h"
+#include "app/core/platform/system_tray.h"
 #include "app/core/preferences/locale_preferences.h"
 #include "base/preferences/preference_store.h"
 #include "app/feature/desktop/model/desktop_close_behavior.h"
@@ -17,15 +18,18 @@ namespace {
 
 struct Sheet {
     std::shared_ptr<test::RecordingStore> store = std::make_shared<test::RecordingStore>();
+    std::shared_ptr<platform::FakeSystemTray> tray = std::make_shared<platform::FakeSystemTray>();
     std::unique_ptr<di::Container> c;
     std::unique_ptr<test::QmlFixture> qml;
 
-    explicit Sheet(std::optional<QString> stored = std::nullopt)
+    explicit Sheet(std::optional<QString> stored = std::nullopt, bool trayHost = true)
     {
+        tray->available = trayHost;
         if (stored) store->set("desktop_close_behavior", *stored);
         store->ops.clear();
         c = std::make_unique<di::Container>(std::vector<di::Override>{
             preferenceStorageProvider.overrideWithValue(store),
+            platform::systemTrayProvider.overrideWithValue(std::shared_ptr<platform::SystemTray>(tray)),
             localePreferencesProvider.overrideWith(
                 [](di::Ref&) { return std::make_shared<LocalePreferences>(AppLocale::zh); }),
         });
@@ -71,6 +75,27 @@ private slots:
         QCOMPARE(s.store->get("desktop_close_behavior"), std::optional<QVariant>(QStringLiteral("quitApp")));
         QTRY_VERIFY(test::findText(label, "退出应用"));
         QVERIFY2(warnings.messages.isEmpty(), qPrintable(warnings.messages.join('\n')));
+    }
+
+    // Without a tray host the close button minimises (the window could not be found again
+    // hidden): the sheet says so, and says nothing of it while a tray host runs.
+    void withoutATrayTheSheetSaysWhyItMinimises()
+    {
+        for (const bool trayHost : {false, true}) {
+            Sheet s(std::nullopt, trayHost);
+            QQuickItem* sheet = s.qml->load("qrc:/Tavrel/App/DesktopCloseBehaviorSelectorSheet.qml");
+            QMetaObject::invokeMethod(sheet, "show");
+            QQuickItem* note = test::findNamed(sheet, "close-behavior-no-tray");
+            QVERIFY(note);
+            if (trayHost) {
+                QTest::qWait(20);
+                QVERIFY(!note->isVisible());
+                continue;
+            }
+            QTRY_VERIFY(note->isVisible());
+            QVERIFY(note->property("text").toString().contains(QStringLiteral("最小化到任务栏")));
+            s.qml->screenshot("close_behavior_sheet_no_tray");
+        }
     }
 
     void tappingTheSelectedOptionOnlyCloses()

@@ -51,6 +51,11 @@ private slots:
         const QRect area = window->screen()->availableGeometry();
         QCOMPARE(QRect(window->position(), window->size()).center(), area.center());
 
+        test::await(manager.minimize());
+        QVERIFY(window->windowStates() & Qt::WindowMinimized);
+        test::await(manager.show());
+        QVERIFY(!(window->windowStates() & Qt::WindowMinimized));
+
         test::await(manager.hide());
         QVERIFY(!window->isVisible());
         delete window;
@@ -101,6 +106,8 @@ private slots:
 
         test::await(tray.setIcon(QStringLiteral("assets/images/tray_icon.svg")));
         QVERIFY(plugin.icon() && !plugin.icon()->icon().isNull());
+        // The host says whether the desktop has a tray, as Qt sees it.
+        QCOMPARE(test::await(tray.isAvailable()), QSystemTrayIcon::isSystemTrayAvailable());
         test::await(tray.setToolTip(QStringLiteral("Tavrel")));
         QCOMPARE(plugin.icon()->toolTip(), QStringLiteral("Tavrel"));
         QList<platform::TrayMenuItem> items;

@@ -284,25 +284,38 @@ private slots:
     void closeButtonFollowsTheStoredBehaviour_data()
     {
         QTest::addColumn<std::optional<QString>>("stored");
-        QTest::addColumn<bool>("quits");
-        QTest::newRow("nothing stored") << std::optional<QString>() << false;
-        QTest::newRow("minimizeToTray") << std::optional<QString>("minimizeToTray") << false;
-        QTest::newRow("quitApp") << std::optional<QString>("quitApp") << true;
-        QTest::newRow("other letter case") << std::optional<QString>("QuitApp") << false;
-        QTest::newRow("unknown text") << std::optional<QString>("exit") << false;
+        QTest::addColumn<bool>("trayHost");
+        QTest::addColumn<QString>("outcome"); // quits, hides or minimises
+        QTest::newRow("nothing stored") << std::optional<QString>() << true << "hides";
+        QTest::newRow("minimizeToTray") << std::optional<QString>("minimizeToTray") << true << "hides";
+        QTest::newRow("quitApp") << std::optional<QString>("quitApp") << true << "quits";
+        QTest::newRow("other letter case") << std::optional<QString>("QuitApp") << true << "hides";
+        QTest::newRow("unknown text") << std::optional<QString>("exit") << true << "hides";
+        // No tray to come back from: the window is minimised, never hidden for good.
+        QTest::newRow("minimizeToTray, no tray") << std::optional<QString>("minimizeToTray") << false << "minimises";
+        QTest::newRow("quitApp, no tray") << std::optional<QString>("quitApp") << false << "quits";
     }
 
     void closeButtonFollowsTheStoredBehaviour()
     {
         QFETCH(std::optional<QString>, stored);
-        QFETCH(bool, quits);
+        QFETCH(bool, trayHost);
+        QFETCH(QString, outcome);
         Desktop d(stored);
+        d.tray->available = trayHost;
         d.start();
+        d.window->visible = true;
         QVERIFY(d.window->preventClose);
         d.window->pressClose();
-        QTRY_VERIFY(quits ? d.window->destroyed : !d.window->visible);
-        QCOMPARE(d.engine->stops, quits ? 1 : 0);
-        QCOMPARE(d.tray->present, !quits);
+        if (outcome == "quits") QTRY_VERIFY(d.window->destroyed);
+        if (outcome == "hides") QTRY_VERIFY(!d.window->visible);
+        if (outcome == "minimises") {
+            QTRY_VERIFY(d.window->minimized);
+            QVERIFY(d.window->visible);
+            QVERIFY(!d.window->calls.contains("hide"));
+        }
+        QCOMPARE(d.engine->stops, outcome == "quits" ? 1 : 0);
+        QCOMPARE(d.tray->present, outcome != "quits");
     }
 
     void choosingQuitAppMakesTheNextCloseQuit()

@@ -80,13 +80,20 @@ private slots:
         QVERIFY(actions[1]->isSeparator());
         QCOMPARE(actions[2]->text(), QStringLiteral("退出"));
 
-        // The close button hides to the tray (nothing stored), and "控制台" brings it back.
+        // The close button hides to the tray (nothing stored) where a tray host runs, and
+        // "控制台" brings it back; with none (the bare display) it minimises the window, which
+        // could not be found again hidden.
         window->close();
-        QTRY_VERIFY(!window->isVisible());
+        if (QSystemTrayIcon::isSystemTrayAvailable()) {
+            QTRY_VERIFY(!window->isVisible());
+        } else {
+            QTRY_VERIFY(window->windowStates() & Qt::WindowMinimized);
+            QVERIFY(window->isVisible());
+        }
         QVERIFY(alive);
         menu->hide();
         actions[0]->trigger();
-        QTRY_VERIFY(window->isVisible());
+        QTRY_VERIFY(window->isVisible() && !(window->windowStates() & Qt::WindowMinimized));
 
         actions[2]->trigger();
         QTRY_VERIFY(!alive);

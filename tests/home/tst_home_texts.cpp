@@ -94,6 +94,15 @@ private slots:
         QCOMPARE(outboundModeText(vpn::OutboundMode::rule), QStringLiteral("智能分流"));
     }
 
+    // A change applies at the next connection: while connected the switch says so.
+    void modeHint()
+    {
+        QCOMPARE(outboundModeHint(false, false), QString());
+        QCOMPARE(outboundModeHint(false, true), QString());
+        QCOMPARE(outboundModeHint(true, false), QStringLiteral("切换模式将在下次连接时生效"));
+        QCOMPARE(outboundModeHint(true, true), QStringLiteral("已切换，下次连接生效；当前已连接时请重新连接。"));
+    }
+
     void speed_data()
     {
         QTest::addColumn<qint64>("rate");
@@ -119,24 +128,35 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("label");
+        QTest::addColumn<bool>("overdue");
         QTest::newRow("loading") << -1 << "hidden"
                                  << ""
-                                 << "";
+                                 << "" << false;
         QTest::newRow("error") << -2 << "hidden"
                                << ""
-                               << "";
+                               << "" << false;
         QTest::newRow("untested") << 0 << "testing"
                                   << ""
-                                  << "正在延迟测试";
+                                  << "正在延迟测试" << false;
         QTest::newRow("1") << 1 << "value"
                            << "1"
-                           << "延迟1毫秒";
+                           << "延迟1毫秒" << false;
         QTest::newRow("65000") << 65000 << "value"
                                << "65000"
-                               << "延迟65000毫秒";
+                               << "延迟65000毫秒" << false;
         QTest::newRow("65001") << 65001 << "timeout"
                                << "超时"
-                               << "延迟测试超时";
+                               << "延迟测试超时" << false;
+        // No figure came in time: the placeholder gives way to the time-out state.
+        QTest::newRow("untested, overdue") << 0 << "timeout"
+                                           << "超时"
+                                           << "延迟测试超时" << true;
+        QTest::newRow("measured, overdue ignored") << 42 << "value"
+                                                   << "42"
+                                                   << "延迟42毫秒" << true;
+        QTest::newRow("loading, overdue ignored") << -1 << "hidden"
+                                                  << ""
+                                                  << "" << true;
     }
     void delay()
     {
@@ -144,12 +164,13 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QString, text);
         QFETCH(QString, label);
+        QFETCH(bool, overdue);
         AsyncValue<engine::ProxyItemEntity> active;
         if (delay == -2)
             active =
                 AsyncValue<engine::ProxyItemEntity>::error(std::make_exception_ptr(std::runtime_error("not running")));
         else if (delay >= 0) active = item(delay);
-        const DelayView view = delayView(active);
+        const DelayView view = delayView(active, overdue);
         QCOMPARE(delayKindName(view.kind), kind);
         QCOMPARE(view.text, text);
         QCOMPARE(view.accessibleLabel, label);

@@ -7,7 +7,9 @@
 //
 // The executable is built into bin/ beside the program, so that it finds the helper and the
 // data folder exactly as the program does.
+#include <QDir>
 #include <QFile>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -135,24 +137,24 @@ private slots:
             QVERIFY2(waitForText(row), qPrintable(allTexts(root())));
             QVERIFY(m_program.doubleClick(row));
             // Both clicks are handled before the first page has finished coming in.
-            QVERIFY(QTest::qWaitFor([&] { return pages() && pages()->toInt() > 1 && settled(); }, 10000));
+            QVERIFY(QTest::qWaitFor([&] { return pages() && pages()->toInt() > 1 && settled(); }, kSettleLimitMs));
             QVERIFY2(pages()->toInt() == 2, qPrintable(row + " opened " + pages()->toString() + " times"));
             if (row != QStringLiteral("地区列表")) {
                 QVERIFY(m_program.runScript(QStringLiteral("Navigator.pop()")));
-                QVERIFY(QTest::qWaitFor([&] { return pages()->toInt() == 1 && settled(); }, 10000));
+                QVERIFY(QTest::qWaitFor([&] { return pages()->toInt() == 1 && settled(); }, kSettleLimitMs));
             }
         }
 
         // The region list's own back control: the home page comes back whole.
         QVERIFY2(waitForText(QStringLiteral("智能选择")), qPrintable(allTexts(root())));
         QVERIFY(m_program.clickNamed(QStringLiteral("server-list-back")));
-        QVERIFY(QTest::qWaitFor([&] { return pages()->toInt() == 1 && settled(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return pages()->toInt() == 1 && settled(); }, kSettleLimitMs));
         QVERIFY2(QTest::qWaitFor(
                      [&] {
                          const auto buttons = itemsWithText(root(), QStringLiteral("连接"));
                          return !buttons.isEmpty() && tavrel::test::ProgramWindow::opaque(buttons.first());
                      },
-                     5000),
+                     kSettleLimitMs),
                  qPrintable(allTexts(root())));
         QVERIFY(itemsWithText(root(), QStringLiteral("智能选择")).isEmpty());
     }
@@ -178,10 +180,18 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return itemsWithText(root(), QStringLiteral("智能选择")).isEmpty(); },
                                 kSettleLimitMs));
 
-        // Connect: the button passes through its busy label to the connected badge and figures.
+        // The line's nodes answer on a port of this test, so the delay test has something to
+        // measure.
+        QTcpServer nodes;
+        QVERIFY(nodes.listen(QHostAddress::LocalHost));
+        m_backend.control(QStringLiteral("/control/node/ports"), {{"ports", {{"jp-50", int(nodes.serverPort())}}}});
+
+        // Connect: the button passes through its busy label to the connected badge and figures,
+        // the measured delay among them.
         QVERIFY(click(QStringLiteral("连接")));
         QVERIFY2(waitForText(QStringLiteral("已连接"), kSettleLimitMs), qPrintable(allTexts(root())));
         QVERIFY2(waitForText(QStringLiteral("B/s"), kSettleLimitMs, true), qPrintable(allTexts(root())));
+        QVERIFY2(waitForText(QStringLiteral(" ms"), kSettleLimitMs, true), qPrintable(allTexts(root())));
         QVERIFY(portOpen(kEngineProxyPort));
         QVERIFY(m_backend.waitForCount("/api/start_connect", 1));
 
@@ -191,6 +201,41 @@ private slots:
         QVERIFY(m_backend.waitForCount("/api/stop_connect", 1));
         QVERIFY(itemsWithText(root(), QStringLiteral("B/s"), true).isEmpty());
         QVERIFY(QTest::qWaitFor([] { return !portOpen(kEngineProxyPort); }, kSettleLimitMs));
+    }
+
+    // Last, as it ends the window. With "退出应用" chosen in the settings, the close button quits
+    // a connected session to its end: the engine stops, the service hears the stop (the
+    // connection id it gave is not left stored), the window goes without a sanitizer report, and
+    // the helper keeps running.
+    void closingWithQuitAppEndsTheSessionAtTheService()
+    {
+        QVERIFY(openProgram());
+        takeTheGift();
+        QVERIFY(m_program.openSettingsRow(QStringLiteral("关闭窗口时")));
+        QVERIFY2(waitForText(QStringLiteral("停止连接并彻底退出Tavrel")), qPrintable(allTexts(root())));
+        QVERIFY(click(QStringLiteral("退出应用")));
+        const QString folder = QDir(m_home.path()).filePath(QStringLiteral("data/com.kestro.dovrem/Tavrel"));
+        const auto stored = [&](const char* key) {
+            QFile file(folder + QStringLiteral("/preferences.json"));
+            return file.open(QIODevice::ReadOnly) && file.readAll().contains(key);
+        };
+        QVERIFY(QTest::qWaitFor([&] { return stored("\"quitApp\""); }, kSettleLimitMs));
+        // Back to the home page.
+        QVERIFY(m_program.runScript(QStringLiteral("Navigator.go('/')")));
+
+        const int stopsBefore = m_backend.count("/api/stop_connect");
+        QVERIFY2(waitForText(QStringLiteral("连接"), kSettleLimitMs), qPrintable(allTexts(root())));
+        QVERIFY(click(QStringLiteral("连接")));
+        QVERIFY2(waitForText(QStringLiteral("已连接"), kSettleLimitMs), qPrintable(allTexts(root())));
+        QVERIFY(QTest::qWaitFor([&] { return stored("vpn_connect_id"); }, kSettleLimitMs));
+
+        QPointer<QQuickWindow> closing(window());
+        closing->close();
+        QVERIFY2(QTest::qWaitFor([&] { return closing.isNull(); }, kSettleLimitMs), "the window was not destroyed");
+        QCOMPARE(m_backend.count("/api/stop_connect"), stopsBefore + 1);
+        QVERIFY(QTest::qWaitFor([&] { return !stored("vpn_connect_id"); }, kSettleLimitMs));
+        QVERIFY(!portOpen(kEngineProxyPort));
+        QVERIFY(portOpen(kHelperPort));
     }
 };
 

@@ -88,11 +88,25 @@ void TestServerRecommendation::reasonsAndTags()
                                    AIOptimizationScenario::gaming, {});
     const auto& a = find(list, QStringLiteral("a"));
     QCOMPARE(a.reason.primary, QStringLiteral("最佳选择"));
-    QCOMPARE(a.reason.factors, (QStringList{QStringLiteral("超低延迟"), QStringLiteral("高速连接"), QStringLiteral("稳定性优秀"), QStringLiteral("游戏加速")}));
+    // Reasons name only what was measured or recorded, never a load nobody knows.
+    QCOMPARE(a.reason.factors,
+             (QStringList{QStringLiteral("实测延迟 15 ms"), QStringLiteral("实测平均速度 150 Mbps"),
+                          QStringLiteral("游戏加速")}));
+    QCOMPARE(a.reason.explanation, QStringLiteral("依据：实测延迟 15 ms、实测平均速度 150 Mbps、游戏加速。"));
     QCOMPARE(a.optimizedFor, (QStringList{QStringLiteral("流媒体"), QStringLiteral("游戏"), QStringLiteral("商务办公")}));
     const auto& b = find(list, QStringLiteral("b"));
     QCOMPARE(b.reason.primary, QStringLiteral("备选方案"));
-    QCOMPARE(b.reason.factors, QStringList{QStringLiteral("基础可用")});
+    QCOMPARE(b.reason.factors, QStringList{QStringLiteral("延迟未测得")});
+    const auto history = scoreServers({line(QStringLiteral("1:a"), 60, std::nullopt)}, AIOptimizationScenario::general,
+                                      {{QStringLiteral("1:a")}, {QStringLiteral("日本")}, 3});
+    QCOMPARE(history.front().reason.primary, QStringLiteral("推荐使用"));
+    QCOMPARE(history.front().reason.factors,
+             (QStringList{QStringLiteral("实测延迟 60 ms"), QStringLiteral("您常用的线路"),
+                          QStringLiteral("您常用的地区")}));
+    for (const auto& r : {a, b, history.front()})
+        for (const QString& word : {QStringLiteral("负载"), QStringLiteral("稳定")})
+            QVERIFY2(!r.reason.factors.join(' ').contains(word) && !r.reason.explanation.contains(word),
+                     qPrintable(r.reason.factors.join(' ')));
     QVERIFY(b.optimizedFor.isEmpty());
 }
 

@@ -188,6 +188,129 @@ private slots:
         QVERIFY(!h.store->get("vpn_connected_at"));
     }
 
+    // Every start the service acknowledged gets its stop, however the answers and the clicks
+    // interleave: five quick taps whose start answers come after their sessions ended, then
+    // ending the last session (by a tap or by quitting) while its answer is still out.
+    void everyAcknowledgedStartIsStopped_data()
+    {
+        QTest::addColumn<bool>("quitWhileConnected");
+        QTest::newRow("five taps, ending disconnected") << false;
+        QTest::newRow("five taps, then quitting connected") << true;
+    }
+    void everyAcknowledgedStartIsStopped()
+    {
+        QFETCH(bool, quitWhileConnected);
+        Harness h;
+        h.selectLine();
+        h.nodes->holdStarts = true;
+        // Five taps; the service does not answer the starts (a stop waits for that a while).
+        for (int tap = 0; tap < 5; ++tap) {
+            if (h.state().is<State::Connected>()) test::runOnClock(h.vpn()->disconnect(), h.clock);
+            else h.connectAndSettle();
+            h.settle();
+        }
+        QVERIFY(h.state().is<State::Connected>());
+        QCOMPARE(h.nodes->heldStarts.size(), size_t(3));
+        // Nothing to stop yet: no start was answered.
+        QCOMPARE(h.nodes->reports.filter("stop:").size(), 0);
+        // The answers come late, the first two after their sessions ended.
+        h.nodes->heldStarts[1]->fire();
+        h.nodes->heldStarts[0]->fire();
+        h.settle();
+        QCOMPARE(h.nodes->reports.filter("stop:"), (QStringList{"stop:5002", "stop:5001"}));
+        QVERIFY(!h.store->get("vpn_connect_id"));
+        // Ending the last session waits for its start's answer, then reports its stop.
+        auto ending = quitWhileConnected ? h.vpn()->shutdownDesktopTun() : h.vpn()->disconnect();
+        h.settle();
+        QCOMPARE(h.runtime->calls.count("stop"), 2);
+        h.nodes->heldStarts[2]->fire();
+        test::await(std::move(ending));
+        h.settle();
+        QCOMPARE(h.runtime->calls.count("stop"), 3);
+        QCOMPARE(h.nodes->reports.filter("start:").size(), 3);
+        QCOMPARE(h.nodes->reports.filter("stop:"), (QStringList{"stop:5002", "stop:5001", "stop:5003"}));
+        QVERIFY(!h.store->get("vpn_connect_id"));
+        QCOMPARE(h.vpn()->reports().inFlight(), 0);
+    }
+
+    // Quitting while connected stops the engine, reports the stop and only then lets the quit
+    // go on; a stop report of an older session does not clear a newer session's id.
+    void quittingReportsTheStopBeforeItEnds()
+    {
+        Harness h;
+        h.selectLine();
+        h.connectAndSettle();
+        QCOMPARE(h.store->get("vpn_connect_id")->toString(), QStringLiteral("4242"));
+        h.runtime->onStop = {}; // the engine's stopped status would come after the program ended
+        test::await(h.vpn()->shutdownDesktopTun());
+        QCOMPARE(h.runtime->calls.last(), QStringLiteral("stop"));
+        QCOMPARE(h.nodes->reports.last(), QStringLiteral("stop:4242"));
+        QVERIFY(!h.store->get("vpn_connect_id"));
+        QVERIFY(!h.store->get("vpn_connected_at"));
+        QCOMPARE(h.transports, (QList<bool>{true, false}));
+        // The engine's late status reports nothing more.
+        h.engine->push(engine::SingboxStopped{});
+        h.settle();
+        QCOMPARE(h.nodes->reports.count("stop:4242"), 1);
+    }
+
+    // A connection id left by a run that was killed is reported stopped when the next run
+    // starts; a stop that lands after a newer session stored its id leaves that id alone.
+    void aLeftoverConnectionIdIsStoppedOnce()
+    {
+        Harness h([](Harness& h) { h.store->set("vpn_connect_id", QStringLiteral("77")); });
+        h.settle();
+        QCOMPARE(h.nodes->reports, QStringList{"stop:77"});
+        QVERIFY(!h.store->get("vpn_connect_id"));
+
+        VpnConnectReports reports([&h]() -> std::shared_ptr<VpnNodeSource> { return h.c->read(vpnNodeSourceProvider); },
+                                  [&h]() { return h.c->read(vpnPersistenceServiceProvider); });
+        h.store->set("vpn_connect_id", QStringLiteral("1"));
+        h.nodes->holdStarts = true;
+        h.nodes->stopGate = std::make_shared<Latch>();
+        reports.stop(); // session 1's stop is out ...
+        reports.start(9); // ... when session 2 starts, answered with 5001 before that stop
+        h.nodes->heldStarts[0]->fire();
+        h.settle();
+        QCOMPARE(h.store->get("vpn_connect_id")->toString(), QStringLiteral("5001"));
+        h.nodes->stopGate->fire();
+        test::await(reports.settle());
+        QCOMPARE(h.store->get("vpn_connect_id")->toString(), QStringLiteral("5001"));
+    }
+
+    // The helper going away under a running connection is noticed by the next probes: the
+    // engine is stopped without it, the session reported ended and the error shown. A probe
+    // that finds the port open again in time changes nothing.
+    void aHelperThatGoesAwayEndsTheConnection()
+    {
+        Harness h;
+        h.selectLine();
+        h.connectAndSettle();
+        QVERIFY(h.state().is<State::Connected>());
+        const auto after = [&h](Millis by) {
+            h.clock.advance(by);
+            h.settle();
+        };
+        *h.helperListening = false;
+        after(VpnConnectionNotifier::kHelperWatchInterval);
+        *h.helperListening = true; // back before the second look
+        after(VpnConnectionNotifier::kHelperRecheckDelay);
+        QVERIFY(h.state().is<State::Connected>());
+
+        *h.helperListening = false;
+        after(VpnConnectionNotifier::kHelperWatchInterval);
+        QVERIFY(h.state().is<State::Connected>());
+        after(VpnConnectionNotifier::kHelperRecheckDelay);
+        QCOMPARE(errorOf(h.state()), VpnConnectionNotifier::helperLostMessage());
+        QCOMPARE(h.runtime->calls.last(), QStringLiteral("stopWithoutHelper"));
+        QCOMPARE(h.nodes->reports.last(), QStringLiteral("stop:4242"));
+        QCOMPARE(h.transports, (QList<bool>{true, false}));
+        // Nothing watches a connection that is no more.
+        const int stops = h.runtime->calls.size();
+        after(VpnConnectionNotifier::kHelperWatchInterval * 3);
+        QCOMPARE(h.runtime->calls.size(), stops);
+    }
+
     void storedFactsAreRestoredOnceAtCreation()
     {
         Harness h([](Harness& h) {

@@ -80,7 +80,7 @@ class TestVpnEndToEnd : public QObject {
         {
             // The library outlives the container: leave it stopped, with nothing posting.
             keep = {};
-            if (c) test::await(c->read(engine::singboxServiceProvider)->stop().run(), 10000);
+            if (c) test::await(c->read(engine::singboxServiceProvider)->stop().run(), kSettleLimitMs);
             QTest::qWait(200);
         }
         State state() { return c->read(vpnConnectionNotifierProvider); }
@@ -124,7 +124,7 @@ class TestVpnEndToEnd : public QObject {
         test::await(c.read(engine::singboxServiceProvider)->init());
         test::await(c.notifier(AuthService::accessToken)->update(m_backend.issueToken(userId)));
         test::await(c.notifier(AuthService::userId)->update(QString::number(userId)));
-        test::await(c.future(api::domainCheckNotifierProvider), 15000);
+        test::await(c.future(api::domainCheckNotifierProvider), kSettleLimitMs);
         auto* raw = s.get();
         s->keep = c.listen(vpnConnectionNotifierProvider, [raw](const State& st) { raw->states << nameOf(st); });
         return s;
@@ -134,7 +134,7 @@ class TestVpnEndToEnd : public QObject {
     void chooseRegion(Session& s)
     {
         const auto regions = s.c->notifier(node::nodeNotifierProvider);
-        test::await(regions->loadNodeList(), 15000);
+        test::await(regions->loadNodeList(), kSettleLimitMs);
         const auto* loaded = std::get_if<node::NodeStateSuccess>(regions->state().get());
         QVERIFY(loaded && !loaded->regions.empty());
         const node::Region region = loaded->regions.front();
@@ -185,7 +185,7 @@ private:
         const auto client = s.c->read(api::httpClientProvider);
         const auto echo = test::await(client->request<api::RawData>(QStringLiteral("/api/echo"), api::Method::get, {},
                                                                     [](const api::Json& j) { return api::RawData{j}; }),
-                                      30000);
+                                      kSettleLimitMs);
         return echo && *echo;
     }
 
@@ -203,7 +203,7 @@ private slots:
         auto s = session(7);
         chooseRegion(*s);
         m_backend.reset();
-        test::await(s->vpn()->connect(), 30000);
+        test::await(s->vpn()->connect(), kSettleLimitMs);
         QVERIFY2(QTest::qWaitFor([&] { return s->state().is<State::Connected>(); }, kSettleLimitMs),
                  qPrintable(s->state().toString()));
         for (const char* step : {"fetchingNodes", "fetchingConfigs", "connecting", "connected"})
@@ -222,17 +222,27 @@ private slots:
         QVERIFY(client->usesLocalProxy());
         const auto echo = test::await(client->request<api::RawData>(QStringLiteral("/api/echo"), api::Method::get, {},
                                                                     [](const api::Json& j) { return api::RawData{j}; }),
-                                      15000);
+                                      kSettleLimitMs);
         QVERIFY(echo && *echo);
         QVERIFY(QTest::qWaitFor([&] { return stats && stats->uplinkTotal > 0 && stats->downlinkTotal > 0; },
                                 kSettleLimitMs));
 
-        // The delay test ran against the engine's selector group.
-        QVERIFY(QTest::qWaitFor(
-            [&] { return logs.messages("ActiveProxyNotifier").contains("testing group: [select]"); }, kSettleLimitMs));
+        // The delay test ran, once the engine listed its groups, on the active item "auto" (the
+        // group the engine makes over the nodes), and its measurement reached that item.
+        QVERIFY(QTest::qWaitFor([&] { return logs.messages("ActiveProxyNotifier").contains("testing group: [auto]"); },
+                                kSettleLimitMs));
+        di::Subscription delays = s->c->listen(
+            engine::activeProxyNotifierProvider, [](const AsyncValue<engine::ProxyItemEntity>&) {}, true);
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         const auto item = s->c->read(engine::activeProxyNotifierProvider).valueOrNull();
+                         return item && item->tag == QStringLiteral("auto") && item->urlTestDelay != 0;
+                     },
+                     kSettleLimitMs),
+                 "no delay reached the active item");
 
         // Disconnect: the stop report, the facts cleared, the client direct again.
-        test::await(s->vpn()->disconnect(), 15000);
+        test::await(s->vpn()->disconnect(), kSettleLimitMs);
         QVERIFY(QTest::qWaitFor([&] { return s->state().is<State::Disconnected>(); }, kSettleLimitMs));
         QVERIFY(QTest::qWaitFor([&] { return m_backend.count("/api/stop_connect") == 1; }, kSettleLimitMs));
         QVERIFY(!s->store->get("vpn_connected_at"));
@@ -244,13 +254,13 @@ private slots:
     {
         auto s = session(7);
         chooseRegion(*s);
-        test::await(s->vpn()->connect(), 30000);
+        test::await(s->vpn()->connect(), kSettleLimitMs);
         QVERIFY2(QTest::qWaitFor([&] { return s->state().is<State::Connected>(); }, kSettleLimitMs),
                  qPrintable(s->state().toString()));
         QVERIFY(s->c->read(api::httpClientProvider)->usesLocalProxy());
 
         // The engine stops without the notifier asking: its proxy is gone.
-        test::await(s->c->read(engine::singboxServiceProvider)->stop().run(), 15000);
+        test::await(s->c->read(engine::singboxServiceProvider)->stop().run(), kSettleLimitMs);
         QVERIFY(QTest::qWaitFor([&] { return !s->state().is<State::Connected>(); }, kSettleLimitMs));
         QVERIFY(!portOpen(13334));
         QVERIFY(!s->c->read(api::httpClientProvider)->usesLocalProxy());
@@ -260,10 +270,41 @@ private slots:
         QVERIFY(!s->c->read(api::httpClientProvider)->usesLocalProxy());
         QVERIFY(serviceAnswers(*s));
         m_backend.reset();
-        test::await(s->vpn()->connect(), 30000);
+        test::await(s->vpn()->connect(), kSettleLimitMs);
         QVERIFY2(QTest::qWaitFor([&] { return s->state().is<State::Connected>(); }, kSettleLimitMs),
                  qPrintable(s->state().toString()));
         QVERIFY(s->c->read(api::httpClientProvider)->usesLocalProxy());
+    }
+
+    // The helper is killed while connected: within a few seconds the client stops the engine,
+    // reports the session ended, goes direct and shows the error, which the notice explains.
+    void aKilledHelperIsNoticed()
+    {
+        auto s = session(7);
+        chooseRegion(*s);
+        m_backend.reset();
+        test::await(s->vpn()->connect(), kSettleLimitMs);
+        QVERIFY2(QTest::qWaitFor([&] { return s->state().is<State::Connected>(); }, kSettleLimitMs),
+                 qPrintable(s->state().toString()));
+        QVERIFY(QTest::qWaitFor([&] { return s->store->get("vpn_connect_id").has_value(); }, kSettleLimitMs));
+        const auto pid = m_platform.findTcpListenerProcess(m_helperPort);
+        QVERIFY(pid != 0 && pid != host::kUnknownListenerProcess);
+        QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+
+        QVERIFY2(QTest::qWaitFor([&] { return s->state().is<State::Error>(); }, kSettleLimitMs),
+                 qPrintable(s->state().toString()));
+        QCOMPARE(s->state(), State(State::Error{VpnConnectionNotifier::helperLostMessage()}));
+        QVERIFY(!portOpen(13334));
+        QVERIFY(!s->c->read(api::httpClientProvider)->usesLocalProxy());
+        QVERIFY(QTest::qWaitFor([&] { return m_backend.count("/api/stop_connect") == 1; }, kSettleLimitMs));
+        const auto message = desktop::desktopConnectionErrorMessage(s->state());
+        QVERIFY(message);
+        QCOMPARE(desktop::desktopConnectionErrorTextKey(*message), QStringLiteral("desktopConnectionError.unknown"));
+        // The next connect starts the helper again.
+        s->vpn()->_clearOverride();
+        test::await(s->vpn()->connect(), kSettleLimitMs);
+        QVERIFY2(QTest::qWaitFor([&] { return s->state().is<State::Connected>(); }, kSettleLimitMs),
+                 qPrintable(s->state().toString()));
     }
 
     // Whoever listens on the helper's port without being the helper hears nothing from the
@@ -284,7 +325,7 @@ private slots:
         {
             auto s = session(7);
             chooseRegion(*s);
-            test::await(s->vpn()->connect(), 30000);
+            test::await(s->vpn()->connect(), kSettleLimitMs);
             QVERIFY2(QTest::qWaitFor([&] { return s->state().is<State::Connected>(); }, kSettleLimitMs),
                      qPrintable(s->state().toString()));
 
@@ -293,7 +334,7 @@ private slots:
             QVERIFY(QTest::qWaitFor([&] { return !portOpen(m_helperPort); }, kSettleLimitMs));
             QVERIFY(stranger.listen(QHostAddress::LocalHost, m_helperPort));
 
-            test::await(s->vpn()->disconnect(), 30000);
+            test::await(s->vpn()->disconnect(), kSettleLimitMs);
             QTest::qWait(200);
             QVERIFY2(heard.isEmpty(), qPrintable(QStringLiteral("%1 bytes reached the stranger").arg(heard.size())));
             QCOMPARE(s->state(), State(State::Error{occupied}));
@@ -302,11 +343,11 @@ private slots:
             QVERIFY(!s->c->read(api::httpClientProvider)->usesLocalProxy());
 
             s->vpn()->_clearOverride();
-            test::await(s->vpn()->connect(), 30000);
+            test::await(s->vpn()->connect(), kSettleLimitMs);
             QCOMPARE(s->state(), State(State::Error{QStringLiteral("desktopTun.portOccupied")}));
             QVERIFY(!portOpen(13334));
 
-            test::await(s->vpn()->shutdownDesktopTun(), 30000);
+            test::await(s->vpn()->shutdownDesktopTun(), kSettleLimitMs);
         }
         QTest::qWait(300);
         QVERIFY2(heard.isEmpty(), qPrintable(QStringLiteral("%1 bytes reached the stranger").arg(heard.size())));
@@ -317,7 +358,7 @@ private slots:
     {
         auto s = session(40043);
         chooseRegion(*s);
-        test::await(s->vpn()->connect(), 30000);
+        test::await(s->vpn()->connect(), kSettleLimitMs);
         const State outcome = s->state();
         const auto* refused = outcome.as<State::PermissionError>();
         QVERIFY2(refused, qPrintable(outcome.toString()));
@@ -330,7 +371,7 @@ private slots:
         QTemporaryDir empty;
         auto s = session(7, empty.path());
         chooseRegion(*s);
-        test::await(s->vpn()->connect(), 30000);
+        test::await(s->vpn()->connect(), kSettleLimitMs);
         QCOMPARE(s->state(), State(State::Error{QStringLiteral("desktopTun.helperMissing")}));
     }
 
@@ -339,7 +380,7 @@ private slots:
         qputenv("LIBCORE_STANDIN_FAIL_START", "start service: listen tcp 127.0.0.1:13334: address already in use");
         auto s = session(7);
         chooseRegion(*s);
-        test::await(s->vpn()->connect(), 30000);
+        test::await(s->vpn()->connect(), kSettleLimitMs);
         qunsetenv("LIBCORE_STANDIN_FAIL_START");
         // The engine starts inside the TUN service, so the attempt ends in that service's key,
         // which the connection-error notice turns into the user's words.

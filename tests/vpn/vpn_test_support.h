@@ -95,6 +95,8 @@ public:
     QStringList reports;
     /// When set, node lists wait for it.
     std::shared_ptr<Latch> gate;
+    /// When set, stop reports wait for it.
+    std::shared_ptr<Latch> stopGate;
 
     QCoro::Task<api::Result<std::vector<node::NodeDetail>>> getNodeList(QString lineId) override
     {
@@ -107,14 +109,23 @@ public:
         reports << "auto";
         co_return api::Result<std::vector<node::NodeDetail>>(nodes);
     }
+    /// When set, each start report waits for its own latch (in `heldStarts`, in order) and is
+    /// answered with the connection id 5000 + its number.
+    bool holdStarts = false;
+    std::vector<std::shared_ptr<Latch>> heldStarts;
     QCoro::Task<api::Result<node::ConnectionConfig>> startConnect(qint64 id) override
     {
         reports << "start:" + QString::number(id);
-        co_return api::Result<node::ConnectionConfig>(started);
+        if (!holdStarts) co_return api::Result<node::ConnectionConfig>(started);
+        const auto held = heldStarts.emplace_back(std::make_shared<Latch>());
+        const qint64 connectId = 5000 + qint64(heldStarts.size());
+        co_await held->wait();
+        co_return api::Result<node::ConnectionConfig>(node::ConnectionConfig{{}, {}, {}, 0, connectId});
     }
     QCoro::Task<api::Result<api::Done>> stopConnect(QString id) override
     {
         reports << "stop:" + id;
+        if (const auto g = stopGate) co_await g->wait();
         co_return api::Done{};
     }
 };
@@ -161,7 +172,8 @@ public:
 };
 
 /// Helper operations of a helper that is ready, or missing.
-inline vpn::DesktopTunOperations helperOperations(bool present)
+inline vpn::DesktopTunOperations helperOperations(bool present,
+                                                  std::shared_ptr<bool> listening = std::make_shared<bool>(true))
 {
     vpn::DesktopTunOperations ops;
     ops.inspectHelper = [present]() -> QCoro::Task<vpn::DesktopTunHelperInspection> {
@@ -170,7 +182,7 @@ inline vpn::DesktopTunOperations helperOperations(bool present)
                                                   std::nullopt};
     };
     ops.readRouteTable = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
-    ops.isPortOpen = [](int) -> QCoro::Task<bool> { co_return true; };
+    ops.isPortOpen = [listening](int) -> QCoro::Task<bool> { co_return *listening; };
     ops.inspectPortOwner = [](int) -> QCoro::Task<vpn::DesktopTunPortOwner> {
         co_return vpn::DesktopTunPortOwner::helper;
     };
@@ -205,6 +217,8 @@ struct FakeVpn {
     std::shared_ptr<ScriptedRuntime> runtime = std::make_shared<ScriptedRuntime>();
     /// Read when the TUN service is made.
     bool helperPresent = true;
+    /// Whether the helper's port answers a probe.
+    std::shared_ptr<bool> helperListening = std::make_shared<bool>(true);
 
     FakeVpn() { runtime->drive(engine); }
 
@@ -221,8 +235,8 @@ struct FakeVpn {
             node::nodeDetailDatasourceProvider.overrideWithValue(nodes),
             vpn::vpnDesktopTunServiceProvider.overrideWith([this](di::Ref&) {
                 return std::make_shared<vpn::DesktopTunService>(vpn::DesktopTunPlatform::linuxDesktop, runtime,
-                                                                helperOperations(helperPresent), Clock::system(), 18020,
-                                                                2, Millis(1));
+                                                                helperOperations(helperPresent, helperListening),
+                                                                Clock::system(), 18020, 2, Millis(1));
             }),
             vpn::vpnTransportSwitchProvider.overrideWithValue(std::move(transport)),
             vpn::vpnApiHostProvider.overrideWithValue(QStringLiteral("api.test")),

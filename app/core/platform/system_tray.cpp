@@ -78,6 +78,13 @@ QCoro::Task<> ChannelSystemTray::destroy()
     return call(QStringLiteral("destroy"));
 }
 
+QCoro::Task<bool> ChannelSystemTray::isAvailable()
+{
+    const QVariant answer =
+        co_await callChannelOrThrow(m_messenger, QLatin1String(kSystemTrayChannel), QStringLiteral("isAvailable"), {});
+    co_return answer.toBool();
+}
+
 QCoro::Task<> FakeSystemTray::record(QString call)
 {
     calls << call;

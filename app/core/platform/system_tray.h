@@ -61,6 +61,8 @@ public:
     virtual QCoro::Task<> popUpContextMenu() = 0;
     /// Removes the icon.
     virtual QCoro::Task<> destroy() = 0;
+    /// Whether the desktop has a notification area to show the icon in (a tray host runs).
+    virtual QCoro::Task<bool> isAvailable() = 0;
 
 signals:
     /// The user clicked the icon.
@@ -82,6 +84,7 @@ public:
     QCoro::Task<> setContextMenu(QList<TrayMenuItem> items) override;
     QCoro::Task<> popUpContextMenu() override;
     QCoro::Task<> destroy() override;
+    QCoro::Task<bool> isAvailable() override;
 
     /// The menu as the channel carries it: a list of {"type", "key", "label"} maps.
     static QVariantList encodeMenu(const QList<TrayMenuItem>& items);
@@ -102,6 +105,7 @@ public:
     QCoro::Task<> setContextMenu(QList<TrayMenuItem> items) override;
     QCoro::Task<> popUpContextMenu() override;
     QCoro::Task<> destroy() override;
+    QCoro::Task<bool> isAvailable() override { co_return available; }
 
     /// Clicks the icon.
     void click(TrayEvent event) { emit trayEvent(event); }
@@ -114,6 +118,8 @@ public:
     QString icon, toolTip;
     QList<TrayMenuItem> menu;
     bool present = false;
+    /// Whether a tray host runs.
+    bool available = true;
     int popUps = 0;
 
 private:

@@ -97,6 +97,11 @@ QCoro::Task<> ChannelWindowManager::hide()
     return call(QStringLiteral("hide"));
 }
 
+QCoro::Task<> ChannelWindowManager::minimize()
+{
+    return call(QStringLiteral("minimize"));
+}
+
 QCoro::Task<> ChannelWindowManager::setPreventClose(bool prevent)
 {
     return call(QStringLiteral("setPreventClose"), {{QStringLiteral("isPreventClose"), prevent}});
@@ -156,6 +161,7 @@ QCoro::Task<> FakeWindowManager::show()
 {
     co_await record(QStringLiteral("show"));
     visible = true;
+    minimized = false;
 }
 
 QCoro::Task<> FakeWindowManager::focus()
@@ -168,6 +174,13 @@ QCoro::Task<> FakeWindowManager::hide()
 {
     co_await record(QStringLiteral("hide"));
     visible = false;
+    focused = false;
+}
+
+QCoro::Task<> FakeWindowManager::minimize()
+{
+    co_await record(QStringLiteral("minimize"));
+    minimized = true;
     focused = false;
 }
 

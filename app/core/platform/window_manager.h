@@ -52,6 +52,8 @@ public:
     virtual QCoro::Task<> show() = 0;
     virtual QCoro::Task<> focus() = 0;
     virtual QCoro::Task<> hide() = 0;
+    /// Minimises the window to the task bar.
+    virtual QCoro::Task<> minimize() = 0;
     /// While true the close button only raises closeRequested().
     virtual QCoro::Task<> setPreventClose(bool prevent) = 0;
     /// Destroys the window; the host program ends with it.
@@ -80,6 +82,7 @@ public:
     QCoro::Task<> show() override;
     QCoro::Task<> focus() override;
     QCoro::Task<> hide() override;
+    QCoro::Task<> minimize() override;
     QCoro::Task<> setPreventClose(bool prevent) override;
     QCoro::Task<> destroy() override;
 
@@ -102,6 +105,7 @@ public:
     QCoro::Task<> show() override;
     QCoro::Task<> focus() override;
     QCoro::Task<> hide() override;
+    QCoro::Task<> minimize() override;
     QCoro::Task<> setPreventClose(bool prevent) override;
     QCoro::Task<> destroy() override;
 
@@ -114,7 +118,7 @@ public:
     QString failing;
     QString title;
     QSize size, minimumSize, maximumSize;
-    bool resizable = true, visible = false, focused = false, preventClose = false, destroyed = false;
+    bool resizable = true, visible = false, focused = false, preventClose = false, destroyed = false, minimized = false;
     WindowOptions shownWith;
 
 private:

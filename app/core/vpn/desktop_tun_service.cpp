@@ -204,6 +204,12 @@ QCoro::Task<DesktopTunOperationResult> DesktopTunService::shutdown()
     co_return result;
 }
 
+QCoro::Task<bool> DesktopTunService::helperListening()
+{
+    const auto keepAlive = weak_from_this().lock();
+    co_return co_await m_operations.isPortOpen(m_helperPort);
+}
+
 bool DesktopTunService::_isAlreadyStopped(const QString& text)
 {
     const QString lower = text.toLower();

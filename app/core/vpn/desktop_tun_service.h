@@ -58,6 +58,8 @@ public:
     QCoro::Task<DesktopTunOperationResult> disconnect();
     /// The disconnect made while the application quits.
     QCoro::Task<DesktopTunOperationResult> shutdown();
+    /// Whether something still listens on the helper's port (one probe, nothing sent).
+    QCoro::Task<bool> helperListening();
 
     DesktopTunPlatform platform() const { return m_platform; }
     int helperPort() const { return m_helperPort; }

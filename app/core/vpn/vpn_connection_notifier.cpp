@@ -4,6 +4,8 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include "base/async/timeout.h"
+
 #include "app/core/api/dio_http_client.h"
 #include "app/core/api/domain_check_notifier.h"
 #include "app/core/identity/app_info.h"
@@ -49,41 +51,23 @@ bool isConnected(const AsyncValue<engine::ConnectionStatus>& v)
     return s && s->isConnected();
 }
 
-// The reports run alongside everything else; they never change the state.
-QCoro::Task<> sendStartReport(std::shared_ptr<VpnNodeSource> source, std::shared_ptr<VpnPersistenceService> persistence,
-                              qint64 nodeId)
-{
-    try {
-        const auto result = co_await source->startConnect(nodeId);
-        if (result && result->connectId != 0) co_await persistence->saveConnectId(QString::number(result->connectId));
-    } catch (...) { }
-}
-
-QCoro::Task<> sendStopReport(std::shared_ptr<VpnNodeSource> source, std::shared_ptr<VpnPersistenceService> persistence,
-                             QString connectId)
-{
-    try {
-        co_await source->stopConnect(connectId);
-        co_await persistence->clearConnectId();
-    } catch (...) {
-        // A raised failure keeps the id for the next report.
-    }
-}
-
-QCoro::Task<> runUrlTest(std::shared_ptr<engine::ActiveProxyNotifier> proxy, QString tag)
-{
-    try {
-        co_await proxy->urlTest(tag);
-    } catch (...) { }
-}
-
 } // namespace
 
 VpnConnectionNotifier::VpnConnectionNotifier(di::Container& container)
     : m_container(&container), m_clock(container.read(clockProvider))
 {
+    QPointer<di::Container> guarded(&container);
+    m_reports = std::make_shared<VpnConnectReports>(
+        [guarded]() { return guarded ? guarded->read(vpnNodeSourceProvider) : nullptr; },
+        [guarded]() { return guarded ? guarded->read(vpnPersistenceServiceProvider) : nullptr; });
     // Restored once, here: a later recomputation must not replace what an attempt set.
     _restoreConnectionState();
+    // Only this notifier starts the engine, and it is made before the first start: a connection
+    // id stored now is that of a run that ended without its stop report (the program was
+    // killed), and its session is over.
+    if (const auto leftover = container.read(vpnPersistenceServiceProvider)->getConnectId();
+        leftover && !leftover->isEmpty())
+        m_reports->stop();
     m_statusSubscription =
         container.listen(engine::connectionNotifierProvider,
                          [this](const AsyncValue<engine::ConnectionStatus>& next) { _handlePluginUpdate(next); });
@@ -276,6 +260,7 @@ void VpnConnectionNotifier::_handlePluginUpdate(const AsyncValue<engine::Connect
         m_override.reset();
     }
     setState(_deriveFromPlugin());
+    _watchHelper();
     if (started) _testDelay();
 }
 
@@ -491,6 +476,7 @@ QCoro::Task<bool> VpnConnectionNotifier::_buildConfigAndConnect(std::vector<Node
     const std::optional<phase::OpenedDuringStart> opened = starting->opened;
     if (opened) m_phase = phase::Session{};
     else m_phase = phase::Idle{};
+    _watchHelper();
     _followEngine(QStringLiteral("connected"));
     if (opened) _reportStartConnect(opened->nodeId);
     if (raised) std::rethrow_exception(raised);
@@ -512,6 +498,8 @@ QCoro::Task<> VpnConnectionNotifier::_disconnectDesktopRuntime()
 {
     QPointer<VpnConnectionNotifier> self(this);
     _setOverride(State::Disconnecting{});
+    co_await _letStartReportsLand();
+    if (!self) co_return;
     const auto tun = _desktopTun();
     // A start report still waiting for a start this stop overtakes goes out now.
     std::optional<phase::OpenedDuringStart> overtaken;
@@ -532,6 +520,7 @@ QCoro::Task<> VpnConnectionNotifier::_disconnectDesktopRuntime()
     const auto session = stopping ? stopping->session : phase::Stopping::SessionAt::none;
     if (session == phase::Stopping::SessionAt::open) m_phase = phase::Session{};
     else m_phase = phase::Idle{};
+    _watchHelper();
     // Direct unless the engine still runs (a stop that failed with the engine up).
     _followEngine(QStringLiteral("disconnected"));
     if (session == phase::Stopping::SessionAt::ended) _reportStopConnect();
@@ -566,6 +555,9 @@ QCoro::Task<> VpnConnectionNotifier::_waitUntilDisconnected()
 
 QCoro::Task<> VpnConnectionNotifier::shutdownDesktopTun()
 {
+    QPointer<VpnConnectionNotifier> self(this);
+    const auto reports = m_reports;
+    co_await _letStartReportsLand();
     const auto tun = _desktopTun();
     DesktopTunOperationResult result;
     try {
@@ -578,35 +570,147 @@ QCoro::Task<> VpnConnectionNotifier::shutdownDesktopTun()
         debugLine(QStringLiteral("[VpnConnect][desktop] shutdown failed: ")
                   + desktopTunFailureCodeName(*result.failureCode) + QLatin1Char(' ')
                   + result.message.value_or(QString()));
+    // The engine runs inside this process: whatever it answered, its session ends with the
+    // program, so it is reported stopped now rather than by a status that may come too late.
+    if (self) self->_endSessionForQuit();
+    co_await reports->settle();
+}
+
+QCoro::Task<> VpnConnectionNotifier::_letStartReportsLand()
+{
+    // A start report still out travels through the engine's proxy: stopping the engine would
+    // cut it off, and a start the service recorded would then have no id to be stopped by.
+    if (m_reports->startsOut() == 0) co_return;
+    const auto reports = m_reports;
+    try {
+        co_await withTimeout(reports->startsSettled(), kStartReportWait, *m_clock);
+    } catch (const TimeoutError&) {
+        debugLine(QStringLiteral("[VpnConnect][desktop] start report still out; stopping anyway"));
+    }
+}
+
+void VpnConnectionNotifier::_endSessionForQuit()
+{
+    const bool reportStop =
+        std::visit(overloaded{
+                       [](const phase::Idle&) { return false; },
+                       [](const phase::Session&) { return true; },
+                       // Its start was never reported.
+                       [](const phase::Starting&) { return false; },
+                       [](const phase::Stopping& p) { return p.session != phase::Stopping::SessionAt::none; },
+                   },
+                   m_phase);
+    if (std::holds_alternative<phase::Stopping>(m_phase)) m_phase = phase::Stopping{};
+    else m_phase = phase::Idle{};
+    _watchHelper();
+    if (!reportStop) return;
+    if (m_container) m_container->read(vpnPersistenceServiceProvider)->clearConnectionTime();
+    _followEngine(QStringLiteral("shutdown"));
+    _reportStopConnect();
+}
+
+void VpnConnectionNotifier::_watchHelper()
+{
+    if (!std::holds_alternative<phase::Session>(m_phase)) {
+        m_helperWatch.reset();
+        return;
+    }
+    if (m_helperWatch || m_helperChecking) return;
+    m_helperWatch = m_clock->schedule(kHelperWatchInterval, [this]() {
+        m_helperWatch.reset();
+        _checkHelper();
+    });
+}
+
+QCoro::Task<> VpnConnectionNotifier::_checkHelper()
+{
+    QPointer<VpnConnectionNotifier> self(this);
+    Clock* clock = m_clock;
+    const auto tun = _desktopTun();
+    if (!tun) co_return;
+    m_helperChecking = true;
+    bool listening = true;
+    try {
+        listening = co_await tun->helperListening();
+        if (!listening && self) {
+            // A single refused probe may be the helper's restart: look again before acting.
+            co_await clock->sleep(kHelperRecheckDelay);
+            if (self) listening = co_await tun->helperListening();
+        }
+    } catch (...) {
+        listening = true;
+    }
+    if (!self) co_return;
+    m_helperChecking = false;
+    if (listening || !std::holds_alternative<phase::Session>(m_phase)) {
+        _watchHelper();
+        co_return;
+    }
+    co_await _helperLost();
+}
+
+QCoro::Task<> VpnConnectionNotifier::_helperLost()
+{
+    QPointer<VpnConnectionNotifier> self(this);
+    const int port = _desktopTun()->helperPort();
+    logging::Logger::app().error(QStringLiteral("[DesktopTun] helper stopped listening on port ")
+                                 + QString::number(port) + QStringLiteral(" while connected; stopping the engine"));
+    // The engine's tunnel went with the helper: it is stopped (without the helper, whose port
+    // is closed), the session reported ended, and the user told.
+    m_override.reset();
+    co_await _disconnectDesktopRuntime();
+    if (!self) co_return;
+    // A failed stop shows its own error; otherwise this one stays until the user moves on.
+    if (!state().is<State::Error>()) _setOverride(State::Error{helperLostMessage()});
 }
 
 void VpnConnectionNotifier::_reportStartConnect(const std::optional<QString>& nodeId)
 {
-    if (!m_container) return;
     bool ok = false;
     const QString text = nodeId.value_or(QString());
     static const QRegularExpression decimal(QStringLiteral("^[+-]?\\d+$"));
     if (!decimal.match(text).hasMatch()) return;
     const qint64 id = text.toLongLong(&ok);
     if (!ok) return;
-    sendStartReport(m_container->read(vpnNodeSourceProvider), m_container->read(vpnPersistenceServiceProvider), id);
+    m_reports->start(id);
 }
 
 void VpnConnectionNotifier::_reportStopConnect()
 {
-    if (!m_container) return;
-    const auto persistence = m_container->read(vpnPersistenceServiceProvider);
-    const auto connectId = persistence->getConnectId();
-    if (!connectId || connectId->isEmpty()) return;
-    sendStopReport(m_container->read(vpnNodeSourceProvider), persistence, *connectId);
+    m_reports->stop();
 }
 
 void VpnConnectionNotifier::_testDelay()
 {
     if (!state().is<State::Connected>() || !m_container) return;
-    const auto proxy = m_container->notifier(engine::activeProxyNotifierProvider);
-    const auto item = proxy->state().valueOrNull();
-    runUrlTest(proxy, item ? item->tag : QStringLiteral("select"));
+    // The engine lists its groups a moment after it reports connected: the active item (and so
+    // the group to test) is known only then, and a test asked for before would be dropped
+    // unrun. So the test waits for the first list, within a limit.
+    m_delayTestPending = true;
+    m_delayTestTimer = m_clock->schedule(kDelayTestGroupsWait, [this]() { _runDelayTest(std::nullopt); });
+    m_delayTestGroups = m_container->listen(
+        engine::activeProxyNotifierProvider,
+        [this](const AsyncValue<engine::ProxyItemEntity>& active) {
+            if (const auto item = active.valueOrNull()) _runDelayTest(item->tag);
+        },
+        true);
+}
+
+void VpnConnectionNotifier::_runDelayTest(std::optional<QString> tag)
+{
+    if (!m_delayTestPending) return;
+    m_delayTestPending = false;
+    // Out of the listener's and the timer's own calls, which end their subscription here.
+    QMetaObject::invokeMethod(
+        this,
+        [this, tag]() {
+            m_delayTestTimer.reset();
+            m_delayTestGroups.reset();
+            if (!state().is<State::Connected>() || !m_container) return;
+            const auto proxy = m_container->notifier(engine::activeProxyNotifierProvider);
+            auto running = proxy->urlTest(tag.value_or(QStringLiteral("select")));
+        },
+        Qt::QueuedConnection);
 }
 
 void VpnConnectionNotifier::_resetBusinessHttpTransport(const QString& reason, bool useLocalProxy)

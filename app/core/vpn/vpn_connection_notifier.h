@@ -14,6 +14,7 @@
 #include "base/di/notifier.h"
 #include "base/time/clock.h"
 #include "app/core/vpn/desktop_tun_service.h"
+#include "app/core/vpn/vpn_connect_reports.h"
 #include "app/core/vpn/vpn_connection_state.h"
 #include "app/core/vpn/vpn_node_source.h"
 #include "app/core/vpn/vpn_runtime_config.h"
@@ -60,7 +61,8 @@ public:
     QCoro::Task<> disconnect();
     /// Disconnects when needed, waits for the engine, and connects again in the stored mode.
     QCoro::Task<> switchConnection();
-    /// Stops the engine before the program exits; the state is left alone.
+    /// Stops the engine before the program exits and sends the session's stop report (and
+    /// waits for the reports still out); the state is left alone.
     QCoro::Task<> shutdownDesktopTun();
     /// Drops the override and shows the state derived from the engine.
     void _clearOverride();
@@ -77,12 +79,25 @@ public:
     const std::optional<node::Region>& lastRegion() const { return m_lastRegion; }
     const std::optional<QString>& lastNodeId() const { return m_lastNodeId; }
 
+    /// The service's reports of this notifier's sessions.
+    VpnConnectReports& reports() const { return *m_reports; }
     /// The phase of the engine run; tests read it to see nothing stays in flight.
     const ConnectionPhase& phase() const { return m_phase; }
 
     /// Polls while waiting for the engine to stop.
     static constexpr int kDisconnectChecks = 50;
     static constexpr Millis kDisconnectCheckInterval{100};
+    /// While connected the helper's port is probed this often; a closed port is probed once
+    /// more after the recheck delay before the helper counts as gone.
+    static constexpr Millis kHelperWatchInterval{2000};
+    static constexpr Millis kHelperRecheckDelay{1000};
+    /// How long a stop waits for a start report still out, which goes through the engine's
+    /// proxy and would be cut off by the stop.
+    static constexpr Millis kStartReportWait{3000};
+    /// How long the delay test after connecting waits for the engine's first group list.
+    static constexpr Millis kDelayTestGroupsWait{10000};
+    /// The error shown when the helper went away under a running connection.
+    static QString helperLostMessage() { return QStringLiteral("连接服务已停止运行，连接已断开，请重新连接"); }
 
 private:
     void _setOverride(VpnConnectionState state);
@@ -103,7 +118,13 @@ private:
     void _followEngine(const QString& reason);
     void _reportStartConnect(const std::optional<QString>& nodeId);
     void _reportStopConnect();
+    void _endSessionForQuit();
+    QCoro::Task<> _letStartReportsLand();
+    void _watchHelper();
+    QCoro::Task<> _checkHelper();
+    QCoro::Task<> _helperLost();
     void _testDelay();
+    void _runDelayTest(std::optional<QString> tag);
     void _resetBusinessHttpTransport(const QString& reason, bool useLocalProxy);
     std::shared_ptr<DesktopTunService> _desktopTun();
     AsyncValue<engine::ConnectionStatus> _engineStatus() const;
@@ -122,6 +143,14 @@ private:
     /// The transport last handed to the API client: the local proxy only while the engine runs.
     bool m_transportLocal = false;
     di::Subscription m_statusSubscription;
+    std::shared_ptr<VpnConnectReports> m_reports;
+    /// The next probe of the helper's port, while a session is open.
+    std::unique_ptr<TimerHandle> m_helperWatch;
+    bool m_helperChecking = false;
+    /// The delay test after connecting, waiting for the engine's first group list.
+    bool m_delayTestPending = false;
+    di::Subscription m_delayTestGroups;
+    std::unique_ptr<TimerHandle> m_delayTestTimer;
 };
 
 /// Kept for the whole run.

@@ -216,6 +216,18 @@ std::string statsMessage(Engine& e, Subscription& s)
     return stats.dump();
 }
 
+// The outbound a tag stands for: a group stands for the member it selects, as the engine
+// routes through it (a few levels at most; a loop ends at the group itself).
+std::string realTag(const Engine& e, std::string tag)
+{
+    for (int depth = 0; depth < 8; ++depth) {
+        auto group = std::find_if(e.groups.begin(), e.groups.end(), [&](const Group& g) { return g.tag == tag; });
+        if (group == e.groups.end() || group->selected.empty() || group->selected == tag) break;
+        tag = group->selected;
+    }
+    return tag;
+}
+
 std::string groupsMessage(Engine& e)
 {
     std::lock_guard lock(e.state);
@@ -224,7 +236,8 @@ std::string groupsMessage(Engine& e)
         json items = json::array();
         for (const std::string& member : g.members) {
             auto outbound = e.outbounds.find(member);
-            auto delay = e.delays.find(member);
+            // A member that is itself a group reports the delay of the member it selects.
+            auto delay = e.delays.find(realTag(e, member));
             items.push_back({{"tag", member},
                              {"type", outbound == e.outbounds.end() ? "unknown" : outbound->second.type},
                              {"url-test-delay", delay == e.delays.end() ? 0 : delay->second}});
@@ -650,9 +663,11 @@ LIBCORE_EXPORT char* urlTest(char* groupTag)
             std::lock_guard lock(e.state);
             auto group = std::find_if(e.groups.begin(), e.groups.end(), [&](const Group& g) { return g.tag == tag; });
             if (group == e.groups.end()) return "outbound group not found: " + tag;
+            // A member that is itself a group is measured through the member it selects.
             for (const std::string& m : group->members) {
-                auto o = e.outbounds.find(m);
-                members.emplace_back(m, o == e.outbounds.end() ? Outbound{} : o->second);
+                const std::string real = realTag(e, m);
+                auto o = e.outbounds.find(real);
+                members.emplace_back(real, o == e.outbounds.end() ? Outbound{} : o->second);
             }
             generation = e.generation;
         }
@@ -683,7 +698,7 @@ LIBCORE_EXPORT char* urlTest(char* groupTag)
                 // An urltest group follows its fastest member; a selector keeps the user's choice.
                 if (group->type == "urltest" && delay < best) {
                     best = delay;
-                    group->selected = members[i].first;
+                    group->selected = group->members[i];
                 }
             }
         }

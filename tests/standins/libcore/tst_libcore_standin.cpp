@@ -713,13 +713,22 @@ private slots:
         json tested = json::parse(inbox.nextText(port));
         const int delay = tested[1]["items"][1]["url-test-delay"];
         QVERIFY2(delay >= 1 && delay <= 65000, std::to_string(delay).c_str());
-        delays = {{"auto-1", 65535}, {"auto-2", delay}};
+        // The selector's member "auto" reports the delay of the member it now selects.
+        delays = {{"auto-1", 65535}, {"auto-2", delay}, {"auto", delay}};
         QCOMPARE(q(tested.dump()), q(groups("auto-2", "auto-1")));
 
         QCOMPARE(q(take(lib.urlTest(Arg("fast")))), QByteArray());
         tested = json::parse(inbox.nextText(port));
-        delays = {{"auto-1", 65535}, {"auto-2", tested[2]["items"][2]["url-test-delay"]}, {"ghost", 65535}};
+        const int again = tested[2]["items"][2]["url-test-delay"];
+        delays = {{"auto-1", 65535}, {"auto-2", again}, {"ghost", 65535}, {"auto", again}};
         QCOMPARE(q(tested.dump()), q(groups("auto-2", "auto-2")));
+
+        // Testing the selector measures its member "auto" through the member that one selects.
+        QCOMPARE(q(take(lib.urlTest(Arg("select")))), QByteArray());
+        tested = json::parse(inbox.nextText(port));
+        const int viaAuto = tested[0]["items"][0]["url-test-delay"];
+        QVERIFY2(viaAuto >= 1 && viaAuto <= 65000, std::to_string(viaAuto).c_str());
+        QCOMPARE(viaAuto, tested[0]["items"][2]["url-test-delay"].get<int>());
 
         take(lib.stop());
         QCOMPARE(q(inbox.nextText(port)), QByteArray("[]"));

@@ -4,6 +4,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "base/di/container.h"
+#include "app/core/i18n/translations.h"
 
 namespace tavrel::desktop {
 
@@ -18,6 +19,8 @@ class DesktopCloseBehaviorController : public QObject {
     Q_PROPERTY(QString titleKey READ titleKey NOTIFY behaviorChanged)
     /// The value the sheet was opened with (its selected option).
     Q_PROPERTY(int current READ current NOTIFY currentChanged)
+    /// Why the close button minimises rather than hides: empty while a tray host runs.
+    Q_PROPERTY(QString noTrayNote READ noTrayNote NOTIFY trayChanged)
 public:
     explicit DesktopCloseBehaviorController(QObject* parent = nullptr);
 
@@ -25,7 +28,12 @@ public:
     QString titleKey() const;
     int current() const { return m_current >= 0 ? m_current : behavior(); }
 
-    /// Takes the stored value as the sheet's current one (the sheet is opening).
+    QString noTrayNote() const;
+    /// The note for a desktop without a tray, in the locale's language.
+    static QString noTrayNoteFor(AppLocale locale);
+
+    /// Takes the stored value as the sheet's current one and asks whether the desktop has a
+    /// tray (the sheet is opening).
     Q_INVOKABLE void refresh();
     /// The user tapped `value`: stored only when it differs from the sheet's current value.
     /// Returns whether a write was started.
@@ -34,10 +42,12 @@ public:
 signals:
     void behaviorChanged();
     void currentChanged();
+    void trayChanged();
 
 private:
     void watch();
     int m_current = -1;
+    bool m_trayAvailable = true;
     di::Subscription m_subscription;
     bool m_watching = false;
 };

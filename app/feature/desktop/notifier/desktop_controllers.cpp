@@ -133,7 +133,13 @@ QCoro::Task<> DesktopWindowController::close()
 {
     if (!m_container) co_return;
     const std::shared_ptr<platform::WindowManager> window = m_container->read(platform::windowManagerProvider);
-    co_await window->hide();
+    const std::shared_ptr<platform::SystemTray> tray = m_container->read(platform::systemTrayProvider);
+    if (co_await desktopTrayAvailable(tray)) {
+        co_await window->hide();
+        co_return;
+    }
+    Logger::app().info("[DesktopWindow] no system tray: minimising the window instead of hiding it");
+    co_await window->minimize();
 }
 
 QCoro::Task<> DesktopWindowController::quit()
@@ -236,6 +242,17 @@ QCoro::Task<> WindowWrapper::handleClose()
     switch (behavior) {
     case DesktopCloseBehavior::quitApp: co_await controller->quit(); break;
     case DesktopCloseBehavior::minimizeToTray: co_await controller->close(); break;
+    }
+}
+
+QCoro::Task<bool> desktopTrayAvailable(std::shared_ptr<platform::SystemTray> tray)
+{
+    // An answer that cannot be had counts as no tray: a window minimised can always be found
+    // again, one hidden without a tray icon cannot.
+    try {
+        co_return co_await tray->isAvailable();
+    } catch (...) {
+        co_return false;
     }
 }
 

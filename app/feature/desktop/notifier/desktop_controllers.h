@@ -48,7 +48,8 @@ public:
     QCoro::Task<> init();
     /// Shows the window and gives it focus.
     QCoro::Task<> open();
-    /// Hides the window; the program keeps running in the tray.
+    /// Hides the window; the program keeps running in the tray. Without a tray to bring it
+    /// back from, the window is minimised instead.
     QCoro::Task<> close();
     /// Stops the engine (at most 12 s), removes the tray icon and destroys the window. A second
     /// request while one runs is ignored.
@@ -112,6 +113,9 @@ private:
 
 /// The tray's context menu: "控制台", a separator, "退出".
 QList<platform::TrayMenuItem> desktopTrayMenu();
+
+/// Whether the tray icon can be shown: false also when the tray cannot say.
+QCoro::Task<bool> desktopTrayAvailable(std::shared_ptr<platform::SystemTray> tray);
 
 /// Runs `action` to its end without an awaiting caller; an error is reported, not lost.
 void runDesktopAction(std::function<QCoro::Task<>()> action);

@@ -208,6 +208,19 @@ Item {
                     }
                 }
             }
+
+            // Without a tray host the close button minimises: the sheet says why.
+            Item { width: 1; height: 12; visible: noTrayNote.visible }
+            Text {
+                id: noTrayNote
+                objectName: "close-behavior-no-tray"
+                width: parent.width
+                visible: controller.noTrayNote.length > 0
+                text: controller.noTrayNote
+                wrapMode: Text.WordWrap
+                font.pixelSize: 12
+                color: sheet.dark ? "#FBBF24" : "#B45309"
+            }
         }
     }
 }

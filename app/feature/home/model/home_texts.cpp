@@ -53,6 +53,13 @@ QString outboundModeText(vpn::OutboundMode mode)
     return mode == vpn::OutboundMode::global ? QStringLiteral("全局代理") : QStringLiteral("智能分流");
 }
 
+QString outboundModeHint(bool connected, bool changedWhileConnected)
+{
+    if (!connected) return {};
+    if (changedWhileConnected) return QStringLiteral("已切换，下次连接生效；当前已连接时请重新连接。");
+    return QStringLiteral("切换模式将在下次连接时生效");
+}
+
 QString formatSpeed(qint64 n)
 {
     if (n < 1024) return QString::number(n) + QStringLiteral(" B/s");
@@ -60,13 +67,13 @@ QString formatSpeed(qint64 n)
     return QString::number(double(n) / 1048576.0, 'f', 1) + QStringLiteral(" MB/s");
 }
 
-DelayView delayView(const AsyncValue<engine::ProxyItemEntity>& active)
+DelayView delayView(const AsyncValue<engine::ProxyItemEntity>& active, bool overdue)
 {
     const auto item = active.valueOrNull();
     if (!item) return {};
     const qint64 d = item->urlTestDelay;
-    if (d <= 0) return {DelayView::Kind::testing, {}, QStringLiteral("正在延迟测试"), item->tag};
-    if (d > kDelayTimeoutMs)
+    if (d <= 0 && !overdue) return {DelayView::Kind::testing, {}, QStringLiteral("正在延迟测试"), item->tag};
+    if (d <= 0 || d > kDelayTimeoutMs)
         return {DelayView::Kind::timeout, QStringLiteral("超时"), QStringLiteral("延迟测试超时"), item->tag};
     return {DelayView::Kind::value, QString::number(d),
             QStringLiteral("延迟") + QString::number(d) + QStringLiteral("毫秒"), item->tag};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/time/clock.h"
+
 #include <QColor>
 #include <QString>
 #include <QVariantMap>
@@ -32,6 +34,11 @@ QString buildRegionText(bool isAuto, const std::optional<QString>& selectedLineI
 /// "全局代理" for global routing, "智能分流" otherwise.
 QString outboundModeText(vpn::OutboundMode mode);
 
+/// The line under the outbound-mode switch: a change applies at the next connection (the
+/// running one keeps its routing), so while connected it says so, and after a change that a
+/// reconnect is needed. Empty while not connected.
+QString outboundModeHint(bool connected, bool changedWhileConnected);
+
 /// A rate in bytes per second: "1023 B/s", "1.0 KB/s", "1.0 MB/s".
 QString formatSpeed(qint64 bytesPerSecond);
 
@@ -60,8 +67,13 @@ struct DelayView {
 /// Longest delay that still counts as an answer.
 inline constexpr qint64 kDelayTimeoutMs = 65000;
 
-/// The delay tile for the active-proxy state.
-DelayView delayView(const AsyncValue<engine::ProxyItemEntity>& active);
+/// How long the tile waits for a figure before it shows "超时": the engine's own test gives
+/// up far sooner, so a figure that has not come by then is not coming.
+inline constexpr Millis kDelayFigureWait{15000};
+
+/// The delay tile for the active-proxy state; `overdue` when no figure came within
+/// kDelayFigureWait of the tile showing the placeholder (or of the last tap).
+DelayView delayView(const AsyncValue<engine::ProxyItemEntity>& active, bool overdue = false);
 /// "hidden", "testing", "timeout" or "value".
 QString delayKindName(DelayView::Kind kind);
 

@@ -2,6 +2,7 @@
 
 #include "app/core/identity/app_info.h"
 #include "app/core/qml/qml_scope.h"
+#include "app/core/vpn/vpn_connection_notifier.h"
 #include "app/core/vpn/vpn_persistence_service.h"
 #include "app/feature/home/model/home_texts.h"
 #include "app/feature/node/notifier/node_notifier.h"
@@ -78,6 +79,16 @@ void OutboundModeModel::componentComplete()
                 emit self->changed();
             },
             true);
+        m_connection = m_container->listen(
+            vpn::isVpnConnectedProvider,
+            [self](const bool& connected) {
+                if (!self || self->m_connected == connected) return;
+                self->m_connected = connected;
+                // A new connection takes the mode as it is now.
+                self->m_changedWhileConnected = false;
+                emit self->changed();
+            },
+            true);
     } catch (...) {
         logging::Logger::app().error(QStringLiteral("outbound mode unavailable"),
                                      describeError(std::current_exception()));
@@ -88,6 +99,10 @@ void OutboundModeModel::choose(int index)
 {
     if (!m_container) return;
     const auto mode = m_container->notifier(vpn::outboundModeNotifierProvider);
+    if (m_connected && index != m_index) {
+        m_changedWhileConnected = true;
+        emit changed();
+    }
     auto running = index == 1 ? mode->setGlobalMode() : mode->setRuleMode();
 }
 

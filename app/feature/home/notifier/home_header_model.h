@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/di/container.h"
+#include "app/feature/home/model/home_texts.h"
 
 namespace tavrel::home {
 
@@ -52,10 +53,13 @@ class OutboundModeModel : public QObject, public QQmlParserStatus {
     Q_INTERFACES(QQmlParserStatus)
     /// 0 for "智能分流" (rule), 1 for "全局代理" (anything but rule).
     Q_PROPERTY(int selectedIndex READ selectedIndex NOTIFY changed)
+    /// The line under the switch while connected: a change applies at the next connection.
+    Q_PROPERTY(QString hint READ hint NOTIFY changed)
 public:
     explicit OutboundModeModel(QObject* parent = nullptr) : QObject(parent) { }
 
     int selectedIndex() const { return m_index; }
+    QString hint() const { return outboundModeHint(m_connected, m_changedWhileConnected); }
     /// The user chose item `index`: 0 sets the rule mode, 1 the global mode.
     Q_INVOKABLE void choose(int index);
 
@@ -68,7 +72,10 @@ signals:
 private:
     QPointer<di::Container> m_container;
     di::Subscription m_subscription;
+    di::Subscription m_connection;
     int m_index = 0;
+    bool m_connected = false;
+    bool m_changedWhileConnected = false;
 };
 
 } // namespace tavrel::home

@@ -41,13 +41,33 @@ void DelayTileModel::componentComplete()
         m_subscription = m_container->listen(
             engine::activeProxyNotifierProvider,
             [self](const AsyncValue<engine::ProxyItemEntity>& active) {
-                if (self) self->setView(delayView(active));
+                if (!self) return;
+                self->m_active = active;
+                self->update();
             },
             true);
     } catch (...) {
         logging::Logger::app().error(QStringLiteral("delay tile: active proxy unavailable"),
                                      describeError(std::current_exception()));
     }
+}
+
+void DelayTileModel::update()
+{
+    const DelayView now = delayView(m_active);
+    if (now.kind != DelayView::Kind::testing) {
+        // A figure (or no proxy): the next placeholder waits afresh.
+        m_figureWait.reset();
+        m_overdue = false;
+    } else if (!m_figureWait && !m_overdue && m_container) {
+        QPointer<DelayTileModel> self(this);
+        m_figureWait = m_container->read(clockProvider)->schedule(kDelayFigureWait, [self]() {
+            if (!self) return;
+            self->m_overdue = true;
+            self->update();
+        });
+    }
+    setView(delayView(m_active, m_overdue));
 }
 
 void DelayTileModel::setView(DelayView view)
@@ -61,6 +81,12 @@ void DelayTileModel::test()
 {
     if (!m_container || m_view.kind == DelayView::Kind::hidden) return;
     auto running = m_container->notifier(engine::activeProxyNotifierProvider)->urlTest(m_view.tag);
+    // Still no figure: the placeholder shows again and waits its full time for this test.
+    if (m_overdue) {
+        m_figureWait.reset();
+        m_overdue = false;
+        update();
+    }
 }
 
 } // namespace tavrel::home

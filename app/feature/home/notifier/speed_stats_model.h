@@ -44,8 +44,8 @@ private:
     qint64 m_uplink = 0;
 };
 
-/// The delay tile: hidden without an active proxy, a placeholder while untested, "超时", or
-/// the delay in ms; a tap starts a new test of the active group.
+/// The delay tile: hidden without an active proxy, a placeholder while untested, "超时" (also
+/// when no figure came in time), or the delay in ms; a tap starts a new test of the active group.
 class DelayTileModel : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
@@ -76,10 +76,15 @@ signals:
     void changed();
 
 private:
+    void update();
     void setView(DelayView view);
 
     QPointer<di::Container> m_container;
     di::Subscription m_subscription;
+    AsyncValue<engine::ProxyItemEntity> m_active;
+    /// Runs while the placeholder waits for a figure; `m_overdue` once it ran out.
+    std::unique_ptr<TimerHandle> m_figureWait;
+    bool m_overdue = false;
     DelayView m_view;
 };
 

@@ -2,16 +2,40 @@
 
 #include <QVariantMap>
 
+#include "app/core/qml/qml_scope.h"
+#include "app/core/vpn/vpn_connection_notifier.h"
+
 namespace tavrel::security {
 
 QString SecurityScreenController::statusTitle() const
 {
-    return m_on ? QStringLiteral("防护已启用") : QStringLiteral("防护已关闭");
+    return protectedNow() ? QStringLiteral("防护已启用") : QStringLiteral("防护已关闭");
 }
 
 QString SecurityScreenController::statusText() const
 {
-    return m_on ? QStringLiteral("您的网络连接受到全面保护") : QStringLiteral("点击下方开关启用防护");
+    if (protectedNow()) return QStringLiteral("您的网络连接受到全面保护");
+    if (!m_on) return QStringLiteral("点击下方开关启用防护");
+    return QStringLiteral("VPN 未连接，连接后网络连接才受保护");
+}
+
+void SecurityScreenController::componentComplete()
+{
+    attach(qml::containerOf(this));
+}
+
+void SecurityScreenController::attach(di::Container* container)
+{
+    if (!container) return;
+    m_connection = container->listen(
+        vpn::isVpnConnectedProvider, [this](const bool& connected) { setVpnConnected(connected); }, true);
+}
+
+void SecurityScreenController::setVpnConnected(bool connected)
+{
+    if (m_vpnConnected == connected) return;
+    m_vpnConnected = connected;
+    emit protectionOnChanged();
 }
 
 QVariantList SecurityScreenController::stats() const
@@ -33,7 +57,8 @@ QString SecurityScreenController::setProtection(bool on)
         m_on = on;
         emit protectionOnChanged();
     }
-    return statusTitle();
+    // The snack bar tells what the switch did; the card tells whether the connection is protected.
+    return on ? QStringLiteral("防护已启用") : QStringLiteral("防护已关闭");
 }
 
 } // namespace tavrel::security

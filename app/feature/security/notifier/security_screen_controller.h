@@ -1,19 +1,27 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
+
+#include "base/di/container.h"
 
 namespace tavrel::security {
 
 /// What the security overview on "/security" decides. Nothing in this client blocks hosts, so
-/// the counts are 0 and the list of recent blocks is empty; the switch only changes the page's
-/// own flag, which starts on with every opening.
-class SecurityScreenController : public QObject {
+/// the counts are 0 and the list of recent blocks is empty. The status card says protected only
+/// while the switch is on and the VPN is connected; the switch itself changes the page's own
+/// flag only, which starts on with every opening.
+class SecurityScreenController : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
     /// The protection switch.
     Q_PROPERTY(bool protectionOn READ protectionOn NOTIFY protectionOnChanged)
+    /// Whether the connection is protected now: the switch on and the VPN connected.
+    Q_PROPERTY(bool protectedNow READ protectedNow NOTIFY protectionOnChanged)
     /// The status card's title and text.
     Q_PROPERTY(QString statusTitle READ statusTitle NOTIFY protectionOnChanged)
     Q_PROPERTY(QString statusText READ statusText NOTIFY protectionOnChanged)
@@ -27,6 +35,7 @@ public:
     explicit SecurityScreenController(QObject* parent = nullptr) : QObject(parent) { }
 
     bool protectionOn() const { return m_on; }
+    bool protectedNow() const { return m_on && m_vpnConnected; }
     QString statusTitle() const;
     QString statusText() const;
     QVariantList stats() const;
@@ -36,11 +45,20 @@ public:
     /// The switch was moved to `on`; answers the snack bar's text ("防护已启用" or "防护已关闭").
     Q_INVOKABLE QString setProtection(bool on);
 
+    /// Follows the VPN connection of `container`.
+    void attach(di::Container* container);
+    void classBegin() override { }
+    void componentComplete() override;
+
 signals:
     void protectionOnChanged();
 
 private:
+    void setVpnConnected(bool connected);
+
     bool m_on = true;
+    bool m_vpnConnected = false;
+    di::Subscription m_connection;
 };
 
 } // namespace tavrel::security

@@ -74,8 +74,8 @@ Rectangle {
                 height: statusColumn.height + 40
                 radius: 20
                 gradient: Gradient {
-                    GradientStop { position: 0; color: controller.protectionOn ? "#22C55E" : "#9CA3AF" }
-                    GradientStop { position: 1; color: controller.protectionOn ? "#16A34A" : "#6B7280" }
+                    GradientStop { position: 0; color: controller.protectedNow ? "#22C55E" : "#9CA3AF" }
+                    GradientStop { position: 1; color: controller.protectedNow ? "#16A34A" : "#6B7280" }
                 }
                 Column {
                     id: statusColumn
@@ -84,7 +84,7 @@ Rectangle {
                     spacing: 8
                     AppSvgIcon {
                         anchors.horizontalCenter: parent.horizontalCenter
-                        assetName: controller.protectionOn ? "assets/icons/shield-solid.svg" : "assets/icons/shield-outline.svg"
+                        assetName: controller.protectedNow ? "assets/icons/shield-solid.svg" : "assets/icons/shield-outline.svg"
                         size: 48
                         color: "white"
                     }

@@ -81,6 +81,21 @@ UserUsagePattern usagePatternFrom(const std::vector<statistics::ConnectionSessio
     return {mostUsed(servers), mostUsed(locations), qint64(sessions.size())};
 }
 
+QStringList measuredFactors(const ServerCandidate& c, AIOptimizationScenario scenario, const UserUsagePattern& pattern)
+{
+    // Only what was measured or recorded: the probe's latency, the speeds and the lines and
+    // countries of the user's own sessions. The service publishes no load or stability figure.
+    QStringList factors;
+    factors << (c.ping ? QStringLiteral("实测延迟 %1 ms").arg(*c.ping) : QStringLiteral("延迟未测得"));
+    if (c.speed) factors << QStringLiteral("实测平均速度 %1 Mbps").arg(qRound64(*c.speed));
+    if (pattern.preferredServers.contains(c.id)) factors << QStringLiteral("您常用的线路");
+    if (pattern.frequentLocations.contains(c.location)) factors << QStringLiteral("您常用的地区");
+    if (scenario == AIOptimizationScenario::streaming && c.speed && *c.speed > 100)
+        factors << QStringLiteral("流媒体优化");
+    if (scenario == AIOptimizationScenario::gaming && c.ping && *c.ping < 30) factors << QStringLiteral("游戏加速");
+    return factors;
+}
+
 std::vector<AIServerRecommendation> scoreServers(const std::vector<ServerCandidate>& candidates,
                                                  AIOptimizationScenario scenario, const UserUsagePattern& pattern)
 {
@@ -118,20 +133,13 @@ std::vector<AIServerRecommendation> scoreServers(const std::vector<ServerCandida
 
         AIServerRecommendation r;
         r.server = c;
-        if (raw >= 90)
-            r.reason = {QStringLiteral("最佳选择"),
-                        {QStringLiteral("超低延迟"), QStringLiteral("高速连接"), QStringLiteral("稳定性优秀")},
-                        QStringLiteral("基于AI分析，此服务器在当前场景下表现最佳，推荐优先使用。")};
-        else if (raw >= 80)
-            r.reason = {QStringLiteral("推荐使用"),
-                        {QStringLiteral("性能良好"), QStringLiteral("负载适中")},
-                        QStringLiteral("此服务器性能表现良好，适合当前使用场景。")};
-        else
-            r.reason = {QStringLiteral("备选方案"),
-                        {QStringLiteral("基础可用")},
-                        QStringLiteral("此服务器可以满足基本需求，但可能不是最优选择。")};
-        if (scenario == AIOptimizationScenario::streaming && fast) r.reason.factors.append(QStringLiteral("流媒体优化"));
-        if (scenario == AIOptimizationScenario::gaming && lowPing) r.reason.factors.append(QStringLiteral("游戏加速"));
+        r.reason = {raw >= 90       ? QStringLiteral("最佳选择")
+                        : raw >= 80 ? QStringLiteral("推荐使用")
+                                    : QStringLiteral("备选方案"),
+                    measuredFactors(c, scenario, pattern),
+                    {}};
+        r.reason.explanation =
+            QStringLiteral("依据：") + r.reason.factors.join(QStringLiteral("、")) + QStringLiteral("。");
         if (fast) r.optimizedFor.append(QStringLiteral("流媒体"));
         if (lowPing) r.optimizedFor.append(QStringLiteral("游戏"));
         if (c.isPremium) r.optimizedFor.append(QStringLiteral("商务办公"));

@@ -67,6 +67,11 @@ struct AIServerRecommendation {
 /// The base score every line starts from: no figure of the service ranks lines.
 inline constexpr double kBaseScore = 75;
 
+/// The reasons that hold for a candidate: its measured latency (or that none was measured),
+/// its recorded speed, whether the user's history prefers its line or country, and the
+/// scenario's own factor where its figure qualifies. Never a figure nobody measured.
+QStringList measuredFactors(const ServerCandidate& c, AIOptimizationScenario scenario, const UserUsagePattern& pattern);
+
 /// Scores every candidate for the scenario and sorts them, best first (equal scores keep their
 /// order). Bonuses that need a figure are only given when it was measured.
 std::vector<AIServerRecommendation> scoreServers(const std::vector<ServerCandidate>& candidates,
