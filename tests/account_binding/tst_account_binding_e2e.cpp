@@ -14,6 +14,8 @@
 #include "tests/fixtures/backend_fixture.h"
 #include "tests/support/program_window.h"
 
+using tavrel::test::kSettleLimitMs;
+
 namespace {
 
 const QString kDialogTitle = QStringLiteral("绑定账号，永久保存会员权益");
@@ -138,5 +140,3 @@ int main(int argc, char** argv)
     return tavrel::test::runProgramSuite<TestAccountBindingEndToEnd>(argc, argv);
 }
 #include "tst_account_binding_e2e.moc"
-
-using tavrel::test::kSettleLimitMs;
