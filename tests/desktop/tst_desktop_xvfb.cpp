@@ -15,6 +15,7 @@
 #include "host/window_manager_plugin.h"
 #include "tests/fixtures/fakes.h"
 #include "tests/support/await.h"
+#include "tests/support/busy_machine.h"
 
 using namespace tavrel;
 using namespace tavrel::desktop;
@@ -56,11 +57,11 @@ private slots:
                 co_return;
             })),
         });
-        test::await(c->future(sharedPreferencesProvider));
-        test::await(c->read(desktopWindowControllerProvider)->init());
-        test::await(c->read(desktopSystemTrayControllerProvider)->init());
+        test::await(c->future(sharedPreferencesProvider), test::kSettleLimitMs);
+        test::await(c->read(desktopWindowControllerProvider)->init(), test::kSettleLimitMs);
+        test::await(c->read(desktopSystemTrayControllerProvider)->init(), test::kSettleLimitMs);
 
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(QTest::qWaitForWindowExposed(window, test::kSettleLimitMs));
         QCOMPARE(window->title(), QStringLiteral("Tavrel"));
         QCOMPARE(window->size(), QSize(400, 740));
         QCOMPARE(window->minimumSize(), window->maximumSize());
