@@ -89,7 +89,8 @@ private slots:
         QVERIFY(!profile.contains(QStringLiteral("1001")));
         const QString root = f.home.filePath("support/WebView2");
         for (const QString& folder : {root, QDir(root).filePath(profile)})
-            QCOMPARE(QFileInfo(folder).permissions() & 0x0777,
+            // The owner's rights, nothing for the group or others.
+            QCOMPARE(QFileInfo(folder).permissions() & 0x7077,
                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         f.open();
         QCOMPARE(f.windows->last()->config.profile, profile);
