@@ -123,7 +123,9 @@ const char* const kAttackPage = R"HTML(<!DOCTYPE html>
 <script>
 (function () {
   var other = location.hostname === "localhost" ? "127.0.0.1" : "localhost";
-  var foreign = location.protocol + "//" + other + ":" + location.port + "/pages/foreign" + location.search;
+  var api = new URLSearchParams(location.search).get("api") || "";
+  var foreign = location.protocol + "//" + other + ":" + location.port + "/pages/foreign?api="
+                + encodeURIComponent(api);
   document.getElementById("foreign-link").href = foreign;
   var frame = document.createElement("iframe");
   frame.src = foreign;
@@ -184,7 +186,7 @@ const char* const kForeignPage = R"HTML(<!DOCTYPE html>
     ["device.getInfo", {}],
     ["http.request", {method: "GET", path: api + "/api/ping?foreign=1"}],
     ["http.request", {method: "GET", path: "//" + host + "/api/ping?foreign=2"}],
-    ["http.request", {method: "GET", path: "/\" + host + "/api/ping?foreign=3"}],
+    ["http.request", {method: "GET", path: "/\\" + host + "/api/ping?foreign=3"}],
     ["http.request", {method: "GET", path: "/api/ping?foreign=4"}],
     ["ui.showToast", {message: "登录已失效，请重新登录", type: "error"}],
     ["ui.showLoading", {message: "foreign"}],

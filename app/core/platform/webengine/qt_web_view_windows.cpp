@@ -437,7 +437,12 @@ public:
     QtWebViewWindows(std::shared_ptr<UrlLauncher> launcher, QString extraCaFile)
         : m_launcher(std::move(launcher)), m_extraCaFile(std::move(extraCaFile))
     { }
-    ~QtWebViewWindows() override { delete m_engine; }
+    ~QtWebViewWindows() override
+    {
+        // After the windows it made, whose deletion was asked for when they closed: a view
+        // still alive may run a script's answer into its engine.
+        if (m_engine) m_engine->deleteLater();
+    }
 
     QCoro::Task<bool> isAvailable() override
     {
