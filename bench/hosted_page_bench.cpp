@@ -55,7 +55,7 @@ double clickToFirstPaint(di::Container& c, Router& router, const QString& url)
         [&] {
             if (painted >= 0) return true;
             QQuickWindow* window = webWindow();
-            if (!window || page->view() != QStringLiteral("status") || page->pageLoading() || frames) return false;
+            if (!window || !page->window() || page->pageLoading() || frames) return false;
             frames = QObject::connect(window, &QQuickWindow::frameSwapped, window,
                                       [&] { painted = double(clock.nsecsElapsed()) / 1e6; });
             window->update();

@@ -212,7 +212,7 @@ public:
 
     ~QtWebViewWindow() override
     {
-        if (m_window) m_window->deleteLater();
+        if (m_window) releaseWindow();
     }
 
     QCoro::Task<std::optional<QString>> evaluateScript(QString script) override
@@ -382,6 +382,15 @@ private:
         found->second.done.fire();
     }
 
+    /// The window goes at the next turn of the event loop, its QML context with it: a script's
+    /// answer the view still delivers until then must find the context alive.
+    void releaseWindow()
+    {
+        if (m_context) m_context->setParent(m_window);
+        m_context = nullptr;
+        m_window->deleteLater();
+    }
+
     void showStrip()
     {
         if (m_window) m_window->setProperty("stripText", hostedStripText(m_title, m_launched, m_document));
@@ -403,7 +412,7 @@ private:
         for (const auto& [id, evaluation] : m_evaluations) waiting.push_back(id);
         if (m_window) {
             m_window->hide();
-            m_window->deleteLater();
+            releaseWindow();
             m_window = nullptr;
             m_view = nullptr;
         }
