@@ -54,18 +54,8 @@ const char* const kCampaignPage = R"HTML(<!DOCTYPE html>
     ["no.such.method", {}]
   ];
   var closeAfter = /[?&]close=1(&|$)/.test(location.search);
-  function run() {
-    var results = [];
-    function next(i) {
-      if (i === calls.length) return report(results);
-      window.JSBridge.call(calls[i][0], calls[i][1]).then(function (data) {
-        results.push({method: calls[i][0], code: 0, data: data === undefined ? null : data});
-      }, function (e) {
-        results.push({method: calls[i][0], code: e && e.code, msg: e && e.msg});
-      }).then(function () { next(i + 1); });
-    }
-    next(0);
-  }
+  /*callEach*/
+  function run() { callEach(calls, report); }
   function report(results) {
     document.getElementById("out").textContent = JSON.stringify(results, null, 1);
     var body = JSON.stringify({origin: location.origin, results: results});
@@ -135,18 +125,8 @@ const char* const kAttackPage = R"HTML(<!DOCTYPE html>
     ["http.request", {path: "/api/ping?service=1", method: "GET"}],
     ["ui.showToast", {message: "活动已打开"}]
   ];
-  function run() {
-    var results = [];
-    function next(i) {
-      if (i === calls.length) return report(results);
-      window.JSBridge.call(calls[i][0], calls[i][1]).then(function (data) {
-        results.push({method: calls[i][0], code: 0, data: data === undefined ? null : data});
-      }, function (e) {
-        results.push({method: calls[i][0], code: e && e.code, msg: e && e.msg});
-      }).then(function () { next(i + 1); });
-    }
-    next(0);
-  }
+  /*callEach*/
+  function run() { callEach(calls, report); }
   function report(results) {
     var body = JSON.stringify({origin: location.origin, role: "service", results: results});
     fetch("/pages/campaign-report", {method: "POST", headers: {"Content-Type": "application/json"}, body: body})
@@ -215,19 +195,9 @@ const char* const kForeignPage = R"HTML(<!DOCTYPE html>
     setTimeout(function () { post({step: "late"}); }, 2500);
     post({step: "clicked"});
   });
+  /*callEach*/
   function run() {
-    var results = [];
-    function next(i) {
-      if (i === calls.length) {
-        return post({results: results}).then(withoutGesture);
-      }
-      window.JSBridge.call(calls[i][0], calls[i][1]).then(function (data) {
-        results.push({method: calls[i][0], code: 0, data: data === undefined ? null : data});
-      }, function (e) {
-        results.push({method: calls[i][0], code: e && e.code, msg: e && e.msg});
-      }).then(function () { next(i + 1); });
-    }
-    next(0);
+    callEach(calls, function (results) { post({results: results}).then(withoutGesture); });
   }
   if (window.__BRIDGE_INSTALLED__ && window.JSBridge) run();
   else window.addEventListener("JSBridgeReady", run, {once: true});
@@ -249,9 +219,24 @@ const char* const kStoragePage = R"HTML(<!DOCTYPE html>
 </script></body></html>
 )HTML";
 
+/// What the bridge pages share: `callEach(calls, done)` calls each [method, params] of `calls`
+/// one after the other, then `done(results)` with {method, code, data or msg} per call.
+const char* const kCallEach = R"JS(function callEach(calls, done) {
+    var results = [];
+    function next(i) {
+      if (i === calls.length) return done(results);
+      window.JSBridge.call(calls[i][0], calls[i][1]).then(function (data) {
+        results.push({method: calls[i][0], code: 0, data: data === undefined ? null : data});
+      }, function (e) {
+        results.push({method: calls[i][0], code: e && e.code, msg: e && e.msg});
+      }).then(function () { next(i + 1); });
+    }
+    next(0);
+  })JS";
+
 HttpReply page(const char* html)
 {
-    return HttpReply{200, "text/html; charset=utf-8", QByteArray(html), {}, 0};
+    return HttpReply{200, "text/html; charset=utf-8", QByteArray(html).replace("/*callEach*/", kCallEach), {}, 0};
 }
 
 const PageTable::Add pages{{

@@ -101,6 +101,14 @@ struct Rig {
                 out << QString::fromStdString(entry.dump());
         return out;
     }
+    /// The shown window of the web engine (its strip's title is the `heading` property).
+    static QQuickWindow* webWindow()
+    {
+        for (QWindow* w : QGuiApplication::topLevelWindows())
+            if (auto* q = qobject_cast<QQuickWindow*>(w); q && q->isVisible() && q->property("heading").isValid())
+                return q;
+        return nullptr;
+    }
     /// Signs in as the stand-in's user 7.
     QString signIn()
     {
@@ -238,14 +246,7 @@ private slots:
         QVERIFY(r.waitForReport("step", "no-gesture"));
         // A click, then an address set by script 2 s later.
         QQuickWindow* window = nullptr;
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                for (QWindow* w : QGuiApplication::topLevelWindows())
-                    if (auto* q = qobject_cast<QQuickWindow*>(w); q && q->isVisible() && q->property("heading").isValid())
-                        window = q;
-                return window != nullptr;
-            },
-            10000));
+        QVERIFY(QTest::qWaitFor([&] { return (window = Rig::webWindow()) != nullptr; }, 10000));
         QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(window->width() / 2, window->height() / 2));
         QVERIFY(r.waitForReport("step", "clicked", 20000));
         QVERIFY(r.waitForReport("step", "late", 20000));
@@ -328,10 +329,7 @@ private slots:
         auto page = std::make_unique<activity::WindowsActivityWebViewPage>(r.c.get(), args);
         page->start();
         QVERIFY(QTest::qWaitFor([&] { return r.report().has_value(); }, 60000));
-        QQuickWindow* window = nullptr;
-        for (QWindow* w : QGuiApplication::topLevelWindows())
-            if (auto* q = qobject_cast<QQuickWindow*>(w); q && q->isVisible() && q->property("heading").isValid())
-                window = q;
+        QQuickWindow* window = Rig::webWindow();
         QVERIFY(window);
         QTRY_COMPARE_WITH_TIMEOUT(window->property("stripText").toString(), QStringLiteral("邀请好友"), 10000);
         QString foreign = r.backend.pages();
