@@ -31,8 +31,7 @@ namespace {
 QQuickWindow* webWindow()
 {
     for (QWindow* w : QGuiApplication::topLevelWindows())
-        if (auto* q = qobject_cast<QQuickWindow*>(w); q && q->isVisible() && q->property("heading").isValid())
-            return q;
+        if (auto* q = qobject_cast<QQuickWindow*>(w); q && q->isVisible() && q->property("heading").isValid()) return q;
     return nullptr;
 }
 

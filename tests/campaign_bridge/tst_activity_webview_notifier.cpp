@@ -143,8 +143,8 @@ private slots:
                 + "&bizCode=float_ball";
         // An address a page or a typed location named gets neither the key nor a signature.
         QTest::newRow("untrusted: no app_key")
-            << args("https://a.example.com/p", false, false, {}, "float_ball", false) << true << true << true
-            << kAppKey << "ready https://a.example.com/p?bizCode=float_ball";
+            << args("https://a.example.com/p", false, false, {}, "float_ball", false) << true << true << true << kAppKey
+            << "ready https://a.example.com/p?bizCode=float_ball";
         QTest::newRow("untrusted: no signature")
             << args("https://a.example.com/p", true, true, {}, "float_ball", false) << true << true << true << kAppKey
             << "ready https://a.example.com/p?bizCode=float_ball";

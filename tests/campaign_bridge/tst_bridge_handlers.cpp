@@ -404,8 +404,8 @@ private slots:
                               << true << "-";
         QTest::newRow("replace") << R"({"route":"/order-list","replace":true})" << true << ok
                                  << QStringList{"replace /order-list"} << true << "-";
-        QTest::newRow("replace as text pushes")
-            << R"({"route":"/order-list","replace":"true"})" << true << ok << QStringList{"push /order-list"} << true << "-";
+        QTest::newRow("replace as text pushes") << R"({"route":"/order-list","replace":"true"})" << true << ok
+                                                << QStringList{"push /order-list"} << true << "-";
         QTest::newRow("replace false") << R"({"route":"/vip","replace":false})" << true << ok
                                        << QStringList{"push /vip"} << true << "-";
         QTest::newRow("no slash") << R"({"route":"vip"})" << true << slash << QStringList{} << false << "-";
@@ -464,7 +464,7 @@ private slots:
         QCOMPARE(rig.bridge->page->calls, calls);
         QCOMPARE(openNativeRouteAccepted(BridgeRequest{"c", "nav.openNative", p}), accepted);
         const QVariant extra = rig.bridge->page->extras.isEmpty() ? QVariant() : rig.bridge->page->extras.last();
-        const QString seen = !extra.isValid() ? QStringLiteral("-")
+        const QString seen = !extra.isValid()                ? QStringLiteral("-")
             : ActivityArgs::fromRouteArgument(extra).trusted ? QStringLiteral("trusted")
                                                              : QStringLiteral("untrusted");
         QCOMPARE(seen, record);

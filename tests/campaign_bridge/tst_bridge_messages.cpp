@@ -258,10 +258,10 @@ private slots:
         QTest::addColumn<QString>("trusted");
         QTest::addColumn<bool>("refused");
         const QString service = "https://act.example.com/campaign";
-        const QStringList guarded{"user.getInfo",   "user.getToken",  "device.getInfo",    "http.request",
-                                  "clipboard.copy", "share.invoke",   "nav.openNative",    "nav.openUrl",
-                                  "auth.requireLogin", "ui.showToast", "ui.showLoading", "ui.hideLoading",
-                                  "ui.setTitle",    "nav.closePage"};
+        const QStringList guarded{"user.getInfo",      "user.getToken", "device.getInfo", "http.request",
+                                  "clipboard.copy",    "share.invoke",  "nav.openNative", "nav.openUrl",
+                                  "auth.requireLogin", "ui.showToast",  "ui.showLoading", "ui.hideLoading",
+                                  "ui.setTitle",       "nav.closePage"};
         for (const auto& m : guarded) {
             QTest::addRow("%s service page", qPrintable(m)) << m << service << service << false;
             QTest::addRow("%s foreign page", qPrintable(m)) << m << "https://evil.example.net/" << service << true;
@@ -310,17 +310,21 @@ private slots:
         QTest::addColumn<QString>("origin");
         const QString page = "https://pages.example.com/campaign?x=1";
         QTest::newRow("client's own address") << true << page << page << "https://pages.example.com";
-        QTest::newRow("the service's redirect answer")
-            << true << page << "https://pages.example.com/landing" << "https://pages.example.com";
+        QTest::newRow("the service's redirect answer") << true << page << "https://pages.example.com/landing"
+                                                       << "https://pages.example.com";
         QTest::newRow("a page's address") << false << page << page << "-";
         QTest::newRow("plain http") << true << "http://pages.example.com/c"
-                                    << "http://pages.example.com/c" << "-";
-        QTest::newRow("redirected on to another origin")
-            << true << "https://evil.example.net/x" << "https://pages.example.com/landing" << "-";
-        QTest::newRow("redirected from https to http")
-            << true << "http://pages.example.com/c" << "https://pages.example.com/c" << "-";
+                                    << "http://pages.example.com/c"
+                                    << "-";
+        QTest::newRow("redirected on to another origin") << true << "https://evil.example.net/x"
+                                                         << "https://pages.example.com/landing"
+                                                         << "-";
+        QTest::newRow("redirected from https to http") << true << "http://pages.example.com/c"
+                                                       << "https://pages.example.com/c"
+                                                       << "-";
         QTest::newRow("not a web address") << true << "file:///etc/passwd"
-                                           << "file:///etc/passwd" << "-";
+                                           << "file:///etc/passwd"
+                                           << "-";
     }
     void trustedLaunchOrigin()
     {

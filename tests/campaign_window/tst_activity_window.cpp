@@ -343,9 +343,10 @@ private slots:
         QCOMPARE(w->config.allowPlainHttp, plainHttp);
         QVERIFY(!w->launched.first().toString().contains("app_key"));
         w->completeNavigation();
-        for (const char* method : {"user.getToken", "user.getInfo", "device.getInfo", "ui.showToast", "ui.setTitle",
-                                   "nav.closePage"}) {
-            const QString answer = r.ask(method, R"({"message":"请重新登录","title":"t"})", QStringLiteral("c_%1").arg(method));
+        for (const char* method :
+             {"user.getToken", "user.getInfo", "device.getInfo", "ui.showToast", "ui.setTitle", "nav.closePage"}) {
+            const QString answer =
+                r.ask(method, R"({"message":"请重新登录","title":"t"})", QStringLiteral("c_%1").arg(method));
             QVERIFY2(answer.contains("\\\"code\\\":401"), qPrintable(answer));
         }
         QVERIFY(toasts.all().isEmpty());

@@ -70,7 +70,10 @@ struct Rig {
         return true;
     }
     /// The body the campaign page reported, once it did.
-    std::optional<Doc> report() { return reportWhere([](const Doc&) { return true; }); }
+    std::optional<Doc> report()
+    {
+        return reportWhere([](const Doc&) { return true; });
+    }
     /// The first report that `match` accepts, once there is one.
     std::optional<Doc> reportWhere(const std::function<bool(const Doc&)>& match)
     {
@@ -288,8 +291,10 @@ private slots:
         const auto a = r.waitForReport("who", "a");
         QVERIFY(a);
         QVERIFY((*a)["seen"]["local"].is_null());
-        const QDir profile(r.home.filePath(QStringLiteral("support/WebView2/") + platform::webProfileName(QStringLiteral("7"))));
-        QVERIFY2(QTest::qWaitFor([&] { return !profile.entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty(); }, 20000),
+        const QDir profile(
+            r.home.filePath(QStringLiteral("support/WebView2/") + platform::webProfileName(QStringLiteral("7"))));
+        QVERIFY2(QTest::qWaitFor([&] { return !profile.entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty(); },
+                                 20000),
                  qPrintable(profile.path()));
         first->closeAndPop();
         first.reset();
@@ -334,8 +339,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(window->property("stripText").toString(), QStringLiteral("邀请好友"), 10000);
         QString foreign = r.backend.pages();
         foreign.replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost"));
-        QQuickItem* view = test::findItem(window->contentItem(),
-                                          [](QQuickItem* i) { return i->inherits("QQuickWebEngineView"); });
+        QQuickItem* view =
+            test::findItem(window->contentItem(), [](QQuickItem* i) { return i->inherits("QQuickWebEngineView"); });
         QVERIFY(view);
         view->setProperty("url", QUrl(foreign + QStringLiteral("/pages/plain")));
         QTRY_COMPARE_WITH_TIMEOUT(window->property("stripText").toString(), foreign, 20000);

@@ -153,16 +153,17 @@ private slots:
         QTest::newRow("blank") << "about:blank" << true << false << true;
         QTest::newRow("http refused") << "http://act.test/p" << true << false << false;
         QTest::newRow("http of the client's own data") << "http://act.test/p" << true << true << true;
-        for (const char* other : {"mailto:a@b.test", "ftp://b.test/x", "smb://b.test/x", "tavrelx://run",
-                                  "file:///etc/passwd", "javascript:alert(1)", "data:text/html,hi", "https:///nohost",
-                                  "about:srcdoc"}) {
+        for (const char* other :
+             {"mailto:a@b.test", "ftp://b.test/x", "smb://b.test/x", "tavrelx://run", "file:///etc/passwd",
+              "javascript:alert(1)", "data:text/html,hi", "https:///nohost", "about:srcdoc"}) {
             QTest::addRow("main %s", other) << other << true << true << false;
         }
         for (const char* frame : {"https://x.test/f", "http://x.test/f", "about:blank", "about:srcdoc",
                                   "data:text/html,hi", "blob:https://x.test/1"}) {
             QTest::addRow("frame %s", frame) << frame << false << false << true;
         }
-        for (const char* frame : {"mailto:a@b.test", "ftp://b.test/x", "smb://b.test/x", "tavrelx://run", "file:///x"}) {
+        for (const char* frame :
+             {"mailto:a@b.test", "ftp://b.test/x", "smb://b.test/x", "tavrelx://run", "file:///x"}) {
             QTest::addRow("frame %s", frame) << frame << false << false << false;
         }
     }
@@ -196,14 +197,22 @@ private slots:
     {
         QTest::addColumn<QString>("document");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("still blank") << "about:blank" << "活动";
-        QTest::newRow("not yet committed") << "" << "活动";
-        QTest::newRow("the launched origin") << "https://act.test/other?x=1" << "活动";
-        QTest::newRow("default port written out") << "https://act.test:443/x" << "活动";
-        QTest::newRow("another origin") << "https://evil.test:8443/login?u=1" << "https://evil.test:8443";
-        QTest::newRow("another port") << "https://act.test:444/" << "https://act.test:444";
-        QTest::newRow("plain http of the same host") << "http://act.test/" << "http://act.test";
-        QTest::newRow("not a web address") << "data:text/html,hi" << "data:";
+        QTest::newRow("still blank") << "about:blank"
+                                     << "活动";
+        QTest::newRow("not yet committed") << ""
+                                           << "活动";
+        QTest::newRow("the launched origin") << "https://act.test/other?x=1"
+                                             << "活动";
+        QTest::newRow("default port written out") << "https://act.test:443/x"
+                                                  << "活动";
+        QTest::newRow("another origin") << "https://evil.test:8443/login?u=1"
+                                        << "https://evil.test:8443";
+        QTest::newRow("another port") << "https://act.test:444/"
+                                      << "https://act.test:444";
+        QTest::newRow("plain http of the same host") << "http://act.test/"
+                                                     << "http://act.test";
+        QTest::newRow("not a web address") << "data:text/html,hi"
+                                           << "data:";
     }
     void stripText()
     {

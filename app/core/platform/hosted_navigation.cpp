@@ -27,7 +27,8 @@ QString originText(const QUrl& url)
 bool sameOrigin(const QUrl& a, const QUrl& b)
 {
     const auto port = [](const QUrl& u) { return u.port(u.scheme().toLower() == QLatin1String("https") ? 443 : 80); };
-    return a.scheme().toLower() == b.scheme().toLower() && a.host().toLower() == b.host().toLower() && port(a) == port(b);
+    return a.scheme().toLower() == b.scheme().toLower() && a.host().toLower() == b.host().toLower()
+        && port(a) == port(b);
 }
 
 } // namespace
@@ -50,8 +51,7 @@ bool subFrameNavigationAllowed(const QUrl& url)
 
 QString hostedStripText(const QString& title, const QUrl& launched, const QUrl& document)
 {
-    if (document.isEmpty() || isBlank(document) || !launched.isValid() || sameOrigin(launched, document))
-        return title;
+    if (document.isEmpty() || isBlank(document) || !launched.isValid() || sameOrigin(launched, document)) return title;
     return originText(document);
 }
 

@@ -10,8 +10,8 @@ namespace tavrel::platform {
 HostedPageSession::HostedPageSession(di::Container& container) : m_container(&container)
 {
     m_userId = container.read(AuthService::userId).value_or(QString());
-    m_listening = container.listen(AuthService::userId,
-                                   [this](const std::optional<QString>& userId) { userIdChanged(userId); });
+    m_listening =
+        container.listen(AuthService::userId, [this](const std::optional<QString>& userId) { userIdChanged(userId); });
 }
 
 void HostedPageSession::userIdChanged(const std::optional<QString>& userId)
@@ -30,7 +30,8 @@ void HostedPageSession::userIdChanged(const std::optional<QString>& userId)
     }(m_container);
 }
 
-const di::Provider<std::shared_ptr<HostedPageSession>> hostedPageSessionProvider(
-    "hostedPageSessionProvider", [](di::Ref& ref) { return std::make_shared<HostedPageSession>(ref.container()); });
+const di::Provider<std::shared_ptr<HostedPageSession>>
+    hostedPageSessionProvider("hostedPageSessionProvider",
+                              [](di::Ref& ref) { return std::make_shared<HostedPageSession>(ref.container()); });
 
 } // namespace tavrel::platform

@@ -44,8 +44,8 @@ QCoro::Task<> waitForWindowsNativeWebViewReady(std::function<QCoro::Task<>()> pr
 QString webProfileName(const std::optional<QString>& userId)
 {
     if (!userId || userId->isEmpty()) return QStringLiteral("signed-out");
-    const QByteArray digest =
-        QCryptographicHash::hash((QStringLiteral("tavrel-web-profile:") + *userId).toUtf8(), QCryptographicHash::Sha256);
+    const QByteArray digest = QCryptographicHash::hash((QStringLiteral("tavrel-web-profile:") + *userId).toUtf8(),
+                                                       QCryptographicHash::Sha256);
     return QStringLiteral("account-") + QString::fromLatin1(digest.toHex().left(16));
 }
 

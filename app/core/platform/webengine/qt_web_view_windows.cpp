@@ -265,7 +265,8 @@ public:
             mainFrame ? mainFrameNavigationAllowed(url, m_allowPlainHttp) : subFrameNavigationAllowed(url);
         // The scheme only: the address may carry a user's data.
         if (!allowed)
-            logger().info(QStringLiteral("refused ") + (mainFrame ? QStringLiteral("navigation") : QStringLiteral("frame navigation"))
+            logger().info(QStringLiteral("refused ")
+                          + (mainFrame ? QStringLiteral("navigation") : QStringLiteral("frame navigation"))
                           + QStringLiteral(" of scheme ") + url.scheme());
         return allowed;
     }
@@ -530,7 +531,6 @@ private:
                 logger().warning(QStringLiteral("could not remove a former web profile"));
         });
     }
-
 
     std::shared_ptr<UrlLauncher> m_launcher;
     QString m_extraCaFile;

@@ -335,7 +335,8 @@ public:
         if (!page) co_return std::nullopt;
         const NativeRoute target = nativeRoute(route, context.trustedOrigin);
         // Only a real boolean true replaces; the text "true" pushes.
-        if (context.param<bool>(QStringLiteral("replace")).value_or(false)) page->replace(target.location, target.extra);
+        if (context.param<bool>(QStringLiteral("replace")).value_or(false))
+            page->replace(target.location, target.extra);
         else page->push(target.location, target.extra);
         co_return std::nullopt;
     }

@@ -323,7 +323,8 @@ QCoro::Task<> WindowsActivityWebViewPage::answer(bridge::BridgeRequest request, 
         } catch (...) {
         }
         if (!stillCurrent()) co_return;
-        if (!location || bridge::WebOrigin::of(QUrl(*location)) != documentOrigin || window->generation() != message.generation
+        if (!location || bridge::WebOrigin::of(QUrl(*location)) != documentOrigin
+            || window->generation() != message.generation
             || documentId != WindowsBridgeChannel::stringLiteral(message.documentId))
             documentOrigin.reset();
     }

@@ -76,9 +76,8 @@ QCoro::Task<> WindowsCustomerServiceWebViewPage::open()
     std::exception_ptr failure;
     try {
         if (m_webview) releaseWebview(m_webview, true);
-        std::shared_ptr<platform::WebViewWindow> window =
-            co_await platform::createWindowsNativeWebView(*container, QStringLiteral("在线客服"), 1080, 760,
-                                                          url.scheme().toLower() == QLatin1String("http"));
+        std::shared_ptr<platform::WebViewWindow> window = co_await platform::createWindowsNativeWebView(
+            *container, QStringLiteral("在线客服"), 1080, 760, url.scheme().toLower() == QLatin1String("http"));
         if (!self) {
             window->close();
             co_return;
