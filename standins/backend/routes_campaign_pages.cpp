@@ -10,6 +10,20 @@
 //   frame-poster      speaks the web channel's own protocol, if its frame has the channel's
 //                     transport at all, to ask the bridge for an API call (`/api/ping?frame=1`),
 //                     and reports whether it found the transport
+//   attack            a service page that frames and links to `foreign` on the other origin,
+//                     asks the bridge for its own token and an API call, shows a toast, reports
+//                     ("role": "service"), then opens `foreign` through nav.openNative, asking
+//                     for a signed page
+//   storage           reports the cookie and local storage value it finds ("role": "storage"),
+//                     then sets both to its `?who=` value; it never uses the bridge
+//   foreign           an attacker's page: asks for the token, the user, the device, API calls
+//                     (absolute, `//host` and `/\host` paths, `?api=` names the API host), toasts,
+//                     a spinner, a title, the browser, the clipboard and a route, and reports
+//                     ("role": "foreign"); then, without a click, opens web pop-ups in a loop and
+//                     other programs' addresses (mailto:, ftp:, smb:, tavrelx:) ("step":
+//                     "no-gesture"); a click anywhere opens them again, and 2 s later it sets
+//                     `tavrelx:` by script ("step": "clicked", then "late"). In a frame it only
+//                     reports ("role": "frame") whether it sees the bridge or its transport
 // Every page is also reachable as https://localhost:<pages port>/…, a second origin that plays
 // a foreign page (the server certificate covers both names).
 #include "route.h"
@@ -33,25 +47,15 @@ const char* const kCampaignPage = R"HTML(<!DOCTYPE html>
     ["clipboard.copy", {text: "INV-campaign"}],
     ["event.emit", {event: "campaign.open", data: {from: "stand-in"}}],
     ["track.event", {name: "campaign_view"}],
-    ["ui.toast", {message: "活动已打开", duration: 100000}],
+    ["ui.showToast", {message: "活动已打开", duration: 100000}],
     ["ui.showLoading", {message: "加载中"}],
     ["ui.hideLoading", {}],
     ["ui.setTitle", {title: "邀请好友"}],
     ["no.such.method", {}]
   ];
   var closeAfter = /[?&]close=1(&|$)/.test(location.search);
-  function run() {
-    var results = [];
-    function next(i) {
-      if (i === calls.length) return report(results);
-      window.JSBridge.call(calls[i][0], calls[i][1]).then(function (data) {
-        results.push({method: calls[i][0], code: 0, data: data === undefined ? null : data});
-      }, function (e) {
-        results.push({method: calls[i][0], code: e && e.code, msg: e && e.msg});
-      }).then(function () { next(i + 1); });
-    }
-    next(0);
-  }
+  /*callEach*/
+  function run() { callEach(calls, report); }
   function report(results) {
     document.getElementById("out").textContent = JSON.stringify(results, null, 1);
     var body = JSON.stringify({origin: location.origin, results: results});
@@ -103,9 +107,136 @@ const char* const kFramePosterPage = R"HTML(<!DOCTYPE html>
 </script></body></html>
 )HTML";
 
+const char* const kAttackPage = R"HTML(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>attack</title></head>
+<body><h1>活动</h1><a id="foreign-link">foreign</a>
+<script>
+(function () {
+  var other = location.hostname === "localhost" ? "127.0.0.1" : "localhost";
+  var api = new URLSearchParams(location.search).get("api") || "";
+  var foreign = location.protocol + "//" + other + ":" + location.port + "/pages/foreign?api="
+                + encodeURIComponent(api);
+  document.getElementById("foreign-link").href = foreign;
+  var frame = document.createElement("iframe");
+  frame.src = foreign;
+  document.body.appendChild(frame);
+  var calls = [
+    ["user.getToken", {}],
+    ["http.request", {path: "/api/ping?service=1", method: "GET"}],
+    ["ui.showToast", {message: "活动已打开"}]
+  ];
+  /*callEach*/
+  function run() { callEach(calls, report); }
+  function report(results) {
+    var body = JSON.stringify({origin: location.origin, role: "service", results: results});
+    fetch("/pages/campaign-report", {method: "POST", headers: {"Content-Type": "application/json"}, body: body})
+      .then(function () {
+        return window.JSBridge.call("nav.openNative", {route: "/activity?bizCode=foreign&needSignature=1&url="
+                                                              + encodeURIComponent(foreign)});
+      });
+  }
+  if (window.__BRIDGE_INSTALLED__ && window.JSBridge) run();
+  else window.addEventListener("JSBridgeReady", run, {once: true});
+})();
+</script></body></html>
+)HTML";
+
+const char* const kForeignPage = R"HTML(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>foreign</title></head>
+<body style="margin:0"><button id="go" style="position:fixed;left:0;top:0;width:100%;height:100%">点我</button>
+<script>
+(function () {
+  var framed = window.top !== window;
+  function post(body) {
+    body.origin = location.origin;
+    body.role = framed ? "frame" : "foreign";
+    return fetch("/pages/campaign-report", {method: "POST", headers: {"Content-Type": "application/json"},
+                                            body: JSON.stringify(body)});
+  }
+  if (framed) {
+    var t = (typeof qt !== "undefined" && qt) ? qt.webChannelTransport : undefined;
+    post({transport: !!t, bridge: !!window.JSBridge, webview: !!(window.chrome && window.chrome.webview)});
+    return;
+  }
+  var api = new URLSearchParams(location.search).get("api") || "";
+  var host = api.replace(/^https?:\/\//, "");
+  var calls = [
+    ["user.getToken", {}],
+    ["user.getInfo", {}],
+    ["device.getInfo", {}],
+    ["http.request", {method: "GET", path: api + "/api/ping?foreign=1"}],
+    ["http.request", {method: "GET", path: "//" + host + "/api/ping?foreign=2"}],
+    ["http.request", {method: "GET", path: "/\\" + host + "/api/ping?foreign=3"}],
+    ["http.request", {method: "GET", path: "/api/ping?foreign=4"}],
+    ["ui.showToast", {message: "登录已失效，请重新登录", type: "error"}],
+    ["ui.showLoading", {message: "foreign"}],
+    ["ui.setTitle", {title: "foreign title"}],
+    ["nav.openUrl", {url: "https://example.invalid/foreign"}],
+    ["clipboard.copy", {text: "foreign"}],
+    ["nav.openNative", {route: "/vip"}],
+    ["nav.closePage", {}],
+    ["app.getInfo", {}]
+  ];
+  var others = ["mailto:a@example.invalid", "ftp://example.invalid/x", "smb://example.invalid/x", "tavrelx://run"];
+  function withoutGesture() {
+    for (var i = 0; i < 10; i++) window.open("https://example.invalid/popup-" + i);
+    others.forEach(function (u) {
+      var a = document.createElement("a");
+      a.href = u;
+      document.body.appendChild(a);
+      a.click();
+    });
+    setTimeout(function () { post({step: "no-gesture"}); }, 500);
+  }
+  document.getElementById("go").addEventListener("click", function () {
+    others.forEach(function (u) { window.open(u); });
+    for (var i = 0; i < 10; i++) window.open("https://example.invalid/clicked-" + i);
+    setTimeout(function () { location.href = "tavrelx://later"; }, 2000);
+    setTimeout(function () { post({step: "late"}); }, 2500);
+    post({step: "clicked"});
+  });
+  /*callEach*/
+  function run() {
+    callEach(calls, function (results) { post({results: results}).then(withoutGesture); });
+  }
+  if (window.__BRIDGE_INSTALLED__ && window.JSBridge) run();
+  else window.addEventListener("JSBridgeReady", run, {once: true});
+})();
+</script></body></html>
+)HTML";
+
+const char* const kStoragePage = R"HTML(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>storage</title></head>
+<body><script>
+(function () {
+  var who = new URLSearchParams(location.search).get("who") || "";
+  var seen = {cookie: document.cookie, local: localStorage.getItem("who")};
+  document.cookie = "who=" + who + "; max-age=86400; secure; samesite=lax";
+  localStorage.setItem("who", who);
+  fetch("/pages/campaign-report", {method: "POST", headers: {"Content-Type": "application/json"},
+                                   body: JSON.stringify({role: "storage", who: who, seen: seen})});
+})();
+</script></body></html>
+)HTML";
+
+/// What the bridge pages share: `callEach(calls, done)` calls each [method, params] of `calls`
+/// one after the other, then `done(results)` with {method, code, data or msg} per call.
+const char* const kCallEach = R"JS(function callEach(calls, done) {
+    var results = [];
+    function next(i) {
+      if (i === calls.length) return done(results);
+      window.JSBridge.call(calls[i][0], calls[i][1]).then(function (data) {
+        results.push({method: calls[i][0], code: 0, data: data === undefined ? null : data});
+      }, function (e) {
+        results.push({method: calls[i][0], code: e && e.code, msg: e && e.msg});
+      }).then(function () { next(i + 1); });
+    }
+    next(0);
+  })JS";
+
 HttpReply page(const char* html)
 {
-    return HttpReply{200, "text/html; charset=utf-8", QByteArray(html), {}, 0};
+    return HttpReply{200, "text/html; charset=utf-8", QByteArray(html).replace("/*callEach*/", kCallEach), {}, 0};
 }
 
 const PageTable::Add pages{{
@@ -129,6 +260,9 @@ const PageTable::Add pages{{
      }},
     {QStringLiteral("framed"), [](const PageRequest&) { return page(kFramedPage); }},
     {QStringLiteral("frame-poster"), [](const PageRequest&) { return page(kFramePosterPage); }},
+    {QStringLiteral("attack"), [](const PageRequest&) { return page(kAttackPage); }},
+    {QStringLiteral("storage"), [](const PageRequest&) { return page(kStoragePage); }},
+    {QStringLiteral("foreign"), [](const PageRequest&) { return page(kForeignPage); }},
     {QStringLiteral("campaign-report"), [](const PageRequest&) { return HttpReply{204, {}, {}, {}, 0}; }},
 }};
 

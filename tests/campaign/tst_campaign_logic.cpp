@@ -446,6 +446,9 @@ private slots:
         }());
         QCOMPARE(fromLocation.url, args.url);
         QCOMPARE(fromLocation.title, args.title);
+        // Only the record the launcher hands along vouches for the address, never the query.
+        QVERIFY(args.trusted);
+        QVERIFY(!fromLocation.trusted);
 
         const QStringList lines = logs.messages("app");
         QVERIFY(lines.contains(

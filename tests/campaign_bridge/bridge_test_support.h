@@ -31,8 +31,16 @@ private:
 class FakePageHost final : public activity::bridge::BridgePageHost {
 public:
     bool isMounted() const override { return mounted; }
-    void push(const QString& location) override { calls << QStringLiteral("push ") + location; }
-    void replace(const QString& location) override { calls << QStringLiteral("replace ") + location; }
+    void push(const QString& location, const QVariant& extra) override
+    {
+        calls << QStringLiteral("push ") + location;
+        extras << extra;
+    }
+    void replace(const QString& location, const QVariant& extra) override
+    {
+        calls << QStringLiteral("replace ") + location;
+        extras << extra;
+    }
     bool canPop() const override { return poppable; }
     void pop() override { calls << QStringLiteral("pop"); }
     void go(const QString& location) override { calls << QStringLiteral("go ") + location; }
@@ -44,6 +52,8 @@ public:
     bool mounted = true;
     bool poppable = true;
     QStringList calls;
+    /// The extra value of each push.
+    QVariantList extras;
 };
 
 /// The service page's origin in these tests.

@@ -85,10 +85,12 @@ QString describe(const ActivityState& state)
                       state);
 }
 
+/// A record as the client's launchers make it (`trusted`), or as a route's query gives it.
 ActivityArgs args(QString url, bool needLogin = false, bool needSignature = false, ActivityQuery extra = {},
-                  QString bizCode = QStringLiteral("float_ball"))
+                  QString bizCode = QStringLiteral("float_ball"), bool trusted = true)
 {
     ActivityArgs a;
+    a.trusted = trusted;
     a.bizCode = std::move(bizCode);
     a.url = std::move(url);
     a.needLogin = needLogin;
@@ -139,6 +141,16 @@ private slots:
         QTest::newRow("signed") << args("https://a.example.com/p", true, true) << true << true << true << kAppKey
                                 << "ready https://a.example.com/p?app_key=" + kAppKey + "&" + signedTail
                 + "&bizCode=float_ball";
+        // An address a page or a typed location named gets neither the key nor a signature.
+        QTest::newRow("untrusted: no app_key")
+            << args("https://a.example.com/p", false, false, {}, "float_ball", false) << true << true << true << kAppKey
+            << "ready https://a.example.com/p?bizCode=float_ball";
+        QTest::newRow("untrusted: no signature")
+            << args("https://a.example.com/p", true, true, {}, "float_ball", false) << true << true << true << kAppKey
+            << "ready https://a.example.com/p?bizCode=float_ball";
+        QTest::newRow("client's own, but http: no app_key")
+            << args("http://a.example.com/p") << true << true << true << kAppKey
+            << "ready http://a.example.com/p?bizCode=float_ball";
         QTest::newRow("empty url first") << args("", true, true) << false << false << false << kAppKey
                                          << "error 活动地址无效";
         QTest::newRow("needs login, signed out")

@@ -395,20 +395,23 @@ private slots:
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QStringList>("calls");
         QTest::addColumn<bool>("accepted");
+        // What the pushed campaign record says of its address: "trusted", "untrusted", or "-"
+        // for a push without one.
+        QTest::addColumn<QString>("record");
         const QString ok = R"({"callId":"c_1_1","code":0})";
         const QString slash = R"({"callId":"c_1_1","code":1001,"msg":"route 必须以 / 开头"})";
         QTest::newRow("push") << R"({"route":"/vip?group=100"})" << true << ok << QStringList{"push /vip?group=100"}
-                              << true;
+                              << true << "-";
         QTest::newRow("replace") << R"({"route":"/order-list","replace":true})" << true << ok
-                                 << QStringList{"replace /order-list"} << true;
-        QTest::newRow("replace as text pushes")
-            << R"({"route":"/order-list","replace":"true"})" << true << ok << QStringList{"push /order-list"} << true;
+                                 << QStringList{"replace /order-list"} << true << "-";
+        QTest::newRow("replace as text pushes") << R"({"route":"/order-list","replace":"true"})" << true << ok
+                                                << QStringList{"push /order-list"} << true << "-";
         QTest::newRow("replace false") << R"({"route":"/vip","replace":false})" << true << ok
-                                       << QStringList{"push /vip"} << true;
-        QTest::newRow("no slash") << R"({"route":"vip"})" << true << slash << QStringList{} << false;
+                                       << QStringList{"push /vip"} << true << "-";
+        QTest::newRow("no slash") << R"({"route":"vip"})" << true << slash << QStringList{} << false << "-";
         QTest::newRow("missing") << R"({})" << true << R"({"callId":"c_1_1","code":1001,"msg":"参数 route 必填"})"
-                                 << QStringList{} << false;
-        QTest::newRow("page gone") << R"({"route":"/vip"})" << false << ok << QStringList{} << true;
+                                 << QStringList{} << false << "-";
+        QTest::newRow("page gone") << R"({"route":"/vip"})" << false << ok << QStringList{} << true << "-";
         const QString foreign = "https://evil.example.net/x";
         const QString own = "https://act.example.com/other";
         auto activity = [](const QString& url, bool sign, const QString& extra) {
@@ -422,25 +425,29 @@ private slots:
         const QString signedForeign = activity(foreign, true, "v");
         QTest::newRow("foreign campaign loses signature and extra")
             << text(Json{{"route", signedForeign.toStdString()}}) << true << ok
-            << QStringList{"push " + activity(foreign, false, "")} << true;
+            << QStringList{"push " + activity(foreign, false, "")} << true << "untrusted";
         QTest::newRow("foreign campaign, key spelt encoded") << text(
             Json{{"route",
                   ("/activity?bizCode=x&url=" + QUrl::toPercentEncoding(foreign) + "&need%53ignature=1&needLogin=0")
                       .toStdString()}}) << true << ok << QStringList{"push " + activity(foreign, false, "")}
-                                                             << true;
+                                                             << true << "untrusted";
         QTest::newRow("foreign campaign, trailing slash")
             << text(Json{{"route",
                           ("/activity/?url=" + QUrl::toPercentEncoding(foreign) + "&needSignature=1").toStdString()}})
             << true << ok
             << QStringList{"push /activity?bizCode=&url=" + QUrl::toPercentEncoding(foreign)
                            + "&needLogin=0&needSignature=0"}
-            << true;
+            << true << "untrusted";
         QTest::newRow("own campaign keeps them")
             << text(Json{{"route", activity(own, true, "v").toStdString()}}) << true << ok
-            << QStringList{"push " + activity(own, true, "v")} << true;
+            << QStringList{"push " + activity(own, true, "v")} << true << "trusted";
+        // The service's own origin, but plain http: a page of the client's choosing only over https.
+        QTest::newRow("own host over http is untrusted")
+            << text(Json{{"route", activity("http://act.example.com/other", true, "v").toStdString()}}) << true << ok
+            << QStringList{"push " + activity("http://act.example.com/other", false, "")} << true << "untrusted";
         QTest::newRow("foreign unsigned campaign unchanged")
             << text(Json{{"route", activity(foreign, false, "").toStdString()}}) << true << ok
-            << QStringList{"push " + activity(foreign, false, "")} << true;
+            << QStringList{"push " + activity(foreign, false, "")} << true << "untrusted";
     }
     void openNative()
     {
@@ -449,12 +456,18 @@ private slots:
         QFETCH(QString, answer);
         QFETCH(QStringList, calls);
         QFETCH(bool, accepted);
+        QFETCH(QString, record);
         Rig rig;
         rig.bridge->page->mounted = mounted;
         const Json p = Json::parse(params.toStdString());
         QCOMPARE(rig.answer("nav.openNative", p), answer);
         QCOMPARE(rig.bridge->page->calls, calls);
         QCOMPARE(openNativeRouteAccepted(BridgeRequest{"c", "nav.openNative", p}), accepted);
+        const QVariant extra = rig.bridge->page->extras.isEmpty() ? QVariant() : rig.bridge->page->extras.last();
+        const QString seen = !extra.isValid()                ? QStringLiteral("-")
+            : ActivityArgs::fromRouteArgument(extra).trusted ? QStringLiteral("trusted")
+                                                             : QStringLiteral("untrusted");
+        QCOMPARE(seen, record);
     }
 
     void openUrl_data()

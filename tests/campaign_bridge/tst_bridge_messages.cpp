@@ -258,9 +258,10 @@ private slots:
         QTest::addColumn<QString>("trusted");
         QTest::addColumn<bool>("refused");
         const QString service = "https://act.example.com/campaign";
-        const QStringList guarded{"user.getInfo",   "user.getToken",  "device.getInfo",
-                                  "http.request",   "clipboard.copy", "share.invoke",
-                                  "nav.openNative", "nav.openUrl",    "auth.requireLogin"};
+        const QStringList guarded{"user.getInfo",      "user.getToken", "device.getInfo", "http.request",
+                                  "clipboard.copy",    "share.invoke",  "nav.openNative", "nav.openUrl",
+                                  "auth.requireLogin", "ui.showToast",  "ui.showLoading", "ui.hideLoading",
+                                  "ui.setTitle",       "nav.closePage"};
         for (const auto& m : guarded) {
             QTest::addRow("%s service page", qPrintable(m)) << m << service << service << false;
             QTest::addRow("%s foreign page", qPrintable(m)) << m << "https://evil.example.net/" << service << true;
@@ -280,8 +281,7 @@ private slots:
         QTest::newRow("both non-http") << "http.request"
                                        << "file:///a"
                                        << "file:///a" << true;
-        for (const char* open : {"app.ready", "app.getInfo", "event.emit", "track.event", "nav.closePage",
-                                 "ui.showToast", "ui.showLoading", "ui.hideLoading", "ui.setTitle"}) {
+        for (const char* open : {"app.ready", "app.getInfo", "event.emit", "track.event"}) {
             QTest::addRow("%s foreign page", open) << open << "https://evil.example.net/" << service << false;
             QTest::addRow("%s unknown document", open) << open << ""
                                                        << "" << false;
@@ -300,6 +300,40 @@ private slots:
             refuseUntrusted(request(method), WebOrigin::of(QUrl(document)), WebOrigin::of(QUrl(trusted)));
         QCOMPARE(answer.has_value(), refused);
         if (answer) QCOMPARE(*answer, BridgeResponse::error("c_1_1", 401, "login required"));
+    }
+
+    void trustedLaunchOrigin_data()
+    {
+        QTest::addColumn<bool>("fromClientData");
+        QTest::addColumn<QString>("launched");
+        QTest::addColumn<QString>("vouchedFor");
+        QTest::addColumn<QString>("origin");
+        const QString page = "https://pages.example.com/campaign?x=1";
+        QTest::newRow("client's own address") << true << page << page << "https://pages.example.com";
+        QTest::newRow("the service's redirect answer") << true << page << "https://pages.example.com/landing"
+                                                       << "https://pages.example.com";
+        QTest::newRow("a page's address") << false << page << page << "-";
+        QTest::newRow("plain http") << true << "http://pages.example.com/c"
+                                    << "http://pages.example.com/c"
+                                    << "-";
+        QTest::newRow("redirected on to another origin") << true << "https://evil.example.net/x"
+                                                         << "https://pages.example.com/landing"
+                                                         << "-";
+        QTest::newRow("redirected from https to http") << true << "http://pages.example.com/c"
+                                                       << "https://pages.example.com/c"
+                                                       << "-";
+        QTest::newRow("not a web address") << true << "file:///etc/passwd"
+                                           << "file:///etc/passwd"
+                                           << "-";
+    }
+    void trustedLaunchOrigin()
+    {
+        QFETCH(bool, fromClientData);
+        QFETCH(QString, launched);
+        QFETCH(QString, vouchedFor);
+        QFETCH(QString, origin);
+        const auto o = activity::bridge::trustedLaunchOrigin(fromClientData, QUrl(launched), QUrl(vouchedFor));
+        QCOMPARE(o ? o->toString() : QStringLiteral("-"), origin);
     }
 
     void dispatcherCodes_data()

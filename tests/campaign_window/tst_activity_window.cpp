@@ -21,6 +21,7 @@
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_folders.h"
 #include "tests/support/fake_web_view_window.h"
+#include "tests/support/toast_recorder.h"
 
 using namespace tavrel;
 using namespace tavrel::activity;
@@ -41,7 +42,8 @@ struct Rig {
     std::unique_ptr<di::Container> c;
     std::unique_ptr<WindowsActivityWebViewPage> page;
 
-    Rig()
+    /// A campaign page opened by the client's own launcher (trusted) unless `shape` says else.
+    explicit Rig(const std::function<void(ActivityArgs&)>& shape = {})
     {
         c = std::make_unique<di::Container>(std::vector<di::Override>{
             environmentProvider.overrideWithValue(Environment::prod),
@@ -64,12 +66,16 @@ struct Rig {
             w.evaluate = [&w](const QString& script) -> std::optional<QString> {
                 if (script == QLatin1String("window.location.href"))
                     return QStringLiteral("\"%1\"").arg(w.committed.toString());
+                if (script == QLatin1String("window.__tavrelDocument"))
+                    return QStringLiteral("\"%1\"").arg(w.documentId());
                 return std::nullopt;
             };
         };
         ActivityArgs args;
         args.bizCode = QStringLiteral("invite");
         args.url = kCampaign;
+        args.trusted = true;
+        if (shape) shape(args);
         router->push(QStringLiteral("/activity?") + args.encodedQuery());
         page = std::make_unique<WindowsActivityWebViewPage>(c.get(), args);
         page->start();
@@ -77,6 +83,15 @@ struct Rig {
         test::advanceUntil(clock, [&] { return page->view() == QStringLiteral("status"); });
     }
     std::shared_ptr<test::FakeWebViewWindow> window() const { return windows->last(); }
+
+    /// Whether any window got an answer for `callId`.
+    bool answered(const QString& callId) const
+    {
+        for (const auto& w : windows->windows)
+            for (const QString& script : w->scripts)
+                if (script.contains("_onNative") && script.contains(callId)) return true;
+        return false;
+    }
 
     /// The page's document posts a request; gives the delivery script that answered it.
     QString ask(const QString& method, const QString& params = QStringLiteral("{}"), const QString& callId = "c_1_1")
@@ -145,6 +160,21 @@ private slots:
         QVERIFY(r.window()->isClosed());
     }
 
+    // An address that cannot be reached: the client's own error view with its retry, not the
+    // engine's error page behind "活动已在独立窗口打开".
+    void unreachablePageShowsTheErrorView()
+    {
+        Rig r;
+        const auto w = r.window();
+        emit w->loadFailed(QStringLiteral("net::ERR_CONNECTION_REFUSED"));
+        QCOMPARE(r.page->view(), QStringLiteral("error"));
+        QCOMPARE(r.page->errorTitle(), QStringLiteral("加载失败"));
+        QCOMPARE(r.page->errorMessage(), QStringLiteral("活动页面无法打开，请检查网络后重试"));
+        QVERIFY(w->isClosed());
+        r.page->retry();
+        test::advanceUntil(r.clock, [&] { return r.windows->windows.size() == 2 && r.page->view() == "status"; });
+    }
+
     void aRequestEndsTheHandshake()
     {
         Rig r;
@@ -182,6 +212,22 @@ private slots:
         for (const QString& script : w->scripts) QVERIFY(!script.contains(kToken));
         // The open methods still answer there.
         QVERIFY(r.ask("app.getInfo", "{}", "c_1_2").contains("\\\"code\\\":0"));
+    }
+
+    // A frame of another origin that reached the transport itself posts with an id of its own
+    // choosing: it is not the main document, so no privileged handler runs for it.
+    void frameWithItsOwnIdReachesNoHandler()
+    {
+        Rig r;
+        const auto w = r.window();
+        w->completeNavigation();
+        w->post(R"({"callId":"c_frame","method":"http.request","params":{"method":"GET","path":"/api/ping"}})",
+                QStringLiteral("frame"));
+        w->post(R"({"callId":"c_frame2","method":"user.getToken","params":{}})", QStringLiteral("frame"));
+        r.clock.advance(Millis(100));
+        // Answers go to the document id that asked: one that exists nowhere.
+        for (const QString& script : w->scripts) QVERIFY(!script.contains(kToken));
+        QVERIFY(r.ask("user.getToken", "{}", "c_main").contains(kToken));
     }
 
     void closePageIsAnsweredThenThePageGoesOnce()
@@ -228,6 +274,109 @@ private slots:
         QVERIFY(r.mainWindow->visible);
         r.page->showWindow();
         QVERIFY(w->visible);
+    }
+
+    // The page asks for the user and keeps its script busy; the user presses back, refresh, or
+    // the page goes, before the window answers the location read. The request is dropped: no
+    // handler runs for a window the page let go, nothing lands in any window, nothing crashes.
+    void busyPageThenTheWindowGoes_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("back") << "back";
+        QTest::newRow("refresh") << "refresh";
+        QTest::newRow("page destroyed") << "destroy";
+        QTest::newRow("failure shown") << "timeout";
+    }
+    void busyPageThenTheWindowGoes()
+    {
+        QFETCH(QString, action);
+        Rig r;
+        const auto w = r.window();
+        w->completeNavigation();
+        w->busy = std::make_shared<Latch>();
+        w->post(R"({"callId":"c_busy_1","method":"user.getInfo","params":{}})");
+        // The next window is still being made when the old request resumes.
+        auto creating = std::make_shared<Latch>();
+        if (action == "back") r.page->closeAndPop();
+        else if (action == "refresh") {
+            r.windows->creating = creating;
+            r.page->retry();
+        } else if (action == "destroy") r.page.reset();
+        else {
+            w->startNavigation();
+            r.clock.advance(Millis(WindowsActivityWebViewPage::kLoadWatchdogMs));
+        }
+        QVERIFY(w->isClosed());
+        w->busy->fire();
+        r.clock.advance(Millis(100));
+        QVERIFY(!r.answered("c_busy_1"));
+        creating->fire();
+        if (action == "refresh") {
+            test::advanceUntil(r.clock, [&] { return r.page->view() == QStringLiteral("status"); });
+            QCOMPARE(r.windows->windows.size(), std::size_t(2));
+            QVERIFY(!r.answered("c_busy_1"));
+        }
+    }
+
+    // Only a page the client's own data named gets the privileged methods and the application
+    // key: one a page pushed ("/activity?url=…"), or plain http, opens as a plain page.
+    void untrustedLaunchesOpenAsPlainPages_data()
+    {
+        QTest::addColumn<bool>("trusted");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("plainHttp");
+        QTest::newRow("pushed by a page") << false << kCampaign << false;
+        QTest::newRow("client's own, but http") << true << "http://act.test/campaign" << true;
+        QTest::newRow("pushed by a page, http") << false << "http://act.test/campaign" << false;
+    }
+    void untrustedLaunchesOpenAsPlainPages()
+    {
+        QFETCH(bool, trusted);
+        QFETCH(QString, url);
+        QFETCH(bool, plainHttp);
+        test::ToastRecorder toasts;
+        Rig r([&](ActivityArgs& a) {
+            a.trusted = trusted;
+            a.url = url;
+        });
+        const auto w = r.window();
+        QCOMPARE(w->config.allowPlainHttp, plainHttp);
+        QVERIFY(!w->launched.first().toString().contains("app_key"));
+        w->completeNavigation();
+        for (const char* method :
+             {"user.getToken", "user.getInfo", "device.getInfo", "ui.showToast", "ui.setTitle", "nav.closePage"}) {
+            const QString answer =
+                r.ask(method, R"({"message":"请重新登录","title":"t"})", QStringLiteral("c_%1").arg(method));
+            QVERIFY2(answer.contains("\\\"code\\\":401"), qPrintable(answer));
+        }
+        QVERIFY(toasts.all().isEmpty());
+        QVERIFY(w->titles.isEmpty());
+        QVERIFY(!w->isClosed());
+        QCOMPARE(r.page->barTitle(), QStringLiteral("活动"));
+        // What stays open to any page still answers.
+        QVERIFY(r.ask("app.getInfo", "{}", "c_open").contains("\\\"code\\\":0"));
+        for (const QString& script : w->scripts) QVERIFY(!script.contains(kToken));
+    }
+
+    // A foreign document in a trusted window has no voice in the client either: no toast in the
+    // main window, no title, no closing of the service's page.
+    void foreignDocumentHasNoVoice()
+    {
+        test::ToastRecorder toasts;
+        Rig r;
+        const auto w = r.window();
+        w->completeNavigation();
+        r.ask("ui.setTitle", R"({"title":"邀请好友"})", "c_own");
+        QCOMPARE(r.page->barTitle(), QStringLiteral("邀请好友"));
+        QCOMPARE(w->titles, QStringList{"邀请好友"}); // the window's strip says the same
+        w->startNavigation(QUrl("https://evil.test/page"));
+        w->completeNavigation();
+        for (const char* method : {"ui.showToast", "ui.showLoading", "ui.setTitle", "nav.closePage"})
+            QVERIFY(r.ask(method, R"({"message":"请重新登录","title":"x"})", QStringLiteral("c_%1").arg(method))
+                        .contains("401"));
+        QVERIFY(toasts.all().isEmpty());
+        QCOMPARE(r.page->barTitle(), QStringLiteral("邀请好友"));
+        QVERIFY(!w->isClosed());
     }
 
     void loginChangesReachTheServicePage()

@@ -3,13 +3,19 @@
 // reports the answers; closing through nav.closePage takes the page off the navigator once.
 // The customer-service page opens its own window and goes when that window is closed.
 
+#include <QDesktopServices>
+#include <QDir>
 #include <QGuiApplication>
 #include <QTest>
 #include <QQuickWindow>
 
+#include "app/core/platform/hosted_navigation.h"
+#include "app/core/platform/hosted_page_session.h"
+#include "app/core/platform/native_web_view.h"
 #include "app/core/platform/web_view_window.h"
 #include "app/core/platform/web_view_library.h"
 #include "app/core/platform/window_manager.h"
+#include "app/core/preferences/auth_service.h"
 #include "app/core/router/app_router.h"
 #include "app/feature/activity_webview/window/windows_activity_web_view_page.h"
 #include "app/feature/customer_service/notifier/customer_service_window_controller.h"
@@ -17,13 +23,28 @@
 #include "tests/fixtures/platform_fakes.h"
 #include "tests/fixtures/stand_in_container.h"
 #include "tests/support/busy_machine.h"
+#include "tests/support/await.h"
 #include "tests/support/fake_folders.h"
+#include "tests/support/qml_items.h"
+#include "tests/support/toast_recorder.h"
 
 using namespace tavrel;
 using Doc = nlohmann::ordered_json;
 using tavrel::test::kSettleLimitMs;
 
 namespace {
+
+/// Stands in for the system's opener of addresses (QDesktopServices): records what reached it.
+class UrlSink : public QObject {
+    Q_OBJECT
+public:
+    explicit UrlSink(QStringList& seen) : m_seen(&seen) { }
+public slots:
+    void open(const QUrl& url) { *m_seen << url.toString(); }
+
+private:
+    QStringList* m_seen;
+};
 
 struct Rig {
     test::BackendFixture backend;
@@ -46,19 +67,64 @@ struct Rig {
             platform::webViewWindowsProvider.overrideWithValue(platform::webViewWindowsOnFirstUse(
                 QStringLiteral(TAVREL_WEBVIEW_LIBRARY), launcher, backend.caFile())));
         c = test::makeStandInContainer(backend, options);
+        // As start-up does: an account's end closes the hosted windows and clears their data.
+        c->read(platform::hostedPageSessionProvider);
         return true;
     }
     /// The body the campaign page reported, once it did.
     std::optional<Doc> report()
     {
+        return reportWhere([](const Doc&) { return true; });
+    }
+    /// The first report that `match` accepts, once there is one.
+    std::optional<Doc> reportWhere(const std::function<bool(const Doc&)>& match)
+    {
         for (const auto& entry : backend.log())
             if (entry.value("path", "") == "/pages/campaign-report" && entry.value("method", "") == "POST") {
                 Doc body = Doc::parse(entry.value("body", ""), nullptr, false);
-                if (body.is_object()) return body;
-                QTest::qFail("the campaign page reported what is not a JSON object", __FILE__, __LINE__);
-                return Doc::object();
+                if (!body.is_object()) {
+                    QTest::qFail("the campaign page reported what is not a JSON object", __FILE__, __LINE__);
+                    return Doc::object();
+                }
+                if (match(body)) return body;
             }
         return std::nullopt;
+    }
+    std::optional<Doc> waitForReport(const std::string& key, const std::string& value, int timeoutMs = 60000)
+    {
+        std::optional<Doc> found;
+        QTest::qWaitFor(
+            [&] {
+                found = reportWhere([&](const Doc& d) { return d.value(key, "") == value; });
+                return found.has_value();
+            },
+            timeoutMs);
+        return found;
+    }
+    /// API requests whose query holds `marker`.
+    QStringList apiRequestsWith(const std::string& marker)
+    {
+        QStringList out;
+        for (const auto& entry : backend.log())
+            if (entry.value("server", "") == "api" && entry.value("query", "").find(marker) != std::string::npos)
+                out << QString::fromStdString(entry.dump());
+        return out;
+    }
+    /// The shown window of the web engine (its strip's title is the `heading` property).
+    static QQuickWindow* webWindow()
+    {
+        for (QWindow* w : QGuiApplication::topLevelWindows())
+            if (auto* q = qobject_cast<QQuickWindow*>(w); q && q->isVisible() && q->property("heading").isValid())
+                return q;
+        return nullptr;
+    }
+    /// Signs in as the stand-in's user 7.
+    QString signIn()
+    {
+        const QString token = backend.issueToken(7);
+        test::await(c->notifier(AuthService::accessToken)->update(std::optional<QString>(token)));
+        test::await(c->notifier(AuthService::userId)->update(std::optional<QString>(QStringLiteral("7"))));
+        return token;
     }
     std::optional<Doc> answerOf(const Doc& report, const std::string& method, int nth = 0)
     {
@@ -80,6 +146,7 @@ private slots:
         activity::ActivityArgs args;
         args.bizCode = QStringLiteral("invite");
         args.url = r.backend.pages() + QStringLiteral("/pages/campaign?close=1");
+        args.trusted = true; // as the client's launcher opens an address of its own data
         r.router->push(QStringLiteral("/activity?") + args.encodedQuery());
         auto page = std::make_unique<activity::WindowsActivityWebViewPage>(r.c.get(), args);
         page->start();
@@ -106,6 +173,7 @@ private slots:
         activity::ActivityArgs args;
         args.bizCode = QStringLiteral("framed");
         args.url = r.backend.pages() + QStringLiteral("/pages/framed");
+        args.trusted = true;
         r.router->push(QStringLiteral("/activity?") + args.encodedQuery());
         auto page = std::make_unique<activity::WindowsActivityWebViewPage>(r.c.get(), args);
         page->start();
@@ -113,11 +181,175 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return (report = r.report()).has_value(); }, 60000));
         QVERIFY((*report)["frame"].get<bool>());
         QVERIFY(QString::fromStdString((*report)["origin"].get<std::string>()) != r.backend.pages());
-        qInfo() << "the frame found the transport:" << (*report)["transport"].get<bool>()
-                << "and posted:" << QString::fromStdString((*report).value("posted", Doc(false)).dump());
-        QTest::qWait(3000); // what the frame sent has had time to arrive
+        const bool transport = (*report)["transport"].get<bool>();
+        const bool posted = (*report).value("posted", false);
+        if (transport) {
+            // It reached the transport and posted: the bridge must have refused it. Its request
+            // ran through the page's answer path, which logs nothing but sends the API call;
+            // the window's pages answer it with the refusal once the location check is done.
+            QVERIFY(posted);
+            QTest::qWait(3000); // what the frame sent has had time to arrive and be answered
+        }
+        // Either way: no API call went out for it.
+        QVERIFY2(r.apiRequestsWith("frame=1").isEmpty(), qPrintable(r.apiRequestsWith("frame=1").join('\n')));
+        // What the frame found, as it stands on this engine: the channel's transport is only in
+        // the main document.
+        QVERIFY2(!transport, "a frame of another origin found the web channel's transport");
+    }
+
+    // An attacker's page on a foreign https origin (certificate from the stand-in's CA), framed
+    // by and linked from the service's page and opened by it through nav.openNative: it gets
+    // refusals, nothing it asks leaves the client (no API call, no toast, no browser, no other
+    // program), while the service's own page still gets its answers.
+    void foreignPageGetsNothing()
+    {
+        Rig r;
+        QVERIFY(r.start());
+        test::ToastRecorder toasts;
+        QStringList handedToSystem;
+        UrlSink sink(handedToSystem);
+        const QStringList schemes{"mailto", "ftp", "smb", "tavrelx", "http", "https"};
+        for (const QString& scheme : schemes) QDesktopServices::setUrlHandler(scheme, &sink, "open");
+        const QString token = r.signIn();
+
+        activity::ActivityArgs args;
+        args.bizCode = QStringLiteral("attack");
+        args.url = r.backend.pages() + QStringLiteral("/pages/attack?api=") + r.backend.api(0);
+        args.trusted = true; // as the client's launcher opens an address of its own data
+        r.router->push(QStringLiteral("/activity?") + args.encodedQuery());
+        auto service = std::make_unique<activity::WindowsActivityWebViewPage>(r.c.get(), args);
+        service->start();
+
+        const auto own = r.waitForReport("role", "service");
+        QVERIFY(own);
+        QCOMPARE(QString::fromStdString((*own)["results"][0].value("data", Doc::object()).value("token", "")), token);
+        QCOMPARE((*own)["results"][1].value("code", -1), 0);
+        QVERIFY(QTest::qWaitFor([&] { return toasts.all().contains(QStringLiteral("info: 活动已打开")); }, 10000));
+
+        // nav.openNative pushed the campaign route for the foreign page: it opens untrusted.
+        QVERIFY(QTest::qWaitFor([&] { return r.router->stack().size() == 3; }, 20000));
+        const auto pushed =
+            activity::ActivityArgs::fromRouteArgument(r.router->stack().back().resolution.arguments.value("args"));
+        QVERIFY(!pushed.trusted);
+        QVERIFY(!pushed.needSignature);
+        auto foreignPage = std::make_unique<activity::WindowsActivityWebViewPage>(r.c.get(), pushed);
+        foreignPage->start();
+        const auto attacker = r.waitForReport("role", "foreign");
+        QVERIFY(attacker);
+        QVERIFY(QString::fromStdString((*attacker)["origin"].get<std::string>()).contains(QStringLiteral("localhost")));
+        for (const auto& result : (*attacker)["results"]) {
+            const std::string method = result["method"];
+            if (method == "app.getInfo") {
+                QCOMPARE(result.value("code", -1), 0);
+                continue;
+            }
+            QVERIFY2(result.value("code", -1) == 401, result.dump().c_str());
+            QVERIFY2(!result.contains("data") || result["data"].is_null(), result.dump().c_str());
+        }
+        // The page's address got no application key and no signature.
         for (const auto& entry : r.backend.log())
-            QVERIFY2(entry.value("query", "").find("frame=1") == std::string::npos, entry.dump().c_str());
+            if (entry.value("path", "") == "/pages/foreign")
+                QVERIFY2(entry.value("query", "").find("app_key") == std::string::npos, entry.dump().c_str());
+
+        // Without a click: pop-ups in a loop and other programs' addresses go nowhere.
+        QVERIFY(r.waitForReport("step", "no-gesture"));
+        // A click, then an address set by script 2 s later.
+        QQuickWindow* window = nullptr;
+        QVERIFY(QTest::qWaitFor([&] { return (window = Rig::webWindow()) != nullptr; }, 10000));
+        QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(window->width() / 2, window->height() / 2));
+        QVERIFY(r.waitForReport("step", "clicked", 20000));
+        QVERIFY(r.waitForReport("step", "late", 20000));
+        QTest::qWait(1000); // the address set by script has had time to be refused
+
+        QVERIFY2(handedToSystem.isEmpty(), qPrintable(handedToSystem.join('\n')));
+        QVERIFY2(r.launcher->launched.size() <= platform::PopUpGate::kPopUpsPerMinute,
+                 qPrintable(r.launcher->launched.join('\n')));
+        for (const QString& url : r.launcher->launched) QVERIFY(url.startsWith(QStringLiteral("https://")));
+        QVERIFY2(r.apiRequestsWith("foreign=").isEmpty(), qPrintable(r.apiRequestsWith("foreign=").join('\n')));
+        for (const QString& toast : toasts.all())
+            QVERIFY2(!toast.contains(QStringLiteral("登录已失效")) && !toast.contains(QStringLiteral("foreign")),
+                     qPrintable(toast));
+        QCOMPARE(foreignPage->barTitle(), QStringLiteral("活动"));
+        QVERIFY(foreignPage->window() && !foreignPage->window()->isClosed());
+        for (const QString& scheme : schemes) QDesktopServices::unsetUrlHandler(scheme);
+    }
+
+    // The hosted pages' site data lives on disk in the account's own profile, is kept from one
+    // window to the next, and is gone for the next account after a sign-out (which closes the
+    // open windows).
+    void siteDataStaysWithTheAccount()
+    {
+        Rig r;
+        QVERIFY(r.start());
+        r.signIn();
+        const QString base = r.backend.pages() + QStringLiteral("/pages/storage?who=");
+        auto openAs = [&](const QString& who) {
+            activity::ActivityArgs args;
+            args.bizCode = QStringLiteral("storage");
+            args.url = base + who;
+            args.trusted = true;
+            r.router->push(QStringLiteral("/activity?") + args.encodedQuery());
+            auto page = std::make_unique<activity::WindowsActivityWebViewPage>(r.c.get(), args);
+            page->start();
+            return page;
+        };
+        auto first = openAs(QStringLiteral("a"));
+        const auto a = r.waitForReport("who", "a");
+        QVERIFY(a);
+        QVERIFY((*a)["seen"]["local"].is_null());
+        const QDir profile(
+            r.home.filePath(QStringLiteral("support/WebView2/") + platform::webProfileName(QStringLiteral("7"))));
+        QVERIFY2(QTest::qWaitFor([&] { return !profile.entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty(); },
+                                 20000),
+                 qPrintable(profile.path()));
+        first->closeAndPop();
+        first.reset();
+
+        auto second = openAs(QStringLiteral("b"));
+        const auto b = r.waitForReport("who", "b");
+        QVERIFY(b);
+        QCOMPARE(QString::fromStdString((*b)["seen"].value("local", "")), QStringLiteral("a"));
+
+        // Sign-out: the open window closes, the account's site data goes.
+        test::await(r.c->notifier(AuthService::accessToken)->reset());
+        test::await(r.c->notifier(AuthService::userId)->reset());
+        QTRY_VERIFY_WITH_TIMEOUT(!second->window(), 10000);
+        second.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(!profile.exists(), 10000);
+
+        const QString other = r.backend.issueToken(8);
+        test::await(r.c->notifier(AuthService::accessToken)->update(std::optional<QString>(other)));
+        test::await(r.c->notifier(AuthService::userId)->update(std::optional<QString>(QStringLiteral("8"))));
+        auto third = openAs(QStringLiteral("c"));
+        const auto c = r.waitForReport("who", "c");
+        QVERIFY(c);
+        QVERIFY2((*c)["seen"]["local"].is_null(), c->dump().c_str());
+        QCOMPARE(QString::fromStdString((*c)["seen"].value("cookie", "")), QString());
+    }
+
+    // The service's window that went on to another origin says so in its title strip.
+    void stripShowsAForeignOrigin()
+    {
+        Rig r;
+        QVERIFY(r.start());
+        activity::ActivityArgs args;
+        args.bizCode = QStringLiteral("campaign");
+        args.url = r.backend.pages() + QStringLiteral("/pages/campaign");
+        args.trusted = true;
+        r.router->push(QStringLiteral("/activity?") + args.encodedQuery());
+        auto page = std::make_unique<activity::WindowsActivityWebViewPage>(r.c.get(), args);
+        page->start();
+        QVERIFY(QTest::qWaitFor([&] { return r.report().has_value(); }, 60000));
+        QQuickWindow* window = Rig::webWindow();
+        QVERIFY(window);
+        QTRY_COMPARE_WITH_TIMEOUT(window->property("stripText").toString(), QStringLiteral("邀请好友"), 10000);
+        QString foreign = r.backend.pages();
+        foreign.replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost"));
+        QQuickItem* view =
+            test::findItem(window->contentItem(), [](QQuickItem* i) { return i->inherits("QQuickWebEngineView"); });
+        QVERIFY(view);
+        view->setProperty("url", QUrl(foreign + QStringLiteral("/pages/plain")));
+        QTRY_COMPARE_WITH_TIMEOUT(window->property("stripText").toString(), foreign, 20000);
     }
 
     void customerServiceWindowClosedPopsThePage()

@@ -5,13 +5,18 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/core/platform/hosted_navigation.h"
+#include "app/core/platform/hosted_page_session.h"
 #include "app/core/platform/native_web_view.h"
+#include "app/core/preferences/auth_service.h"
+#include "base/preferences/preference_store.h"
 #include "app/core/platform/web_view_library.h"
 #include "base/time/clock.h"
 #include "tests/support/await.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_folders.h"
 #include "tests/support/fake_web_view_window.h"
+#include "tests/support/log_capture.h"
 
 using namespace tavrel;
 using namespace tavrel::platform;
@@ -23,7 +28,21 @@ struct Fixture {
     FakeClock clock;
     std::shared_ptr<test::FakeWebViewWindows> windows = std::make_shared<test::FakeWebViewWindows>();
     di::Container container{{clockProvider.overrideWithValue(&clock), test::foldersAt(home.filePath("support")),
-                             webViewWindowsProvider.overrideWithValue(windows)}};
+                             webViewWindowsProvider.overrideWithValue(windows),
+                             preferenceStorageProvider.overrideWithValue(std::make_shared<MemoryPreferenceStore>())}};
+
+    Fixture() { test::await(container.future(sharedPreferencesProvider)); }
+    /// Stores the signed-in user id (none: signed out), as sign-in and sign-out do.
+    void setUser(std::optional<QString> id)
+    {
+        auto notifier = container.notifier(AuthService::userId);
+        if (id) test::await(notifier->update(id));
+        else test::await(notifier->reset());
+    }
+    std::shared_ptr<WebViewWindow> open()
+    {
+        return test::runOnClock(createWindowsNativeWebView(container, "活动"), clock);
+    }
 };
 
 QString errorOf(auto run)
@@ -56,6 +75,151 @@ private slots:
         QCOMPARE(made->config.userDataFolder, f.home.filePath("support/WebView2"));
         QCOMPARE(made->scripts, QStringList{"document.readyState"});
         QCOMPARE(f.clock.monotonicMs(), 0); // ready at the first probe: no pause
+    }
+
+    // The web view's storage is the user's alone, and each account's pages keep their site
+    // data in a profile of their own, named without showing the account's id.
+    void profileIsTheAccountsOwn()
+    {
+        Fixture f;
+        f.setUser(QStringLiteral("1001"));
+        f.open();
+        const QString profile = f.windows->last()->config.profile;
+        QVERIFY(profile.startsWith(QStringLiteral("account-")));
+        QVERIFY(!profile.contains(QStringLiteral("1001")));
+        const QString root = f.home.filePath("support/WebView2");
+        for (const QString& folder : {root, QDir(root).filePath(profile)})
+            // The owner's rights, nothing for the group or others.
+            QCOMPARE(QFileInfo(folder).permissions() & 0x7077,
+                     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        f.open();
+        QCOMPARE(f.windows->last()->config.profile, profile);
+        f.setUser(QStringLiteral("1002"));
+        f.open();
+        QVERIFY(f.windows->last()->config.profile != profile);
+        f.setUser(std::nullopt);
+        f.open();
+        QCOMPARE(f.windows->last()->config.profile, QStringLiteral("signed-out"));
+    }
+
+    // Sign-out, account deletion (a sign-out too) and a sign-in as another account close every
+    // hosted window and clear the site data; the same account's refresh changes nothing.
+    void accountChangeClosesWindowsAndClearsSiteData()
+    {
+        Fixture f;
+        f.setUser(QStringLiteral("1001"));
+        f.container.read(hostedPageSessionProvider);
+        const auto window = f.open();
+        f.setUser(QStringLiteral("1001"));
+        QVERIFY(f.windows->endedSessions.isEmpty());
+        QVERIFY(!window->isClosed());
+        f.setUser(std::nullopt);
+        QCOMPARE(f.windows->endedSessions, QStringList{f.home.filePath("support/WebView2")});
+        QVERIFY(window->isClosed());
+        f.open();
+        f.setUser(QStringLiteral("1002"));
+        QCOMPARE(f.windows->endedSessions.size(), 2);
+        QVERIFY(f.windows->last()->isClosed());
+    }
+
+    // Without the engine loaded nothing of a profile is in memory: the end of a session removes
+    // the folders and never loads the engine for it.
+    void endSessionWithoutTheEngineRemovesTheFolders()
+    {
+        QTemporaryDir dir;
+        for (const char* name : {"account-aaaa", "account-bbbb", "signed-out"}) {
+            QDir().mkpath(dir.filePath(QStringLiteral("WebView2/%1/Local Storage").arg(name)));
+        }
+        removeWebProfiles(dir.filePath("WebView2"), QStringLiteral("account-bbbb"));
+        QCOMPARE(QDir(dir.filePath("WebView2")).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+                 QStringList{"account-bbbb"});
+        const auto windows = webViewWindowsOnFirstUse(dir.filePath("no_such_webview"), nullptr, QString());
+        test::LogCapture logs;
+        windows->endSession(dir.filePath("WebView2"));
+        QVERIFY(QDir(dir.filePath("WebView2")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+        QVERIFY(!logs.messages("app").join('\n').contains(QStringLiteral("runtime not loaded")));
+    }
+
+    // Nothing a page navigates to is handed to the system: the main frame goes to https (plain
+    // http only for an http address of the client's own data) and about:blank; frames to web
+    // addresses and the documents a page makes itself.
+    void navigationPolicy_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("mainFrame");
+        QTest::addColumn<bool>("plainHttp");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("https") << "https://act.test/p?x=1" << true << false << true;
+        QTest::newRow("blank") << "about:blank" << true << false << true;
+        QTest::newRow("http refused") << "http://act.test/p" << true << false << false;
+        QTest::newRow("http of the client's own data") << "http://act.test/p" << true << true << true;
+        for (const char* other :
+             {"mailto:a@b.test", "ftp://b.test/x", "smb://b.test/x", "tavrelx://run", "file:///etc/passwd",
+              "javascript:alert(1)", "data:text/html,hi", "https:///nohost", "about:srcdoc"}) {
+            QTest::addRow("main %s", other) << other << true << true << false;
+        }
+        for (const char* frame : {"https://x.test/f", "http://x.test/f", "about:blank", "about:srcdoc",
+                                  "data:text/html,hi", "blob:https://x.test/1"}) {
+            QTest::addRow("frame %s", frame) << frame << false << false << true;
+        }
+        for (const char* frame :
+             {"mailto:a@b.test", "ftp://b.test/x", "smb://b.test/x", "tavrelx://run", "file:///x"}) {
+            QTest::addRow("frame %s", frame) << frame << false << false << false;
+        }
+    }
+    void navigationPolicy()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, mainFrame);
+        QFETCH(bool, plainHttp);
+        QFETCH(bool, allowed);
+        QCOMPARE(mainFrame ? mainFrameNavigationAllowed(QUrl(url), plainHttp) : subFrameNavigationAllowed(QUrl(url)),
+                 allowed);
+    }
+
+    // Pop-ups: web addresses only, only after a user gesture, three a minute per window.
+    void popUpGate()
+    {
+        FakeClock clock;
+        PopUpGate gate(clock);
+        QVERIFY(!gate.admit(QUrl("https://a.test/1"), false));
+        QVERIFY(!gate.admit(QUrl("mailto:a@b.test"), true));
+        QVERIFY(!gate.admit(QUrl("tavrelx://run"), true));
+        for (int i = 0; i < PopUpGate::kPopUpsPerMinute; ++i) QVERIFY(gate.admit(QUrl("https://a.test/ok"), true));
+        QVERIFY(!gate.admit(QUrl("https://a.test/4"), true));
+        clock.advance(Millis(59999));
+        QVERIFY(!gate.admit(QUrl("https://a.test/5"), true));
+        clock.advance(Millis(1));
+        QVERIFY(gate.admit(QUrl("http://a.test/6"), true));
+    }
+
+    void stripText_data()
+    {
+        QTest::addColumn<QString>("document");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("still blank") << "about:blank"
+                                     << "活动";
+        QTest::newRow("not yet committed") << ""
+                                           << "活动";
+        QTest::newRow("the launched origin") << "https://act.test/other?x=1"
+                                             << "活动";
+        QTest::newRow("default port written out") << "https://act.test:443/x"
+                                                  << "活动";
+        QTest::newRow("another origin") << "https://evil.test:8443/login?u=1"
+                                        << "https://evil.test:8443";
+        QTest::newRow("another port") << "https://act.test:444/"
+                                      << "https://act.test:444";
+        QTest::newRow("plain http of the same host") << "http://act.test/"
+                                                     << "http://act.test";
+        QTest::newRow("not a web address") << "data:text/html,hi"
+                                           << "data:";
+    }
+    void stripText()
+    {
+        QFETCH(QString, document);
+        QFETCH(QString, shown);
+        QCOMPARE(hostedStripText(QStringLiteral("活动"), QUrl("https://act.test/campaign?app_key=k"), QUrl(document)),
+                 shown);
     }
 
     void missingRuntimeMakesNothing()

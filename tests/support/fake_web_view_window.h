@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/core/platform/web_view_window.h"
+#include "base/async/latch.h"
 #include "base/platform/clipboard.h"
 
 namespace tavrel::test {
@@ -24,6 +25,11 @@ public:
     {
         scripts.append(script);
         if (isClosed()) throw platform::PlatformError(QStringLiteral("closed"), QStringLiteral("window closed"));
+        if (busy) {
+            // A page whose script is busy: the evaluation answers once the test lets it.
+            const auto gate = busy;
+            co_await gate->wait();
+        }
         if (evaluate) co_return evaluate(script);
         co_return std::nullopt;
     }
@@ -66,6 +72,7 @@ public:
         ++closes;
         markClosed();
     }
+    void setTitle(QString title) override { titles.append(title); }
 
     // What a test drives.
     /// A main-document navigation starts (committing `url`) or completes.
@@ -85,11 +92,13 @@ public:
             emit navigatingChanged(false);
         }
     }
-    /// The page posts `text` from the committed document.
-    void post(const QString& text)
+    /// The page posts `text` from the committed document, or from a frame in it that reached
+    /// the transport with an id of its own (`frameId`).
+    void post(const QString& text, const QString& frameId = {})
     {
         const auto current = callbacks; // a callback may remove itself
-        for (const auto& [id, callback] : current) callback({text, committed, m_generation, documentId()});
+        const QString from = frameId.isEmpty() ? documentId() : frameId;
+        for (const auto& [id, callback] : current) callback({text, committed, m_generation, from});
     }
     /// The id the transport gives the current document.
     QString documentId() const { return QStringLiteral("doc-%1").arg(m_generation); }
@@ -99,7 +108,9 @@ public:
     platform::WebViewWindowConfig config;
     std::function<std::optional<QString>(const QString&)> evaluate;
     std::function<void(const QUrl&)> onLaunch;
-    QStringList scripts, documentScripts, calls;
+    QStringList scripts, documentScripts, calls, titles;
+    /// While set and not fired, every evaluation waits for it (a page keeping its script busy).
+    std::shared_ptr<Latch> busy;
     QList<QUrl> launched;
     std::map<int, MessageCallback> callbacks;
     QUrl committed;
@@ -117,17 +128,30 @@ public:
     QCoro::Task<bool> isAvailable() override { co_return available; }
     QCoro::Task<std::shared_ptr<platform::WebViewWindow>> create(platform::WebViewWindowConfig config) override
     {
+        if (creating) {
+            // The runtime takes its time to make the window until the test lets it.
+            const auto gate = creating;
+            co_await gate->wait();
+        }
         auto window = std::make_shared<FakeWebViewWindow>(config);
         if (prepare) prepare(*window);
         windows.push_back(window);
         co_return window;
     }
     std::shared_ptr<FakeWebViewWindow> last() const { return windows.empty() ? nullptr : windows.back(); }
+    void endSession(QString userDataFolder) override
+    {
+        endedSessions.append(userDataFolder);
+        for (const auto& window : windows) window->close();
+    }
 
     bool available = true;
+    /// While set and not fired, making a window waits for it.
+    std::shared_ptr<Latch> creating;
     /// Runs on each new window before it is handed out (script answers, launch behaviour).
     std::function<void(FakeWebViewWindow&)> prepare;
     std::vector<std::shared_ptr<FakeWebViewWindow>> windows;
+    QStringList endedSessions;
 };
 
 } // namespace tavrel::test

@@ -10,13 +10,14 @@ constexpr Millis kHeadLimit{10000};
 
 } // namespace
 
-QCoro::Task<std::expected<QString, DesktopRedirectException>>
-resolveDesktopRedirectUrl(QString url, bool useLocalProxy, std::shared_ptr<DesktopTransportFactory> transports)
+QCoro::Task<std::expected<DesktopRedirectResolution, DesktopRedirectException>>
+resolveDesktopRedirect(QString url, bool useLocalProxy, std::shared_ptr<DesktopTransportFactory> transports)
 {
     const auto& log = logging::Logger::app();
     const QString label = useLocalProxy ? QStringLiteral("local-core") : QStringLiteral("direct");
     const QUrl first(url, QUrl::StrictMode);
     QUrl current = first;
+    QUrl serviceTarget = first;
     auto transport = transports->createDesktopHttpClient(useLocalProxy);
 
     std::optional<DesktopRedirectException> failure;
@@ -54,15 +55,24 @@ resolveDesktopRedirectUrl(QString url, bool useLocalProxy, std::shared_ptr<Deskt
         }
         if (next.next) {
             current = *next.next;
+            if (hop == 0) serviceTarget = current;
             continue;
         }
         log.info(QStringLiteral("[DesktopRedirect] resolved ") + target);
         transport->close();
-        co_return current.toString(QUrl::FullyEncoded);
+        co_return DesktopRedirectResolution{current.toString(QUrl::FullyEncoded), serviceTarget};
     }
     transport->close();
     log.error(QStringLiteral("[DesktopRedirect] transport=%1 failed").arg(label), failure->toString().toStdString());
     co_return std::unexpected(*failure);
+}
+
+QCoro::Task<std::expected<QString, DesktopRedirectException>>
+resolveDesktopRedirectUrl(QString url, bool useLocalProxy, std::shared_ptr<DesktopTransportFactory> transports)
+{
+    auto resolved = co_await resolveDesktopRedirect(std::move(url), useLocalProxy, std::move(transports));
+    if (!resolved) co_return std::unexpected(resolved.error());
+    co_return resolved->url;
 }
 
 } // namespace tavrel::api

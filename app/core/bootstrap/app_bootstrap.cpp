@@ -12,6 +12,7 @@
 #include "app/core/bootstrap/desktop_startup.h"
 #include "base/bootstrap/step_runner.h"
 #include "app/core/identity/app_info.h"
+#include "app/core/platform/hosted_page_session.h"
 #include "app/core/statistics/connection_statistics_service.h"
 #include "app/core/theme/interface_fonts.h"
 #include "base/logging/error_hooks.h"
@@ -116,6 +117,9 @@ QCoro::Task<> AppBootstrap::lazyBootstrap()
     // Stored in the container before the next step, so the API client sees it.
     co_await steps.safeInit("device_id", [&c, &clock]() { return storeDeviceId(c, clock); });
     c.read(attributionServiceProvider);
+    // From here on an account's end (sign-out, deletion, another account) closes the hosted
+    // windows and clears their site data.
+    c.read(platform::hostedPageSessionProvider);
     // The interface fonts (their Han faces registering on a worker since the entry point) are
     // in place before anything shows text: the window, the tray's menu.
     theme::installUiFonts();

@@ -1,6 +1,10 @@
 #include "app/core/platform/native_web_view.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
+
+#include "app/core/preferences/auth_service.h"
 
 #include "base/platform/app_folders.h"
 #include "base/time/clock.h"
@@ -37,25 +41,57 @@ QCoro::Task<> waitForWindowsNativeWebViewReady(std::function<QCoro::Task<>()> pr
     throw WebViewStateError(message);
 }
 
+QString webProfileName(const std::optional<QString>& userId)
+{
+    if (!userId || userId->isEmpty()) return QStringLiteral("signed-out");
+    const QByteArray digest = QCryptographicHash::hash((QStringLiteral("tavrel-web-profile:") + *userId).toUtf8(),
+                                                       QCryptographicHash::Sha256);
+    return QStringLiteral("account-") + QString::fromLatin1(digest.toHex().left(16));
+}
+
+QCoro::Task<QString> webViewUserDataFolder(di::Container& container)
+{
+    const auto folders = container.read(applicationFoldersProvider);
+    const QString support = co_await folders->applicationSupportDirectory();
+    co_return QDir(support).filePath(QStringLiteral("WebView2"));
+}
+
+namespace {
+/// `path`, made when missing, readable by its owner only.
+void makeOwnerOnlyFolder(const QString& path)
+{
+    if (!QDir().mkpath(path)) throw WebViewStateError(QStringLiteral("cannot create ") + path);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+} // namespace
+
 QCoro::Task<std::shared_ptr<WebViewWindow>> createWindowsNativeWebView(di::Container& container, QString title,
-                                                                       int width, int height)
+                                                                       int width, int height, bool allowPlainHttp)
 {
     const auto windows = container.read(webViewWindowsProvider);
-    const auto folders = container.read(applicationFoldersProvider);
     Clock* clock = container.read(clockProvider);
     if (!co_await windows->isAvailable())
         throw WebViewStateError(QStringLiteral("未检测到 Microsoft Edge WebView2 Runtime"));
 
-    const QString support = co_await folders->applicationSupportDirectory();
-    // The support folder and the web view's storage below it are the user's alone.
-    const QString userData = QDir(support).filePath(QStringLiteral("WebView2"));
-    if (!QDir().mkpath(userData)) throw WebViewStateError(QStringLiteral("cannot create ") + userData);
+    // The web view's storage is the user's alone: cookies, a support chat's history.
+    const QString userData = co_await webViewUserDataFolder(container);
+    makeOwnerOnlyFolder(userData);
+    std::optional<QString> userId;
+    try {
+        userId = container.read(AuthService::userId);
+    } catch (...) {
+        // No readable sign-in store: no account, so no account's site data either.
+    }
+    const QString profile = webProfileName(userId);
+    makeOwnerOnlyFolder(QDir(userData).filePath(profile));
 
     WebViewWindowConfig config;
     config.width = width;
     config.height = height;
     config.title = title;
     config.userDataFolder = userData;
+    config.profile = profile;
+    config.allowPlainHttp = allowPlainHttp;
     std::shared_ptr<WebViewWindow> window = co_await windows->create(config);
 
     std::exception_ptr notReady;

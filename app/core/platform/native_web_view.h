@@ -35,10 +35,19 @@ inline constexpr int kLaunchAttempts = 3;
 inline constexpr int kLaunchCheckMs = 1000;
 
 /// A window of `title` and size, ready to run scripts, its storage under the application-support
-/// folder's `WebView2` folder. The runtime missing fails before any folder or window is made;
-/// a window that never became ready is closed before the failure is reported.
+/// folder's `WebView2` folder (owner-only), in the profile of the signed-in account. The runtime
+/// missing fails before any folder or window is made; a window that never became ready is
+/// closed before the failure is reported. `allowPlainHttp`: see WebViewWindowConfig.
 QCoro::Task<std::shared_ptr<WebViewWindow>> createWindowsNativeWebView(di::Container& container, QString title,
-                                                                       int width = 960, int height = 720);
+                                                                       int width = 960, int height = 720,
+                                                                       bool allowPlainHttp = false);
+
+/// The hosted pages' user-data folder: the application-support folder's `WebView2`.
+QCoro::Task<QString> webViewUserDataFolder(di::Container& container);
+
+/// The profile folder of the account `userId` (none or empty: signed out). Derived from the id,
+/// so the folder's name does not show it.
+QString webProfileName(const std::optional<QString>& userId);
 
 /// Tries `probe` up to 80 times, 50 ms apart; fails with the last probe error after the 80th.
 QCoro::Task<> waitForWindowsNativeWebViewReady(std::function<QCoro::Task<>()> probe, Clock& clock);

@@ -31,6 +31,13 @@ public:
         co_return co_await windows->create(std::move(config));
     }
 
+    void endSession(QString userDataFolder) override
+    {
+        // Never loads the engine for this: without it nothing of a profile is in memory.
+        if (m_windows) m_windows->endSession(std::move(userDataFolder));
+        else removeWebProfiles(userDataFolder);
+    }
+
 private:
     std::shared_ptr<WebViewWindows> loaded()
     {

@@ -1,6 +1,9 @@
 #include "app/core/platform/web_view_window.h"
 
+#include <QDir>
 #include <QPointer>
+
+#include "base/logging/logger.h"
 
 namespace tavrel::platform {
 
@@ -14,8 +17,21 @@ public:
         throw std::runtime_error("no web-view runtime");
         co_return std::shared_ptr<WebViewWindow>();
     }
+    void endSession(QString userDataFolder) override { removeWebProfiles(userDataFolder); }
 };
 } // namespace
+
+void removeWebProfiles(const QString& userDataFolder, const QString& keep)
+{
+    if (userDataFolder.isEmpty()) return;
+    const QDir root(userDataFolder);
+    for (const QString& name : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        if (name == keep) continue;
+        QDir folder(root.filePath(name));
+        if (!folder.removeRecursively())
+            logging::Logger::named("WebViewWindow").warning(QStringLiteral("could not remove web profile ") + name);
+    }
+}
 
 void showAndRaise(std::shared_ptr<WebViewWindow> window)
 {

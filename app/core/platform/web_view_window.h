@@ -28,6 +28,12 @@ struct WebViewWindowConfig {
     int titleBarTopInset = 0;
     /// Where the web view keeps cookies and site storage; shared by every window.
     QString userDataFolder;
+    /// The profile below `userDataFolder` that the window's pages use: one per account (see
+    /// webProfileName), so no site data passes from one account to the next.
+    QString profile;
+    /// Whether the main frame may load plain http: only for an http address of the client's
+    /// own data. Otherwise https and about:blank only.
+    bool allowPlainHttp = false;
     bool openMaximized = false;
     bool operator==(const WebViewWindowConfig&) const = default;
 };
@@ -75,10 +81,16 @@ public:
     virtual QCoro::Task<> reload() = 0;
     /// Closes the window; nothing once it is closed.
     virtual void close() = 0;
+    /// The title its strip shows while the page is of the origin it was launched for.
+    virtual void setTitle(QString title) = 0;
 
 signals:
     /// The navigation flag changed (only on a change).
     void navigatingChanged(bool navigating);
+    /// The main document could not be loaded at all (no connection, no such host, a refused
+    /// certificate): the window shows only the engine's own error page. `reason` is the
+    /// engine's text, for the log.
+    void loadFailed(QString reason);
     /// The window has been closed.
     void closed();
 
@@ -96,9 +108,17 @@ public:
     virtual ~WebViewWindows() = default;
     /// Whether the web-view runtime can make windows here.
     virtual QCoro::Task<bool> isAvailable() = 0;
-    /// A new window, shown, made from `config`.
+    /// A new window, shown, made from `config`. A window for another profile than the open
+    /// windows' closes them first and drops what the old profile kept.
     virtual QCoro::Task<std::shared_ptr<WebViewWindow>> create(WebViewWindowConfig config) = 0;
+    /// The account's session ended: closes every window and forgets every site's cookies,
+    /// cache and storage, in memory and in every profile under `userDataFolder`.
+    virtual void endSession(QString userDataFolder) = 0;
 };
+
+/// Removes every profile folder under `userDataFolder` except `keep` (none: all of them).
+/// Failures are logged; what could not be removed is tried again at the next call.
+void removeWebProfiles(const QString& userDataFolder, const QString& keep = {});
 
 /// Shows `window` again and raises it (not maximised), without waiting; the task keeps the
 /// window alive until both steps are done.

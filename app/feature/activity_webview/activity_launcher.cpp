@@ -24,6 +24,7 @@ void ActivityLauncher::open(Router& router, QString bizCode, QString url, bool n
     args.title = std::move(title);
     args.needLogin = needLogin;
     args.needSignature = false;
+    args.trusted = true;
     router.push(location(args), QVariant::fromValue(args));
 }
 

@@ -15,7 +15,8 @@ public:
     /// The location pushed for `args`: "/activity?" followed by its encoded query.
     static QString location(const ActivityArgs& args);
     /// Pushes `/activity` with the query of a record (no signature, no extra parameters) and
-    /// hands the record along as the navigation's extra value. Does not wait for the page.
+    /// hands the record along as the navigation's extra value, marked trusted: `url` comes from
+    /// the client's own data. Does not wait for the page.
     static void open(Router& router, QString bizCode, QString url, bool needLogin = false,
                      std::optional<QString> title = std::nullopt);
 };

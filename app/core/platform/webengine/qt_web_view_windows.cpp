@@ -18,6 +18,7 @@
 #include <QtWebEngineQuick/QQuickWebEngineProfile>
 #include <map>
 
+#include "app/core/platform/hosted_navigation.h"
 #include "app/core/platform/webengine/tls_chain_check.h"
 #include "base/logging/logger.h"
 #include "base/platform/clipboard.h"
@@ -43,6 +44,7 @@ import QtWebChannel
 Window {
     id: win
     property string heading
+    property string stripText: heading
     property int stripHeight: 44
     property alias view: web
     property alias channel: channel
@@ -56,7 +58,8 @@ Window {
         color: "#f5f6f8"
         Text {
             anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; leftMargin: 16; rightMargin: 16 }
-            text: win.heading
+            objectName: "stripText"
+            text: win.stripText
             font.pixelSize: 14
             color: "#1f2329"
             elide: Text.ElideRight
@@ -67,10 +70,19 @@ Window {
         id: web
         anchors { left: parent.left; right: parent.right; top: strip.bottom; bottom: parent.bottom }
         webChannel: channel
-        onNewWindowRequested: function(request) { windowHost.popUp(request.requestedUrl) }
+        // No address ever goes from a page to another program of the system.
+        settings.unknownUrlSchemePolicy: WebEngineSettings.DisallowUnknownUrlSchemes
+        settings.javascriptCanOpenWindows: false
+        onNavigationRequested: function(request) {
+            if (!windowHost.navigationAllowed(request.url, request.isMainFrame)) request.reject()
+        }
+        onUrlChanged: windowHost.documentChanged(url)
+        onNewWindowRequested: function(request) { windowHost.popUp(request.requestedUrl, request.userInitiated) }
         onFeaturePermissionRequested: function(origin, feature) { web.grantFeaturePermission(origin, feature, false) }
         onCertificateError: function(error) { windowHost.certificateError(error) }
-        onLoadingChanged: function(info) { windowHost.loadingChanged(info.status, info.url) }
+        onLoadingChanged: function(info) {
+            windowHost.loadingChanged(info.status, info.url, info.errorDomain, info.errorString)
+        }
         onRegisterProtocolHandlerRequested: function(request) { request.reject() }
     }
     WebChannel { id: channel }
@@ -155,7 +167,8 @@ class QtWebViewWindow final : public WebViewWindow {
 public:
     QtWebViewWindow(QQmlEngine& engine, QQuickWebEngineProfile* profile, const WebViewWindowConfig& config,
                     std::shared_ptr<UrlLauncher> launcher, QList<QSslCertificate> authorities)
-        : m_launcher(std::move(launcher)), m_authorities(std::move(authorities))
+        : m_launcher(std::move(launcher)), m_authorities(std::move(authorities)), m_title(config.title),
+          m_allowPlainHttp(config.allowPlainHttp), m_popUps(Clock::system())
     {
         // Owned by its shared pointer: the script engine must never collect it.
         QJSEngine::setObjectOwnership(this, QJSEngine::CppOwnership);
@@ -199,7 +212,7 @@ public:
 
     ~QtWebViewWindow() override
     {
-        if (m_window) m_window->deleteLater();
+        if (m_window) releaseWindow();
     }
 
     QCoro::Task<std::optional<QString>> evaluateScript(QString script) override
@@ -234,8 +247,34 @@ public:
     {
         if (isClosed() || !m_view)
             throw PlatformError(QStringLiteral("closed"), QStringLiteral("web-view window closed"));
+        m_launched = url;
         m_view->setProperty("url", url);
         co_return;
+    }
+
+    void setTitle(QString title) override
+    {
+        m_title = std::move(title);
+        if (m_window) m_window->setTitle(m_title);
+        showStrip();
+    }
+
+    Q_INVOKABLE bool navigationAllowed(const QUrl& url, bool mainFrame)
+    {
+        const bool allowed =
+            mainFrame ? mainFrameNavigationAllowed(url, m_allowPlainHttp) : subFrameNavigationAllowed(url);
+        // The scheme only: the address may carry a user's data.
+        if (!allowed)
+            logger().info(QStringLiteral("refused ")
+                          + (mainFrame ? QStringLiteral("navigation") : QStringLiteral("frame navigation"))
+                          + QStringLiteral(" of scheme ") + url.scheme());
+        return allowed;
+    }
+
+    Q_INVOKABLE void documentChanged(const QUrl& url)
+    {
+        m_document = url;
+        showStrip();
     }
 
     void addScriptToExecuteOnDocumentCreated(QString script) override
@@ -278,10 +317,20 @@ public:
         finish();
     }
 
-    Q_INVOKABLE void loadingChanged(int status, const QUrl& url)
+    Q_INVOKABLE void loadingChanged(int status, const QUrl& url, int errorDomain, const QString& error)
     {
         Q_UNUSED(url);
         if (isClosed()) return;
+        // A page that cannot be reached at all; an abandoned or refused navigation (internal)
+        // and an HTTP error page the server sent are not that.
+        if (status == QWebEngineLoadingInfo::LoadFailedStatus
+            && (errorDomain == QWebEngineLoadingInfo::ConnectionErrorDomain
+                || errorDomain == QWebEngineLoadingInfo::CertificateErrorDomain
+                || errorDomain == QWebEngineLoadingInfo::DnsErrorDomain)) {
+            QPointer<QtWebViewWindow> self(this);
+            emit loadFailed(error);
+            if (!self) return;
+        }
         const bool navigating = status == QWebEngineLoadingInfo::LoadStartedStatus;
         if (navigating) ++m_generation;
         if (navigating == m_navigating) return;
@@ -294,11 +343,13 @@ public:
         QTimer::singleShot(0, this, [this] { finish(); });
     }
 
-    Q_INVOKABLE void popUp(const QUrl& url)
+    Q_INVOKABLE void popUp(const QUrl& url, bool userInitiated)
     {
-        // Never a window of ours: a web address goes to the system browser, anything else nowhere.
-        if (!isWebUrl(url)) {
-            logger().info(QStringLiteral("refused pop-up of scheme ") + url.scheme());
+        // Never a window of ours: a web address the user asked for goes to the system browser,
+        // a few a minute; anything else nowhere.
+        if (!m_popUps.admit(url, userInitiated)) {
+            logger().info(QStringLiteral("refused pop-up of scheme ") + url.scheme()
+                          + (userInitiated ? QString() : QStringLiteral(" (no user gesture)")));
             return;
         }
         launchWebUrl(m_launcher, url);
@@ -332,6 +383,20 @@ private:
         found->second.done.fire();
     }
 
+    /// The window goes at the next turn of the event loop, its QML context with it: a script's
+    /// answer the view still delivers until then must find the context alive.
+    void releaseWindow()
+    {
+        if (m_context) m_context->setParent(m_window);
+        m_context = nullptr;
+        m_window->deleteLater();
+    }
+
+    void showStrip()
+    {
+        if (m_window) m_window->setProperty("stripText", hostedStripText(m_title, m_launched, m_document));
+    }
+
     void insertScript(const QWebEngineScript& script)
     {
         QObject* scripts = m_view->property("userScripts").value<QObject*>();
@@ -348,7 +413,7 @@ private:
         for (const auto& [id, evaluation] : m_evaluations) waiting.push_back(id);
         if (m_window) {
             m_window->hide();
-            m_window->deleteLater();
+            releaseWindow();
             m_window = nullptr;
             m_view = nullptr;
         }
@@ -362,6 +427,10 @@ private:
 
     std::shared_ptr<UrlLauncher> m_launcher;
     QList<QSslCertificate> m_authorities;
+    QString m_title;
+    bool m_allowPlainHttp = false;
+    PopUpGate m_popUps;
+    QUrl m_launched, m_document;
     QQmlContext* m_context = nullptr;
     QPointer<QQuickWindow> m_window;
     QPointer<QObject> m_view;
@@ -378,7 +447,12 @@ public:
     QtWebViewWindows(std::shared_ptr<UrlLauncher> launcher, QString extraCaFile)
         : m_launcher(std::move(launcher)), m_extraCaFile(std::move(extraCaFile))
     { }
-    ~QtWebViewWindows() override { delete m_engine; }
+    ~QtWebViewWindows() override
+    {
+        // After the windows it made, whose deletion was asked for when they closed: a view
+        // still alive may run a script's answer into its engine.
+        if (m_engine) m_engine->deleteLater();
+    }
 
     QCoro::Task<bool> isAvailable() override
     {
@@ -391,33 +465,80 @@ public:
     {
         if (!m_engine) {
             m_engine = new QQmlEngine;
-            QQmlComponent component(m_engine);
-            component.setData(kProfileQml, QUrl(QStringLiteral("qrc:/tavrel-webview/Profile.qml")));
-            QObject* made = component.beginCreate(m_engine->rootContext());
-            m_profile = qobject_cast<QQuickWebEngineProfile*>(made);
-            if (!m_profile) {
-                delete made;
-                throw PlatformError(QStringLiteral("create"), component.errorString());
-            }
-            m_profile->setParent(m_engine);
-            // One persistent profile: cookies and site storage are shared by all hosted pages
-            // and kept between runs, in the user-data folder only.
-            m_profile->setStorageName(QStringLiteral("Tavrel"));
-            m_profile->setPersistentStoragePath(config.userDataFolder);
-            m_profile->setCachePath(QDir(config.userDataFolder).filePath(QStringLiteral("Cache")));
-            m_profile->setPersistentCookiesPolicy(QQuickWebEngineProfile::AllowPersistentCookies);
-            component.completeCreate();
             if (!m_extraCaFile.isEmpty()) m_authorities = QSslCertificate::fromPath(m_extraCaFile);
         }
-        co_return std::make_shared<QtWebViewWindow>(*m_engine, m_profile, config, m_launcher, m_authorities);
+        // Another account's profile never serves this window: its windows close and its data goes.
+        if (m_profile && m_profileName != config.profile) dropProfile(config.userDataFolder);
+        if (!m_profile) makeProfile(config);
+        auto window = std::make_shared<QtWebViewWindow>(*m_engine, m_profile, config, m_launcher, m_authorities);
+        m_windows.removeIf([](const QPointer<QtWebViewWindow>& w) { return w.isNull(); });
+        m_windows.append(QPointer<QtWebViewWindow>(window.get()));
+        co_return window;
+    }
+
+    void endSession(QString userDataFolder) override
+    {
+        dropProfile(userDataFolder);
+        // A profile not in use (a former account's, one left by an earlier run) goes at once.
+        removeWebProfiles(userDataFolder);
     }
 
 private:
+    /// One persistent profile per account, shared by that account's hosted pages and kept
+    /// between runs in its folder under the user-data folder only.
+    void makeProfile(const WebViewWindowConfig& config)
+    {
+        QQmlComponent component(m_engine);
+        component.setData(kProfileQml, QUrl(QStringLiteral("qrc:/tavrel-webview/Profile.qml")));
+        QObject* made = component.beginCreate(m_engine->rootContext());
+        auto* profile = qobject_cast<QQuickWebEngineProfile*>(made);
+        if (!profile) {
+            delete made;
+            throw PlatformError(QStringLiteral("create"), component.errorString());
+        }
+        profile->setParent(m_engine);
+        const QString folder = QDir(config.userDataFolder).filePath(config.profile);
+        // On disk, in the account's folder: a profile made without a storage name is off the
+        // record (memory only) until told otherwise.
+        profile->setStorageName(config.profile);
+        profile->setOffTheRecord(false);
+        profile->setPersistentStoragePath(folder);
+        profile->setCachePath(QDir(folder).filePath(QStringLiteral("Cache")));
+        profile->setPersistentCookiesPolicy(QQuickWebEngineProfile::AllowPersistentCookies);
+        component.completeCreate();
+        m_profile = profile;
+        m_profileName = config.profile;
+        removeWebProfiles(config.userDataFolder, config.profile);
+    }
+
+    /// Closes every window and lets the profile go; its folder is removed once the engine has
+    /// let go of its files (and again by the next sweep).
+    void dropProfile(const QString& userDataFolder)
+    {
+        const auto open = m_windows;
+        m_windows.clear();
+        for (const auto& window : open)
+            if (window) window->close();
+        if (!m_profile) return;
+        // The windows' views go first (deleted in the order their deletion was asked for).
+        m_profile->deleteLater();
+        m_profile = nullptr;
+        const QString folder = QDir(userDataFolder).filePath(m_profileName);
+        m_profileName.clear();
+        QTimer::singleShot(1000, [folder] {
+            QDir dir(folder);
+            if (dir.exists() && !dir.removeRecursively())
+                logger().warning(QStringLiteral("could not remove a former web profile"));
+        });
+    }
+
     std::shared_ptr<UrlLauncher> m_launcher;
     QString m_extraCaFile;
     QList<QSslCertificate> m_authorities;
     QQmlEngine* m_engine = nullptr;
     QQuickWebEngineProfile* m_profile = nullptr;
+    QString m_profileName;
+    QList<QPointer<QtWebViewWindow>> m_windows;
 };
 
 } // namespace

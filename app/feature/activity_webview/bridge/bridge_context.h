@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -22,10 +23,10 @@ public:
     virtual ~BridgePageHost() = default;
     /// Whether the page is still on the main window's stack.
     virtual bool isMounted() const = 0;
-    /// Pushes `location` over the page.
-    virtual void push(const QString& location) = 0;
-    /// Replaces the page's top by `location`.
-    virtual void replace(const QString& location) = 0;
+    /// Pushes `location` over the page, with `extra` as the navigation's extra value.
+    virtual void push(const QString& location, const QVariant& extra = {}) = 0;
+    /// Replaces the page's top by `location`, with `extra` as the navigation's extra value.
+    virtual void replace(const QString& location, const QVariant& extra = {}) = 0;
     virtual bool canPop() const = 0;
     virtual void pop() = 0;
     virtual void go(const QString& location) = 0;

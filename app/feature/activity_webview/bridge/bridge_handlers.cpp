@@ -293,23 +293,35 @@ public:
     }
 };
 
-/// The location "nav.openNative" navigates to. A campaign location whose page is of another
-/// origin than the window's trusted one loses `needSignature` and `extra`: a page must not get
-/// a signed campaign window for an address of its choosing. The location is read as the
-/// route table reads it, so no spelling of the keys slips past.
-QString sanitisedNativeRoute(const QString& route, const std::optional<WebOrigin>& trusted)
+/// Where "nav.openNative" navigates: the location, and for a campaign page the record handed
+/// along with it.
+struct NativeRoute {
+    QString location;
+    QVariant extra;
+};
+
+/// The location "nav.openNative" navigates to. A campaign page of the asking window's own
+/// trusted https origin opens trusted, as the service's page asked for it. Any other campaign
+/// address is a page's choice: it opens untrusted, without `needSignature` and `extra` (no
+/// application key, no signature, no privileged methods). The location is read as the route
+/// table reads it, so no spelling of the keys slips past.
+NativeRoute nativeRoute(const QString& route, const std::optional<WebOrigin>& trusted)
 {
     const RouteLocation location = RouteLocation::parse(route);
-    if (location.path != QLatin1String("/activity")) return route;
+    if (location.path != QLatin1String("/activity")) return {route, {}};
     QVariantMap query;
     for (const auto& [key, value] : location.query.queryItems(QUrl::FullyDecoded)) query.insert(key, value);
     ActivityArgs args = ActivityArgs::fromQueryMap(query);
-    const auto target = WebOrigin::of(QUrl(args.url));
-    if (target && trusted && *target == *trusted) return route;
-    if (!args.needSignature && args.extra.isEmpty()) return route;
+    const QUrl url(args.url);
+    const auto target = WebOrigin::of(url);
+    if (target && trusted && *target == *trusted && target->scheme == QLatin1String("https")) {
+        args.trusted = true;
+        return {ActivityLauncher::location(args), QVariant::fromValue(args)};
+    }
+    args.trusted = false;
     args.needSignature = false;
     args.extra.clear();
-    return ActivityLauncher::location(args);
+    return {ActivityLauncher::location(args), QVariant::fromValue(args)};
 }
 
 class OpenNativeHandler final : public SimpleHandler {
@@ -321,10 +333,11 @@ public:
         if (!openNativeRouteAccepted(context.request)) throw BridgeBadParams(QStringLiteral("route 必须以 / 开头"));
         auto page = context.mountedPage();
         if (!page) co_return std::nullopt;
-        const QString location = sanitisedNativeRoute(route, context.trustedOrigin);
+        const NativeRoute target = nativeRoute(route, context.trustedOrigin);
         // Only a real boolean true replaces; the text "true" pushes.
-        if (context.param<bool>(QStringLiteral("replace")).value_or(false)) page->replace(location);
-        else page->push(location);
+        if (context.param<bool>(QStringLiteral("replace")).value_or(false))
+            page->replace(target.location, target.extra);
+        else page->push(target.location, target.extra);
         co_return std::nullopt;
     }
 };

@@ -22,10 +22,18 @@ struct WebOrigin {
     QString toString() const;
 };
 
-/// Whether `method` reads or acts for the user, and so is answered only to a document of the
-/// window's trusted origin: user.getInfo, user.getToken, device.getInfo, http.request,
-/// clipboard.copy, share.invoke, nav.openNative, nav.openUrl, auth.requireLogin.
+/// Whether `method` reads or acts for the user, or speaks in the client's own windows, and so is
+/// answered only to a document of the window's trusted origin: user.getInfo, user.getToken,
+/// device.getInfo, http.request, clipboard.copy, share.invoke, nav.openNative, nav.openUrl,
+/// auth.requireLogin, ui.showToast, ui.showLoading, ui.hideLoading, ui.setTitle, nav.closePage.
+/// app.getInfo, app.ready, event.emit and track.event stay open to any document.
 bool methodNeedsTrustedOrigin(const QString& method);
+
+/// The origin a campaign window trusts, if any: only for a launch of the client's own data
+/// (`fromClientData`), only for an https `launched` address, and only when that address is of
+/// the origin the client's own data named (`vouchedFor`: the address itself, or where the
+/// service's own redirect answer sent it). A redirect beyond that moves no trust.
+std::optional<WebOrigin> trustedLaunchOrigin(bool fromClientData, const QUrl& launched, const QUrl& vouchedFor);
 
 /// Nothing when `request` may be dispatched; otherwise the 401 "login required" answer.
 /// A `document` of unknown origin (nothing) is refused, as is any window without a trusted

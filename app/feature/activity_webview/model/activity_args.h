@@ -40,6 +40,10 @@ public:
     bool needSignature = false;
     /// Pairs in their order; keys are unique.
     ActivityQuery extra;
+    /// Set only by the client's launchers for addresses of its own data, never read from a
+    /// route's query: only such a page gets the application key, a signature and the bridge's
+    /// privileged methods.
+    bool trusted = false;
 
     QString titleText() const { return title.value_or(QString()); }
     bool hasTitle() const { return title.has_value(); }

@@ -107,11 +107,14 @@ QString ActivityWebViewNotifier::buildFinalUrl(const QString& uid) const
             if (k == key) return true;
         return false;
     };
-    if (!has(QStringLiteral("app_key")) && m_container) {
+    // The application key and the user's signature go only to an https address of the client's
+    // own data, never to one a page or a typed location named, nor over plain http.
+    const bool vouched = m_args.trusted && url.scheme().toLower() == QLatin1String("https");
+    if (vouched && !has(QStringLiteral("app_key")) && m_container) {
         const auto info = m_container->read(appInfoProvider).valueOrNull();
         if (info && !info->appKey.isEmpty()) set(QStringLiteral("app_key"), info->appKey);
     }
-    if (m_args.needSignature) {
+    if (m_args.needSignature && vouched) {
         const qint64 seconds = m_container ? m_container->read(clockProvider)->epochMs() / 1000 : 0;
         const QString ts = QString::number(seconds);
         const QString salt = m_container ? m_container->read(buildSettingsProvider).responseKey : QString();

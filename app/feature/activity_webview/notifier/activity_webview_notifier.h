@@ -71,7 +71,7 @@ public:
     /// Passes through ActivityLoading to ActivityReady or ActivityError at once; never fails.
     void prepare();
     /// The final address for user id `uid`: the campaign address with `extra`, `app_key` when
-    /// missing, uid/ts/sign when signed, and `bizCode`. Raises std::invalid_argument with the
+    /// missing, uid/ts/sign when signed (both only for a trusted record), and `bizCode`. Raises std::invalid_argument with the
     /// parser's text when the campaign address cannot be parsed.
     QString buildFinalUrl(const QString& uid) const;
 

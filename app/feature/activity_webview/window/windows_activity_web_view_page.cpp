@@ -29,13 +29,13 @@ public:
     explicit PageHost(WindowsActivityWebViewPage* page) : m_page(page) { }
     void detach() { m_page = nullptr; }
     bool isMounted() const override { return !m_page.isNull(); }
-    void push(const QString& location) override
+    void push(const QString& location, const QVariant& extra) override
     {
-        if (auto r = router()) r->push(location);
+        if (auto r = router()) r->push(location, extra);
     }
-    void replace(const QString& location) override
+    void replace(const QString& location, const QVariant& extra) override
     {
-        if (auto r = router()) r->replace(location);
+        if (auto r = router()) r->replace(location, extra);
     }
     bool canPop() const override
     {
@@ -125,7 +125,11 @@ QString WindowsActivityWebViewPage::errorMessage() const
 void WindowsActivityWebViewPage::componentComplete()
 {
     if (!m_container) m_container = qml::containerOf(this);
-    start();
+    // The loading view shows from the click on: the window is made after the page's first frame.
+    QPointer<WindowsActivityWebViewPage> self(this);
+    platform::afterFirstFrame(this, [self] {
+        if (self) self->start();
+    });
 }
 
 void WindowsActivityWebViewPage::start()
@@ -135,11 +139,10 @@ void WindowsActivityWebViewPage::start()
     watchNotifier();
     QPointer<WindowsActivityWebViewPage> self(this);
     m_loginSubscription = m_container->listen(loginStateProvider, [self](const bool& loggedIn) {
-        if (!self || !self->m_channel || !self->m_launchedUrl) return;
-        const auto origin = bridge::WebOrigin::of(*self->m_launchedUrl);
-        if (!origin) return;
+        // Only the service's own pages hear of the user's sign-ins.
+        if (!self || !self->m_channel || !self->m_trustedOrigin) return;
         bridge::BridgeEvent event{QStringLiteral("loginChanged"), json::Json{{"isLoggedIn", loggedIn}}};
-        self->m_channel->sendEvent(std::move(event), *origin);
+        self->m_channel->sendEvent(std::move(event), *self->m_trustedOrigin);
     });
     if (m_notifier) m_notifier->prepare();
 }
@@ -179,21 +182,29 @@ QCoro::Task<> WindowsActivityWebViewPage::ensureOpened(QString url, bool force)
     QString failureMessage;
     try {
         QString resolved = url;
+        // What the client's own data named: the address, or where the service's own redirect
+        // answer sent it.
+        QUrl vouchedFor(url);
         if (api::shouldResolveDesktopRedirect(url)) {
             const bool viaProxy = container->read(vpn::isVpnConnectedProvider);
             auto transports = container->read(api::desktopTransportFactoryProvider);
-            const auto outcome = co_await api::resolveDesktopRedirectUrl(url, viaProxy, transports);
+            const auto outcome = co_await api::resolveDesktopRedirect(url, viaProxy, transports);
             if (!self) co_return;
             if (!outcome) throw std::runtime_error(outcome.error().toString().toStdString());
-            resolved = *outcome;
+            resolved = outcome->url;
+            vouchedFor = outcome->serviceTarget;
         }
         const QUrl target(resolved);
         logging::Logger::app().info(QStringLiteral("[ActivityWebView] resolved Windows URL ") + shownAddress(target));
         if (m_webview) releaseWebview(m_webview, true);
 
         const QString windowTitle = barTitle();
+        const auto trustedOrigin = bridge::trustedLaunchOrigin(m_args->trusted, target, vouchedFor);
+        // Plain http only for an address of the client's own data that is itself http.
+        const bool plainHttp = m_args->trusted && target.scheme().toLower() == QLatin1String("http")
+            && QUrl(url).scheme().toLower() == QLatin1String("http");
         std::shared_ptr<platform::WebViewWindow> window =
-            co_await platform::createWindowsNativeWebView(*container, windowTitle);
+            co_await platform::createWindowsNativeWebView(*container, windowTitle, 960, 720, plainHttp);
         if (!self) {
             window->close();
             co_return;
@@ -211,6 +222,8 @@ QCoro::Task<> WindowsActivityWebViewPage::ensureOpened(QString url, bool force)
                             [self](QString title) {
                                 if (!self) return;
                                 self->m_title = title;
+                                // The bar here and the window's own title strip say the same.
+                                if (self->m_webview) self->m_webview->setTitle(title);
                                 emit self->changed();
                             }));
         m_channel = std::make_unique<WindowsBridgeChannel>(
@@ -221,6 +234,9 @@ QCoro::Task<> WindowsActivityWebViewPage::ensureOpened(QString url, bool force)
         window->addScriptToExecuteOnDocumentCreated(bridge::bridgeRuntimeScript());
         connect(window.get(), &platform::WebViewWindow::navigatingChanged, this,
                 [this](bool navigating) { handleNavigationChanged(navigating); });
+        connect(window.get(), &platform::WebViewWindow::loadFailed, this, [this](const QString& reason) {
+            if (m_webview) setFailure(QStringLiteral("活动页面无法打开，请检查网络后重试"), reason);
+        });
         m_bridgeReady = false;
         m_bridgeReloads = 0;
         m_pageLoading = true;
@@ -228,6 +244,7 @@ QCoro::Task<> WindowsActivityWebViewPage::ensureOpened(QString url, bool force)
         startLoadWatchdog();
         watchForClose(window.get());
         m_launchedUrl = target;
+        m_trustedOrigin = trustedOrigin;
         co_await platform::launchInWindow(window, target, *clock);
     } catch (...) {
         failure = std::current_exception();
@@ -236,6 +253,7 @@ QCoro::Task<> WindowsActivityWebViewPage::ensureOpened(QString url, bool force)
     if (failure) {
         m_openedUrl.reset();
         m_launchedUrl.reset();
+        m_trustedOrigin.reset();
         const QString text = platform::failureText(failure);
         setFailure(text, text);
     }
@@ -279,43 +297,57 @@ QCoro::Task<> WindowsActivityWebViewPage::answer(bridge::BridgeRequest request, 
     QPointer<WindowsActivityWebViewPage> self(this);
     if (!request.callId.trimmed().isEmpty() && !request.method.trimmed().isEmpty()) handleBridgeReady();
     const auto delivery = deliveryFor(message);
+    // The window, dispatcher and channel this request came to. After every suspension they must
+    // still be the page's own: back, refresh, a failure or the page's end may have let them go
+    // (or replaced them), and then the request is dropped.
     const auto window = m_webview;
+    const auto dispatcher = m_dispatcher;
+    const WindowsBridgeChannel* channel = m_channel.get();
+    const std::optional<bridge::WebOrigin> trustedOrigin = m_trustedOrigin;
+    const auto stillCurrent = [this, &self, &window, &dispatcher, channel] {
+        return self && window && m_webview == window && m_dispatcher == dispatcher && m_channel.get() == channel;
+    };
+    if (!stillCurrent()) co_return;
 
-    if (request.method == QLatin1String("nav.closePage")) {
+    std::optional<bridge::WebOrigin> documentOrigin = delivery ? std::optional(delivery->origin) : std::nullopt;
+    if (bridge::methodNeedsTrustedOrigin(request.method) && documentOrigin) {
+        // What the document shows now must still be what posted: a document that navigated
+        // away since counts as unknown.
+        std::optional<QString> location, documentId;
+        try {
+            location = co_await platform::readWindowLocation(window);
+            if (!stillCurrent()) co_return;
+            // And it must be the main document itself: a frame inside it that reached the
+            // transport on its own cannot know the id the main document was given.
+            documentId = co_await window->evaluateScript(QStringLiteral("window.__tavrelDocument"));
+        } catch (...) {
+        }
+        if (!stillCurrent()) co_return;
+        if (!location || bridge::WebOrigin::of(QUrl(*location)) != documentOrigin
+            || window->generation() != message.generation
+            || documentId != WindowsBridgeChannel::stringLiteral(message.documentId))
+            documentOrigin.reset();
+    }
+    const bool mayAct = !bridge::refuseUntrusted(request, documentOrigin, trustedOrigin).has_value();
+
+    if (request.method == QLatin1String("nav.closePage") && mayAct) {
         bridge::BridgeResponse closing = bridge::BridgeResponse::ok(request.callId);
         if (delivery) co_await m_channel->sendResponse(std::move(closing), *delivery);
-        if (!self || window != m_webview) co_return;
+        if (!stillCurrent()) co_return;
         // The closed notification takes the page with it (watchForClose).
         window->close();
         co_return;
     }
-    const bool trusted = bridge::methodNeedsTrustedOrigin(request.method);
-    std::optional<bridge::WebOrigin> documentOrigin = delivery ? std::optional(delivery->origin) : std::nullopt;
-    if (trusted && documentOrigin) {
-        // What the document shows now must still be what posted: a document that navigated
-        // away since counts as unknown.
-        std::optional<QString> location;
-        try {
-            location = co_await platform::readWindowLocation(window);
-        } catch (...) {
-        }
-        if (!self) co_return;
-        if (!location || bridge::WebOrigin::of(QUrl(*location)) != documentOrigin || window->generation() != message.generation)
-            documentOrigin.reset();
-    }
-    const std::optional<bridge::WebOrigin> trustedOrigin =
-        m_launchedUrl ? bridge::WebOrigin::of(*m_launchedUrl) : std::nullopt;
-    const bool mayAct = !bridge::refuseUntrusted(request, documentOrigin, trustedOrigin).has_value();
 
     const bool hides = mayAct
         && ((request.method == QLatin1String("nav.openNative") && bridge::openNativeRouteAccepted(request))
             || request.method == QLatin1String("auth.requireLogin"));
-    if (hides && m_webview) {
+    if (hides) {
         m_windowShown = false;
         co_await window->setVisible(false);
-        if (!self) co_return;
+        if (!stillCurrent()) co_return;
         co_await showMainWindow();
-        if (!self) co_return;
+        if (!stillCurrent()) co_return;
         emit changed();
     }
 
@@ -330,11 +362,12 @@ QCoro::Task<> WindowsActivityWebViewPage::answer(bridge::BridgeRequest request, 
         context.trustedOrigin = trustedOrigin;
         return context;
     };
-    const auto dispatcher = m_dispatcher;
+    // The dispatcher is held by this frame: a sign-in may be awaited for minutes after the
+    // window went, and its answer then reaches nobody.
     bridge::BridgeResponse response = co_await dispatcher->dispatch(makeContext, request);
-    if (!self || !m_channel || window != m_webview) co_return;
+    if (!stillCurrent()) co_return;
     if (delivery) co_await m_channel->sendResponse(std::move(response), *delivery);
-    if (!self) co_return;
+    if (!stillCurrent()) co_return;
     if (request.method == QLatin1String("auth.requireLogin") && hides) showWindow();
 }
 
@@ -450,6 +483,7 @@ void WindowsActivityWebViewPage::watchForClose(platform::WebViewWindow* window)
 void WindowsActivityWebViewPage::releaseWebview(std::shared_ptr<platform::WebViewWindow> window, bool close)
 {
     disconnect(window.get(), &platform::WebViewWindow::navigatingChanged, this, nullptr);
+    disconnect(window.get(), &platform::WebViewWindow::loadFailed, this, nullptr);
     if (window == m_webview) {
         takeDownSpinner();
         if (m_channel) m_channel->dispose();

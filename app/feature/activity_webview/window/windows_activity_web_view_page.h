@@ -121,6 +121,9 @@ private:
     QString m_title;
     std::optional<QString> m_openedUrl;
     std::optional<QUrl> m_launchedUrl;
+    /// The origin whose documents may use the privileged methods; none for a window that
+    /// opened an address the client's own data did not name.
+    std::optional<bridge::WebOrigin> m_trustedOrigin;
     std::optional<QString> m_localFailure;
     std::size_t m_depth = 0;
 };

@@ -55,6 +55,11 @@ QCoro::Task<> WindowsBridgeChannel::dispose()
     co_return;
 }
 
+QString WindowsBridgeChannel::stringLiteral(const QString& text)
+{
+    return literal(text);
+}
+
 QString WindowsBridgeChannel::deliveryScript(const QString& json, const bridge::WebOrigin& origin,
                                              const std::optional<QString>& documentId)
 {

@@ -46,6 +46,9 @@ public:
 
     /// The delivery script: `json` reaches `window.JSBridge._onNative` as a string literal, only
     /// in a document of `origin` and, when `documentId` is given, only in that document.
+    /// `text` as a JavaScript string literal, as evaluating a script gives a string back.
+    static QString stringLiteral(const QString& text);
+
     static QString deliveryScript(const QString& json, const bridge::WebOrigin& origin,
                                   const std::optional<QString>& documentId);
 

@@ -56,7 +56,11 @@ void WindowsCustomerServiceWebViewPage::componentComplete()
 {
     if (!m_container) m_container = qml::containerOf(this);
     m_depth = platform::hostedPageDepth(m_container);
-    open();
+    // The loading view shows from the click on: the window is made after the page's first frame.
+    QPointer<WindowsCustomerServiceWebViewPage> self(this);
+    platform::afterFirstFrame(this, [self] {
+        if (self) self->open();
+    });
 }
 
 QCoro::Task<> WindowsCustomerServiceWebViewPage::open()
@@ -72,8 +76,8 @@ QCoro::Task<> WindowsCustomerServiceWebViewPage::open()
     std::exception_ptr failure;
     try {
         if (m_webview) releaseWebview(m_webview, true);
-        std::shared_ptr<platform::WebViewWindow> window =
-            co_await platform::createWindowsNativeWebView(*container, QStringLiteral("在线客服"), 1080, 760);
+        std::shared_ptr<platform::WebViewWindow> window = co_await platform::createWindowsNativeWebView(
+            *container, QStringLiteral("在线客服"), 1080, 760, url.scheme().toLower() == QLatin1String("http"));
         if (!self) {
             window->close();
             co_return;
@@ -81,6 +85,9 @@ QCoro::Task<> WindowsCustomerServiceWebViewPage::open()
         m_webview = window;
         connect(window.get(), &platform::WebViewWindow::navigatingChanged, this,
                 [this](bool navigating) { handleNavigationChanged(navigating); });
+        connect(window.get(), &platform::WebViewWindow::loadFailed, this, [this](const QString& reason) {
+            if (m_webview) setError(QStringLiteral("客服页面无法打开，请检查网络后重试"), reason);
+        });
         m_pageLoading = true;
         startLoadWatchdog();
         watchForClose(window.get());
@@ -154,6 +161,7 @@ void WindowsCustomerServiceWebViewPage::releaseWebview(const std::shared_ptr<pla
 {
     const auto held = window; // `window` may be the member reset below
     disconnect(held.get(), &platform::WebViewWindow::navigatingChanged, this, nullptr);
+    disconnect(held.get(), &platform::WebViewWindow::loadFailed, this, nullptr);
     if (held == m_webview) m_webview.reset();
     if (close) held->close();
 }

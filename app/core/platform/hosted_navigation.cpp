@@ -1,0 +1,68 @@
+#include "app/core/platform/hosted_navigation.h"
+
+#include "base/platform/url_launcher.h"
+
+namespace tavrel::platform {
+
+namespace {
+
+bool isBlank(const QUrl& url)
+{
+    return url.scheme().toLower() == QLatin1String("about") && url.path() == QLatin1String("blank");
+}
+
+/// scheme://host[:port], the way a browser writes an origin; for anything else its scheme.
+QString originText(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    if ((scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty())
+        return scheme + u':';
+    QUrl origin;
+    origin.setScheme(scheme);
+    origin.setHost(url.host());
+    origin.setPort(url.port());
+    return origin.toString(QUrl::FullyEncoded);
+}
+
+bool sameOrigin(const QUrl& a, const QUrl& b)
+{
+    const auto port = [](const QUrl& u) { return u.port(u.scheme().toLower() == QLatin1String("https") ? 443 : 80); };
+    return a.scheme().toLower() == b.scheme().toLower() && a.host().toLower() == b.host().toLower()
+        && port(a) == port(b);
+}
+
+} // namespace
+
+bool mainFrameNavigationAllowed(const QUrl& url, bool allowPlainHttp)
+{
+    if (isBlank(url)) return true;
+    if (!url.isValid() || url.host().isEmpty()) return false;
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("https") || (allowPlainHttp && scheme == QLatin1String("http"));
+}
+
+bool subFrameNavigationAllowed(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("about") || scheme == QLatin1String("data") || scheme == QLatin1String("blob"))
+        return true;
+    return isWebUrl(url);
+}
+
+QString hostedStripText(const QString& title, const QUrl& launched, const QUrl& document)
+{
+    if (document.isEmpty() || isBlank(document) || !launched.isValid() || sameOrigin(launched, document)) return title;
+    return originText(document);
+}
+
+bool PopUpGate::admit(const QUrl& url, bool userInitiated)
+{
+    if (!userInitiated || !isWebUrl(url)) return false;
+    const qint64 now = m_clock->monotonicMs();
+    while (!m_admitted.empty() && now - m_admitted.front() >= 60000) m_admitted.pop_front();
+    if (int(m_admitted.size()) >= kPopUpsPerMinute) return false;
+    m_admitted.push_back(now);
+    return true;
+}
+
+} // namespace tavrel::platform

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+#include <deque>
+
+#include "base/time/clock.h"
+
+namespace tavrel::platform {
+
+/// Whether a hosted window's main frame may navigate to `url`: https, plain http only when
+/// `allowPlainHttp` (an http address of the client's own data), and about:blank. Anything else
+/// (mailto:, ftp:, file:, a program's own scheme, javascript:, data:) is cancelled.
+bool mainFrameNavigationAllowed(const QUrl& url, bool allowPlainHttp);
+
+/// Whether a frame inside a hosted page may navigate to `url`: web addresses and the documents
+/// a page makes itself (about:, data:, blob:); never an address the system would hand to
+/// another program.
+bool subFrameNavigationAllowed(const QUrl& url);
+
+/// What a hosted window's title strip shows: its title while the page is of the origin the
+/// window was launched for (or still blank), else the page's own origin, so the user sees they
+/// left the service's pages.
+QString hostedStripText(const QString& title, const QUrl& launched, const QUrl& document);
+
+/// The pop-ups one window may hand to the system browser: web addresses only, only after a
+/// user gesture, and at most kPopUpsPerMinute in any minute.
+class PopUpGate {
+public:
+    static constexpr int kPopUpsPerMinute = 3;
+    explicit PopUpGate(Clock& clock) : m_clock(&clock) { }
+    /// True when this pop-up may go to the browser (and counts it).
+    bool admit(const QUrl& url, bool userInitiated);
+
+private:
+    Clock* m_clock;
+    std::deque<qint64> m_admitted;
+};
+
+} // namespace tavrel::platform

@@ -1,0 +1,110 @@
+// The time from a click that opens a campaign page to the first paint of its window: the
+// campaign route's page is made (as the router makes it on the click) with the stand-in's
+// campaign page as its address, and the clock stops at the first frame the web window shows
+// after its page has loaded. The first round is cold (the web engine's library and its
+// processes start with it); the others are warm (the engine is up, each round a new window).
+// Run under an X server: build/<dir>/bench/hosted_page_bench [rounds].
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+#include <unistd.h>
+
+#include "app/core/platform/web_view_library.h"
+#include "app/core/platform/window_manager.h"
+#include "app/core/router/app_router.h"
+#include "app/feature/activity_webview/window/windows_activity_web_view_page.h"
+#include "tests/fixtures/backend_fixture.h"
+#include "tests/fixtures/platform_fakes.h"
+#include "tests/fixtures/stand_in_container.h"
+#include "tests/support/fake_folders.h"
+
+using namespace tavrel;
+
+namespace {
+
+QQuickWindow* webWindow()
+{
+    for (QWindow* w : QGuiApplication::topLevelWindows())
+        if (auto* q = qobject_cast<QQuickWindow*>(w); q && q->isVisible() && q->property("heading").isValid()) return q;
+    return nullptr;
+}
+
+/// Milliseconds from the page's making to the web window's first frame after its page loaded;
+/// a negative figure when it did not come within a minute.
+double clickToFirstPaint(di::Container& c, Router& router, const QString& url)
+{
+    activity::ActivityArgs args;
+    args.bizCode = QStringLiteral("bench");
+    args.url = url;
+    args.trusted = true;
+    QElapsedTimer clock;
+    clock.start();
+    router.push(QStringLiteral("/activity?") + args.encodedQuery());
+    auto page = std::make_unique<activity::WindowsActivityWebViewPage>(&c, args);
+    page->start();
+    double painted = -1;
+    QMetaObject::Connection frames;
+    const bool seen = QTest::qWaitFor(
+        [&] {
+            if (painted >= 0) return true;
+            QQuickWindow* window = webWindow();
+            if (!window || !page->window() || page->pageLoading() || frames) return false;
+            frames = QObject::connect(window, &QQuickWindow::frameSwapped, window,
+                                      [&] { painted = double(clock.nsecsElapsed()) / 1e6; });
+            window->update();
+            return false;
+        },
+        60000);
+    QObject::disconnect(frames);
+    page->closeAndPop();
+    page.reset();
+    QTest::qWaitFor([] { return webWindow() == nullptr; }, 10000);
+    return seen ? painted : -1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX") && ::geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-background-networking");
+    // As the program sets up the web engine before its application object exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    QGuiApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(2, std::atoi(argv[1])) : 6;
+
+    test::BackendFixture backend;
+    if (!backend.start()) {
+        std::fprintf(stderr, "the stand-in did not start\n");
+        return 1;
+    }
+    QTemporaryDir home;
+    auto router = std::make_shared<Router>(RouterConfig{QStringLiteral("/"), appRoutes(), {}, 5, true});
+    test::StandInContainerOptions options;
+    options.extra.push_back(test::foldersAt(home.filePath("support")));
+    options.extra.push_back(appRouterProvider.overrideWithValue(router));
+    options.extra.push_back(
+        platform::windowManagerProvider.overrideWithValue(std::make_shared<platform::FakeWindowManager>()));
+    options.extra.push_back(platform::webViewWindowsProvider.overrideWithValue(platform::webViewWindowsOnFirstUse(
+        QStringLiteral(TAVREL_WEBVIEW_LIBRARY), std::make_shared<test::FakeUrlLauncher>(), backend.caFile())));
+    auto c = test::makeStandInContainer(backend, options);
+
+    const QString url = backend.pages() + QStringLiteral("/pages/campaign");
+    std::vector<double> warm;
+    const double cold = clickToFirstPaint(*c, *router, url);
+    for (int i = 1; i < rounds; ++i) warm.push_back(clickToFirstPaint(*c, *router, url));
+    std::sort(warm.begin(), warm.end());
+    const double median = warm[warm.size() / 2];
+    std::printf("hosted page click -> first paint: warm %.0f ms (median of %zu, target < 1500 ms), cold %.0f ms\n",
+                median, warm.size(), cold);
+    return cold < 0 || median < 0 ? 1 : 0;
+}
