@@ -107,7 +107,7 @@ endfunction()
 function(tavrel_add_program_test)
   cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   tavrel_add_test(NAME ${T_NAME} FIXED_PORTS SOURCES ${T_SOURCES}
-    LIBS tavrel_host_lib Qt6::Network QCoro6::Core nlohmann_json::nlohmann_json ${T_LIBS} KIND e2e LABELS ${T_LABELS})
+    LIBS tavrel_host_lib tavrel_base Qt6::Network QCoro6::Core nlohmann_json::nlohmann_json ${T_LIBS} KIND e2e LABELS ${T_LABELS})
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TAVREL_BIN_DIR} BUILD_RPATH "$ORIGIN")
   target_compile_definitions(${T_NAME} PRIVATE TAVREL_BACKEND_EXE="$<TARGET_FILE:tavrel-backend>")
   add_dependencies(${T_NAME} Tavrel app TavrelCli tavrel-backend core)

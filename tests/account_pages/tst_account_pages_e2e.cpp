@@ -172,7 +172,7 @@ private slots:
         QVERIFY(click(QStringLiteral("DNS 设置")));
         QVERIFY2(QTest::qWaitFor([&] { return named(QStringLiteral("dns-reset")) != nullptr; }, kSettleLimitMs),
                  qPrintable(allTexts()));
-        QVERIFY(click(QStringLiteral("‹")));
+        QVERIFY(m_program.clickNamed(QStringLiteral("dns-title-bar-back")));
         QVERIFY2(waitForText(QStringLiteral("退出账号")), qPrintable(allTexts()));
 
         for (int host = 0; host < 3; ++host) m_backend.hostDown(host);

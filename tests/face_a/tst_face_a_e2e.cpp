@@ -381,8 +381,8 @@ private slots:
         closeResult();
 
         QVERIFY(m_program.clickNamed(QStringLiteral("httpHistoryButton")));
-        QVERIFY2(waitForText(QStringLiteral("⏱ "), kSettleLimitMs, true), qPrintable(allTexts()));
-        QVERIFY2(!m_program.itemsWithText(QStringLiteral("⛁ 4.8 MB"), true).isEmpty(), qPrintable(allTexts()));
+        QVERIFY2(waitForText(QStringLiteral("用时 "), kSettleLimitMs, true), qPrintable(allTexts()));
+        QVERIFY2(!m_program.itemsWithText(QStringLiteral("大小 4.8 MB"), true).isEmpty(), qPrintable(allTexts()));
         QVERIFY(m_program.clickNamed(QStringLiteral("httpClearHistory")));
         QVERIFY2(waitForText(QStringLiteral("确定清空全部历史记录吗？此操作不可恢复。")), qPrintable(allTexts()));
         QVERIFY(m_program.clickTopmost(QStringLiteral("清空")));
@@ -421,7 +421,7 @@ private slots:
         if (!m_restart) QSKIP("runs as a start of its own: tst_face_a_e2e_restart");
         QVERIFY(m_program.open());
         QVERIFY2(waitForText(QStringLiteral("核心功能"), kSettleLimitMs), qPrintable(allTexts()));
-        QCOMPARE(textOf(QStringLiteral("faceAThemeButton")), QStringLiteral("☾"));
+        QCOMPARE(findNamed(m_program.root(), QStringLiteral("faceAThemeButton"))->property("iconName").toString(), QStringLiteral("dark-mode"));
         QQuickItem* bar = findNamed(m_program.root(), QStringLiteral("faceABottomBar"));
         QVERIFY(bar);
         QCOMPARE(bar->property("color").value<QColor>(), QColor(Qt::white));

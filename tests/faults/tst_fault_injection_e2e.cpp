@@ -379,7 +379,13 @@ private slots:
         QVERIFY2(logGrewWith(0, QStringLiteral("unreadable database kept as db.sqlite.corrupt.1, starting a new one")),
                  appLog().right(3000).constData());
         QCOMPARE(readAll(db + QStringLiteral(".corrupt.1")), truncated);
-        JSON_COMPARE(json::parse(readAll(file(QStringLiteral("preferences.json"))).toStdString()), preferences);
+        // A connection id an earlier run left stored is reported stopped at start and goes; the
+        // rest stays as it was.
+        json after = json::parse(readAll(file(QStringLiteral("preferences.json"))).toStdString());
+        json before = preferences;
+        after.erase("vpn_connect_id");
+        before.erase("vpn_connect_id");
+        JSON_COMPARE(after, before);
         dismissTheGift();
 
         QVERIFY(m_program.click(QStringLiteral("连接")));

@@ -108,9 +108,11 @@ private slots:
         QVERIFY2(waitForText(QStringLiteral("连接"), kSettleLimitMs), qPrintable(allTexts()));
         // The start-up offers the free gift first; take it so that nothing lies over the page.
         QVERIFY(m_backend.waitForCount("/api/free_member_claim_status", 1, kSettleLimitMs));
-        QVERIFY2(waitForText(QStringLiteral("立即领取"), kSettleLimitMs), qPrintable(allTexts()));
-        QVERIFY(click(QStringLiteral("立即领取")));
-        QVERIFY(m_program.waitForNoText(QStringLiteral("立即领取"), 10000));
+        // A member is offered no gift (the service says it cannot be claimed); anyone else takes it.
+        if (waitForText(QStringLiteral("立即领取"), 10000)) {
+            QVERIFY(click(QStringLiteral("立即领取")));
+            QVERIFY(m_program.waitForNoText(QStringLiteral("立即领取"), kSettleLimitMs));
+        }
         QVERIFY(QTest::qWaitFor([&] { return !m_program.toastShown(); }, kSettleLimitMs));
         QVERIFY(m_program.itemsWithText(QStringLiteral("青铜会员")).isEmpty());
 

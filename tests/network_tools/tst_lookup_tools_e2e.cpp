@@ -167,7 +167,7 @@ private slots:
         QCOMPARE(textOf(QStringLiteral("networkInfoLocalIp")),
                  firstIpv4.isEmpty() ? QStringLiteral("未检测到IPv4地址") : firstIpv4);
 
-        // The first target is the tools host's listener; the third a port where nothing listens.
+        // The first target is the tools host's listener; the third a port where nothing listens (refused at once).
         QCOMPARE(textOf(QStringLiteral("networkInfoCheckResult_0")), QStringLiteral("点击测试"));
         QVERIFY(m_program.scrollIntoView(QStringLiteral("networkInfoCheck_0")));
         QVERIFY(m_program.clickNamed(QStringLiteral("networkInfoCheck_0")));
@@ -176,7 +176,7 @@ private slots:
         QVERIFY2(QTest::qWaitFor([&] { return textOf(QStringLiteral("networkInfoCheckResult_0")).endsWith(u"ms"); },
                                  kSettleLimitMs),
                  qPrintable(allTexts()));
-        QVERIFY2(QTest::qWaitFor([&] { return textOf(QStringLiteral("networkInfoCheckResult_2")) == u"超时"; },
+        QVERIFY2(QTest::qWaitFor([&] { return textOf(QStringLiteral("networkInfoCheckResult_2")) == u"拒绝连接"; },
                                  kSettleLimitMs),
                  qPrintable(allTexts()));
         QCOMPARE(textOf(QStringLiteral("networkInfoCheckResult_1")), QStringLiteral("点击测试"));

@@ -27,6 +27,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/platform/data_protection.h"
 #include "host/host_platform.h"
 #include "host/vespral_window.h"
 #include "tests/support/busy_machine.h"
@@ -96,8 +97,12 @@ inline QString prepareSignedInHome(const QString& home, const QStringList& apiBa
     QFile prefs(folder + QStringLiteral("/preferences.json"));
     if (prefs.exists()) return folder;
     if (!prefs.open(QIODevice::WriteOnly)) return {};
+    // The token is stored sealed, as the program stores it: a text that does not unseal is no token.
+    const QString keyFile = folder + QStringLiteral("/") + QLatin1String(platform::KeyFileDataProtection::kKeyFileName);
+    platform::KeyFileDataProtection protection([keyFile] { return keyFile; });
+    const QByteArray sealed = protection.seal(token.toUtf8()).toBase64();
     const nlohmann::ordered_json stored{
-        {"auth_token", token.toStdString()}, {"user_id", userId.toStdString()}, {"invite_member_guide_hidden", true}};
+        {"auth_token", sealed.toStdString()}, {"user_id", userId.toStdString()}, {"invite_member_guide_hidden", true}};
     prefs.write(stored.dump().c_str());
     return folder;
 }

@@ -13,6 +13,8 @@ Item {
 
     AuthIconButton {
         id: backButton
+        // A bar with a name gives its back button the name with "-back" (tests click it by name).
+        objectName: bar.objectName.length > 0 ? bar.objectName + "-back" : ""
         anchors.left: parent.left
         onTapped: bar.back()
     }
