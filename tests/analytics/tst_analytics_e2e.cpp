@@ -263,7 +263,8 @@ private slots:
 
         // Sort "负载": SG stays before DE (both 40 %).
         QVERIFY(m_program.click(QStringLiteral("排序: 推荐")));
-        QVERIFY(m_program.click(QStringLiteral("负载"), true));
+        // The menu row, not a card's "负载 40%".
+        QVERIFY(m_program.click(QStringLiteral("  负载")));
         QVERIFY(textBecomes(QStringLiteral("server-list-summary-0"), QStringLiteral("8")));
         QVERIFY(QTest::qWaitFor([&] { return shownServers().size() == 8; }, kSettleLimitMs));
         QTRY_COMPARE_WITH_TIMEOUT(shownServers(),

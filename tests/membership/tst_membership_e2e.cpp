@@ -109,7 +109,8 @@ private slots:
         // The start-up offers the free gift first; take it so that nothing lies over the page.
         QVERIFY(m_backend.waitForCount("/api/free_member_claim_status", 1, kSettleLimitMs));
         // A member is offered no gift (the service says it cannot be claimed); anyone else takes it.
-        if (waitForText(QStringLiteral("立即领取"), 10000)) {
+        const bool tookGift = waitForText(QStringLiteral("立即领取"), 10000);
+        if (tookGift) {
             QVERIFY(click(QStringLiteral("立即领取")));
             QVERIFY(m_program.waitForNoText(QStringLiteral("立即领取"), kSettleLimitMs));
         }
@@ -184,9 +185,9 @@ private slots:
         // The home page's membership cards: the bought one joins them.
         QVERIFY(QTest::qWaitFor(
             [&] {
-                return tavrel::test::findItem(m_program.root(), [](QQuickItem* i) {
+                return tavrel::test::findItem(m_program.root(), [tookGift](QQuickItem* i) {
                     return i->property("memberships").isValid() && !i->property("compact").toBool()
-                        && i->property("count").toInt() == 3;
+                        && i->property("count").toInt() == (tookGift ? 3 : 2);
                 });
             },
             kSettleLimitMs));
