@@ -19,8 +19,7 @@ QString failureText(std::exception_ptr error)
         return QStringLiteral("Bad state: ") + e.message();
     } catch (const std::exception& e) {
         return QString::fromStdString(e.what());
-    } catch (...) {
-    }
+    } catch (...) { }
     return QStringLiteral("unknown error");
 }
 
@@ -122,8 +121,7 @@ QCoro::Task<> launchWindowsNativeWebViewUrl(LaunchProbe probe, Clock& clock)
             [](std::function<QCoro::Task<>()> launch) -> QCoro::Task<> {
                 try {
                     co_await launch();
-                } catch (...) {
-                }
+                } catch (...) { }
             }(probe.launch);
             co_await clock.sleep(Millis(kLaunchCheckMs));
             if (probe.navigationStarted()) co_return;
@@ -158,7 +156,9 @@ QCoro::Task<> launchInWindow(std::shared_ptr<WebViewWindow> window, QUrl url, Cl
         *startedAt = window->generation();
         co_await window->launchUrl(url);
     };
-    probe.navigationStarted = [window, startedAt] { return window->generation() != *startedAt || window->isNavigating(); };
+    probe.navigationStarted = [window, startedAt] {
+        return window->generation() != *startedAt || window->isNavigating();
+    };
     probe.readLocation = [window]() { return readWindowLocation(window); };
     co_await launchWindowsNativeWebViewUrl(probe, clock);
 }

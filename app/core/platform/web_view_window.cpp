@@ -58,7 +58,9 @@ void WebViewWindow::markClosed()
     if (self) m_closed.fire();
 }
 
-const di::Provider<std::shared_ptr<WebViewWindows>> webViewWindowsProvider(
-    "webViewWindowsProvider", [](di::Ref&) -> std::shared_ptr<WebViewWindows> { return std::make_shared<NoWebViewWindows>(); });
+const di::Provider<std::shared_ptr<WebViewWindows>>
+    webViewWindowsProvider("webViewWindowsProvider", [](di::Ref&) -> std::shared_ptr<WebViewWindows> {
+        return std::make_shared<NoWebViewWindows>();
+    });
 
 } // namespace tavrel::platform

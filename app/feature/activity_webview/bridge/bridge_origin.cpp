@@ -35,13 +35,22 @@ QString WebOrigin::toString() const
 bool methodNeedsTrustedOrigin(const QString& method)
 {
     static const std::array<QLatin1String, 14> kGuarded{
-        QLatin1String("user.getInfo"),   QLatin1String("user.getToken"),  QLatin1String("device.getInfo"),
-        QLatin1String("http.request"),   QLatin1String("clipboard.copy"), QLatin1String("share.invoke"),
-        QLatin1String("nav.openNative"), QLatin1String("nav.openUrl"),    QLatin1String("auth.requireLogin"),
+        QLatin1String("user.getInfo"),
+        QLatin1String("user.getToken"),
+        QLatin1String("device.getInfo"),
+        QLatin1String("http.request"),
+        QLatin1String("clipboard.copy"),
+        QLatin1String("share.invoke"),
+        QLatin1String("nav.openNative"),
+        QLatin1String("nav.openUrl"),
+        QLatin1String("auth.requireLogin"),
         // A foreign page has no voice in the client: no toasts or spinner over the main window,
         // no title of its choosing, no closing of the service's page.
-        QLatin1String("ui.showToast"),   QLatin1String("ui.showLoading"), QLatin1String("ui.hideLoading"),
-        QLatin1String("ui.setTitle"),    QLatin1String("nav.closePage"),
+        QLatin1String("ui.showToast"),
+        QLatin1String("ui.showLoading"),
+        QLatin1String("ui.hideLoading"),
+        QLatin1String("ui.setTitle"),
+        QLatin1String("nav.closePage"),
     };
     for (const auto& m : kGuarded)
         if (method == m) return true;

@@ -18,9 +18,15 @@
 namespace tavrel::activity {
 
 namespace {
-const logging::Logger& pageLog() { return logging::Logger::named("ActivityWebView"); }
+const logging::Logger& pageLog()
+{
+    return logging::Logger::named("ActivityWebView");
+}
 
-QString shownAddress(const QUrl& url) { return url.scheme() + QStringLiteral("://") + url.host() + url.path(); }
+QString shownAddress(const QUrl& url)
+{
+    return url.scheme() + QStringLiteral("://") + url.host() + url.path();
+}
 } // namespace
 
 /// What the handlers may do to this page; it outlives the page only as an expired weak link.
@@ -211,21 +217,22 @@ QCoro::Task<> WindowsActivityWebViewPage::ensureOpened(QString url, bool force)
         }
         m_webview = window;
         m_dispatcher = std::make_shared<bridge::BridgeDispatcher>(
-            *container, bridge::buildActivityBridgeHandlers(
-                            [](QString event, std::optional<json::Json> data) {
-                                pageLog().debug(QStringLiteral("h5 emit: ") + event + QStringLiteral(" data=")
-                                                + QString::fromStdString(data ? data->dump() : std::string("null")));
-                            },
-                            [self] {
-                                if (self) self->handleBridgeReady();
-                            },
-                            [self](QString title) {
-                                if (!self) return;
-                                self->m_title = title;
-                                // The bar here and the window's own title strip say the same.
-                                if (self->m_webview) self->m_webview->setTitle(title);
-                                emit self->changed();
-                            }));
+            *container,
+            bridge::buildActivityBridgeHandlers(
+                [](QString event, std::optional<json::Json> data) {
+                    pageLog().debug(QStringLiteral("h5 emit: ") + event + QStringLiteral(" data=")
+                                    + QString::fromStdString(data ? data->dump() : std::string("null")));
+                },
+                [self] {
+                    if (self) self->handleBridgeReady();
+                },
+                [self](QString title) {
+                    if (!self) return;
+                    self->m_title = title;
+                    // The bar here and the window's own title strip say the same.
+                    if (self->m_webview) self->m_webview->setTitle(title);
+                    emit self->changed();
+                }));
         m_channel = std::make_unique<WindowsBridgeChannel>(
             window, [self](bridge::BridgeRequest request, platform::WebMessage message) {
                 if (self) self->handleBridgeRequest(std::move(request), std::move(message));
@@ -320,8 +327,7 @@ QCoro::Task<> WindowsActivityWebViewPage::answer(bridge::BridgeRequest request, 
             // And it must be the main document itself: a frame inside it that reached the
             // transport on its own cannot know the id the main document was given.
             documentId = co_await window->evaluateScript(QStringLiteral("window.__tavrelDocument"));
-        } catch (...) {
-        }
+        } catch (...) { }
         if (!stillCurrent()) co_return;
         if (!location || bridge::WebOrigin::of(QUrl(*location)) != documentOrigin
             || window->generation() != message.generation
@@ -355,13 +361,13 @@ QCoro::Task<> WindowsActivityWebViewPage::answer(bridge::BridgeRequest request, 
     std::weak_ptr<bridge::BridgePageHost> host = m_host;
     const std::function<bridge::BridgeContext(const bridge::BridgeHandler&)> makeContext =
         [container, host, documentOrigin, trustedOrigin](const bridge::BridgeHandler&) {
-        bridge::BridgeContext context;
-        context.container = container.data();
-        context.page = host;
-        context.documentOrigin = documentOrigin;
-        context.trustedOrigin = trustedOrigin;
-        return context;
-    };
+            bridge::BridgeContext context;
+            context.container = container.data();
+            context.page = host;
+            context.documentOrigin = documentOrigin;
+            context.trustedOrigin = trustedOrigin;
+            return context;
+        };
     // The dispatcher is held by this frame: a sign-in may be awaited for minutes after the
     // window went, and its answer then reaches nobody.
     bridge::BridgeResponse response = co_await dispatcher->dispatch(makeContext, request);
@@ -405,7 +411,8 @@ void WindowsActivityWebViewPage::startBridgeWatchdog()
             self->m_webview->reload();
             return;
         }
-        self->setFailure(QStringLiteral("活动页面初始化超时，请重新加载"), QStringLiteral("Windows activity bridge timeout"));
+        self->setFailure(QStringLiteral("活动页面初始化超时，请重新加载"),
+                         QStringLiteral("Windows activity bridge timeout"));
     });
 }
 
@@ -462,8 +469,7 @@ QCoro::Task<> WindowsActivityWebViewPage::showMainWindow()
     try {
         co_await manager->show();
         co_await manager->focus();
-    } catch (...) {
-    }
+    } catch (...) { }
 }
 
 void WindowsActivityWebViewPage::watchForClose(platform::WebViewWindow* window)

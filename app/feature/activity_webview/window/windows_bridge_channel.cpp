@@ -8,10 +8,17 @@
 namespace tavrel::activity {
 
 namespace {
-const logging::Logger& bridgeLog() { return logging::Logger::named("JSBridge"); }
+const logging::Logger& bridgeLog()
+{
+    return logging::Logger::named("JSBridge");
+}
 
 /// `text` as a JavaScript string literal (JSON escaping: quotes, backslashes, control codes).
-QString literal(const QString& text) { return QString::fromStdString(nlohmann::json(text.toStdString()).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)); }
+QString literal(const QString& text)
+{
+    return QString::fromStdString(
+        nlohmann::json(text.toStdString()).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
 
 QString errorText(std::exception_ptr error)
 {
@@ -72,13 +79,15 @@ QString WindowsBridgeChannel::deliveryScript(const QString& json, const bridge::
 
 QCoro::Task<> WindowsBridgeChannel::sendResponse(bridge::BridgeResponse response, BridgeDelivery to)
 {
-    const QString json = QString::fromStdString(response.toJson().dump(-1, ' ', false, json::Json::error_handler_t::replace));
+    const QString json =
+        QString::fromStdString(response.toJson().dump(-1, ' ', false, json::Json::error_handler_t::replace));
     co_await runOnNative(deliveryScript(json, to.origin, to.documentId));
 }
 
 QCoro::Task<> WindowsBridgeChannel::sendEvent(bridge::BridgeEvent event, bridge::WebOrigin origin)
 {
-    const QString json = QString::fromStdString(event.toJson().dump(-1, ' ', false, json::Json::error_handler_t::replace));
+    const QString json =
+        QString::fromStdString(event.toJson().dump(-1, ' ', false, json::Json::error_handler_t::replace));
     co_await runOnNative(deliveryScript(json, origin, std::nullopt));
 }
 
@@ -98,7 +107,8 @@ QCoro::Task<> WindowsBridgeChannel::injectRuntime()
     try {
         co_await window->evaluateScript(bridge::bridgeRuntimeScript());
     } catch (...) {
-        bridgeLog().debug(QStringLiteral("inject Windows bridge runtime failed: ") + errorText(std::current_exception()));
+        bridgeLog().debug(QStringLiteral("inject Windows bridge runtime failed: ")
+                          + errorText(std::current_exception()));
     }
 }
 

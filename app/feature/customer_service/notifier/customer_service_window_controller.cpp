@@ -10,7 +10,10 @@
 namespace tavrel::customer_service {
 
 namespace {
-const logging::Logger& windowLog() { return logging::Logger::named("CustomerServiceWebView"); }
+const logging::Logger& windowLog()
+{
+    return logging::Logger::named("CustomerServiceWebView");
+}
 
 /// scheme://host/path and the language only: the rest of the query is signed user data.
 QString loggedAddress(const QUrl& url)
@@ -21,7 +24,8 @@ QString loggedAddress(const QUrl& url)
 }
 } // namespace
 
-WindowsCustomerServiceWebViewPage::WindowsCustomerServiceWebViewPage(QObject* parent) : QObject(parent) { }
+WindowsCustomerServiceWebViewPage::WindowsCustomerServiceWebViewPage(QObject* parent) : QObject(parent)
+{ }
 
 WindowsCustomerServiceWebViewPage::WindowsCustomerServiceWebViewPage(di::Container* container, QString url,
                                                                      QObject* parent)
@@ -192,6 +196,9 @@ void WindowsCustomerServiceWebViewPage::watchForClose(platform::WebViewWindow* w
     });
 }
 
-void WindowsCustomerServiceWebViewPage::popPage() { platform::popHostedPage(m_container, m_depth); }
+void WindowsCustomerServiceWebViewPage::popPage()
+{
+    platform::popHostedPage(m_container, m_depth);
+}
 
 } // namespace tavrel::customer_service

@@ -24,12 +24,13 @@ void FaceAThemeModeNotifier::toggle()
                      next == FaceAThemeMode::light ? QStringLiteral("light") : QStringLiteral("dark"));
 }
 
-const di::NotifierProvider<FaceAThemeModeNotifier> faceAThemeModeNotifierProvider(
-    "faceAThemeModeNotifierProvider", [](di::Ref& ref) {
+const di::NotifierProvider<FaceAThemeModeNotifier>
+    faceAThemeModeNotifierProvider("faceAThemeModeNotifierProvider", [](di::Ref& ref) {
         std::shared_ptr<PreferenceStore> store = ref.watch(sharedPreferencesProvider).valueOrNull().value_or(nullptr);
         std::optional<QString> stored;
         if (store)
-            if (const auto value = store->get(QLatin1String(kFaceAThemeModeKey)); value && value->typeId() == QMetaType::QString)
+            if (const auto value = store->get(QLatin1String(kFaceAThemeModeKey));
+                value && value->typeId() == QMetaType::QString)
                 stored = value->toString();
         return std::make_shared<FaceAThemeModeNotifier>(faceAThemeModeFromText(stored), store);
     });
@@ -182,7 +183,8 @@ void PagePaletteController::refresh()
         setPalette(faceAPalette(m_container->read(faceAThemeModeNotifierProvider)));
         return;
     }
-    setPalette(pagePaletteOf(themeFor(m_container->read(themePreferencesProvider), m_container->read(systemBrightnessProvider))));
+    setPalette(pagePaletteOf(
+        themeFor(m_container->read(themePreferencesProvider), m_container->read(systemBrightnessProvider))));
 }
 
 } // namespace tavrel::face_a

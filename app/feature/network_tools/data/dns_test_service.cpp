@@ -110,14 +110,14 @@ void DnsTestService::clearHistory()
     emit historyChanged();
 }
 
-const di::FutureProvider<std::shared_ptr<DnsTestService>> dnsTestServiceProvider(
-    "dnsTestServiceProvider", [](di::Ref ref) -> QCoro::Task<std::shared_ptr<DnsTestService>> {
+const di::FutureProvider<std::shared_ptr<DnsTestService>>
+    dnsTestServiceProvider("dnsTestServiceProvider", [](di::Ref ref) -> QCoro::Task<std::shared_ptr<DnsTestService>> {
         di::Container* c = &ref.container();
         std::shared_ptr<PreferenceStore> store = co_await c->future(sharedPreferencesProvider);
         const BuildSettings settings = c->read(buildSettingsProvider);
-        auto service = std::make_shared<DnsTestService>(store, c->read(toolHttpClientFactoryProvider),
-                                                        dnsResolverOf(settings),
-                                                        c->read(api::desktopTransportFactoryProvider)->clock());
+        auto service =
+            std::make_shared<DnsTestService>(store, c->read(toolHttpClientFactoryProvider), dnsResolverOf(settings),
+                                             c->read(api::desktopTransportFactoryProvider)->clock());
         service->init();
         co_return service;
     });
