@@ -16,7 +16,8 @@ QCoro::Task<bool> awaitConnected(QAbstractSocket* socket, Millis limit)
     auto latch = std::make_shared<Latch>();
     // Every wake-up is posted to the application, which outlives the socket and the wait.
     const auto wake = [latch] {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [latch] { latch->fire(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [latch] { latch->fire(); }, Qt::QueuedConnection);
     };
     const QMetaObject::Connection connected = QObject::connect(socket, &QAbstractSocket::connected, socket, wake);
     const QMetaObject::Connection failed = QObject::connect(socket, &QAbstractSocket::errorOccurred, socket, wake);

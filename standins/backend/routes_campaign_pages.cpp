@@ -263,7 +263,10 @@ const PageTable::Add pages{{
     {QStringLiteral("attack"), [](const PageRequest&) { return page(kAttackPage); }},
     {QStringLiteral("storage"), [](const PageRequest&) { return page(kStoragePage); }},
     {QStringLiteral("foreign"), [](const PageRequest&) { return page(kForeignPage); }},
-    {QStringLiteral("campaign-report"), [](const PageRequest&) { return HttpReply{204, {}, {}, {}, 0}; }},
+    {QStringLiteral("campaign-report"),
+     [](const PageRequest&) {
+         return HttpReply{204, {}, {}, {}, 0};
+     }},
 }};
 
 } // namespace

@@ -268,9 +268,9 @@ private slots:
         QVERIFY(textBecomes(QStringLiteral("server-list-summary-0"), QStringLiteral("8")));
         QVERIFY(QTest::qWaitFor([&] { return shownServers().size() == 8; }, kSettleLimitMs));
         QTRY_COMPARE_WITH_TIMEOUT(shownServers(),
-                 (QStringList{"美国 - 洛杉矶", "日本 - 东京", "韩国 - 首尔", "新加坡", "德国 - 法兰克福", "英国 - 伦敦",
-                              "香港", "澳大利亚 - 悉尼"}),
-                 kSettleLimitMs);
+                                  (QStringList{"美国 - 洛杉矶", "日本 - 东京", "韩国 - 首尔", "新加坡",
+                                               "德国 - 法兰克福", "英国 - 伦敦", "香港", "澳大利亚 - 悉尼"}),
+                                  kSettleLimitMs);
 
         // A search that finds nothing shows the empty view with the summary at 0.
         QVERIFY(m_program.clickNamed(QStringLiteral("server-list-search")));

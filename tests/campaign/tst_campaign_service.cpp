@@ -279,7 +279,8 @@ private slots:
         QTest::newRow("expired session") << Json{{"path", path},
                                                  {"status", 200},
                                                  {"body", {{"errCode", 3}, {"msg", "登录已失效，请重新登录"}}}}
-                                         << "FreeMemberState.eligible(durationMinutes: 30)" << QStringList{QStringLiteral("error: 登录已失效，请重新登录")};
+                                         << "FreeMemberState.eligible(durationMinutes: 30)"
+                                         << QStringList{QStringLiteral("error: 登录已失效，请重新登录")};
         // Twice: a drop on a kept-alive connection is sent once more on a fresh one.
         QTest::newRow("dropped connection") << Json{{"path", path}, {"drop", true}, {"times", 2}}
                                             << "FreeMemberState.eligible(durationMinutes: 30)" << QStringList{};

@@ -86,12 +86,18 @@ private slots:
         // Texts on fields, chips and buttons.
         for (bool dark : {false, true}) {
             const char* mode = dark ? "dark" : "light";
-            QTest::addRow("%s textMain on fieldFill", mode) << dark << "textMain" << "fieldFill";
-            QTest::addRow("%s placeholder on fieldFill", mode) << dark << "placeholder" << "fieldFill";
-            QTest::addRow("%s textSecondary on fieldFill", mode) << dark << "textSecondary" << "fieldFill";
-            QTest::addRow("%s accentText on fieldFill", mode) << dark << "accentText" << "fieldFill";
-            QTest::addRow("%s chipText on chipFill", mode) << dark << "chipText" << "chipFill";
-            QTest::addRow("%s onButton on buttonFill", mode) << dark << "onButton" << "buttonFill";
+            QTest::addRow("%s textMain on fieldFill", mode) << dark << "textMain"
+                                                            << "fieldFill";
+            QTest::addRow("%s placeholder on fieldFill", mode) << dark << "placeholder"
+                                                               << "fieldFill";
+            QTest::addRow("%s textSecondary on fieldFill", mode) << dark << "textSecondary"
+                                                                 << "fieldFill";
+            QTest::addRow("%s accentText on fieldFill", mode) << dark << "accentText"
+                                                              << "fieldFill";
+            QTest::addRow("%s chipText on chipFill", mode) << dark << "chipText"
+                                                           << "chipFill";
+            QTest::addRow("%s onButton on buttonFill", mode) << dark << "onButton"
+                                                             << "buttonFill";
             QTest::addRow("%s textMain on snackBar", mode) << dark << (dark ? "textMain" : "onButton") << "snackBar";
         }
     }
@@ -102,17 +108,30 @@ private slots:
         QFETCH(QString, background);
         const FaceAPalette p = faceAPalette(dark ? FaceAThemeMode::dark : FaceAThemeMode::light);
         const std::map<QString, QColor> roles{
-            {"textMain", p.textMain},   {"textSecondary", p.textSecondary}, {"accentText", p.accentText},
-            {"success", p.success},     {"warning", p.warning},             {"danger", p.danger},
-            {"download", p.download},   {"upload", p.upload},               {"latency", p.latency},
-            {"placeholder", p.placeholder}, {"chipText", p.chipText},       {"onButton", p.onButton},
-            {"pageBackground", p.pageBackground}, {"surface", p.surface},   {"fieldFill", p.fieldFill},
-            {"chipFill", p.chipFill},   {"buttonFill", p.buttonFill},       {"snackBar", p.snackBar},
+            {"textMain", p.textMain},
+            {"textSecondary", p.textSecondary},
+            {"accentText", p.accentText},
+            {"success", p.success},
+            {"warning", p.warning},
+            {"danger", p.danger},
+            {"download", p.download},
+            {"upload", p.upload},
+            {"latency", p.latency},
+            {"placeholder", p.placeholder},
+            {"chipText", p.chipText},
+            {"onButton", p.onButton},
+            {"pageBackground", p.pageBackground},
+            {"surface", p.surface},
+            {"fieldFill", p.fieldFill},
+            {"chipFill", p.chipFill},
+            {"buttonFill", p.buttonFill},
+            {"snackBar", p.snackBar},
         };
         const QColor fg = roles.at(text), bg = roles.at(background);
         QVERIFY2(fg.isValid() && bg.isValid(), qPrintable(text + " / " + background));
         const double ratio = contrastRatio(fg, bg);
-        QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1 on %2: %3:1").arg(fg.name(), bg.name()).arg(ratio, 0, 'f', 2)));
+        QVERIFY2(ratio >= 4.5,
+                 qPrintable(QStringLiteral("%1 on %2: %3:1").arg(fg.name(), bg.name()).arg(ratio, 0, 'f', 2)));
     }
 
     void contrastRatios()

@@ -278,7 +278,8 @@ private slots:
 
         type(QStringLiteral("dnsDomainField"), QStringLiteral("http://exa mple!!"));
         QVERIFY(m_program.clickNamed(QStringLiteral("dnsQueryButton")));
-        QVERIFY2(waitForText(QStringLiteral("请只输入域名，不要带 http:// 或路径"), kSettleLimitMs), qPrintable(allTexts()));
+        QVERIFY2(waitForText(QStringLiteral("请只输入域名，不要带 http:// 或路径"), kSettleLimitMs),
+                 qPrintable(allTexts()));
 
         QVERIFY(m_program.clickNamed(QStringLiteral("dnsType_PTR")));
         type(QStringLiteral("dnsDomainField"), QStringLiteral("192.0.2.10"));
@@ -310,8 +311,9 @@ private slots:
         const auto entries = m_program.itemsWithText(QStringLiteral("192.0.2.10"));
         QVERIFY(!entries.isEmpty());
         QVERIFY(m_program.click(QStringLiteral("192.0.2.10")));
-        QVERIFY2(QTest::qWaitFor([&] { return textOf(QStringLiteral("dnsResultTitle")) == u"192.0.2.10"; }, kSettleLimitMs),
-                 qPrintable(allTexts()));
+        QVERIFY2(
+            QTest::qWaitFor([&] { return textOf(QStringLiteral("dnsResultTitle")) == u"192.0.2.10"; }, kSettleLimitMs),
+            qPrintable(allTexts()));
         QVERIFY(waitForText(QStringLiteral("edge.example.test."), kSettleLimitMs));
     }
 
@@ -421,7 +423,8 @@ private slots:
         if (!m_restart) QSKIP("runs as a start of its own: tst_face_a_e2e_restart");
         QVERIFY(m_program.open());
         QVERIFY2(waitForText(QStringLiteral("核心功能"), kSettleLimitMs), qPrintable(allTexts()));
-        QCOMPARE(findNamed(m_program.root(), QStringLiteral("faceAThemeButton"))->property("iconName").toString(), QStringLiteral("dark-mode"));
+        QCOMPARE(findNamed(m_program.root(), QStringLiteral("faceAThemeButton"))->property("iconName").toString(),
+                 QStringLiteral("dark-mode"));
         QQuickItem* bar = findNamed(m_program.root(), QStringLiteral("faceABottomBar"));
         QVERIFY(bar);
         QCOMPARE(bar->property("color").value<QColor>(), QColor(Qt::white));

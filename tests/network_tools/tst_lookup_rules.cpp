@@ -297,7 +297,9 @@ private slots:
                                            << "请输入有效的域名";
         QTest::newRow("label of 64") << "dns-a" << QString(64, QLatin1Char('a')) + ".com"
                                      << "请输入有效的域名";
-        QTest::newRow("254 characters") << "dns-a" << (QString(63, QLatin1Char('a')) + ".").repeated(3) + QString(62, QLatin1Char('b'))
+        QTest::newRow("254 characters") << "dns-a"
+                                        << (QString(63, QLatin1Char('a')) + ".").repeated(3)
+                + QString(62, QLatin1Char('b'))
                                         << "太长";
         QTest::newRow("253 characters") << "dns-a"
                                         << (QString(63, QLatin1Char('a')) + ".").repeated(3)

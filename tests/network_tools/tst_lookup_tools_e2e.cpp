@@ -127,7 +127,8 @@ private slots:
         for (const char* garbage : {"abc", "500.0.0.1"}) {
             type(QStringLiteral("whoisInputField"), QString::fromUtf8(garbage));
             QVERIFY(m_program.clickNamed(QStringLiteral("whoisQueryButton")));
-            QVERIFY2(waitForText(QStringLiteral("请输入有效的 IP 地址，例如 8.8.8.8"), kSettleLimitMs), qPrintable(allTexts()));
+            QVERIFY2(waitForText(QStringLiteral("请输入有效的 IP 地址，例如 8.8.8.8"), kSettleLimitMs),
+                     qPrintable(allTexts()));
             QVERIFY(waitForText(QStringLiteral("输入IP地址开始查询"), kSettleLimitMs));
         }
         type(QStringLiteral("whoisInputField"), QStringLiteral("192.0.2.53"));

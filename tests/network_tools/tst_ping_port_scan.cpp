@@ -251,8 +251,8 @@ private slots:
             << refused << timeout << true << 5LL << 8080LL << QString() << 2 << true;
         QTest::newRow("refused twice: the first refusal")
             << refused << refused << true << 5LL << 8080LL << QString() << 2 << true;
-        QTest::newRow("refused, then connected") << refused << connected << true << 30LL << 8443LL << QString() << 2
-                                                 << false;
+        QTest::newRow("refused, then connected")
+            << refused << connected << true << 30LL << 8443LL << QString() << 2 << false;
         QTest::newRow("unreachable, then refused")
             << unreachable << refused << true << 30LL << 8443LL << QString() << 2 << true;
     }
@@ -262,9 +262,9 @@ private slots:
         QFETCH(int, second);
         PingTestService service(m_store, m_sockets, m_clock, {8080, 8443});
         const auto reason = [](int outcome) {
-            return outcome == int(ConnectOutcome::otherError)    ? QStringLiteral("bad address")
-                   : outcome == int(ConnectOutcome::socketError) ? QStringLiteral("Network unreachable")
-                                                                 : QStringLiteral("Connection refused");
+            return outcome == int(ConnectOutcome::otherError) ? QStringLiteral("bad address")
+                : outcome == int(ConnectOutcome::socketError) ? QStringLiteral("Network unreachable")
+                                                              : QStringLiteral("Connection refused");
         };
         m_sockets->ports[8080] = {ConnectOutcome(first), 5, reason(first)};
         m_sockets->ports[8443] = {ConnectOutcome(second), 30, reason(second)};
@@ -280,8 +280,8 @@ private slots:
         QCOMPARE(r.ttl, r.success ? 64LL : 0LL);
         QTEST(int(m_sockets->attempts.size()), "attempts");
         // A refused reply is stored as such and reads back the same.
-        const std::string text = encodeToolHistory(std::vector<PingStatistics>{
-            buildPingStatistics("h", "10.0.0.1", {r}, 1, m_clock.now())});
+        const std::string text =
+            encodeToolHistory(std::vector<PingStatistics>{buildPingStatistics("h", "10.0.0.1", {r}, 1, m_clock.now())});
         QCOMPARE(decodeToolHistory<PingStatistics>(text).value().front().results.front(), r);
     }
 
@@ -335,22 +335,38 @@ private slots:
     {
         QTest::addColumn<QString>("host");
         QTest::addColumn<QString>("problem"); // a part of the message; empty: accepted
-        QTest::newRow("name") << "example.com" << "";
-        QTest::newRow("single label") << "localhost" << "";
-        QTest::newRow("IPv4") << "8.8.8.8" << "";
-        QTest::newRow("IPv6") << "2001:db8::1" << "";
-        QTest::newRow("IPv6 in brackets") << "[::1]" << "";
-        QTest::newRow("internationalised name") << "例子.中国" << "";
-        QTest::newRow("trailing dot") << "example.com." << "";
-        QTest::newRow("address with a port") << "127.0.0.1:36381" << "端口";
-        QTest::newRow("name with a port") << "example.com:443" << "端口";
-        QTest::newRow("octet above 255") << "500.0.0.1" << "IP 地址无效";
-        QTest::newRow("three octets") << "10.0.1" << "IP 地址无效";
-        QTest::newRow("web address") << "http://exa mple!!" << "http://";
-        QTest::newRow("blank inside") << "exa mple" << "空格";
-        QTest::newRow("punctuation") << "exa_mple!!" << "主机名无效";
-        QTest::newRow("empty label") << "a..b" << "主机名无效";
-        QTest::newRow("label of 64") << QString(64, u'a') + ".com" << "主机名无效";
+        QTest::newRow("name") << "example.com"
+                              << "";
+        QTest::newRow("single label") << "localhost"
+                                      << "";
+        QTest::newRow("IPv4") << "8.8.8.8"
+                              << "";
+        QTest::newRow("IPv6") << "2001:db8::1"
+                              << "";
+        QTest::newRow("IPv6 in brackets") << "[::1]"
+                                          << "";
+        QTest::newRow("internationalised name") << "例子.中国"
+                                                << "";
+        QTest::newRow("trailing dot") << "example.com."
+                                      << "";
+        QTest::newRow("address with a port") << "127.0.0.1:36381"
+                                             << "端口";
+        QTest::newRow("name with a port") << "example.com:443"
+                                          << "端口";
+        QTest::newRow("octet above 255") << "500.0.0.1"
+                                         << "IP 地址无效";
+        QTest::newRow("three octets") << "10.0.1"
+                                      << "IP 地址无效";
+        QTest::newRow("web address") << "http://exa mple!!"
+                                     << "http://";
+        QTest::newRow("blank inside") << "exa mple"
+                                      << "空格";
+        QTest::newRow("punctuation") << "exa_mple!!"
+                                     << "主机名无效";
+        QTest::newRow("empty label") << "a..b"
+                                     << "主机名无效";
+        QTest::newRow("label of 64") << QString(64, u'a') + ".com"
+                                     << "主机名无效";
     }
     void hostInput()
     {
@@ -597,18 +613,39 @@ private slots:
         QTest::addColumn<QString>("end");
         QTest::addColumn<QString>("message"); // empty: the scan runs
         QTest::addColumn<int>("ports");
-        QTest::newRow("quick") << "127.0.0.1" << 0 << "" << "" << "" << 20;
-        QTest::newRow("common ports") << "127.0.0.1" << 1 << "" << "" << "" << 38;
-        QTest::newRow("custom") << "127.0.0.1" << 2 << "80" << "82" << "" << 3;
-        QTest::newRow("letters and no end") << "127.0.0.1" << 2 << "abc" << "" << "请输入结束端口" << 0;
-        QTest::newRow("letters") << "127.0.0.1" << 2 << "abc" << "80" << "起始端口必须是整数" << 0;
-        QTest::newRow("no start") << "127.0.0.1" << 2 << " " << "80" << "请输入起始端口" << 0;
-        QTest::newRow("fraction") << "127.0.0.1" << 2 << "1" << "80.5" << "结束端口必须是整数" << 0;
-        QTest::newRow("backwards") << "127.0.0.1" << 2 << "100" << "50" << "扫描失败: 起始端口不能大于结束端口" << 0;
-        QTest::newRow("beyond 65535") << "127.0.0.1" << 2 << "1" << "70000" << "扫描失败: 端口须在 1 到 65535 之间"
-                                      << 0;
-        QTest::newRow("no address") << "500.0.0.1" << 0 << "" << "" << "IP 地址无效" << 0;
-        QTest::newRow("blank") << "  " << 0 << "" << "" << "请输入主机地址" << 0;
+        QTest::newRow("quick") << "127.0.0.1" << 0 << ""
+                               << ""
+                               << "" << 20;
+        QTest::newRow("common ports") << "127.0.0.1" << 1 << ""
+                                      << ""
+                                      << "" << 38;
+        QTest::newRow("custom") << "127.0.0.1" << 2 << "80"
+                                << "82"
+                                << "" << 3;
+        QTest::newRow("letters and no end") << "127.0.0.1" << 2 << "abc"
+                                            << ""
+                                            << "请输入结束端口" << 0;
+        QTest::newRow("letters") << "127.0.0.1" << 2 << "abc"
+                                 << "80"
+                                 << "起始端口必须是整数" << 0;
+        QTest::newRow("no start") << "127.0.0.1" << 2 << " "
+                                  << "80"
+                                  << "请输入起始端口" << 0;
+        QTest::newRow("fraction") << "127.0.0.1" << 2 << "1"
+                                  << "80.5"
+                                  << "结束端口必须是整数" << 0;
+        QTest::newRow("backwards") << "127.0.0.1" << 2 << "100"
+                                   << "50"
+                                   << "扫描失败: 起始端口不能大于结束端口" << 0;
+        QTest::newRow("beyond 65535") << "127.0.0.1" << 2 << "1"
+                                      << "70000"
+                                      << "扫描失败: 端口须在 1 到 65535 之间" << 0;
+        QTest::newRow("no address") << "500.0.0.1" << 0 << ""
+                                    << ""
+                                    << "IP 地址无效" << 0;
+        QTest::newRow("blank") << "  " << 0 << ""
+                               << ""
+                               << "请输入主机地址" << 0;
     }
     void portScanPage()
     {
@@ -714,7 +751,8 @@ private slots:
         refusal.start();
         const auto refused = test::await(sockets.connect(QHostAddress::LocalHost, refusing, Millis(2000)), 5000);
         QCOMPARE(refused.outcome, ConnectOutcome::refused);
-        QVERIFY2(refusal.elapsed() < 1000 && refused.elapsedMicros < 1000000, qPrintable(QString::number(refusal.elapsed())));
+        QVERIFY2(refusal.elapsed() < 1000 && refused.elapsedMicros < 1000000,
+                 qPrintable(QString::number(refusal.elapsed())));
         QVERIFY(!refused.error.isEmpty());
         QVERIFY(refused.error != QStringLiteral("Connection timeout"));
 

@@ -270,13 +270,15 @@ private slots:
         QtSpeedTestNetwork network{QSslConfiguration::defaultConfiguration()};
         QTcpServer open;
         QVERIFY(open.listen(QHostAddress::LocalHost, 0));
-        const auto reached = tavrel::test::await(network.connectOnce(QHostAddress::LocalHost, open.serverPort(), tavrel::Millis(2000)), 5000);
+        const auto reached = tavrel::test::await(
+            network.connectOnce(QHostAddress::LocalHost, open.serverPort(), tavrel::Millis(2000)), 5000);
         QVERIFY(reached && *reached >= 0);
         QTcpServer closed;
         QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
         const quint16 port = closed.serverPort();
         closed.close();
-        const auto refused = tavrel::test::await(network.connectOnce(QHostAddress::LocalHost, port, tavrel::Millis(2000)), 5000);
+        const auto refused =
+            tavrel::test::await(network.connectOnce(QHostAddress::LocalHost, port, tavrel::Millis(2000)), 5000);
         QVERIFY(refused.has_value());
         QVERIFY2(*refused >= 0 && *refused < 1000, qPrintable(QString::number(*refused)));
     }

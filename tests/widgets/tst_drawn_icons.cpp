@@ -52,7 +52,10 @@ private slots:
                 if (line.trimmed().startsWith(u"//")) continue;
                 for (const char32_t c : line.toUcs4())
                     if (isSymbol(c)) {
-                        found << QStringLiteral("%1:%2: %3").arg(path.mid(kSources.size() + 1)).arg(number).arg(line.trimmed());
+                        found << QStringLiteral("%1:%2: %3")
+                                     .arg(path.mid(kSources.size() + 1))
+                                     .arg(number)
+                                     .arg(line.trimmed());
                         break;
                     }
             }

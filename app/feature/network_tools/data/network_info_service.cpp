@@ -168,8 +168,10 @@ QCoro::Task<std::expected<qint64, QString>> NetworkInfoService::testConnection(Q
     if (socket->state() != QAbstractSocket::ConnectedState) {
         // A refusal comes at once from the host: it is no time-out.
         if (*timedOut) co_return std::unexpected(QStringLiteral("超时"));
-        if (socket->error() == QAbstractSocket::ConnectionRefusedError) co_return std::unexpected(QStringLiteral("拒绝连接"));
-        if (socket->error() == QAbstractSocket::HostNotFoundError) co_return std::unexpected(QStringLiteral("无法解析"));
+        if (socket->error() == QAbstractSocket::ConnectionRefusedError)
+            co_return std::unexpected(QStringLiteral("拒绝连接"));
+        if (socket->error() == QAbstractSocket::HostNotFoundError)
+            co_return std::unexpected(QStringLiteral("无法解析"));
         co_return std::unexpected(QStringLiteral("无法连接"));
     }
     const qint64 elapsed = clock->monotonicMs() - startMs;

@@ -87,7 +87,12 @@ QCoro::Task<PingResult> PingTestService::probe(std::shared_ptr<ToolSockets> sock
         const ConnectAttempt attempt = co_await sockets->connect(address, port, kPingConnectLimit);
         result.port = port;
         if (attempt.outcome == ConnectOutcome::connected || attempt.outcome == ConnectOutcome::refused) {
-            PingResult reply{sequence, attempt.elapsedMicros / 1000, 64, true, std::nullopt, port,
+            PingResult reply{sequence,
+                             attempt.elapsedMicros / 1000,
+                             64,
+                             true,
+                             std::nullopt,
+                             port,
                              attempt.outcome == ConnectOutcome::refused};
             if (!reply.refused) co_return reply;
             if (!refusal) refusal = reply;

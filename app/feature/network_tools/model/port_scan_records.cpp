@@ -134,17 +134,27 @@ const std::vector<CommonPort>& extendedCommonPorts()
 {
     static const std::vector<CommonPort> table = [] {
         std::vector<CommonPort> rows = commonPorts();
-        rows.insert(rows.end(), {
-                                    {111, "RPC", "远程过程调用"},      {135, "MSRPC", "Windows RPC"},
-                                    {139, "NetBIOS", "网络基本输入输出"}, {389, "LDAP", "目录服务"},
-                                    {445, "SMB", "文件共享"},           {636, "LDAPS", "安全目录服务"},
-                                    {1433, "MSSQL", "数据库"},          {1521, "Oracle", "数据库"},
-                                    {1723, "PPTP", "VPN"},              {2049, "NFS", "网络文件系统"},
-                                    {2375, "Docker", "容器管理"},        {5672, "AMQP", "消息队列"},
-                                    {5900, "VNC", "远程桌面"},          {6443, "Kubernetes", "容器编排"},
-                                    {9092, "Kafka", "消息队列"},        {9200, "Elasticsearch", "搜索引擎"},
-                                    {11211, "Memcached", "缓存"},       {27018, "MongoDB-Shard", "文档数据库"},
-                                });
+        rows.insert(rows.end(),
+                    {
+                        {111, "RPC", "远程过程调用"},
+                        {135, "MSRPC", "Windows RPC"},
+                        {139, "NetBIOS", "网络基本输入输出"},
+                        {389, "LDAP", "目录服务"},
+                        {445, "SMB", "文件共享"},
+                        {636, "LDAPS", "安全目录服务"},
+                        {1433, "MSSQL", "数据库"},
+                        {1521, "Oracle", "数据库"},
+                        {1723, "PPTP", "VPN"},
+                        {2049, "NFS", "网络文件系统"},
+                        {2375, "Docker", "容器管理"},
+                        {5672, "AMQP", "消息队列"},
+                        {5900, "VNC", "远程桌面"},
+                        {6443, "Kubernetes", "容器编排"},
+                        {9092, "Kafka", "消息队列"},
+                        {9200, "Elasticsearch", "搜索引擎"},
+                        {11211, "Memcached", "缓存"},
+                        {27018, "MongoDB-Shard", "文档数据库"},
+                    });
         return rows;
     }();
     return table;

@@ -146,8 +146,9 @@ QVariantList NetworkInfoController::locationRows() const
                            {QStringLiteral("value"), value}};
     };
     return {row("flag", "国家/地区", dash(l.country) + QStringLiteral(" (") + dash(l.countryCode) + QLatin1Char(')')),
-            row("location", "城市", dash(l.region) + QStringLiteral(", ") + dash(l.city)), row("router", "ISP", dash(l.isp)),
-            row("briefcase", "组织", dash(l.org)), row("fa-clock", "时区", dash(l.timezone))};
+            row("location", "城市", dash(l.region) + QStringLiteral(", ") + dash(l.city)),
+            row("router", "ISP", dash(l.isp)), row("briefcase", "组织", dash(l.org)),
+            row("fa-clock", "时区", dash(l.timezone))};
 }
 
 QVariantList NetworkInfoController::interfaces() const

@@ -104,9 +104,9 @@ QCoro::Task<> PortScanController::run(QString host, int mode, qint64 start, qint
         self->m_currentPort = int(result.port);
         emit self->scanChanged();
     };
-    auto scan = mode == 2   ? service->scanRange(host, start, end, std::move(progress), token)
-                : mode == 1 ? service->commonScan(host, std::move(progress), token)
-                            : service->quickScan(host, std::move(progress), token);
+    auto scan = mode == 2 ? service->scanRange(host, start, end, std::move(progress), token)
+        : mode == 1       ? service->commonScan(host, std::move(progress), token)
+                          : service->quickScan(host, std::move(progress), token);
     auto outcome = co_await std::move(scan);
     // Stopped (or the page went): stop() has already put the page back.
     if (!self || token->cancelled) co_return;
