@@ -76,6 +76,36 @@ QByteArray userAgentOf(const QByteArray& head)
     return {};
 }
 
+/// "/hop/<n>" redirects to "/hop/<n - 1>"; "/hop/0" answers "end". Notes each request's path
+/// (in `heads`).
+class RedirectServer : public QTcpServer {
+public:
+    RedirectServer()
+    {
+        listen(QHostAddress::Any, 0);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* s = nextPendingConnection()) {
+                auto head = std::make_shared<QByteArray>();
+                connect(s, &QTcpSocket::readyRead, s, [this, s, head] {
+                    *head += s->readAll();
+                    if (!head->contains("\r\n\r\n")) return;
+                    const QByteArray path = head->split(' ').value(1);
+                    heads << path;
+                    const int n = path.mid(5).toInt();
+                    s->write(n > 0
+                                 ? "HTTP/1.1 302 Found\r\nLocation: /hop/" + QByteArray::number(n - 1)
+                                     + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"
+                                 : QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 3\r\nConnection: close\r\n\r\nend"));
+                    s->disconnectFromHost();
+                });
+            }
+        });
+    }
+    QUrl url(int hops) const { return QUrl(QStringLiteral("http://127.0.0.1:%1/hop/%2").arg(serverPort()).arg(hops)); }
+
+    QList<QByteArray> heads;
+};
+
 /// A request left running while the test moves the fake clock.
 struct Running {
     std::optional<HttpClientResult> result;
@@ -90,8 +120,8 @@ struct Running {
 
 /// Moves the clock on a second at a time until `done`, letting the client take in each answer
 /// (and start its wait) before the clock moves again.
-template <class Done>
-void runClock(FakeClock& clock, const ScriptedServer& server, Done done, int maxSeconds = 30)
+template <class Server, class Done>
+void runClock(FakeClock& clock, const Server& server, Done done, int maxSeconds = 30)
 {
     qsizetype seen = 0;
     for (int s = 0; s < maxSeconds && !done(); ++s) {
@@ -156,7 +186,7 @@ private slots:
         for (int attempt = 1; attempt <= 4; ++attempt) {
             QVERIFY(QTest::qWaitFor([&] { return server.heads.size() == attempt; }, 5000));
             QTest::qWait(300); // the client learns that its request went out
-            clock.advance(DioHttpClient::kReceiveTimeout - Millis(1));
+            clock.advance(*DioHttpClient::kLimits.receive - Millis(1));
             QTest::qWait(20);
             QVERIFY2(!running.result && server.heads.size() == attempt, "gave up before the limit");
             clock.advance(Millis(1));
@@ -166,6 +196,27 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return running.result.has_value(); }, 5000));
         QCOMPARE(running.result->error().kind, Kind::receiveTimeout);
         QCOMPARE(server.heads.size(), 4);
+    }
+
+    // Redirects are followed up to the limit every client of the program shares; past it the
+    // request fails (and is retried as any failed connection is) without reaching the end.
+    void redirectsAreFollowedUpToTheSharedLimit()
+    {
+        QCOMPARE(DioHttpClient::kLimits.maxRedirects, 5);
+        RedirectServer server;
+        auto client = std::make_shared<DioHttpClient>("agent", Clock::system());
+        const auto followed = test::await(client->request("GET", server.url(5)));
+        QVERIFY(followed);
+        QCOMPARE(followed->body, QByteArray("end"));
+        QCOMPARE(server.heads.size(), 6);
+
+        server.heads.clear();
+        FakeClock clock;
+        Running running(std::make_shared<DioHttpClient>("agent", clock), server.url(6));
+        runClock(clock, server, [&] { return running.result.has_value(); });
+        QVERIFY(running.result && !running.result->has_value());
+        QVERIFY(!server.heads.contains("/hop/0"));
+        QCOMPARE(server.heads.size(), 4 * 6); // each attempt: the first address and five redirects
     }
 
     void theLocalProxyFirstAndDirectWhenItCannotBeUsed()
