@@ -22,12 +22,13 @@ using Kind = HttpClientFailure::Kind;
 
 namespace {
 
-/// Answers each request with the next status of its script ("silent" past the script's end:
-/// it reads the request and never answers). Notes each request's head and when it came.
-class ScriptedServer : public QTcpServer {
+/// Answers each request with what `answer` makes of its head and number (nothing: it reads
+/// the request and never answers), then closes. Notes each request's head and when it came.
+class LoopbackServer : public QTcpServer {
 public:
-    ScriptedServer(QList<int> script, QByteArray body, const Clock* clock = nullptr)
-        : m_script(std::move(script)), m_body(std::move(body)), m_clock(clock)
+    using Answer = std::function<QByteArray(const QByteArray& head, qsizetype index)>;
+
+    explicit LoopbackServer(Answer answer, const Clock* clock = nullptr) : m_answer(std::move(answer)), m_clock(clock)
     {
         // Any address: the client may reach "localhost" over IPv6 first.
         listen(QHostAddress::Any, 0);
@@ -39,10 +40,9 @@ public:
                     if (!head->contains("\r\n\r\n")) return;
                     heads << *head;
                     arrivals << (m_clock ? m_clock->monotonicMs() : 0);
-                    const int next = heads.size() - 1;
-                    if (next >= m_script.size()) return;
-                    s->write("HTTP/1.1 " + QByteArray::number(m_script[next]) + " X\r\nContent-Length: "
-                             + QByteArray::number(m_body.size()) + "\r\nConnection: close\r\n\r\n" + m_body);
+                    const QByteArray reply = m_answer(*head, heads.size() - 1);
+                    if (reply.isEmpty()) return;
+                    s->write(reply);
                     s->disconnectFromHost();
                 });
             }
@@ -57,9 +57,39 @@ public:
     QList<qint64> arrivals;
 
 private:
-    QList<int> m_script;
-    QByteArray m_body;
+    Answer m_answer;
     const Clock* m_clock;
+};
+
+QByteArray answer(int status, const QByteArray& headers, const QByteArray& body)
+{
+    return "HTTP/1.1 " + QByteArray::number(status) + " X\r\n" + headers
+        + "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+/// Answers each request with the next status of its script ("silent" past the script's end).
+class ScriptedServer : public LoopbackServer {
+public:
+    ScriptedServer(QList<int> script, QByteArray body, const Clock* clock = nullptr)
+        : LoopbackServer(
+              [script, body](const QByteArray&, qsizetype index) {
+                  return index < script.size() ? answer(script[index], {}, body) : QByteArray();
+              },
+              clock)
+    { }
+};
+
+/// "/hop/<n>" redirects to "/hop/<n - 1>"; "/hop/0" answers "end".
+class RedirectServer : public LoopbackServer {
+public:
+    RedirectServer()
+        : LoopbackServer([](const QByteArray& head, qsizetype) {
+              const int n = pathOf(head).mid(5).toInt();
+              return n > 0 ? answer(302, "Location: /hop/" + QByteArray::number(n - 1) + "\r\n", {})
+                           : answer(200, {}, "end");
+          })
+    { }
+    static QByteArray pathOf(const QByteArray& head) { return head.split(' ').value(1); }
 };
 
 quint16 closedPort()
@@ -76,36 +106,6 @@ QByteArray userAgentOf(const QByteArray& head)
     return {};
 }
 
-/// "/hop/<n>" redirects to "/hop/<n - 1>"; "/hop/0" answers "end". Notes each request's path
-/// (in `heads`).
-class RedirectServer : public QTcpServer {
-public:
-    RedirectServer()
-    {
-        listen(QHostAddress::Any, 0);
-        connect(this, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* s = nextPendingConnection()) {
-                auto head = std::make_shared<QByteArray>();
-                connect(s, &QTcpSocket::readyRead, s, [this, s, head] {
-                    *head += s->readAll();
-                    if (!head->contains("\r\n\r\n")) return;
-                    const QByteArray path = head->split(' ').value(1);
-                    heads << path;
-                    const int n = path.mid(5).toInt();
-                    s->write(n > 0
-                                 ? "HTTP/1.1 302 Found\r\nLocation: /hop/" + QByteArray::number(n - 1)
-                                     + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"
-                                 : QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 3\r\nConnection: close\r\n\r\nend"));
-                    s->disconnectFromHost();
-                });
-            }
-        });
-    }
-    QUrl url(int hops) const { return QUrl(QStringLiteral("http://127.0.0.1:%1/hop/%2").arg(serverPort()).arg(hops)); }
-
-    QList<QByteArray> heads;
-};
-
 /// A request left running while the test moves the fake clock.
 struct Running {
     std::optional<HttpClientResult> result;
@@ -120,8 +120,8 @@ struct Running {
 
 /// Moves the clock on a second at a time until `done`, letting the client take in each answer
 /// (and start its wait) before the clock moves again.
-template <class Server, class Done>
-void runClock(FakeClock& clock, const Server& server, Done done, int maxSeconds = 30)
+template <class Done>
+void runClock(FakeClock& clock, const LoopbackServer& server, Done done, int maxSeconds = 30)
 {
     qsizetype seen = 0;
     for (int s = 0; s < maxSeconds && !done(); ++s) {
@@ -199,24 +199,25 @@ private slots:
     }
 
     // Redirects are followed up to the limit every client of the program shares; past it the
-    // request fails (and is retried as any failed connection is) without reaching the end.
+    // request fails with the redirect it did not follow, never reaching the end.
     void redirectsAreFollowedUpToTheSharedLimit()
     {
         QCOMPARE(DioHttpClient::kLimits.maxRedirects, 5);
         RedirectServer server;
         auto client = std::make_shared<DioHttpClient>("agent", Clock::system());
-        const auto followed = test::await(client->request("GET", server.url(5)));
+        const auto followed = test::await(client->request("GET", server.url("/hop/5")));
         QVERIFY(followed);
         QCOMPARE(followed->body, QByteArray("end"));
         QCOMPARE(server.heads.size(), 6);
+        QCOMPARE(RedirectServer::pathOf(server.heads.last()), QByteArray("/hop/0"));
 
         server.heads.clear();
-        FakeClock clock;
-        Running running(std::make_shared<DioHttpClient>("agent", clock), server.url(6));
-        runClock(clock, server, [&] { return running.result.has_value(); });
-        QVERIFY(running.result && !running.result->has_value());
-        QVERIFY(!server.heads.contains("/hop/0"));
-        QCOMPARE(server.heads.size(), 4 * 6); // each attempt: the first address and five redirects
+        const auto refused = test::await(client->request("GET", server.url("/hop/6")));
+        QVERIFY(!refused);
+        QCOMPARE(refused.error().kind, Kind::badResponse);
+        QCOMPARE(refused.error().status, std::optional(302));
+        QCOMPARE(server.heads.size(), 6); // the first address and five redirects
+        QCOMPARE(RedirectServer::pathOf(server.heads.last()), QByteArray("/hop/1"));
     }
 
     void theLocalProxyFirstAndDirectWhenItCannotBeUsed()
