@@ -18,6 +18,9 @@ namespace tavrel::qml {
 /// What every page's controller does first: it finds the container when the page completes
 /// (or is handed one by a test), then `attach()` follows what the page shows. What it follows
 /// is kept for as long as the page lives, and with it the notifiers it reads.
+/// A derived class names this base (or ListPageController) with its whole namespace
+/// (`tavrel::qml::`): the QML type registry does not resolve a shorter name, and the page's
+/// type would lose the properties and methods it inherits.
 class PageController : public QObject, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
@@ -49,7 +52,7 @@ private:
 /// A page that shows one list from the service: a loading, an error, an empty and a list
 /// view, the first load once the page has drawn its loading view, "重新加载" and pull to
 /// refresh. A page's controller says how to load and what a state shows.
-class ListPageController : public PageController {
+class ListPageController : public tavrel::qml::PageController {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("a list page creates its own kind of controller")

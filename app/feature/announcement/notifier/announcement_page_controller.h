@@ -14,7 +14,7 @@ QString announcementView(const AnnouncementState& state);
 /// What the announcement page decides: its body, the cards, and the read rule (every success
 /// marks the listed ids above 0 as read, in one call). It keeps the notifier alive while the
 /// page lives.
-class AnnouncementPageController : public qml::ListPageController {
+class AnnouncementPageController : public tavrel::qml::ListPageController {
     Q_OBJECT
     QML_ELEMENT
     /// The cards in the service's order: maps of title, content and time (the service's text).

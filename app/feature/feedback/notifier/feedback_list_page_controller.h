@@ -13,7 +13,7 @@ QVariantMap feedbackCard(const FeedbackItem& item, const QDateTime& now);
 
 /// What the feedback list page decides: its view, its error message and the cards. It keeps
 /// the list notifier alive while the page lives.
-class FeedbackListPageController : public qml::ListPageController {
+class FeedbackListPageController : public tavrel::qml::ListPageController {
     Q_OBJECT
     QML_ELEMENT
     /// The cards, in the service's order (see `feedbackCard`).

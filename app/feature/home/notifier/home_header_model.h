@@ -14,7 +14,7 @@ namespace tavrel::home {
 
 /// The home header's texts: the application name, the region line and the mode line, kept
 /// up to date from the stored selection, the outbound mode and the application information.
-class HomeHeaderModel : public qml::PageController {
+class HomeHeaderModel : public tavrel::qml::PageController {
     Q_OBJECT
     QML_ELEMENT
     /// The application's name; empty while it loads or when that failed.

@@ -15,7 +15,7 @@ QVariantList systemInfoSections(const SystemInfo& info);
 
 /// What the system information page decides: loading (the first load once the ring is drawn,
 /// and the refresh button), the sections or the error view, and copying.
-class SystemInfoController : public qml::ListPageController {
+class SystemInfoController : public tavrel::qml::ListPageController {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QVariantList sections READ sections NOTIFY changed)

@@ -28,7 +28,7 @@ inline constexpr Millis kTrialSuccessPushDelay{1000};
 /// What the trial page decides: the claim action with its toasts, the success page after a
 /// grant, and the back control. It keeps the page's notifier (and so its offer) alive while the
 /// page lives; a new page asks the service again.
-class TrialPageController : public qml::PageController {
+class TrialPageController : public tavrel::qml::PageController {
     Q_OBJECT
     QML_ELEMENT
     /// True while a claim runs: the button ignores taps and shows the loading indicator.
@@ -67,7 +67,7 @@ private:
 };
 
 /// The success page: shows the grant the service confirmed in this run.
-class TrialSuccessPageController : public qml::PageController {
+class TrialSuccessPageController : public tavrel::qml::PageController {
     Q_OBJECT
     QML_ELEMENT
     /// False when the page opened without a grant (nothing to celebrate).
