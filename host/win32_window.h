@@ -16,8 +16,10 @@ namespace tavrel::host {
 
 class HostPlatform;
 
-/// The top-level window of the program. It owns the native window, keeps its content
-/// filling the client area, and ends the message loop when destroyed (if asked to).
+/// The top-level window of the program, on every platform (a Qt Quick window; it keeps the
+/// name of the Windows window wrapper it stands for, so the design's name finds it). It owns
+/// the native window, keeps its content filling the client area, and ends the message loop
+/// when destroyed (if asked to).
 class Win32Window {
 public:
     explicit Win32Window(HostPlatform& platform);

@@ -62,9 +62,12 @@ HttpClientFailure failureOf(QNetworkReply::NetworkError error, const QString& te
 QString limitText(Kind kind)
 {
     switch (kind) {
-    case Kind::connectionTimeout: return QStringLiteral("no connection within 15 s");
-    case Kind::sendTimeout: return QStringLiteral("the request was not sent within 15 s");
-    case Kind::receiveTimeout: return QStringLiteral("no answer data for 15 s");
+    case Kind::connectionTimeout:
+        return QStringLiteral("no connection within %1 s").arg(DioHttpClient::kLimits.connect->count() / 1000);
+    case Kind::sendTimeout:
+        return QStringLiteral("the request was not sent within %1 s").arg(DioHttpClient::kLimits.send->count() / 1000);
+    case Kind::receiveTimeout:
+        return QStringLiteral("no answer data for %1 s").arg(DioHttpClient::kLimits.receive->count() / 1000);
     case Kind::cancel: return QStringLiteral("the request was cancelled");
     case Kind::badResponse:
     case Kind::connectionError: break;
@@ -153,6 +156,8 @@ QCoro::Task<DioHttpClient::Sent> DioHttpClient::sendOnce(QNetworkAccessManager* 
         co_return Sent{std::unexpected(HttpClientFailure{Kind::cancel, std::nullopt, limitText(Kind::cancel)})};
     QNetworkRequest qr(url);
     qr.setRawHeader("User-Agent", m_userAgent.toUtf8());
+    qr.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    qr.setMaximumRedirectsAllowed(kLimits.maxRedirects);
     QNetworkReply* reply =
         body ? manager->sendCustomRequest(qr, method, *body) : manager->sendCustomRequest(qr, method);
 
@@ -172,20 +177,20 @@ QCoro::Task<DioHttpClient::Sent> DioHttpClient::sendOnce(QNetworkAccessManager* 
     };
     const auto connected = [weak, arm]() {
         if (auto f = weak.lock(); f && f->phase == Flight::Phase::connecting)
-            arm(Flight::Phase::sending, kSendTimeout, Kind::sendTimeout);
+            arm(Flight::Phase::sending, *kLimits.send, Kind::sendTimeout);
     };
     const auto sent = [weak, arm, connected]() {
         connected();
         if (auto f = weak.lock(); f && f->phase == Flight::Phase::sending)
-            arm(Flight::Phase::receiving, kReceiveTimeout, Kind::receiveTimeout);
+            arm(Flight::Phase::receiving, *kLimits.receive, Kind::receiveTimeout);
     };
     // Each piece of the answer starts the receive limit again.
     const auto received = [weak, arm, sent]() {
         sent();
         if (auto f = weak.lock(); f && f->phase == Flight::Phase::receiving)
-            arm(Flight::Phase::receiving, kReceiveTimeout, Kind::receiveTimeout);
+            arm(Flight::Phase::receiving, *kLimits.receive, Kind::receiveTimeout);
     };
-    arm(Flight::Phase::connecting, kConnectTimeout, Kind::connectionTimeout);
+    arm(Flight::Phase::connecting, *kLimits.connect, Kind::connectionTimeout);
     QObject::connect(reply, &QNetworkReply::encrypted, reply, connected);
     QObject::connect(reply, &QNetworkReply::requestSent, reply, sent);
     QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [connected, sent](qint64 done, qint64 total) {

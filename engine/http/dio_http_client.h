@@ -13,6 +13,7 @@
 
 #include "base/di/container.h"
 #include "base/logging/logger.h"
+#include "engine/http/http_limits.h"
 
 class QNetworkAccessManager;
 
@@ -41,14 +42,13 @@ struct HttpClientFailure {
 
 using HttpClientResult = std::expected<HttpAnswer, HttpClientFailure>;
 
-/// The engine package's own small HTTP client: its user agent on every request, 15 s limits
-/// to connect, to send and between pieces of the answer, and the retry rule of the API
-/// client. Once given the engine's mixed port it goes through "PROXY localhost:<port>; DIRECT".
+/// The engine package's own small HTTP client: its user agent on every request, the limits of
+/// `http::kEngineLimits` (15 s to connect, to send and between pieces of the answer) and the
+/// retry rule of the API client. Once given the engine's mixed port it goes through
+/// "PROXY localhost:<port>; DIRECT".
 class DioHttpClient final : public std::enable_shared_from_this<DioHttpClient>, private logging::InfraLogger {
 public:
-    static constexpr std::chrono::milliseconds kConnectTimeout{15000};
-    static constexpr std::chrono::milliseconds kSendTimeout{15000};
-    static constexpr std::chrono::milliseconds kReceiveTimeout{15000};
+    static constexpr http::HttpLimits kLimits = http::kEngineLimits;
 
     DioHttpClient(QString userAgent, Clock& clock);
     ~DioHttpClient();

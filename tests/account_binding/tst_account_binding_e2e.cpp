@@ -11,8 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "tests/fixtures/backend_fixture.h"
-#include "tests/support/program_window.h"
+#include "tests/support/program_suite.h"
 
 using tavrel::test::kSettleLimitMs;
 
@@ -22,23 +21,13 @@ const QString kDialogTitle = QStringLiteral("绑定账号，永久保存会员�
 
 } // namespace
 
-class TestAccountBindingEndToEnd : public QObject {
+class TestAccountBindingEndToEnd : public tavrel::test::ProgramSuite {
     Q_OBJECT
 
-    tavrel::test::BackendFixture m_backend;
-    QTemporaryDir m_home;
-    tavrel::test::ProgramWindow m_program;
-
-    QQuickItem* root() const { return m_program.root(); }
-    bool waitForText(const QString& text, int timeoutMs = kSettleLimitMs, bool partial = false) const
-    {
-        return m_program.waitForText(text, timeoutMs, partial);
-    }
     bool shows(const QString& text, bool partial = false) const
     {
         return !m_program.itemsWithText(text, partial).isEmpty();
     }
-    QString allTexts() const { return m_program.allTexts(); }
 
     /// Runs `script` in the program's QML, in the scope of one of its own items (so the
     /// application's singletons, `Navigator` and `GuestBinding`, are in reach).
@@ -64,9 +53,7 @@ private slots:
     {
         QVERIFY(m_backend.start());
         // Signed out: the program opens on the sign-in page.
-        QVERIFY(!tavrel::test::prepareSignedInHome(m_home.path(), m_backend.apiBaseUrls(), m_backend.caFile(),
-                                                   QString(), QString())
-                     .isEmpty());
+        QVERIFY(!storeSession(QString(), QString()).isEmpty());
     }
 
     void cleanupTestCase() { m_program.close(); }

@@ -14,52 +14,13 @@
 
 #include <unistd.h>
 
-#include "tests/fixtures/backend_fixture.h"
-#include "tests/support/program_window.h"
+#include "tests/support/program_suite.h"
 
-using tavrel::test::kEngineProxyPort;
-using tavrel::test::kHelperPort;
 using tavrel::test::kSettleLimitMs;
-using tavrel::test::portOpen;
 
-class TestAccountPagesEndToEnd : public QObject {
+class TestAccountPagesEndToEnd : public tavrel::test::ProgramSuite {
     Q_OBJECT
 
-    tavrel::test::BackendFixture m_backend;
-    QTemporaryDir m_home;
-    // One run of the program serves every scenario, in order.
-    tavrel::test::ProgramWindow m_program;
-
-    QQuickItem* root() const { return m_program.root(); }
-    bool waitForText(const QString& text, int timeoutMs = kSettleLimitMs, bool partial = false) const
-    {
-        return m_program.waitForText(text, timeoutMs, partial);
-    }
-    bool gone(const QString& text, int timeoutMs = kSettleLimitMs) const
-    {
-        return QTest::qWaitFor([&] { return m_program.itemsWithText(text).isEmpty(); }, timeoutMs);
-    }
-    QString allTexts() const { return m_program.allTexts(); }
-    bool click(const QString& text) { return m_program.click(text); }
-    /// A shown item named `name`.
-    QQuickItem* named(const QString& name) const
-    {
-        const auto items = tavrel::test::findItems(
-            root(), [&](QQuickItem* i) { return i->objectName() == name && tavrel::test::ProgramWindow::shown(i); });
-        return items.isEmpty() ? nullptr : items.first();
-    }
-    /// The toasts on screen, joined, for waiting on one.
-    bool waitForToast(const QString& text, int timeoutMs = kSettleLimitMs) const
-    {
-        return QTest::qWaitFor([&] { return m_program.toastTexts().join('\n').contains(text); }, timeoutMs);
-    }
-    /// Opens the program once, on the signed-in home page with the start-up's gift offer taken
-    /// (on a busy machine it comes before the first click, and lies over the page).
-    bool openProgram()
-    {
-        if (m_program.window()) return true;
-        return m_program.openOnHome([&] { return m_backend.count("/api/free_member_claim_status") >= 1; });
-    }
     /// From the home page: the drawer, then its header.
     bool openMyAccount()
     {
@@ -86,19 +47,15 @@ class TestAccountPagesEndToEnd : public QObject {
 private slots:
     void initTestCase()
     {
-        if (::geteuid() != 0) QSKIP("the helper starts directly only as root");
-        if (portOpen(kHelperPort) || portOpen(kEngineProxyPort)) QSKIP("the helper or engine ports are taken");
+        TAVREL_SKIP_WITHOUT_HELPER();
         QVERIFY(m_backend.start());
         m_backend.control(QStringLiteral("/control/account/restore"));
-        QVERIFY(!tavrel::test::prepareSignedInHome(m_home.path(), m_backend.apiBaseUrls(), m_backend.caFile(),
-                                                   m_backend.issueToken(1001))
-                     .isEmpty());
+        QVERIFY(!storeSession(m_backend.issueToken(1001)).isEmpty());
     }
 
     void cleanupTestCase()
     {
-        m_program.close();
-        tavrel::test::shutDownHelper(m_home.path());
+        endProgram();
         if (m_backend.apiBaseUrls().size() == 3) m_backend.control(QStringLiteral("/control/account/restore"));
     }
 

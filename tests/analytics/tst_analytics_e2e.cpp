@@ -17,8 +17,7 @@
 
 #include <unistd.h>
 
-#include "tests/fixtures/backend_fixture.h"
-#include "tests/support/program_window.h"
+#include "tests/support/program_suite.h"
 
 using tavrel::test::kEngineProxyPort;
 using tavrel::test::kHelperPort;
@@ -37,26 +36,12 @@ const char* const kUsageKeys[] = {"analytics_sessions", "analytics_samples", "an
 
 } // namespace
 
-class TestAnalyticsEndToEnd : public QObject {
+class TestAnalyticsEndToEnd : public tavrel::test::ProgramSuite {
     Q_OBJECT
 
-    tavrel::test::BackendFixture m_backend;
-    QTemporaryDir m_ownHome;
     // The second start (tst_analytics_e2e_restart) runs in a process of its own on the first
     // one's folder: the program keeps one instance per folder for the life of a process.
     const bool m_restart = qEnvironmentVariableIsSet("TAVREL_ANALYTICS_E2E_RESTART");
-    QString m_home = qEnvironmentVariable("TAVREL_ANALYTICS_E2E_HOME", m_ownHome.path());
-    tavrel::test::ProgramWindow m_program;
-
-    bool waitForText(const QString& text, int timeoutMs = kSettleLimitMs, bool partial = false) const
-    {
-        return m_program.waitForText(text, timeoutMs, partial);
-    }
-    QString allTexts() const { return m_program.allTexts(); }
-    bool gone(const QString& text) const
-    {
-        return QTest::qWaitFor([&] { return m_program.itemsWithText(text).isEmpty(); }, kSettleLimitMs);
-    }
 
     static QObject* objectIn(QQuickItem* item, const char* classSuffix)
     {
@@ -183,11 +168,13 @@ class TestAnalyticsEndToEnd : public QObject {
         QVERIFY(std::any_of(download.begin(), download.end(), [](const QVariant& v) { return v.toDouble() > 0; }));
     }
 
+public:
+    TestAnalyticsEndToEnd() : ProgramSuite("TAVREL_ANALYTICS_E2E_HOME") { }
+
 private slots:
     void initTestCase()
     {
-        if (::geteuid() != 0) QSKIP("the helper starts directly only as root");
-        if (portOpen(kHelperPort) || portOpen(kEngineProxyPort)) QSKIP("the helper or engine ports are taken");
+        TAVREL_SKIP_WITHOUT_HELPER();
         QVERIFY(m_backend.start());
         // The stand-in of this process does not know the first one's session: the stored usage
         // is carried into a fresh signed-in store, as the first start left it on disk.
@@ -204,9 +191,7 @@ private slots:
             QDir(m_home).removeRecursively();
             QDir().mkpath(m_home);
         }
-        const QString folder =
-            tavrel::test::prepareSignedInHome(m_home, m_backend.apiBaseUrls(), m_backend.caFile(),
-                                              m_backend.issueToken(7), QStringLiteral("7"), m_backend.toolEndpoints());
+        const QString folder = storeSession(m_backend.issueToken(7), QStringLiteral("7"), m_backend.toolEndpoints());
         QVERIFY(!folder.isEmpty());
         if (m_restart) {
             QFile file(folder + QStringLiteral("/preferences.json"));
@@ -219,11 +204,7 @@ private slots:
         }
     }
 
-    void cleanupTestCase()
-    {
-        m_program.close();
-        tavrel::test::shutDownHelper(m_home);
-    }
+    void cleanupTestCase() { endProgram(); }
 
     // Nothing recorded yet: "今天" has no session and every chart says "暂无数据".
     void anEmptyRangeShowsNoData()

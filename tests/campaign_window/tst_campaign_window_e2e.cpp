@@ -14,33 +14,20 @@
 
 #include <unistd.h>
 
-#include "tests/fixtures/backend_fixture.h"
-#include "tests/support/program_window.h"
+#include "tests/support/program_suite.h"
 
-using tavrel::test::kEngineProxyPort;
-using tavrel::test::kHelperPort;
-using tavrel::test::portOpen;
 using Doc = nlohmann::ordered_json;
 using tavrel::test::kSettleLimitMs;
 
-class TestCampaignWindowEndToEnd : public QObject {
+class TestCampaignWindowEndToEnd : public tavrel::test::ProgramSuite {
     Q_OBJECT
 
-    tavrel::test::BackendFixture m_backend;
-    QTemporaryDir m_home;
     QString m_token;
-    // One run of the program serves every scenario, in order.
-    tavrel::test::ProgramWindow m_program;
 
     bool waitForText(const QString& text, int timeoutMs = kSettleLimitMs) const
     {
         return m_program.waitForText(text, timeoutMs);
     }
-    bool gone(const QString& text, int timeoutMs = kSettleLimitMs) const
-    {
-        return QTest::qWaitFor([&] { return m_program.itemsWithText(text).isEmpty(); }, timeoutMs);
-    }
-    QString allTexts() const { return m_program.allTexts(); }
 
     /// Opens the program once, on the signed-in home page with the start-up offer taken.
     bool openProgram()
@@ -128,19 +115,13 @@ class TestCampaignWindowEndToEnd : public QObject {
 private slots:
     void initTestCase()
     {
-        if (::geteuid() != 0) QSKIP("the helper starts directly only as root");
-        if (portOpen(kHelperPort) || portOpen(kEngineProxyPort)) QSKIP("the helper or engine ports are taken");
+        TAVREL_SKIP_WITHOUT_HELPER();
         QVERIFY(m_backend.start());
         m_token = m_backend.issueToken(7);
-        QVERIFY(!tavrel::test::prepareSignedInHome(m_home.path(), m_backend.apiBaseUrls(), m_backend.caFile(), m_token)
-                     .isEmpty());
+        QVERIFY(!storeSession(m_token).isEmpty());
     }
 
-    void cleanupTestCase()
-    {
-        m_program.close();
-        tavrel::test::shutDownHelper(m_home.path());
-    }
+    void cleanupTestCase() { endProgram(); }
 
     // The drawer's "邀请绑定": the redirect resolved, the campaign window opened on the page
     // host, the bridge's answers as the page saw them; the bar's back button closes it all.

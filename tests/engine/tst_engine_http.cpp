@@ -22,12 +22,13 @@ using Kind = HttpClientFailure::Kind;
 
 namespace {
 
-/// Answers each request with the next status of its script ("silent" past the script's end:
-/// it reads the request and never answers). Notes each request's head and when it came.
-class ScriptedServer : public QTcpServer {
+/// Answers each request with what `answer` makes of its head and number (nothing: it reads
+/// the request and never answers), then closes. Notes each request's head and when it came.
+class LoopbackServer : public QTcpServer {
 public:
-    ScriptedServer(QList<int> script, QByteArray body, const Clock* clock = nullptr)
-        : m_script(std::move(script)), m_body(std::move(body)), m_clock(clock)
+    using Answer = std::function<QByteArray(const QByteArray& head, qsizetype index)>;
+
+    explicit LoopbackServer(Answer answer, const Clock* clock = nullptr) : m_answer(std::move(answer)), m_clock(clock)
     {
         // Any address: the client may reach "localhost" over IPv6 first.
         listen(QHostAddress::Any, 0);
@@ -39,10 +40,9 @@ public:
                     if (!head->contains("\r\n\r\n")) return;
                     heads << *head;
                     arrivals << (m_clock ? m_clock->monotonicMs() : 0);
-                    const int next = heads.size() - 1;
-                    if (next >= m_script.size()) return;
-                    s->write("HTTP/1.1 " + QByteArray::number(m_script[next]) + " X\r\nContent-Length: "
-                             + QByteArray::number(m_body.size()) + "\r\nConnection: close\r\n\r\n" + m_body);
+                    const QByteArray reply = m_answer(*head, heads.size() - 1);
+                    if (reply.isEmpty()) return;
+                    s->write(reply);
                     s->disconnectFromHost();
                 });
             }
@@ -57,9 +57,39 @@ public:
     QList<qint64> arrivals;
 
 private:
-    QList<int> m_script;
-    QByteArray m_body;
+    Answer m_answer;
     const Clock* m_clock;
+};
+
+QByteArray answer(int status, const QByteArray& headers, const QByteArray& body)
+{
+    return "HTTP/1.1 " + QByteArray::number(status) + " X\r\n" + headers
+        + "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+/// Answers each request with the next status of its script ("silent" past the script's end).
+class ScriptedServer : public LoopbackServer {
+public:
+    ScriptedServer(QList<int> script, QByteArray body, const Clock* clock = nullptr)
+        : LoopbackServer(
+              [script, body](const QByteArray&, qsizetype index) {
+                  return index < script.size() ? answer(script[index], {}, body) : QByteArray();
+              },
+              clock)
+    { }
+};
+
+/// "/hop/<n>" redirects to "/hop/<n - 1>"; "/hop/0" answers "end".
+class RedirectServer : public LoopbackServer {
+public:
+    RedirectServer()
+        : LoopbackServer([](const QByteArray& head, qsizetype) {
+              const int n = pathOf(head).mid(5).toInt();
+              return n > 0 ? answer(302, "Location: /hop/" + QByteArray::number(n - 1) + "\r\n", {})
+                           : answer(200, {}, "end");
+          })
+    { }
+    static QByteArray pathOf(const QByteArray& head) { return head.split(' ').value(1); }
 };
 
 quint16 closedPort()
@@ -91,7 +121,7 @@ struct Running {
 /// Moves the clock on a second at a time until `done`, letting the client take in each answer
 /// (and start its wait) before the clock moves again.
 template <class Done>
-void runClock(FakeClock& clock, const ScriptedServer& server, Done done, int maxSeconds = 30)
+void runClock(FakeClock& clock, const LoopbackServer& server, Done done, int maxSeconds = 30)
 {
     qsizetype seen = 0;
     for (int s = 0; s < maxSeconds && !done(); ++s) {
@@ -156,7 +186,7 @@ private slots:
         for (int attempt = 1; attempt <= 4; ++attempt) {
             QVERIFY(QTest::qWaitFor([&] { return server.heads.size() == attempt; }, 5000));
             QTest::qWait(300); // the client learns that its request went out
-            clock.advance(DioHttpClient::kReceiveTimeout - Millis(1));
+            clock.advance(*DioHttpClient::kLimits.receive - Millis(1));
             QTest::qWait(20);
             QVERIFY2(!running.result && server.heads.size() == attempt, "gave up before the limit");
             clock.advance(Millis(1));
@@ -166,6 +196,28 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return running.result.has_value(); }, 5000));
         QCOMPARE(running.result->error().kind, Kind::receiveTimeout);
         QCOMPARE(server.heads.size(), 4);
+    }
+
+    // Redirects are followed up to the limit every client of the program shares; past it the
+    // request fails with the redirect it did not follow, never reaching the end.
+    void redirectsAreFollowedUpToTheSharedLimit()
+    {
+        QCOMPARE(DioHttpClient::kLimits.maxRedirects, 5);
+        RedirectServer server;
+        auto client = std::make_shared<DioHttpClient>("agent", Clock::system());
+        const auto followed = test::await(client->request("GET", server.url("/hop/5")));
+        QVERIFY(followed);
+        QCOMPARE(followed->body, QByteArray("end"));
+        QCOMPARE(server.heads.size(), 6);
+        QCOMPARE(RedirectServer::pathOf(server.heads.last()), QByteArray("/hop/0"));
+
+        server.heads.clear();
+        const auto refused = test::await(client->request("GET", server.url("/hop/6")));
+        QVERIFY(!refused);
+        QCOMPARE(refused.error().kind, Kind::badResponse);
+        QCOMPARE(refused.error().status, std::optional(302));
+        QCOMPARE(server.heads.size(), 6); // the first address and five redirects
+        QCOMPARE(RedirectServer::pathOf(server.heads.last()), QByteArray("/hop/1"));
     }
 
     void theLocalProxyFirstAndDirectWhenItCannotBeUsed()

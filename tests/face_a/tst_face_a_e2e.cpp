@@ -15,29 +15,19 @@
 #include <QTest>
 #include <QWheelEvent>
 
-#include "tests/fixtures/backend_fixture.h"
-#include "tests/support/program_window.h"
+#include "tests/support/program_suite.h"
 
 using tavrel::test::findNamed;
 using tavrel::test::kSettleLimitMs;
 
-class TestFaceAEndToEnd : public QObject {
+class TestFaceAEndToEnd : public tavrel::test::ProgramSuite {
     Q_OBJECT
 
-    tavrel::test::BackendFixture m_backend;
-    QTemporaryDir m_ownHome;
     // The second start (tst_face_a_e2e_restart) runs in a process of its own on the first one's
     // folder: the program keeps one instance per folder for the life of a process.
     const bool m_restart = qEnvironmentVariableIsSet("TAVREL_FACE_A_E2E_RESTART");
-    const QString m_home = qEnvironmentVariable("TAVREL_FACE_A_E2E_HOME", m_ownHome.path());
-    tavrel::test::ProgramWindow m_program;
     QString m_folder;
 
-    bool waitForText(const QString& text, int timeoutMs = kSettleLimitMs, bool partial = false) const
-    {
-        return m_program.waitForText(text, timeoutMs, partial);
-    }
-    QString allTexts() const { return m_program.allTexts(); }
     void hosts(const char* state)
     {
         for (int i = 0; i < 3; ++i)
@@ -99,6 +89,9 @@ class TestFaceAEndToEnd : public QObject {
             kSettleLimitMs));
     }
 
+public:
+    TestFaceAEndToEnd() : ProgramSuite("TAVREL_FACE_A_E2E_HOME") { }
+
 private slots:
     void initTestCase()
     {
@@ -108,9 +101,7 @@ private slots:
             QDir().mkpath(m_home);
         }
         // On the second start the folder keeps the first start's preference store.
-        m_folder =
-            tavrel::test::prepareSignedInHome(m_home, m_backend.apiBaseUrls(), m_backend.caFile(),
-                                              m_backend.issueToken(7), QStringLiteral("7"), m_backend.toolEndpoints());
+        m_folder = storeSession(m_backend.issueToken(7), QStringLiteral("7"), m_backend.toolEndpoints());
         QVERIFY(!m_folder.isEmpty());
         qputenv("TAVREL_FACE", "A");
     }

@@ -23,11 +23,9 @@
 #include <unistd.h>
 
 #include "app/core/api/http_types.h"
-#include "tests/fixtures/backend_fixture.h"
-#include "tests/support/program_window.h"
+#include "tests/support/program_suite.h"
 
 using tavrel::test::kEngineProxyPort;
-using tavrel::test::kHelperPort;
 using tavrel::test::portOpen;
 using json = nlohmann::ordered_json;
 using tavrel::test::kSettleLimitMs;
@@ -88,14 +86,10 @@ void resetPeakResident()
 
 } // namespace
 
-class TestFaultInjectionEndToEnd : public QObject {
+class TestFaultInjectionEndToEnd : public tavrel::test::ProgramSuite {
     Q_OBJECT
 
-    tavrel::test::BackendFixture m_backend;
-    QTemporaryDir m_ownHome;
-    QString m_home;
     QString m_folder; ///< the program's data folder
-    tavrel::test::ProgramWindow m_program;
 
     QString file(const QString& name) const { return QDir(m_folder).filePath(name); }
     QByteArray appLog() const { return readAll(file(QStringLiteral("app.log"))); }
@@ -161,8 +155,7 @@ class TestFaultInjectionEndToEnd : public QObject {
         m_backend.control(QStringLiteral("/control/token"), json{{"token", kToken}, {"userId", 7}});
         // No home notice: its dialog would lie over the page whenever it comes.
         m_backend.control(QStringLiteral("/control/support/notice"), json{{"notice", nullptr}});
-        const QString folder = tavrel::test::prepareSignedInHome(m_home, m_backend.apiBaseUrls(), m_backend.caFile(),
-                                                                 QString::fromLatin1(kToken));
+        const QString folder = storeSession(QString::fromLatin1(kToken));
         QVERIFY(!folder.isEmpty());
         m_folder = folder;
     }
@@ -190,23 +183,20 @@ class TestFaultInjectionEndToEnd : public QObject {
         return QTest::qWaitFor([&] { return re.match(QString::fromUtf8(appLog().mid(from))).hasMatch(); }, timeoutMs);
     }
 
+public:
+    TestFaultInjectionEndToEnd() : ProgramSuite(kHomeVariable) { }
+
 private slots:
     void initTestCase()
     {
-        if (::geteuid() != 0) QSKIP("the helper starts directly only as root");
-        if (portOpen(kHelperPort) || portOpen(kEngineProxyPort)) QSKIP("the helper or engine ports are taken");
-        m_home = qEnvironmentVariable(kHomeVariable, m_ownHome.path());
+        TAVREL_SKIP_WITHOUT_HELPER();
         // The fault switches of the engine library and the helper: files the scenarios make and
         // remove. Both read the variables in the program's (and the helper's) environment.
         qputenv("LIBCORE_STANDIN_FAIL_START_FILE", QDir(m_home).filePath(QStringLiteral("engine-fails")).toUtf8());
         qputenv("TAVREL_HELPER_EXIT_ON_TUNSTART_FILE", QDir(m_home).filePath(QStringLiteral("helper-dies")).toUtf8());
     }
 
-    void cleanupTestCase()
-    {
-        m_program.close();
-        tavrel::test::shutDownHelper(m_home);
-    }
+    void cleanupTestCase() { endProgram(); }
 
     // Hostile answers to the region list the user reloads. None crashes or hangs the program,
     // an oversized one is cut off at the client's cap, the next reload (fault gone) shows the

@@ -15,21 +15,16 @@
 
 #include <unistd.h>
 
-#include "tests/fixtures/backend_fixture.h"
-#include "tests/support/program_window.h"
+#include "tests/support/program_suite.h"
 
 using tavrel::test::kEngineProxyPort;
 using tavrel::test::kHelperPort;
 using tavrel::test::kSettleLimitMs;
 using tavrel::test::portOpen;
 
-class TestMainScreenEndToEnd : public QObject {
+class TestMainScreenEndToEnd : public tavrel::test::ProgramSuite {
     Q_OBJECT
 
-    tavrel::test::BackendFixture m_backend;
-    QTemporaryDir m_home;
-    // One run of the program serves every scenario, in order.
-    tavrel::test::ProgramWindow m_program;
     bool m_giftTaken = false;
 
     /// Opens the program once and waits for the signed-in home page with its connect button.
@@ -42,18 +37,11 @@ class TestMainScreenEndToEnd : public QObject {
     }
 
     // What the scenarios below use of the window, by its short names.
-    QQuickWindow* window() const { return m_program.window(); }
-    QQuickItem* root() const { return m_program.root(); }
-    bool waitForText(const QString& text, int timeoutMs = kSettleLimitMs, bool partial = false) const
-    {
-        return m_program.waitForText(text, timeoutMs, partial);
-    }
     QList<QQuickItem*> itemsWithText(QQuickItem*, const QString& text, bool partial = false) const
     {
         return m_program.itemsWithText(text, partial);
     }
     QString allTexts(QQuickItem* = nullptr) const { return m_program.allTexts(); }
-    bool click(const QString& text, bool partial = false) { return m_program.click(text, partial); }
     bool toastShown() const { return m_program.toastShown(); }
 
     /// The start-up checks offer a new user the free-membership gift; taking it clears the page.
@@ -73,21 +61,12 @@ class TestMainScreenEndToEnd : public QObject {
 private slots:
     void initTestCase()
     {
-        if (::geteuid() != 0) QSKIP("the helper starts directly only as root");
-        if (portOpen(kHelperPort) || portOpen(kEngineProxyPort)) QSKIP("the helper or engine ports are taken");
-        QVERIFY(m_backend.start());
-
+        TAVREL_SKIP_WITHOUT_HELPER();
         // The program's settings and stored session, as a signed-in user left them.
-        QVERIFY(!tavrel::test::prepareSignedInHome(m_home.path(), m_backend.apiBaseUrls(), m_backend.caFile(),
-                                                   m_backend.issueToken(7))
-                     .isEmpty());
+        QVERIFY(!startSignedIn().isEmpty());
     }
 
-    void cleanupTestCase()
-    {
-        m_program.close();
-        tavrel::test::shutDownHelper(m_home.path());
-    }
+    void cleanupTestCase() { endProgram(); }
 
     // The new user takes the offered gift: the membership shows at once on the home page, in
     // place of the offer to buy one, and in the drawer.
@@ -217,7 +196,7 @@ private slots:
         QVERIFY(m_program.openSettingsRow(QStringLiteral("关闭窗口时")));
         QVERIFY2(waitForText(QStringLiteral("停止连接并彻底退出Tavrel")), qPrintable(allTexts(root())));
         QVERIFY(click(QStringLiteral("退出应用")));
-        const QString folder = QDir(m_home.path()).filePath(QStringLiteral("data/com.kestro.dovrem/Tavrel"));
+        const QString folder = QDir(m_home).filePath(QStringLiteral("data/com.kestro.dovrem/Tavrel"));
         const auto stored = [&](const char* key) {
             QFile file(folder + QStringLiteral("/preferences.json"));
             return file.open(QIODevice::ReadOnly) && file.readAll().contains(key);

@@ -17,12 +17,8 @@
 
 #include <unistd.h>
 
-#include "tests/fixtures/backend_fixture.h"
-#include "tests/support/program_window.h"
+#include "tests/support/program_suite.h"
 
-using tavrel::test::kEngineProxyPort;
-using tavrel::test::kHelperPort;
-using tavrel::test::portOpen;
 using Json = nlohmann::ordered_json;
 using tavrel::test::kSettleLimitMs;
 
@@ -44,20 +40,10 @@ public slots:
     }
 };
 
-class TestMembershipEndToEnd : public QObject {
+class TestMembershipEndToEnd : public tavrel::test::ProgramSuite {
     Q_OBJECT
 
-    tavrel::test::BackendFixture m_backend;
-    QTemporaryDir m_home;
-    tavrel::test::ProgramWindow m_program;
     FakeBrowser m_browser;
-
-    bool waitForText(const QString& text, int timeoutMs = kSettleLimitMs, bool partial = false) const
-    {
-        return m_program.waitForText(text, timeoutMs, partial);
-    }
-    QString allTexts() const { return m_program.allTexts(); }
-    bool click(const QString& text, bool partial = false) { return m_program.click(text, partial); }
 
     /// The purchase button's label item, once shown.
     QQuickItem* purchaseLabel(const QString& label)
@@ -83,23 +69,19 @@ class TestMembershipEndToEnd : public QObject {
 private slots:
     void initTestCase()
     {
-        if (::geteuid() != 0) QSKIP("the helper starts directly only as root");
-        if (portOpen(kHelperPort) || portOpen(kEngineProxyPort)) QSKIP("the helper or engine ports are taken");
+        TAVREL_SKIP_WITHOUT_HELPER();
         QVERIFY(m_backend.start());
         // A guest (the stand-in does not know user 7) who holds a platinum membership.
         QVERIFY(m_backend.control("/control/membership/grant", Json{{"userId", 7}, {"group", 200}, {"days", 30}})["ok"]
                 == Json(true));
-        QVERIFY(!tavrel::test::prepareSignedInHome(m_home.path(), m_backend.apiBaseUrls(), m_backend.caFile(),
-                                                   m_backend.issueToken(7))
-                     .isEmpty());
+        QVERIFY(!storeSession(m_backend.issueToken(7)).isEmpty());
         QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_browser, "open");
     }
 
     void cleanupTestCase()
     {
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-        m_program.close();
-        tavrel::test::shutDownHelper(m_home.path());
+        endProgram();
     }
 
     void buyPayAndSeeTheMembership()

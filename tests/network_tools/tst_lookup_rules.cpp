@@ -237,14 +237,14 @@ private slots:
                 "http://geo.test/json/"
                 "1.2.3.4%2Fx%3Fy?fields=status,message,country,countryCode,region,city,isp,org,as,lat,lon,timezone"));
         QVERIFY(ip.headers.isEmpty());
-        QCOMPARE(ip.timeout, kIpLookupTimeout);
+        QCOMPARE(ip.limits.total, kIpLookupTimeout);
         const ToolHttpRequest domain = service.domainRequest(QStringLiteral("a&b=c.test"));
         QCOMPARE(domain.url.toString(QUrl::FullyEncoded),
                  QStringLiteral("https://whois.test/v1/whois?domain=a%26b%3Dc.test"));
         QCOMPARE(domain.headers.size(), 1);
         QCOMPARE(domain.headers[0].first, QByteArray("X-Api-Key"));
         QCOMPARE(domain.headers[0].second, QByteArray("abcd"));
-        QCOMPARE(domain.timeout, kWhoisLookupTimeout);
+        QCOMPARE(domain.limits.total, kWhoisLookupTimeout);
     }
 
     void resultRows()

@@ -15,24 +15,14 @@
 
 #include <algorithm>
 
-#include "tests/fixtures/backend_fixture.h"
-#include "tests/support/program_window.h"
+#include "tests/support/program_suite.h"
 
 using tavrel::test::findNamed;
 using tavrel::test::kSettleLimitMs;
 
-class TestLookupToolsEndToEnd : public QObject {
+class TestLookupToolsEndToEnd : public tavrel::test::ProgramSuite {
     Q_OBJECT
 
-    tavrel::test::BackendFixture m_backend;
-    QTemporaryDir m_home;
-    tavrel::test::ProgramWindow m_program;
-
-    bool waitForText(const QString& text, int timeoutMs = kSettleLimitMs, bool partial = false) const
-    {
-        return m_program.waitForText(text, timeoutMs, partial);
-    }
-    QString allTexts() const { return m_program.allTexts(); }
     QString textOf(const QString& name) const
     {
         QQuickItem* item = findNamed(m_program.root(), name);
@@ -93,10 +83,7 @@ private slots:
         // The WHOIS dates given as seconds are shown in local time.
         qputenv("TZ", "UTC");
         QVERIFY(m_backend.start());
-        QVERIFY(!tavrel::test::prepareSignedInHome(m_home.path(), m_backend.apiBaseUrls(), m_backend.caFile(),
-                                                   m_backend.issueToken(7), QStringLiteral("7"),
-                                                   m_backend.toolEndpoints())
-                     .isEmpty());
+        QVERIFY(!storeSession(m_backend.issueToken(7), QStringLiteral("7"), m_backend.toolEndpoints()).isEmpty());
         qputenv("TAVREL_FACE", "A");
     }
 

@@ -11,26 +11,17 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "tests/fixtures/backend_fixture.h"
 #include "tests/network_tools/loopback_listeners.h"
-#include "tests/support/program_window.h"
+#include "tests/support/program_suite.h"
 
 using tavrel::test::findNamed;
 using tavrel::test::kSettleLimitMs;
 
-class TestPingPortScanEndToEnd : public QObject {
+class TestPingPortScanEndToEnd : public tavrel::test::ProgramSuite {
     Q_OBJECT
 
-    tavrel::test::BackendFixture m_backend;
-    QTemporaryDir m_home;
-    tavrel::test::ProgramWindow m_program;
     QTcpServer m_pingTarget;
 
-    bool waitForText(const QString& text, int timeoutMs = kSettleLimitMs, bool partial = false) const
-    {
-        return m_program.waitForText(text, timeoutMs, partial);
-    }
-    QString allTexts() const { return m_program.allTexts(); }
     void type(const QString& field, const QString& text)
     {
         QVERIFY2(m_program.clickNamed(field), qPrintable(field));
@@ -82,9 +73,7 @@ private slots:
     {
         QVERIFY(m_backend.start());
         QVERIFY(m_pingTarget.listen(QHostAddress::LocalHost, 0));
-        const QString folder =
-            tavrel::test::prepareSignedInHome(m_home.path(), m_backend.apiBaseUrls(), m_backend.caFile(),
-                                              m_backend.issueToken(7), QStringLiteral("7"), m_backend.toolEndpoints());
+        const QString folder = storeSession(m_backend.issueToken(7), QStringLiteral("7"), m_backend.toolEndpoints());
         QVERIFY(!folder.isEmpty());
         // The probe ports: the test's listener, then one that refuses.
         const QString settingsPath = QString::fromUtf8(qgetenv("TAVREL_SETTINGS"));

@@ -11,12 +11,8 @@
 
 #include <unistd.h>
 
-#include "tests/fixtures/backend_fixture.h"
-#include "tests/support/program_window.h"
+#include "tests/support/program_suite.h"
 
-using tavrel::test::kEngineProxyPort;
-using tavrel::test::kHelperPort;
-using tavrel::test::portOpen;
 using Json = nlohmann::ordered_json;
 using tavrel::test::kSettleLimitMs;
 
@@ -29,14 +25,9 @@ const QString kChangedPassword = QStringLiteral("Third9012");
 
 } // namespace
 
-class TestPasswordPagesEndToEnd : public QObject {
+class TestPasswordPagesEndToEnd : public tavrel::test::ProgramSuite {
     Q_OBJECT
 
-    tavrel::test::BackendFixture m_backend;
-    QTemporaryDir m_home;
-    tavrel::test::ProgramWindow m_program;
-
-    QString allTexts() const { return m_program.allTexts(); }
     bool waitForText(const QString& text, int timeoutMs = kSettleLimitMs) const
     {
         return m_program.waitForText(text, timeoutMs);
@@ -47,13 +38,6 @@ class TestPasswordPagesEndToEnd : public QObject {
     }
 
     /// The shown item named `objectName`, or null.
-    QQuickItem* named(const QString& objectName) const
-    {
-        const auto items = tavrel::test::findItems(m_program.root(), [&](QQuickItem* i) {
-            return i->objectName() == objectName && tavrel::test::ProgramWindow::shown(i);
-        });
-        return items.isEmpty() ? nullptr : items.first();
-    }
 
     /// Clicks the field named `objectName` and types `text` into it, as a user does.
     bool type(const QString& objectName, const QString& text)
@@ -107,23 +91,16 @@ class TestPasswordPagesEndToEnd : public QObject {
 private slots:
     void initTestCase()
     {
-        if (::geteuid() != 0) QSKIP("the helper starts directly only as root");
-        if (portOpen(kHelperPort) || portOpen(kEngineProxyPort)) QSKIP("the helper or engine ports are taken");
+        TAVREL_SKIP_WITHOUT_HELPER();
         QVERIFY(m_backend.start());
         m_backend.control(QStringLiteral("/control/account/restore"));
         // The program's settings, and no stored session: the user starts signed out.
-        QVERIFY(!tavrel::test::prepareSignedInHome(m_home.path(), m_backend.apiBaseUrls(), m_backend.caFile(),
-                                                   QString(), QString())
-                     .isEmpty());
+        QVERIFY(!storeSession(QString(), QString()).isEmpty());
         QVERIFY(m_program.open());
         QVERIFY2(waitForText(QStringLiteral("欢迎回来"), kSettleLimitMs), qPrintable(allTexts()));
     }
 
-    void cleanupTestCase()
-    {
-        m_program.close();
-        tavrel::test::shutDownHelper(m_home.path());
-    }
+    void cleanupTestCase() { endProgram(); }
 
     // The agreement links open the legal pages while signed out; back keeps what was typed on
     // the sign-in and the registration pages.

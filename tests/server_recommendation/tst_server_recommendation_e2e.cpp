@@ -18,11 +18,9 @@
 #include <thread>
 #include <unistd.h>
 
-#include "tests/fixtures/backend_fixture.h"
-#include "tests/support/program_window.h"
+#include "tests/support/program_suite.h"
 
 using tavrel::test::kEngineProxyPort;
-using tavrel::test::kHelperPort;
 using tavrel::test::kSettleLimitMs;
 using tavrel::test::portOpen;
 
@@ -173,12 +171,9 @@ quint16 closedPort()
 
 } // namespace
 
-class TestServerRecommendationEndToEnd : public QObject {
+class TestServerRecommendationEndToEnd : public tavrel::test::ProgramSuite {
     Q_OBJECT
 
-    tavrel::test::BackendFixture m_backend;
-    QTemporaryDir m_home;
-    tavrel::test::ProgramWindow m_program;
     std::unique_ptr<NodeListener> m_quick;
     std::unique_ptr<NodeListener> m_slow;
 
@@ -222,8 +217,7 @@ class TestServerRecommendationEndToEnd : public QObject {
 private slots:
     void initTestCase()
     {
-        if (::geteuid() != 0) QSKIP("the helper starts directly only as root");
-        if (portOpen(kHelperPort) || portOpen(kEngineProxyPort)) QSKIP("the helper or engine ports are taken");
+        TAVREL_SKIP_WITHOUT_HELPER();
         QVERIFY(m_backend.start());
         m_quick = std::make_unique<NodeListener>(false);
         m_slow = std::make_unique<NodeListener>(true);
@@ -237,16 +231,10 @@ private slots:
                              {"hk-200", closed},
                              {"jp-100", closed},
                              {"us-200", closed}}}});
-        QVERIFY(!tavrel::test::prepareSignedInHome(m_home.path(), m_backend.apiBaseUrls(), m_backend.caFile(),
-                                                   m_backend.issueToken(7))
-                     .isEmpty());
+        QVERIFY(!storeSession(m_backend.issueToken(7)).isEmpty());
     }
 
-    void cleanupTestCase()
-    {
-        m_program.close();
-        tavrel::test::shutDownHelper(m_home.path());
-    }
+    void cleanupTestCase() { endProgram(); }
 
     void ranksByMeasuredLatencyAndConnects()
     {

@@ -15,8 +15,7 @@
 
 #include <unistd.h>
 
-#include "tests/fixtures/backend_fixture.h"
-#include "tests/support/program_window.h"
+#include "tests/support/program_suite.h"
 
 using tavrel::test::kEngineProxyPort;
 using tavrel::test::kHelperPort;
@@ -24,26 +23,12 @@ using tavrel::test::portOpen;
 using json = nlohmann::ordered_json;
 using tavrel::test::kSettleLimitMs;
 
-class TestSpeedTestEndToEnd : public QObject {
+class TestSpeedTestEndToEnd : public tavrel::test::ProgramSuite {
     Q_OBJECT
 
-    tavrel::test::BackendFixture m_backend;
-    QTemporaryDir m_ownHome;
     // The second start (tst_speed_test_e2e_restart) runs in a process of its own on the first
     // one's folder: the program keeps one instance per folder for the life of a process.
     const bool m_restart = qEnvironmentVariableIsSet("TAVREL_SPEED_E2E_RESTART");
-    QString m_home = qEnvironmentVariable("TAVREL_SPEED_E2E_HOME", m_ownHome.path());
-    tavrel::test::ProgramWindow m_program;
-
-    bool waitForText(const QString& text, int timeoutMs = kSettleLimitMs, bool partial = false) const
-    {
-        return m_program.waitForText(text, timeoutMs, partial);
-    }
-    QString allTexts() const { return m_program.allTexts(); }
-    bool gone(const QString& text) const
-    {
-        return QTest::qWaitFor([&] { return m_program.itemsWithText(text).isEmpty(); }, kSettleLimitMs);
-    }
 
     /// The speed test page's controller, read as the page reads it (a child of the page item).
     static QObject* controllerIn(QQuickItem* item)
@@ -111,11 +96,13 @@ class TestSpeedTestEndToEnd : public QObject {
         QVERIFY2(waitForText(QStringLiteral("开始测速")), qPrintable(allTexts()));
     }
 
+public:
+    TestSpeedTestEndToEnd() : ProgramSuite("TAVREL_SPEED_E2E_HOME") { }
+
 private slots:
     void initTestCase()
     {
-        if (::geteuid() != 0) QSKIP("the helper starts directly only as root");
-        if (portOpen(kHelperPort) || portOpen(kEngineProxyPort)) QSKIP("the helper or engine ports are taken");
+        TAVREL_SKIP_WITHOUT_HELPER();
         QVERIFY(m_backend.start());
         json endpoints = m_backend.toolEndpoints();
         if (m_restart) {
@@ -141,9 +128,7 @@ private slots:
             file.close();
             QVERIFY(QFile::remove(prefs));
         }
-        const QString folder =
-            tavrel::test::prepareSignedInHome(m_home, m_backend.apiBaseUrls(), m_backend.caFile(),
-                                              m_backend.issueToken(7), QStringLiteral("7"), endpoints);
+        const QString folder = storeSession(m_backend.issueToken(7), QStringLiteral("7"), endpoints);
         QVERIFY(!folder.isEmpty());
         if (m_restart) {
             QFile file(folder + QStringLiteral("/preferences.json"));
@@ -156,11 +141,7 @@ private slots:
         }
     }
 
-    void cleanupTestCase()
-    {
-        m_program.close();
-        tavrel::test::shutDownHelper(m_home);
-    }
+    void cleanupTestCase() { endProgram(); }
 
     // A run against the stand-in: preparing, the three phases, 40 samples, the result, and
     // the upload's figures add up to what the sink took (within one request and the windows).

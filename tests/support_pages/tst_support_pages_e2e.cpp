@@ -13,50 +13,17 @@
 
 #include <unistd.h>
 
-#include "tests/fixtures/backend_fixture.h"
-#include "tests/support/program_window.h"
+#include "tests/support/program_suite.h"
 
-using tavrel::test::kEngineProxyPort;
-using tavrel::test::kHelperPort;
-using tavrel::test::portOpen;
 using Json = nlohmann::ordered_json;
 using tavrel::test::kSettleLimitMs;
 
-class TestSupportPagesEndToEnd : public QObject {
+class TestSupportPagesEndToEnd : public tavrel::test::ProgramSuite {
     Q_OBJECT
 
-    tavrel::test::BackendFixture m_backend;
-    QTemporaryDir m_home;
-    // One run of the program serves every scenario, in order.
-    tavrel::test::ProgramWindow m_program;
-
-    QQuickWindow* window() const { return m_program.window(); }
-    QQuickItem* root() const { return m_program.root(); }
-    bool waitForText(const QString& text, int timeoutMs = kSettleLimitMs, bool partial = false) const
-    {
-        return m_program.waitForText(text, timeoutMs, partial);
-    }
-    bool gone(const QString& text, int timeoutMs = kSettleLimitMs) const
-    {
-        return QTest::qWaitFor([&] { return m_program.itemsWithText(text).isEmpty(); }, timeoutMs);
-    }
-    bool shows(const QString& text) const { return !m_program.itemsWithText(text).isEmpty(); }
-    QString allTexts() const { return m_program.allTexts(); }
-    bool click(const QString& text) { return m_program.click(text); }
     bool toastsGone()
     {
         return QTest::qWaitFor([&] { return !m_program.toastShown(); }, kSettleLimitMs);
-    }
-    bool waitForToast(const QString& text, int timeoutMs = kSettleLimitMs) const
-    {
-        return QTest::qWaitFor([&] { return m_program.toastTexts().join('\n').contains(text); }, timeoutMs);
-    }
-    /// A shown item named `name`.
-    QQuickItem* named(const QString& name) const
-    {
-        const auto items = tavrel::test::findItems(
-            root(), [&](QQuickItem* i) { return i->objectName() == name && tavrel::test::ProgramWindow::shown(i); });
-        return items.isEmpty() ? nullptr : items.first();
     }
     /// The drawer's badge on "系统公告", empty when none shows.
     QString badge() const
@@ -115,20 +82,13 @@ class TestSupportPagesEndToEnd : public QObject {
 private slots:
     void initTestCase()
     {
-        if (::geteuid() != 0) QSKIP("the helper starts directly only as root");
-        if (portOpen(kHelperPort) || portOpen(kEngineProxyPort)) QSKIP("the helper or engine ports are taken");
+        TAVREL_SKIP_WITHOUT_HELPER();
         QVERIFY(m_backend.start());
         m_backend.control(QStringLiteral("/control/account/restore"));
-        QVERIFY(!tavrel::test::prepareSignedInHome(m_home.path(), m_backend.apiBaseUrls(), m_backend.caFile(),
-                                                   m_backend.issueToken(1001), QStringLiteral("1001"))
-                     .isEmpty());
+        QVERIFY(!storeSession(m_backend.issueToken(1001), QStringLiteral("1001")).isEmpty());
     }
 
-    void cleanupTestCase()
-    {
-        m_program.close();
-        tavrel::test::shutDownHelper(m_home.path());
-    }
+    void cleanupTestCase() { endProgram(); }
 
     // The badge, the list marked read and gone from the badge, a pull on each view.
     void announcementsMarkReadAndRefresh()

@@ -1,8 +1,10 @@
 // System information: the default route's interface and the Wi-Fi level read from /proc text,
 // the facts of a wired and of a wireless machine through a fake source, the signal bands, and
 // the page's rows: "-" with no colour and no copy button where a fact does not exist here.
+#include <QSignalSpy>
 #include <QTest>
 
+#include "app/feature/speed_test/data/speed_test_service.h"
 #include "app/feature/speed_test/data/system_facts.h"
 #include "app/feature/speed_test/notifier/system_info_controller.h"
 
@@ -176,6 +178,30 @@ private slots:
         QCOMPARE(r.word, word);
         QCOMPARE(r.color, color);
         QCOMPARE(signalText(-45, wifiSignalRating(-45)), QStringLiteral("-45 dBm (优秀)"));
+    }
+
+    // The page's views: loading until the facts are read (after the first frame), then the
+    // sections, or the failure view when they cannot be read; the refresh button reads again.
+    void thePageLoadsAfterTheFirstFrameAndRefreshes()
+    {
+        int reads = 0;
+        di::Container container(
+            {speedTestServiceProvider.overrideWith([&reads](di::Ref&) -> std::shared_ptr<SpeedTestService> {
+                ++reads;
+                throw std::runtime_error("no facts here");
+            })});
+        SystemInfoController page;
+        page.setContainer(&container);
+        QCOMPARE(page.view(), QStringLiteral("loading"));
+        QCOMPARE(reads, 0);
+        QVERIFY(QTest::qWaitFor([&] { return page.view() == QStringLiteral("error"); }, 5000));
+        QVERIFY(page.sections().isEmpty());
+
+        QSignalSpy finished(&page, &SystemInfoController::refreshFinished);
+        page.refresh();
+        QCOMPARE(page.view(), QStringLiteral("loading"));
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(page.view(), QStringLiteral("error"));
     }
 
     // This machine, through the real source: its OS is named, and there is no cellular figure.

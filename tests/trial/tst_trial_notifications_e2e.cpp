@@ -10,38 +10,17 @@
 
 #include <unistd.h>
 
-#include "tests/fixtures/backend_fixture.h"
-#include "tests/support/program_window.h"
+#include "tests/support/program_suite.h"
 
 using tavrel::test::kEngineProxyPort;
-using tavrel::test::kHelperPort;
 using tavrel::test::kSettleLimitMs;
 using tavrel::test::portOpen;
 
-class TestTrialNotificationsEndToEnd : public QObject {
+class TestTrialNotificationsEndToEnd : public tavrel::test::ProgramSuite {
     Q_OBJECT
 
-    tavrel::test::BackendFixture m_backend;
-    QTemporaryDir m_home;
     QString m_dataFolder;
-    tavrel::test::ProgramWindow m_program;
 
-    bool waitForText(const QString& text, int timeoutMs = kSettleLimitMs, bool partial = false) const
-    {
-        return m_program.waitForText(text, timeoutMs, partial);
-    }
-    bool gone(const QString& text, int timeoutMs = kSettleLimitMs) const
-    {
-        return QTest::qWaitFor([&] { return m_program.itemsWithText(text).isEmpty(); }, timeoutMs);
-    }
-    QString allTexts() const { return m_program.allTexts(); }
-    QQuickItem* named(const QString& objectName) const
-    {
-        const auto items = tavrel::test::findItems(m_program.root(), [&](QQuickItem* i) {
-            return i->objectName() == objectName && tavrel::test::ProgramWindow::shown(i);
-        });
-        return items.isEmpty() ? nullptr : items.first();
-    }
     bool open(const QString& route)
     {
         return m_program.runScript(QStringLiteral("Navigator.push(\"%1\")").arg(route));
@@ -50,11 +29,9 @@ class TestTrialNotificationsEndToEnd : public QObject {
 private slots:
     void initTestCase()
     {
-        if (::geteuid() != 0) QSKIP("the helper starts directly only as root");
-        if (portOpen(kHelperPort) || portOpen(kEngineProxyPort)) QSKIP("the helper or engine ports are taken");
+        TAVREL_SKIP_WITHOUT_HELPER();
         QVERIFY(m_backend.start());
-        m_dataFolder = tavrel::test::prepareSignedInHome(m_home.path(), m_backend.apiBaseUrls(), m_backend.caFile(),
-                                                         m_backend.issueToken(7));
+        m_dataFolder = storeSession(m_backend.issueToken(7));
         QVERIFY(!m_dataFolder.isEmpty());
         QVERIFY(m_program.open());
         QVERIFY2(waitForText(QStringLiteral("连接"), kSettleLimitMs), qPrintable(allTexts()));
@@ -66,11 +43,7 @@ private slots:
         QVERIFY(gone(QStringLiteral("会员礼包")));
     }
 
-    void cleanupTestCase()
-    {
-        m_program.close();
-        tavrel::test::shutDownHelper(m_home.path());
-    }
+    void cleanupTestCase() { endProgram(); }
 
     // The service's gift, claimed on the trial page: the success page states what was granted;
     // the next visit finds nothing owed and the claim fails with the page's failure text.

@@ -35,7 +35,9 @@ resolveDesktopRedirect(QString url, bool useLocalProxy, std::shared_ptr<DesktopT
         request.url = current;
         request.followRedirects = false;
         request.headOnly = true;
-        request.limits = RequestLimits{std::nullopt, std::nullopt, kHeadLimit};
+        request.limits.connect.reset();
+        request.limits.receive.reset();
+        request.limits.head = kHeadLimit;
         const HttpOutcome answer = co_await transport->send(request);
         if (!answer) {
             const HttpFailure& f = answer.error();

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QIODevice>
 #include <cstring>
+#include <limits>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -238,7 +239,7 @@ QCoro::Task<HttpOutcome> QtHttpTransport::send(HttpRequest request)
     qr.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                     request.followRedirects ? QNetworkRequest::NoLessSafeRedirectPolicy
                                             : QNetworkRequest::ManualRedirectPolicy);
-    qr.setMaximumRedirectsAllowed(request.followRedirects ? 5 : 0);
+    qr.setMaximumRedirectsAllowed(request.followRedirects ? request.limits.maxRedirects : 0);
 
     QNetworkReply* reply = nullptr;
     if (!request.resendable) {
@@ -260,7 +261,8 @@ QCoro::Task<HttpOutcome> QtHttpTransport::send(HttpRequest request)
     const RequestLimits limits = request.limits;
     // Past the limit the reply is aborted (below); should that come late, the reply stops
     // reading from the connection at twice the limit, so an endless answer cannot fill memory.
-    if (!request.headOnly) reply->setReadBufferSize(2 * limits.maxBodyBytes);
+    const qint64 maxBody = limits.maxBodyBytes.value_or(std::numeric_limits<qint64>::max() / 2);
+    if (!request.headOnly && limits.maxBodyBytes) reply->setReadBufferSize(2 * maxBody);
 
     // The limits' timers belong to the flight: their callbacks must not own it in turn, or a
     // timer armed by a signal the reply sends after the send resumed keeps both alive for good.
@@ -303,7 +305,7 @@ QCoro::Task<HttpOutcome> QtHttpTransport::send(HttpRequest request)
     });
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [=](qint64 received, qint64) {
         if (received > 0) flight->answerStarted = true;
-        if (received > limits.maxBodyBytes) abortAs(HttpFailureKind::unknown, tooLarge(limits.maxBodyBytes));
+        if (received > maxBody) abortAs(HttpFailureKind::unknown, tooLarge(maxBody));
         else if (flight->receiveTimer) armReceive();
     });
     QObject::connect(reply, &QNetworkReply::sslErrors, reply, [flight](const QList<QSslError>&) {
@@ -328,8 +330,7 @@ QCoro::Task<HttpOutcome> QtHttpTransport::send(HttpRequest request)
             // A declared length over the limit is refused before any of the body is read.
             bool declared = false;
             const qint64 length = guard->header(QNetworkRequest::ContentLengthHeader).toLongLong(&declared);
-            if (declared && length > limits.maxBodyBytes)
-                abortAs(HttpFailureKind::unknown, tooLarge(limits.maxBodyBytes));
+            if (declared && length > maxBody) abortAs(HttpFailureKind::unknown, tooLarge(maxBody));
             else if (flight->receiveTimer) armReceive();
         });
     }
@@ -357,8 +358,8 @@ QCoro::Task<HttpOutcome> QtHttpTransport::send(HttpRequest request)
             co_return std::unexpected(std::move(f));
         }
         const QByteArray bytes = reply->readAll();
-        if (bytes.size() > limits.maxBodyBytes)
-            co_return std::unexpected(limitFailure(request, HttpFailureKind::unknown, tooLarge(limits.maxBodyBytes)));
+        if (bytes.size() > maxBody)
+            co_return std::unexpected(limitFailure(request, HttpFailureKind::unknown, tooLarge(maxBody)));
         co_return HttpResponse{
             status.toInt(), headersOf(reply),
             decodeResponseBody(bytes, reply->header(QNetworkRequest::ContentTypeHeader).toByteArray())};

@@ -11,6 +11,7 @@
 
 #include "base/json/json_reader.h"
 #include "base/time/clock.h"
+#include "engine/http/http_limits.h"
 
 namespace tavrel::api {
 
@@ -35,24 +36,10 @@ QString bodyTypeName(const ResponseBody& body);
 /// deep; an absent body is null.
 Json bodyAsJson(ResponseBody body);
 
-/// The most an API answer's body may hold: the largest real one (a line's nodes) is well
-/// below a megabyte.
-inline constexpr qint64 kApiBodyLimit = 8 * 1024 * 1024;
+using engine::http::kApiBodyLimit;
 
-/// The limits of one request. An empty time means no limit.
-struct RequestLimits {
-    /// From the start until the connection is up (TLS included).
-    std::optional<Millis> connect = Millis(15000);
-    /// From the request sent until the answer, restarted by every piece of it that arrives.
-    std::optional<Millis> receive = Millis(15000);
-    /// From the start until the answer's head: the whole exchange, for head-only requests.
-    std::optional<Millis> head;
-    /// From the start until the whole answer is in, however steadily it trickles.
-    std::optional<Millis> total = Millis(30000);
-    /// The most bytes an answer's body may have; a larger one is refused as it arrives.
-    qint64 maxBodyBytes = kApiBodyLimit;
-    bool operator==(const RequestLimits&) const = default;
-};
+/// The limits of one request: those of the API client unless the caller sets its own.
+using RequestLimits = engine::http::HttpLimits;
 
 /// One request as it goes through the interceptors to the transport.
 struct HttpRequest {
@@ -60,8 +47,8 @@ struct HttpRequest {
     QUrl url; ///< full address, query included
     HeaderList headers;
     std::optional<QByteArray> body;
-    RequestLimits limits;
-    /// Redirects are followed (at most five) unless false.
+    RequestLimits limits = engine::http::kApiLimits;
+    /// Redirects are followed (at most `limits.maxRedirects`) unless false.
     bool followRedirects = true;
     /// The transport completes as soon as the answer's head is in and drops the body.
     bool headOnly = false;

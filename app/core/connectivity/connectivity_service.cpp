@@ -14,7 +14,8 @@ QCoro::Task<bool> probeApiHosts(QStringList baseUrls, std::shared_ptr<api::Deskt
         QString url = base;
         while (url.endsWith(u'/')) url.chop(1);
         request.url = QUrl(url + QString::fromLatin1(api::kPingPath));
-        request.limits = api::RequestLimits{kProbeLimit, kProbeLimit, std::nullopt};
+        request.limits.connect = kProbeLimit;
+        request.limits.receive = kProbeLimit;
         const api::HttpOutcome answer = co_await transport->send(request);
         transport->close();
         if (answer && answer->status > 0 && answer->status < 500) co_return true;

@@ -300,12 +300,13 @@ std::expected<WindowsDnsSettings, QString> WindowsDnsSettings::tryDecode(const s
     }
 }
 
-struct WindowsDnsQueue {
+/// The notifier's changes, one after another: each waits for the one before it to be stored.
+struct DnsSettingsQueue {
     std::shared_ptr<Latch> tail;
 };
 
 WindowsDnsSettingsNotifier::WindowsDnsSettingsNotifier(std::shared_ptr<PreferenceStore> store)
-    : m_store(std::move(store)), m_queue(std::make_shared<WindowsDnsQueue>())
+    : m_store(std::move(store)), m_queue(std::make_shared<DnsSettingsQueue>())
 {
     std::optional<QString> text;
     try {

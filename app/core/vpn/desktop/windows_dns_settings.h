@@ -112,7 +112,7 @@ private:
     QCoro::Task<> enqueue(std::function<WindowsDnsSettings(const WindowsDnsSettings&)> next);
     QCoro::Task<> run(std::function<WindowsDnsSettings(const WindowsDnsSettings&)> next);
     std::shared_ptr<PreferenceStore> m_store;
-    std::shared_ptr<struct WindowsDnsQueue> m_queue;
+    std::shared_ptr<struct DnsSettingsQueue> m_queue;
 };
 
 extern const di::NotifierProvider<WindowsDnsSettingsNotifier> windowsDnsSettingsProvider;

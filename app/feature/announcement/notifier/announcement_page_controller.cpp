@@ -1,9 +1,7 @@
 #include "announcement_page_controller.h"
 
-#include <QTimer>
 #include <QVariantMap>
 
-#include "app/core/qml/qml_scope.h"
 #include "app/feature/announcement/notifier/announcement_notifiers.h"
 
 namespace tavrel::announcement {
@@ -21,32 +19,10 @@ QString announcementView(const AnnouncementState& state)
                       state);
 }
 
-void AnnouncementPageController::setContainer(di::Container* container)
-{
-    m_container = container;
-    attach();
-}
-
-void AnnouncementPageController::componentComplete()
-{
-    if (!m_container) m_container = qml::containerOf(this);
-    attach();
-}
-
 void AnnouncementPageController::attach()
 {
-    if (!m_container) return;
-    m_subscription = m_container->listen(announcementNotifierProvider,
-                                         [this](const AnnouncementState& state) { follow(state); });
-    const AnnouncementState& state = m_container->read(announcementNotifierProvider);
-    follow(state);
-    // The first load starts once the page has drawn its loading view.
-    if (std::holds_alternative<AnnouncementInitial>(state))
-        QTimer::singleShot(0, this, [this] {
-            if (m_container
-                && std::holds_alternative<AnnouncementInitial>(m_container->read(announcementNotifierProvider)))
-                load();
-        });
+    followList<AnnouncementInitial>(announcementNotifierProvider,
+                                    [this](const AnnouncementState& state) { follow(state); });
 }
 
 void AnnouncementPageController::follow(const AnnouncementState& state)
@@ -59,35 +35,22 @@ void AnnouncementPageController::follow(const AnnouncementState& state)
                                      {QStringLiteral("time"), a.createdAt}});
         // Every list shown is marked read, whatever the user scrolled to.
         const QList<qint64> ids = idsToMarkRead(success->announcements);
-        if (!ids.isEmpty() && m_container) m_container->notifier(announcementNotifierProvider)->markAsRead(ids);
+        if (!ids.isEmpty() && container()) container()->notifier(announcementNotifierProvider)->markAsRead(ids);
     }
-    const QString view = announcementView(state);
-    if (view == m_view && cards == m_announcements) return;
-    m_view = view;
+    const bool cardsChanged = cards != m_announcements;
     m_announcements = cards;
-    emit changed();
+    show(announcementView(state), {}, cardsChanged);
 }
 
-void AnnouncementPageController::load()
+void AnnouncementPageController::startLoad()
 {
-    if (m_container) m_container->notifier(announcementNotifierProvider)->loadAnnouncements();
+    container()->notifier(announcementNotifierProvider)->loadAnnouncements();
 }
 
-namespace {
-QCoro::Task<> runRefresh(QPointer<AnnouncementPageController> controller, std::shared_ptr<AnnouncementNotifier> notifier)
+QCoro::Task<> AnnouncementPageController::reload()
 {
+    const auto notifier = container()->notifier(announcementNotifierProvider);
     co_await notifier->refresh();
-    if (controller) emit controller->refreshFinished();
-}
-} // namespace
-
-void AnnouncementPageController::refresh()
-{
-    if (!m_container) {
-        emit refreshFinished();
-        return;
-    }
-    runRefresh(QPointer<AnnouncementPageController>(this), m_container->notifier(announcementNotifierProvider));
 }
 
 } // namespace tavrel::announcement

@@ -11,7 +11,6 @@ Rectangle {
 
     AnnouncementPageController {
         id: controller
-        onRefreshFinished: refresher.finishRefresh()
     }
 
     Rectangle {
@@ -56,145 +55,116 @@ Rectangle {
         }
     }
 
-    CustomRefreshIndicator {
-        id: refresher
+    ListPageBody {
         anchors.top: header.bottom
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        flickable: controller.view === "list" ? list : states
-        onRefresh: controller.refresh()
+        pageController: controller
+        items: controller.announcements
 
-        ListView {
-            id: list
-            anchors.fill: parent
-            clip: true
-            flickableDirection: Flickable.VerticalFlick
-            boundsBehavior: Flickable.DragOverBounds
-            spacing: 12
-            topMargin: 16
-            bottomMargin: 16
-            visible: controller.view === "list"
-            model: controller.view === "list" ? controller.announcements : []
-            delegate: Rectangle {
-                id: card
-                required property var modelData
+        delegate: Rectangle {
+            id: card
+            required property var modelData
+            x: 16
+            width: card.ListView.view.width - 32
+            height: cardColumn.height + 32
+            radius: 14
+            color: Theme.components.card.color
+            border.color: Theme.colors.outlineVariant
+            border.width: 1
+            Column {
+                id: cardColumn
                 x: 16
-                width: list.width - 32
-                height: cardColumn.height + 32
-                radius: 14
-                color: Theme.components.card.color
-                border.color: Theme.colors.outlineVariant
-                border.width: 1
-                Column {
-                    id: cardColumn
-                    x: 16
-                    y: 16
-                    width: parent.width - 32
-                    spacing: 8
-                    Item {
-                        width: parent.width
-                        height: Math.max(titleText.height, timeText.height)
-                        Text {
-                            id: titleText
-                            width: parent.width - timeText.width - 12
-                            text: card.modelData.title
-                            wrapMode: Text.Wrap
-                            color: Theme.colors.onSurface
-                            font.pixelSize: 16
-                            font.weight: Font.DemiBold
-                        }
-                        Text {
-                            id: timeText
-                            anchors.right: parent.right
-                            text: card.modelData.time
-                            color: Theme.colors.onSurfaceVariant
-                            font.pixelSize: 12
-                        }
+                y: 16
+                width: parent.width - 32
+                spacing: 8
+                Item {
+                    width: parent.width
+                    height: Math.max(titleText.height, timeText.height)
+                    Text {
+                        id: titleText
+                        width: parent.width - timeText.width - 12
+                        text: card.modelData.title
+                        wrapMode: Text.Wrap
+                        color: Theme.colors.onSurface
+                        font.pixelSize: 16
+                        font.weight: Font.DemiBold
                     }
                     Text {
-                        width: parent.width
-                        visible: text.length > 0
-                        text: card.modelData.content
-                        textFormat: Text.PlainText
-                        wrapMode: Text.Wrap
-                        lineHeight: 1.5
-                        color: Theme.colors.onSurface
-                        font.pixelSize: 14
+                        id: timeText
+                        anchors.right: parent.right
+                        text: card.modelData.time
+                        color: Theme.colors.onSurfaceVariant
+                        font.pixelSize: 12
                     }
+                }
+                Text {
+                    width: parent.width
+                    visible: text.length > 0
+                    text: card.modelData.content
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    lineHeight: 1.5
+                    color: Theme.colors.onSurface
+                    font.pixelSize: 14
                 }
             }
         }
 
-        // Loading, error and empty views: always draggable, so a pull works on each.
-        Flickable {
-            id: states
-            anchors.fill: parent
-            visible: controller.view !== "list"
-            flickableDirection: Flickable.VerticalFlick
-            boundsBehavior: Flickable.DragOverBounds
-            contentHeight: height + 1
-
-            Item {
-                width: states.width
-                height: states.height
-
-                BrandLoadingIndicator {
-                    anchors.centerIn: parent
-                    visible: controller.view === "loading"
+        errorView: Item {
+            Column {
+                anchors.centerIn: parent
+                width: parent.width - 48
+                spacing: 10
+                AppSvgIcon {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    assetName: "assets/icons/warning.svg"
+                    size: 48
+                    color: Theme.colors.error
                 }
-                Column {
-                    anchors.centerIn: parent
-                    width: parent.width - 48
-                    spacing: 10
-                    visible: controller.view === "error"
-                    AppSvgIcon {
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        assetName: "assets/icons/warning.svg"
-                        size: 48
-                        color: Theme.colors.error
-                    }
-                    Text {
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        text: "加载失败"
-                        color: Theme.colors.error
-                        font.pixelSize: 16
-                        font.weight: Font.Medium
-                    }
-                    Text {
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        text: "请检查网络连接后重试"
-                        color: Theme.colors.onSurfaceVariant
-                        font.pixelSize: 13
-                    }
-                    AppButton {
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        text: "重新加载"
-                        onClicked: controller.load()
-                    }
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: "加载失败"
+                    color: Theme.colors.error
+                    font.pixelSize: 16
+                    font.weight: Font.Medium
                 }
-                Column {
-                    anchors.centerIn: parent
-                    spacing: 8
-                    visible: controller.view === "empty"
-                    AppSvgIcon {
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        assetName: "assets/icons/bell.svg"
-                        size: 48
-                        color: Theme.colors.onSurfaceVariant
-                    }
-                    Text {
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        text: "暂无系统公告"
-                        color: Theme.colors.onSurface
-                        font.pixelSize: 16
-                    }
-                    Text {
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        text: "下拉刷新查看最新公告"
-                        color: Theme.colors.onSurfaceVariant
-                        font.pixelSize: 13
-                    }
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: "请检查网络连接后重试"
+                    color: Theme.colors.onSurfaceVariant
+                    font.pixelSize: 13
+                }
+                AppButton {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: "重新加载"
+                    onClicked: controller.load()
+                }
+            }
+        }
+
+        emptyView: Item {
+            Column {
+                anchors.centerIn: parent
+                spacing: 8
+                AppSvgIcon {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    assetName: "assets/icons/bell.svg"
+                    size: 48
+                    color: Theme.colors.onSurfaceVariant
+                }
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: "暂无系统公告"
+                    color: Theme.colors.onSurface
+                    font.pixelSize: 16
+                }
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: "下拉刷新查看最新公告"
+                    color: Theme.colors.onSurfaceVariant
+                    font.pixelSize: 13
                 }
             }
         }

@@ -9,7 +9,6 @@ AuthBackground {
 
     FeedbackListPageController {
         id: controller
-        onRefreshFinished: refresher.finishRefresh()
     }
 
     AuthTopBar {
@@ -21,184 +20,161 @@ AuthBackground {
         onBack: Navigator.pop()
     }
 
-    CustomRefreshIndicator {
-        id: refresher
+    ListPageBody {
         anchors.top: topBar.bottom
         anchors.topMargin: 8
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        flickable: controller.view === "list" ? list : states
-        onRefresh: controller.refresh()
+        pageController: controller
+        items: controller.items
+        listBottomMargin: 20
 
-        ListView {
-            id: list
-            anchors.fill: parent
-            clip: true
-            flickableDirection: Flickable.VerticalFlick
-            boundsBehavior: Flickable.DragOverBounds
-            topMargin: 16
-            bottomMargin: 20
-            spacing: 12
-            visible: controller.view === "list"
-            model: controller.view === "list" ? controller.items : []
-            delegate: FeedbackSectionCard {
-                id: item
-                required property var modelData
-                x: 16
-                width: list.width - 32
-                padding: 16
-                spacing: 10
+        delegate: FeedbackSectionCard {
+            id: item
+            required property var modelData
+            x: 16
+            width: item.ListView.view.width - 32
+            padding: 16
+            spacing: 10
 
-                Row {
-                    spacing: 8
-                    FeedbackListChip {
-                        text: item.modelData.typeLabel
-                        dot: "#3B82F6"
-                        emphasised: true
-                    }
-                    FeedbackListChip {
-                        text: item.modelData.statusText
-                        dot: item.modelData.replied ? "#16A34A" : "#94A3B8"
-                    }
+            Row {
+                spacing: 8
+                FeedbackListChip {
+                    text: item.modelData.typeLabel
+                    dot: "#3B82F6"
+                    emphasised: true
                 }
-                Text {
-                    width: parent.width
-                    text: item.modelData.content
-                    textFormat: Text.PlainText
-                    wrapMode: Text.Wrap
-                    color: AuthDesign.ink
-                    font.pixelSize: 14
+                FeedbackListChip {
+                    text: item.modelData.statusText
+                    dot: item.modelData.replied ? "#16A34A" : "#94A3B8"
                 }
-                Rectangle {
-                    visible: item.modelData.reply.length > 0
-                    width: parent.width
-                    height: replyColumn.height + 20
-                    radius: 12
-                    color: AuthDesign.tint
-                    border.color: AuthDesign.hairline
-                    clip: true
-                    Rectangle { width: 3; height: parent.height; color: AuthDesign.ink }
-                    Column {
-                        id: replyColumn
-                        x: 14
-                        y: 10
-                        width: parent.width - 24
-                        spacing: 6
-                        Item {
-                            width: parent.width
-                            height: replyHeading.height
-                            Row {
-                                id: replyHeading
-                                spacing: 6
-                                AppSvgIcon {
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    assetName: "assets/icons/fa-headset.svg"
-                                    size: 13
-                                    color: AuthDesign.ink
-                                }
-                                Text {
-                                    text: "客服回复"
-                                    color: AuthDesign.ink
-                                    font.pixelSize: 12
-                                    font.bold: true
-                                }
+            }
+            Text {
+                width: parent.width
+                text: item.modelData.content
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: AuthDesign.ink
+                font.pixelSize: 14
+            }
+            Rectangle {
+                visible: item.modelData.reply.length > 0
+                width: parent.width
+                height: replyColumn.height + 20
+                radius: 12
+                color: AuthDesign.tint
+                border.color: AuthDesign.hairline
+                clip: true
+                Rectangle { width: 3; height: parent.height; color: AuthDesign.ink }
+                Column {
+                    id: replyColumn
+                    x: 14
+                    y: 10
+                    width: parent.width - 24
+                    spacing: 6
+                    Item {
+                        width: parent.width
+                        height: replyHeading.height
+                        Row {
+                            id: replyHeading
+                            spacing: 6
+                            AppSvgIcon {
+                                anchors.verticalCenter: parent.verticalCenter
+                                assetName: "assets/icons/fa-headset.svg"
+                                size: 13
+                                color: AuthDesign.ink
                             }
                             Text {
-                                anchors.right: parent.right
-                                text: item.modelData.replyTime
-                                color: AuthDesign.faint
-                                font.pixelSize: 11
+                                text: "客服回复"
+                                color: AuthDesign.ink
+                                font.pixelSize: 12
+                                font.bold: true
                             }
                         }
                         Text {
-                            width: parent.width
-                            text: item.modelData.reply
-                            textFormat: Text.PlainText
-                            wrapMode: Text.Wrap
-                            color: AuthDesign.ink
-                            font.pixelSize: 13
+                            anchors.right: parent.right
+                            text: item.modelData.replyTime
+                            color: AuthDesign.faint
+                            font.pixelSize: 11
                         }
                     }
-                }
-                Row {
-                    spacing: 6
-                    AppSvgIcon {
-                        anchors.verticalCenter: parent.verticalCenter
-                        assetName: "assets/icons/fa-clock.svg"
-                        size: 12
-                        color: AuthDesign.faint
-                    }
                     Text {
-                        text: item.modelData.time
-                        elide: Text.ElideRight
-                        maximumLineCount: 1
-                        color: AuthDesign.faint
-                        font.pixelSize: 12
+                        width: parent.width
+                        text: item.modelData.reply
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        color: AuthDesign.ink
+                        font.pixelSize: 13
                     }
+                }
+            }
+            Row {
+                spacing: 6
+                AppSvgIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    assetName: "assets/icons/fa-clock.svg"
+                    size: 12
+                    color: AuthDesign.faint
+                }
+                Text {
+                    text: item.modelData.time
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    color: AuthDesign.faint
+                    font.pixelSize: 12
                 }
             }
         }
 
-        // Loading, error and empty views: always draggable, so a pull works on each.
-        Flickable {
-            id: states
-            anchors.fill: parent
-            visible: controller.view !== "list"
-            flickableDirection: Flickable.VerticalFlick
-            boundsBehavior: Flickable.DragOverBounds
-            contentHeight: height + 1
+        // The error and the empty view: one card.
+        errorView: stateCard
+        emptyView: stateCard
+    }
 
-            Item {
-                width: states.width
-                height: states.height
-
-                BrandLoadingIndicator {
-                    anchors.centerIn: parent
-                    visible: controller.view === "loading"
+    Component {
+        id: stateCard
+        Item {
+            FeedbackSectionCard {
+                anchors.centerIn: parent
+                width: parent.width - 48
+                padding: 22
+                Rectangle {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: 64
+                    height: 64
+                    radius: 14
+                    color: controller.view === "error" ? AuthDesign.dangerFill : AuthDesign.tint
+                    border.color: AuthDesign.hairline
+                    AppSvgIcon {
+                        anchors.centerIn: parent
+                        assetName: controller.view === "error" ? "assets/icons/warning.svg" : "assets/icons/email-envelope.svg"
+                        size: 28
+                        color: controller.view === "error" ? AuthDesign.danger : AuthDesign.ink
+                    }
                 }
-                FeedbackSectionCard {
-                    anchors.centerIn: parent
-                    width: parent.width - 48
-                    padding: 22
-                    visible: controller.view === "error" || controller.view === "empty"
-                    Rectangle {
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        width: 64
-                        height: 64
-                        radius: 14
-                        color: controller.view === "error" ? AuthDesign.dangerFill : AuthDesign.tint
-                        border.color: AuthDesign.hairline
-                        AppSvgIcon {
-                            anchors.centerIn: parent
-                            assetName: controller.view === "error" ? "assets/icons/warning.svg" : "assets/icons/email-envelope.svg"
-                            size: 28
-                            color: controller.view === "error" ? AuthDesign.danger : AuthDesign.ink
-                        }
-                    }
-                    Text {
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        text: controller.view === "error" ? "加载失败" : "暂无反馈记录"
-                        color: AuthDesign.ink
-                        font.pixelSize: 16
-                        font.bold: true
-                    }
-                    Text {
-                        width: parent.width
-                        horizontalAlignment: Text.AlignHCenter
-                        wrapMode: Text.Wrap
-                        text: controller.view === "error" ? controller.errorMessage : "您还没有提交过任何反馈"
-                        color: AuthDesign.muted
-                        font.pixelSize: 13
-                    }
-                    GradientButton {
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        visible: controller.view === "error"
-                        width: 132
-                        height: 40
-                        text: "重新加载"
-                        onTapped: controller.load()
-                    }
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: controller.view === "error" ? "加载失败" : "暂无反馈记录"
+                    color: AuthDesign.ink
+                    font.pixelSize: 16
+                    font.bold: true
+                }
+                Text {
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: controller.view === "error" ? controller.errorMessage : "您还没有提交过任何反馈"
+                    color: AuthDesign.muted
+                    font.pixelSize: 13
+                }
+                GradientButton {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    visible: controller.view === "error"
+                    width: 132
+                    height: 40
+                    text: "重新加载"
+                    onTapped: controller.load()
                 }
             }
         }

@@ -10,27 +10,20 @@
 
 namespace tavrel::home {
 
-void HomeHeaderModel::componentComplete()
+void HomeHeaderModel::attach()
 {
-    m_container = qml::containerOf(this);
-    if (!m_container) return;
     QPointer<HomeHeaderModel> self(this);
     const auto refresh = [self](const auto&) {
         if (self) self->update();
     };
     try {
-        auto& c = *m_container;
-        m_subscriptions.push_back(
-            c.listen(appInfoProvider, std::function<void(const AsyncValue<AppInfoEntity>&)>(refresh)));
-        m_subscriptions.push_back(c.listen(vpn::isAutoConnectModeProvider, std::function<void(const bool&)>(refresh)));
-        m_subscriptions.push_back(
-            c.listen(vpn::selectedRegionProvider, std::function<void(const std::optional<node::Region>&)>(refresh)));
-        m_subscriptions.push_back(
-            c.listen(vpn::selectedLineIdProvider, std::function<void(const std::optional<QString>&)>(refresh)));
-        m_subscriptions.push_back(
-            c.listen(vpn::outboundModeNotifierProvider, std::function<void(const vpn::OutboundMode&)>(refresh)));
-        m_subscriptions.push_back(
-            c.listen(node::nodeNotifierProvider, std::function<void(const node::NodeState&)>(refresh)));
+        auto& c = *container();
+        keep(c.listen(appInfoProvider, std::function<void(const AsyncValue<AppInfoEntity>&)>(refresh)));
+        keep(c.listen(vpn::isAutoConnectModeProvider, std::function<void(const bool&)>(refresh)));
+        keep(c.listen(vpn::selectedRegionProvider, std::function<void(const std::optional<node::Region>&)>(refresh)));
+        keep(c.listen(vpn::selectedLineIdProvider, std::function<void(const std::optional<QString>&)>(refresh)));
+        keep(c.listen(vpn::outboundModeNotifierProvider, std::function<void(const vpn::OutboundMode&)>(refresh)));
+        keep(c.listen(node::nodeNotifierProvider, std::function<void(const node::NodeState&)>(refresh)));
     } catch (...) {
         logging::Logger::app().error(QStringLiteral("home header: selection unavailable"),
                                      describeError(std::current_exception()));
@@ -40,8 +33,8 @@ void HomeHeaderModel::componentComplete()
 
 void HomeHeaderModel::update()
 {
-    if (!m_container) return;
-    auto& c = *m_container;
+    if (!container()) return;
+    auto& c = *container();
     QString name, region, mode = m_modeText;
     try {
         const auto info = c.read(appInfoProvider).valueOrNull();

@@ -6,6 +6,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <vector>
 
+#include "app/core/qml/page_controller.h"
 #include "base/di/container.h"
 #include "app/feature/home/model/home_texts.h"
 
@@ -13,10 +14,9 @@ namespace tavrel::home {
 
 /// The home header's texts: the application name, the region line and the mode line, kept
 /// up to date from the stored selection, the outbound mode and the application information.
-class HomeHeaderModel : public QObject, public QQmlParserStatus {
+class HomeHeaderModel : public tavrel::qml::PageController {
     Q_OBJECT
     QML_ELEMENT
-    Q_INTERFACES(QQmlParserStatus)
     /// The application's name; empty while it loads or when that failed.
     Q_PROPERTY(QString appName READ appName NOTIFY changed)
     /// "智能选择", "未选择地区", or the country name with its line.
@@ -24,23 +24,21 @@ class HomeHeaderModel : public QObject, public QQmlParserStatus {
     /// "全局代理" or "智能分流".
     Q_PROPERTY(QString modeText READ modeText NOTIFY changed)
 public:
-    explicit HomeHeaderModel(QObject* parent = nullptr) : QObject(parent) { }
+    using PageController::PageController;
 
     QString appName() const { return m_appName; }
     QString regionText() const { return m_regionText; }
     QString modeText() const { return m_modeText; }
 
-    void classBegin() override { }
-    void componentComplete() override;
-
 signals:
     void changed();
+
+protected:
+    void attach() override;
 
 private:
     void update();
 
-    QPointer<di::Container> m_container;
-    std::vector<di::Subscription> m_subscriptions;
     QString m_appName;
     QString m_regionText;
     QString m_modeText = QStringLiteral("智能分流");

@@ -40,8 +40,8 @@ QCoro::Task<DnsQueryResult> DnsTestService::queryDns(QString domain, DnsRecordTy
                  QUrl::StrictMode);
     request.url = url;
     request.headers = {{"Accept", "application/dns-json"}};
-    request.timeout = kDnsQueryTimeout;
-    request.maxBodyBytes = kDnsAnswerLimit;
+    request.limits.total = kDnsQueryTimeout;
+    request.limits.maxBodyBytes = kDnsAnswerLimit;
 
     const auto outcome = co_await client->send(request);
     DnsQueryResult result;

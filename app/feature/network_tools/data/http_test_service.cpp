@@ -94,12 +94,13 @@ QCoro::Task<HttpTestExchange> HttpTestService::exchange(HttpTestRequest request)
         out.url = current;
         for (const auto& [name, value] : headers) out.headers.append({name.toLatin1(), value.toUtf8()});
         out.body = body;
-        out.maxBodyBytes = kHttpTestBodyLimit;
+        out.limits.maxBodyBytes = kHttpTestBodyLimit;
         // A HEAD answer has no body whatever its Content-Length says.
         out.headOnly = method == "HEAD";
         // OPTIONS: the limit covers the head only; the body is then read to its end (capped).
-        out.limitHeadOnly = streaming;
-        out.timeout = std::max(Millis(1), limit - Millis(elapsed()));
+        const Millis left = std::max(Millis(1), limit - Millis(elapsed()));
+        out.limits.head = streaming ? std::optional(left) : std::nullopt;
+        out.limits.total = streaming ? std::nullopt : std::optional(left);
         const auto outcome = co_await client->send(out);
         if (!outcome) co_return failed(outcome.error().message);
         const ToolHttpResponse& response = *outcome;

@@ -137,8 +137,8 @@ QCoro::Task<std::optional<QString>> NetworkInfoService::getPublicIp()
         if (!provider.url.isValid() || provider.url.isEmpty()) continue;
         ToolHttpRequest request;
         request.url = provider.url;
-        request.timeout = kPublicIpTimeout;
-        request.maxBodyBytes = kPublicIpAnswerLimit;
+        request.limits.total = kPublicIpTimeout;
+        request.limits.maxBodyBytes = kPublicIpAnswerLimit;
         const auto outcome = co_await sendFollowingRedirects(clients, request, *clock);
         if (!outcome || outcome->status != 200) continue;
         const auto text = decodeByContentType(outcome->body, outcome->header("content-type"));

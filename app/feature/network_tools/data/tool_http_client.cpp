@@ -3,6 +3,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
+#include <limits>
 
 #include <qcoro/qcoronetworkreply.h>
 
@@ -32,6 +33,11 @@ QString networkErrorText(QNetworkReply::NetworkError error, const QString& platf
     case QNetworkReply::ProtocolFailure: return QStringLiteral("服务器的应答不符合 HTTP 协议");
     default: return platformText.isEmpty() ? QStringLiteral("网络错误") : QStringLiteral("网络错误: ") + platformText;
     }
+}
+
+QString exchangeLimitText(Millis limit)
+{
+    return QStringLiteral("%1 秒内没有完整的响应").arg(limit.count() / 1000.0);
 }
 
 QByteArray ToolHttpResponse::header(QByteArrayView name) const
@@ -77,9 +83,10 @@ QCoro::Task<std::expected<ToolHttpResponse, ToolHttpFailure>> ToolHttpClient::se
     m_reply = reply;
     m_abort.reset();
     QPointer<QNetworkReply> guard(reply);
-    const qint64 cap = request.maxBodyBytes;
+    const engine::http::HttpLimits limits = request.limits;
+    const qint64 cap = limits.maxBodyBytes.value_or(std::numeric_limits<qint64>::max() - 1);
     // Past the cap the reply is aborted below; until then it reads no more than just past it.
-    reply->setReadBufferSize(cap + 1);
+    if (limits.maxBodyBytes) reply->setReadBufferSize(cap + 1);
 
     std::optional<ToolHttpResponse> head;
     auto abortAs = [this, guard](ToolHttpFailure failure) {
@@ -94,14 +101,18 @@ QCoro::Task<std::expected<ToolHttpResponse, ToolHttpFailure>> ToolHttpClient::se
         for (const auto& pair : guard->rawHeaderPairs()) r.headers.append(pair);
         return r;
     };
-    const QString limitText = QStringLiteral("%1 秒内没有完整的响应").arg(request.timeout.count() / 1000.0);
-    std::unique_ptr<TimerHandle> limit = m_clock->schedule(
-        request.timeout, [abortAs, limitText] { abortAs({ToolHttpFailure::Kind::timeout, limitText}); });
+    const auto arm = [&](std::optional<Millis> wait) -> std::unique_ptr<TimerHandle> {
+        if (!wait) return nullptr;
+        return m_clock->schedule(*wait, [abortAs, text = exchangeLimitText(*wait)] {
+            abortAs({ToolHttpFailure::Kind::timeout, text});
+        });
+    };
+    std::unique_ptr<TimerHandle> headLimit = arm(limits.head);
+    std::unique_ptr<TimerHandle> totalLimit = arm(limits.total);
     const QString capLabel = cap >= 1024 * 1024 ? QStringLiteral("%1 MB").arg(cap / (1024 * 1024))
                                                : QStringLiteral("%1 KB").arg(cap / 1024);
     const QString tooLarge = QStringLiteral("响应正文超过 %1 上限，已停止读取").arg(capLabel);
     const bool headOnly = request.headOnly;
-    const bool limitHeadOnly = request.limitHeadOnly;
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&, guard] {
         if (!guard || !guard->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) return;
         if (headOnly) {
@@ -109,7 +120,7 @@ QCoro::Task<std::expected<ToolHttpResponse, ToolHttpFailure>> ToolHttpClient::se
             guard->abort();
             return;
         }
-        if (limitHeadOnly) limit.reset();
+        headLimit.reset();
         bool declared = false;
         const qint64 length = guard->header(QNetworkRequest::ContentLengthHeader).toLongLong(&declared);
         if (declared && length > cap) abortAs({ToolHttpFailure::Kind::tooLarge, tooLarge});
@@ -119,7 +130,8 @@ QCoro::Task<std::expected<ToolHttpResponse, ToolHttpFailure>> ToolHttpClient::se
     });
 
     co_await reply;
-    limit.reset();
+    headLimit.reset();
+    totalLimit.reset();
     if (!guard) co_return std::unexpected(ToolHttpFailure{ToolHttpFailure::Kind::cancelled, QStringLiteral("已取消")});
     // Nothing of this frame is reached from the reply's signals any more.
     QObject::disconnect(reply, &QNetworkReply::metaDataChanged, nullptr, nullptr);
@@ -148,20 +160,28 @@ QCoro::Task<std::expected<ToolHttpResponse, ToolHttpFailure>> ToolHttpClient::se
 }
 
 QCoro::Task<std::expected<ToolHttpResponse, ToolHttpFailure>>
-sendFollowingRedirects(ToolHttpClientFactory clients, ToolHttpRequest request, Clock& clock, int maxRedirects)
+sendFollowingRedirects(ToolHttpClientFactory clients, ToolHttpRequest request, Clock& clock)
 {
     const QUrl origin = request.url;
-    const Millis limit = request.timeout;
+    const engine::http::HttpLimits limits = request.limits;
+    const int maxRedirects = limits.maxRedirects;
     const qint64 startMs = clock.monotonicMs();
     const auto refused = [](QString text) {
         return std::unexpected(ToolHttpFailure{ToolHttpFailure::Kind::network, std::move(text)});
     };
     for (int hop = 0;; ++hop) {
-        const Millis left = limit - Millis(clock.monotonicMs() - startMs);
-        if (left <= Millis(0))
-            co_return std::unexpected(ToolHttpFailure{ToolHttpFailure::Kind::timeout,
-                                                      QStringLiteral("%1 秒内没有完整的响应").arg(limit.count() / 1000.0)});
-        request.timeout = left;
+        // The time limits cover every hop: each hop has what is left of them.
+        const Millis spent(clock.monotonicMs() - startMs);
+        std::optional<Millis> passed;
+        const auto shorten = [&](const std::optional<Millis>& limit, std::optional<Millis>& left) {
+            if (!limit) return;
+            left = *limit - spent;
+            if (*left <= Millis(0)) passed = *limit;
+        };
+        shorten(limits.head, request.limits.head);
+        shorten(limits.total, request.limits.total);
+        if (passed)
+            co_return std::unexpected(ToolHttpFailure{ToolHttpFailure::Kind::timeout, exchangeLimitText(*passed)});
         std::shared_ptr<ToolHttpClient> client = clients();
         auto outcome = co_await client->send(request);
         if (!outcome) co_return outcome;

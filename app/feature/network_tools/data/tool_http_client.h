@@ -22,6 +22,7 @@
 
 #include "base/di/container.h"
 #include "base/time/clock.h"
+#include "engine/http/http_limits.h"
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -33,12 +34,11 @@ struct ToolHttpRequest {
     QUrl url;
     QList<QPair<QByteArray, QByteArray>> headers;
     std::optional<QByteArray> body;
-    /// The time limit; over the whole exchange, or until the head only (`limitHeadOnly`).
-    Millis timeout{30000};
-    bool limitHeadOnly = false;
+    /// Until the head (`head`), over the whole exchange (`total`), the body's size and the
+    /// redirects `sendFollowingRedirects` follows.
+    engine::http::HttpLimits limits = engine::http::kToolLimits;
     /// Completes at the head and drops the body (HEAD).
     bool headOnly = false;
-    qint64 maxBodyBytes = 5 * 1024 * 1024;
 };
 
 struct ToolHttpResponse {
@@ -80,17 +80,20 @@ private:
 using ToolHttpClientFactory = std::function<std::unique_ptr<ToolHttpClient>()>;
 
 /// Sends `request` as a GET through clients of `clients` (one per hop), following up to
-/// `maxRedirects` redirects. Its headers (keys included) go only to the first address's origin
+/// `request.limits.maxRedirects` redirects. Its headers (keys included) go only to the first address's origin
 /// (scheme, host and port): a hop to another origin goes without them. A hop that
 /// `redirectRefusal` refuses, or more redirects than allowed, fails as `network` with the
 /// reason. The time limit covers every hop.
 QCoro::Task<std::expected<ToolHttpResponse, ToolHttpFailure>>
-sendFollowingRedirects(ToolHttpClientFactory clients, ToolHttpRequest request, Clock& clock, int maxRedirects = 5);
+sendFollowingRedirects(ToolHttpClientFactory clients, ToolHttpRequest request, Clock& clock);
 
 /// Why the tools do not follow a redirect from `from` to `to` on a request first sent to
 /// `first`: https down to plain http, or an internal address (loopback, private, link-local,
 /// "localhost") other than the first request's own host. None when it is followed.
 std::optional<QString> redirectRefusal(const QUrl& first, const QUrl& from, const QUrl& to);
+
+/// "<n> 秒内没有完整的响应": an exchange that passed its time limit `limit`.
+QString exchangeLimitText(Millis limit);
 
 /// The Chinese text of a transfer's failure; the platform's text only for a kind without one.
 QString networkErrorText(QNetworkReply::NetworkError error, const QString& platformText);

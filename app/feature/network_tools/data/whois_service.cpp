@@ -73,8 +73,8 @@ ToolHttpRequest WhoisService::ipRequest(const QString& address) const
                  QUrl::StrictMode);
     ToolHttpRequest request;
     request.url = url;
-    request.timeout = kIpLookupTimeout;
-    request.maxBodyBytes = kIpLookupAnswerLimit;
+    request.limits.total = kIpLookupTimeout;
+    request.limits.maxBodyBytes = kIpLookupAnswerLimit;
     return request;
 }
 
@@ -85,8 +85,8 @@ ToolHttpRequest WhoisService::domainRequest(const QString& domain) const
     ToolHttpRequest request;
     request.url = url;
     request.headers = {{"X-Api-Key", m_endpoints.apiKey.toLatin1()}};
-    request.timeout = kWhoisLookupTimeout;
-    request.maxBodyBytes = kWhoisAnswerLimit;
+    request.limits.total = kWhoisLookupTimeout;
+    request.limits.maxBodyBytes = kWhoisAnswerLimit;
     return request;
 }
 

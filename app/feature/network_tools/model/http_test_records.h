@@ -14,6 +14,7 @@
 
 #include "base/json/json_reader.h"
 #include "base/time/clock.h"
+#include "engine/http/http_limits.h"
 
 namespace tavrel::tools {
 
@@ -74,11 +75,11 @@ struct HttpTestHistory {
 
 /// The most body bytes the tester reads from one answer; past it the request ends with
 /// `bodyTooLargeText()`.
-inline constexpr qint64 kHttpTestBodyLimit = 5 * 1024 * 1024;
+inline constexpr qint64 kHttpTestBodyLimit = engine::http::kToolBodyLimit;
 /// The most characters of a request or response body kept in the history.
 inline constexpr qsizetype kHttpHistoryBodyChars = 64 * 1024;
 /// The most redirects followed in a row.
-inline constexpr int kHttpTestMaxRedirects = 5;
+inline constexpr int kHttpTestMaxRedirects = engine::http::kToolLimits.maxRedirects;
 /// What a header value or an address's user info is replaced with in the history.
 inline constexpr const char* kRedacted = "[已隐藏]";
 

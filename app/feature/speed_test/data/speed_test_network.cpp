@@ -3,6 +3,7 @@
 #include "base/async/socket_wait.h"
 
 #include "app/feature/speed_test/data/http_download_stream.h"
+#include "engine/http/http_limits.h"
 #include "base/async/latch.h"
 
 #include <QElapsedTimer>
@@ -57,7 +58,7 @@ private:
     /// forth to the system allocator, a page fault for every read.
     static constexpr qint64 kSocketBuffer = 64 * 1024;
     static constexpr qsizetype kReadSize = kSocketBuffer;
-    static constexpr int kMaxRedirects = 5;
+    static constexpr int kMaxRedirects = engine::http::kDownloadLimits.maxRedirects;
     /// Connections in a row that ended before a body byte: the server is not serving.
     static constexpr int kMaxEmptyConnections = 3;
 

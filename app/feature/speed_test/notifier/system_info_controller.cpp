@@ -2,7 +2,8 @@
 
 #include <QTimer>
 
-#include "app/core/qml/qml_scope.h"
+#include <qcoro/qcorotimer.h>
+
 #include "app/core/share/share_service.h"
 #include "app/feature/speed_test/data/speed_test_service.h"
 #include "base/logging/logger.h"
@@ -68,27 +69,30 @@ QVariantList systemInfoSections(const SystemInfo& i)
                      row(QStringLiteral("MNC"), i.mnc)})};
 }
 
-void SystemInfoController::componentComplete()
+void SystemInfoController::attach()
 {
-    if (!m_container) m_container = qml::containerOf(this);
-    QTimer::singleShot(0, this, [this] { refresh(); });
+    QTimer::singleShot(0, this, [this] { load(); });
 }
 
-void SystemInfoController::refresh()
+void SystemInfoController::startLoad()
 {
-    m_loading = true;
-    emit changed();
+    reload();
+}
+
+QCoro::Task<> SystemInfoController::reload()
+{
+    QPointer<SystemInfoController> self(this);
+    show(QStringLiteral("loading"));
     // Read after the ring has been drawn: the facts come from files and the interface list.
-    QTimer::singleShot(0, this, [this] {
-        try {
-            if (m_container) m_info = m_container->read(speedTestServiceProvider)->getSystemInfo();
-        } catch (const std::exception& e) {
-            logging::Logger::named("speed_test").warning(QStringLiteral("system facts: ") + QString::fromUtf8(e.what()));
-            m_info.reset();
-        }
-        m_loading = false;
-        emit changed();
-    });
+    co_await QCoro::sleepFor(Millis(0));
+    if (!self || !container()) co_return;
+    try {
+        m_info = container()->read(speedTestServiceProvider)->getSystemInfo();
+    } catch (const std::exception& e) {
+        logging::Logger::named("speed_test").warning(QStringLiteral("system facts: ") + QString::fromUtf8(e.what()));
+        m_info.reset();
+    }
+    show(m_info ? QStringLiteral("list") : QStringLiteral("error"), {}, true);
 }
 
 void SystemInfoController::copy(const QString& text)

@@ -27,11 +27,11 @@ PalettePage {
 
     BrandLoadingIndicator {
         anchors.centerIn: parent
-        visible: controller.loading
+        visible: controller.view === "loading"
     }
     Column {
         anchors.centerIn: parent
-        visible: !controller.loading && !controller.hasInfo
+        visible: controller.view === "error"
         spacing: 8
         AppSvgIcon { anchors.horizontalCenter: parent.horizontalCenter; assetName: "assets/icons/warning.svg"; size: 56; color: "#F44336" }
         Text { text: "无法获取系统信息"; color: PagePalette.textSecondary; font.pixelSize: 14 }
@@ -39,7 +39,7 @@ PalettePage {
 
     Flickable {
         id: scroll
-        visible: !controller.loading && controller.hasInfo
+        visible: controller.view === "list"
         anchors.top: bar.bottom
         anchors.left: parent.left
         anchors.right: parent.right

@@ -3,7 +3,6 @@
 #include <QRandomGenerator>
 #include <QVariantMap>
 
-#include "app/core/qml/qml_scope.h"
 #include "app/core/router/app_router.h"
 #include "app/core/router/router.h"
 #include "app/core/toast/toast.h"
@@ -47,23 +46,11 @@ QString trialGrantedToast(int minutes)
     return QStringLiteral("恭喜！") + trialDurationText(minutes) + QStringLiteral("VIP会员已到账");
 }
 
-void TrialPageController::setContainer(di::Container* container)
-{
-    m_container = container;
-    attach();
-}
-
-void TrialPageController::componentComplete()
-{
-    if (!m_container) m_container = qml::containerOf(this);
-    attach();
-}
-
 void TrialPageController::attach()
 {
-    if (!m_container) return;
     // Listening keeps this visit's notifier (its check and its offer) alive with the page.
-    m_subscription = m_container->listen(trialNotifierProvider, [this](const TrialState& s) { follow(s); }, true);
+    keep(container()->listen(
+        trialNotifierProvider, [this](const TrialState& s) { follow(s); }, true));
 }
 
 void TrialPageController::follow(const TrialState& state)
@@ -96,7 +83,7 @@ QCoro::Task<> runClaim(QPointer<TrialPageController> controller, std::shared_ptr
 
 void TrialPageController::claimTrial()
 {
-    if (m_claiming || !m_container) return;
+    if (m_claiming || !container()) return;
     m_claiming = true;
     emit claimingChanged();
     Toast::loading(kTrialClaimingToast);
@@ -104,7 +91,7 @@ void TrialPageController::claimTrial()
     const std::function<void(bool, int)> finish = [self](bool granted, int minutes) {
         if (self) self->finishClaim(granted, minutes);
     };
-    runClaim(self, m_container->notifier(trialNotifierProvider), finish);
+    runClaim(self, container()->notifier(trialNotifierProvider), finish);
 }
 
 void TrialPageController::finishClaim(bool granted, int minutes)
@@ -112,10 +99,9 @@ void TrialPageController::finishClaim(bool granted, int minutes)
     if (granted) {
         Toast::success(trialGrantedToast(minutes));
         QPointer<TrialPageController> self(this);
-        m_push = clockOf(m_container).schedule(kTrialSuccessPushDelay, [self] {
-            if (!self || !self->m_container) return;
-            if (const auto router = self->m_container->read(appRouterProvider))
-                TrialRoutes::pushTrialSuccess(*router);
+        m_push = clockOf(container()).schedule(kTrialSuccessPushDelay, [self] {
+            if (!self || !self->container()) return;
+            if (const auto router = self->container()->read(appRouterProvider)) TrialRoutes::pushTrialSuccess(*router);
         });
     } else {
         Toast::error(kTrialFailedToast);
@@ -126,24 +112,16 @@ void TrialPageController::finishClaim(bool granted, int minutes)
 
 void TrialPageController::back()
 {
-    if (!m_container) return;
-    const auto router = m_container->read(appRouterProvider);
+    if (!container()) return;
+    const auto router = container()->read(appRouterProvider);
     if (!router) return;
     if (router->canPop()) router->pop();
     else router->go(QStringLiteral("/"));
 }
 
-void TrialSuccessPageController::setContainer(di::Container* container)
+void TrialSuccessPageController::attach()
 {
-    m_container = container;
-    componentComplete();
-}
-
-void TrialSuccessPageController::componentComplete()
-{
-    if (!m_container) m_container = qml::containerOf(this);
-    if (!m_container) return;
-    m_grant = m_container->read(lastTrialGrantProvider);
+    m_grant = container()->read(lastTrialGrantProvider);
     emit changed();
 }
 
@@ -161,8 +139,8 @@ QString TrialSuccessPageController::remainingText() const
 
 void TrialSuccessPageController::startExperience()
 {
-    if (!m_container) return;
-    if (const auto router = m_container->read(appRouterProvider)) router->go(QStringLiteral("/"));
+    if (!container()) return;
+    if (const auto router = container()->read(appRouterProvider)) router->go(QStringLiteral("/"));
 }
 
 QVariantList TrialSuccessPageController::makeConfetti(double width, int count) const

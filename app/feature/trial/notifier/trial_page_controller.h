@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/feature/trial/notifier/trial_notifier.h"
+#include "app/core/qml/page_controller.h"
 #include "base/di/container.h"
 
 namespace tavrel::trial {
@@ -27,10 +28,9 @@ inline constexpr Millis kTrialSuccessPushDelay{1000};
 /// What the trial page decides: the claim action with its toasts, the success page after a
 /// grant, and the back control. It keeps the page's notifier (and so its offer) alive while the
 /// page lives; a new page asks the service again.
-class TrialPageController : public QObject, public QQmlParserStatus {
+class TrialPageController : public tavrel::qml::PageController {
     Q_OBJECT
     QML_ELEMENT
-    Q_INTERFACES(QQmlParserStatus)
     /// True while a claim runs: the button ignores taps and shows the loading indicator.
     Q_PROPERTY(bool claiming READ claiming NOTIFY claimingChanged)
     /// "3天VIP会员体验" for the service's offer of three days; "VIP会员体验" before it is known.
@@ -38,7 +38,7 @@ class TrialPageController : public QObject, public QQmlParserStatus {
     /// "领取后3天内有效" likewise.
     Q_PROPERTY(QString validityText READ validityText NOTIFY offerChanged)
 public:
-    explicit TrialPageController(QObject* parent = nullptr) : QObject(parent) { }
+    using PageController::PageController;
 
     bool claiming() const { return m_claiming; }
     QString offerTitle() const { return m_offerTitle; }
@@ -49,22 +49,17 @@ public:
     /// The back control: pops, or goes to "/" when nothing is below.
     Q_INVOKABLE void back();
 
-    /// Uses `container` instead of the QML engine's (tests without a page).
-    void setContainer(di::Container* container);
-    void classBegin() override { }
-    void componentComplete() override;
-
 signals:
     void claimingChanged();
     void offerChanged();
 
+protected:
+    void attach() override;
+
 private:
-    void attach();
     void follow(const TrialState& state);
     void finishClaim(bool granted, int minutes);
 
-    QPointer<di::Container> m_container;
-    di::Subscription m_subscription;
     std::unique_ptr<TimerHandle> m_push;
     bool m_claiming = false;
     QString m_offerTitle;
@@ -72,10 +67,9 @@ private:
 };
 
 /// The success page: shows the grant the service confirmed in this run.
-class TrialSuccessPageController : public QObject, public QQmlParserStatus {
+class TrialSuccessPageController : public tavrel::qml::PageController {
     Q_OBJECT
     QML_ELEMENT
-    Q_INTERFACES(QQmlParserStatus)
     /// False when the page opened without a grant (nothing to celebrate).
     Q_PROPERTY(bool granted READ granted NOTIFY changed)
     /// "恭喜您获得30分钟VIP会员体验特权".
@@ -83,7 +77,7 @@ class TrialSuccessPageController : public QObject, public QQmlParserStatus {
     /// "剩余时长：30分钟".
     Q_PROPERTY(QString remainingText READ remainingText NOTIFY changed)
 public:
-    explicit TrialSuccessPageController(QObject* parent = nullptr) : QObject(parent) { }
+    using PageController::PageController;
 
     bool granted() const { return m_grant.has_value(); }
     QString message() const;
@@ -95,15 +89,13 @@ public:
     /// delay (seconds), drawn at random like the celebration they decorate.
     Q_INVOKABLE QVariantList makeConfetti(double width, int count = 50) const;
 
-    void setContainer(di::Container* container);
-    void classBegin() override { }
-    void componentComplete() override;
-
 signals:
     void changed();
 
+protected:
+    void attach() override;
+
 private:
-    QPointer<di::Container> m_container;
     std::optional<TrialGrant> m_grant;
 };
 

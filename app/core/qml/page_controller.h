@@ -1,0 +1,110 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QTimer>
+#include <QtQml/qqmlregistration.h>
+#include <functional>
+#include <variant>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "base/di/container.h"
+
+namespace tavrel::qml {
+
+/// What every page's controller does first: it finds the container when the page completes
+/// (or is handed one by a test), then `attach()` follows what the page shows. What it follows
+/// is kept for as long as the page lives, and with it the notifiers it reads.
+/// A derived class names this base (or ListPageController) with its whole namespace
+/// (`tavrel::qml::`): the QML type registry does not resolve a shorter name, and the page's
+/// type would lose the properties and methods it inherits.
+class PageController : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
+    QML_UNCREATABLE("a page creates its own kind of controller")
+public:
+    using QObject::QObject;
+
+    void classBegin() override { }
+    void componentComplete() override;
+    /// Uses `container` instead of the QML engine's (tests without a page).
+    void setContainer(di::Container* container);
+
+protected:
+    /// Called once the container is known (again for each container a test hands over).
+    virtual void attach() { }
+    /// The container, or null before the page completed (or when the engine has none).
+    di::Container* container() const { return m_container; }
+    /// Keeps `subscription` while the page lives (until the container changes).
+    void keep(di::Subscription subscription) { m_subscriptions.push_back(std::move(subscription)); }
+
+private:
+    void follow();
+
+    QPointer<di::Container> m_container;
+    std::vector<di::Subscription> m_subscriptions;
+};
+
+/// A page that shows one list from the service: a loading, an error, an empty and a list
+/// view, the first load once the page has drawn its loading view, "重新加载" and pull to
+/// refresh. A page's controller says how to load and what a state shows.
+class ListPageController : public tavrel::qml::PageController {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("a list page creates its own kind of controller")
+    /// "loading", "error", "empty" or "list".
+    Q_PROPERTY(QString view READ view NOTIFY changed)
+    /// The error view's message; empty in the other views.
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY changed)
+public:
+    using PageController::PageController;
+
+    QString view() const { return m_view; }
+    QString errorMessage() const { return m_errorMessage; }
+
+    /// The first load and "重新加载".
+    Q_INVOKABLE void load();
+    /// A pull: one load; `refreshFinished` follows when it is over (with a list or a failure).
+    Q_INVOKABLE void refresh();
+
+signals:
+    void changed();
+    /// The pull's load is over.
+    void refreshFinished();
+
+protected:
+    /// Starts a load; what it brings arrives as states.
+    virtual void startLoad() { }
+    /// One load, awaited: the pull's.
+    virtual QCoro::Task<> reload() { co_return; }
+
+    /// Shows `view` with `errorMessage`; `itemsChanged` when the page's items changed too.
+    /// Emits `changed` only when something did.
+    void show(const QString& view, const QString& errorMessage = {}, bool itemsChanged = false);
+
+    /// Follows the states of `provider`: `onState` gets the current one now and every later
+    /// one. While the state is still `Initial`, the first load starts once the page has drawn
+    /// its loading view (the next turn of the event loop).
+    template <class Initial, class P>
+    void followList(const P& provider, std::function<void(const typename P::State&)> onState)
+    {
+        di::Container* c = container();
+        keep(c->listen(provider, onState));
+        const typename P::State& state = c->read(provider);
+        onState(state);
+        if (std::holds_alternative<Initial>(state))
+            QTimer::singleShot(0, this, [this, &provider] {
+                if (container() && std::holds_alternative<Initial>(container()->read(provider))) load();
+            });
+    }
+
+private:
+    QString m_view = QStringLiteral("loading");
+    QString m_errorMessage;
+};
+
+} // namespace tavrel::qml
