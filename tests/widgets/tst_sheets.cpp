@@ -66,6 +66,7 @@ Item {
             width: ListView.view ? ListView.view.width : 0
             height: 64
             Text { text: parent.modelData }
+            MouseArea { anchors.fill: parent; onClicked: {} }
         }
     }
 }

@@ -194,7 +194,7 @@ ToolPageFrame {
         anchors.bottom: parent.bottom
         visible: scanner.hasSummary
         spacing: 10
-        top: 0
+        columnTop: 0
 
         ToolCard {
             spacing: 12

@@ -9,7 +9,7 @@ Flickable {
     default property alias content: column.data
     property alias spacing: column.spacing
     // The room above the column.
-    property real top: 8
+    property real columnTop: 8
 
     contentHeight: column.implicitHeight + 32
     clip: true
@@ -18,7 +18,7 @@ Flickable {
     ColumnLayout {
         id: column
         x: 16
-        y: flick.top
+        y: flick.columnTop
         width: flick.width - 32
         spacing: 12
     }
