@@ -34,7 +34,8 @@ Item {
         delegate: list.card
         ScrollBar.vertical: ScrollBar { }
 
-        // WHEEL_CAUSE
+        // The view's own wheel scrolling moved it by about one card for five quick notches;
+        // here each notch moves a card's height, a touchpad its own distance.
         WheelHandler {
             target: null
             onWheel: event => {
