@@ -109,6 +109,21 @@ private slots:
         QTest::qWait(20);
         QVERIFY(s.store->ops.isEmpty());
     }
+
+    // Esc closes the sheet as a tap outside does, and changes nothing.
+    void escapeClosesWithoutAChange()
+    {
+        Sheet s(QStringLiteral("quitApp"));
+        QQuickItem* sheet = s.qml->load("qrc:/Tavrel/App/DesktopCloseBehaviorSelectorSheet.qml");
+        QVERIFY(QTest::qWaitForWindowExposed(&s.qml->window()));
+        s.qml->window().requestActivate();
+        QMetaObject::invokeMethod(sheet, "show");
+        QVERIFY(sheet->isVisible());
+        QTest::keyClick(&s.qml->window(), Qt::Key_Escape);
+        QVERIFY(QTest::qWaitFor([&] { return !sheet->isVisible(); }, 2000));
+        QTest::qWait(20);
+        QVERIFY(s.store->ops.isEmpty());
+    }
 };
 
 QTEST_MAIN(TestDesktopCloseSheet)

@@ -5,13 +5,12 @@ import Tavrel.App
 // but inert, nothing fetched), "关闭" and, with a page address, "查看详情", which closes the
 // sheet and opens WebViewPage over the window. Open it with show(contentHtml, h5Url, title);
 // a tap outside or a downward drag closes it.
-Item {
+BottomSheet {
     id: sheet
 
     property string title: ""
     property string contentHtml: ""
     property string h5Url: ""
-    property bool opened: false
     // The page "查看详情" opened over the window, while it is there: it covers the page too.
     property QtObject detailsPage: null
     readonly property bool pageOpen: detailsPage !== null
@@ -26,17 +25,21 @@ Item {
         sheet.title = heading
         sheet.opened = true
     }
-    function close() { sheet.opened = false }
 
-    anchors.fill: parent
-    visible: opened
-    z: 800
-    // Escape closes the sheet as a tap outside does; the barrier takes the hover, so no tooltip
-    // of the page beneath shows through.
-    focus: opened
-    onOpenedChanged: if (opened) forceActiveFocus()
-    Keys.onEscapePressed: close()
-    Keys.onBackPressed: close()
+    inset: 16
+    radius: 22
+    fill: Theme.components.card.color
+    borderColor: sheet.lineColor
+    // Black at 0.24 (dark) or 0.10 (light), offset (0, -6), blur 24.
+    shadowColor: Qt.rgba(0, 0, 0, Theme.dark ? 0.24 : 0.10)
+    shadowOffsetY: -6
+    shadowBlur: 24
+    handleWidth: 34
+    handleColor: Qt.rgba(Theme.colors.onSurface.r, Theme.colors.onSurface.g, Theme.colors.onSurface.b, 0.12)
+    handleTop: 10
+    handleGap: 14
+    sideMargin: 0
+    bottomMargin: 14
 
     Component {
         id: pageComponent
@@ -49,231 +52,173 @@ Item {
         }
     }
 
-    Rectangle {
-        anchors.fill: parent
-        color: Qt.rgba(0, 0, 0, 0.54)
-    }
-    MouseArea {
-        anchors.fill: parent
-        hoverEnabled: true
-        onClicked: sheet.close()
+    Item {
+        x: 20
+        width: parent.width - 40
+        height: Math.max(38, titleText.implicitHeight)
+
+        Rectangle {
+            id: warnBox
+            width: 38
+            height: 38
+            radius: 12
+            color: Qt.rgba(sheet.accent.r, sheet.accent.g, sheet.accent.b, Theme.dark ? 0.12 : 0.08)
+            border.width: 1
+            border.color: Qt.rgba(sheet.accent.r, sheet.accent.g, sheet.accent.b, 0.14)
+            AppSvgIcon {
+                anchors.centerIn: parent
+                assetName: "assets/icons/warning.svg"
+                size: 21
+                color: sheet.accent
+            }
+        }
+        Text {
+            id: titleText
+            anchors.left: warnBox.right
+            anchors.leftMargin: 12
+            anchors.right: closeButton.left
+            anchors.rightMargin: 10
+            anchors.verticalCenter: parent.verticalCenter
+            text: sheet.title
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
+            elide: Text.ElideRight
+            font.pixelSize: 17
+            font.weight: Font.Bold
+            lineHeight: 1.2
+            color: Theme.text.titleLarge.color
+        }
+        Rectangle {
+            id: closeButton
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            width: 32
+            height: 32
+            radius: 10
+            color: Qt.rgba(sheet.highest.r, sheet.highest.g, sheet.highest.b, Theme.dark ? 0.24 : 0.42)
+            border.width: 1
+            border.color: Qt.rgba(Theme.components.dividerColor.r, Theme.components.dividerColor.g,
+                                  Theme.components.dividerColor.b, 0.24)
+            AppSvgIcon {
+                anchors.centerIn: parent
+                assetName: "assets/icons/close.svg"
+                size: 18
+                color: Qt.rgba(Theme.colors.onSurface.r, Theme.colors.onSurface.g, Theme.colors.onSurface.b, 0.6)
+            }
+            MouseArea {
+                anchors.fill: parent
+                onClicked: sheet.close()
+            }
+        }
     }
 
+    Item { width: 1; height: 16 }
+
     Rectangle {
-        id: card
-        x: 16
-        width: parent.width - 32
-        y: parent.height - height - 16 + Math.max(0, drag.dragY)
-        height: column.implicitHeight + 14
-        radius: 22
-        color: Theme.components.card.color
+        x: 20
+        width: parent.width - 40
+        height: Math.min(sheet.height * 0.4, body.implicitHeight + 28)
+        radius: 14
         border.width: 1
         border.color: sheet.lineColor
+        color: Theme.dark ? Qt.rgba(sheet.highest.r, sheet.highest.g, sheet.highest.b, 0.2)
+                          : NoticeStyle.over(sheet.accent, 0.025, Theme.components.card.color)
+        clip: true
 
-        // Black at 0.24 (dark) or 0.10 (light), offset (0, -6), blur 24.
-        SoftShadow {
-            target: card
-            color: Qt.rgba(0, 0, 0, Theme.dark ? 0.24 : 0.10)
-            offsetY: -6
-            blur: 24
-        }
-
-        MouseArea {
-            id: drag
-            property real startY: 0
-            property real dragY: 0
+        Flickable {
+            objectName: "noticeBody"
             anchors.fill: parent
-            onPressed: mouse => { startY = mouse.y; dragY = 0 }
-            onPositionChanged: mouse => dragY = mouse.y - startY
-            onReleased: {
-                if (dragY > 60)
-                    sheet.close()
-                dragY = 0
+            anchors.margins: 14
+            contentHeight: body.implicitHeight
+            boundsBehavior: Flickable.StopAtBounds
+            Text {
+                id: body
+                width: parent.width
+                textFormat: Text.RichText
+                wrapMode: Text.Wrap
+                text: NoticeStyle.html(sheet.contentHtml, Theme.dark, Theme.text.bodyMedium.color,
+                                       Theme.components.dividerColor, sheet.highest)
+                color: Theme.text.bodyMedium.color
+                font.pixelSize: 14
             }
-        }
-
-        Column {
-            id: column
-            width: parent.width
-
-            Item { width: 1; height: 10 }
-            Rectangle {
-                anchors.horizontalCenter: parent.horizontalCenter
-                width: 34
-                height: 4
-                radius: 2
-                color: Qt.rgba(Theme.colors.onSurface.r, Theme.colors.onSurface.g, Theme.colors.onSurface.b, 0.12)
-            }
-            Item { width: 1; height: 14 }
-
-            Item {
-                x: 20
-                width: parent.width - 40
-                height: Math.max(38, titleText.implicitHeight)
-
-                Rectangle {
-                    id: warnBox
-                    width: 38
-                    height: 38
-                    radius: 12
-                    color: Qt.rgba(sheet.accent.r, sheet.accent.g, sheet.accent.b, Theme.dark ? 0.12 : 0.08)
-                    border.width: 1
-                    border.color: Qt.rgba(sheet.accent.r, sheet.accent.g, sheet.accent.b, 0.14)
-                    AppSvgIcon {
-                        anchors.centerIn: parent
-                        assetName: "assets/icons/warning.svg"
-                        size: 21
-                        color: sheet.accent
-                    }
-                }
-                Text {
-                    id: titleText
-                    anchors.left: warnBox.right
-                    anchors.leftMargin: 12
-                    anchors.right: closeButton.left
-                    anchors.rightMargin: 10
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: sheet.title
-                    wrapMode: Text.Wrap
-                    maximumLineCount: 2
-                    elide: Text.ElideRight
-                    font.pixelSize: 17
-                    font.weight: Font.Bold
-                    lineHeight: 1.2
-                    color: Theme.text.titleLarge.color
-                }
-                Rectangle {
-                    id: closeButton
-                    anchors.right: parent.right
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: 32
-                    height: 32
-                    radius: 10
-                    color: Qt.rgba(sheet.highest.r, sheet.highest.g, sheet.highest.b, Theme.dark ? 0.24 : 0.42)
-                    border.width: 1
-                    border.color: Qt.rgba(Theme.components.dividerColor.r, Theme.components.dividerColor.g,
-                                          Theme.components.dividerColor.b, 0.24)
-                    AppSvgIcon {
-                        anchors.centerIn: parent
-                        assetName: "assets/icons/close.svg"
-                        size: 18
-                        color: Qt.rgba(Theme.colors.onSurface.r, Theme.colors.onSurface.g, Theme.colors.onSurface.b, 0.6)
-                    }
-                    MouseArea {
-                        anchors.fill: parent
-                        onClicked: sheet.close()
-                    }
-                }
-            }
-
-            Item { width: 1; height: 16 }
-
-            Rectangle {
-                x: 20
-                width: parent.width - 40
-                height: Math.min(sheet.height * 0.4, body.implicitHeight + 28)
-                radius: 14
-                border.width: 1
-                border.color: sheet.lineColor
-                color: Theme.dark ? Qt.rgba(sheet.highest.r, sheet.highest.g, sheet.highest.b, 0.2)
-                                  : NoticeStyle.over(sheet.accent, 0.025, Theme.components.card.color)
-                clip: true
-
-                Flickable {
-                    anchors.fill: parent
-                    anchors.margins: 14
-                    contentHeight: body.implicitHeight
-                    boundsBehavior: Flickable.StopAtBounds
-                    Text {
-                        id: body
-                        width: parent.width
-                        textFormat: Text.RichText
-                        wrapMode: Text.Wrap
-                        text: NoticeStyle.html(sheet.contentHtml, Theme.dark, Theme.text.bodyMedium.color,
-                                               Theme.components.dividerColor, sheet.highest)
-                        color: Theme.text.bodyMedium.color
-                        font.pixelSize: 14
-                    }
-                }
-            }
-
-            Item { width: 1; height: 16 }
-
-            Row {
-                id: buttons
-                x: 20
-                width: parent.width - 40
-                spacing: 12
-                readonly property bool withDetails: sheet.h5Url.length > 0
-                readonly property real share: withDetails ? (width - spacing) / 2 : width
-
-                Rectangle {
-                    width: buttons.share
-                    height: 48
-                    radius: 14
-                    color: Theme.components.card.color
-                    border.width: 1
-                    border.color: sheet.lineColor
-                    Text {
-                        anchors.fill: parent
-                        text: "关闭"
-                        horizontalAlignment: Text.AlignHCenter
-                        verticalAlignment: Text.AlignVCenter
-                        elide: Text.ElideRight
-                        font.pixelSize: 15
-                        font.weight: Font.Bold
-                        color: Theme.text.bodyLarge.color
-                    }
-                    MouseArea {
-                        anchors.fill: parent
-                        onClicked: sheet.close()
-                    }
-                }
-                Rectangle {
-                    id: detailsButton
-                    visible: buttons.withDetails
-                    width: buttons.share
-                    height: 48
-                    radius: 14
-                    color: sheet.accent
-
-                    // The accent at 0.14 (dark) or 0.22 (light), offset (0, 3), blur 10.
-                    SoftShadow {
-                        target: detailsButton
-                        color: Qt.rgba(sheet.accent.r, sheet.accent.g, sheet.accent.b, Theme.dark ? 0.14 : 0.22)
-                        offsetY: 3
-                        blur: 10
-                    }
-                    Row {
-                        anchors.centerIn: parent
-                        spacing: 5
-                        Text {
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: "查看详情"
-                            color: "white"
-                            font.pixelSize: 15
-                            font.weight: Font.Bold
-                        }
-                        AppSvgIcon {
-                            anchors.verticalCenter: parent.verticalCenter
-                            assetName: "assets/icons/open-in-new.svg"
-                            size: 16
-                            color: "white"
-                        }
-                    }
-                    MouseArea {
-                        anchors.fill: parent
-                        onClicked: {
-                            const url = sheet.h5Url
-                            const heading = sheet.title
-                            sheet.close()
-                            sheet.detailsPage = pageComponent.createObject(sheet.parent, {
-                                url: url, title: heading, closeByDestroying: true, width: sheet.width, height: sheet.height })
-                        }
-                    }
-                }
-            }
-            Item { width: 1; height: 8 }
         }
     }
+
+    Item { width: 1; height: 16 }
+
+    Row {
+        id: buttons
+        x: 20
+        width: parent.width - 40
+        spacing: 12
+        readonly property bool withDetails: sheet.h5Url.length > 0
+        readonly property real share: withDetails ? (width - spacing) / 2 : width
+
+        Rectangle {
+            width: buttons.share
+            height: 48
+            radius: 14
+            color: Theme.components.card.color
+            border.width: 1
+            border.color: sheet.lineColor
+            Text {
+                anchors.fill: parent
+                text: "关闭"
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                elide: Text.ElideRight
+                font.pixelSize: 15
+                font.weight: Font.Bold
+                color: Theme.text.bodyLarge.color
+            }
+            MouseArea {
+                anchors.fill: parent
+                onClicked: sheet.close()
+            }
+        }
+        Rectangle {
+            id: detailsButton
+            visible: buttons.withDetails
+            width: buttons.share
+            height: 48
+            radius: 14
+            color: sheet.accent
+
+            // The accent at 0.14 (dark) or 0.22 (light), offset (0, 3), blur 10.
+            SoftShadow {
+                target: detailsButton
+                color: Qt.rgba(sheet.accent.r, sheet.accent.g, sheet.accent.b, Theme.dark ? 0.14 : 0.22)
+                offsetY: 3
+                blur: 10
+            }
+            Row {
+                anchors.centerIn: parent
+                spacing: 5
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "查看详情"
+                    color: "white"
+                    font.pixelSize: 15
+                    font.weight: Font.Bold
+                }
+                AppSvgIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    assetName: "assets/icons/open-in-new.svg"
+                    size: 16
+                    color: "white"
+                }
+            }
+            MouseArea {
+                anchors.fill: parent
+                onClicked: {
+                    const url = sheet.h5Url
+                    const heading = sheet.title
+                    sheet.close()
+                    sheet.detailsPage = pageComponent.createObject(sheet.parent, {
+                        url: url, title: heading, closeByDestroying: true, width: sheet.width, height: sheet.height })
+                }
+            }
+        }
+    }
+    Item { width: 1; height: 8 }
 }

@@ -5,10 +5,9 @@ import Tavrel.App
 // The bottom sheet in which the user picks light, dark or system appearance. show() opens
 // it with the mode on screen; a tap on an option closes it and stores a different choice;
 // a tap outside or a downward drag closes it without a change.
-Item {
+BottomSheet {
     id: sheet
 
-    property bool opened: false
     readonly property bool dark: Theme.dark
     readonly property color highest: Theme.colors.surfaceContainerHighest ? Theme.colors.surfaceContainerHighest : Theme.colors.surface
     readonly property color divider: Theme.components.dividerColor
@@ -27,219 +26,146 @@ Item {
         controller.refresh()
         sheet.opened = true
     }
-    function close() { sheet.opened = false }
 
-    anchors.fill: parent
-    visible: opened
-    z: 800
-    // Escape closes the sheet as a tap outside does; the barrier takes the hover, so no tooltip
-    // of the page beneath shows through.
-    focus: opened
-    onOpenedChanged: if (opened) forceActiveFocus()
-    Keys.onEscapePressed: close()
-    Keys.onBackPressed: close()
+    fill: sheet.sheetFill
+    topLineColor: sheet.borderColor
+    // Black at 0.28 (dark) or 0.10 (light), offset (0, -10), blur 30.
+    shadowColor: Qt.rgba(0, 0, 0, Theme.dark ? 0.28 : 0.10)
+    shadowOffsetY: -10
+    shadowBlur: 30
+    handleColor: sheet.strongBorder
 
     ThemeSheetController {
         id: controller
     }
 
-    Rectangle {
-        anchors.fill: parent
-        color: Qt.rgba(0, 0, 0, 0.54)
+    Text {
+        text: "主题模式"
+        font.pixelSize: 18
+        font.weight: Font.ExtraBold
+        lineHeight: 1.2
+        color: sheet.titleText
     }
-    MouseArea {
-        anchors.fill: parent
-        hoverEnabled: true
-        onClicked: sheet.close()
+    Item { width: 1; height: 6 }
+    Text {
+        text: "选择适合当前环境的显示方式"
+        font.pixelSize: 12
+        lineHeight: 1.4
+        color: sheet.secondaryText
     }
+    Item { width: 1; height: 16 }
 
-    Rectangle {
-        id: card
+    Column {
         width: parent.width
-        height: column.implicitHeight + 34
-        y: parent.height - height + Math.max(0, drag.dragY)
-        color: sheet.sheetFill
-        radius: 24
+        spacing: 10
+        Repeater {
+            model: [
+                { mode: 0, label: "浅色模式", description: "白色界面，适合日间使用", icon: "light-mode" },
+                { mode: 1, label: "深色模式", description: "深色界面，降低夜间眩光", icon: "dark-mode" },
+                { mode: 2, label: "跟随系统", description: "自动匹配系统外观设置", icon: "brightness-auto" }
+            ]
+            delegate: Rectangle {
+                id: option
+                required property var modelData
+                readonly property bool selected: modelData.mode === controller.currentMode
 
-        // Black at 0.28 (dark) or 0.10 (light), offset (0, -10), blur 30.
-        SoftShadow {
-            target: card
-            color: Qt.rgba(0, 0, 0, Theme.dark ? 0.28 : 0.10)
-            offsetY: -10
-            blur: 30
-        }
+                width: parent ? parent.width : 0
+                height: 66
+                radius: 14
+                color: selected ? sheet.selectedFill : sheet.optionFill
+                border.width: 1
+                border.color: selected ? sheet.strongBorder : sheet.borderColor
+                Behavior on border.color {
+                    ColorAnimation { duration: 180 }
+                }
 
-        // Square bottom corners.
-        Rectangle {
-            anchors.bottom: parent.bottom
-            width: parent.width
-            height: 24
-            color: sheet.sheetFill
-        }
-        Rectangle {
-            width: parent.width - 48
-            x: 24
-            height: 1
-            color: sheet.borderColor
-        }
+                // Only the selected option: offset (0, 8), blur 18, fading in 180 ms.
+                SoftShadow {
+                    target: option
+                    color: sheet.selectedShadow
+                    offsetY: 8
+                    blur: 18
+                    opacity: option.selected ? 1 : 0
+                    Behavior on opacity {
+                        NumberAnimation { duration: 180 }
+                    }
+                }
 
-        MouseArea {
-            id: drag
-            property real startY: 0
-            property real dragY: 0
-            anchors.fill: parent
-            onPressed: mouse => { startY = mouse.y; dragY = 0 }
-            onPositionChanged: mouse => dragY = mouse.y - startY
-            onReleased: {
-                if (dragY > 60)
-                    sheet.close()
-                dragY = 0
-            }
-        }
-
-        Column {
-            id: column
-            x: 20
-            y: 14
-            width: parent.width - 40
-
-            Rectangle {
-                anchors.horizontalCenter: parent.horizontalCenter
-                width: 40
-                height: 4
-                radius: 2
-                color: sheet.strongBorder
-            }
-            Item { width: 1; height: 16 }
-            Text {
-                text: "主题模式"
-                font.pixelSize: 18
-                font.weight: Font.ExtraBold
-                lineHeight: 1.2
-                color: sheet.titleText
-            }
-            Item { width: 1; height: 6 }
-            Text {
-                text: "选择适合当前环境的显示方式"
-                font.pixelSize: 12
-                lineHeight: 1.4
-                color: sheet.secondaryText
-            }
-            Item { width: 1; height: 16 }
-
-            Column {
-                width: parent.width
-                spacing: 10
-                Repeater {
-                    model: [
-                        { mode: 0, label: "浅色模式", description: "白色界面，适合日间使用", icon: "light-mode" },
-                        { mode: 1, label: "深色模式", description: "深色界面，降低夜间眩光", icon: "dark-mode" },
-                        { mode: 2, label: "跟随系统", description: "自动匹配系统外观设置", icon: "brightness-auto" }
-                    ]
-                    delegate: Rectangle {
-                        id: option
-                        required property var modelData
-                        readonly property bool selected: modelData.mode === controller.currentMode
-
-                        width: parent ? parent.width : 0
-                        height: 66
-                        radius: 14
-                        color: selected ? sheet.selectedFill : sheet.optionFill
-                        border.width: 1
-                        border.color: selected ? sheet.strongBorder : sheet.borderColor
-                        Behavior on border.color {
-                            ColorAnimation { duration: 180 }
-                        }
-
-                        // Only the selected option: offset (0, 8), blur 18, fading in 180 ms.
-                        SoftShadow {
-                            target: option
-                            color: sheet.selectedShadow
-                            offsetY: 8
-                            blur: 18
-                            opacity: option.selected ? 1 : 0
-                            Behavior on opacity {
-                                NumberAnimation { duration: 180 }
-                            }
-                        }
-
-                        Rectangle {
-                            id: preview
-                            x: 12
-                            anchors.verticalCenter: parent.verticalCenter
-                            width: 42
-                            height: 42
-                            radius: 13
-                            color: option.modelData.mode === 1 ? "#202636" : "white"
-                            border.width: 1
-                            border.color: sheet.borderColor
-                            Rectangle {
-                                x: 8; y: 10; width: 26; height: 5; radius: 3
-                                color: option.modelData.mode === 1 ? "#475569" : "#E2E8F0"
-                            }
-                            Rectangle {
-                                x: 8; y: 19; width: 14; height: 5; radius: 3; opacity: 0.72
-                                color: option.modelData.mode === 1 ? "#475569" : "#E2E8F0"
-                            }
-                            AppSvgIcon {
-                                anchors.centerIn: parent
-                                assetName: "assets/icons/" + option.modelData.icon + ".svg"
-                                size: 17
-                                color: option.modelData.mode === 1 ? "#E2E8F0" : sheet.iconColor
-                            }
-                        }
-                        Column {
-                            anchors.left: preview.right
-                            anchors.leftMargin: 12
-                            anchors.right: check.left
-                            anchors.rightMargin: 12
-                            anchors.verticalCenter: parent.verticalCenter
-                            spacing: 4
-                            Text {
-                                width: parent.width
-                                text: option.modelData.label
-                                elide: Text.ElideRight
-                                font.pixelSize: 14
-                                font.weight: option.selected ? Font.ExtraBold : Font.Bold
-                                color: sheet.titleText
-                            }
-                            Text {
-                                width: parent.width
-                                text: option.modelData.description
-                                elide: Text.ElideRight
-                                font.pixelSize: 12
-                                color: sheet.secondaryText
-                            }
-                        }
-                        Rectangle {
-                            id: check
-                            anchors.right: parent.right
-                            anchors.rightMargin: 12
-                            anchors.verticalCenter: parent.verticalCenter
-                            width: 22
-                            height: 22
-                            radius: 11
-                            color: option.selected ? "#202636" : "transparent"
-                            border.width: 1
-                            border.color: option.selected ? "#202636" : sheet.strongBorder
-                            Behavior on color {
-                                ColorAnimation { duration: 180 }
-                            }
-                            AppSvgIcon {
-                                anchors.centerIn: parent
-                                visible: option.selected
-                                assetName: "assets/icons/check.svg"
-                                size: 15
-                                color: "white"
-                            }
-                        }
-                        MouseArea {
-                            anchors.fill: parent
-                            onClicked: {
-                                sheet.close()
-                                controller.select(option.modelData.mode)
-                            }
-                        }
+                Rectangle {
+                    id: preview
+                    x: 12
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 42
+                    height: 42
+                    radius: 13
+                    color: option.modelData.mode === 1 ? "#202636" : "white"
+                    border.width: 1
+                    border.color: sheet.borderColor
+                    Rectangle {
+                        x: 8; y: 10; width: 26; height: 5; radius: 3
+                        color: option.modelData.mode === 1 ? "#475569" : "#E2E8F0"
+                    }
+                    Rectangle {
+                        x: 8; y: 19; width: 14; height: 5; radius: 3; opacity: 0.72
+                        color: option.modelData.mode === 1 ? "#475569" : "#E2E8F0"
+                    }
+                    AppSvgIcon {
+                        anchors.centerIn: parent
+                        assetName: "assets/icons/" + option.modelData.icon + ".svg"
+                        size: 17
+                        color: option.modelData.mode === 1 ? "#E2E8F0" : sheet.iconColor
+                    }
+                }
+                Column {
+                    anchors.left: preview.right
+                    anchors.leftMargin: 12
+                    anchors.right: check.left
+                    anchors.rightMargin: 12
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 4
+                    Text {
+                        width: parent.width
+                        text: option.modelData.label
+                        elide: Text.ElideRight
+                        font.pixelSize: 14
+                        font.weight: option.selected ? Font.ExtraBold : Font.Bold
+                        color: sheet.titleText
+                    }
+                    Text {
+                        width: parent.width
+                        text: option.modelData.description
+                        elide: Text.ElideRight
+                        font.pixelSize: 12
+                        color: sheet.secondaryText
+                    }
+                }
+                Rectangle {
+                    id: check
+                    anchors.right: parent.right
+                    anchors.rightMargin: 12
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 22
+                    height: 22
+                    radius: 11
+                    color: option.selected ? "#202636" : "transparent"
+                    border.width: 1
+                    border.color: option.selected ? "#202636" : sheet.strongBorder
+                    Behavior on color {
+                        ColorAnimation { duration: 180 }
+                    }
+                    AppSvgIcon {
+                        anchors.centerIn: parent
+                        visible: option.selected
+                        assetName: "assets/icons/check.svg"
+                        size: 15
+                        color: "white"
+                    }
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: {
+                        sheet.close()
+                        controller.select(option.modelData.mode)
                     }
                 }
             }

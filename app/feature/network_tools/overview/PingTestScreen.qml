@@ -6,19 +6,25 @@ import Tavrel.App
 
 // The ping tool: the form, then the run with its progress, statistics, latency chart and one
 // card per probe, and the history sheet. PingTestController decides; this page lays out.
-PalettePage {
+ToolPageFrame {
     id: screen
 
-    property bool showBack: false
-    // Given by the hub like every pushed tool; the page shows its own title.
-    property string title
     // The controller's maps, as plain values for the bindings below.
     readonly property var stats: ping.stats
     readonly property var chartData: ping.chart
 
-    signal back()
-
-    colors: FaceATheme
+    controller: ping
+    heading: "Ping 测试"
+    namePrefix: "ping"
+    actions: ToolIconButton {
+        objectName: "pingHistoryButton"
+        iconName: "history"
+        tip: "历史记录"
+        onClicked: {
+            ping.openHistory()
+            historySheet.open()
+        }
+    }
 
     PingTestController {
         id: ping
@@ -26,290 +32,219 @@ PalettePage {
         onHistoryClosed: historySheet.close()
     }
 
-    BusyIndicator {
-        anchors.centerIn: parent
-        visible: ping.status === "waiting"
-        running: visible
-    }
-    Text {
-        objectName: "pingFailure"
-        anchors.centerIn: parent
-        visible: ping.status === "failed"
-        text: ping.failureText
-        color: FaceATheme.textMain
-    }
+    ToolPageScroll {
+        objectName: "pingScroll"
+        anchors.fill: parent
 
-    ToolTopBar {
-        id: topBar
-        anchors.top: parent.top
-        anchors.left: parent.left
-        anchors.right: parent.right
-        visible: ping.status === "ready"
-        title: "Ping 测试"
-        showBack: screen.showBack
-        onBack: screen.back()
+        // The form.
+        Rectangle {
+            Layout.fillWidth: true
+            visible: ping.view === "form"
+            implicitHeight: form.implicitHeight + 32
+            radius: 12
+            color: FaceATheme.surface
 
-        ToolIconButton {
-            objectName: "pingHistoryButton"
-            iconName: "history"
-            tip: "历史记录"
-            onClicked: {
-                ping.openHistory()
-                historySheet.open()
+            ColumnLayout {
+                id: form
+                x: 16
+                y: 16
+                width: parent.width - 32
+                spacing: 8
+
+                AppSvgIcon { Layout.alignment: Qt.AlignHCenter; assetName: "assets/icons/ping.svg"; size: 48; color: FaceATheme.warning }
+                Text { text: "目标主机"; color: FaceATheme.textMain; font.bold: true }
+                TextField {
+                    objectName: "pingHostField"
+                    Layout.fillWidth: true
+                    text: ping.host
+                    placeholderText: "例如：baidu.com 或 8.8.8.8"
+                    placeholderTextColor: FaceATheme.placeholder
+                    leftPadding: 36
+                    color: FaceATheme.textMain
+                    inputMethodHints: Qt.ImhUrlCharactersOnly
+                    background: Rectangle { radius: 8; color: FaceATheme.fieldFill }
+                    onTextEdited: ping.host = text
+                    AppSvgIcon { x: 10; anchors.verticalCenter: parent.verticalCenter; assetName: "assets/icons/computer.svg"; size: 18; color: FaceATheme.textSecondary }
+                }
+                Text {
+                    objectName: "pingFormFailure"
+                    Layout.fillWidth: true
+                    visible: ping.failure.length > 0
+                    text: ping.failure
+                    wrapMode: Text.Wrap
+                    color: FaceATheme.danger
+                    font.pixelSize: 12
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    Text { text: "Ping 次数"; color: FaceATheme.textMain; font.bold: true; Layout.fillWidth: true }
+                    Text { objectName: "pingCountText"; text: ping.count + " 次"; color: FaceATheme.accentText; font.bold: true }
+                }
+                Slider {
+                    id: countSlider
+                    objectName: "pingCountSlider"
+                    Layout.fillWidth: true
+                    from: 5
+                    to: 50
+                    stepSize: 5
+                    snapMode: Slider.SnapAlways
+                    value: ping.count
+                    onMoved: ping.count = value
+                    ToolTip.visible: pressed
+                    ToolTip.text: String(Math.round(value))
+                }
+                Text { text: "常用主机"; color: FaceATheme.textMain; font.bold: true }
+                Flow {
+                    Layout.fillWidth: true
+                    spacing: 6
+                    Repeater {
+                        model: ping.presetHosts
+                        delegate: Button {
+                            required property string modelData
+                            text: modelData
+                            onClicked: ping.usePreset(modelData)
+                        }
+                    }
+                }
+                Button {
+                    objectName: "pingStartButton"
+                    Layout.fillWidth: true
+                    text: "开始测试"
+                    icon.source: AppIcons.url("assets/icons/play.svg")
+                    icon.color: FaceATheme.onButton
+                    palette.button: FaceATheme.buttonFill
+                    palette.buttonText: FaceATheme.onButton
+                    onClicked: ping.startPing()
+                }
             }
         }
-    }
 
-    Flickable {
-        id: flick
-        objectName: "pingScroll"
-        anchors.top: topBar.bottom
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        visible: ping.status === "ready"
-        contentHeight: column.implicitHeight + 32
-        clip: true
-        boundsBehavior: Flickable.DragOverBounds
+        // The run: progress card.
+        ToolCard {
+            visible: ping.view === "run"
 
-        ColumnLayout {
-            id: column
-            x: 16
-            y: 8
-            width: flick.width - 32
-            spacing: 12
-
-            // The form.
-            Rectangle {
+            RowLayout {
                 Layout.fillWidth: true
-                visible: ping.view === "form"
-                implicitHeight: form.implicitHeight + 32
-                radius: 12
-                color: FaceATheme.surface
+                BusyIndicator { implicitWidth: 20; implicitHeight: 20; running: ping.running }
+                Text { objectName: "pingProgressText"; text: ping.progressText; color: FaceATheme.textMain; font.bold: true; Layout.fillWidth: true }
+                Button {
+                    objectName: "pingCancelButton"
+                    text: "取消"
+                    flat: true
+                    palette.windowText: FaceATheme.danger
+                    onClicked: ping.cancelRun()
+                }
+            }
+            Text { objectName: "pingProgressHost"; text: ping.progressHost; color: FaceATheme.textSecondary; Layout.fillWidth: true; elide: Text.ElideRight }
+            ProgressBar { Layout.fillWidth: true; value: ping.progress }
+        }
 
-                ColumnLayout {
-                    id: form
-                    x: 16
-                    y: 16
-                    width: parent.width - 32
-                    spacing: 8
+        // After the run.
+        Button {
+            objectName: "pingAgainButton"
+            visible: ping.view === "result"
+            text: "重新测试"
+            icon.source: AppIcons.url("assets/icons/arrow-back.svg")
+            icon.color: FaceATheme.textMain
+            flat: true
+            onClicked: ping.resetToConfig()
+        }
 
-                    AppSvgIcon { Layout.alignment: Qt.AlignHCenter; assetName: "assets/icons/ping.svg"; size: 48; color: FaceATheme.warning }
-                    Text { text: "目标主机"; color: FaceATheme.textMain; font.bold: true }
-                    TextField {
-                        objectName: "pingHostField"
+        // Statistics.
+        ToolCard {
+            visible: ping.view !== "form" && screen.stats.host !== undefined
+            spacing: 10
+
+            RowLayout {
+                spacing: 10
+                AppSvgIcon { assetName: screen.stats.lossy ? "assets/icons/warning.svg" : "assets/icons/check.svg"; size: 24; color: screen.stats.lossy ? FaceATheme.warning : FaceATheme.success }
+                Column {
+                    Text { objectName: "pingStatsHost"; text: screen.stats.host || ""; color: FaceATheme.textMain; font.bold: true }
+                    Text { objectName: "pingStatsAddress"; text: screen.stats.ipAddress || ""; color: FaceATheme.textSecondary; font.pixelSize: 12 }
+                }
+            }
+            GridLayout {
+                Layout.fillWidth: true
+                columns: 3
+                rowSpacing: 10
+                Repeater {
+                    model: [
+                        { name: "pingSent", label: "已发送", value: String(screen.stats.transmitted), color: FaceATheme.textMain },
+                        { name: "pingReceived", label: "已接收", value: String(screen.stats.received), color: FaceATheme.textMain },
+                        { name: "pingLoss", label: "丢包率", value: screen.stats.loss || "", color: screen.stats.lossy ? FaceATheme.warning : FaceATheme.success },
+                        { name: "pingMin", label: "最小", value: screen.stats.minTime || "", color: FaceATheme.textMain },
+                        { name: "pingAvg", label: "平均", value: screen.stats.avgTime || "", color: FaceATheme.textMain },
+                        { name: "pingMax", label: "最大", value: screen.stats.maxTime || "", color: FaceATheme.textMain }
+                    ]
+                    delegate: Column {
+                        id: stat
+                        required property var modelData
                         Layout.fillWidth: true
-                        text: ping.host
-                        placeholderText: "例如：baidu.com 或 8.8.8.8"
-                        placeholderTextColor: FaceATheme.placeholder
-                        leftPadding: 36
-                        color: FaceATheme.textMain
-                        inputMethodHints: Qt.ImhUrlCharactersOnly
-                        background: Rectangle { radius: 8; color: FaceATheme.fieldFill }
-                        onTextEdited: ping.host = text
-                        AppSvgIcon { x: 10; anchors.verticalCenter: parent.verticalCenter; assetName: "assets/icons/computer.svg"; size: 18; color: FaceATheme.textSecondary }
-                    }
-                    Text {
-                        objectName: "pingFormFailure"
-                        Layout.fillWidth: true
-                        visible: ping.failure.length > 0
-                        text: ping.failure
-                        wrapMode: Text.Wrap
-                        color: FaceATheme.danger
-                        font.pixelSize: 12
-                    }
-                    RowLayout {
-                        Layout.fillWidth: true
-                        Text { text: "Ping 次数"; color: FaceATheme.textMain; font.bold: true; Layout.fillWidth: true }
-                        Text { objectName: "pingCountText"; text: ping.count + " 次"; color: FaceATheme.accentText; font.bold: true }
-                    }
-                    Slider {
-                        id: countSlider
-                        objectName: "pingCountSlider"
-                        Layout.fillWidth: true
-                        from: 5
-                        to: 50
-                        stepSize: 5
-                        snapMode: Slider.SnapAlways
-                        value: ping.count
-                        onMoved: ping.count = value
-                        ToolTip.visible: pressed
-                        ToolTip.text: String(Math.round(value))
-                    }
-                    Text { text: "常用主机"; color: FaceATheme.textMain; font.bold: true }
-                    Flow {
-                        Layout.fillWidth: true
-                        spacing: 6
-                        Repeater {
-                            model: ping.presetHosts
-                            delegate: Button {
-                                required property string modelData
-                                text: modelData
-                                onClicked: ping.usePreset(modelData)
-                            }
-                        }
-                    }
-                    Button {
-                        objectName: "pingStartButton"
-                        Layout.fillWidth: true
-                        text: "开始测试"
-                        icon.source: AppIcons.url("assets/icons/play.svg")
-                        icon.color: FaceATheme.onButton
-                        palette.button: FaceATheme.buttonFill
-                        palette.buttonText: FaceATheme.onButton
-                        onClicked: ping.startPing()
+                        Layout.preferredWidth: 1
+                        Text { objectName: stat.modelData.name; anchors.horizontalCenter: parent.horizontalCenter; text: stat.modelData.value; color: stat.modelData.color; font.bold: true; font.pixelSize: 18 }
+                        Text { anchors.horizontalCenter: parent.horizontalCenter; text: stat.modelData.label; color: FaceATheme.textSecondary; font.pixelSize: 12 }
                     }
                 }
             }
+        }
 
-            // The run: progress card.
-            Rectangle {
-                Layout.fillWidth: true
-                visible: ping.view === "run"
-                implicitHeight: progressColumn.implicitHeight + 32
-                radius: 12
-                color: FaceATheme.surface
-
-                ColumnLayout {
-                    id: progressColumn
-                    x: 16
-                    y: 16
-                    width: parent.width - 32
-                    spacing: 8
-                    RowLayout {
-                        Layout.fillWidth: true
-                        BusyIndicator { implicitWidth: 20; implicitHeight: 20; running: ping.running }
-                        Text { objectName: "pingProgressText"; text: ping.progressText; color: FaceATheme.textMain; font.bold: true; Layout.fillWidth: true }
-                        Button {
-                            objectName: "pingCancelButton"
-                            text: "取消"
-                            flat: true
-                            palette.windowText: FaceATheme.danger
-                            onClicked: ping.cancelRun()
-                        }
-                    }
-                    Text { objectName: "pingProgressHost"; text: ping.progressHost; color: FaceATheme.textSecondary; Layout.fillWidth: true; elide: Text.ElideRight }
-                    ProgressBar { Layout.fillWidth: true; value: ping.progress }
-                }
+        // Latency chart: only when a probe succeeded.
+        Rectangle {
+            Layout.fillWidth: true
+            visible: ping.view !== "form" && (screen.chartData.points || []).length > 0
+            implicitHeight: 220
+            radius: 12
+            color: FaceATheme.surface
+            Text { x: 16; y: 12; text: "延迟趋势"; color: FaceATheme.textMain; font.bold: true }
+            PingTestChart {
+                objectName: "pingChart"
+                x: 8
+                y: 40
+                width: parent.width - 16
+                height: parent.height - 52
+                scales: ping.chart
             }
+        }
 
-            // After the run.
-            Button {
-                objectName: "pingAgainButton"
-                visible: ping.view === "result"
-                text: "重新测试"
-                icon.source: AppIcons.url("assets/icons/arrow-back.svg")
-                icon.color: FaceATheme.textMain
-                flat: true
-                onClicked: ping.resetToConfig()
-            }
-
-            // Statistics.
-            Rectangle {
+        Text {
+            visible: ping.view !== "form" && ping.results.length > 0
+            text: "详细结果"
+            color: FaceATheme.textMain
+            font.bold: true
+        }
+        Repeater {
+            model: ping.view !== "form" ? ping.results : []
+            delegate: Rectangle {
+                id: resultCard
+                required property var modelData
+                objectName: "pingResultCard"
                 Layout.fillWidth: true
-                visible: ping.view !== "form" && screen.stats.host !== undefined
-                implicitHeight: statsColumn.implicitHeight + 32
-                radius: 12
+                implicitHeight: 60
+                radius: 10
                 color: FaceATheme.surface
-
-                ColumnLayout {
-                    id: statsColumn
-                    x: 16
-                    y: 16
-                    width: parent.width - 32
+                RowLayout {
+                    anchors.fill: parent
+                    anchors.margins: 12
                     spacing: 10
-                    RowLayout {
-                        spacing: 10
-                        AppSvgIcon { assetName: screen.stats.lossy ? "assets/icons/warning.svg" : "assets/icons/check.svg"; size: 24; color: screen.stats.lossy ? FaceATheme.warning : FaceATheme.success }
-                        Column {
-                            Text { objectName: "pingStatsHost"; text: screen.stats.host || ""; color: FaceATheme.textMain; font.bold: true }
-                            Text { objectName: "pingStatsAddress"; text: screen.stats.ipAddress || ""; color: FaceATheme.textSecondary; font.pixelSize: 12 }
-                        }
-                    }
-                    GridLayout {
+                    AppSvgIcon { assetName: resultCard.modelData.ok ? "assets/icons/check.svg" : "assets/icons/close.svg"; size: 20; color: resultCard.modelData.ok ? FaceATheme.success : FaceATheme.danger }
+                    Column {
                         Layout.fillWidth: true
-                        columns: 3
-                        rowSpacing: 10
-                        Repeater {
-                            model: [
-                                { name: "pingSent", label: "已发送", value: String(screen.stats.transmitted), color: FaceATheme.textMain },
-                                { name: "pingReceived", label: "已接收", value: String(screen.stats.received), color: FaceATheme.textMain },
-                                { name: "pingLoss", label: "丢包率", value: screen.stats.loss || "", color: screen.stats.lossy ? FaceATheme.warning : FaceATheme.success },
-                                { name: "pingMin", label: "最小", value: screen.stats.minTime || "", color: FaceATheme.textMain },
-                                { name: "pingAvg", label: "平均", value: screen.stats.avgTime || "", color: FaceATheme.textMain },
-                                { name: "pingMax", label: "最大", value: screen.stats.maxTime || "", color: FaceATheme.textMain }
-                            ]
-                            delegate: Column {
-                                id: stat
-                                required property var modelData
-                                Layout.fillWidth: true
-                                Layout.preferredWidth: 1
-                                Text { objectName: stat.modelData.name; anchors.horizontalCenter: parent.horizontalCenter; text: stat.modelData.value; color: stat.modelData.color; font.bold: true; font.pixelSize: 18 }
-                                Text { anchors.horizontalCenter: parent.horizontalCenter; text: stat.modelData.label; color: FaceATheme.textSecondary; font.pixelSize: 12 }
-                            }
+                        Text { text: resultCard.modelData.title; color: FaceATheme.textMain; font.bold: true }
+                        Text {
+                            width: parent.width
+                            elide: Text.ElideRight
+                            text: resultCard.modelData.detail
+                            color: resultCard.modelData.ok ? FaceATheme.textSecondary : FaceATheme.danger
+                            font.pixelSize: 12
                         }
                     }
-                }
-            }
-
-            // Latency chart: only when a probe succeeded.
-            Rectangle {
-                Layout.fillWidth: true
-                visible: ping.view !== "form" && (screen.chartData.points || []).length > 0
-                implicitHeight: 220
-                radius: 12
-                color: FaceATheme.surface
-                Text { x: 16; y: 12; text: "延迟趋势"; color: FaceATheme.textMain; font.bold: true }
-                PingTestChart {
-                    objectName: "pingChart"
-                    x: 8
-                    y: 40
-                    width: parent.width - 16
-                    height: parent.height - 52
-                    scales: ping.chart
-                }
-            }
-
-            Text {
-                visible: ping.view !== "form" && ping.results.length > 0
-                text: "详细结果"
-                color: FaceATheme.textMain
-                font.bold: true
-            }
-            Repeater {
-                model: ping.view !== "form" ? ping.results : []
-                delegate: Rectangle {
-                    id: resultCard
-                    required property var modelData
-                    objectName: "pingResultCard"
-                    Layout.fillWidth: true
-                    implicitHeight: 60
-                    radius: 10
-                    color: FaceATheme.surface
-                    RowLayout {
-                        anchors.fill: parent
-                        anchors.margins: 12
-                        spacing: 10
-                        AppSvgIcon { assetName: resultCard.modelData.ok ? "assets/icons/check.svg" : "assets/icons/close.svg"; size: 20; color: resultCard.modelData.ok ? FaceATheme.success : FaceATheme.danger }
-                        Column {
-                            Layout.fillWidth: true
-                            Text { text: resultCard.modelData.title; color: FaceATheme.textMain; font.bold: true }
-                            Text {
-                                width: parent.width
-                                elide: Text.ElideRight
-                                text: resultCard.modelData.detail
-                                color: resultCard.modelData.ok ? FaceATheme.textSecondary : FaceATheme.danger
-                                font.pixelSize: 12
-                            }
-                        }
-                        Rectangle {
-                            visible: resultCard.modelData.ok
-                            implicitWidth: timeText.implicitWidth + 16
-                            implicitHeight: 24
-                            radius: 12
-                            color: "#2622C55E"
-                            Text { id: timeText; anchors.centerIn: parent; text: resultCard.modelData.time; color: FaceATheme.success }
-                        }
+                    Rectangle {
+                        visible: resultCard.modelData.ok
+                        implicitWidth: timeText.implicitWidth + 16
+                        implicitHeight: 24
+                        radius: 12
+                        color: "#2622C55E"
+                        Text { id: timeText; anchors.centerIn: parent; text: resultCard.modelData.time; color: FaceATheme.success }
                     }
                 }
             }
@@ -318,6 +253,7 @@ PalettePage {
 
     ToolHistorySheet {
         id: historySheet
+        parent: screen
         objectName: "pingHistorySheet"
         namePrefix: "ping"
         entries: ping.history

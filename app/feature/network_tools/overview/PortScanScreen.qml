@@ -7,18 +7,24 @@ import Tavrel.App
 // The port scan tool: host, mode (quick, common, custom range), the scan's progress, the
 // summary with the open ports, and the history sheet. PortScanController decides; leaving the
 // page stops the scan.
-PalettePage {
+ToolPageFrame {
     id: screen
 
-    property bool showBack: false
-    // Given by the hub like every pushed tool; the page shows its own title.
-    property string title
     // The controller's summary map, as a plain value for the bindings below.
     readonly property var summary: scanner.summary
 
-    signal back()
-
-    colors: FaceATheme
+    controller: scanner
+    heading: "端口扫描"
+    namePrefix: "portScan"
+    actions: ToolIconButton {
+        objectName: "portScanHistoryButton"
+        iconName: "history"
+        tip: "历史记录"
+        onClicked: {
+            scanner.openHistory()
+            historySheet.open()
+        }
+    }
 
     PortScanController {
         id: scanner
@@ -26,49 +32,14 @@ PalettePage {
         onHistoryClosed: historySheet.close()
     }
 
-    BusyIndicator {
-        anchors.centerIn: parent
-        visible: scanner.status === "waiting"
-        running: visible
-    }
-    Text {
-        objectName: "portScanFailure"
-        anchors.centerIn: parent
-        visible: scanner.status === "failed"
-        text: scanner.failureText
-        color: FaceATheme.textMain
-    }
-
-    ToolTopBar {
-        id: topBar
-        anchors.top: parent.top
-        anchors.left: parent.left
-        anchors.right: parent.right
-        visible: scanner.status === "ready"
-        title: "端口扫描"
-        showBack: screen.showBack
-        onBack: screen.back()
-
-        ToolIconButton {
-            objectName: "portScanHistoryButton"
-            iconName: "history"
-            tip: "历史记录"
-            onClicked: {
-                scanner.openHistory()
-                historySheet.open()
-            }
-        }
-    }
-
     // The input card stays in place; the results scroll under it.
     Rectangle {
         id: inputCard
-        anchors.top: topBar.bottom
+        anchors.top: parent.top
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.margins: 16
         anchors.topMargin: 8
-        visible: scanner.status === "ready"
         implicitHeight: inputColumn.implicitHeight + 32
         height: implicitHeight
         radius: 12
@@ -206,7 +177,7 @@ PalettePage {
         anchors.bottom: parent.bottom
         anchors.left: parent.left
         anchors.right: parent.right
-        visible: scanner.status === "ready" && !scanner.hasSummary
+        visible: !scanner.hasSummary
         topPadding: 40
         spacing: 6
         AppSvgIcon { anchors.horizontalCenter: parent.horizontalCenter; assetName: "assets/icons/router.svg"; size: 56; color: FaceATheme.textSecondary }
@@ -214,128 +185,110 @@ PalettePage {
         Text { anchors.horizontalCenter: parent.horizontalCenter; text: "输入目标主机开始扫描端口"; color: FaceATheme.textSecondary }
     }
 
-    Flickable {
-        id: flick
+    ToolPageScroll {
         objectName: "portScanResults"
         anchors.top: inputCard.bottom
         anchors.topMargin: 12
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        visible: scanner.status === "ready" && scanner.hasSummary
-        contentHeight: results.implicitHeight + 32
-        clip: true
-        boundsBehavior: Flickable.DragOverBounds
+        visible: scanner.hasSummary
+        spacing: 10
+        columnTop: 0
 
-        ColumnLayout {
-            id: results
-            x: 16
-            width: flick.width - 32
-            spacing: 10
+        ToolCard {
+            spacing: 12
 
-            Rectangle {
+            RowLayout {
+                spacing: 10
+                AppSvgIcon {
+                    assetName: screen.summary.openPorts > 0 ? "assets/icons/check.svg" : "assets/icons/fa-info-circle.svg"
+                    size: 24
+                    color: screen.summary.openPorts > 0 ? FaceATheme.success : FaceATheme.accentText
+                }
+                Column {
+                    Text { objectName: "portScanSummaryHost"; text: screen.summary.host || ""; color: FaceATheme.textMain; font.bold: true }
+                    Text { objectName: "portScanSummaryIp"; text: screen.summary.resolvedIp || ""; color: FaceATheme.textSecondary; font.pixelSize: 12 }
+                }
+            }
+            RowLayout {
                 Layout.fillWidth: true
-                implicitHeight: summaryColumn.implicitHeight + 32
-                radius: 12
-                color: FaceATheme.surface
-
-                ColumnLayout {
-                    id: summaryColumn
-                    x: 16
-                    y: 16
-                    width: parent.width - 32
-                    spacing: 12
-                    RowLayout {
-                        spacing: 10
-                        AppSvgIcon {
-                            assetName: screen.summary.openPorts > 0 ? "assets/icons/check.svg" : "assets/icons/fa-info-circle.svg"
-                            size: 24
-                            color: screen.summary.openPorts > 0 ? FaceATheme.success : FaceATheme.accentText
-                        }
-                        Column {
-                            Text { objectName: "portScanSummaryHost"; text: screen.summary.host || ""; color: FaceATheme.textMain; font.bold: true }
-                            Text { objectName: "portScanSummaryIp"; text: screen.summary.resolvedIp || ""; color: FaceATheme.textSecondary; font.pixelSize: 12 }
-                        }
-                    }
-                    RowLayout {
+                Repeater {
+                    model: [
+                        { name: "portScanTotal", icon: "dns", value: String(screen.summary.totalPorts), label: "扫描端口", color: FaceATheme.accentText },
+                        { name: "portScanOpen", icon: "check", value: String(screen.summary.openPorts), label: "开放", color: FaceATheme.success },
+                        { name: "portScanClosed", icon: "close", value: String(screen.summary.closedPorts), label: "关闭", color: FaceATheme.danger },
+                        { name: "portScanTime", icon: "timer", value: screen.summary.time || "", label: "用时", color: FaceATheme.warning }
+                    ]
+                    delegate: Column {
+                        id: stat
+                        required property var modelData
                         Layout.fillWidth: true
-                        Repeater {
-                            model: [
-                                { name: "portScanTotal", icon: "dns", value: String(screen.summary.totalPorts), label: "扫描端口", color: FaceATheme.accentText },
-                                { name: "portScanOpen", icon: "check", value: String(screen.summary.openPorts), label: "开放", color: FaceATheme.success },
-                                { name: "portScanClosed", icon: "close", value: String(screen.summary.closedPorts), label: "关闭", color: FaceATheme.danger },
-                                { name: "portScanTime", icon: "timer", value: screen.summary.time || "", label: "用时", color: FaceATheme.warning }
-                            ]
-                            delegate: Column {
-                                id: stat
-                                required property var modelData
-                                Layout.fillWidth: true
-                                Layout.preferredWidth: 1
-                                spacing: 2
-                                AppSvgIcon { anchors.horizontalCenter: parent.horizontalCenter; assetName: "assets/icons/" + stat.modelData.icon + ".svg"; size: 18; color: stat.modelData.color }
-                                Text { objectName: stat.modelData.name; anchors.horizontalCenter: parent.horizontalCenter; text: stat.modelData.value; color: stat.modelData.color; font.bold: true; font.pixelSize: 18 }
-                                Text { anchors.horizontalCenter: parent.horizontalCenter; text: stat.modelData.label; color: FaceATheme.textSecondary; font.pixelSize: 12 }
-                            }
-                        }
+                        Layout.preferredWidth: 1
+                        spacing: 2
+                        AppSvgIcon { anchors.horizontalCenter: parent.horizontalCenter; assetName: "assets/icons/" + stat.modelData.icon + ".svg"; size: 18; color: stat.modelData.color }
+                        Text { objectName: stat.modelData.name; anchors.horizontalCenter: parent.horizontalCenter; text: stat.modelData.value; color: stat.modelData.color; font.bold: true; font.pixelSize: 18 }
+                        Text { anchors.horizontalCenter: parent.horizontalCenter; text: stat.modelData.label; color: FaceATheme.textSecondary; font.pixelSize: 12 }
                     }
                 }
             }
+        }
 
-            Text {
-                objectName: "portScanOpenHeading"
-                visible: (screen.summary.open || []).length > 0
-                text: "开放端口 (" + (screen.summary.open || []).length + ")"
-                color: FaceATheme.textMain
-                font.bold: true
-            }
-            Repeater {
-                model: screen.summary.open || []
-                delegate: Rectangle {
-                    id: portCard
-                    required property var modelData
-                    objectName: "portScanPortCard"
-                    Layout.fillWidth: true
-                    implicitHeight: 60
-                    radius: 10
-                    color: FaceATheme.surface
-                    RowLayout {
-                        anchors.fill: parent
-                        anchors.margins: 12
-                        spacing: 10
-                        AppSvgIcon { assetName: "assets/icons/check.svg"; size: 20; color: FaceATheme.success }
-                        Column {
-                            Layout.fillWidth: true
-                            Text { text: "端口 " + portCard.modelData.port; color: FaceATheme.textMain; font.bold: true }
-                            Text { text: portCard.modelData.service; color: FaceATheme.textSecondary; font.pixelSize: 12 }
-                        }
-                        Rectangle {
-                            implicitWidth: badge.implicitWidth + 16
-                            implicitHeight: 24
-                            radius: 12
-                            color: "#2622C55E"
-                            Text { id: badge; anchors.centerIn: parent; text: portCard.modelData.time; color: FaceATheme.success }
-                        }
-                    }
-                }
-            }
-            Rectangle {
+        Text {
+            objectName: "portScanOpenHeading"
+            visible: (screen.summary.open || []).length > 0
+            text: "开放端口 (" + (screen.summary.open || []).length + ")"
+            color: FaceATheme.textMain
+            font.bold: true
+        }
+        Repeater {
+            model: screen.summary.open || []
+            delegate: Rectangle {
+                id: portCard
+                required property var modelData
+                objectName: "portScanPortCard"
                 Layout.fillWidth: true
-                visible: (screen.summary.open || []).length === 0
-                implicitHeight: 56
+                implicitHeight: 60
                 radius: 10
                 color: FaceATheme.surface
-                Row {
-                    anchors.centerIn: parent
-                    spacing: 6
-                    AppSvgIcon { anchors.verticalCenter: parent.verticalCenter; assetName: "assets/icons/fa-info-circle.svg"; size: 16; color: FaceATheme.textSecondary }
-                    Text { text: "未发现开放端口"; color: FaceATheme.textSecondary }
+                RowLayout {
+                    anchors.fill: parent
+                    anchors.margins: 12
+                    spacing: 10
+                    AppSvgIcon { assetName: "assets/icons/check.svg"; size: 20; color: FaceATheme.success }
+                    Column {
+                        Layout.fillWidth: true
+                        Text { text: "端口 " + portCard.modelData.port; color: FaceATheme.textMain; font.bold: true }
+                        Text { text: portCard.modelData.service; color: FaceATheme.textSecondary; font.pixelSize: 12 }
+                    }
+                    Rectangle {
+                        implicitWidth: badge.implicitWidth + 16
+                        implicitHeight: 24
+                        radius: 12
+                        color: "#2622C55E"
+                        Text { id: badge; anchors.centerIn: parent; text: portCard.modelData.time; color: FaceATheme.success }
+                    }
                 }
+            }
+        }
+        Rectangle {
+            Layout.fillWidth: true
+            visible: (screen.summary.open || []).length === 0
+            implicitHeight: 56
+            radius: 10
+            color: FaceATheme.surface
+            Row {
+                anchors.centerIn: parent
+                spacing: 6
+                AppSvgIcon { anchors.verticalCenter: parent.verticalCenter; assetName: "assets/icons/fa-info-circle.svg"; size: 16; color: FaceATheme.textSecondary }
+                Text { text: "未发现开放端口"; color: FaceATheme.textSecondary }
             }
         }
     }
 
     ToolHistorySheet {
         id: historySheet
+        parent: screen
         objectName: "portScanHistorySheet"
         namePrefix: "portScan"
         entries: scanner.history

@@ -5,19 +5,25 @@ import QtQuick.Layouts
 import Tavrel.App
 
 // The tools' history sheet: rises from the bottom at 60 % of the page, dragged by its handle
-// between 30 % and 90 %; "历史记录", a red "清空" while there is something to clear, the
-// cards (the wheel scrolls them) or "暂无历史记录". Esc or a click outside closes it.
+// between 30 % and 90 %; "历史记录" (with the count where `showCount`), a red "清空" while there
+// is something to clear, then the cards (the wheel scrolls them) or "暂无历史记录". Esc or a
+// click outside closes it.
 Popup {
     id: sheet
 
     // The copy of the history taken when the sheet opened.
     property var entries: []
-    // One card per entry; it gets `modelData`.
+    // One card per entry; it gets `modelData` and `index`.
     property Component card
+    // In place of the one list (tabs of lists, say): it fills the room under the header.
+    property Item body: null
+    // How many entries "清空" would clear.
+    property int count: entries.length
     // Object names of the parts, for the end-to-end tests: <prefix>ClearHistory,
     // <prefix>HistoryEmpty, <prefix>HistoryList.
     property string namePrefix
     property bool canClear: true
+    property bool showCount: false
     // The share of the page's height the sheet takes.
     property real share: 0.6
 
@@ -64,35 +70,29 @@ Popup {
                 spacing: 8
                 AppSvgIcon { assetName: "assets/icons/history.svg"; size: 20; color: FaceATheme.textMain }
                 Text { text: "历史记录"; color: FaceATheme.textMain; font.bold: true; font.pixelSize: 16; Layout.fillWidth: true }
+                Text { visible: sheet.showCount; text: sheet.count + " 条"; color: FaceATheme.textSecondary }
                 Button {
                     objectName: sheet.namePrefix + "ClearHistory"
-                    visible: sheet.canClear && sheet.entries.length > 0
+                    visible: sheet.canClear && sheet.count > 0
                     flat: true
                     contentItem: Text { text: "清空"; color: FaceATheme.danger; font.bold: true; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
                     onClicked: sheet.clearRequested()
                 }
             }
             Rectangle { Layout.fillWidth: true; height: 1; color: FaceATheme.divider }
-            Column {
-                objectName: sheet.namePrefix + "HistoryEmpty"
-                Layout.alignment: Qt.AlignHCenter
-                Layout.topMargin: 24
-                visible: sheet.entries.length === 0
-                spacing: 8
-                AppSvgIcon { anchors.horizontalCenter: parent.horizontalCenter; assetName: "assets/icons/inbox.svg"; size: 48; color: FaceATheme.textSecondary }
-                Text { anchors.horizontalCenter: parent.horizontalCenter; text: "暂无历史记录"; color: FaceATheme.textSecondary }
-            }
-            ListView {
-                objectName: sheet.namePrefix + "HistoryList"
+            ToolHistoryList {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                visible: sheet.entries.length > 0
-                clip: true
-                spacing: 8
-                boundsBehavior: Flickable.StopAtBounds
-                model: sheet.entries
-                delegate: sheet.card
-                ScrollBar.vertical: ScrollBar { }
+                visible: sheet.body === null
+                namePrefix: sheet.namePrefix
+                entries: sheet.entries
+                card: sheet.card
+            }
+            Item {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                visible: sheet.body !== null
+                children: sheet.body ? [sheet.body] : []
             }
         }
     }
