@@ -28,7 +28,7 @@
 #include "base/logging/logger.h"
 #include "base/platform/data_protection.h"
 #include "base/platform/preference_storage.h"
-#include "app/core/preferences/auth_service.h"
+#include "app/core/session/auth_service.h"
 #include "app/core/statistics/connection_statistics_service.h"
 #include "app/core/vpn/desktop_tun_platform_adapter.h"
 #include "app/core/vpn/singbox_desktop_tun_runtime.h"

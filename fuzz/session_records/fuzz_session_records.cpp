@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/core/preferences/user_info.h"
+#include "app/core/session/user_info.h"
 
 using namespace tavrel;
 

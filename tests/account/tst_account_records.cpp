@@ -2,9 +2,9 @@
 // network mapping, and the device list entries: pure logic, no server.
 #include <QTest>
 
-#include "app/core/preferences/user_info.h"
-#include "app/feature/account/model/user_display_data.h"
-#include "app/feature/account/data/auth_models.h"
+#include "app/core/session/user_info.h"
+#include "app/core/session/user_display_data.h"
+#include "app/core/session/auth_models.h"
 #include "app/feature/auth/notifier/sign_in_controllers.h"
 #include "app/feature/device/model/device_models.h"
 

@@ -6,13 +6,13 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "app/core/preferences/auth_service.h"
+#include "app/core/session/auth_service.h"
 #include "app/core/preferences/locale_preferences.h"
 #include "app/core/preferences/theme_preferences.h"
 #include "app/feature/account/notifier/bind_account_sheet_controller.h"
 #include "app/feature/account/notifier/guest_bind_dialog.h"
-#include "app/feature/account/notifier/user_display_info.h"
-#include "app/feature/account/notifier/user_info_notifier.h"
+#include "app/core/session/user_display_info.h"
+#include "app/core/session/user_info_notifier.h"
 #include "base/time/clock.h"
 #include "tests/shell/qml_fixture.h"
 #include "tests/support/qml_items.h"

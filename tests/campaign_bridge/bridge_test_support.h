@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/feature/account/notifier/user_info_notifier.h"
+#include "app/core/session/user_info_notifier.h"
 #include "app/feature/activity_webview/bridge/bridge_dispatcher.h"
 #include "app/feature/activity_webview/bridge/bridge_handlers.h"
 #include "tests/support/await.h"

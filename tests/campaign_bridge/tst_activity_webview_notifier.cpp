@@ -4,9 +4,9 @@
 
 #include "app/core/api/domain_check_notifier.h"
 #include "app/core/identity/app_info.h"
-#include "app/core/preferences/auth_service.h"
+#include "app/core/session/auth_service.h"
 #include "app/core/settings/build_settings.h"
-#include "app/feature/account/notifier/user_info_notifier.h"
+#include "app/core/session/user_info_notifier.h"
 #include "app/feature/activity_webview/notifier/activity_webview_notifier.h"
 #include "base/identity/environment.h"
 #include "base/platform/device_info.h"

@@ -2,7 +2,7 @@
 // (method, query, body, the user's token) and how the service's answers and failures come back.
 #include <QTest>
 
-#include "app/core/preferences/auth_service.h"
+#include "app/core/session/auth_service.h"
 #include "tests/campaign_bridge/bridge_test_support.h"
 #include "tests/fixtures/backend_fixture.h"
 #include "tests/fixtures/stand_in_container.h"

@@ -1,7 +1,7 @@
 // The bridge's messages, parameter reads, trust rule and dispatcher codes, without a page.
 #include <QTest>
 
-#include "app/core/preferences/auth_service.h"
+#include "app/core/session/auth_service.h"
 #include "app/feature/activity_webview/bridge/bridge_dispatcher.h"
 #include "app/feature/activity_webview/bridge/bridge_messages.h"
 #include "app/feature/activity_webview/bridge/bridge_origin.h"

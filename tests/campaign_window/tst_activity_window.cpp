@@ -7,7 +7,7 @@
 
 #include "app/core/identity/app_info.h"
 #include "app/core/platform/window_manager.h"
-#include "app/core/preferences/auth_service.h"
+#include "app/core/session/auth_service.h"
 #include "app/core/router/app_router.h"
 #include "app/core/settings/build_settings.h"
 #include "base/di/notifier.h"

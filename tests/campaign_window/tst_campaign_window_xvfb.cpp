@@ -15,7 +15,7 @@
 #include "app/core/platform/web_view_window.h"
 #include "app/core/platform/web_view_library.h"
 #include "app/core/platform/window_manager.h"
-#include "app/core/preferences/auth_service.h"
+#include "app/core/session/auth_service.h"
 #include "app/core/router/app_router.h"
 #include "app/feature/activity_webview/window/windows_activity_web_view_page.h"
 #include "app/feature/customer_service/notifier/customer_service_window_controller.h"

@@ -8,7 +8,7 @@
 #include "app/core/platform/hosted_navigation.h"
 #include "app/core/platform/hosted_page_session.h"
 #include "app/core/platform/native_web_view.h"
-#include "app/core/preferences/auth_service.h"
+#include "app/core/session/auth_service.h"
 #include "base/preferences/preference_store.h"
 #include "app/core/platform/web_view_library.h"
 #include "base/time/clock.h"

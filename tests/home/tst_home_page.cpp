@@ -4,11 +4,11 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "app/core/preferences/auth_service.h"
+#include "app/core/session/auth_service.h"
 #include "app/core/preferences/locale_preferences.h"
 #include "app/core/preferences/theme_preferences.h"
 #include "app/core/router/app_router.h"
-#include "app/feature/account/notifier/user_display_info.h"
+#include "app/core/session/user_display_info.h"
 #include "app/feature/announcement/notifier/announcement_notifiers.h"
 #include "app/core/qml/page_cover.h"
 #include "app/core/widgets/brand_dialogs.h"

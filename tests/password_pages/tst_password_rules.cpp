@@ -7,7 +7,7 @@
 #include "app/core/router/app_router.h"
 #include "app/core/router/router.h"
 #include "app/core/router/router_a.h"
-#include "app/feature/account/model/password_rules.h"
+#include "app/feature/auth/model/password_rules.h"
 #include "app/feature/account/notifier/change_password_page_controller.h"
 #include "app/feature/account/notifier/forgot_password_page_controller.h"
 #include "app/feature/account/notifier/register_page_controller.h"

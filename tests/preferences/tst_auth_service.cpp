@@ -6,7 +6,7 @@
 
 #include "base/platform/data_protection.h"
 #include "base/platform/preference_storage.h"
-#include "app/core/preferences/auth_service.h"
+#include "app/core/session/auth_service.h"
 #include "tests/fixtures/fakes.h"
 #include "tests/support/await.h"
 #include "tests/support/fake_folders.h"

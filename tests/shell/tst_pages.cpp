@@ -4,7 +4,7 @@
 #include <QTest>
 
 #include "app/core/identity/app_info.h"
-#include "app/core/preferences/auth_service.h"
+#include "app/core/session/auth_service.h"
 #include "app/core/preferences/locale_preferences.h"
 #include "app/core/preferences/theme_preferences.h"
 #include "app/core/router/app_router.h"

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <QTest>
 
-#include "app/core/preferences/auth_service.h"
+#include "app/core/session/auth_service.h"
 #include "app/core/router/app_router.h"
 #include "app/core/router/navigator.h"
 #include "app/core/router/router_a.h"

@@ -2,7 +2,7 @@
 // the page the splash leads to, and sent through the face's redirect like any navigation.
 #include <QTest>
 
-#include "app/core/preferences/auth_service.h"
+#include "app/core/session/auth_service.h"
 #include "app/core/router/app_router.h"
 #include "app/core/router/router_a.h"
 #include "app/core/router/start_route.h"

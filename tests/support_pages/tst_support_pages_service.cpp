@@ -6,8 +6,8 @@
 #include <QTest>
 #include <ctime>
 
-#include "app/feature/account/data/auth_data_repository.h"
-#include "app/feature/account/notifier/user_info_notifier.h"
+#include "app/core/session/auth_data_repository.h"
+#include "app/core/session/user_info_notifier.h"
 #include "app/feature/announcement/notifier/announcement_notifiers.h"
 #include "app/feature/announcement/notifier/announcement_page_controller.h"
 #include "app/feature/feedback/notifier/feedback_list_page_controller.h"

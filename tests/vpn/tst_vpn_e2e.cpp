@@ -16,7 +16,7 @@
 #include "app/core/api/domain_check_notifier.h"
 #include "app/core/identity/app_info.h"
 #include "base/platform/data_protection.h"
-#include "app/core/preferences/auth_service.h"
+#include "app/core/session/auth_service.h"
 #include "app/core/vpn/desktop_tun_platform_adapter.h"
 #include "app/core/vpn/singbox_desktop_tun_runtime.h"
 #include "app/core/vpn/vpn_connection_notifier.h"

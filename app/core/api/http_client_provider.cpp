@@ -8,7 +8,7 @@
 #include "base/di/distinct_provider.h"
 #include "app/core/identity/app_info.h"
 #include "base/platform/package_info.h"
-#include "app/core/preferences/auth_service.h"
+#include "app/core/session/auth_service.h"
 #include "app/core/settings/build_settings.h"
 #include "app/core/toast/toast.h"
 

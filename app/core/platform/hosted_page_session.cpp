@@ -2,7 +2,7 @@
 
 #include "app/core/platform/native_web_view.h"
 #include "app/core/platform/web_view_window.h"
-#include "app/core/preferences/auth_service.h"
+#include "app/core/session/auth_service.h"
 #include "base/logging/logger.h"
 
 namespace tavrel::platform {

@@ -4,7 +4,7 @@
 #include <QDir>
 #include <QFile>
 
-#include "app/core/preferences/auth_service.h"
+#include "app/core/session/auth_service.h"
 
 #include "base/platform/app_folders.h"
 #include "base/time/clock.h"

@@ -1,6 +1,6 @@
 #include "app_router.h"
 
-#include "app/core/preferences/auth_service.h"
+#include "app/core/session/auth_service.h"
 #include "app/core/router/start_route.h"
 #include "base/time/clock.h"
 

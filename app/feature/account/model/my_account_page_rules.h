@@ -5,7 +5,7 @@
 #include <QVariantMap>
 #include <vector>
 
-#include "app/feature/account/model/user_display_data.h"
+#include "app/core/session/user_display_data.h"
 #include "app/feature/device/model/device_models.h"
 
 namespace tavrel::account {

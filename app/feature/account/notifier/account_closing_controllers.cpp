@@ -2,8 +2,8 @@
 
 #include "app/core/qml/qml_scope.h"
 #include "app/core/toast/toast.h"
-#include "app/feature/account/data/auth_data_repository.h"
-#include "app/feature/account/notifier/sign_out.h"
+#include "app/core/session/auth_data_repository.h"
+#include "app/core/session/sign_out.h"
 
 namespace tavrel::account {
 

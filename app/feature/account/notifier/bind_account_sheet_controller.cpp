@@ -2,10 +2,10 @@
 
 #include "app/core/qml/qml_scope.h"
 #include "app/core/toast/toast.h"
-#include "app/feature/account/data/auth_datasource.h"
-#include "app/feature/account/model/password_rules.h"
-#include "app/feature/account/notifier/user_info_notifier.h"
-#include "app/core/preferences/auth_service.h"
+#include "app/core/session/auth_datasource.h"
+#include "app/feature/auth/model/password_rules.h"
+#include "app/core/session/user_info_notifier.h"
+#include "app/core/session/auth_service.h"
 #include "base/time/container_clock.h"
 
 namespace tavrel::account {

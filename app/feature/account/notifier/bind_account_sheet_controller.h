@@ -12,7 +12,7 @@
 #include "app/core/api/done.h"
 #include "app/core/api/response_model.h"
 #include "base/di/container.h"
-#include "app/feature/account/notifier/code_countdown.h"
+#include "app/feature/auth/notifier/code_countdown.h"
 #include "base/time/clock.h"
 
 namespace tavrel::account {

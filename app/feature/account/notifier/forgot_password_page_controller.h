@@ -9,7 +9,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/feature/account/notifier/code_countdown.h"
+#include "app/feature/auth/notifier/code_countdown.h"
 #include "base/di/container.h"
 #include "base/time/clock.h"
 

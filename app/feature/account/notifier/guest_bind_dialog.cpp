@@ -3,7 +3,7 @@
 #include "app/core/qml/qml_scope.h"
 #include "app/core/router/app_router.h"
 #include "app/core/router/router.h"
-#include "app/feature/account/notifier/user_info_notifier.h"
+#include "app/core/session/user_info_notifier.h"
 
 namespace tavrel::account {
 

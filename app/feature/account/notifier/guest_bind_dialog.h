@@ -8,7 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/core/preferences/user_info.h"
+#include "app/core/session/user_info.h"
 #include "base/async/async_value.h"
 #include "base/di/container.h"
 

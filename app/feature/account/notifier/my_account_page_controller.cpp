@@ -3,7 +3,7 @@
 #include "app/core/qml/qml_scope.h"
 #include "app/core/share/share_service.h"
 #include "app/core/toast/toast.h"
-#include "app/feature/account/notifier/user_display_info.h"
+#include "app/core/session/user_display_info.h"
 #include "app/feature/device/notifier/device_notifiers.h"
 
 namespace tavrel::account {

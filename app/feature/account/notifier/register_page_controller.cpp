@@ -1,13 +1,13 @@
 #include "register_page_controller.h"
 
-#include "app/core/preferences/auth_service.h"
+#include "app/core/session/auth_service.h"
 #include "app/core/qml/qml_scope.h"
 #include "app/core/router/app_router.h"
 #include "app/core/router/router.h"
 #include "app/core/toast/toast.h"
-#include "app/feature/account/data/auth_data_repository.h"
-#include "app/feature/account/model/account_failure_reason.h"
-#include "app/feature/account/model/password_rules.h"
+#include "app/core/session/auth_data_repository.h"
+#include "app/feature/auth/model/account_failure_reason.h"
+#include "app/feature/auth/model/password_rules.h"
 #include "base/async/async_value.h"
 #include "base/time/container_clock.h"
 

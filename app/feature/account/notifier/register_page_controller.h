@@ -8,7 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/feature/account/notifier/code_countdown.h"
+#include "app/feature/auth/notifier/code_countdown.h"
 #include "base/di/container.h"
 
 namespace tavrel::auth {

@@ -5,7 +5,7 @@
 #include "app/core/router/app_router.h"
 #include "app/core/router/router.h"
 #include "app/core/vpn/desktop/windows_dns_settings.h"
-#include "app/feature/account/notifier/sign_out.h"
+#include "app/core/session/sign_out.h"
 
 namespace tavrel::account {
 

@@ -1,6 +1,6 @@
 #include "app/feature/activity_webview/bridge/bridge_dispatcher.h"
 
-#include "app/core/preferences/auth_service.h"
+#include "app/core/session/auth_service.h"
 #include "base/di/container.h"
 #include "base/logging/logger.h"
 

@@ -6,9 +6,9 @@
 
 #include "app/core/api/domain_check_notifier.h"
 #include "app/core/identity/app_info.h"
-#include "app/core/preferences/auth_service.h"
+#include "app/core/session/auth_service.h"
 #include "app/core/settings/build_settings.h"
-#include "app/feature/account/notifier/user_info_notifier.h"
+#include "app/core/session/user_info_notifier.h"
 #include "base/async/async_value.h"
 #include "base/time/clock.h"
 

@@ -6,7 +6,7 @@
 #include "app/core/platform/hosted_page_stack.h"
 #include "app/core/platform/native_web_view.h"
 #include "app/core/platform/window_manager.h"
-#include "app/core/preferences/auth_service.h"
+#include "app/core/session/auth_service.h"
 #include "app/core/qml/qml_scope.h"
 #include "app/core/router/app_router.h"
 #include "app/core/toast/toast.h"

@@ -85,9 +85,4 @@ const di::Provider<std::shared_ptr<AnnouncementDatasource>>
         return std::make_shared<AnnouncementDatasource>(ref.watch(api::httpClientProvider));
     });
 
-const di::Provider<std::shared_ptr<AnnouncementRepository>>
-    announcementRepositoryProvider("announcementRepositoryProvider", [](di::Ref& ref) {
-        return std::make_shared<AnnouncementRepository>(ref.watch(announcementDatasourceProvider));
-    });
-
 } // namespace tavrel::announcement

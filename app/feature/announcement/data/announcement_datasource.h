@@ -37,21 +37,4 @@ private:
 /// Rebuilt with the API client.
 extern const di::Provider<std::shared_ptr<AnnouncementDatasource>> announcementDatasourceProvider;
 
-/// The announcement list as the page asks for it.
-class AnnouncementRepository {
-public:
-    explicit AnnouncementRepository(std::shared_ptr<AnnouncementDatasource> datasource)
-        : m_datasource(std::move(datasource))
-    {
-    }
-    /// The data source's answer, unchanged.
-    QCoro::Task<api::Result<std::vector<Announcement>>> getAnnouncements() { return m_datasource->getAnnouncements(); }
-
-private:
-    std::shared_ptr<AnnouncementDatasource> m_datasource;
-};
-
-/// Rebuilt with the data source.
-extern const di::Provider<std::shared_ptr<AnnouncementRepository>> announcementRepositoryProvider;
-
 } // namespace tavrel::announcement

@@ -44,8 +44,8 @@ QCoro::Task<> AnnouncementNotifier::loadAnnouncements()
     const quint64 generation = ++m_generation;
     logging::printLine(QStringLiteral("🔥 AnnouncementNotifier: 开始加载系统公告..."));
     setState(AnnouncementLoading{});
-    auto repository = c->read(announcementRepositoryProvider);
-    auto r = co_await repository->getAnnouncements();
+    auto datasource = c->read(announcementDatasourceProvider);
+    auto r = co_await datasource->getAnnouncements();
     if (!self || generation != self->m_generation) co_return;
     if (r) {
         logging::printLine(QStringLiteral("✅ AnnouncementNotifier: 加载系统公告成功，共 ") + QString::number(r->size())

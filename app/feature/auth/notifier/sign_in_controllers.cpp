@@ -2,13 +2,13 @@
 
 #include "base/async/async_value.h"
 #include "app/core/identity/app_info.h"
-#include "app/core/preferences/auth_service.h"
+#include "app/core/session/auth_service.h"
 #include "app/core/qml/qml_scope.h"
 #include "app/core/router/app_router.h"
 #include "app/core/router/router.h"
 #include "app/core/toast/toast.h"
-#include "app/feature/account/notifier/user_info_notifier.h"
-#include "app/feature/account/data/auth_data_repository.h"
+#include "app/core/session/user_info_notifier.h"
+#include "app/core/session/auth_data_repository.h"
 #include "app/feature/device/notifier/device_notifiers.h"
 #include "base/time/container_clock.h"
 

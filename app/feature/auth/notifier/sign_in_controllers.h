@@ -9,9 +9,9 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/core/api/response_model.h"
-#include "app/feature/account/model/account_failure_reason.h"
-#include "app/feature/account/model/password_rules.h"
-#include "app/feature/account/notifier/code_countdown.h"
+#include "app/feature/auth/model/account_failure_reason.h"
+#include "app/feature/auth/model/password_rules.h"
+#include "app/feature/auth/notifier/code_countdown.h"
 #include "base/di/container.h"
 #include "base/time/clock.h"
 

@@ -10,7 +10,7 @@
 #include "app/core/preferences/locale_preferences.h"
 #include "app/core/settings/build_settings.h"
 #include "app/core/vpn/vpn_connection_notifier.h"
-#include "app/feature/account/notifier/user_info_notifier.h"
+#include "app/core/session/user_info_notifier.h"
 #include "base/logging/logger.h"
 
 namespace tavrel::customer_service {

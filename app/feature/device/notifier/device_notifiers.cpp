@@ -8,7 +8,7 @@
 
 #include "app/core/connectivity/connectivity_plugin.h"
 #include "app/core/identity/app_info.h"
-#include "app/core/preferences/auth_service.h"
+#include "app/core/session/auth_service.h"
 #include "base/preferences/preference_store.h"
 #include "base/time/clock.h"
 #include "app/feature/device/data/device_datasource.h"

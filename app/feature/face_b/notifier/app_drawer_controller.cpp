@@ -6,7 +6,7 @@
 #include "app/core/share/share_service.h"
 #include "app/core/toast/toast.h"
 #include "app/core/widgets/brand_dialogs.h"
-#include "app/feature/account/notifier/user_display_info.h"
+#include "app/core/session/user_display_info.h"
 #include "app/feature/announcement/notifier/announcement_notifiers.h"
 #include "app/feature/customer_service/notifier/customer_service_notifier.h"
 #include "app/feature/invite_binding/notifier/share_link_notifier.h"

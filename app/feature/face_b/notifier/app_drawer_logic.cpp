@@ -1,6 +1,6 @@
 #include "app_drawer_logic.h"
 
-#include "app/feature/account/notifier/sign_out.h"
+#include "app/core/session/sign_out.h"
 
 namespace tavrel::face_b {
 

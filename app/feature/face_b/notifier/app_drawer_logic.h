@@ -12,7 +12,7 @@
 #include "base/async/async_value.h"
 #include "base/di/container.h"
 #include "base/time/clock.h"
-#include "app/feature/account/model/user_display_data.h"
+#include "app/core/session/user_display_data.h"
 
 namespace tavrel::face_b {
 

@@ -40,9 +40,4 @@ const di::Provider<std::shared_ptr<FreeMemberDatasource>> freeMemberDatasourcePr
     [](di::Ref& ref) { return std::make_shared<FreeMemberDatasource>(ref.watch(api::httpClientProvider)); },
     di::Lifetime::AutoDispose);
 
-const di::Provider<std::shared_ptr<FreeMemberRepository>> freeMemberRepositoryProvider(
-    "freeMemberRepositoryProvider",
-    [](di::Ref& ref) { return std::make_shared<FreeMemberRepository>(ref.watch(freeMemberDatasourceProvider)); },
-    di::Lifetime::AutoDispose);
-
 } // namespace tavrel::free_member

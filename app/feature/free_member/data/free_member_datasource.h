@@ -21,25 +21,7 @@ private:
     std::shared_ptr<api::DioHttpClient> m_client;
 };
 
-/// Forwards to the data source unchanged.
-class FreeMemberRepository {
-public:
-    explicit FreeMemberRepository(std::shared_ptr<FreeMemberDatasource> datasource)
-        : m_datasource(std::move(datasource))
-    { }
-
-    /// The claim status as the data source gives it.
-    QCoro::Task<api::Result<FreeMemberClaimStatus>> getClaimStatus() { return m_datasource->getClaimStatus(); }
-    /// The claim as the data source gives it.
-    QCoro::Task<api::Result<FreeMemberClaimResult>> claim() { return m_datasource->claim(); }
-
-private:
-    std::shared_ptr<FreeMemberDatasource> m_datasource;
-};
-
 /// Rebuilt with the API client.
 extern const di::Provider<std::shared_ptr<FreeMemberDatasource>> freeMemberDatasourceProvider;
-/// Rebuilt with the data source.
-extern const di::Provider<std::shared_ptr<FreeMemberRepository>> freeMemberRepositoryProvider;
 
 } // namespace tavrel::free_member

@@ -1,7 +1,7 @@
 #include "free_member_notifier.h"
 
 #include "base/async/async_value.h"
-#include "app/feature/account/notifier/user_info_notifier.h"
+#include "app/core/session/user_info_notifier.h"
 #include "app/feature/free_member/data/free_member_datasource.h"
 #include "base/logging/logger.h"
 
@@ -51,13 +51,13 @@ QCoro::Task<> FreeMemberNotifier::checkStatus()
     setState(FreeMemberChecking{});
     FreeMemberState next = FreeMemberError{kUnknownFailureMessage};
     try {
-        auto repository = c->read(freeMemberRepositoryProvider);
-        const auto r = co_await repository->getClaimStatus();
+        auto datasource = c->read(freeMemberDatasourceProvider);
+        const auto r = co_await datasource->getClaimStatus();
         if (!r) next = FreeMemberError{failureMessage(r.error())};
         else if (r->canClaim) next = FreeMemberEligible{r->durationMinutes};
         else next = FreeMemberNotEligible{};
     } catch (...) {
-        // The repository does not throw; a container that cannot build it still settles the state.
+        // The data source does not throw; a container that cannot build it still settles the state.
         logging::Logger::app().warning(QStringLiteral("free member status failed: ")
                                        + QString::fromStdString(describeError(std::current_exception())));
     }
@@ -76,8 +76,8 @@ QCoro::Task<bool> FreeMemberNotifier::claim()
     bool outcome = false;
     FreeMemberState next = FreeMemberEligible{minutes};
     try {
-        auto repository = c->read(freeMemberRepositoryProvider);
-        const auto r = co_await repository->claim();
+        auto datasource = c->read(freeMemberDatasourceProvider);
+        const auto r = co_await datasource->claim();
         if (r && r->claimed) {
             next = FreeMemberClaimed{*r};
             outcome = true;

@@ -6,7 +6,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "base/di/container.h"
-#include "app/feature/account/model/user_display_data.h"
+#include "app/core/session/user_display_data.h"
 
 class QQmlEngine;
 class QJSEngine;

@@ -15,9 +15,4 @@ const di::Provider<std::shared_ptr<InviteBindingDatasource>> inviteBindingDataso
     [](di::Ref& ref) { return std::make_shared<InviteBindingDatasource>(ref.watch(api::httpClientProvider)); },
     di::Lifetime::AutoDispose);
 
-const di::Provider<std::shared_ptr<InviteBindingRepository>> inviteBindingRepositoryProvider(
-    "inviteBindingRepositoryProvider",
-    [](di::Ref& ref) { return std::make_shared<InviteBindingRepository>(ref.watch(inviteBindingDatasourceProvider)); },
-    di::Lifetime::AutoDispose);
-
 } // namespace tavrel::invite_binding

@@ -21,22 +21,7 @@ private:
     std::shared_ptr<api::DioHttpClient> m_client;
 };
 
-/// Forwards to the data source unchanged.
-class InviteBindingRepository {
-public:
-    explicit InviteBindingRepository(std::shared_ptr<InviteBindingDatasource> datasource)
-        : m_datasource(std::move(datasource))
-    { }
-    /// The data source's answer.
-    QCoro::Task<api::Result<std::optional<InviteInfoData>>> getInviteInfo() { return m_datasource->getInviteInfo(); }
-
-private:
-    std::shared_ptr<InviteBindingDatasource> m_datasource;
-};
-
 /// Rebuilt with the API client; released when unread.
 extern const di::Provider<std::shared_ptr<InviteBindingDatasource>> inviteBindingDatasourceProvider;
-/// Rebuilt with the data source; released when unread.
-extern const di::Provider<std::shared_ptr<InviteBindingRepository>> inviteBindingRepositoryProvider;
 
 } // namespace tavrel::invite_binding

@@ -65,8 +65,8 @@ QCoro::Task<std::optional<InviteInfoData>> ShareLinkNotifier::getShareInfo()
     std::optional<InviteInfoData> outcome;
     try {
         log().info(QStringLiteral("[Share] invite_info request started"));
-        auto repository = c->read(inviteBindingRepositoryProvider);
-        const auto r = co_await repository->getInviteInfo();
+        auto datasource = c->read(inviteBindingDatasourceProvider);
+        const auto r = co_await datasource->getInviteInfo();
         if (!r) {
             log().warning(QStringLiteral("[Share] invite_info failed: ") + failureDetail(r.error()));
         } else {

@@ -85,37 +85,12 @@ QCoro::Task<api::Result<api::Done>> NodeDetailDatasource::stopConnect(QString co
     co_return api::Done{};
 }
 
-QCoro::Task<api::Result<std::vector<Region>>> NodeRepository::getRegionList()
-{
-    const auto source = m_source;
-    co_return co_await source->getRegionList();
-}
-
-QCoro::Task<api::Result<std::vector<NodeDetail>>> NodeDetailRepository::getNodeList(QString lineId)
-{
-    const auto source = m_source;
-    co_return co_await source->getNodeList(std::move(lineId));
-}
-
-QCoro::Task<api::Result<std::vector<NodeDetail>>> NodeDetailRepository::getAutoNodeList()
-{
-    const auto source = m_source;
-    co_return co_await source->getAutoNodeList();
-}
-
 const di::Provider<std::shared_ptr<NodeDatasource>> nodeDatasourceProvider("nodeDatasourceProvider", [](di::Ref& ref) {
     return std::make_shared<NodeDatasource>(ref.watch(api::httpClientProvider));
-});
-const di::Provider<std::shared_ptr<NodeRepository>> nodeRepositoryProvider("nodeRepositoryProvider", [](di::Ref& ref) {
-    return std::make_shared<NodeRepository>(ref.watch(nodeDatasourceProvider));
 });
 const di::Provider<std::shared_ptr<NodeDetailDatasource>>
     nodeDetailDatasourceProvider("nodeDetailDatasourceProvider", [](di::Ref& ref) {
         return std::make_shared<NodeDetailDatasource>(ref.watch(api::httpClientProvider));
-    });
-const di::Provider<std::shared_ptr<NodeDetailRepository>>
-    nodeDetailRepositoryProvider("nodeDetailRepositoryProvider", [](di::Ref& ref) {
-        return std::make_shared<NodeDetailRepository>(ref.watch(nodeDetailDatasourceProvider));
     });
 
 } // namespace tavrel::node

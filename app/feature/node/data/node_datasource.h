@@ -43,33 +43,7 @@ private:
     std::shared_ptr<api::DioHttpClient> m_client;
 };
 
-/// Passes the data source's results on unchanged.
-class NodeRepository {
-public:
-    explicit NodeRepository(std::shared_ptr<NodeDatasource> source) : m_source(std::move(source)) { }
-    /// The region list.
-    QCoro::Task<api::Result<std::vector<Region>>> getRegionList();
-
-private:
-    std::shared_ptr<NodeDatasource> m_source;
-};
-
-/// Passes the data source's results on unchanged.
-class NodeDetailRepository {
-public:
-    explicit NodeDetailRepository(std::shared_ptr<NodeDetailDatasource> source) : m_source(std::move(source)) { }
-    /// The nodes of a line.
-    QCoro::Task<api::Result<std::vector<NodeDetail>>> getNodeList(QString lineId);
-    /// The automatic nodes.
-    QCoro::Task<api::Result<std::vector<NodeDetail>>> getAutoNodeList();
-
-private:
-    std::shared_ptr<NodeDetailDatasource> m_source;
-};
-
 extern const di::Provider<std::shared_ptr<NodeDatasource>> nodeDatasourceProvider;
-extern const di::Provider<std::shared_ptr<NodeRepository>> nodeRepositoryProvider;
 extern const di::Provider<std::shared_ptr<NodeDetailDatasource>> nodeDetailDatasourceProvider;
-extern const di::Provider<std::shared_ptr<NodeDetailRepository>> nodeDetailRepositoryProvider;
 
 } // namespace tavrel::node

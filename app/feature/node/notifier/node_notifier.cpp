@@ -64,8 +64,8 @@ QCoro::Task<> NodeNotifier::loadNodeList()
     QPointer<NodeNotifier> self(this);
     setState(std::make_shared<const NodeStateVariant>(NodeStateLoading{}));
     if (!m_container) co_return;
-    const auto repository = m_container->read(nodeRepositoryProvider);
-    auto result = co_await repository->getRegionList();
+    const auto datasource = m_container->read(nodeDatasourceProvider);
+    auto result = co_await datasource->getRegionList();
     if (!self) co_return;
     if (result) self->setState(std::make_shared<const NodeStateVariant>(NodeStateSuccess{std::move(*result)}));
     else self->setState(std::make_shared<const NodeStateVariant>(NodeStateError{result.error()}));
@@ -91,10 +91,10 @@ QCoro::Task<> NodeDetailNotifier::load(std::optional<QString> lineId)
     QPointer<NodeDetailNotifier> self(this);
     setState(std::make_shared<const NodeDetailStateVariant>(NodeDetailStateLoading{}));
     if (!m_container) co_return;
-    const auto repository = m_container->read(nodeDetailRepositoryProvider);
+    const auto datasource = m_container->read(nodeDetailDatasourceProvider);
     api::Result<std::vector<NodeDetail>> result;
-    if (lineId) result = co_await repository->getNodeList(*lineId);
-    else result = co_await repository->getAutoNodeList();
+    if (lineId) result = co_await datasource->getNodeList(*lineId);
+    else result = co_await datasource->getAutoNodeList();
     if (!self) co_return;
     if (result)
         self->setState(std::make_shared<const NodeDetailStateVariant>(NodeDetailStateSuccess{std::move(*result)}));

@@ -1,7 +1,7 @@
 #include "splash_controller.h"
 
 #include "app/core/identity/app_info.h"
-#include "app/core/preferences/auth_service.h"
+#include "app/core/session/auth_service.h"
 #include "app/core/qml/qml_scope.h"
 #include "app/core/router/app_router.h"
 #include "app/core/router/router_a.h"

@@ -2,7 +2,7 @@
 
 #include <QPointer>
 
-#include "app/feature/account/notifier/user_info_notifier.h"
+#include "app/core/session/user_info_notifier.h"
 #include "app/feature/free_member/data/free_member_datasource.h"
 
 namespace tavrel::trial {
@@ -15,17 +15,17 @@ public:
 
     QCoro::Task<api::Result<free_member::FreeMemberClaimStatus>> status() override
     {
-        // Read at the call: the repository is rebuilt with the API client (a new token).
-        auto repository = repositoryOrNull();
-        if (!repository) co_return std::unexpected(api::ResponseFailure::unexpected(QStringLiteral("容器已释放")));
-        co_return co_await repository->getClaimStatus();
+        // Read at the call: the data source is rebuilt with the API client (a new token).
+        auto datasource = datasourceOrNull();
+        if (!datasource) co_return std::unexpected(api::ResponseFailure::unexpected(QStringLiteral("容器已释放")));
+        co_return co_await datasource->getClaimStatus();
     }
 
     QCoro::Task<api::Result<free_member::FreeMemberClaimResult>> claim() override
     {
-        auto repository = repositoryOrNull();
-        if (!repository) co_return std::unexpected(api::ResponseFailure::unexpected(QStringLiteral("容器已释放")));
-        auto result = co_await repository->claim();
+        auto datasource = datasourceOrNull();
+        if (!datasource) co_return std::unexpected(api::ResponseFailure::unexpected(QStringLiteral("容器已释放")));
+        auto result = co_await datasource->claim();
         if (result && result->claimed && m_container) {
             // The membership shown elsewhere includes the gift only once the user record is loaded again.
             auto users = m_container->notifier(userInfoNotifierProvider);
@@ -35,10 +35,10 @@ public:
     }
 
 private:
-    std::shared_ptr<free_member::FreeMemberRepository> repositoryOrNull() const
+    std::shared_ptr<free_member::FreeMemberDatasource> datasourceOrNull() const
     {
         if (!m_container) return nullptr;
-        return m_container->read(free_member::freeMemberRepositoryProvider);
+        return m_container->read(free_member::freeMemberDatasourceProvider);
     }
 
     QPointer<di::Container> m_container;

@@ -23,7 +23,7 @@ public:
     virtual QCoro::Task<api::Result<free_member::FreeMemberClaimResult>> claim() = 0;
 };
 
-/// The free-membership repository of the container at the moment of each call.
+/// The free-membership data source of the container at the moment of each call.
 extern const di::Provider<std::shared_ptr<TrialGrantSource>> trialGrantSourceProvider;
 
 } // namespace tavrel::trial

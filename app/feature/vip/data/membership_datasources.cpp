@@ -42,11 +42,6 @@ const di::Provider<std::shared_ptr<PackageDatasource>>
         return std::make_shared<PackageDatasource>(ref.watch(api::httpClientProvider));
     });
 
-const di::Provider<std::shared_ptr<PackageRepository>>
-    packageRepositoryProvider("packageRepositoryProvider", [](di::Ref& ref) {
-        return std::make_shared<PackageRepository>(ref.watch(packageDatasourceProvider));
-    });
-
 const di::Provider<std::shared_ptr<PaymentDatasource>>
     paymentDatasourceProvider("paymentDatasourceProvider", [](di::Ref& ref) {
         return std::make_shared<PaymentDatasource>(ref.watch(api::httpClientProvider));

@@ -25,16 +25,6 @@ private:
     std::shared_ptr<api::DioHttpClient> m_client;
 };
 
-/// Forwards to the data source unchanged.
-class PackageRepository {
-public:
-    explicit PackageRepository(std::shared_ptr<PackageDatasource> datasource) : m_datasource(std::move(datasource)) { }
-    QCoro::Task<api::Result<PackageListData>> getVipTypes() { return m_datasource->getVipTypes(); }
-
-private:
-    std::shared_ptr<PackageDatasource> m_datasource;
-};
-
 /// The payment channels and order creation.
 class PaymentDatasource {
 public:
@@ -65,7 +55,6 @@ private:
 
 /// Each is rebuilt with the API client.
 extern const di::Provider<std::shared_ptr<PackageDatasource>> packageDatasourceProvider;
-extern const di::Provider<std::shared_ptr<PackageRepository>> packageRepositoryProvider;
 extern const di::Provider<std::shared_ptr<PaymentDatasource>> paymentDatasourceProvider;
 extern const di::Provider<std::shared_ptr<OrderDatasource>> orderDatasourceProvider;
 

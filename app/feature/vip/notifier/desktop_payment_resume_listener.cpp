@@ -2,7 +2,7 @@
 
 #include "app/core/qml/qml_scope.h"
 #include "app/feature/account/notifier/guest_bind_dialog.h"
-#include "app/feature/account/notifier/user_info_notifier.h"
+#include "app/core/session/user_info_notifier.h"
 #include "app/feature/vip/notifier/membership_notifiers.h"
 
 namespace tavrel::vip {

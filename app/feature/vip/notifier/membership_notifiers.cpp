@@ -27,10 +27,10 @@ QCoro::Task<> PackageNotifier::loadPackageList()
 {
     QPointer<PackageNotifier> self(this);
     const quint64 generation = ++m_generation;
-    auto repository = m_repository;
+    auto datasource = m_datasource;
     setState(PackageLoading{});
-    if (!repository) co_return;
-    const auto r = co_await repository->getVipTypes();
+    if (!datasource) co_return;
+    const auto r = co_await datasource->getVipTypes();
     if (!self || generation != self->m_generation) co_return;
     if (r) self->setState(PackageSuccess{*r});
     else self->setState(PackageError{r.error()});
@@ -38,7 +38,7 @@ QCoro::Task<> PackageNotifier::loadPackageList()
 
 const di::NotifierProvider<PackageNotifier> packageNotifierProvider(
     "packageNotifierProvider",
-    [](di::Ref& ref) { return std::make_shared<PackageNotifier>(ref.watch(packageRepositoryProvider)); },
+    [](di::Ref& ref) { return std::make_shared<PackageNotifier>(ref.watch(packageDatasourceProvider)); },
     di::Lifetime::AutoDispose);
 
 // ---- payment ----------------------------------------------------------------------------

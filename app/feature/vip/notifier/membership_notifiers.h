@@ -44,7 +44,7 @@ QString toString(const PackageState& state);
 /// The tiers and packages of the membership page.
 class PackageNotifier : public di::Notifier<PackageState> {
 public:
-    explicit PackageNotifier(std::shared_ptr<PackageRepository> repository) : m_repository(std::move(repository)) { }
+    explicit PackageNotifier(std::shared_ptr<PackageDatasource> datasource) : m_datasource(std::move(datasource)) { }
 
     /// Loads anew. When loads overlap, only the one started last sets its outcome: an older
     /// answer arriving late is dropped.
@@ -53,7 +53,7 @@ public:
     QCoro::Task<> refresh() { return loadPackageList(); }
 
 private:
-    std::shared_ptr<PackageRepository> m_repository;
+    std::shared_ptr<PackageDatasource> m_datasource;
     quint64 m_generation = 0;
 };
 

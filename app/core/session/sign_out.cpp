@@ -1,9 +1,9 @@
 #include "sign_out.h"
 
-#include "app/core/preferences/auth_service.h"
+#include "app/core/session/auth_service.h"
 #include "app/core/toast/toast.h"
-#include "app/feature/account/data/auth_data_repository.h"
-#include "app/feature/account/notifier/user_info_notifier.h"
+#include "app/core/session/auth_data_repository.h"
+#include "app/core/session/user_info_notifier.h"
 
 namespace tavrel::auth {
 

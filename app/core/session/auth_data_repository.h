@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "base/di/container.h"
-#include "app/feature/account/data/auth_datasource.h"
+#include "app/core/session/auth_datasource.h"
 
 namespace tavrel::auth {
 

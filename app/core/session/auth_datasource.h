@@ -7,7 +7,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/core/api/dio_http_client.h"
-#include "app/feature/account/data/auth_models.h"
+#include "app/core/session/auth_models.h"
 
 namespace tavrel::auth {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/async/async_value.h"
-#include "app/core/preferences/user_info.h"
+#include "app/core/session/user_info.h"
 
 namespace tavrel {
 

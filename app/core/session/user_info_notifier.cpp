@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "app/core/api/clear_current_user.h"
-#include "app/core/preferences/auth_service.h"
-#include "app/feature/account/data/auth_data_repository.h"
+#include "app/core/session/auth_service.h"
+#include "app/core/session/auth_data_repository.h"
 
 namespace tavrel {
 
@@ -96,7 +96,7 @@ const di::AsyncNotifierProvider<UserInfoNotifier> userInfoNotifierProvider(
     },
     di::Lifetime::AutoDispose);
 
-// Declared by the API client, which lives below this feature.
+// Declared by the API client, which runs it after an expired token.
 const di::Provider<api::ClearCurrentUser> api::clearCurrentUserProvider("clearCurrentUserProvider", [](di::Ref& ref) {
     QPointer<di::Container> container(&ref.container());
     return api::ClearCurrentUser([container]() { return clearUserOf(container); });

@@ -9,7 +9,7 @@
 #include "base/di/container.h"
 #include "app/core/preferences/app_constants.h"
 #include "base/preferences/preferences_entry.h"
-#include "app/core/preferences/user_info.h"
+#include "app/core/session/user_info.h"
 
 namespace tavrel {
 

@@ -5,7 +5,7 @@
 
 #include "app/core/api/done.h"
 #include "base/json/json_reader.h"
-#include "app/core/preferences/user_info.h"
+#include "app/core/session/user_info.h"
 
 namespace tavrel::auth {
 

@@ -1,7 +1,7 @@
 #include "user_display_info.h"
 
 #include "app/core/qml/qml_scope.h"
-#include "app/feature/account/notifier/user_info_notifier.h"
+#include "app/core/session/user_info_notifier.h"
 
 namespace tavrel {
 

@@ -1,7 +1,7 @@
 #include "auth_data_repository.h"
 
 #include "base/async/async_value.h"
-#include "app/core/preferences/auth_service.h"
+#include "app/core/session/auth_service.h"
 
 namespace tavrel::auth {
 

@@ -6,7 +6,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "base/di/container.h"
-#include "app/core/preferences/user_info.h"
+#include "app/core/session/user_info.h"
 
 namespace tavrel {
 

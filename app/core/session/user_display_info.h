@@ -7,7 +7,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "base/di/container.h"
-#include "app/feature/account/model/user_display_data.h"
+#include "app/core/session/user_display_data.h"
 
 namespace tavrel {
 
