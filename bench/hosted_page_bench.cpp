@@ -35,37 +35,65 @@ QQuickWindow* webWindow()
     return nullptr;
 }
 
-/// Milliseconds from the page's making to the web window's first frame after its page loaded;
-/// a negative figure when it did not come within a minute.
-double clickToFirstPaint(di::Container& c, Router& router, const QString& url)
+/// One round's figures in milliseconds from the click; negative where the moment never came.
+struct Round {
+    double window = -1;     // the page holds its window (engine, profile, window, readiness)
+    double navigated = -1;  // the window's first navigation of the campaign started
+    double loaded = -1;     // that navigation completed
+    double ready = -1;      // the page no longer counts its document as loading
+    double painted = -1;    // the web window's first frame after that
+};
+
+/// The moments of one click: the page is made as the router makes it on the click, and the
+/// clock stops at the web window's first frame after its page has loaded.
+Round clickToFirstPaint(di::Container& c, Router& router, const QString& url)
 {
     activity::ActivityArgs args;
     args.bizCode = QStringLiteral("bench");
     args.url = url;
     args.trusted = true;
+    Round round;
     QElapsedTimer clock;
     clock.start();
+    const auto now = [&clock] { return double(clock.nsecsElapsed()) / 1e6; };
     router.push(QStringLiteral("/activity?") + args.encodedQuery());
     auto page = std::make_unique<activity::WindowsActivityWebViewPage>(&c, args);
     page->start();
-    double painted = -1;
-    QMetaObject::Connection frames;
+    QMetaObject::Connection frames, navigation;
     const bool seen = QTest::qWaitFor(
         [&] {
-            if (painted >= 0) return true;
+            if (round.painted >= 0) return true;
+            if (page->window() && round.window < 0) {
+                round.window = now();
+                if (page->window()->isNavigating()) round.navigated = round.window;
+                navigation = QObject::connect(page->window().get(), &platform::WebViewWindow::navigatingChanged,
+                                              page.get(), [&](bool navigating) {
+                                                  if (navigating && round.navigated < 0) round.navigated = now();
+                                                  if (!navigating && round.navigated >= 0 && round.loaded < 0)
+                                                      round.loaded = now();
+                                              });
+            }
             QQuickWindow* window = webWindow();
             if (!window || !page->window() || page->pageLoading() || frames) return false;
-            frames = QObject::connect(window, &QQuickWindow::frameSwapped, window,
-                                      [&] { painted = double(clock.nsecsElapsed()) / 1e6; });
+            round.ready = now();
+            frames = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] { round.painted = now(); });
             window->update();
             return false;
         },
         60000);
     QObject::disconnect(frames);
+    QObject::disconnect(navigation);
     page->closeAndPop();
     page.reset();
     QTest::qWaitFor([] { return webWindow() == nullptr; }, 10000);
-    return seen ? painted : -1;
+    if (!seen) round.painted = -1;
+    return round;
+}
+
+double median(std::vector<Round> rounds, double Round::*field)
+{
+    std::sort(rounds.begin(), rounds.end(), [field](const Round& a, const Round& b) { return a.*field < b.*field; });
+    return rounds[rounds.size() / 2].*field;
 }
 
 } // namespace
@@ -99,12 +127,18 @@ int main(int argc, char** argv)
     auto c = test::makeStandInContainer(backend, options);
 
     const QString url = backend.pages() + QStringLiteral("/pages/campaign");
-    std::vector<double> warm;
-    const double cold = clickToFirstPaint(*c, *router, url);
+    std::vector<Round> warm;
+    const Round cold = clickToFirstPaint(*c, *router, url);
     for (int i = 1; i < rounds; ++i) warm.push_back(clickToFirstPaint(*c, *router, url));
-    std::sort(warm.begin(), warm.end());
-    const double median = warm[warm.size() / 2];
+    const double warmPaint = median(warm, &Round::painted);
     std::printf("hosted page click -> first paint: warm %.0f ms (median of %zu, target < 1500 ms), cold %.0f ms\n",
-                median, warm.size(), cold);
-    return cold < 0 || median < 0 ? 1 : 0;
+                warmPaint, warm.size(), cold.painted);
+    // Where the time goes, from the click: the window ready to run scripts, its navigation
+    // started, completed, the page counted as loaded (navigation done or its first bridge
+    // request), painted.
+    std::printf("hosted page phases (ms from the click): cold window %.0f, navigation %.0f, loaded %.0f, ready %.0f; "
+                "warm window %.0f, navigation %.0f, loaded %.0f, ready %.0f\n",
+                cold.window, cold.navigated, cold.loaded, cold.ready, median(warm, &Round::window),
+                median(warm, &Round::navigated), median(warm, &Round::loaded), median(warm, &Round::ready));
+    return cold.painted < 0 || warmPaint < 0 ? 1 : 0;
 }

@@ -305,8 +305,8 @@ private slots:
         QCOMPARE(shown.all(), toasts);
     }
 
-    // The dialog: barrier and Escape never close it; while claiming its buttons are inert; a
-    // confirmed claim closes it and then tells the minutes.
+    // The dialog: the barrier never closes it; while claiming its buttons and Escape are inert;
+    // a confirmed claim closes it and then tells the minutes.
     void claimDialog()
     {
         auto c = session();
@@ -330,17 +330,21 @@ private slots:
         qml.screenshot(QStringLiteral("free_member_claim_dialog"));
 
         QTest::mouseClick(&qml.window(), Qt::LeftButton, {}, QPoint(5, 5));
-        QTest::keyClick(&qml.window(), Qt::Key_Escape);
         QTest::qWait(50);
         QVERIFY(dialog->property("visible").toBool());
 
-        // While claiming: the note shows, neither button acts.
+        // While claiming: the note shows, neither button nor Escape acts.
         n->setState(FreeMemberClaiming{30});
         QTRY_VERIFY(test::findText(qml.window().contentItem(), QStringLiteral("领取中...")));
         auto* claimButton = test::findNamed(qml.window().contentItem(), QStringLiteral("claimButton"));
         click(qml.window(), claimButton);
+        qml.window().requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&qml.window()));
+        QTest::keyClick(&qml.window(), Qt::Key_Escape);
         QTest::qWait(50);
         QCOMPARE(m_backend.count("/api/free_member_claim"), 0);
+        QVERIFY(dialog->property("visible").toBool());
+        QVERIFY(std::holds_alternative<FreeMemberClaiming>(c->read(freeMemberNotifierProvider)));
         n->setState(FreeMemberEligible{30});
 
         Toasts toasts;
@@ -351,9 +355,16 @@ private slots:
         QVERIFY2(warnings.messages.isEmpty(), qPrintable(warnings.messages.join('\n')));
     }
 
-    // The close button turns the offer down and closes.
+    void claimDialogClose_data()
+    {
+        QTest::addColumn<bool>("byEscape");
+        QTest::newRow("close button") << false;
+        QTest::newRow("Escape") << true;
+    }
+    // The close button and Escape turn the offer down and close.
     void claimDialogClose()
     {
+        QFETCH(bool, byEscape);
         auto c = session();
         auto keep = c->listen(freeMemberNotifierProvider, [](const auto&) {});
         c->notifier(freeMemberNotifierProvider)->setState(FreeMemberEligible{5});
@@ -371,7 +382,14 @@ private slots:
             return item->inherits("QQuickMouseArea") && item->parentItem() && item->parentItem()->width() == 34;
         });
         QQuickItem* closeArea = roundAreas.isEmpty() ? nullptr : roundAreas.last();
-        click(qml.window(), closeArea);
+        if (byEscape) {
+            // Keys reach the dialog of the window that has them.
+            qml.window().requestActivate();
+            QVERIFY(QTest::qWaitForWindowActive(&qml.window()));
+            QTest::keyClick(&qml.window(), Qt::Key_Escape);
+        } else {
+            click(qml.window(), closeArea);
+        }
         QTRY_VERIFY(!dialog->property("visible").toBool());
         QCOMPARE(stateOf(*c), QStringLiteral("FreeMemberState.notEligible()"));
     }

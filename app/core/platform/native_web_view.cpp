@@ -2,10 +2,12 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 
 #include "app/core/session/auth_service.h"
 
+#include "base/logging/logger.h"
 #include "base/platform/app_folders.h"
 #include "base/time/clock.h"
 
@@ -69,6 +71,9 @@ QCoro::Task<std::shared_ptr<WebViewWindow>> createWindowsNativeWebView(di::Conta
 {
     const auto windows = container.read(webViewWindowsProvider);
     Clock* clock = container.read(clockProvider);
+    // For the log only: where a hosted page's first paint spends its time.
+    QElapsedTimer spent;
+    spent.start();
     if (!co_await windows->isAvailable())
         throw WebViewStateError(QStringLiteral("未检测到 Microsoft Edge WebView2 Runtime"));
 
@@ -92,6 +97,7 @@ QCoro::Task<std::shared_ptr<WebViewWindow>> createWindowsNativeWebView(di::Conta
     config.profile = profile;
     config.allowPlainHttp = allowPlainHttp;
     std::shared_ptr<WebViewWindow> window = co_await windows->create(config);
+    const qint64 made = spent.elapsed();
 
     std::exception_ptr notReady;
     // Named: a capturing lambda left a temporary of a statement with co_await is destroyed
@@ -109,6 +115,8 @@ QCoro::Task<std::shared_ptr<WebViewWindow>> createWindowsNativeWebView(di::Conta
         window->close();
         std::rethrow_exception(notReady);
     }
+    logging::Logger::named("WebView").debug(
+        QStringLiteral("window made in %1 ms, ready to run scripts at %2 ms").arg(made).arg(spent.elapsed()));
     co_return window;
 }
 

@@ -165,19 +165,20 @@ class QtWebViewWindows;
 class QtWebViewWindow final : public WebViewWindow {
     Q_OBJECT
 public:
-    QtWebViewWindow(QQmlEngine& engine, QQuickWebEngineProfile* profile, const WebViewWindowConfig& config,
+    /// A window made from `component` (the window page, compiled once for every window).
+    QtWebViewWindow(QQmlComponent& component, QQuickWebEngineProfile* profile, const WebViewWindowConfig& config,
                     std::shared_ptr<UrlLauncher> launcher, QList<QSslCertificate> authorities)
         : m_launcher(std::move(launcher)), m_authorities(std::move(authorities)), m_title(config.title),
           m_allowPlainHttp(config.allowPlainHttp), m_popUps(Clock::system())
     {
         // Owned by its shared pointer: the script engine must never collect it.
         QJSEngine::setObjectOwnership(this, QJSEngine::CppOwnership);
-        m_context = new QQmlContext(engine.rootContext(), this);
+        m_context = new QQmlContext(component.engine()->rootContext(), this);
         m_context->setContextProperty(QStringLiteral("windowHost"), this);
-        QQmlComponent component(&engine);
-        component.setData(kWindowQml, QUrl(QStringLiteral("qrc:/tavrel-webview/Window.qml")));
-        if (component.isLoading())
-            throw PlatformError(QStringLiteral("create"), QStringLiteral("window page still loading"));
+        if (!component.isReady())
+            throw PlatformError(QStringLiteral("create"), component.isLoading()
+                                                              ? QStringLiteral("window page still loading")
+                                                              : component.errorString());
         QObject* root = component.beginCreate(m_context);
         m_window = qobject_cast<QQuickWindow*>(root);
         if (!m_window) {
@@ -466,11 +467,15 @@ public:
         if (!m_engine) {
             m_engine = new QQmlEngine;
             if (!m_extraCaFile.isEmpty()) m_authorities = QSslCertificate::fromPath(m_extraCaFile);
+            // Compiled once: every later window is only made from it.
+            m_windowComponent = new QQmlComponent(m_engine, m_engine);
+            m_windowComponent->setData(kWindowQml, QUrl(QStringLiteral("qrc:/tavrel-webview/Window.qml")));
         }
         // Another account's profile never serves this window: its windows close and its data goes.
         if (m_profile && m_profileName != config.profile) dropProfile(config.userDataFolder);
         if (!m_profile) makeProfile(config);
-        auto window = std::make_shared<QtWebViewWindow>(*m_engine, m_profile, config, m_launcher, m_authorities);
+        auto window =
+            std::make_shared<QtWebViewWindow>(*m_windowComponent, m_profile, config, m_launcher, m_authorities);
         m_windows.removeIf([](const QPointer<QtWebViewWindow>& w) { return w.isNull(); });
         m_windows.append(QPointer<QtWebViewWindow>(window.get()));
         co_return window;
@@ -536,6 +541,7 @@ private:
     QString m_extraCaFile;
     QList<QSslCertificate> m_authorities;
     QQmlEngine* m_engine = nullptr;
+    QQmlComponent* m_windowComponent = nullptr;
     QQuickWebEngineProfile* m_profile = nullptr;
     QString m_profileName;
     QList<QPointer<QtWebViewWindow>> m_windows;

@@ -7,6 +7,8 @@ Rectangle {
 
     property string title: ""
     property string message: ""
+    // The detail's colour: the error colour unless the page says otherwise.
+    property color messageColor: Theme.colors.error
 
     signal retry()
 
@@ -41,7 +43,7 @@ Rectangle {
             selectByMouse: true
             text: view.message
             font: Theme.text.bodySmall.font
-            color: Theme.colors.error
+            color: view.messageColor
         }
         AppButton {
             objectName: "hostedRetry"

@@ -1,14 +1,12 @@
 import QtQuick
-import QtQuick.Controls.Basic
-import QtQuick.Templates as T
 import Tavrel.App
 
 // The invitation campaign dialog. It decides nothing itself: the caller's `onInvite` (a
 // function) opens the invitation, `onNeverPrompt` (a function, possibly returning a promise)
 // remembers the wish. "立即邀请" closes, then invites; "不再提示" waits for `onNeverPrompt` and
-// closes only when it succeeded; the close button and a tap outside just close. `finished()`
-// follows every close.
-Popup {
+// closes only when it succeeded; the close button, Escape and a tap outside just close.
+// `finished()` follows every close.
+CampaignDialog {
     id: dialog
 
     property var onInvite: null
@@ -39,21 +37,27 @@ Popup {
         }
     }
 
-    parent: T.Overlay.overlay
-    anchors.centerIn: parent
-    width: Math.min(338, (parent ? parent.width : 386) - 48)
-    modal: true
-    focus: true
-    closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
-    padding: 0
-    background: Item {}
-
-    T.Overlay.modal: Rectangle {
-        color: Qt.rgba(0, 0, 0, 0.62)
-    }
-
+    barrierOpacity: 0.62
+    closeOnBarrier: true
+    escapeCloses: true
+    onCloseRequested: dialog.close()
     onOpened: opening += 1
     onClosed: finished()
+
+    cardStart: "#FF8A65"
+    cardMiddle: "#FF6B57"
+    cardMiddleAt: 0.5
+    cardEnd: "#E53935"
+    tagLabel: "好友福利"
+    tagBackground: Qt.rgba(1, 1, 1, 0.22)
+    tagText: "white"
+    title: "邀请有礼"
+    titleColor: "white"
+    subtitle: "邀请好友绑定后，双方可获得会员奖励"
+    subtitleColor: "white"
+    subtitleWeight: Font.Bold
+    footnote: "奖励以后台配置为准，满足条件后进入待领取列表"
+    footnoteColor: Qt.rgba(1, 1, 1, 0.85)
 
     function invite() {
         const action = dialog.onInvite
@@ -76,171 +80,114 @@ Popup {
         else done()
     }
 
-    CampaignDialogFrame {
-        width: dialog.availableWidth
-        onClose: dialog.close()
-
-        // The frame creates the card and the footer in its own file, so they cannot be bound
-        // components; the ids they read belong to this dialog, which outlives them.
-        // qmllint disable unqualified
-        card: Component {
+    // Decoration: a faint circle, a paper plane and two tilted bars.
+    decoration: Component {
+        Item {
+            id: back
             Rectangle {
-                id: card
-                width: parent ? parent.width : 290
-                implicitHeight: content.implicitHeight + 40
-                radius: 28
-                clip: true
-                gradient: Gradient {
-                    GradientStop { position: 0; color: "#FF8A65" }
-                    GradientStop { position: 0.5; color: "#FF6B57" }
-                    GradientStop { position: 1; color: "#E53935" }
-                }
-
-                // Decoration: a faint circle, a paper plane and two tilted bars.
-                Rectangle {
-                    x: -40
-                    y: -40
-                    width: 130
-                    height: 130
-                    radius: 65
-                    color: Qt.rgba(1, 1, 1, 0.12)
-                }
-                Canvas {
-                    id: plane
-                    x: card.width - 70
-                    y: 64
-                    width: 44
-                    height: 44
-                    rotation: -18
-                    opacity: 0.35
-                    onPaint: {
-                        const ctx = getContext("2d")
-                        ctx.reset()
-                        ctx.fillStyle = "white"
-                        ctx.beginPath()
-                        ctx.moveTo(0, 20)
-                        ctx.lineTo(44, 0)
-                        ctx.lineTo(30, 44)
-                        ctx.lineTo(20, 28)
-                        ctx.closePath()
-                        ctx.fill()
-                    }
-                }
-                Rectangle {
-                    x: card.width - 90
-                    y: card.height - 130
-                    width: 120
-                    height: 14
-                    radius: 7
-                    rotation: -24
-                    color: Qt.rgba(1, 1, 1, 0.1)
-                }
-                Rectangle {
-                    x: -30
-                    y: card.height - 90
-                    width: 110
-                    height: 10
-                    radius: 5
-                    rotation: -24
-                    color: Qt.rgba(1, 1, 1, 0.1)
-                }
-
-                Column {
-                    id: content
-                    x: 20
-                    y: 20
-                    width: card.width - 40
-                    spacing: 10
-
-                    Item {
-                        width: parent.width
-                        height: 48
-                        CampaignLogoBadge {
-                            anchors.left: parent.left
-                        }
-                        CampaignTag {
-                            anchors.right: parent.right
-                            anchors.verticalCenter: parent.verticalCenter
-                            label: "好友福利"
-                            backgroundColor: Qt.rgba(1, 1, 1, 0.22)
-                            textColor: "white"
-                        }
-                    }
-                    Text {
-                        width: parent.width
-                        horizontalAlignment: Text.AlignHCenter
-                        text: "邀请有礼"
-                        color: "white"
-                        font.pixelSize: 34
-                        font.weight: Font.Black
-                    }
-                    Text {
-                        width: parent.width
-                        horizontalAlignment: Text.AlignHCenter
-                        wrapMode: Text.Wrap
-                        text: "邀请好友绑定后，双方可获得会员奖励"
-                        color: "white"
-                        font.pixelSize: 13
-                        font.weight: Font.Bold
-                    }
-                    Flow {
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        width: Math.min(parent.width, chipA.width + chipB.width + chipC.width + 2 * spacing)
-                        spacing: 8
-                        CampaignTag { id: chipA; label: "好友绑定"; backgroundColor: Qt.rgba(1, 1, 1, 0.2); textColor: "white" }
-                        CampaignTag { id: chipB; label: "双方奖励"; backgroundColor: Qt.rgba(1, 1, 1, 0.2); textColor: "white" }
-                        CampaignTag { id: chipC; label: "可领取"; backgroundColor: Qt.rgba(1, 1, 1, 0.2); textColor: "white" }
-                    }
-                    Row {
-                        id: steps
-                        width: parent.width
-                        spacing: 8
-                        MiniStep { width: (steps.width - 2 * steps.spacing) / 3; label: "分享邀请" }
-                        MiniStep { width: (steps.width - 2 * steps.spacing) / 3; label: "好友绑定" }
-                        MiniStep { width: (steps.width - 2 * steps.spacing) / 3; label: "领取奖励" }
-                    }
-                    CampaignPrimaryButton {
-                        objectName: "inviteButton"
-                        width: parent.width
-                        height: 46
-                        label: "立即邀请"
-                        gradientStart: "#FFFFFF"
-                        gradientEnd: "#FFE4DC"
-                        textColor: "#E53935"
-                        onTapped: dialog.invite()
-                    }
-                    Text {
-                        width: parent.width
-                        horizontalAlignment: Text.AlignHCenter
-                        wrapMode: Text.Wrap
-                        text: "奖励以后台配置为准，满足条件后进入待领取列表"
-                        color: Qt.rgba(1, 1, 1, 0.85)
-                        font.pixelSize: 11
-                    }
+                x: -40
+                y: -40
+                width: 130
+                height: 130
+                radius: 65
+                color: Qt.rgba(1, 1, 1, 0.12)
+            }
+            Canvas {
+                x: back.width - 70
+                y: 64
+                width: 44
+                height: 44
+                rotation: -18
+                opacity: 0.35
+                onPaint: {
+                    const ctx = getContext("2d")
+                    ctx.reset()
+                    ctx.fillStyle = "white"
+                    ctx.beginPath()
+                    ctx.moveTo(0, 20)
+                    ctx.lineTo(44, 0)
+                    ctx.lineTo(30, 44)
+                    ctx.lineTo(20, 28)
+                    ctx.closePath()
+                    ctx.fill()
                 }
             }
-        }
-
-        footer: Component {
-            Item {
-                implicitHeight: 28
-                Text {
-                    id: never
-                    anchors.centerIn: parent
-                    text: "不再提示"
-                    color: "white"
-                    font.pixelSize: 12
-                    font.underline: true
-                }
-                MouseArea {
-                    objectName: "neverPromptArea"
-                    anchors.centerIn: never
-                    width: never.implicitWidth + 40
-                    height: 32
-                    onClicked: dialog.neverPrompt()
-                }
+            Rectangle {
+                x: back.width - 90
+                y: back.height - 130
+                width: 120
+                height: 14
+                radius: 7
+                rotation: -24
+                color: Qt.rgba(1, 1, 1, 0.1)
+            }
+            Rectangle {
+                x: -30
+                y: back.height - 90
+                width: 110
+                height: 10
+                radius: 5
+                rotation: -24
+                color: Qt.rgba(1, 1, 1, 0.1)
             }
         }
-        // qmllint enable unqualified
     }
+
+    // The card and the frame create these in other files; the ids they read belong to this
+    // dialog, which outlives them.
+    // qmllint disable unqualified
+    body: Component {
+        Column {
+            spacing: 10
+
+            Flow {
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: Math.min(parent.width, chipA.width + chipB.width + chipC.width + 2 * spacing)
+                spacing: 8
+                CampaignTag { id: chipA; label: "好友绑定"; backgroundColor: Qt.rgba(1, 1, 1, 0.2); textColor: "white" }
+                CampaignTag { id: chipB; label: "双方奖励"; backgroundColor: Qt.rgba(1, 1, 1, 0.2); textColor: "white" }
+                CampaignTag { id: chipC; label: "可领取"; backgroundColor: Qt.rgba(1, 1, 1, 0.2); textColor: "white" }
+            }
+            Row {
+                id: steps
+                width: parent.width
+                spacing: 8
+                MiniStep { width: (steps.width - 2 * steps.spacing) / 3; label: "分享邀请" }
+                MiniStep { width: (steps.width - 2 * steps.spacing) / 3; label: "好友绑定" }
+                MiniStep { width: (steps.width - 2 * steps.spacing) / 3; label: "领取奖励" }
+            }
+            CampaignPrimaryButton {
+                objectName: "inviteButton"
+                width: parent.width
+                height: 46
+                label: "立即邀请"
+                gradientStart: "#FFFFFF"
+                gradientEnd: "#FFE4DC"
+                textColor: "#E53935"
+                onTapped: dialog.invite()
+            }
+        }
+    }
+
+    footer: Component {
+        Item {
+            implicitHeight: 28
+            Text {
+                id: never
+                anchors.centerIn: parent
+                text: "不再提示"
+                color: "white"
+                font.pixelSize: 12
+                font.underline: true
+            }
+            MouseArea {
+                objectName: "neverPromptArea"
+                anchors.centerIn: never
+                width: never.implicitWidth + 40
+                height: 32
+                onClicked: dialog.neverPrompt()
+            }
+        }
+    }
+    // qmllint enable unqualified
 }
