@@ -583,9 +583,10 @@ private slots:
             QVERIFY(controller);
             QVERIFY(QTest::qWaitFor([&] { return test::findShownText(page, QStringLiteral("国R0")); }));
             const auto headers = [&] {
-                return test::findItems(page, [](QQuickItem* i) {
-                           return i->property("text").toString().startsWith(QStringLiteral("国R"));
-                       })
+                return test::findItems(page,
+                                       [](QQuickItem* i) {
+                                           return i->property("text").toString().startsWith(QStringLiteral("国R"));
+                                       })
                     .size();
             };
             QVERIFY2(headers() < 60, qPrintable(QString::number(headers())));

@@ -237,8 +237,8 @@ private slots:
         };
         row("garbage", {{"status", 200}, {"body", "<html>\x01\x02 not json at all"}}, failed, "",
             "AES decrypt failed: FormatException: .*syntax error");
-        row("20 MB body", {{"status", 200}, {"bodyBytes", 20 * 1024 * 1024}}, tooLarge, "cause=ResponseTooLargeException",
-            "");
+        row("20 MB body", {{"status", 200}, {"bodyBytes", 20 * 1024 * 1024}}, tooLarge,
+            "cause=ResponseTooLargeException", "");
         // What the reply holds up to the cap (its read buffer is twice the cap), what the network
         // thread read meanwhile, a buffer's copy while it grows and the pages' own work stay well
         // below an endless body, which would be read at loopback speed for 15 s (gigabytes).

@@ -132,7 +132,8 @@ private slots:
         const auto pages = [&] { return m_program.evaluate(QStringLiteral("Navigator.router.pages().length")); };
         const auto settled = [&] { return !m_program.pagesMoving(); };
 
-        for (const QString& row : {QStringLiteral("系统公告"), QStringLiteral("会员中心"), QStringLiteral("地区列表")}) {
+        for (const QString& row :
+             {QStringLiteral("系统公告"), QStringLiteral("会员中心"), QStringLiteral("地区列表")}) {
             QVERIFY(click(QStringLiteral("菜单")));
             QVERIFY2(waitForText(row), qPrintable(allTexts(root())));
             QVERIFY(m_program.doubleClick(row));
