@@ -179,6 +179,8 @@ Rectangle {
 
             // Only the rows in view are made: a list of thousands of regions and lines opens
             // and scrolls as fast as a short one. The switch and the automatic card head it.
+            // Its header, footer and rows reach the page by its ids (not bound: see the top).
+            // qmllint disable unqualified
             ListView {
                 id: list
                 objectName: "server-list-rows"
