@@ -12,7 +12,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <sys/resource.h>
 
 #include "app/core/vpn/vpn_persistence_service.h"
@@ -27,7 +29,9 @@ using namespace tavrel::node;
 
 namespace {
 
-constexpr int kRegions = 2000;
+/// The number of regions: 2,000 unless the first argument gives another (a short list shows
+/// what the page costs whatever its size).
+int g_regions = 2000;
 constexpr int kLinesPerRegion = 5;
 constexpr int kNameLength = 500;
 
@@ -50,8 +54,8 @@ std::vector<Region> largeList()
     static const char* const kCodes[] = {"HK", "JP", "US", "SG", "DE", "GB", "KR", "FR", "CA", "AU"};
     static const qint64 kGroups[] = {50, 100, 200};
     std::vector<Region> out;
-    out.reserve(kRegions);
-    for (int r = 0; r < kRegions; ++r) {
+    out.reserve(g_regions);
+    for (int r = 0; r < g_regions; ++r) {
         Region region;
         region.id = r + 1;
         region.isoCode = QString::fromLatin1(kCodes[r % 10]);
@@ -100,6 +104,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    if (argc > 1) g_regions = std::max(1, std::atoi(argv[1]));
+    std::printf("region list of %d regions with %d lines each\n", g_regions, kLinesPerRegion);
 
     test::FakeVpn vpn;
     auto overrides = vpn.overrides();

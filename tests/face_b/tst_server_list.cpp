@@ -563,6 +563,52 @@ private slots:
         QVERIFY2(warnings.messages.isEmpty(), qPrintable(warnings.messages.join('\n')));
     }
 
+    // A long list makes only the rows in view: far fewer region headers than regions. Scrolled
+    // to its end, the last region's rows are there and a tap on a line (in a row made again for
+    // it) chooses that line and closes the page.
+    void aLongListMakesOnlyTheRowsInView()
+    {
+        Harness h;
+        QStringList regions;
+        for (int r = 0; r < 400; ++r)
+            regions << QStringLiteral("R%1:r%1a/100/线A%1,r%1b/100/线B%1,r%1c/50/线C%1").arg(r);
+        h.regions->answer = regionsFrom(regions.join(u';'));
+        h.loadRegions();
+        test::WarningCapture warnings;
+        {
+            test::QmlFixture qml(*h.c);
+            QQuickItem* page = qml.load(QStringLiteral("qrc:/Tavrel/App/ServerListPage.qml"));
+            QVERIFY(page);
+            auto* controller = page->findChild<ServerListController*>();
+            QVERIFY(controller);
+            QVERIFY(QTest::qWaitFor([&] { return test::findShownText(page, QStringLiteral("国R0")); }));
+            const auto headers = [&] {
+                return test::findItems(page,
+                                       [](QQuickItem* i) {
+                                           return i->property("text").toString().startsWith(QStringLiteral("国R"));
+                                       })
+                    .size();
+            };
+            QVERIFY2(headers() < 60, qPrintable(QString::number(headers())));
+
+            auto* list = test::findItem(page, [](QQuickItem* i) { return i->objectName() == "server-list-rows"; });
+            QVERIFY(list);
+            QMetaObject::invokeMethod(list, "positionViewAtEnd");
+            QQuickItem* last = nullptr;
+            QVERIFY(QTest::qWaitFor([&] { return (last = test::findShownText(page, QStringLiteral("线B399"))); }));
+            QVERIFY2(headers() < 60, qPrintable(QString::number(headers())));
+            QVERIFY(QTest::qWaitForWindowExposed(&qml.window()));
+            QSignalSpy closed(controller, &ServerListController::closeRequested);
+            QTest::mouseClick(&qml.window(), Qt::LeftButton, {},
+                              last->mapToScene(QPointF(last->width() / 2, last->height() / 2)).toPoint());
+            QVERIFY(!closed.isEmpty() || closed.wait());
+            QCOMPARE(h.c->read(vpn::selectedLineIdProvider), std::optional<QString>(QStringLiteral("r399b")));
+        }
+        // The fixture has no page stack for the page to leave.
+        warnings.messages.removeAll(QStringLiteral("Navigator: no router yet"));
+        QVERIFY2(warnings.messages.isEmpty(), qPrintable(warnings.messages.join('\n')));
+    }
+
     // The page offscreen in each view, without a QML warning, with its texts.
     void pageLoadsInEveryView_data()
     {

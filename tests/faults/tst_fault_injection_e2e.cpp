@@ -215,6 +215,8 @@ private slots:
         QTest::addColumn<qint64>("heldAtMost"); // the peak resident growth it may cause
 
         const QString failed = QStringLiteral("加载失败"), empty = QStringLiteral("暂无可用服务器");
+        // An answer refused at the cap says so, not "check the network".
+        const QString tooLarge = QStringLiteral("地区列表过大（超过 8 MiB），客户端无法加载");
         const qint64 small = tavrel::api::kApiBodyLimit;
         const auto row = [small](const char* name, json rule, const QString& view, const char* logged,
                                  const char* developerLog, int waitMs = 15000, qint64 heldAtMost = 0) {
@@ -225,12 +227,12 @@ private slots:
         };
         row("garbage", {{"status", 200}, {"body", "<html>\x01\x02 not json at all"}}, failed, "",
             "AES decrypt failed: FormatException: .*syntax error");
-        row("20 MB body", {{"status", 200}, {"bodyBytes", 20 * 1024 * 1024}}, failed, "cause=ResponseTooLargeException",
-            "");
+        row("20 MB body", {{"status", 200}, {"bodyBytes", 20 * 1024 * 1024}}, tooLarge,
+            "cause=ResponseTooLargeException", "");
         // What the reply holds up to the cap (its read buffer is twice the cap), what the network
         // thread read meanwhile, a buffer's copy while it grows and the pages' own work stay well
         // below an endless body, which would be read at loopback speed for 15 s (gigabytes).
-        row("endless body", {{"status", 200}, {"stream", "endless"}}, failed, "cause=ResponseTooLargeException", "",
+        row("endless body", {{"status", 200}, {"stream", "endless"}}, tooLarge, "cause=ResponseTooLargeException", "",
             15000, 6 * tavrel::api::kApiBodyLimit);
         // The product's own overall limit of 30 s runs out.
         row("trickle", {{"status", 200}, {"stream", "trickle"}, {"trickleMs", 300}}, failed,

@@ -106,15 +106,13 @@ private slots:
     // home page whole and answering, with nothing left over it that takes clicks.
     void aDoubleClickOpensOnePageAndBackShowsHome()
     {
-        // The router's burst guard is tested in tst_shell_router; this run by clicks does not yet
-        // get its double click onto a drawer row (the helper never reports the row clickable).
-        QSKIP("the double click on a drawer row does not reach the row yet");
         QVERIFY(openProgram());
         takeTheGift();
         const auto pages = [&] { return m_program.evaluate(QStringLiteral("Navigator.router.pages().length")); };
         const auto settled = [&] { return !m_program.pagesMoving(); };
 
-        for (const QString row : {QStringLiteral("系统公告"), QStringLiteral("会员中心"), QStringLiteral("地区列表")}) {
+        for (const QString& row :
+             {QStringLiteral("系统公告"), QStringLiteral("会员中心"), QStringLiteral("地区列表")}) {
             QVERIFY(click(QStringLiteral("菜单")));
             QVERIFY2(waitForText(row), qPrintable(allTexts(root())));
             QVERIFY(m_program.doubleClick(row));

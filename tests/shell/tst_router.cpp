@@ -373,6 +373,23 @@ private slots:
         QCOMPARE(router.stack().size(), size_t(4));
     }
 
+    // On a busy machine the view may take longer than the burst to build the page; the second
+    // click of the double click waited behind it and is still part of the burst.
+    void aBurstCountsFromThePageOnScreen()
+    {
+        FakeClock clock;
+        RouterConfig config{"/", appRoutes(), {}, 5, true, &clock};
+        Router router(std::move(config));
+        connect(&router, &Router::pushed, this, [&clock] { clock.advance(Millis(Router::kBurstMs + 500)); });
+        router.pushPage("ServerListPage", {}, [](QVariant) {});
+        clock.advance(Millis(100));
+        router.pushPage("ServerListPage", {}, [](QVariant) {});
+        router.push("/announcement");
+        clock.advance(Millis(100));
+        router.push("/announcement");
+        QCOMPARE(locations(router).size(), 3);
+    }
+
     void pagesWithoutAFileUseThePlaceholder()
     {
         std::vector<RouteDef> routes{{"/", "Home", "RouteErrorPage", {}, false, {}},

@@ -309,14 +309,14 @@ public:
             != nullptr;
     }
 
-    /// Clicks the centre of the first shown item with `text`, once it has come to rest inside
-    /// the window with nothing over it.
+    /// Clicks the centre of the first shown item with `text` (of several, the first one nothing
+    /// covers), once it has come to rest inside the window with nothing over it.
     bool click(const QString& text, bool partial = false)
     {
         return clickFirst([&] { return itemsWithText(text, partial); }, text);
     }
 
-    /// Clicks the first shown item with `text` twice in quick succession, as an impatient
+    /// Clicks the shown item with `text` as click() does, twice in quick succession, as an impatient
     /// user's double click: the second click lands where the first one did, whatever the first
     /// one started.
     bool doubleClick(const QString& text)
@@ -450,9 +450,12 @@ private:
                 // The first one laid out and enabled: a found item may still have no size (its
                 // layout has not run yet) or be disabled while its page loads.
                 const auto items = find();
-                const auto usable = std::find_if(items.begin(), items.end(), [](QQuickItem* i) {
-                    return i->width() > 0 && i->height() > 0 && i->isEnabled();
-                });
+                const auto laidOut = [](QQuickItem* i) { return i->width() > 0 && i->height() > 0 && i->isEnabled(); };
+                // Of several with the text, the one a user sees on top: a drawer row is chosen
+                // over the page's button of the same name that the drawer's dimming covers.
+                auto usable = std::find_if(items.begin(), items.end(),
+                                           [&](QQuickItem* i) { return laidOut(i) && opaque(i) && reachable(i); });
+                if (usable == items.end()) usable = std::find_if(items.begin(), items.end(), laidOut);
                 if (usable == items.end()) {
                     item = items.isEmpty() ? nullptr : items.first();
                     waitingFor = items.isEmpty() ? QStringLiteral("shown") : QStringLiteral("laid out and enabled");

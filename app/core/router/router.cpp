@@ -129,6 +129,9 @@ bool Router::repeatsLastPush(const QString& target) const
 
 void Router::remember(const QString& target)
 {
+    // Remembered again once the view has built the page: the burst counts from then, as the
+    // second click of a double click may have waited behind a heavy page on a busy machine for
+    // longer than the burst itself.
     const Clock& clock = m_config.clock ? *m_config.clock : Clock::system();
     m_lastPush = LastPush{target, m_stack.back().key, clock.monotonicMs()};
 }
@@ -153,6 +156,7 @@ void Router::push(const QString& location, const QVariant& extra, std::function<
     m_stack.push_back(std::move(entry));
     remember(target);
     emit pushed(describe(m_stack.back()));
+    if (m_stack.back().key == m_lastPush.key) remember(target);
     emit stackChanged();
 }
 
@@ -167,6 +171,7 @@ void Router::pushPage(const QString& page, const QVariantMap& properties, std::f
     m_stack.push_back(std::move(entry));
     remember(target);
     emit pushed(describe(m_stack.back()));
+    if (m_stack.back().key == m_lastPush.key) remember(target);
     emit stackChanged();
 }
 

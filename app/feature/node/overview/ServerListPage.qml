@@ -1,10 +1,11 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import Tavrel.App
 
 // The region list: automatic selection or one line of one region, grouped by line group, with
 // the outbound-mode switch on top. ServerListController decides what shows and what a tap does.
+// (No "ComponentBehavior: Bound" here: the toolkit's list view of this version makes its header,
+// footer and rows outside the page's creation context, and a bound component refuses that.)
 Rectangle {
     id: page
 
@@ -176,276 +177,311 @@ Rectangle {
                 }
             }
 
-            Flickable {
+            // Only the rows in view are made: a list of thousands of regions and lines opens
+            // and scrolls as fast as a short one. The switch and the automatic card head it.
+            // Its header, footer and rows reach the page by its ids (not bound: see the top).
+            // qmllint disable unqualified
+            ListView {
                 id: list
+                objectName: "server-list-rows"
                 visible: controller.view === "list"
                 anchors.fill: parent
-                contentHeight: column.implicitHeight + 32
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
+                model: controller.rows
+                header: listHead
+                footer: Item { width: list.width; height: 24 }
+                delegate: rowDelegate
+                reuseItems: true
+            }
+        }
+    }
 
+    Component {
+        id: listHead
+        Column {
+            width: list.width
+            topPadding: 8
+            spacing: 12
+
+            OutboundModeSwitch {
+                anchors.horizontalCenter: parent.horizontalCenter
+            }
+
+            // Automatic selection.
+            Rectangle {
+                id: autoCard
+                objectName: "auto-select-card"
+                x: 16
+                width: parent.width - 32
+                height: 72
+                radius: 16
+                color: page.cardFill
+                border.width: controller.autoSelected ? 1.4 : 1.0
+                border.color: controller.autoSelected ? page.accent : page.cardBorder
+
+                Rectangle {
+                    id: sparkleTile
+                    x: 14
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 40
+                    height: 40
+                    radius: 12
+                    color: Qt.rgba(page.accent.r, page.accent.g, page.accent.b, 0.12)
+                    AppSvgIcon {
+                        anchors.centerIn: parent
+                        assetName: "assets/icons/sparkle.svg"
+                        size: 20
+                        color: page.accent
+                    }
+                }
                 Column {
-                    id: column
-                    x: 16
-                    y: 8
-                    width: list.width - 32
-                    spacing: 12
-
-                    OutboundModeSwitch {
-                        anchors.horizontalCenter: parent.horizontalCenter
+                    anchors.left: sparkleTile.right
+                    anchors.leftMargin: 12
+                    anchors.right: badge.left
+                    anchors.rightMargin: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 3
+                    Text {
+                        text: "智能选择"
+                        font.pixelSize: 15
+                        font.weight: Font.Bold
+                        color: page.textColor
                     }
-
-                    // Automatic selection.
-                    Rectangle {
-                        id: autoCard
-                        objectName: "auto-select-card"
-                        width: column.width
-                        height: 72
-                        radius: 16
-                        color: page.cardFill
-                        border.width: controller.autoSelected ? 1.4 : 1.0
-                        border.color: controller.autoSelected ? page.accent : page.cardBorder
-
-                        Rectangle {
-                            id: sparkleTile
-                            x: 14
-                            anchors.verticalCenter: parent.verticalCenter
-                            width: 40
-                            height: 40
-                            radius: 12
-                            color: Qt.rgba(page.accent.r, page.accent.g, page.accent.b, 0.12)
-                            AppSvgIcon {
-                                anchors.centerIn: parent
-                                assetName: "assets/icons/sparkle.svg"
-                                size: 20
-                                color: page.accent
-                            }
-                        }
-                        Column {
-                            anchors.left: sparkleTile.right
-                            anchors.leftMargin: 12
-                            anchors.right: badge.left
-                            anchors.rightMargin: 8
-                            anchors.verticalCenter: parent.verticalCenter
-                            spacing: 3
-                            Text {
-                                text: "智能选择"
-                                font.pixelSize: 15
-                                font.weight: Font.Bold
-                                color: page.textColor
-                            }
-                            Text {
-                                width: parent.width
-                                elide: Text.ElideRight
-                                text: "自动连接最优节点"
-                                font.pixelSize: 12
-                                color: page.subText
-                            }
-                        }
-                        Rectangle {
-                            id: badge
-                            anchors.right: autoMark.left
-                            anchors.rightMargin: 10
-                            anchors.verticalCenter: parent.verticalCenter
-                            width: badgeText.implicitWidth + 14
-                            height: 20
-                            radius: 10
-                            color: Qt.rgba(page.accent.r, page.accent.g, page.accent.b, 0.14)
-                            Text {
-                                id: badgeText
-                                anchors.centerIn: parent
-                                text: "推荐"
-                                font.pixelSize: 11
-                                font.weight: Font.DemiBold
-                                color: page.accent
-                            }
-                        }
-                        SelectionMark {
-                            id: autoMark
-                            anchors.right: parent.right
-                            anchors.rightMargin: 14
-                            anchors.verticalCenter: parent.verticalCenter
-                            on: controller.autoSelected
-                            accent: page.accent
-                            offColor: page.divider
-                        }
-                        TapHandler { onTapped: controller.chooseAuto() }
+                    Text {
+                        width: parent.width
+                        elide: Text.ElideRight
+                        text: "自动连接最优节点"
+                        font.pixelSize: 12
+                        color: page.subText
                     }
-
-                    Repeater {
-                        model: controller.sections
-                        delegate: Column {
-                            id: section
-                            required property var modelData
-                            width: column.width
-                            spacing: 10
-
-                            // The section title and a thin line filling the row.
-                            Row {
-                                width: section.width
-                                spacing: 8
-                                topPadding: 6
-                                Text {
-                                    id: sectionTitle
-                                    text: section.modelData.title
-                                    font.pixelSize: 13
-                                    font.weight: Font.DemiBold
-                                    color: page.subText
-                                }
-                                Rectangle {
-                                    anchors.verticalCenter: sectionTitle.verticalCenter
-                                    width: section.width - sectionTitle.width - 8
-                                    height: 1
-                                    color: page.divider
-                                }
-                            }
-
-                            Repeater {
-                                model: section.modelData.regions
-                                delegate: Rectangle {
-                                    id: card
-                                    required property var modelData
-                                    readonly property bool compact: modelData.compact
-                                    readonly property bool selected: controller.selectedRegions[modelData.key] === true
-                                    width: section.width
-                                    height: cardColumn.implicitHeight
-                                    radius: 16
-                                    color: page.cardFill
-                                    border.width: selected ? 1.35 : 1.0
-                                    border.color: selected ? page.accent : page.cardBorder
-
-                                    Column {
-                                        id: cardColumn
-                                        width: parent.width
-
-                                        // Header: flag, name, subtitle, mark or arrow.
-                                        Item {
-                                            width: parent.width
-                                            height: 60
-                                            CountryFlag {
-                                                id: flag
-                                                x: 14
-                                                anchors.verticalCenter: parent.verticalCenter
-                                                isoCode: card.modelData.isoCode
-                                            }
-                                            Column {
-                                                anchors.left: flag.right
-                                                anchors.leftMargin: 12
-                                                anchors.right: headerEnd.left
-                                                anchors.rightMargin: 8
-                                                anchors.verticalCenter: parent.verticalCenter
-                                                spacing: 2
-                                                Text {
-                                                    width: parent.width
-                                                    elide: Text.ElideRight
-                                                    maximumLineCount: 1
-                                                    text: card.modelData.countryName
-                                                    font.pixelSize: 15
-                                                    font.weight: Font.DemiBold
-                                                    color: page.textColor
-                                                }
-                                                Text {
-                                                    width: parent.width
-                                                    visible: text !== ""
-                                                    elide: Text.ElideRight
-                                                    maximumLineCount: 1
-                                                    text: card.modelData.subtitle
-                                                    font.pixelSize: 12
-                                                    color: page.subText
-                                                }
-                                            }
-                                            Item {
-                                                id: headerEnd
-                                                anchors.right: parent.right
-                                                anchors.rightMargin: 14
-                                                anchors.verticalCenter: parent.verticalCenter
-                                                width: 20
-                                                height: 20
-                                                SelectionMark {
-                                                    visible: card.compact
-                                                    on: card.selected
-                                                    accent: page.accent
-                                                    offColor: page.divider
-                                                }
-                                                AppSvgIcon {
-                                                    visible: !card.compact
-                                                    anchors.centerIn: parent
-                                                    assetName: "assets/icons/chevron-down.svg"
-                                                    size: 18
-                                                    color: page.subText
-                                                }
-                                            }
-                                            TapHandler {
-                                                enabled: card.compact
-                                                onTapped: controller.chooseLine(card.modelData.key,
-                                                                                card.modelData.lines[0].lineId)
-                                            }
-                                        }
-
-                                        // Lines of an open card, always shown.
-                                        Repeater {
-                                            model: card.compact ? [] : card.modelData.lines
-                                            delegate: Rectangle {
-                                                id: lineRow
-                                                required property var modelData
-                                                readonly property bool selected: controller.selectedLines[modelData.lineId] === true
-                                                width: cardColumn.width
-                                                height: 44
-                                                color: selected
-                                                       ? Qt.rgba(page.accent.r, page.accent.g, page.accent.b, 0.08)
-                                                       : "transparent"
-                                                Rectangle {
-                                                    x: 40
-                                                    width: parent.width - 54
-                                                    height: 1
-                                                    color: page.divider
-                                                    opacity: 0.6
-                                                }
-                                                Rectangle {
-                                                    id: dot
-                                                    x: 48
-                                                    anchors.verticalCenter: parent.verticalCenter
-                                                    width: 8
-                                                    height: 8
-                                                    radius: 4
-                                                    color: lineRow.modelData.color
-                                                }
-                                                Text {
-                                                    anchors.left: dot.right
-                                                    anchors.leftMargin: 10
-                                                    anchors.right: lineMark.left
-                                                    anchors.rightMargin: 8
-                                                    anchors.verticalCenter: parent.verticalCenter
-                                                    elide: Text.ElideRight
-                                                    maximumLineCount: 1
-                                                    text: lineRow.modelData.name
-                                                    font.pixelSize: 14
-                                                    font.weight: lineRow.selected ? Font.Bold : Font.Normal
-                                                    color: page.textColor
-                                                }
-                                                SelectionMark {
-                                                    id: lineMark
-                                                    anchors.right: parent.right
-                                                    anchors.rightMargin: 15
-                                                    anchors.verticalCenter: parent.verticalCenter
-                                                    implicitWidth: 17
-                                                    implicitHeight: 17
-                                                    checkSize: 12
-                                                    on: lineRow.selected
-                                                    accent: page.accent
-                                                    offColor: page.divider
-                                                }
-                                                TapHandler {
-                                                    onTapped: controller.chooseLine(card.modelData.key,
-                                                                                    lineRow.modelData.lineId)
-                                                }
-                                            }
-                                        }
-                                    }
-                                }
-                            }
-                        }
+                }
+                Rectangle {
+                    id: badge
+                    anchors.right: autoMark.left
+                    anchors.rightMargin: 10
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: badgeText.implicitWidth + 14
+                    height: 20
+                    radius: 10
+                    color: Qt.rgba(page.accent.r, page.accent.g, page.accent.b, 0.14)
+                    Text {
+                        id: badgeText
+                        anchors.centerIn: parent
+                        text: "推荐"
+                        font.pixelSize: 11
+                        font.weight: Font.DemiBold
+                        color: page.accent
                     }
+                }
+                SelectionMark {
+                    id: autoMark
+                    anchors.right: parent.right
+                    anchors.rightMargin: 14
+                    anchors.verticalCenter: parent.verticalCenter
+                    on: controller.autoSelected
+                    accent: page.accent
+                    offColor: page.divider
+                }
+                TapHandler { onTapped: controller.chooseAuto() }
+            }
+            Item { width: 1; height: 0.1 }
+        }
+    }
+
+    // One row: a section title, a card's header, or a line of an open card. A card is drawn
+    // across its rows: each row shows its slice of one rounded, bordered rectangle.
+    Component {
+        id: rowDelegate
+        Item {
+            id: row
+            required property string kind
+            required property string key
+            required property string title
+            required property string subtitle
+            required property string flag
+            required property string lineId
+            required property color lineColor
+            required property bool compact
+            required property bool last
+            required property bool selected
+            required property bool cardSelected
+
+            readonly property real rowHeight: kind === "section" ? 34 : kind === "header" ? 60 : 44
+            width: ListView.view ? ListView.view.width : 0
+            height: rowHeight + (kind !== "section" && last ? 12 : 0)
+
+            // The section title and a thin line filling the row.
+            Item {
+                visible: row.kind === "section"
+                x: 16
+                width: row.width - 32
+                height: row.rowHeight
+                Text {
+                    id: sectionTitle
+                    anchors.bottom: parent.bottom
+                    anchors.bottomMargin: 10
+                    width: Math.min(implicitWidth, parent.width - 24)
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    text: row.kind === "section" ? row.title : ""
+                    font.pixelSize: 13
+                    font.weight: Font.DemiBold
+                    color: page.subText
+                }
+                Rectangle {
+                    anchors.verticalCenter: sectionTitle.verticalCenter
+                    anchors.left: sectionTitle.right
+                    anchors.leftMargin: 8
+                    anchors.right: parent.right
+                    height: 1
+                    color: page.divider
+                }
+            }
+
+            // This row's slice of the card.
+            Item {
+                id: slice
+                visible: row.kind !== "section"
+                x: 16
+                width: row.width - 32
+                height: row.rowHeight
+                clip: true
+                readonly property real radius: 16
+                Rectangle {
+                    y: row.kind === "header" ? 0 : -slice.radius
+                    width: parent.width
+                    height: parent.height + (row.kind === "header" ? 0 : slice.radius) + (row.last ? 0 : slice.radius)
+                    radius: slice.radius
+                    color: page.cardFill
+                    border.width: row.cardSelected ? 1.35 : 1.0
+                    border.color: row.cardSelected ? page.accent : page.cardBorder
+                }
+            }
+
+            // Header: flag, name, subtitle, mark or arrow. A compact card's header picks its line.
+            Item {
+                visible: row.kind === "header"
+                x: 16
+                width: row.width - 32
+                height: row.rowHeight
+                CountryFlag {
+                    id: flagTile
+                    x: 14
+                    anchors.verticalCenter: parent.verticalCenter
+                    source: row.flag
+                }
+                Column {
+                    anchors.left: flagTile.right
+                    anchors.leftMargin: 12
+                    anchors.right: headerEnd.left
+                    anchors.rightMargin: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 2
+                    Text {
+                        width: parent.width
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        text: row.kind === "header" ? row.title : ""
+                        font.pixelSize: 15
+                        font.weight: Font.DemiBold
+                        color: page.textColor
+                    }
+                    Text {
+                        width: parent.width
+                        visible: text !== ""
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        text: row.subtitle
+                        font.pixelSize: 12
+                        color: page.subText
+                    }
+                }
+                Item {
+                    id: headerEnd
+                    anchors.right: parent.right
+                    anchors.rightMargin: 14
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 20
+                    height: 20
+                    SelectionMark {
+                        visible: row.compact
+                        on: row.selected
+                        accent: page.accent
+                        offColor: page.divider
+                    }
+                    AppSvgIcon {
+                        visible: !row.compact
+                        anchors.centerIn: parent
+                        assetName: "assets/icons/chevron-down.svg"
+                        size: 18
+                        color: page.subText
+                    }
+                }
+                TapHandler {
+                    enabled: row.kind === "header" && row.compact
+                    onTapped: controller.chooseLine(row.key, row.lineId)
+                }
+            }
+
+            // A line of an open card.
+            Item {
+                id: lineRow
+                readonly property bool selected: row.selected
+                visible: row.kind === "line"
+                x: 16
+                width: row.width - 32
+                height: row.rowHeight
+                Rectangle {
+                    anchors.fill: parent
+                    anchors.leftMargin: 1
+                    anchors.rightMargin: 1
+                    color: row.selected ? Qt.rgba(page.accent.r, page.accent.g, page.accent.b, 0.08) : "transparent"
+                }
+                Rectangle {
+                    x: 40
+                    width: parent.width - 54
+                    height: 1
+                    color: page.divider
+                    opacity: 0.6
+                }
+                Rectangle {
+                    id: dot
+                    x: 48
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 8
+                    height: 8
+                    radius: 4
+                    color: row.lineColor
+                }
+                Text {
+                    anchors.left: dot.right
+                    anchors.leftMargin: 10
+                    anchors.right: lineMark.left
+                    anchors.rightMargin: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    text: row.kind === "line" ? row.title : ""
+                    font.pixelSize: 14
+                    font.weight: row.selected ? Font.Bold : Font.Normal
+                    color: page.textColor
+                }
+                SelectionMark {
+                    id: lineMark
+                    anchors.right: parent.right
+                    anchors.rightMargin: 15
+                    anchors.verticalCenter: parent.verticalCenter
+                    implicitWidth: 17
+                    implicitHeight: 17
+                    checkSize: 12
+                    on: row.selected
+                    accent: page.accent
+                    offColor: page.divider
+                }
+                TapHandler {
+                    enabled: row.kind === "line"
+                    onTapped: controller.chooseLine(row.key, row.lineId)
                 }
             }
         }
