@@ -325,7 +325,8 @@ private slots:
 
         QCOMPARE(test::await(adapter->inspectHelper()),
                  (DesktopTunHelperInspection{DesktopTunHelperInspectionStatus::incompatible,
-                                             "desktopTun.helperInvalidFormat"}));
+                                             "desktopTun.helperInvalidFormat",
+                                             DesktopTunUserError::helperInvalidFormat}));
         QVERIFY(logs.messages("app").contains(
             "[DesktopTun] Mach-O inspection: status=invalidFormat architectures= osError=none"));
     }
