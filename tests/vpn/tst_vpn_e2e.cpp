@@ -297,9 +297,9 @@ private slots:
         QVERIFY(!portOpen(13334));
         QVERIFY(!s->c->read(api::httpClientProvider)->usesLocalProxy());
         QVERIFY(QTest::qWaitFor([&] { return m_backend.count("/api/stop_connect") == 1; }, kSettleLimitMs));
-        const auto message = desktop::desktopConnectionErrorMessage(s->state());
-        QVERIFY(message);
-        QCOMPARE(desktop::desktopConnectionErrorTextKey(*message), QStringLiteral("desktopConnectionError.unknown"));
+        const auto failure = desktop::desktopConnectionFailure(s->state());
+        QVERIFY(failure);
+        QCOMPARE(desktopConnectionErrorTextKey(*failure), QStringLiteral("desktopConnectionError.unknown"));
         // The next connect starts the helper again.
         s->vpn()->clearOverride();
         test::await(s->vpn()->connect(), kSettleLimitMs);
