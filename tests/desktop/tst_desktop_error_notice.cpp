@@ -12,13 +12,20 @@ using Failure = std::optional<vpn::VpnConnectionFailure>;
 using vpn::DesktopTunUserError;
 
 constexpr DesktopTunUserError kAllUserErrors[] = {
-    DesktopTunUserError::helperMissing,        DesktopTunUserError::helperUnreadable,
-    DesktopTunUserError::helperInvalidFormat,  DesktopTunUserError::helperIncompatible,
-    DesktopTunUserError::helperArchitectureMismatch, DesktopTunUserError::installRequired,
-    DesktopTunUserError::routeConflict,        DesktopTunUserError::authorizationCancelled,
-    DesktopTunUserError::helperLaunchFailed,   DesktopTunUserError::helperTimeout,
-    DesktopTunUserError::portOccupied,         DesktopTunUserError::helperVerificationFailed,
-    DesktopTunUserError::coreStartFailed,      DesktopTunUserError::coreStopFailed,
+    DesktopTunUserError::helperMissing,
+    DesktopTunUserError::helperUnreadable,
+    DesktopTunUserError::helperInvalidFormat,
+    DesktopTunUserError::helperIncompatible,
+    DesktopTunUserError::helperArchitectureMismatch,
+    DesktopTunUserError::installRequired,
+    DesktopTunUserError::routeConflict,
+    DesktopTunUserError::authorizationCancelled,
+    DesktopTunUserError::helperLaunchFailed,
+    DesktopTunUserError::helperTimeout,
+    DesktopTunUserError::portOccupied,
+    DesktopTunUserError::helperVerificationFailed,
+    DesktopTunUserError::coreStartFailed,
+    DesktopTunUserError::coreStopFailed,
     DesktopTunUserError::unknown,
 };
 
@@ -82,16 +89,14 @@ private slots:
         const QString helper = "T:helperMissing";
         QTest::newRow("one error shows once")
             << QStringList{helper, "F"} << QStringList{"desktopConnectionError.helperMissing"};
-        QTest::newRow("same error twice shows one dialog") << QStringList{helper, "F", "C", helper, "F"}
-                                                           << QStringList{"desktopConnectionError.helperMissing"};
+        QTest::newRow("same error twice shows one dialog")
+            << QStringList{helper, "F", "C", helper, "F"} << QStringList{"desktopConnectionError.helperMissing"};
         QTest::newRow("error, clear, same error shows twice")
             << QStringList{helper, "F", "C", "-", "F", helper, "F"}
             << QStringList{"desktopConnectionError.helperMissing", "desktopConnectionError.helperMissing"};
-        QTest::newRow("replaced before the frame shows nothing")
-            << QStringList{helper, "-", "F"} << QStringList{};
+        QTest::newRow("replaced before the frame shows nothing") << QStringList{helper, "-", "F"} << QStringList{};
         QTest::newRow("newer error before the frame shows only it")
-            << QStringList{helper, "T:portOccupied", "F"}
-            << QStringList{"desktopConnectionError.portOccupied"};
+            << QStringList{helper, "T:portOccupied", "F"} << QStringList{"desktopConnectionError.portOccupied"};
         QTest::newRow("state read at the frame differs") << QStringList{helper, "now:-", "F"} << QStringList{};
         QTest::newRow("covered page shows nothing, not even later")
             << QStringList{"covered", helper, "F", "uncovered", "F"} << QStringList{};
@@ -153,8 +158,8 @@ private slots:
         for (const DesktopTunUserError e : kAllUserErrors) {
             const QString name = vpn::desktopTunUserErrorName(e);
             const bool ownText = e != DesktopTunUserError::coreStopFailed && e != DesktopTunUserError::unknown;
-            QTest::newRow(qPrintable(name)) << "T:" + name
-                                            << "desktopConnectionError." + (ownText ? name : QStringLiteral("unknown"));
+            QTest::newRow(qPrintable(name))
+                << "T:" + name << "desktopConnectionError." + (ownText ? name : QStringLiteral("unknown"));
         }
         // A text is the user's text, even one that reads like a failure's key.
         QTest::newRow("key-like text") << "E:desktopTun.helperMissing"

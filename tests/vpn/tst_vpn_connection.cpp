@@ -369,8 +369,7 @@ private slots:
             {"options refused",
              manualOn([](Harness& h) { h.engine->failures["changeOptions"] = "address already in use"; }), false,
              "本地代理端口被占用，请稍后重试或重启应用"},
-            {"helper missing", manualOn([](Harness& h) { h.helperPresent = false; }), false,
-             "tun:helperMissing"},
+            {"helper missing", manualOn([](Harness& h) { h.helperPresent = false; }), false, "tun:helperMissing"},
             {"engine start", manualOn([](Harness& h) {
                  h.runtime->startFailure =
                      QStringLiteral("start service: listen tcp 127.0.0.1:13334: address already in use");

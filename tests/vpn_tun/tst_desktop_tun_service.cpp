@@ -438,9 +438,9 @@ private slots:
         QTest::newRow("no code") << -1 << "" << -1 << "desktopTun.unknown";
         QTest::newRow("macOS unreadable") << int(Code::helperIncompatible) << "desktopTun.helperUnreadable"
                                           << int(E::helperUnreadable) << "desktopTun.helperUnreadable";
-        QTest::newRow("macOS architecture") << int(Code::helperIncompatible) << "desktopTun.helperArchitectureMismatch"
-                                            << int(E::helperArchitectureMismatch)
-                                            << "desktopTun.helperArchitectureMismatch";
+        QTest::newRow("macOS architecture")
+            << int(Code::helperIncompatible) << "desktopTun.helperArchitectureMismatch"
+            << int(E::helperArchitectureMismatch) << "desktopTun.helperArchitectureMismatch";
         QTest::newRow("macOS format") << int(Code::helperIncompatible) << "desktopTun.helperInvalidFormat"
                                       << int(E::helperInvalidFormat) << "desktopTun.helperInvalidFormat";
         // A message that reads like a key is only a message: the finding travels as a value.

@@ -101,10 +101,11 @@ QCoro::Task<VpnConnectAttemptResult> VpnConnectAttempt::run(QPointer<di::Contain
     co_return failed(QStringLiteral("连接异常: ") + errorText(raised));
 }
 
-QCoro::Task<VpnConnectAttemptResult>
-VpnConnectAttempt::_fetchConfigsAndConnect(QPointer<di::Container> container, QPointer<VpnEngineSession> session,
-                                           std::vector<node::NodeDetail> nodes, QString prefix, node::Region region,
-                                           Progress progress)
+QCoro::Task<VpnConnectAttemptResult> VpnConnectAttempt::_fetchConfigsAndConnect(QPointer<di::Container> container,
+                                                                                QPointer<VpnEngineSession> session,
+                                                                                std::vector<node::NodeDetail> nodes,
+                                                                                QString prefix, node::Region region,
+                                                                                Progress progress)
 {
     progress.fetchingConfigs(nodes, region);
     std::exception_ptr raised;

@@ -60,9 +60,8 @@ public:
             chosen;
     };
 
-    static QCoro::Task<VpnConnectAttemptResult> run(QPointer<di::Container> container,
-                                                    QPointer<VpnEngineSession> session, Request request,
-                                                    Progress progress);
+    static QCoro::Task<VpnConnectAttemptResult>
+    run(QPointer<di::Container> container, QPointer<VpnEngineSession> session, Request request, Progress progress);
 
 private:
     static QCoro::Task<VpnConnectAttemptResult> _fetchConfigsAndConnect(QPointer<di::Container> container,

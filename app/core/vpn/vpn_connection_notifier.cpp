@@ -210,7 +210,9 @@ QCoro::Task<> VpnConnectionNotifier::_runAttempt(VpnConnectAttempt::Request requ
     }
     std::visit(overloaded{
                    [&](const attempt::Failed& f) { _setOverride(State::Error{f.failure}); },
-                   [&](const attempt::Refused& r) { _setOverride(State::PermissionError{r.code, r.message}); },
+                   [&](const attempt::Refused& r) {
+                       _setOverride(State::PermissionError{r.code, r.message});
+                   },
                    // A stop took over; its end decides what shows.
                    [](const attempt::Superseded&) {},
                },

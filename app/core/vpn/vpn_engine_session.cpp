@@ -232,8 +232,8 @@ QCoro::Task<> VpnEngineSession::shutdown()
     const DesktopTunOperationResult result = co_await stopSettled(tun->shutdown());
     if (!result.ok())
         qDebug().noquote() << QStringLiteral("[VpnConnect][desktop] shutdown failed: ")
-                                  + desktopTunFailureCodeName(*result.failureCode) + QLatin1Char(' ')
-                                  + result.message.value_or(QString());
+                + desktopTunFailureCodeName(*result.failureCode) + QLatin1Char(' ')
+                + result.message.value_or(QString());
     // The engine runs inside this process: whatever it answered, its session ends with the
     // program, so it is reported stopped now rather than by a status that may come too late.
     if (self) self->_endSessionForQuit();
