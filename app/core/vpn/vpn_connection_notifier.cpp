@@ -173,7 +173,9 @@ QCoro::Task<> VpnConnectionNotifier::_manualConnect(node::Region region, QString
 {
     m_lastRegion = region;
     _setOverride(State::FetchingNodes{region});
-    co_await _runAttempt({false, region, lineId});
+    // Named, not a temporary inside the co_await: g++ 12 destroys such a temporary twice.
+    VpnConnectAttempt::Request request{false, region, lineId};
+    co_await _runAttempt(std::move(request));
 }
 
 QCoro::Task<> VpnConnectionNotifier::_connectAutoNow()
@@ -182,7 +184,8 @@ QCoro::Task<> VpnConnectionNotifier::_connectAutoNow()
     const node::Region region = automaticRegion();
     m_lastRegion = region;
     _setOverride(State::FetchingNodes{region});
-    co_await _runAttempt({true, region, QStringLiteral("auto")});
+    VpnConnectAttempt::Request request{true, region, QStringLiteral("auto")};
+    co_await _runAttempt(std::move(request));
 }
 
 QCoro::Task<> VpnConnectionNotifier::_runAttempt(VpnConnectAttempt::Request request)
@@ -201,8 +204,9 @@ QCoro::Task<> VpnConnectionNotifier::_runAttempt(VpnConnectAttempt::Request requ
             self->m_lastRegion = region;
         },
     };
+    QPointer<VpnEngineSession> session(m_session);
     const VpnConnectAttemptResult result =
-        co_await VpnConnectAttempt::run(m_container, m_session, std::move(request), std::move(progress));
+        co_await VpnConnectAttempt::run(m_container, session, std::move(request), std::move(progress));
     if (!self) co_return;
     if (result) {
         clearOverride();

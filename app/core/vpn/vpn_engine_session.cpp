@@ -206,7 +206,9 @@ QCoro::Task<DesktopTunOperationResult> VpnEngineSession::stop()
                                                           : phase::Stopping::SessionAt::none};
     if (overtaken) _reportStartConnect(overtaken->nodeId);
     // Never left in the busy stopping phase: a raised stop is settled like a failed one.
-    const DesktopTunOperationResult result = co_await stopSettled(tun->disconnect());
+    // Named, not a temporary inside the co_await: g++ 12 destroys such a temporary twice.
+    QCoro::Task<DesktopTunOperationResult> stop = tun->disconnect();
+    const DesktopTunOperationResult result = co_await stopSettled(std::move(stop));
     if (!self) co_return result;
     const auto* stopping = std::get_if<phase::Stopping>(&m_phase);
     const auto session = stopping ? stopping->session : phase::Stopping::SessionAt::none;
@@ -229,7 +231,8 @@ QCoro::Task<> VpnEngineSession::shutdown()
         co_return;
     }
     const auto tun = desktopTun();
-    const DesktopTunOperationResult result = co_await stopSettled(tun->shutdown());
+    QCoro::Task<DesktopTunOperationResult> stop = tun->shutdown();
+    const DesktopTunOperationResult result = co_await stopSettled(std::move(stop));
     if (!result.ok())
         qDebug().noquote() << QStringLiteral("[VpnConnect][desktop] shutdown failed: ")
                 + desktopTunFailureCodeName(*result.failureCode) + QLatin1Char(' ')
