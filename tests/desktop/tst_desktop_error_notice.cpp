@@ -8,13 +8,41 @@ using namespace tavrel::desktop;
 
 namespace {
 
-using Message = std::optional<QString>;
+using Failure = std::optional<vpn::VpnConnectionFailure>;
+using vpn::DesktopTunUserError;
+
+constexpr DesktopTunUserError kAllUserErrors[] = {
+    DesktopTunUserError::helperMissing,
+    DesktopTunUserError::helperUnreadable,
+    DesktopTunUserError::helperInvalidFormat,
+    DesktopTunUserError::helperIncompatible,
+    DesktopTunUserError::helperArchitectureMismatch,
+    DesktopTunUserError::installRequired,
+    DesktopTunUserError::routeConflict,
+    DesktopTunUserError::authorizationCancelled,
+    DesktopTunUserError::helperLaunchFailed,
+    DesktopTunUserError::helperTimeout,
+    DesktopTunUserError::portOccupied,
+    DesktopTunUserError::helperVerificationFailed,
+    DesktopTunUserError::coreStartFailed,
+    DesktopTunUserError::coreStopFailed,
+    DesktopTunUserError::unknown,
+};
+
+/// "T:<name>" a desktop TUN failure by its name, "E:<text>" a failure told as a text.
+vpn::VpnConnectionFailure failureOf(const QString& step)
+{
+    if (step.startsWith("T:"))
+        for (const DesktopTunUserError e : kAllUserErrors)
+            if (vpn::desktopTunUserErrorName(e) == step.mid(2)) return e;
+    return step.mid(2);
+}
 
 /// The page around the notice: a frame queue, what is on top, the state now, and the dialogs.
 struct Page {
     std::vector<std::function<void()>> frame;
     bool onTop = true;
-    Message current;
+    Failure current;
     QStringList shown; // text keys, in order
     std::function<void()> closeDialog;
 
@@ -32,7 +60,7 @@ struct Page {
         };
     }
     /// The page shows `state` (rebuilds the notice with it).
-    void show(DesktopConnectionErrorNotice& notice, Message state)
+    void show(DesktopConnectionErrorNotice& notice, Failure state)
     {
         current = state;
         notice.observe(state);
@@ -51,34 +79,32 @@ class TestDesktopErrorNotice : public QObject {
     Q_OBJECT
 
 private slots:
-    // Each step: "E:<message>" an error state, "-" a state without error, "F" a drawn frame,
-    // "C" the dialog closes, "covered"/"uncovered" another page over the home page,
-    // "now:<message>" / "now:-" the notifier's state changes without a rebuild.
+    // Each step: "T:<failure>" / "E:<text>" an error state, "-" a state without error, "F" a
+    // drawn frame, "C" the dialog closes, "covered"/"uncovered" another page over the home page,
+    // "now:-" the notifier's state changes without a rebuild.
     void observeRules_data()
     {
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QStringList>("dialogs");
-        const QString helper = "desktopTun.helperMissing";
+        const QString helper = "T:helperMissing";
         QTest::newRow("one error shows once")
-            << QStringList{"E:" + helper, "F"} << QStringList{"desktopConnectionError.helperMissing"};
-        QTest::newRow("same error twice shows one dialog") << QStringList{"E:" + helper, "F", "C", "E:" + helper, "F"}
-                                                           << QStringList{"desktopConnectionError.helperMissing"};
+            << QStringList{helper, "F"} << QStringList{"desktopConnectionError.helperMissing"};
+        QTest::newRow("same error twice shows one dialog")
+            << QStringList{helper, "F", "C", helper, "F"} << QStringList{"desktopConnectionError.helperMissing"};
         QTest::newRow("error, clear, same error shows twice")
-            << QStringList{"E:" + helper, "F", "C", "-", "F", "E:" + helper, "F"}
+            << QStringList{helper, "F", "C", "-", "F", helper, "F"}
             << QStringList{"desktopConnectionError.helperMissing", "desktopConnectionError.helperMissing"};
-        QTest::newRow("replaced before the frame shows nothing")
-            << QStringList{"E:" + helper, "-", "F"} << QStringList{};
+        QTest::newRow("replaced before the frame shows nothing") << QStringList{helper, "-", "F"} << QStringList{};
         QTest::newRow("newer error before the frame shows only it")
-            << QStringList{"E:" + helper, "E:desktopTun.portOccupied", "F"}
-            << QStringList{"desktopConnectionError.portOccupied"};
-        QTest::newRow("state read at the frame differs") << QStringList{"E:" + helper, "now:-", "F"} << QStringList{};
+            << QStringList{helper, "T:portOccupied", "F"} << QStringList{"desktopConnectionError.portOccupied"};
+        QTest::newRow("state read at the frame differs") << QStringList{helper, "now:-", "F"} << QStringList{};
         QTest::newRow("covered page shows nothing, not even later")
-            << QStringList{"covered", "E:" + helper, "F", "uncovered", "F"} << QStringList{};
+            << QStringList{"covered", helper, "F", "uncovered", "F"} << QStringList{};
         QTest::newRow("never stacked: a new error while showing is remembered only")
-            << QStringList{"E:" + helper, "F", "E:desktopTun.routeConflict", "F", "C", "F"}
+            << QStringList{helper, "F", "T:routeConflict", "F", "C", "F"}
             << QStringList{"desktopConnectionError.helperMissing"};
         QTest::newRow("after closing, a newer error shows")
-            << QStringList{"E:" + helper, "F", "C", "E:desktopTun.routeConflict", "F"}
+            << QStringList{helper, "F", "C", "T:routeConflict", "F"}
             << QStringList{"desktopConnectionError.helperMissing", "desktopConnectionError.routeConflict"};
         QTest::newRow("plain error text gets the general text")
             << QStringList{"E:请先选择服务器", "F"} << QStringList{"desktopConnectionError.unknown"};
@@ -92,7 +118,7 @@ private slots:
         Page page;
         DesktopConnectionErrorNotice notice(page.host());
         for (const QString& step : steps) {
-            if (step.startsWith("E:")) page.show(notice, step.mid(2));
+            if (step.startsWith("E:") || step.startsWith("T:")) page.show(notice, failureOf(step));
             else if (step == "-") page.show(notice, std::nullopt);
             else if (step == "F") page.drawFrame();
             else if (step == "C") page.closeDialog();
@@ -107,19 +133,19 @@ private slots:
     void errorMessageOfEachState()
     {
         using S = vpn::VpnConnectionState;
-        QCOMPARE(desktopConnectionErrorMessage(S(S::Error{"desktopTun.routeConflict"})),
-                 Message("desktopTun.routeConflict"));
-        QCOMPARE(desktopConnectionErrorMessage(S(S::Error{""})), Message(""));
-        QCOMPARE(desktopConnectionErrorMessage(S(S::PermissionError{403, "需要会员"})), Message());
-        QCOMPARE(desktopConnectionErrorMessage(S(S::Disconnected{})), Message());
-        QCOMPARE(desktopConnectionErrorMessage(S(S::Initial{})), Message());
+        QCOMPARE(desktopConnectionFailure(S(S::Error{DesktopTunUserError::routeConflict})),
+                 Failure(DesktopTunUserError::routeConflict));
+        QCOMPARE(desktopConnectionFailure(S(S::Error{""})), Failure(""));
+        QCOMPARE(desktopConnectionFailure(S(S::PermissionError{403, "需要会员"})), Failure());
+        QCOMPARE(desktopConnectionFailure(S(S::Disconnected{})), Failure());
+        QCOMPARE(desktopConnectionFailure(S(S::Initial{})), Failure());
     }
 
     void unmountedNoticeShowsNothing()
     {
         Page page;
         auto notice = std::make_unique<DesktopConnectionErrorNotice>(page.host());
-        page.show(*notice, QStringLiteral("desktopTun.helperTimeout"));
+        page.show(*notice, DesktopTunUserError::helperTimeout);
         notice.reset();
         page.drawFrame();
         QVERIFY(page.shown.isEmpty());
@@ -127,33 +153,26 @@ private slots:
 
     void textKeys_data()
     {
-        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("step");
         QTest::addColumn<QString>("key");
-        for (const char* code :
-             {"helperMissing", "helperUnreadable", "helperInvalidFormat", "helperIncompatible",
-              "helperArchitectureMismatch", "installRequired", "routeConflict", "authorizationCancelled",
-              "helperLaunchFailed", "helperTimeout", "portOccupied", "helperVerificationFailed", "coreStartFailed"})
-            QTest::newRow(code) << QStringLiteral("desktopTun.") + code
-                                << QStringLiteral("desktopConnectionError.") + code;
-        QTest::newRow("key without a text") << "desktopTun.unknown"
-                                            << "desktopConnectionError.unknown";
-        QTest::newRow("key with a suffix") << "desktopTun.helperMissing "
-                                           << "desktopConnectionError.unknown";
-        QTest::newRow("other letter case") << "desktopTun.HelperMissing"
-                                           << "desktopConnectionError.unknown";
-        QTest::newRow("the text key itself") << "desktopConnectionError.title"
-                                             << "desktopConnectionError.unknown";
-        QTest::newRow("prefix alone") << "desktopTun."
-                                      << "desktopConnectionError.unknown";
-        QTest::newRow("plain text") << "连接超时"
+        for (const DesktopTunUserError e : kAllUserErrors) {
+            const QString name = vpn::desktopTunUserErrorName(e);
+            const bool ownText = e != DesktopTunUserError::coreStopFailed && e != DesktopTunUserError::unknown;
+            QTest::newRow(qPrintable(name))
+                << "T:" + name << "desktopConnectionError." + (ownText ? name : QStringLiteral("unknown"));
+        }
+        // A text is the user's text, even one that reads like a failure's key.
+        QTest::newRow("key-like text") << "E:desktopTun.helperMissing"
+                                       << "desktopConnectionError.unknown";
+        QTest::newRow("plain text") << "E:连接超时"
                                     << "desktopConnectionError.unknown";
     }
 
     void textKeys()
     {
-        QFETCH(QString, message);
+        QFETCH(QString, step);
         QFETCH(QString, key);
-        QCOMPARE(desktopConnectionErrorTextKey(message), key);
+        QCOMPARE(vpn::desktopConnectionErrorTextKey(failureOf(step)), key);
         // Every key the notice can pick has a text in both languages.
         QVERIFY(!buildTranslations(AppLocale::zh)->text(key).isEmpty());
         QVERIFY(!buildTranslations(AppLocale::en)->text(key).isEmpty());

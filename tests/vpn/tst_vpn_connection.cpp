@@ -56,7 +56,9 @@ struct Harness : test::FakeVpn {
 
 QString errorOf(const State& s)
 {
-    if (const auto* e = s.as<State::Error>()) return e->message;
+    // A desktop TUN failure is a kind of its own, told apart from any text that reads like it.
+    if (const auto* e = s.as<State::Error>())
+        return e->failure.desktopTun() ? "tun:" + desktopTunUserErrorName(*e->failure.desktopTun()) : e->message();
     if (const auto* p = s.as<State::PermissionError>())
         return QStringLiteral("permission %1 %2").arg(p->code).arg(p->message);
     return s.toString();
@@ -367,14 +369,13 @@ private slots:
             {"options refused",
              manualOn([](Harness& h) { h.engine->failures["changeOptions"] = "address already in use"; }), false,
              "本地代理端口被占用，请稍后重试或重启应用"},
-            {"helper missing", manualOn([](Harness& h) { h.helperPresent = false; }), false,
-             "desktopTun.helperMissing"},
+            {"helper missing", manualOn([](Harness& h) { h.helperPresent = false; }), false, "tun:helperMissing"},
             {"engine start", manualOn([](Harness& h) {
                  h.runtime->startFailure =
                      QStringLiteral("start service: listen tcp 127.0.0.1:13334: address already in use");
                  h.runtime->onStart = {};
              }),
-             false, "desktopTun.coreStartFailed"},
+             false, "tun:coreStartFailed"},
         };
         for (const auto& attempt : attempts) QTest::newRow(attempt.name) << attempt;
     }
@@ -393,7 +394,7 @@ private slots:
         h.engine->push(engine::SingboxStopped{});
         h.settle();
         QCOMPARE(errorOf(h.state()), expected);
-        h.vpn()->_clearOverride();
+        h.vpn()->clearOverride();
         QVERIFY(h.state().is<State::Disconnected>());
     }
 
@@ -534,7 +535,7 @@ private slots:
         }
         QVERIFY(!h.state().isBusy());
         h.runtime->drive(h.engine);
-        h.vpn()->_clearOverride();
+        h.vpn()->clearOverride();
         if (h.state().is<State::Connected>()) {
             test::await(h.vpn()->disconnect());
             h.settle();
@@ -590,7 +591,7 @@ private slots:
         QCOMPARE(h.runtime->calls, QStringList{"stop"});
         QVERIFY(h.nodes->reports.isEmpty());
         QVERIFY(!h.engine->calls.contains("changeOptions:cn"));
-        h.vpn()->_clearOverride();
+        h.vpn()->clearOverride();
         const State running = h.state();
         QVERIFY(running.is<State::Connected>());
         QCOMPARE(running.as<State::Connected>()->selectedRegion->countryName, QStringLiteral("香港"));

@@ -297,11 +297,11 @@ private slots:
         QVERIFY(!portOpen(13334));
         QVERIFY(!s->c->read(api::httpClientProvider)->usesLocalProxy());
         QVERIFY(QTest::qWaitFor([&] { return m_backend.count("/api/stop_connect") == 1; }, kSettleLimitMs));
-        const auto message = desktop::desktopConnectionErrorMessage(s->state());
-        QVERIFY(message);
-        QCOMPARE(desktop::desktopConnectionErrorTextKey(*message), QStringLiteral("desktopConnectionError.unknown"));
+        const auto failure = desktop::desktopConnectionFailure(s->state());
+        QVERIFY(failure);
+        QCOMPARE(desktopConnectionErrorTextKey(*failure), QStringLiteral("desktopConnectionError.unknown"));
         // The next connect starts the helper again.
-        s->vpn()->_clearOverride();
+        s->vpn()->clearOverride();
         test::await(s->vpn()->connect(), kSettleLimitMs);
         QVERIFY2(QTest::qWaitFor([&] { return s->state().is<State::Connected>(); }, kSettleLimitMs),
                  qPrintable(s->state().toString()));
@@ -342,9 +342,9 @@ private slots:
             QVERIFY(!portOpen(13334));
             QVERIFY(!s->c->read(api::httpClientProvider)->usesLocalProxy());
 
-            s->vpn()->_clearOverride();
+            s->vpn()->clearOverride();
             test::await(s->vpn()->connect(), kSettleLimitMs);
-            QCOMPARE(s->state(), State(State::Error{QStringLiteral("desktopTun.portOccupied")}));
+            QCOMPARE(s->state(), State(State::Error{DesktopTunUserError::portOccupied}));
             QVERIFY(!portOpen(13334));
 
             test::await(s->vpn()->shutdownDesktopTun(), kSettleLimitMs);
@@ -372,7 +372,7 @@ private slots:
         auto s = session(7, empty.path());
         chooseRegion(*s);
         test::await(s->vpn()->connect(), kSettleLimitMs);
-        QCOMPARE(s->state(), State(State::Error{QStringLiteral("desktopTun.helperMissing")}));
+        QCOMPARE(s->state(), State(State::Error{DesktopTunUserError::helperMissing}));
     }
 
     void anEngineThatFailsToStartIsExplained()
@@ -385,10 +385,10 @@ private slots:
         // The engine starts inside the TUN service, so the attempt ends in that service's key,
         // which the connection-error notice turns into the user's words.
         const State outcome = s->state();
-        QCOMPARE(outcome, State(State::Error{QStringLiteral("desktopTun.coreStartFailed")}));
-        const auto message = desktop::desktopConnectionErrorMessage(outcome);
-        QVERIFY(message);
-        const QString key = desktop::desktopConnectionErrorTextKey(*message);
+        QCOMPARE(outcome, State(State::Error{DesktopTunUserError::coreStartFailed}));
+        const auto failure = desktop::desktopConnectionFailure(outcome);
+        QVERIFY(failure);
+        const QString key = desktopConnectionErrorTextKey(*failure);
         QCOMPARE(key, QStringLiteral("desktopConnectionError.coreStartFailed"));
         QCOMPARE(Translations().text(key),
                  QStringLiteral("网络核心启动失败，请重试；若仍失败，请将 app.log 发给客服。"));

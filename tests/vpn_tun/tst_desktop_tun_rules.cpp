@@ -323,9 +323,10 @@ private slots:
                                                std::nullopt}));
         QVERIFY(!logs.messages("app").contains("[DesktopTun] requesting macOS administrator approval"));
 
-        QCOMPARE(test::await(adapter->inspectHelper()),
-                 (DesktopTunHelperInspection{DesktopTunHelperInspectionStatus::incompatible,
-                                             "desktopTun.helperInvalidFormat"}));
+        QCOMPARE(
+            test::await(adapter->inspectHelper()),
+            (DesktopTunHelperInspection{DesktopTunHelperInspectionStatus::incompatible,
+                                        "desktopTun.helperInvalidFormat", DesktopTunUserError::helperInvalidFormat}));
         QVERIFY(logs.messages("app").contains(
             "[DesktopTun] Mach-O inspection: status=invalidFormat architectures= osError=none"));
     }

@@ -429,32 +429,35 @@ private slots:
     {
         QTest::addColumn<int>("code"); // -1: none
         QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("detail"); // -1: none
         QTest::addColumn<QString>("key");
-        QTest::newRow("timeout") << int(Code::helperTimeout) << "TUN 提权服务未能启动，请重试"
+        using E = DesktopTunUserError;
+        QTest::newRow("timeout") << int(Code::helperTimeout) << "TUN 提权服务未能启动，请重试" << -1
                                  << "desktopTun.helperTimeout";
-        QTest::newRow("stop failed") << int(Code::coreStopFailed) << "busy"
-                                     << "desktopTun.coreStopFailed";
-        QTest::newRow("no code") << -1 << ""
-                                 << "desktopTun.unknown";
+        QTest::newRow("stop failed") << int(Code::coreStopFailed) << "busy" << -1 << "desktopTun.coreStopFailed";
+        QTest::newRow("no code") << -1 << "" << -1 << "desktopTun.unknown";
         QTest::newRow("macOS unreadable") << int(Code::helperIncompatible) << "desktopTun.helperUnreadable"
-                                          << "desktopTun.helperUnreadable";
-        QTest::newRow("macOS architecture") << int(Code::helperIncompatible) << "desktopTun.helperArchitectureMismatch"
-                                            << "desktopTun.helperArchitectureMismatch";
+                                          << int(E::helperUnreadable) << "desktopTun.helperUnreadable";
+        QTest::newRow("macOS architecture")
+            << int(Code::helperIncompatible) << "desktopTun.helperArchitectureMismatch"
+            << int(E::helperArchitectureMismatch) << "desktopTun.helperArchitectureMismatch";
         QTest::newRow("macOS format") << int(Code::helperIncompatible) << "desktopTun.helperInvalidFormat"
-                                      << "desktopTun.helperInvalidFormat";
-        QTest::newRow("install location")
-            << int(Code::helperLaunchFailed) << "请先将Tavrel拖到“应用程序”文件夹并从那里启动后，再开启 TUN 模式"
-            << "desktopTun.installRequired";
+                                      << int(E::helperInvalidFormat) << "desktopTun.helperInvalidFormat";
+        // A message that reads like a key is only a message: the finding travels as a value.
+        QTest::newRow("key-like message without a finding")
+            << int(Code::helperIncompatible) << "desktopTun.helperUnreadable" << -1 << "desktopTun.helperIncompatible";
     }
     void userErrorKeys()
     {
         QFETCH(int, code);
         QFETCH(QString, message);
+        QFETCH(int, detail);
         QFETCH(QString, key);
         DesktopTunOperationResult result;
         if (code >= 0) result.failureCode = Code(code);
         if (!message.isEmpty()) result.message = message;
-        QCOMPARE(desktopTunUserError(result), key);
+        if (detail >= 0) result.userError = DesktopTunUserError(detail);
+        QCOMPARE(desktopTunUserErrorKey(desktopTunUserError(result)), key);
     }
 };
 

@@ -207,15 +207,19 @@ DesktopTunHelperInspection DesktopTunPlatformAdapter::_inspectMacosHelper(const 
     log().info("[DesktopTun] Mach-O inspection: status=" + macosHelperStatusName(inspection.status)
                + " architectures=" + inspection.architectures.join(QLatin1Char(','))
                + " osError=" + (inspection.osError ? QString::number(*inspection.osError) : QStringLiteral("none")));
+    using E = DesktopTunUserError;
+    // The message is the finding's key as well: it is what the service's log and result carry.
+    const auto found = [](S status, E error) {
+        return DesktopTunHelperInspection{status, desktopTunUserErrorKey(error), error};
+    };
     switch (inspection.status) {
-    case MacosHelperStatus::ready: return {S::ready, std::nullopt};
-    case MacosHelperStatus::missing: return {S::missing, QStringLiteral("desktopTun.helperMissing")};
-    case MacosHelperStatus::unreadable: return {S::incompatible, QStringLiteral("desktopTun.helperUnreadable")};
-    case MacosHelperStatus::invalidFormat: return {S::incompatible, QStringLiteral("desktopTun.helperInvalidFormat")};
-    case MacosHelperStatus::incompatible:
-        return {S::incompatible, QStringLiteral("desktopTun.helperArchitectureMismatch")};
+    case MacosHelperStatus::ready: return {S::ready, std::nullopt, std::nullopt};
+    case MacosHelperStatus::missing: return found(S::missing, E::helperMissing);
+    case MacosHelperStatus::unreadable: return found(S::incompatible, E::helperUnreadable);
+    case MacosHelperStatus::invalidFormat: return found(S::incompatible, E::helperInvalidFormat);
+    case MacosHelperStatus::incompatible: return found(S::incompatible, E::helperArchitectureMismatch);
     }
-    return {S::incompatible, std::nullopt};
+    return {S::incompatible, std::nullopt, std::nullopt};
 }
 
 QCoro::Task<DesktopTunHelperLaunchResult> DesktopTunPlatformAdapter::_launchMacosHelper()

@@ -3,6 +3,8 @@
 #include <QString>
 #include <optional>
 
+#include "app/core/vpn/vpn_connection_failure.h"
+
 namespace tavrel::vpn {
 
 /// Which operating system's helper operations the adapter uses.
@@ -44,12 +46,15 @@ QString desktopTunFailureCodeName(DesktopTunFailureCode code);
 struct DesktopTunOperationResult {
     std::optional<DesktopTunFailureCode> failureCode;
     std::optional<QString> message;
+    /// What the user hears of a failure when it is more precise than the code (the macOS
+    /// helper inspection's findings).
+    std::optional<DesktopTunUserError> userError = std::nullopt;
 
     bool ok() const { return !failureCode; }
     static DesktopTunOperationResult success() { return {}; }
     static DesktopTunOperationResult failure(DesktopTunFailureCode code, QString message)
     {
-        return {code, std::move(message)};
+        return {code, std::move(message), std::nullopt};
     }
     bool operator==(const DesktopTunOperationResult&) const = default;
 };
@@ -68,6 +73,8 @@ QString desktopTunHelperInspectionStatusName(DesktopTunHelperInspectionStatus st
 struct DesktopTunHelperInspection {
     DesktopTunHelperInspectionStatus status = DesktopTunHelperInspectionStatus::missing;
     std::optional<QString> message;
+    /// The finding as the user hears of it, when it is more precise than the status.
+    std::optional<DesktopTunUserError> userError = std::nullopt;
     bool operator==(const DesktopTunHelperInspection&) const = default;
 };
 

@@ -36,9 +36,13 @@ QString defaultMessage(DesktopTunFailureCode code)
     return {};
 }
 
-DesktopTunOperationResult fail(DesktopTunFailureCode code, const std::optional<QString>& message = std::nullopt)
+DesktopTunOperationResult fail(DesktopTunFailureCode code, const std::optional<QString>& message = std::nullopt,
+                               std::optional<DesktopTunUserError> userError = std::nullopt)
 {
-    return DesktopTunOperationResult::failure(code, message && !message->isEmpty() ? *message : defaultMessage(code));
+    DesktopTunOperationResult result =
+        DesktopTunOperationResult::failure(code, message && !message->isEmpty() ? *message : defaultMessage(code));
+    result.userError = userError;
+    return result;
 }
 
 QString typeName(const std::type_info& type)
@@ -66,9 +70,9 @@ QCoro::Task<DesktopTunOperationResult> DesktopTunService::ensureReady()
     log().info("[DesktopTun] helper inspection: " + desktopTunHelperInspectionStatusName(inspection.status));
     switch (inspection.status) {
     case DesktopTunHelperInspectionStatus::incompatible:
-        co_return fail(DesktopTunFailureCode::helperIncompatible, inspection.message);
+        co_return fail(DesktopTunFailureCode::helperIncompatible, inspection.message, inspection.userError);
     case DesktopTunHelperInspectionStatus::missing:
-        co_return fail(DesktopTunFailureCode::helperMissing, inspection.message);
+        co_return fail(DesktopTunFailureCode::helperMissing, inspection.message, inspection.userError);
     case DesktopTunHelperInspectionStatus::ready: break;
     }
 
@@ -216,17 +220,25 @@ bool DesktopTunService::_isAlreadyStopped(const QString& text)
     return lower.contains(QLatin1String("not started")) || lower.contains(QLatin1String("not found"));
 }
 
-QString desktopTunUserError(const DesktopTunOperationResult& result)
+DesktopTunUserError desktopTunUserError(const DesktopTunOperationResult& result)
 {
-    const QString message = result.message.value_or(QString());
-    if (message == QLatin1String("desktopTun.helperUnreadable")
-        || message == QLatin1String("desktopTun.helperArchitectureMismatch")
-        || message == QLatin1String("desktopTun.helperInvalidFormat"))
-        return message;
-    if (message == QStringLiteral("请先将Tavrel拖到“应用程序”文件夹并从那里启动后，再开启 TUN 模式"))
-        return QStringLiteral("desktopTun.installRequired");
-    return "desktopTun."
-        + (result.failureCode ? desktopTunFailureCodeName(*result.failureCode) : QStringLiteral("unknown"));
+    if (result.userError) return *result.userError;
+    if (!result.failureCode) return DesktopTunUserError::unknown;
+    using C = DesktopTunFailureCode;
+    using E = DesktopTunUserError;
+    switch (*result.failureCode) {
+    case C::helperMissing: return E::helperMissing;
+    case C::helperIncompatible: return E::helperIncompatible;
+    case C::routeConflict: return E::routeConflict;
+    case C::authorizationCancelled: return E::authorizationCancelled;
+    case C::helperLaunchFailed: return E::helperLaunchFailed;
+    case C::helperTimeout: return E::helperTimeout;
+    case C::portOccupied: return E::portOccupied;
+    case C::helperVerificationFailed: return E::helperVerificationFailed;
+    case C::coreStartFailed: return E::coreStartFailed;
+    case C::coreStopFailed: return E::coreStopFailed;
+    }
+    return E::unknown;
 }
 
 } // namespace tavrel::vpn

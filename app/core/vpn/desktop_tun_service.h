@@ -78,7 +78,7 @@ private:
     Millis m_probeInterval;
 };
 
-/// The message key the connection-error notice translates for a failed result.
-QString desktopTunUserError(const DesktopTunOperationResult& result);
+/// What the user hears of a failed result; the connection-error notice chooses its text.
+DesktopTunUserError desktopTunUserError(const DesktopTunOperationResult& result);
 
 } // namespace tavrel::vpn

@@ -69,7 +69,7 @@ QString VpnConnectionState::toString() const
                             s.connectedAt.toString(Qt::ISODateWithMs));
                },
                [](const Disconnecting&) { return QStringLiteral("disconnecting()"); },
-               [](const Error& s) { return QStringLiteral("error(message: %1)").arg(s.message); },
+               [](const Error& s) { return QStringLiteral("error(message: %1)").arg(s.message()); },
                [](const PermissionError& s) {
                    return QStringLiteral("permissionError(code: %1, message: %2)")
                        .arg(QString::number(s.code), s.message);

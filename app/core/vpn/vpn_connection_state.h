@@ -8,6 +8,7 @@
 
 #include "base/async/async_value.h"
 #include "app/core/node/node_models.h"
+#include "app/core/vpn/vpn_connection_failure.h"
 
 namespace tavrel::vpn {
 
@@ -53,9 +54,11 @@ public:
     struct Disconnecting {
         bool operator==(const Disconnecting&) const = default;
     };
-    /// An attempt or the engine failed; the text is the user's (or a "desktopTun." key).
+    /// An attempt or the engine failed, and why.
     struct Error {
-        QString message;
+        VpnConnectionFailure failure;
+        /// The text form of the failure: the user's text or the desktop TUN failure's key.
+        QString message() const { return failure.message(); }
         bool operator==(const Error&) const = default;
     };
     /// The service refused the nodes for want of membership.

@@ -11,15 +11,11 @@
 
 namespace tavrel::desktop {
 
-/// The error message the notice looks at: the `message` of an `error` state; none for every
-/// other state, a permission error included.
-std::optional<QString> desktopConnectionErrorMessage(const vpn::VpnConnectionState& state);
-/// Reads the VPN connection's error message at the moment of the call (not at build).
-std::function<std::optional<QString>()> currentConnectionErrorReader(di::Container& container);
-
-/// The translation key of the notice's text for the error `message`: the failure's own text for
-/// a known "desktopTun." key (exact match), else the general "desktopConnectionError.unknown".
-QString desktopConnectionErrorTextKey(const QString& message);
+/// The failure the notice looks at: that of an `error` state; none for every other state, a
+/// permission error included.
+std::optional<vpn::VpnConnectionFailure> desktopConnectionFailure(const vpn::VpnConnectionState& state);
+/// Reads the VPN connection's failure at the moment of the call (not at build).
+std::function<std::optional<vpn::VpnConnectionFailure>()> currentConnectionErrorReader(di::Container& container);
 
 /// The translation keys of the notice's title and button.
 inline constexpr const char* kDesktopConnectionErrorTitleKey = "desktopConnectionError.title";
@@ -31,8 +27,8 @@ struct DesktopConnectionErrorNoticeHost {
     std::function<void(std::function<void()>)> afterFrame;
     /// True while the page's route is the topmost one (nothing covers it).
     std::function<bool()> pageOnTop;
-    /// The error message of the connection's state now (none when it is not an error state).
-    std::function<std::optional<QString>()> readCurrentError;
+    /// The failure of the connection's state now (none when it is not an error state).
+    std::function<std::optional<vpn::VpnConnectionFailure>()> readCurrentError;
     /// Shows the modal dialog; `closed` must run once the dialog has gone, however it went.
     std::function<void(QString titleKey, QString textKey, std::function<void()> closed)> showDialog;
 };
@@ -45,20 +41,20 @@ class DesktopConnectionErrorNotice : public QObject {
 public:
     explicit DesktopConnectionErrorNotice(DesktopConnectionErrorNoticeHost host, QObject* parent = nullptr);
 
-    /// The page shows a new state whose error message is `errorMessage` (none for any state that
-    /// is not an error, a permission error included).
-    void observe(std::optional<QString> errorMessage);
+    /// The page shows a new state whose failure is `failure` (none for any state that is not an
+    /// error, a permission error included).
+    void observe(std::optional<vpn::VpnConnectionFailure> failure);
 
-    /// The last error message seen.
-    const std::optional<QString>& lastMessage() const { return m_lastMessage; }
+    /// The last failure seen.
+    const std::optional<vpn::VpnConnectionFailure>& lastFailure() const { return m_lastFailure; }
     int generation() const { return m_generation; }
     bool showing() const { return m_showing; }
 
 private:
-    void checkAfterFrame(int generation, QString message);
+    void checkAfterFrame(int generation, vpn::VpnConnectionFailure failure);
 
     DesktopConnectionErrorNoticeHost m_host;
-    std::optional<QString> m_lastMessage;
+    std::optional<vpn::VpnConnectionFailure> m_lastFailure;
     int m_generation = 0;
     bool m_showing = false;
 };

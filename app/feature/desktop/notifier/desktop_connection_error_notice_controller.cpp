@@ -41,7 +41,7 @@ void DesktopConnectionErrorNoticeController::componentComplete()
     m_subscription = m_container->listen(
         vpn::vpnConnectionNotifierProvider,
         [self](const vpn::VpnConnectionState& state) {
-            if (self && self->m_notice) self->m_notice->observe(desktopConnectionErrorMessage(state));
+            if (self && self->m_notice) self->m_notice->observe(desktopConnectionFailure(state));
         },
         true);
 }

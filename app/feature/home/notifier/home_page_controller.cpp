@@ -155,7 +155,7 @@ HomeDeps HomePageController::makeDeps()
     d.isAutoMode = [c] { return c && c->read(vpn::isAutoConnectModeProvider); };
     d.hasSelectedRegion = [c] { return c && c->read(vpn::selectedRegionProvider).has_value(); };
     d.clearOverride = [c] {
-        if (c) c->notifier(vpn::vpnConnectionNotifierProvider)->_clearOverride();
+        if (c) c->notifier(vpn::vpnConnectionNotifierProvider)->clearOverride();
     };
     d.connect = [c] {
         if (c) auto running = c->notifier(vpn::vpnConnectionNotifierProvider)->connect();

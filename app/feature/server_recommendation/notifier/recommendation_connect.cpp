@@ -39,7 +39,7 @@ std::optional<ConnectOutcome> ConnectWatch::judge(const vpn::VpnConnectionState&
                 return ConnectOutcome{true, QStringLiteral("已连接到 ") + m_serverName};
             },
             [&](const S::Error& e) -> std::optional<ConnectOutcome> {
-                return ConnectOutcome{false, connectFailureText(e.message)};
+                return ConnectOutcome{false, connectFailureText(e.failure)};
             },
             [&](const S::PermissionError& e) -> std::optional<ConnectOutcome> {
                 return ConnectOutcome{false, e.message.isEmpty() ? QStringLiteral("该线路需要会员权限") : e.message};
@@ -60,13 +60,16 @@ std::optional<ConnectOutcome> ConnectWatch::failedIfStarted()
     return ConnectOutcome{false, QStringLiteral("连接失败")};
 }
 
-QString connectFailureText(const QString& message)
+QString connectFailureText(const vpn::VpnConnectionFailure& failure)
 {
-    static const QString prefix = QStringLiteral("desktopTun.");
-    if (!message.startsWith(prefix)) return message.isEmpty() ? QStringLiteral("连接失败") : message;
-    const Translations zh;
-    if (auto text = zh[QStringLiteral("desktopConnectionError.") + message.mid(prefix.size())]) return *text;
-    return zh[QStringLiteral("desktopConnectionError.unknown")].value_or(QStringLiteral("连接失败"));
+    return std::visit(overloaded{
+                          [](const QString& text) { return text.isEmpty() ? QStringLiteral("连接失败") : text; },
+                          [&](vpn::DesktopTunUserError) {
+                              return Translations()[vpn::desktopConnectionErrorTextKey(failure)].value_or(
+                                  QStringLiteral("连接失败"));
+                          },
+                      },
+                      failure.kind());
 }
 
 QCoro::Task<ConnectOutcome> RecommendationConnect::run(QPointer<di::Container> container, QString candidateId,
@@ -100,7 +103,7 @@ QCoro::Task<ConnectOutcome> RecommendationConnect::run(QPointer<di::Container> c
     if (!container) co_return ConnectOutcome{false, QStringLiteral("连接失败")};
     if (vpnNotifier->state().is<vpn::VpnConnectionState::Error>()
         || vpnNotifier->state().is<vpn::VpnConnectionState::PermissionError>())
-        vpnNotifier->_clearOverride();
+        vpnNotifier->clearOverride();
 
     ConnectWatch watch(serverName, switching);
     QPointer<vpn::VpnConnectionNotifier> guard(vpnNotifier.get());

@@ -39,8 +39,8 @@ private:
     bool m_started = false;
 };
 
-/// The user's text for a failed connection state's message ("desktopTun." codes translated).
-QString connectFailureText(const QString& message);
+/// The user's text for a failed connection (a desktop TUN failure gets the notice's Chinese text).
+QString connectFailureText(const vpn::VpnConnectionFailure& failure);
 
 /// Connects to one line of the service through the real connection, choosing it the way the
 /// region list does (the selection and the stored choice change), and completes once the

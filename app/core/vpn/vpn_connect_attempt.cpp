@@ -1,0 +1,196 @@
+#include "vpn_connect_attempt.h"
+
+#include <QDebug>
+#include <QUrl>
+
+#include "app/core/api/domain_check_notifier.h"
+#include "app/core/identity/app_info.h"
+#include "app/core/preferences/app_constants.h"
+#include "app/core/settings/build_settings.h"
+#include "app/core/vpn/desktop_tun_route_policy.h"
+#include "app/core/vpn/vpn_node_source.h"
+#include "app/core/vpn/vpn_persistence_service.h"
+#include "engine/directories/app_directories.h"
+#include "engine/options/config_option_repository.h"
+#include "engine/service/singbox_service.h"
+
+namespace tavrel::vpn {
+
+namespace {
+
+// Debug lines of the connection go to the console only.
+void debugLine(const QString& line)
+{
+    qDebug().noquote() << line;
+}
+
+QString errorText(const std::exception_ptr& e)
+{
+    return QString::fromStdString(describeError(e));
+}
+
+VpnConnectAttemptResult failed(VpnConnectionFailure failure)
+{
+    return std::unexpected(attempt::Failed{std::move(failure)});
+}
+
+VpnConnectAttemptResult superseded()
+{
+    return std::unexpected(attempt::Superseded{});
+}
+
+} // namespace
+
+QString mapConnectFailureMessage(const std::optional<QString>& input)
+{
+    const QString t = input.value_or(QString()).toLower();
+    const auto has = [&t](const char* word) { return t.contains(QLatin1String(word)); };
+    if ((has("add route") || has("route add")) && has("file exists"))
+        return QStringLiteral("检测到其他 VPN/代理正在占用 TUN 路由，请先关闭后重试");
+    if (has("instance not stopped")) return QStringLiteral("连接服务正在启动或未完全停止，请稍后重试");
+    if (has("missingprivilege") || has("missing privilege"))
+        return QStringLiteral("macOS TUN 模式需要管理员权限，请完成授权后重试");
+    if (has("permission") || has("denied") || has("nevpn") || has("not authorized") || has("unauthorized"))
+        return QStringLiteral("VPN 授权被拒绝，请在系统设置中允许后重试");
+    if (has("operation not permitted") || has("tun") || has("route"))
+        return QStringLiteral("系统网络权限不足，请按提示授权后重试");
+    if (has("active_profile") || has("sqflite") || has("sqlite") || has("schema"))
+        return QStringLiteral("本地连接状态异常，请重新连接；如仍失败，请重启应用");
+    if (has("address already in use") || (has("port") && has("in use")))
+        return QStringLiteral("本地代理端口被占用，请稍后重试或重启应用");
+    return QStringLiteral("连接失败，请重试");
+}
+
+QCoro::Task<VpnConnectAttemptResult> VpnConnectAttempt::run(QPointer<di::Container> container,
+                                                            QPointer<VpnEngineSession> session, Request request,
+                                                            Progress progress)
+{
+    if (!request.automatic && request.lineId.isEmpty()) co_return failed(QStringLiteral("无效的线路"));
+    std::exception_ptr raised;
+    try {
+        if (!container || !session) co_return superseded();
+        const auto source = container->read(vpnNodeSourceProvider);
+        VpnNodeSource::Loaded loaded;
+        if (request.automatic) loaded = co_await source->loadAutoNodes();
+        else loaded = co_await source->loadNodeList(request.lineId);
+        if (!container || !session) co_return superseded();
+        if (loaded && loaded->has_value()) {
+            if ((*loaded)->empty())
+                co_return failed(request.automatic ? QStringLiteral("暂无可用节点")
+                                                   : QStringLiteral("该地区暂无可用节点"));
+            const std::vector<node::NodeDetail> nodes = **loaded;
+            const auto persistence = container->read(vpnPersistenceServiceProvider);
+            if (request.automatic) co_await persistence->saveAutoMode();
+            else
+                co_await persistence->saveSelectedServer(request.region.countryName, request.region.isoCode,
+                                                         request.lineId);
+            if (!container || !session) co_return superseded();
+            container->notifier(isAutoConnectModeProvider)->set(request.automatic);
+            // Named, not a ?: temporary inside the co_await: g++ 12 destroys such a temporary twice.
+            const QString prefix = request.automatic ? QStringLiteral("auto") : request.lineId;
+            co_return co_await _fetchConfigsAndConnect(container, session, nodes, prefix, request.region,
+                                                       std::move(progress));
+        }
+        if (loaded && !loaded->has_value())
+            if (const auto* api = loaded->error().asApi(); api && AppConstants::isVipPermissionError(int(api->code)))
+                co_return std::unexpected(attempt::Refused{api->code, api->message});
+        co_return failed(QStringLiteral("获取节点失败"));
+    } catch (...) {
+        raised = std::current_exception();
+    }
+    co_return failed(QStringLiteral("连接异常: ") + errorText(raised));
+}
+
+QCoro::Task<VpnConnectAttemptResult> VpnConnectAttempt::_fetchConfigsAndConnect(QPointer<di::Container> container,
+                                                                                QPointer<VpnEngineSession> session,
+                                                                                std::vector<node::NodeDetail> nodes,
+                                                                                QString prefix, node::Region region,
+                                                                                Progress progress)
+{
+    progress.fetchingConfigs(nodes, region);
+    std::exception_ptr raised;
+    try {
+        std::vector<NodePair> pairs = usableNodePairs(nodes);
+        if (pairs.empty()) co_return failed(QStringLiteral("无法获取节点配置"));
+        std::vector<node::ConnectionConfig> configs;
+        for (const NodePair& p : pairs) configs.push_back(p.config);
+        progress.chosen(configs, QString::number(pairs.front().node.id), region);
+        co_return co_await _buildConfigAndConnect(container, session, std::move(pairs), prefix);
+    } catch (...) {
+        raised = std::current_exception();
+    }
+    co_return failed(QStringLiteral("获取配置失败: ") + errorText(raised));
+}
+
+QCoro::Task<VpnConnectAttemptResult> VpnConnectAttempt::_buildConfigAndConnect(QPointer<di::Container> container,
+                                                                               QPointer<VpnEngineSession> session,
+                                                                               std::vector<NodePair> pairs,
+                                                                               QString prefix)
+{
+    const auto gone = [&] { return !container || !session; };
+    if (gone()) co_return superseded();
+    const BuildSettings settings = container->read(buildSettingsProvider);
+    const WindowsDnsSettings dns = container->read(windowsDnsSettingsProvider);
+    const QByteArray bytes = runtimeDocumentText(pairs, prefix, dns, settings.controlApiSecret);
+    const OutboundMode mode = container->read(outboundModeNotifierProvider);
+    const QStringList bypassHosts = desktopTunApiBypassHosts(settings.apiHostNames());
+    const QString apiHost = container->read(vpnApiHostProvider);
+    co_await configureRuntimeOptions(*container, dns, mode, bypassHosts, apiHost);
+    if (gone()) co_return superseded();
+    if (container->read(appInfoProvider).isLoading()) {
+        try {
+            co_await container->future(appInfoProvider);
+        } catch (...) {
+            // The file does not depend on it; only its loading is awaited.
+        }
+        if (gone()) co_return superseded();
+    }
+    const engine::Directories directories = co_await container->future(engine::appDirectoriesProvider);
+    if (gone()) co_return superseded();
+    const QString path = engine::ProfilePathResolver(directories.workingDir).file(QLatin1String(kRuntimeConfigName));
+    writeRuntimeConfigFile(path, bytes);
+
+    const auto repository = container->read(engine::configOptionRepositoryProvider);
+    const auto stored = co_await repository->getFullSingboxConfigOption().run();
+    if (gone()) co_return superseded();
+    if (!stored) {
+        const QString text = QString::fromStdString(stored.error().toString());
+        debugLine(QStringLiteral("[VpnConnect][desktop] failed to build options: ") + text);
+        co_return failed(mapConnectFailureMessage(text));
+    }
+    const engine::SingboxConfigOption options = runtimeOptionsCopy(*stored, dns);
+    const auto service = container->read(engine::singboxServiceProvider);
+    if (!session->runtimeReady()) {
+        const engine::EngineResult setup = co_await service->setup(directories, false).run();
+        if (gone()) co_return superseded();
+        if (!setup) {
+            debugLine(QStringLiteral("[VpnConnect][desktop] failed to setup runtime: ") + setup.error());
+            co_return failed(mapConnectFailureMessage(setup.error()));
+        }
+        session->markRuntimeReady();
+    }
+    const engine::EngineResult applied = co_await service->changeOptions(options).run();
+    if (gone()) co_return superseded();
+    if (!applied) {
+        debugLine(QStringLiteral("[VpnConnect][desktop] failed to apply options: ") + applied.error());
+        co_return failed(mapConnectFailureMessage(applied.error()));
+    }
+    debugLine(QStringLiteral("[VpnConnect][desktop] runtime options: ") + options.toString());
+    const std::optional<DesktopTunOperationResult> result = co_await session->start(path);
+    if (!result) co_return superseded();
+    if (result->ok()) co_return VpnConnectAttemptResult{};
+    debugLine(QStringLiteral("[VpnConnect][desktop] failed to start runtime config: ")
+              + desktopTunFailureCodeName(*result->failureCode) + QLatin1Char(' ')
+              + result->message.value_or(QString()));
+    co_return failed(desktopTunUserError(*result));
+}
+
+const di::Provider<QString> vpnApiHostProvider("vpnApiHostProvider", [](di::Ref& ref) {
+    const BuildSettings& settings = ref.read(buildSettingsProvider);
+    QString base = settings.apiBaseUrls.isEmpty() ? QString() : settings.apiBaseUrls.first();
+    if (const auto checked = ref.read(api::domainCheckNotifierProvider).valueOrNull(); checked && !checked->isEmpty())
+        base = *checked;
+    return QUrl(base).host();
+});
+
+} // namespace tavrel::vpn
