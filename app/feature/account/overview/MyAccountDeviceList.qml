@@ -7,8 +7,8 @@ import Tavrel.App
 Item {
     id: list
 
-    // "error", "empty" or "list" (the card's switcher shows its own loading view).
-    property string view: "empty"
+    // A ListPageView value; the card's switcher shows its own loading view.
+    property int view: ListPageView.Empty
     property var devices: []
     signal retry()
     signal revoke(var id, string name)
@@ -17,10 +17,10 @@ Item {
     readonly property color bodyText: Theme.text.bodyMedium.color
     readonly property color secondaryText: Theme.text.bodySmall.color
 
-    implicitHeight: view === "list" ? rows.height : 72
+    implicitHeight: view === ListPageView.List ? rows.height : 72
 
     Column {
-        visible: list.view === "error"
+        visible: list.view === ListPageView.Error
         anchors.centerIn: parent
         spacing: 6
         Text {
@@ -42,7 +42,7 @@ Item {
     }
 
     Text {
-        visible: list.view === "empty"
+        visible: list.view === ListPageView.Empty
         anchors.centerIn: parent
         text: "暂无登录设备"
         font.pixelSize: 13
@@ -51,10 +51,10 @@ Item {
 
     Column {
         id: rows
-        visible: list.view === "list"
+        visible: list.view === ListPageView.List
         width: parent.width
         Repeater {
-            model: list.view === "list" ? list.devices : []
+            model: list.view === ListPageView.List ? list.devices : []
             delegate: Item {
                 id: row
                 required property var modelData

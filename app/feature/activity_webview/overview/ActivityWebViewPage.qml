@@ -38,7 +38,7 @@ Rectangle {
 
         ActivityErrorView {
             anchors.fill: parent
-            visible: controller.view === "error"
+            visible: controller.view === WebWindowView.Error
             title: controller.errorTitle
             message: controller.errorMessage
             onRetry: controller.retry()
@@ -46,12 +46,12 @@ Rectangle {
 
         ActivityLoadingView {
             anchors.fill: parent
-            visible: controller.view === "loading"
+            visible: controller.view === WebWindowView.Loading
         }
 
         Column {
             anchors.centerIn: parent
-            visible: controller.view === "status"
+            visible: controller.view === WebWindowView.Status
             spacing: 16
 
             AppSvgIcon {

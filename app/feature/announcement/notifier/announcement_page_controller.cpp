@@ -8,15 +8,17 @@
 
 namespace tavrel::announcement {
 
-QString announcementView(const AnnouncementState& state)
+using View = widgets::ListPageView::Value;
+
+widgets::ListPageView::Value announcementView(const AnnouncementState& state)
 {
     return std::visit(overloaded{
-                          [](const AnnouncementInitial&) { return QStringLiteral("loading"); },
-                          [](const AnnouncementLoading&) { return QStringLiteral("loading"); },
+                          [](const AnnouncementInitial&) { return View::Loading; },
+                          [](const AnnouncementLoading&) { return View::Loading; },
                           [](const AnnouncementSuccess& s) {
-                              return s.announcements.empty() ? QStringLiteral("empty") : QStringLiteral("list");
+                              return s.announcements.empty() ? View::Empty : View::List;
                           },
-                          [](const AnnouncementError&) { return QStringLiteral("error"); },
+                          [](const AnnouncementError&) { return View::Error; },
                       },
                       state);
 }
@@ -61,7 +63,7 @@ void AnnouncementPageController::follow(const AnnouncementState& state)
         const QList<qint64> ids = idsToMarkRead(success->announcements);
         if (!ids.isEmpty() && m_container) m_container->notifier(announcementNotifierProvider)->markAsRead(ids);
     }
-    const QString view = announcementView(state);
+    const widgets::ListPageView::Value view = announcementView(state);
     if (view == m_view && cards == m_announcements) return;
     m_view = view;
     m_announcements = cards;

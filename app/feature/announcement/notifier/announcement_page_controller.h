@@ -9,12 +9,13 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/feature/announcement/model/announcement.h"
+#include "app/core/widgets/page_views.h"
 #include "base/di/container.h"
 
 namespace tavrel::announcement {
 
-/// Which body the announcement page shows for a state: "loading", "error", "empty" or "list".
-QString announcementView(const AnnouncementState& state);
+/// Which body the announcement page shows for a state.
+widgets::ListPageView::Value announcementView(const AnnouncementState& state);
 
 /// What the announcement page decides: its body, the cards, the first load after the first
 /// frame, pull to refresh, and the read rule (every success marks the listed ids above 0 as
@@ -23,14 +24,14 @@ class AnnouncementPageController : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
-    /// "loading", "error", "empty" or "list".
-    Q_PROPERTY(QString view READ view NOTIFY changed)
+    /// Which body the page shows.
+    Q_PROPERTY(tavrel::widgets::ListPageView::Value view READ view NOTIFY changed)
     /// The cards in the service's order: maps of title, content and time (the service's text).
     Q_PROPERTY(QVariantList announcements READ announcements NOTIFY changed)
 public:
     explicit AnnouncementPageController(QObject* parent = nullptr) : QObject(parent) { }
 
-    QString view() const { return m_view; }
+    widgets::ListPageView::Value view() const { return m_view; }
     QVariantList announcements() const { return m_announcements; }
 
     /// The first load and "重新加载".
@@ -54,7 +55,7 @@ private:
 
     QPointer<di::Container> m_container;
     di::Subscription m_subscription;
-    QString m_view = QStringLiteral("loading");
+    widgets::ListPageView::Value m_view = widgets::ListPageView::Value::Loading;
     QVariantList m_announcements;
 };
 

@@ -62,7 +62,7 @@ Rectangle {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        flickable: controller.view === "list" ? list : states
+        flickable: controller.view === ListPageView.List ? list : states
         onRefresh: controller.refresh()
 
         ListView {
@@ -74,8 +74,8 @@ Rectangle {
             spacing: 12
             topMargin: 16
             bottomMargin: 16
-            visible: controller.view === "list"
-            model: controller.view === "list" ? controller.announcements : []
+            visible: controller.view === ListPageView.List
+            model: controller.view === ListPageView.List ? controller.announcements : []
             delegate: Rectangle {
                 id: card
                 required property var modelData
@@ -130,7 +130,7 @@ Rectangle {
         Flickable {
             id: states
             anchors.fill: parent
-            visible: controller.view !== "list"
+            visible: controller.view !== ListPageView.List
             flickableDirection: Flickable.VerticalFlick
             boundsBehavior: Flickable.DragOverBounds
             contentHeight: height + 1
@@ -141,13 +141,13 @@ Rectangle {
 
                 BrandLoadingIndicator {
                     anchors.centerIn: parent
-                    visible: controller.view === "loading"
+                    visible: controller.view === ListPageView.Loading
                 }
                 Column {
                     anchors.centerIn: parent
                     width: parent.width - 48
                     spacing: 10
-                    visible: controller.view === "error"
+                    visible: controller.view === ListPageView.Error
                     AppSvgIcon {
                         anchors.horizontalCenter: parent.horizontalCenter
                         assetName: "assets/icons/warning.svg"
@@ -176,7 +176,7 @@ Rectangle {
                 Column {
                     anchors.centerIn: parent
                     spacing: 8
-                    visible: controller.view === "empty"
+                    visible: controller.view === ListPageView.Empty
                     AppSvgIcon {
                         anchors.horizontalCenter: parent.horizontalCenter
                         assetName: "assets/icons/bell.svg"

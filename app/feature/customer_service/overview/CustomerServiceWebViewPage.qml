@@ -38,12 +38,12 @@ Rectangle {
 
         ActivityLoadingView {
             anchors.fill: parent
-            visible: controller.view === "loading"
+            visible: controller.view === WebWindowView.Loading
         }
 
         Rectangle {
             anchors.fill: parent
-            visible: controller.view === "error"
+            visible: controller.view === WebWindowView.Error
             color: Theme.pageBackground
 
             Column {
@@ -83,7 +83,7 @@ Rectangle {
 
         Column {
             anchors.centerIn: parent
-            visible: controller.view === "status"
+            visible: controller.view === WebWindowView.Status
             spacing: 16
 
             AppSvgIcon {

@@ -9,6 +9,8 @@
 
 namespace tavrel::feedback {
 
+using View = widgets::ListPageView::Value;
+
 QVariantMap feedbackCard(const FeedbackItem& item, const QDateTime& now)
 {
     const bool replied = item.isReplied();
@@ -53,15 +55,15 @@ void FeedbackListPageController::attach()
 
 void FeedbackListPageController::follow(const FeedbackListState& state)
 {
-    QString view = QStringLiteral("loading");
+    View view = View::Loading;
     QString error;
     QVariantList items;
     if (const auto* success = std::get_if<FeedbackListSuccess>(&state)) {
         const QDateTime now = QDateTime::fromMSecsSinceEpoch(clockOf(m_container).epochMs());
         for (const FeedbackItem& item : success->feedbackList) items.append(feedbackCard(item, now));
-        view = items.isEmpty() ? QStringLiteral("empty") : QStringLiteral("list");
+        view = items.isEmpty() ? View::Empty : View::List;
     } else if (const auto* failed = std::get_if<FeedbackListError>(&state)) {
-        view = QStringLiteral("error");
+        view = View::Error;
         error = feedbackListFailureMessage(failed->failure);
     }
     if (view == m_view && error == m_errorMessage && items == m_items) return;

@@ -7,6 +7,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "app/feature/feedback/model/feedback_models.h"
+#include "app/core/widgets/page_views.h"
 #include "base/di/container.h"
 
 namespace tavrel::feedback {
@@ -20,8 +21,8 @@ class FeedbackListPageController : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
-    /// "loading", "error", "empty" or "list".
-    Q_PROPERTY(QString view READ view NOTIFY changed)
+    /// Which body the page shows.
+    Q_PROPERTY(tavrel::widgets::ListPageView::Value view READ view NOTIFY changed)
     /// The error view's message.
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY changed)
     /// The cards, in the service's order (see `feedbackCard`).
@@ -29,7 +30,7 @@ class FeedbackListPageController : public QObject, public QQmlParserStatus {
 public:
     explicit FeedbackListPageController(QObject* parent = nullptr) : QObject(parent) { }
 
-    QString view() const { return m_view; }
+    widgets::ListPageView::Value view() const { return m_view; }
     QString errorMessage() const { return m_errorMessage; }
     QVariantList items() const { return m_items; }
 
@@ -54,7 +55,7 @@ private:
 
     QPointer<di::Container> m_container;
     di::Subscription m_subscription;
-    QString m_view = QStringLiteral("loading");
+    widgets::ListPageView::Value m_view = widgets::ListPageView::Value::Loading;
     QString m_errorMessage;
     QVariantList m_items;
 };

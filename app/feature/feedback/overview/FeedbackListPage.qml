@@ -28,7 +28,7 @@ AuthBackground {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        flickable: controller.view === "list" ? list : states
+        flickable: controller.view === ListPageView.List ? list : states
         onRefresh: controller.refresh()
 
         ListView {
@@ -40,8 +40,8 @@ AuthBackground {
             topMargin: 16
             bottomMargin: 20
             spacing: 12
-            visible: controller.view === "list"
-            model: controller.view === "list" ? controller.items : []
+            visible: controller.view === ListPageView.List
+            model: controller.view === ListPageView.List ? controller.items : []
             delegate: FeedbackSectionCard {
                 id: item
                 required property var modelData
@@ -144,7 +144,7 @@ AuthBackground {
         Flickable {
             id: states
             anchors.fill: parent
-            visible: controller.view !== "list"
+            visible: controller.view !== ListPageView.List
             flickableDirection: Flickable.VerticalFlick
             boundsBehavior: Flickable.DragOverBounds
             contentHeight: height + 1
@@ -155,30 +155,30 @@ AuthBackground {
 
                 BrandLoadingIndicator {
                     anchors.centerIn: parent
-                    visible: controller.view === "loading"
+                    visible: controller.view === ListPageView.Loading
                 }
                 FeedbackSectionCard {
                     anchors.centerIn: parent
                     width: parent.width - 48
                     padding: 22
-                    visible: controller.view === "error" || controller.view === "empty"
+                    visible: controller.view === ListPageView.Error || controller.view === ListPageView.Empty
                     Rectangle {
                         anchors.horizontalCenter: parent.horizontalCenter
                         width: 64
                         height: 64
                         radius: 14
-                        color: controller.view === "error" ? AuthDesign.dangerFill : AuthDesign.tint
+                        color: controller.view === ListPageView.Error ? AuthDesign.dangerFill : AuthDesign.tint
                         border.color: AuthDesign.hairline
                         AppSvgIcon {
                             anchors.centerIn: parent
-                            assetName: controller.view === "error" ? "assets/icons/warning.svg" : "assets/icons/email-envelope.svg"
+                            assetName: controller.view === ListPageView.Error ? "assets/icons/warning.svg" : "assets/icons/email-envelope.svg"
                             size: 28
-                            color: controller.view === "error" ? AuthDesign.danger : AuthDesign.ink
+                            color: controller.view === ListPageView.Error ? AuthDesign.danger : AuthDesign.ink
                         }
                     }
                     Text {
                         anchors.horizontalCenter: parent.horizontalCenter
-                        text: controller.view === "error" ? "加载失败" : "暂无反馈记录"
+                        text: controller.view === ListPageView.Error ? "加载失败" : "暂无反馈记录"
                         color: AuthDesign.ink
                         font.pixelSize: 16
                         font.bold: true
@@ -187,13 +187,13 @@ AuthBackground {
                         width: parent.width
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.Wrap
-                        text: controller.view === "error" ? controller.errorMessage : "您还没有提交过任何反馈"
+                        text: controller.view === ListPageView.Error ? controller.errorMessage : "您还没有提交过任何反馈"
                         color: AuthDesign.muted
                         font.pixelSize: 13
                     }
                     GradientButton {
                         anchors.horizontalCenter: parent.horizontalCenter
-                        visible: controller.view === "error"
+                        visible: controller.view === ListPageView.Error
                         width: 132
                         height: 40
                         text: "重新加载"

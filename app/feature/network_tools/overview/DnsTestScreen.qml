@@ -25,13 +25,13 @@ Rectangle {
 
     BusyIndicator {
         anchors.centerIn: parent
-        visible: dns.status === "waiting"
+        visible: dns.status === ToolPageController.Waiting
         running: visible
     }
     Text {
         objectName: "dnsFailure"
         anchors.centerIn: parent
-        visible: dns.status === "failed"
+        visible: dns.status === ToolPageController.Failed
         text: dns.failureText
         color: FaceATheme.textMain
     }
@@ -41,7 +41,7 @@ Rectangle {
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.right: parent.right
-        visible: dns.status === "ready"
+        visible: dns.status === ToolPageController.Ready
         title: "DNS 查询"
         showBack: screen.showBack
         onBack: screen.back()
@@ -64,7 +64,7 @@ Rectangle {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        visible: dns.status === "ready"
+        visible: dns.status === ToolPageController.Ready
         contentHeight: column.implicitHeight + 32
         clip: true
         boundsBehavior: Flickable.DragOverBounds

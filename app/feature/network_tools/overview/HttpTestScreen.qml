@@ -26,12 +26,12 @@ Rectangle {
 
     BusyIndicator {
         anchors.centerIn: parent
-        visible: http.status === "waiting"
+        visible: http.status === ToolPageController.Waiting
         running: visible
     }
     Text {
         anchors.centerIn: parent
-        visible: http.status === "failed"
+        visible: http.status === ToolPageController.Failed
         text: http.failureText
         color: FaceATheme.textMain
     }
@@ -41,7 +41,7 @@ Rectangle {
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.right: parent.right
-        visible: http.status === "ready"
+        visible: http.status === ToolPageController.Ready
         title: "HTTP 测试"
         showBack: screen.showBack
         onBack: screen.back()
@@ -105,7 +105,7 @@ Rectangle {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: sendBar.top
-        visible: http.status === "ready"
+        visible: http.status === ToolPageController.Ready
         contentHeight: column.implicitHeight + 32
         clip: true
 
@@ -202,7 +202,7 @@ Rectangle {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         height: 72
-        visible: http.status === "ready"
+        visible: http.status === ToolPageController.Ready
         color: FaceATheme.pageBackground
         Button {
             objectName: "httpSendButton"

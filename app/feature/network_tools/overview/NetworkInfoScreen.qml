@@ -25,13 +25,13 @@ Rectangle {
     BusyIndicator {
         objectName: "networkInfoProgress"
         anchors.centerIn: parent
-        visible: info.status === "waiting" || (info.status === "ready" && info.loading)
+        visible: info.status === ToolPageController.Waiting || (info.status === ToolPageController.Ready && info.loading)
         running: visible
     }
     Text {
         objectName: "networkInfoFailure"
         anchors.centerIn: parent
-        visible: info.status === "failed"
+        visible: info.status === ToolPageController.Failed
         text: info.failureText
         color: FaceATheme.textMain
     }
@@ -41,7 +41,7 @@ Rectangle {
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.right: parent.right
-        visible: info.status === "ready"
+        visible: info.status === ToolPageController.Ready
         title: "网络信息"
         showBack: screen.showBack
         onBack: screen.back()
@@ -60,7 +60,7 @@ Rectangle {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        visible: info.status === "ready" && !info.loading
+        visible: info.status === ToolPageController.Ready && !info.loading
         contentHeight: column.implicitHeight + 32
         clip: true
         boundsBehavior: Flickable.DragOverBounds
@@ -114,7 +114,7 @@ Rectangle {
                     RowLayout {
                         Layout.fillWidth: true
                         spacing: 12
-                        AppSvgIcon { assetName: "assets/icons/fa-globe.svg"; size: 26; color: info.publicIpState === "present" ? "#22C55E" : "#F97316" }
+                        AppSvgIcon { assetName: "assets/icons/fa-globe.svg"; size: 26; color: info.publicIpState === NetworkInfoController.PublicIpPresent ? "#22C55E" : "#F97316" }
                         Column {
                             Layout.fillWidth: true
                             Text { text: "公网IP地址"; color: FaceATheme.textSecondary }
@@ -122,13 +122,13 @@ Rectangle {
                                 objectName: "networkInfoPublicIp"
                                 text: info.publicIpText
                                 textFormat: Text.PlainText
-                                color: info.publicIpState === "present" ? FaceATheme.textMain : FaceATheme.textSecondary
-                                font.pixelSize: info.publicIpState === "present" ? 20 : 14
-                                font.bold: info.publicIpState === "present"
+                                color: info.publicIpState === NetworkInfoController.PublicIpPresent ? FaceATheme.textMain : FaceATheme.textSecondary
+                                font.pixelSize: info.publicIpState === NetworkInfoController.PublicIpPresent ? 20 : 14
+                                font.bold: info.publicIpState === NetworkInfoController.PublicIpPresent
                             }
                         }
                         ToolIconButton {
-                            visible: info.publicIpState === "present"
+                            visible: info.publicIpState === NetworkInfoController.PublicIpPresent
                             iconName: "copy"
                             tip: "复制"
                             onClicked: info.copyPublicIp()

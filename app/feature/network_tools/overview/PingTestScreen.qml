@@ -28,13 +28,13 @@ PalettePage {
 
     BusyIndicator {
         anchors.centerIn: parent
-        visible: ping.status === "waiting"
+        visible: ping.status === ToolPageController.Waiting
         running: visible
     }
     Text {
         objectName: "pingFailure"
         anchors.centerIn: parent
-        visible: ping.status === "failed"
+        visible: ping.status === ToolPageController.Failed
         text: ping.failureText
         color: FaceATheme.textMain
     }
@@ -44,7 +44,7 @@ PalettePage {
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.right: parent.right
-        visible: ping.status === "ready"
+        visible: ping.status === ToolPageController.Ready
         title: "Ping 测试"
         showBack: screen.showBack
         onBack: screen.back()
@@ -67,7 +67,7 @@ PalettePage {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        visible: ping.status === "ready"
+        visible: ping.status === ToolPageController.Ready
         contentHeight: column.implicitHeight + 32
         clip: true
         boundsBehavior: Flickable.DragOverBounds
@@ -82,7 +82,7 @@ PalettePage {
             // The form.
             Rectangle {
                 Layout.fillWidth: true
-                visible: ping.view === "form"
+                visible: ping.view === PingTestController.Form
                 implicitHeight: form.implicitHeight + 32
                 radius: 12
                 color: FaceATheme.surface
@@ -165,7 +165,7 @@ PalettePage {
             // The run: progress card.
             Rectangle {
                 Layout.fillWidth: true
-                visible: ping.view === "run"
+                visible: ping.view === PingTestController.Run
                 implicitHeight: progressColumn.implicitHeight + 32
                 radius: 12
                 color: FaceATheme.surface
@@ -196,7 +196,7 @@ PalettePage {
             // After the run.
             Button {
                 objectName: "pingAgainButton"
-                visible: ping.view === "result"
+                visible: ping.view === PingTestController.Result
                 text: "重新测试"
                 icon.source: AppIcons.url("assets/icons/arrow-back.svg")
                 icon.color: FaceATheme.textMain
@@ -207,7 +207,7 @@ PalettePage {
             // Statistics.
             Rectangle {
                 Layout.fillWidth: true
-                visible: ping.view !== "form" && screen.stats.host !== undefined
+                visible: ping.view !== PingTestController.Form && screen.stats.host !== undefined
                 implicitHeight: statsColumn.implicitHeight + 32
                 radius: 12
                 color: FaceATheme.surface
@@ -255,7 +255,7 @@ PalettePage {
             // Latency chart: only when a probe succeeded.
             Rectangle {
                 Layout.fillWidth: true
-                visible: ping.view !== "form" && (screen.chartData.points || []).length > 0
+                visible: ping.view !== PingTestController.Form && (screen.chartData.points || []).length > 0
                 implicitHeight: 220
                 radius: 12
                 color: FaceATheme.surface
@@ -271,13 +271,13 @@ PalettePage {
             }
 
             Text {
-                visible: ping.view !== "form" && ping.results.length > 0
+                visible: ping.view !== PingTestController.Form && ping.results.length > 0
                 text: "详细结果"
                 color: FaceATheme.textMain
                 font.bold: true
             }
             Repeater {
-                model: ping.view !== "form" ? ping.results : []
+                model: ping.view !== PingTestController.Form ? ping.results : []
                 delegate: Rectangle {
                     id: resultCard
                     required property var modelData

@@ -28,13 +28,13 @@ PalettePage {
 
     BusyIndicator {
         anchors.centerIn: parent
-        visible: scanner.status === "waiting"
+        visible: scanner.status === ToolPageController.Waiting
         running: visible
     }
     Text {
         objectName: "portScanFailure"
         anchors.centerIn: parent
-        visible: scanner.status === "failed"
+        visible: scanner.status === ToolPageController.Failed
         text: scanner.failureText
         color: FaceATheme.textMain
     }
@@ -44,7 +44,7 @@ PalettePage {
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.right: parent.right
-        visible: scanner.status === "ready"
+        visible: scanner.status === ToolPageController.Ready
         title: "端口扫描"
         showBack: screen.showBack
         onBack: screen.back()
@@ -68,7 +68,7 @@ PalettePage {
         anchors.right: parent.right
         anchors.margins: 16
         anchors.topMargin: 8
-        visible: scanner.status === "ready"
+        visible: scanner.status === ToolPageController.Ready
         implicitHeight: inputColumn.implicitHeight + 32
         height: implicitHeight
         radius: 12
@@ -206,7 +206,7 @@ PalettePage {
         anchors.bottom: parent.bottom
         anchors.left: parent.left
         anchors.right: parent.right
-        visible: scanner.status === "ready" && !scanner.hasSummary
+        visible: scanner.status === ToolPageController.Ready && !scanner.hasSummary
         topPadding: 40
         spacing: 6
         AppSvgIcon { anchors.horizontalCenter: parent.horizontalCenter; assetName: "assets/icons/router.svg"; size: 56; color: FaceATheme.textSecondary }
@@ -222,7 +222,7 @@ PalettePage {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        visible: scanner.status === "ready" && scanner.hasSummary
+        visible: scanner.status === ToolPageController.Ready && scanner.hasSummary
         contentHeight: results.implicitHeight + 32
         clip: true
         boundsBehavior: Flickable.DragOverBounds

@@ -28,13 +28,13 @@ Rectangle {
 
     BusyIndicator {
         anchors.centerIn: parent
-        visible: whois.status === "waiting"
+        visible: whois.status === ToolPageController.Waiting
         running: visible
     }
     Text {
         objectName: "whoisFailure"
         anchors.centerIn: parent
-        visible: whois.status === "failed"
+        visible: whois.status === ToolPageController.Failed
         text: whois.failureText
         color: FaceATheme.textMain
     }
@@ -44,7 +44,7 @@ Rectangle {
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.right: parent.right
-        visible: whois.status === "ready"
+        visible: whois.status === ToolPageController.Ready
         title: "Whois 查询"
         showBack: screen.showBack
         onBack: screen.back()
@@ -66,7 +66,7 @@ Rectangle {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        visible: whois.status === "ready"
+        visible: whois.status === ToolPageController.Ready
         contentHeight: column.implicitHeight + 32
         clip: true
         boundsBehavior: Flickable.DragOverBounds

@@ -116,7 +116,7 @@ Rectangle {
             visible: !switcher.showLoading
             // The empty and error views share their layout.
             Column {
-                visible: controller.view === "empty" || controller.view === "error"
+                visible: controller.view === ListPageView.Empty || controller.view === ListPageView.Error
                 anchors.centerIn: parent
                 width: parent.width - 64
                 spacing: 10
@@ -129,14 +129,14 @@ Rectangle {
                     color: Qt.rgba(page.accent.r, page.accent.g, page.accent.b, 0.12)
                     AppSvgIcon {
                         anchors.centerIn: parent
-                        visible: controller.view === "empty"
+                        visible: controller.view === ListPageView.Empty
                         assetName: "assets/icons/block.svg"
                         size: 28
                         color: page.accent
                     }
                     AppSvgIcon {
                         anchors.centerIn: parent
-                        visible: controller.view === "error"
+                        visible: controller.view === ListPageView.Error
                         assetName: "assets/icons/warning.svg"
                         size: 26
                         color: Theme.colors.error
@@ -145,7 +145,7 @@ Rectangle {
                 Text {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
-                    text: controller.view === "error" ? "加载失败" : "暂无可用服务器"
+                    text: controller.view === ListPageView.Error ? "加载失败" : "暂无可用服务器"
                     font.pixelSize: 16
                     font.weight: Font.DemiBold
                     color: page.textColor
@@ -154,13 +154,13 @@ Rectangle {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.WordWrap
-                    text: controller.view === "error" ? controller.errorText : "请稍后刷新地区列表"
+                    text: controller.view === ListPageView.Error ? controller.errorText : "请稍后刷新地区列表"
                     font.pixelSize: 13
                     color: page.subText
                 }
                 AppButton {
                     objectName: "server-list-retry"
-                    visible: controller.view === "error"
+                    visible: controller.view === ListPageView.Error
                     anchors.horizontalCenter: parent.horizontalCenter
                     variant: "outlined"
                     text: "重新加载"
@@ -178,7 +178,7 @@ Rectangle {
 
             Flickable {
                 id: list
-                visible: controller.view === "list"
+                visible: controller.view === ListPageView.List
                 anchors.fill: parent
                 contentHeight: column.implicitHeight + 32
                 clip: true

@@ -82,7 +82,7 @@ PalettePage {
 
                 // idle
                 Column {
-                    visible: controller.view === "idle"
+                    visible: controller.view === SpeedTestPageController.Idle
                     width: parent.width
                     spacing: 10
                     AppSvgIcon {
@@ -112,7 +112,7 @@ PalettePage {
                 }
                 // preparing
                 Column {
-                    visible: controller.view === "preparing"
+                    visible: controller.view === SpeedTestPageController.Preparing
                     width: parent.width
                     spacing: 10
                     BrandLoadingIndicator {
@@ -127,7 +127,7 @@ PalettePage {
                 }
                 // testing
                 Column {
-                    visible: controller.view === "testing"
+                    visible: controller.view === SpeedTestPageController.Testing
                     width: parent.width
                     spacing: 12
                     Row {
@@ -167,7 +167,7 @@ PalettePage {
                 }
                 // completed
                 Column {
-                    visible: controller.view === "completed"
+                    visible: controller.view === SpeedTestPageController.Completed
                     width: parent.width
                     spacing: 12
                     AppSvgIcon {
@@ -211,7 +211,7 @@ PalettePage {
                 }
                 // error
                 Column {
-                    visible: controller.view === "error"
+                    visible: controller.view === SpeedTestPageController.Error
                     width: parent.width
                     spacing: 10
                     AppSvgIcon {
@@ -245,7 +245,7 @@ PalettePage {
 
             SpeedTestCard {
                 width: parent.width
-                visible: controller.view === "testing" || controller.view === "completed"
+                visible: controller.view === SpeedTestPageController.Testing || controller.view === SpeedTestPageController.Completed
                 Text {
                     text: "实时速度曲线"
                     color: PagePalette.textMain
@@ -274,7 +274,7 @@ PalettePage {
 
             SpeedTestCard {
                 width: parent.width
-                visible: controller.view === "completed"
+                visible: controller.view === SpeedTestPageController.Completed
                 spacing: 4
                 Text {
                     text: "测试详情"
