@@ -34,7 +34,7 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "点击重试"
             font.pixelSize: 13
-            color: "#7C3AED"
+            color: Theme.palette.brandViolet
             TapHandler {
                 onTapped: list.retry()
             }
@@ -82,7 +82,7 @@ Item {
                         anchors.centerIn: parent
                         assetName: row.modelData.iconAsset
                         size: 20
-                        color: row.modelData.isSelf ? "#7C3AED" : list.bodyText
+                        color: row.modelData.isSelf ? Theme.palette.brandViolet : list.bodyText
                     }
                 }
                 Column {
@@ -113,8 +113,8 @@ Item {
                             radius: 6
                             gradient: Gradient {
                                 orientation: Gradient.Horizontal
-                                GradientStop { position: 0; color: "#7C3AED" }
-                                GradientStop { position: 1; color: "#3B82F6" }
+                                GradientStop { position: 0; color: Theme.palette.brandViolet }
+                                GradientStop { position: 1; color: Theme.palette.info }
                             }
                             Text {
                                 id: selfText
@@ -143,13 +143,13 @@ Item {
                     radius: 14
                     color: "transparent"
                     border.width: 1
-                    border.color: "#EF4444"
+                    border.color: Theme.palette.danger
                     Text {
                         id: revokeText
                         anchors.centerIn: parent
                         text: "踢出"
                         font.pixelSize: 12
-                        color: "#EF4444"
+                        color: Theme.palette.danger
                     }
                     TapHandler {
                         onTapped: list.revoke(row.modelData.id, row.modelData.name)

@@ -198,8 +198,8 @@ Rectangle {
                         width: parent.width
                         height: 200
                         chart: controller.speedChart
-                        series: [{ "values": controller.speedChart.download, "colour": "#2196F3" },
-                            { "values": controller.speedChart.upload, "colour": "#4CAF50" }]
+                        series: [{ "values": controller.speedChart.download, "colour": Theme.palette.statBlue },
+                            { "values": controller.speedChart.upload, "colour": Theme.palette.statGreen }]
                     }
                 }
 
@@ -222,7 +222,7 @@ Rectangle {
                         width: parent.width
                         height: 200
                         chart: controller.pingChart
-                        series: [{ "values": controller.pingChart.values, "colour": "#FF9800" }]
+                        series: [{ "values": controller.pingChart.values, "colour": Theme.palette.statOrange }]
                     }
                 }
 

@@ -34,7 +34,7 @@ Item {
                 width: parent.width - 24
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 8
-                AppSvgIcon { assetName: entry.modelData.ok ? "assets/icons/check.svg" : "assets/icons/close.svg"; size: 16; color: entry.modelData.ok ? "#22C55E" : "#EF4444" }
+                AppSvgIcon { assetName: entry.modelData.ok ? "assets/icons/check.svg" : "assets/icons/close.svg"; size: 16; color: entry.modelData.ok ? Theme.palette.success : Theme.palette.danger }
                 Column {
                     Layout.fillWidth: true
                     spacing: 2

@@ -11,9 +11,9 @@ Rectangle {
     readonly property color accent: controller.accent
     readonly property color textColor: Theme.colors.onSurface
     readonly property color subText: Theme.colors.onSurfaceVariant
-    readonly property color cardFill: Theme.dark ? Qt.lighter(Theme.colors.surface, 1.25) : "#FFFFFF"
+    readonly property color cardFill: Theme.dark ? Qt.lighter(Theme.colors.surface, 1.25) : Theme.palette.white
     readonly property color divider: Theme.components.dividerColor
-    readonly property color cardBorder: Theme.dark ? "#334155" : "#E2E8F0"
+    readonly property color cardBorder: Theme.palette.hairline
 
     color: Theme.pageBackground
 
@@ -38,7 +38,7 @@ Rectangle {
         id: mark
         property bool on: false
         property color accent: "#526277"
-        property color offColor: "#CBD5E1"
+        property color offColor: Theme.palette.slate300
         property real checkSize: 14
         implicitWidth: 20
         implicitHeight: 20

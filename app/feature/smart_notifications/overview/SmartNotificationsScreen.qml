@@ -65,7 +65,7 @@ Rectangle {
                 width: Math.max(20, badgeText.implicitWidth + 10)
                 height: 20
                 radius: 10
-                color: "#F44336"
+                color: Theme.palette.statRed
                 Text {
                     id: badgeText
                     anchors.centerIn: parent
@@ -491,7 +491,7 @@ Rectangle {
         width: parent.width - 32
         height: 44
         radius: 8
-        color: "#323232"
+        color: Theme.palette.snackbar
         Text {
             id: snackText
             anchors.left: parent.left

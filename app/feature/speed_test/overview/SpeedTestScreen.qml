@@ -89,7 +89,7 @@ PalettePage {
                         anchors.horizontalCenter: parent.horizontalCenter
                         assetName: "assets/icons/speed.svg"
                         size: 64
-                        color: "#2196F3"
+                        color: Theme.palette.statBlue
                     }
                     Text {
                         anchors.horizontalCenter: parent.horizontalCenter
@@ -155,7 +155,7 @@ PalettePage {
                             width: parent.width * controller.progress
                             height: parent.height
                             radius: 3
-                            color: "#2196F3"
+                            color: Theme.palette.statBlue
                         }
                     }
                     Text {
@@ -174,7 +174,7 @@ PalettePage {
                         anchors.horizontalCenter: parent.horizontalCenter
                         assetName: "assets/icons/check.svg"
                         size: 48
-                        color: "#4CAF50"
+                        color: Theme.palette.statGreen
                     }
                     Text {
                         anchors.horizontalCenter: parent.horizontalCenter
@@ -261,12 +261,12 @@ PalettePage {
                     spacing: 16
                     Row {
                         spacing: 6
-                        Rectangle { width: 16; height: 4; radius: 2; color: "#2196F3"; anchors.verticalCenter: parent.verticalCenter }
+                        Rectangle { width: 16; height: 4; radius: 2; color: Theme.palette.statBlue; anchors.verticalCenter: parent.verticalCenter }
                         Text { text: "下载速度"; font.pixelSize: 12; color: PagePalette.textSecondary }
                     }
                     Row {
                         spacing: 6
-                        Rectangle { width: 16; height: 4; radius: 2; color: "#4CAF50"; anchors.verticalCenter: parent.verticalCenter }
+                        Rectangle { width: 16; height: 4; radius: 2; color: Theme.palette.statGreen; anchors.verticalCenter: parent.verticalCenter }
                         Text { text: "上传速度"; font.pixelSize: 12; color: PagePalette.textSecondary }
                     }
                 }

@@ -33,7 +33,7 @@ PalettePage {
         anchors.centerIn: parent
         visible: !controller.loading && !controller.hasInfo
         spacing: 8
-        AppSvgIcon { anchors.horizontalCenter: parent.horizontalCenter; assetName: "assets/icons/warning.svg"; size: 56; color: "#F44336" }
+        AppSvgIcon { anchors.horizontalCenter: parent.horizontalCenter; assetName: "assets/icons/warning.svg"; size: 56; color: Theme.palette.statRed }
         Text { text: "无法获取系统信息"; color: PagePalette.textSecondary; font.pixelSize: 14 }
     }
 

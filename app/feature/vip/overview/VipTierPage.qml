@@ -108,7 +108,7 @@ CustomRefreshIndicator {
                                     width: table.contentWidth
                                     height: 30
                                     radius: 6
-                                    color: modelData.striped ? (Theme.dark ? "#0DFFFFFF" : "#08000000") : "transparent"
+                                    color: modelData.striped ? (Theme.dark ? Theme.palette.whiteVeil5 : "#08000000") : "transparent"
                                     Row {
                                         Text {
                                             width: 82
