@@ -214,11 +214,11 @@ private slots:
     void deviceCardViewByListState()
     {
         using L = AsyncValue<std::vector<device::DeviceInfo>>;
-        QCOMPARE(deviceCardView(L::loading()), DeviceCardView::loading);
+        QCOMPARE(deviceCardView(L::loading()), DeviceCardView::Loading);
         QCOMPARE(deviceCardView(L::error(std::make_exception_ptr(std::runtime_error("加载设备列表失败")))),
-                 DeviceCardView::error);
-        QCOMPARE(deviceCardView(L::data({})), DeviceCardView::empty);
-        QCOMPARE(deviceCardView(L::data({device::DeviceInfo{}})), DeviceCardView::list);
+                 DeviceCardView::Error);
+        QCOMPARE(deviceCardView(L::data({})), DeviceCardView::Empty);
+        QCOMPARE(deviceCardView(L::data({device::DeviceInfo{}})), DeviceCardView::List);
     }
 
     // Enabled exactly with all three ticked and not busy; unticking disables again.

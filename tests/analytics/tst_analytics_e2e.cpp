@@ -36,6 +36,16 @@ const char* const kUsageKeys[] = {"analytics_sessions", "analytics_samples", "an
 
 } // namespace
 
+namespace {
+// The key of a controller's `view` enum value ("Loaded").
+QByteArray viewName(const QObject* controller)
+{
+    const QMetaObject* meta = controller->metaObject();
+    const QMetaProperty view = meta->property(meta->indexOfProperty("view"));
+    return view.enumerator().valueToKey(view.read(controller).toInt());
+}
+} // namespace
+
 class TestAnalyticsEndToEnd : public tavrel::test::ProgramSuite {
     Q_OBJECT
 
@@ -106,7 +116,7 @@ class TestAnalyticsEndToEnd : public tavrel::test::ProgramSuite {
         QVERIFY2(QTest::qWaitFor(
                      [&] {
                          QObject* c = dashboard();
-                         return c && c->property("view").toString() == QLatin1String("loaded")
+                         return c && viewName(c) == QByteArrayLiteral("Loaded")
                              && m_program.itemsWithText(QStringLiteral("正在加载分析数据...")).isEmpty();
                      },
                      kSettleLimitMs),

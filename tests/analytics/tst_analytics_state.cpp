@@ -305,8 +305,8 @@ void TestAnalyticsState::dashboardControllerStartsAndStops()
         AnalyticsDashboardController controller;
         controller.attach(&rig.container);
         QVERIFY(rig.notifier().autoRefreshing());
-        QCOMPARE(controller.view(), QStringLiteral("loading"));
-        QVERIFY(test::advanceUntil(rig.clock, [&] { return controller.view() == QStringLiteral("loaded"); }));
+        QCOMPARE(controller.view(), tavrel::analytics::AnalyticsDashboardController::View::Loading);
+        QVERIFY(test::advanceUntil(rig.clock, [&] { return controller.view() == tavrel::analytics::AnalyticsDashboardController::View::Loaded; }));
         QCOMPARE(controller.sessions().size(), 1);
         QCOMPARE(controller.sessions().front().toMap().value("amount").toString(), QStringLiteral("1.5 GB"));
         QCOMPARE(controller.summary().front().toMap().value("value").toString(), QStringLiteral("1"));
@@ -318,7 +318,7 @@ void TestAnalyticsState::dashboardControllerStartsAndStops()
         QCOMPARE(controller.live().value("download").toString(), QStringLiteral("0.0 Mbps"));
         controller.chooseRange(QStringLiteral("year"));
         QCOMPARE(rig.container.read(currentTimeRangeProvider), AnalyticsTimeRange::year);
-        QVERIFY(test::advanceUntil(rig.clock, [&] { return controller.view() == QStringLiteral("loaded"); }));
+        QVERIFY(test::advanceUntil(rig.clock, [&] { return controller.view() == tavrel::analytics::AnalyticsDashboardController::View::Loaded; }));
         rig.service->endSession();
     }
     QVERIFY(!rig.notifier().autoRefreshing());

@@ -80,7 +80,7 @@ struct Rig {
         page = std::make_unique<WindowsActivityWebViewPage>(c.get(), args);
         page->start();
         test::advanceUntil(clock, [&] { return windows->last() && windows->last()->launched.size() == 1; });
-        test::advanceUntil(clock, [&] { return page->view() == QStringLiteral("status"); });
+        test::advanceUntil(clock, [&] { return page->view() == tavrel::widgets::WebWindowView::Value::Status; });
     }
     std::shared_ptr<test::FakeWebViewWindow> window() const { return windows->last(); }
 
@@ -141,14 +141,14 @@ private slots:
         w->startNavigation();
         w->completeNavigation();
         r.clock.advance(Millis(12000));
-        QCOMPARE(r.page->view(), QStringLiteral("error"));
+        QCOMPARE(r.page->view(), tavrel::widgets::WebWindowView::Value::Error);
         QCOMPARE(r.page->errorTitle(), QStringLiteral("加载失败"));
         QCOMPARE(r.page->errorMessage(), QStringLiteral("活动页面初始化超时，请重新加载"));
         QVERIFY(w->isClosed());
         QCOMPARE(r.router->stack().size(), std::size_t(2)); // the failure keeps the page
         // Retry opens a new window with the count of reloads back at zero.
         r.page->retry();
-        test::advanceUntil(r.clock, [&] { return r.windows->windows.size() == 2 && r.page->view() == "status"; });
+        test::advanceUntil(r.clock, [&] { return r.windows->windows.size() == 2 && r.page->view() == tavrel::widgets::WebWindowView::Value::Status; });
         QCOMPARE(r.windows->windows.size(), std::size_t(2));
     }
 
@@ -167,12 +167,12 @@ private slots:
         Rig r;
         const auto w = r.window();
         emit w->loadFailed(QStringLiteral("net::ERR_CONNECTION_REFUSED"));
-        QCOMPARE(r.page->view(), QStringLiteral("error"));
+        QCOMPARE(r.page->view(), tavrel::widgets::WebWindowView::Value::Error);
         QCOMPARE(r.page->errorTitle(), QStringLiteral("加载失败"));
         QCOMPARE(r.page->errorMessage(), QStringLiteral("活动页面无法打开，请检查网络后重试"));
         QVERIFY(w->isClosed());
         r.page->retry();
-        test::advanceUntil(r.clock, [&] { return r.windows->windows.size() == 2 && r.page->view() == "status"; });
+        test::advanceUntil(r.clock, [&] { return r.windows->windows.size() == 2 && r.page->view() == tavrel::widgets::WebWindowView::Value::Status; });
     }
 
     void aRequestEndsTheHandshake()
@@ -185,7 +185,7 @@ private slots:
         QVERIFY(!r.page->pageLoading());
         r.clock.advance(Millis(30000));
         QCOMPARE(w->reloads, 0);
-        QCOMPARE(r.page->view(), QStringLiteral("status"));
+        QCOMPARE(r.page->view(), tavrel::widgets::WebWindowView::Value::Status);
     }
 
     void answersLandOnlyInTheDocumentThatAsked()
@@ -312,7 +312,7 @@ private slots:
         QVERIFY(!r.answered("c_busy_1"));
         creating->fire();
         if (action == "refresh") {
-            test::advanceUntil(r.clock, [&] { return r.page->view() == QStringLiteral("status"); });
+            test::advanceUntil(r.clock, [&] { return r.page->view() == tavrel::widgets::WebWindowView::Value::Status; });
             QCOMPARE(r.windows->windows.size(), std::size_t(2));
             QVERIFY(!r.answered("c_busy_1"));
         }

@@ -60,7 +60,7 @@ private slots:
         QCOMPARE(window->config.width, 1080);
         QCOMPARE(window->config.height, 760);
         QCOMPARE(window->launched, QList<QUrl>{QUrl(kUrl)});
-        QCOMPARE(page->view(), QStringLiteral("status"));
+        QCOMPARE(page->view(), tavrel::widgets::WebWindowView::Value::Status);
         QVERIFY(page->pageLoading());
         window->completeNavigation();
         QVERIFY(!page->pageLoading());
@@ -75,11 +75,11 @@ private slots:
         Fixture f;
         f.windows->available = false;
         auto page = f.openPage();
-        QCOMPARE(page->view(), QStringLiteral("error"));
+        QCOMPARE(page->view(), tavrel::widgets::WebWindowView::Value::Error);
         QCOMPARE(page->errorMessage(), QStringLiteral("Bad state: 未检测到 Microsoft Edge WebView2 Runtime"));
         f.windows->available = true;
         page->reload();
-        QVERIFY(test::advanceUntil(f.clock, [&] { return page->view() == QStringLiteral("status"); }));
+        QVERIFY(test::advanceUntil(f.clock, [&] { return page->view() == tavrel::widgets::WebWindowView::Value::Status; }));
         QCOMPARE(f.windows->windows.size(), std::size_t(1));
     }
 
@@ -93,9 +93,9 @@ private slots:
         window->completeNavigation();
         window->startNavigation();
         f.clock.advance(Millis(19000));
-        QCOMPARE(page->view(), QStringLiteral("status"));
+        QCOMPARE(page->view(), tavrel::widgets::WebWindowView::Value::Status);
         f.clock.advance(Millis(1000));
-        QCOMPARE(page->view(), QStringLiteral("error"));
+        QCOMPARE(page->view(), tavrel::widgets::WebWindowView::Value::Error);
         QCOMPARE(page->errorMessage(), QStringLiteral("客服页面加载超时，请检查网络后重试"));
         QVERIFY(window->isClosed());
         QCOMPARE(f.router->stack().size(), std::size_t(2)); // an error keeps the page

@@ -254,7 +254,7 @@ private slots:
         h.select(QStringLiteral("x"));
         ServerListController controller;
         controller.setContainer(h.c.get());
-        QCOMPARE(controller.view(), QStringLiteral("list"));
+        QCOMPARE(controller.view(), tavrel::widgets::ListPageView::Value::List);
         QVERIFY(!controller.autoSelected());
         const QVariantList regions = controller.sections()[0].toMap()["regions"].toList();
         QCOMPARE(regions.size(), 3);
@@ -438,17 +438,17 @@ private slots:
         Harness h;
         ServerListController controller;
         controller.setContainer(h.c.get());
-        QCOMPARE(controller.view(), QStringLiteral("loading"));
+        QCOMPARE(controller.view(), tavrel::widgets::ListPageView::Value::Loading);
         QVERIFY(controller.loading());
         controller.firstFrame();
-        QVERIFY(QTest::qWaitFor([&] { return controller.view() == "list"; }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return controller.view() == tavrel::widgets::ListPageView::Value::List; }, 2000));
         controller.firstFrame();
         h.settle();
         QCOMPARE(h.regions->requests, 1);
 
         ServerListController again;
         again.setContainer(h.c.get());
-        QCOMPARE(again.view(), QStringLiteral("list"));
+        QCOMPARE(again.view(), tavrel::widgets::ListPageView::Value::List);
         again.firstFrame();
         h.settle();
         QCOMPARE(h.regions->requests, 1);
@@ -500,18 +500,18 @@ private slots:
     void viewsFollowTheState_data()
     {
         QTest::addColumn<QString>("answer");
-        QTest::addColumn<QString>("view");
+        QTest::addColumn<tavrel::widgets::ListPageView::Value>("view");
         QTest::newRow("regions") << "HK:a/100/A"
-                                 << "list";
+                                 << tavrel::widgets::ListPageView::Value::List;
         QTest::newRow("no regions") << ""
-                                    << "empty";
+                                    << tavrel::widgets::ListPageView::Value::Empty;
         QTest::newRow("failure") << "!"
-                                 << "error";
+                                 << tavrel::widgets::ListPageView::Value::Error;
     }
     void viewsFollowTheState()
     {
         QFETCH(QString, answer);
-        QFETCH(QString, view);
+        QFETCH(tavrel::widgets::ListPageView::Value, view);
         Harness h;
         if (answer == "!") h.regions->answer = std::unexpected(api::ResponseFailure::api(500, QStringLiteral("忙")));
         else h.regions->answer = regionsFrom(answer);
@@ -521,10 +521,10 @@ private slots:
         QCOMPARE(controller.view(), view);
         QVERIFY(!controller.loading());
         // A failure replaces an earlier list.
-        if (view == "list") {
+        if (view == tavrel::widgets::ListPageView::Value::List) {
             h.regions->answer = std::unexpected(api::ResponseFailure::api(500, QStringLiteral("忙")));
             h.loadRegions();
-            QCOMPARE(controller.view(), QStringLiteral("error"));
+            QCOMPARE(controller.view(), tavrel::widgets::ListPageView::Value::Error);
             QVERIFY(controller.sections().isEmpty());
         }
     }

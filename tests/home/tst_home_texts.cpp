@@ -125,43 +125,43 @@ private slots:
     void delay_data()
     {
         QTest::addColumn<int>("delay"); // -1: loading, -2: error
-        QTest::addColumn<QString>("kind");
+        QTest::addColumn<DelayView::Kind>("kind");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("label");
         QTest::addColumn<bool>("overdue");
-        QTest::newRow("loading") << -1 << "hidden"
+        QTest::newRow("loading") << -1 << DelayView::Kind::hidden
                                  << ""
                                  << "" << false;
-        QTest::newRow("error") << -2 << "hidden"
+        QTest::newRow("error") << -2 << DelayView::Kind::hidden
                                << ""
                                << "" << false;
-        QTest::newRow("untested") << 0 << "testing"
+        QTest::newRow("untested") << 0 << DelayView::Kind::testing
                                   << ""
                                   << "正在延迟测试" << false;
-        QTest::newRow("1") << 1 << "value"
+        QTest::newRow("1") << 1 << DelayView::Kind::value
                            << "1"
                            << "延迟1毫秒" << false;
-        QTest::newRow("65000") << 65000 << "value"
+        QTest::newRow("65000") << 65000 << DelayView::Kind::value
                                << "65000"
                                << "延迟65000毫秒" << false;
-        QTest::newRow("65001") << 65001 << "timeout"
+        QTest::newRow("65001") << 65001 << DelayView::Kind::timeout
                                << "超时"
                                << "延迟测试超时" << false;
         // No figure came in time: the placeholder gives way to the time-out state.
-        QTest::newRow("untested, overdue") << 0 << "timeout"
+        QTest::newRow("untested, overdue") << 0 << DelayView::Kind::timeout
                                            << "超时"
                                            << "延迟测试超时" << true;
-        QTest::newRow("measured, overdue ignored") << 42 << "value"
+        QTest::newRow("measured, overdue ignored") << 42 << DelayView::Kind::value
                                                    << "42"
                                                    << "延迟42毫秒" << true;
-        QTest::newRow("loading, overdue ignored") << -1 << "hidden"
+        QTest::newRow("loading, overdue ignored") << -1 << DelayView::Kind::hidden
                                                   << ""
                                                   << "" << true;
     }
     void delay()
     {
         QFETCH(int, delay);
-        QFETCH(QString, kind);
+        QFETCH(DelayView::Kind, kind);
         QFETCH(QString, text);
         QFETCH(QString, label);
         QFETCH(bool, overdue);
@@ -171,7 +171,7 @@ private slots:
                 AsyncValue<engine::ProxyItemEntity>::error(std::make_exception_ptr(std::runtime_error("not running")));
         else if (delay >= 0) active = item(delay);
         const DelayView view = delayView(active, overdue);
-        QCOMPARE(delayKindName(view.kind), kind);
+        QCOMPARE(view.kind, kind);
         QCOMPARE(view.text, text);
         QCOMPARE(view.accessibleLabel, label);
         QCOMPARE(view.tag, delay >= 0 ? QStringLiteral("auto") : QString());

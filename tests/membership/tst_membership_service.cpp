@@ -100,7 +100,7 @@ class TestMembershipService : public QObject {
         controller->setGroup(group);
         controller->setContainer(&c);
         const bool ready = QTest::qWaitFor(
-            [&] { return controller->view() != "loading" && controller->channelView() == "list"; }, 10000);
+            [&] { return controller->view() != tavrel::vip::VipPageController::View::Loading && controller->channelView() == tavrel::vip::VipPageController::ChannelView::ChannelList; }, 10000);
         if (!ready) qWarning() << "page not ready:" << controller->view() << controller->channelView();
         return controller;
     }
@@ -255,7 +255,7 @@ private slots:
     {
         auto c = session();
         auto controller = page(*c, 200);
-        QCOMPARE(controller->view(), QStringLiteral("content"));
+        QCOMPARE(controller->view(), tavrel::vip::VipPageController::View::Content);
         QCOMPARE(controller->tierIndex(), 2);
         QCOMPARE(controller->packageIndex(), 0);
         QCOMPARE(controller->purchaseLabelText(), QStringLiteral("¥29.90 立即开通 铂金会员 月卡"));
@@ -268,10 +268,10 @@ private slots:
         // A reload keeps the user's tier: the route's group is not applied again.
         controller->selectTier(1);
         controller->retry();
-        QVERIFY(QTest::qWaitFor([&] { return controller->view() == "loading"; }, 2000) || true);
+        QVERIFY(QTest::qWaitFor([&] { return controller->view() == tavrel::vip::VipPageController::View::Loading; }, 2000) || true);
         QVERIFY(QTest::qWaitFor(
             [&] {
-                return controller->view() == "content" && controller->channelView() == "list"
+                return controller->view() == tavrel::vip::VipPageController::View::Content && controller->channelView() == tavrel::vip::VipPageController::ChannelView::ChannelList
                     && !controller->selectedChannelId().isEmpty();
             },
             10000));
@@ -378,7 +378,7 @@ private slots:
         QVERIFY(vip);
         auto* controller = vip->findChild<VipPageController*>();
         QVERIFY(controller);
-        QVERIFY(QTest::qWaitFor([&] { return controller->view() == "content"; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return controller->view() == tavrel::vip::VipPageController::View::Content; }, 10000));
         for (int tier = 0; tier < 3; ++tier) {
             controller->selectTier(tier);
             QTest::qWait(600);
@@ -430,7 +430,7 @@ private slots:
         di::Subscription user = c->listen(userInfoNotifierProvider, [](const auto&) {});
         OrderListPageController list;
         list.setContainer(c.get());
-        QVERIFY(QTest::qWaitFor([&] { return list.view() == "list"; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return list.view() == tavrel::widgets::ListPageView::Value::List; }, 10000));
         QCOMPARE(list.orders().size(), 1);
         auto card = list.orders()[0].toMap();
         QCOMPARE(card["orderId"].toString(), number);

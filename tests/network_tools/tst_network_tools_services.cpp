@@ -227,7 +227,7 @@ private slots:
         QSignalSpy messages(&page, &HttpTestController::message);
         QSignalSpy shown(&page, &HttpTestController::resultReady);
         page.componentComplete();
-        QTRY_COMPARE_WITH_TIMEOUT(page.status(), QStringLiteral("ready"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(page.status(), tavrel::tools::ToolPageController::Status::Ready, 10000);
 
         page.setUrl(QStringLiteral("http://exa mple!!"));
         page.send();

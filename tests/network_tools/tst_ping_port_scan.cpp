@@ -387,11 +387,11 @@ private slots:
         PingTestController page;
         QSignalSpy messages(&page, &PingTestController::message);
         page.setContainer(&c);
-        QVERIFY(runUntil([&] { return page.status() == u"ready"; }));
+        QVERIFY(runUntil([&] { return page.status() == tavrel::tools::ToolPageController::Status::Ready; }));
 
         page.setHost(QStringLiteral("127.0.0.1:36381"));
         page.startPing();
-        QCOMPARE(page.view(), QStringLiteral("form"));
+        QCOMPARE(page.view(), tavrel::tools::PingTestController::View::Form);
         QVERIFY(page.failure().contains(QStringLiteral("端口")));
         QCOMPARE(m_sockets->lookups, 0);
 
@@ -399,7 +399,7 @@ private slots:
         page.setHost(QStringLiteral("no-such-host.invalid"));
         page.startPing();
         QVERIFY(runUntil([&] { return !page.running(); }));
-        QCOMPARE(page.view(), QStringLiteral("form"));
+        QCOMPARE(page.view(), tavrel::tools::PingTestController::View::Form);
         QCOMPARE(page.failure(), QStringLiteral("测试失败: 无法解析主机名"));
         QVERIFY(page.stats().isEmpty());
         QVERIFY(service->getHistory().empty());
@@ -416,12 +416,12 @@ private slots:
         m_sockets->ports[80] = {ConnectOutcome::connected, 10, {}};
         PingTestController page;
         page.setContainer(&c);
-        QVERIFY(runUntil([&] { return page.status() == u"ready"; }));
+        QVERIFY(runUntil([&] { return page.status() == tavrel::tools::ToolPageController::Status::Ready; }));
         page.setHost(QStringLiteral("127.0.0.1"));
         page.startPing();
         QVERIFY(runUntil([&] { return page.results().size() == 3; }));
         page.cancelRun();
-        QCOMPARE(page.view(), QStringLiteral("result"));
+        QCOMPARE(page.view(), tavrel::tools::PingTestController::View::Result);
         const QVariantMap stats = page.stats();
         QCOMPARE(stats["transmitted"].toLongLong(), 3LL);
         QCOMPARE(stats["received"].toLongLong(), 3LL);
@@ -436,7 +436,7 @@ private slots:
         m_sockets->ports[80] = {ConnectOutcome::timedOut, 0, {}};
         page.startPing();
         page.cancelRun();
-        QCOMPARE(page.view(), QStringLiteral("form"));
+        QCOMPARE(page.view(), tavrel::tools::PingTestController::View::Form);
         m_clock.advance(Millis(20000));
         QCOMPARE(int(service->getHistory().size()), 1);
     }
@@ -659,7 +659,7 @@ private slots:
         PortScanController page;
         QSignalSpy messages(&page, &PortScanController::message);
         page.setContainer(&c);
-        QVERIFY(runUntil([&] { return page.status() == u"ready"; }));
+        QVERIFY(runUntil([&] { return page.status() == tavrel::tools::ToolPageController::Status::Ready; }));
         page.setHost(host);
         page.setMode(mode);
         QFETCH(QString, start);
@@ -692,7 +692,7 @@ private slots:
         PortScanController page;
         QSignalSpy messages(&page, &PortScanController::message);
         page.setContainer(&c);
-        QVERIFY(runUntil([&] { return page.status() == u"ready"; }));
+        QVERIFY(runUntil([&] { return page.status() == tavrel::tools::ToolPageController::Status::Ready; }));
         page.setHost(QStringLiteral("127.0.0.1"));
         page.setMode(2);
         page.setStartPort(QStringLiteral("1000"));

@@ -335,21 +335,21 @@ void TestServerRecommendationState::thePageFollowsTheState()
     Rig rig;
     auto controller = std::make_unique<AIOptimizationController>();
     controller->attach(rig.c.get());
-    QCOMPARE(controller->view(), QStringLiteral("initial"));
+    QCOMPARE(controller->view(), tavrel::recommendation::AIOptimizationController::View::Initial);
     QCOMPARE(controller->selected()["title"].toString(), QStringLiteral("通用优化"));
     // The first request is queued right after the page is built.
     QCoreApplication::processEvents();
-    QCOMPARE(controller->view(), QStringLiteral("analyzing"));
+    QCOMPARE(controller->view(), tavrel::recommendation::AIOptimizationController::View::Analyzing);
     QCOMPARE(controller->loadingText(), QStringLiteral("AI正在分析您的使用模式..."));
-    QVERIFY(test::advanceUntil(rig.clock, [&] { return controller->view() == "list"; }, {Millis(100)}));
+    QVERIFY(test::advanceUntil(rig.clock, [&] { return controller->view() == tavrel::recommendation::AIOptimizationController::View::List; }, {Millis(100)}));
     QCOMPARE(controller->cards().size(), 4);
 
     // The selector moves at once and the list follows.
     controller->chooseScenario(QStringLiteral("gaming"));
     QCOMPARE(controller->scenarios()[1].toMap()["selected"].toBool(), true);
     QCOMPARE(controller->selected()["description"].toString(), QStringLiteral("专为游戏场景优化，测试低延迟节点表现"));
-    QCOMPARE(controller->view(), QStringLiteral("analyzing"));
-    QVERIFY(test::advanceUntil(rig.clock, [&] { return controller->view() == "list"; }, {Millis(100)}));
+    QCOMPARE(controller->view(), tavrel::recommendation::AIOptimizationController::View::Analyzing);
+    QVERIFY(test::advanceUntil(rig.clock, [&] { return controller->view() == tavrel::recommendation::AIOptimizationController::View::List; }, {Millis(100)}));
     QCOMPARE(rig.success().scenario, AIOptimizationScenario::gaming);
 
     // The page gone, both holders go with it: the next opening starts afresh.

@@ -173,6 +173,20 @@ private slots:
         QVERIFY(half.isDark());
     }
 
+    void paletteFollowsBrightness()
+    {
+        const ThemeData light = themeFor(AppThemeMode::light, Brightness::light);
+        const ThemeData dark = themeFor(AppThemeMode::dark, Brightness::light);
+        // A pair of values: the hairline turns from slate 200 to slate 700; a colour the pages
+        // draw alike in both themes stays.
+        QCOMPARE(light.palette.hairline, argb(0xFFE2E8F0));
+        QCOMPARE(dark.palette.hairline, argb(0xFF334155));
+        QCOMPARE(dark.palette.danger, light.palette.danger);
+        // It blends with the rest of the theme and reaches pages by name.
+        QCOMPARE(ThemeData::lerp(light, dark, 0.5).palette.hairline, QColor(138, 148, 162, 255));
+        QCOMPARE(dark.toVariant().value("palette").toMap().value("hairline").value<QColor>(), argb(0xFF334155));
+    }
+
     void controllerBlendsToANewMode()
     {
         di::Container c({themePreferencesProvider.overrideWith([](di::Ref& ref) {

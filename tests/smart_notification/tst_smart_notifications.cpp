@@ -257,11 +257,11 @@ private slots:
             auto counting = c->listen(smartNotificationNotifierProvider, [&](const SmartNotificationState& s) {
                 if (std::holds_alternative<SmartNotificationStateLoading>(s)) ++loads;
             });
-            QCOMPARE(screen.view(), QStringLiteral("loading"));
+            QCOMPARE(screen.view(), tavrel::widgets::ListPageView::Value::Loading);
             clock.advance(Millis(200));
             QCoreApplication::processEvents();
             QCOMPARE(loads, 0);
-            QCOMPARE(screen.view(), QStringLiteral("list"));
+            QCOMPARE(screen.view(), tavrel::widgets::ListPageView::Value::List);
             QCOMPARE(screen.unreadCount(), 0);
 
             auto repository = c->read(notificationRepositoryProvider);
@@ -283,20 +283,20 @@ private slots:
 
             // Filters: a type with nothing, then unread only with nothing unread.
             screen.setSelectedType(int(NotificationType::security));
-            QCOMPARE(screen.view(), QStringLiteral("empty"));
+            QCOMPARE(screen.view(), tavrel::widgets::ListPageView::Value::Empty);
             QCOMPARE(screen.emptyTitle(), QStringLiteral("暂无通知"));
             screen.setUnreadOnly(true);
             QCOMPARE(screen.emptyTitle(), QStringLiteral("没有未读通知"));
             screen.setSelectedType(-1);
             screen.setUnreadOnly(false);
-            QCOMPARE(screen.view(), QStringLiteral("list"));
+            QCOMPARE(screen.view(), tavrel::widgets::ListPageView::Value::List);
 
             // The open screen reloads every 30 s.
             clock.advance(Millis(30'000 - 200));
-            QCOMPARE(screen.view(), QStringLiteral("loading"));
+            QCOMPARE(screen.view(), tavrel::widgets::ListPageView::Value::Loading);
             clock.advance(Millis(200));
             QCoreApplication::processEvents();
-            QCOMPARE(screen.view(), QStringLiteral("list"));
+            QCOMPARE(screen.view(), tavrel::widgets::ListPageView::Value::List);
             QCOMPARE(loads, 1);
 
             QVERIFY(screen.setSwitch(QStringLiteral("enableSound"), false));

@@ -406,14 +406,14 @@ private slots:
         auto page = std::make_unique<SpeedTestPageController>();
         page->setContainer(w.container.get());
         page->selectType(int(SpeedTestType::download));
-        QCOMPARE(page->view(), QStringLiteral("idle"));
+        QCOMPARE(page->view(), tavrel::speed_test::SpeedTestPageController::View::Idle);
         page->start();
-        QCOMPARE(page->view(), QStringLiteral("preparing"));
-        QVERIFY(test::advanceUntil(w.clock, [&] { return page->view() == u"testing" && page->sampleCount() == 5; }));
+        QCOMPARE(page->view(), tavrel::speed_test::SpeedTestPageController::View::Preparing);
+        QVERIFY(test::advanceUntil(w.clock, [&] { return page->view() == tavrel::speed_test::SpeedTestPageController::View::Testing && page->sampleCount() == 5; }));
         QCOMPARE(page->downloadText(), QStringLiteral("20.0"));
         QCOMPARE(page->uploadText(), QStringLiteral("0.0"));
         page->selectType(int(SpeedTestType::gaming)); // the running test keeps its type
-        QVERIFY(test::advanceUntil(w.clock, [&] { return page->view() == u"completed"; }));
+        QVERIFY(test::advanceUntil(w.clock, [&] { return page->view() == tavrel::speed_test::SpeedTestPageController::View::Completed; }));
         QCOMPARE(page->sampleCount(), 40);
         const QVariantMap r = page->result();
         QCOMPARE(r["download"].toString(), QStringLiteral("20.0 Mbps"));
@@ -480,15 +480,15 @@ private slots:
         SpeedTestPageController page;
         page.setContainer(w.container.get());
         page.start();
-        QVERIFY(test::advanceUntil(w.clock, [&] { return page.view() == u"completed"; }));
+        QVERIFY(test::advanceUntil(w.clock, [&] { return page.view() == tavrel::speed_test::SpeedTestPageController::View::Completed; }));
         page.selectType(int(SpeedTestType::comprehensive)); // the selected chip: nothing changes
-        QCOMPARE(page.view(), QStringLiteral("completed"));
+        QCOMPARE(page.view(), tavrel::speed_test::SpeedTestPageController::View::Completed);
         page.selectType(int(SpeedTestType::video));
-        QCOMPARE(page.view(), QStringLiteral("idle"));
+        QCOMPARE(page.view(), tavrel::speed_test::SpeedTestPageController::View::Idle);
         QVERIFY(page.result().isEmpty());
         QCOMPARE(page.sampleCount(), 0);
         page.start();
-        QVERIFY(test::advanceUntil(w.clock, [&] { return page.view() == u"completed"; }));
+        QVERIFY(test::advanceUntil(w.clock, [&] { return page.view() == tavrel::speed_test::SpeedTestPageController::View::Completed; }));
         QCOMPARE(w.stored().front().type, SpeedTestType::video);
     }
 
@@ -500,10 +500,10 @@ private slots:
         SpeedTestPageController page;
         page.setContainer(w.container.get());
         page.start();
-        QVERIFY(test::advanceUntil(w.clock, [&] { return page.view() == u"error"; }));
+        QVERIFY(test::advanceUntil(w.clock, [&] { return page.view() == tavrel::speed_test::SpeedTestPageController::View::Error; }));
         QCOMPARE(page.errorMessage(), QStringLiteral("无法连接测速服务器 speed.test:443"));
         page.retry();
-        QCOMPARE(page.view(), QStringLiteral("idle"));
+        QCOMPARE(page.view(), tavrel::speed_test::SpeedTestPageController::View::Idle);
     }
 
     // The records page shows the stored runs with their averages; a filter narrows the averages
@@ -518,9 +518,9 @@ private slots:
         w.store->inner.set(kKey, encodeSpeedTestRecords(list));
         SpeedTestHistoryController page;
         page.setContainer(w.container.get());
-        QCOMPARE(page.view(), QStringLiteral("loading"));
+        QCOMPARE(page.view(), tavrel::widgets::ListPageView::Value::Loading);
         page.load();
-        QCOMPARE(page.view(), QStringLiteral("list"));
+        QCOMPARE(page.view(), tavrel::widgets::ListPageView::Value::List);
         QCOMPARE(page.cards().size(), 2);
         QCOMPARE(page.statsTitle(), QStringLiteral("平均数据 (2/300 条记录)"));
         QCOMPARE(page.averagePing(), QStringLiteral("12 ms"));
@@ -530,7 +530,7 @@ private slots:
         QCOMPARE(page.averagePing(), QStringLiteral("13 ms"));
         QVERIFY(page.statsTitle().endsWith(QStringLiteral("(1/300 条记录)")));
         page.tapFilter(int(SpeedTestType::gaming));
-        QCOMPARE(page.view(), QStringLiteral("empty"));
+        QCOMPARE(page.view(), tavrel::widgets::ListPageView::Value::Empty);
         QVERIFY(!page.hasShownRecords());
         QVERIFY(page.emptyHint() != QStringLiteral("开始您的第一次测速吧"));
         QVERIFY(page.emptyTitle().contains(label(SpeedTestType::gaming)));
@@ -550,7 +550,7 @@ private slots:
         SpeedTestHistoryController failing;
         failing.setContainer(&broken);
         failing.load();
-        QCOMPARE(failing.view(), QStringLiteral("empty"));
+        QCOMPARE(failing.view(), tavrel::widgets::ListPageView::Value::Empty);
         QVERIFY(!failing.hasRecords());
         QCOMPARE(toasts.errors().size(), 1);
         QVERIFY(toasts.errors().first().startsWith(QStringLiteral("加载测速记录失败: ")));

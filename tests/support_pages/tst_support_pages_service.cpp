@@ -108,8 +108,8 @@ private slots:
         auto badge = container().listen(announcement::unreadBulletinCountNotifierProvider, [](const auto&) {});
         announcement::AnnouncementPageController page;
         page.setContainer(&container());
-        QCOMPARE(page.view(), QStringLiteral("loading"));
-        QVERIFY(until([&] { return page.view() == QStringLiteral("list"); }));
+        QCOMPARE(page.view(), tavrel::widgets::ListPageView::Value::Loading);
+        QVERIFY(until([&] { return page.view() == tavrel::widgets::ListPageView::Value::List; }));
         QCOMPARE(page.announcements().size(), 2);
         QCOMPARE(page.announcements()[0].toMap()["title"].toString(), QStringLiteral("新增东京高速线路"));
         QVERIFY(m_backend.waitForCount("/api/bulletin_read", 1));
@@ -135,7 +135,7 @@ private slots:
         {
             announcement::AnnouncementPageController page;
             page.setContainer(&container());
-            QVERIFY(until([&] { return page.view() == QStringLiteral("list"); }));
+            QVERIFY(until([&] { return page.view() == tavrel::widgets::ListPageView::Value::List; }));
             QCOMPARE(page.announcements().size(), 2);
             QTest::qWait(300);
             QCOMPARE(m_backend.count("/api/bulletin_read"), before);
@@ -206,7 +206,7 @@ private slots:
 
         feedback::FeedbackListPageController list;
         list.setContainer(&container());
-        QVERIFY(until([&] { return list.view() == QStringLiteral("list"); }));
+        QVERIFY(until([&] { return list.view() == tavrel::widgets::ListPageView::Value::List; }));
         QCOMPARE(list.items().size(), 1);
         QVariantMap card = list.items()[0].toMap();
         QCOMPARE(card["typeLabel"].toString(), QStringLiteral("连接问题"));
@@ -217,7 +217,7 @@ private slots:
         QVERIFY2(replied.value("ok", false), replied.dump().c_str());
         QSignalSpy refreshed(&list, &feedback::FeedbackListPageController::refreshFinished);
         list.refresh();
-        QCOMPARE(list.view(), QStringLiteral("loading"));
+        QCOMPARE(list.view(), tavrel::widgets::ListPageView::Value::Loading);
         QVERIFY(refreshed.wait(10000));
         card = list.items()[0].toMap();
         QCOMPARE(card["statusText"].toString(), QStringLiteral("已回复"));

@@ -44,7 +44,7 @@ void ListPageController::refresh()
     runRefresh(QPointer<ListPageController>(this), reload());
 }
 
-void ListPageController::show(const QString& view, const QString& errorMessage, bool itemsChanged)
+void ListPageController::show(widgets::ListPageView::Value view, const QString& errorMessage, bool itemsChanged)
 {
     if (view == m_view && errorMessage == m_errorMessage && !itemsChanged) return;
     m_view = view;

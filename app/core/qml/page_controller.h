@@ -11,6 +11,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/core/widgets/page_views.h"
 #include "base/di/container.h"
 
 namespace tavrel::qml {
@@ -56,14 +57,14 @@ class ListPageController : public tavrel::qml::PageController {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("a list page creates its own kind of controller")
-    /// "loading", "error", "empty" or "list".
-    Q_PROPERTY(QString view READ view NOTIFY changed)
+    /// Which body the page shows: `ListPageView.Loading`, `.Error`, `.Empty` or `.List`.
+    Q_PROPERTY(tavrel::widgets::ListPageView::Value view READ view NOTIFY changed)
     /// The error view's message; empty in the other views.
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY changed)
 public:
     using PageController::PageController;
 
-    QString view() const { return m_view; }
+    widgets::ListPageView::Value view() const { return m_view; }
     QString errorMessage() const { return m_errorMessage; }
 
     /// The first load and "重新加载".
@@ -84,7 +85,7 @@ protected:
 
     /// Shows `view` with `errorMessage`; `itemsChanged` when the page's items changed too.
     /// Emits `changed` only when something did.
-    void show(const QString& view, const QString& errorMessage = {}, bool itemsChanged = false);
+    void show(widgets::ListPageView::Value view, const QString& errorMessage = {}, bool itemsChanged = false);
 
     /// Follows the states of `provider`: `onState` gets the current one now and every later
     /// one. While the state is still `Initial`, the first load starts once the page has drawn
@@ -103,7 +104,7 @@ protected:
     }
 
 private:
-    QString m_view = QStringLiteral("loading");
+    widgets::ListPageView::Value m_view = widgets::ListPageView::Value::Loading;
     QString m_errorMessage;
 };
 

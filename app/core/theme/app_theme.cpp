@@ -159,6 +159,7 @@ ThemeData buildTheme(Brightness brightness, DarkVariant variant, const QString& 
     t.hintColor = dark ? kSlate500 : argb(0x99000000);
     t.dividerColor = dark ? kSlate700 : t.colors.outlineVariant;
     t.connectionButton = dark ? ConnectionButtonTheme::dark() : ConnectionButtonTheme::light();
+    t.palette = AppPalette::of(brightness);
     return t;
 }
 
@@ -309,6 +310,25 @@ QVariantMap ConnectionButtonTheme::toVariant() const
     return out;
 }
 
+AppPalette AppPalette::of(Brightness brightness)
+{
+    const bool dark = brightness == Brightness::dark;
+    AppPalette p;
+#define X(role, light, darkValue) p.role = argb(dark ? darkValue : light);
+    TAVREL_PALETTE_COLORS(X)
+#undef X
+    return p;
+}
+
+QVariantMap AppPalette::toVariant() const
+{
+    QVariantMap out;
+#define X(role, light, dark) out.insert(QStringLiteral(#role), role);
+    TAVREL_PALETTE_COLORS(X)
+#undef X
+    return out;
+}
+
 BrandGradient ThemeData::adaptiveGradient() const
 {
     const bool dark = isDark();
@@ -353,6 +373,9 @@ ThemeData ThemeData::lerp(const ThemeData& a, const ThemeData& b, double t)
     out.hintColor = lerpColor(a.hintColor, b.hintColor, t);
     out.dividerColor = lerpColor(a.dividerColor, b.dividerColor, t);
     out.connectionButton = a.connectionButton.lerp(b.connectionButton, t);
+#define X(role, light, dark) out.palette.role = lerpColor(a.palette.role, b.palette.role, t);
+    TAVREL_PALETTE_COLORS(X)
+#undef X
     return out;
 }
 
@@ -399,6 +422,7 @@ QVariantMap ThemeData::toVariant() const
         {"hintColor", hintColor},
         {"dividerColor", dividerColor},
         {"connectionButton", connectionButton.toVariant()},
+        {"palette", palette.toVariant()},
         {"adaptiveGradient", adaptiveGradient().toVariant()},
         {"adaptiveGradientDiagonal", adaptiveGradientDiagonal().toVariant()},
         {"fontFamily", fontFamily},

@@ -160,6 +160,72 @@ public:
     QVariantMap toVariant() const;
 };
 
+/// The colours that several pages share beyond the scheme's roles, each with its light and its
+/// dark value (role, light ARGB, dark ARGB). Most draw the same in both themes, as the pages
+/// drew them before they came here.
+#define TAVREL_PALETTE_COLORS(X) \
+    X(hairline, 0xFFE2E8F0, 0xFF334155) \
+    X(titleInk, 0xFF111827, 0xFFF1F5F9) \
+    X(secondaryInk, 0xFF64748B, 0xFF94A3B8) \
+    X(mutedInk, 0xFF64748B, 0xFFCBD5E1) \
+    X(danger, 0xFFEF4444, 0xFFEF4444) \
+    X(dangerStrong, 0xFFDC2626, 0xFFDC2626) \
+    X(dangerInk, 0xFF7F1D1D, 0xFF7F1D1D) \
+    X(dangerTint, 0x33EF4444, 0x33EF4444) \
+    X(success, 0xFF22C55E, 0xFF22C55E) \
+    X(successStrong, 0xFF16A34A, 0xFF16A34A) \
+    X(successTint, 0x2622C55E, 0x2622C55E) \
+    X(positive, 0xFF10B981, 0xFF10B981) \
+    X(warning, 0xFFF59E0B, 0xFFF59E0B) \
+    X(caution, 0xFFF97316, 0xFFF97316) \
+    X(info, 0xFF3B82F6, 0xFF3B82F6) \
+    X(actionBlue, 0xFF2563EB, 0xFF2563EB) \
+    X(lightBlue, 0xFF60A5FA, 0xFF60A5FA) \
+    X(noticeFill, 0xFFFEF3C7, 0xFFFEF3C7) \
+    X(noticeInk, 0xFF92400E, 0xFF92400E) \
+    X(amber, 0xFFFBBF24, 0xFFFBBF24) \
+    X(goldInk, 0xFF4A2F06, 0xFF4A2F06) \
+    X(brandViolet, 0xFF7C3AED, 0xFF7C3AED) \
+    X(accentViolet, 0xFF8B5CF6, 0xFF8B5CF6) \
+    X(violetTint, 0xFFEDE9FE, 0xFFEDE9FE) \
+    X(supportIndigo, 0xFF6366F1, 0xFF6366F1) \
+    X(statBlue, 0xFF2196F3, 0xFF2196F3) \
+    X(statGreen, 0xFF4CAF50, 0xFF4CAF50) \
+    X(statGreenTint, 0xFFE8F5E9, 0xFFE8F5E9) \
+    X(statRed, 0xFFF44336, 0xFFF44336) \
+    X(statOrange, 0xFFFF9800, 0xFFFF9800) \
+    X(snackbar, 0xFF323232, 0xFF323232) \
+    X(white, 0xFFFFFFFF, 0xFFFFFFFF) \
+    X(slate50, 0xFFF8FAFC, 0xFFF8FAFC) \
+    X(optionFill, 0xFFF4F7FB, 0xFFF4F7FB) \
+    X(slate100, 0xFFF1F5F9, 0xFFF1F5F9) \
+    X(slate200, 0xFFE2E8F0, 0xFFE2E8F0) \
+    X(slate300, 0xFFCBD5E1, 0xFFCBD5E1) \
+    X(slate400, 0xFF94A3B8, 0xFF94A3B8) \
+    X(slate500, 0xFF64748B, 0xFF64748B) \
+    X(slate600, 0xFF475569, 0xFF475569) \
+    X(slate700, 0xFF334155, 0xFF334155) \
+    X(gray200, 0xFFE5E7EB, 0xFFE5E7EB) \
+    X(gray400, 0xFF9CA3AF, 0xFF9CA3AF) \
+    X(gray500, 0xFF6B7280, 0xFF6B7280) \
+    X(gray800, 0xFF1F2937, 0xFF1F2937) \
+    X(gray900, 0xFF111827, 0xFF111827) \
+    X(sheetDark, 0xFF202636, 0xFF202636) \
+    X(hudFill, 0xF0111827, 0xF0111827) \
+    X(whiteVeil5, 0x0DFFFFFF, 0x0DFFFFFF) \
+    X(whiteVeil8, 0x14FFFFFF, 0x14FFFFFF) \
+    X(blackVeil4, 0x0A000000, 0x0A000000)
+
+/// The shared page colours of one brightness (`Theme.palette.danger`, …).
+struct AppPalette {
+#define X(role, light, dark) QColor role;
+    TAVREL_PALETTE_COLORS(X)
+#undef X
+    static AppPalette of(Brightness brightness);
+    bool operator==(const AppPalette&) const = default;
+    QVariantMap toVariant() const;
+};
+
 /// A complete theme: colour scheme, text styles, component styles and extensions.
 struct ThemeData {
     AppColorScheme colors;
@@ -176,6 +242,7 @@ struct ThemeData {
     QColor hintColor;
     QColor dividerColor;
     ConnectionButtonTheme connectionButton;
+    AppPalette palette;
     /// The theme-level font family (empty: the platform's).
     QString fontFamily;
 

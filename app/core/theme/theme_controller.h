@@ -47,6 +47,8 @@ class ThemeController : public QObject {
     Q_PROPERTY(QVariant components READ componentsVariant NOTIFY changed)
     /// The connect button's 17 colours.
     Q_PROPERTY(QVariant connectionButton READ connectionButtonVariant NOTIFY changed)
+    /// The colours several pages share (`Theme.palette.danger`), by the theme on screen.
+    Q_PROPERTY(QVariant palette READ paletteVariant NOTIFY changed)
     /// The brand gradient left to right (start, end, x1, y1, x2, y2).
     Q_PROPERTY(QVariant adaptiveGradient READ adaptiveGradientVariant NOTIFY changed)
     /// The brand gradient top left to bottom right.
@@ -71,6 +73,7 @@ public:
     QColor pageBackground() const { return m_current.pageBackground; }
     QVariantMap components() const { return m_components; }
     QVariantMap connectionButton() const { return m_variant.value("connectionButton").toMap(); }
+    QVariantMap palette() const { return m_variant.value("palette").toMap(); }
     QVariantMap adaptiveGradient() const { return m_variant.value("adaptiveGradient").toMap(); }
     QVariantMap adaptiveGradientDiagonal() const { return m_variant.value("adaptiveGradientDiagonal").toMap(); }
 
@@ -79,6 +82,7 @@ public:
     QVariant textVariant() const { return text(); }
     QVariant componentsVariant() const { return components(); }
     QVariant connectionButtonVariant() const { return connectionButton(); }
+    QVariant paletteVariant() const { return palette(); }
     QVariant adaptiveGradientVariant() const { return adaptiveGradient(); }
     QVariant adaptiveGradientDiagonalVariant() const { return adaptiveGradientDiagonal(); }
 

@@ -73,10 +73,10 @@ Item {
                 border.width: 1
                 border.color: Theme.components.card.border
 
-                readonly property color tone: slot.kind === "error" ? "#FFEF4444"
-                                            : slot.kind === "success" ? "#FF10B981"
-                                            : slot.kind === "warning" ? "#FFF59E0B"
-                                            : "#FF3B82F6"
+                readonly property color tone: slot.kind === "error" ? Theme.palette.danger
+                                            : slot.kind === "success" ? Theme.palette.positive
+                                            : slot.kind === "warning" ? Theme.palette.warning
+                                            : Theme.palette.info
 
                 Rectangle {
                     id: mark
@@ -144,7 +144,7 @@ Item {
                 implicitWidth: loadingRow.implicitWidth + 36
                 implicitHeight: loadingRow.implicitHeight + 28
                 radius: 14
-                color: "#F0111827"
+                color: Theme.palette.hudFill
 
                 Row {
                     id: loadingRow
@@ -161,7 +161,7 @@ Item {
                         width: Math.min(implicitWidth, overlay.width - 48 - 36 - 12 - 24)
                         text: slot.message
                         wrapMode: Text.Wrap
-                        color: "#FFE5E7EB"
+                        color: Theme.palette.gray200
                         font.pixelSize: 14
                         font.weight: Font.Medium
                     }

@@ -2,7 +2,7 @@ import QtQuick
 import Tavrel.App
 
 // One SVG asset drawn at a square size in one flat colour, keeping its shape:
-// AppSvgIcon { assetName: "assets/icons/crown.svg"; size: 16; color: "#F59E0B" } or
+// AppSvgIcon { assetName: "assets/icons/crown.svg"; size: 16; color: Theme.palette.warning } or
 // AppSvgIcon { preset: AppIcons.faBolt() }.
 BrandImage {
     id: icon

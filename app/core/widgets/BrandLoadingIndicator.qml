@@ -8,8 +8,8 @@ Item {
     property real size: 32
     property real logoSize: 22
     property real strokeWidth: 2
-    property color trackColor: "#CBD5E1"
-    property color arcColor: "#64748B"
+    property color trackColor: Theme.palette.slate300
+    property color arcColor: Theme.palette.slate500
 
     implicitWidth: size
     implicitHeight: size

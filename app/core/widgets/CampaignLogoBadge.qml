@@ -6,7 +6,7 @@ Rectangle {
     id: badge
 
     property color backgroundColor: "white"
-    property color borderColor: "#E5E7EB"
+    property color borderColor: Theme.palette.gray200
     property color shadowColor: Qt.rgba(0.06, 0.09, 0.16, 0.12)
 
     width: 48

@@ -8,8 +8,8 @@ Rectangle {
 
     property string label: ""
     property bool enabledAction: true
-    property color gradientStart: "#7C3AED"
-    property color gradientEnd: "#3B82F6"
+    property color gradientStart: Theme.palette.brandViolet
+    property color gradientEnd: Theme.palette.info
     property color textColor: "white"
 
     signal tapped()

@@ -6,8 +6,8 @@ Rectangle {
     id: tag
 
     property string label: ""
-    property color backgroundColor: "#FEF3C7"
-    property color textColor: "#92400E"
+    property color backgroundColor: Theme.palette.noticeFill
+    property color textColor: Theme.palette.noticeInk
 
     implicitWidth: text.implicitWidth + 18
     implicitHeight: text.implicitHeight + 10

@@ -53,8 +53,8 @@ Rectangle {
                     }
                     gradient: Gradient {
                         orientation: Gradient.Horizontal
-                        GradientStop { position: 0; color: "#7C3AED" }
-                        GradientStop { position: 1; color: "#3B82F6" }
+                        GradientStop { position: 0; color: Theme.palette.brandViolet }
+                        GradientStop { position: 1; color: Theme.palette.info }
                     }
                 }
                 Text {

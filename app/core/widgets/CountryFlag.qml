@@ -17,7 +17,7 @@ Item {
         anchors.fill: parent
         visible: flag.source.length === 0
         radius: 2
-        color: Theme.dark ? "#334155" : "#E2E8F0"
+        color: Theme.palette.hairline
     }
     BrandImage {
         anchors.fill: parent

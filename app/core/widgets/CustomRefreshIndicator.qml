@@ -149,7 +149,7 @@ Item {
                 font.pixelSize: 12
                 font.weight: Font.Medium
                 lineHeight: 1.4
-                color: Theme.dark ? "#CBD5E1" : "#64748B"
+                color: Theme.palette.mutedInk
             }
         }
     }

@@ -18,7 +18,7 @@ CustomRefreshIndicator {
     property real listTopMargin: 16
     property real listBottomMargin: 16
 
-    flickable: body.pageController.view === "list" ? list : states
+    flickable: body.pageController.view === ListPageView.List ? list : states
     onRefresh: body.pageController.refresh()
 
     Connections {
@@ -35,8 +35,8 @@ CustomRefreshIndicator {
         spacing: 12
         topMargin: body.listTopMargin
         bottomMargin: body.listBottomMargin
-        visible: body.pageController.view === "list"
-        model: body.pageController.view === "list" ? body.items : []
+        visible: body.pageController.view === ListPageView.List
+        model: body.pageController.view === ListPageView.List ? body.items : []
         delegate: body.delegate
     }
 
@@ -44,7 +44,7 @@ CustomRefreshIndicator {
     Flickable {
         id: states
         anchors.fill: parent
-        visible: body.pageController.view !== "list"
+        visible: body.pageController.view !== ListPageView.List
         flickableDirection: Flickable.VerticalFlick
         boundsBehavior: Flickable.DragOverBounds
         contentHeight: height + 1
@@ -55,12 +55,12 @@ CustomRefreshIndicator {
 
             BrandLoadingIndicator {
                 anchors.centerIn: parent
-                visible: body.pageController.view === "loading"
+                visible: body.pageController.view === ListPageView.Loading
             }
             Loader {
                 anchors.fill: parent
-                active: body.pageController.view === "error" || body.pageController.view === "empty"
-                sourceComponent: body.pageController.view === "error" ? body.errorView : body.emptyView
+                active: body.pageController.view === ListPageView.Error || body.pageController.view === ListPageView.Empty
+                sourceComponent: body.pageController.view === ListPageView.Error ? body.errorView : body.emptyView
             }
         }
     }

@@ -64,7 +64,7 @@ Item {
                         id: cardFace
                         anchors.fill: parent
                         radius: 14
-                        color: "#F0111827"
+                        color: Theme.palette.hudFill
                     }
 
                     Column {
@@ -82,7 +82,7 @@ Item {
                             anchors.horizontalCenter: parent.horizontalCenter
                             horizontalAlignment: Text.AlignHCenter
                             text: LoadingHUD.message
-                            color: "#E5E7EB"
+                            color: Theme.palette.gray200
                             font.pixelSize: 14
                             font.weight: Font.Medium
                         }

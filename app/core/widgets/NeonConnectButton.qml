@@ -299,7 +299,7 @@ Item {
         anchors.centerIn: parent
         color: "transparent"
         border.width: Math.max(0.5, 0.05 * button.size / 2 * a)
-        border.color: button.roles.success ? button.roles.success : "#10B981"
+        border.color: button.roles.success ? button.roles.success : Theme.palette.positive
         opacity: a
     }
 
@@ -359,7 +359,7 @@ Item {
             width: button.size * 0.033
             height: width
             radius: width / 2
-            color: button.roles.success ? button.roles.success : "#10B981"
+            color: button.roles.success ? button.roles.success : Theme.palette.positive
             opacity: 0.55 + 0.45 * button.pulse
         }
         Text {

@@ -11,10 +11,10 @@ Rectangle {
     implicitWidth: label.implicitWidth + 18
     implicitHeight: label.implicitHeight + 10
     radius: height / 2
-    color: Theme.dark ? Qt.rgba(sheetColors.selected.r, sheetColors.selected.g, sheetColors.selected.b, 0.55) : "#F4F7FB"
+    color: Theme.dark ? Qt.rgba(sheetColors.selected.r, sheetColors.selected.g, sheetColors.selected.b, 0.55) : Theme.palette.optionFill
     border.width: 1
     border.color: Theme.dark ? Qt.rgba(Theme.components.dividerColor.r, Theme.components.dividerColor.g,
-                                       Theme.components.dividerColor.b, 0.45) : "#E2E8F0"
+                                       Theme.components.dividerColor.b, 0.45) : Theme.palette.slate200
 
     QtObject {
         id: sheetColors
@@ -28,6 +28,6 @@ Rectangle {
         font.pixelSize: 12
         font.weight: Font.Bold
         lineHeight: 1.0
-        color: Theme.dark ? (Theme.text.bodySmall.color ? Theme.text.bodySmall.color : "#CBD5E1") : "#64748B"
+        color: Theme.dark ? (Theme.text.bodySmall.color ? Theme.text.bodySmall.color : Theme.palette.slate300) : Theme.palette.slate500
     }
 }

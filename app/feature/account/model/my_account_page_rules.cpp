@@ -94,23 +94,12 @@ QString revokeDeviceQuestion(const QString& deviceName)
 
 DeviceCardView deviceCardView(const AsyncValue<std::vector<device::DeviceInfo>>& list)
 {
-    return std::visit(overloaded{[](const AsyncLoading&) { return DeviceCardView::loading; },
+    return std::visit(overloaded{[](const AsyncLoading&) { return DeviceCardView::Loading; },
                                  [](const AsyncData<std::vector<device::DeviceInfo>>& d) {
-                                     return d.value.empty() ? DeviceCardView::empty : DeviceCardView::list;
+                                     return d.value.empty() ? DeviceCardView::Empty : DeviceCardView::List;
                                  },
-                                 [](const AsyncError&) { return DeviceCardView::error; }},
+                                 [](const AsyncError&) { return DeviceCardView::Error; }},
                       list.variant());
-}
-
-QString deviceCardViewName(DeviceCardView view)
-{
-    switch (view) {
-    case DeviceCardView::loading: return QStringLiteral("loading");
-    case DeviceCardView::error: return QStringLiteral("error");
-    case DeviceCardView::empty: return QStringLiteral("empty");
-    case DeviceCardView::list: return QStringLiteral("list");
-    }
-    return QStringLiteral("loading");
 }
 
 } // namespace tavrel::account

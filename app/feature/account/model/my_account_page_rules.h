@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/core/session/user_display_data.h"
+#include "app/core/widgets/page_views.h"
 #include "app/feature/device/model/device_models.h"
 
 namespace tavrel::account {
@@ -67,8 +68,7 @@ DeviceRow deviceRow(const device::DeviceInfo& info);
 QString revokeDeviceQuestion(const QString& deviceName);
 
 /// What the device card shows under its heading.
-enum class DeviceCardView { loading, error, empty, list };
+using DeviceCardView = widgets::ListPageView::Value;
 DeviceCardView deviceCardView(const AsyncValue<std::vector<device::DeviceInfo>>& list);
-QString deviceCardViewName(DeviceCardView view);
 
 } // namespace tavrel::account

@@ -37,8 +37,8 @@ class MyAccountPageController : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QVariantList infoRows READ infoRows NOTIFY userChanged)
     /// True while the device list loads (the switcher shows its loading view).
     Q_PROPERTY(bool devicesLoading READ devicesLoading NOTIFY devicesChanged)
-    /// "loading", "error", "empty" or "list".
-    Q_PROPERTY(QString deviceView READ deviceView NOTIFY devicesChanged)
+    /// What the device card shows.
+    Q_PROPERTY(tavrel::widgets::ListPageView::Value deviceView READ deviceView NOTIFY devicesChanged)
     /// The device rows as maps (id, name, lastSeen, isSelf, iconAsset), in the service's order.
     Q_PROPERTY(QVariantList devices READ devices NOTIFY devicesChanged)
 public:
@@ -52,8 +52,8 @@ public:
     QColor initialColor() const { return membershipColours(m_user.membershipType).initial; }
     QString badgeText() const;
     QVariantList infoRows() const;
-    bool devicesLoading() const { return m_view == DeviceCardView::loading; }
-    QString deviceView() const { return deviceCardViewName(m_view); }
+    bool devicesLoading() const { return m_view == DeviceCardView::Loading; }
+    DeviceCardView deviceView() const { return m_view; }
     QVariantList devices() const;
     const std::vector<DeviceRow>& deviceRows() const { return m_rows; }
 
@@ -88,7 +88,7 @@ private:
     QPointer<di::Container> m_container;
     AccountPageQuestion m_question = brandQuestion();
     UserDisplayData m_user;
-    DeviceCardView m_view = DeviceCardView::loading;
+    DeviceCardView m_view = DeviceCardView::Loading;
     std::vector<DeviceRow> m_rows;
     std::vector<di::Subscription> m_subscriptions;
 };

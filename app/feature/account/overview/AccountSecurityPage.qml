@@ -114,7 +114,7 @@ AuthBackground {
                                     width: 5
                                     height: 5
                                     radius: 2.5
-                                    color: "#FF94A3B8"
+                                    color: Theme.palette.slate400
                                 }
                                 Text {
                                     width: tip.width - 13

@@ -8,10 +8,10 @@ import Tavrel.App
 Rectangle {
     id: page
 
-    readonly property color titleText: Theme.dark ? "#F1F5F9" : "#111827"
-    readonly property color secondaryText: Theme.dark ? "#94A3B8" : "#64748B"
-    readonly property color buttonFill: Theme.dark ? Qt.lighter(Theme.colors.surface, 1.3) : "#FFFFFFFF"
-    readonly property color borderColor: Theme.dark ? "#334155" : "#E2E8F0"
+    readonly property color titleText: Theme.palette.titleInk
+    readonly property color secondaryText: Theme.palette.secondaryInk
+    readonly property color buttonFill: Theme.dark ? Qt.lighter(Theme.colors.surface, 1.3) : Theme.palette.white
+    readonly property color borderColor: Theme.palette.hairline
 
     // The display record of the current user: `phone` (masked) and `email`.
     readonly property var user: display.user
@@ -86,7 +86,7 @@ Rectangle {
                 objectName: "phoneBindCard"
                 width: parent.width
                 icon: AppIcons.mobileAlt()
-                iconColor: "#FF16A34A"
+                iconColor: Theme.palette.successStrong
                 title: "手机号绑定"
                 value: page.user.phone ?? ""
                 // While the user loads every card is tappable; a known account that is no
@@ -98,8 +98,8 @@ Rectangle {
             BindCard {
                 objectName: "emailBindCard"
                 width: parent.width
-                icon: { "assetName": "assets/icons/email-envelope.svg", "size": 19, "color": "#FF2563EB" }
-                iconColor: "#FF2563EB"
+                icon: { "assetName": "assets/icons/email-envelope.svg", "size": 19, "color": Theme.palette.actionBlue }
+                iconColor: Theme.palette.actionBlue
                 title: "邮箱绑定"
                 value: page.user.email ?? ""
                 // While the user loads every card is tappable; a known account that is no

@@ -58,7 +58,7 @@ Item {
                             Text {
                                 anchors.centerIn: parent
                                 text: option.modelData.number
-                                color: "#FFFFFFFF"
+                                color: Theme.palette.white
                                 font.pixelSize: 12
                                 font.bold: true
                             }

@@ -6,9 +6,9 @@ import Tavrel.App
 Rectangle {
     id: card
 
-    // "loading", "error", "empty" or "list".
-    property string view: "loading"
-    property bool loading: view === "loading"
+    // A ListPageView value.
+    property int view: ListPageView.Loading
+    property bool loading: view === ListPageView.Loading
     property var devices: []
     signal retry()
     signal revoke(var id, string name)

@@ -7,8 +7,8 @@ import Tavrel.App
 Item {
     id: list
 
-    // "error", "empty" or "list" (the card's switcher shows its own loading view).
-    property string view: "empty"
+    // A ListPageView value; the card's switcher shows its own loading view.
+    property int view: ListPageView.Empty
     property var devices: []
     signal retry()
     signal revoke(var id, string name)
@@ -17,10 +17,10 @@ Item {
     readonly property color bodyText: Theme.text.bodyMedium.color
     readonly property color secondaryText: Theme.text.bodySmall.color
 
-    implicitHeight: view === "list" ? rows.height : 72
+    implicitHeight: view === ListPageView.List ? rows.height : 72
 
     Column {
-        visible: list.view === "error"
+        visible: list.view === ListPageView.Error
         anchors.centerIn: parent
         spacing: 6
         Text {
@@ -34,7 +34,7 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "点击重试"
             font.pixelSize: 13
-            color: "#7C3AED"
+            color: Theme.palette.brandViolet
             TapHandler {
                 onTapped: list.retry()
             }
@@ -42,7 +42,7 @@ Item {
     }
 
     Text {
-        visible: list.view === "empty"
+        visible: list.view === ListPageView.Empty
         anchors.centerIn: parent
         text: "暂无登录设备"
         font.pixelSize: 13
@@ -51,10 +51,10 @@ Item {
 
     Column {
         id: rows
-        visible: list.view === "list"
+        visible: list.view === ListPageView.List
         width: parent.width
         Repeater {
-            model: list.view === "list" ? list.devices : []
+            model: list.view === ListPageView.List ? list.devices : []
             delegate: Item {
                 id: row
                 required property var modelData
@@ -82,7 +82,7 @@ Item {
                         anchors.centerIn: parent
                         assetName: row.modelData.iconAsset
                         size: 20
-                        color: row.modelData.isSelf ? "#7C3AED" : list.bodyText
+                        color: row.modelData.isSelf ? Theme.palette.brandViolet : list.bodyText
                     }
                 }
                 Column {
@@ -113,8 +113,8 @@ Item {
                             radius: 6
                             gradient: Gradient {
                                 orientation: Gradient.Horizontal
-                                GradientStop { position: 0; color: "#7C3AED" }
-                                GradientStop { position: 1; color: "#3B82F6" }
+                                GradientStop { position: 0; color: Theme.palette.brandViolet }
+                                GradientStop { position: 1; color: Theme.palette.info }
                             }
                             Text {
                                 id: selfText
@@ -143,13 +143,13 @@ Item {
                     radius: 14
                     color: "transparent"
                     border.width: 1
-                    border.color: "#EF4444"
+                    border.color: Theme.palette.danger
                     Text {
                         id: revokeText
                         anchors.centerIn: parent
                         text: "踢出"
                         font.pixelSize: 12
-                        color: "#EF4444"
+                        color: Theme.palette.danger
                     }
                     TapHandler {
                         onTapped: list.revoke(row.modelData.id, row.modelData.name)

@@ -14,7 +14,7 @@ Rectangle {
     readonly property color divider: Theme.components.dividerColor
     readonly property color bodyText: Theme.text.bodyMedium.color
     readonly property color secondaryText: Theme.text.bodySmall.color
-    readonly property color accent: "#7C3AED"
+    readonly property color accent: Theme.palette.brandViolet
 
     color: Theme.pageBackground
 

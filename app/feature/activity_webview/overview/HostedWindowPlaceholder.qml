@@ -9,7 +9,7 @@ Rectangle {
 
     property string title: ""
     // "loading", "error" or "status".
-    property string view: "loading"
+    property int view: WebWindowView.Loading
     // The window's document is loading.
     property bool pageLoading: true
     property string errorTitle: ""
@@ -50,7 +50,7 @@ Rectangle {
 
         ActivityErrorView {
             anchors.fill: parent
-            visible: page.view === "error"
+            visible: page.view === WebWindowView.Error
             title: page.errorTitle
             message: page.errorMessage
             messageColor: page.errorMessageColor
@@ -59,12 +59,12 @@ Rectangle {
 
         ActivityLoadingView {
             anchors.fill: parent
-            visible: page.view === "loading"
+            visible: page.view === WebWindowView.Loading
         }
 
         Column {
             anchors.centerIn: parent
-            visible: page.view === "status"
+            visible: page.view === WebWindowView.Status
             spacing: 16
 
             AppSvgIcon {

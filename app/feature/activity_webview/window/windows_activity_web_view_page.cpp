@@ -106,12 +106,13 @@ QString WindowsActivityWebViewPage::barTitle() const
     return m_title.isEmpty() ? QStringLiteral("活动") : m_title;
 }
 
-QString WindowsActivityWebViewPage::view() const
+widgets::WebWindowView::Value WindowsActivityWebViewPage::view() const
 {
-    if (m_notifier && std::holds_alternative<ActivityError>(m_notifier->state())) return QStringLiteral("error");
-    if (m_localFailure) return QStringLiteral("error");
-    if (m_opening || !m_webview) return QStringLiteral("loading");
-    return QStringLiteral("status");
+    using View = widgets::WebWindowView::Value;
+    if (m_notifier && std::holds_alternative<ActivityError>(m_notifier->state())) return View::Error;
+    if (m_localFailure) return View::Error;
+    if (m_opening || !m_webview) return View::Loading;
+    return View::Status;
 }
 
 QString WindowsActivityWebViewPage::errorTitle() const

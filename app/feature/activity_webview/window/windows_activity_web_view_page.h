@@ -13,6 +13,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/core/platform/web_view_window.h"
+#include "app/core/widgets/page_views.h"
 #include "app/feature/activity_webview/bridge/bridge_context.h"
 #include "app/feature/activity_webview/bridge/bridge_dispatcher.h"
 #include "app/feature/activity_webview/model/activity_args.h"
@@ -34,8 +35,8 @@ class WindowsActivityWebViewPage : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QVariant args READ args WRITE setArgs NOTIFY argsChanged)
     /// The bar's title: the page's title, or "活动".
     Q_PROPERTY(QString title READ barTitle NOTIFY changed)
-    /// "error", "loading" or "status".
-    Q_PROPERTY(QString view READ view NOTIFY changed)
+    /// What the page shows while its window is opened, failed or open.
+    Q_PROPERTY(tavrel::widgets::WebWindowView::Value view READ view NOTIFY changed)
     /// The error view's title and detail.
     Q_PROPERTY(QString errorTitle READ errorTitle NOTIFY changed)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY changed)
@@ -55,7 +56,7 @@ public:
     QVariant args() const { return m_argsValue; }
     void setArgs(const QVariant& args);
     QString barTitle() const;
-    QString view() const;
+    widgets::WebWindowView::Value view() const;
     QString errorTitle() const;
     QString errorMessage() const;
     bool pageLoading() const { return m_pageLoading; }

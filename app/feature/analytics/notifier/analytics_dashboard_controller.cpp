@@ -86,12 +86,12 @@ AnalyticsState AnalyticsDashboardController::current() const
     return m_container->read(analyticsNotifierProvider);
 }
 
-QString AnalyticsDashboardController::view() const
+AnalyticsDashboardController::View AnalyticsDashboardController::view() const
 {
     const AnalyticsState s = current();
-    if (std::holds_alternative<state::Loaded>(s)) return QStringLiteral("loaded");
-    if (std::holds_alternative<state::Error>(s)) return QStringLiteral("error");
-    return QStringLiteral("loading");
+    if (std::holds_alternative<state::Loaded>(s)) return View::Loaded;
+    if (std::holds_alternative<state::Error>(s)) return View::Error;
+    return View::Loading;
 }
 
 QString AnalyticsDashboardController::errorMessage() const

@@ -19,8 +19,8 @@ class AnalyticsDashboardController : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
-    /// "loading", "loaded" or "error".
-    Q_PROPERTY(QString view READ view NOTIFY changed)
+    /// Which body the page shows.
+    Q_PROPERTY(View view READ view NOTIFY changed)
     /// The error state's message.
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY changed)
     /// The menu: [{name, label, checked}] in menu order.
@@ -40,10 +40,14 @@ class AnalyticsDashboardController : public QObject, public QQmlParserStatus {
     /// "最近测速记录" rows: [{colour, title, subtitle, amount}], newest first, at most five.
     Q_PROPERTY(QVariantList sessions READ sessions NOTIFY changed)
 public:
+    /// The page's body: loading, the figures, or the failure.
+    enum class View { Loading, Loaded, Error };
+    Q_ENUM(View)
+
     explicit AnalyticsDashboardController(QObject* parent = nullptr);
     ~AnalyticsDashboardController() override;
 
-    QString view() const;
+    View view() const;
     QString errorMessage() const;
     QVariantList timeRanges() const;
     QVariantMap live() const;

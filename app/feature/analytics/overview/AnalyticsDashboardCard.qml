@@ -32,13 +32,13 @@ Rectangle {
                 width: badgeText.implicitWidth + 16
                 height: badgeText.implicitHeight + 4
                 radius: height / 2
-                color: "#E8F5E9"
+                color: Theme.palette.statGreenTint
                 Text {
                     id: badgeText
                     anchors.centerIn: parent
                     text: "· " + card.badge
                     font.pixelSize: 11
-                    color: "#4CAF50"
+                    color: Theme.palette.statGreen
                 }
             }
         }

@@ -38,8 +38,8 @@ Item {
                 ring(start, 1, "rgba(128,128,128,0.25)");
                 return;
             }
-            ring(start, root.pie.downloadShare, "#2196F3");
-            ring(start + root.pie.downloadShare * 2 * Math.PI, root.pie.uploadShare, "#4CAF50");
+            ring(start, root.pie.downloadShare, Theme.palette.statBlue);
+            ring(start + root.pie.downloadShare * 2 * Math.PI, root.pie.uploadShare, Theme.palette.statGreen);
         }
     }
 
@@ -57,12 +57,12 @@ Item {
         spacing: 16
         Text {
             text: "下载 " + (root.pie.downloadTitle || "")
-            color: "#2196F3"
+            color: Theme.palette.statBlue
             font.pixelSize: 11
         }
         Text {
             text: "上传 " + (root.pie.uploadTitle || "")
-            color: "#4CAF50"
+            color: Theme.palette.statGreen
             font.pixelSize: 11
         }
     }

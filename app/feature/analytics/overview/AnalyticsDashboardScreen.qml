@@ -11,7 +11,7 @@ Rectangle {
 
     AnalyticsDashboardController {
         id: controller
-        onChanged: if (controller.view !== "loading") refresher.finishRefresh()
+        onChanged: if (controller.view !== AnalyticsDashboardController.Loading) refresher.finishRefresh()
     }
 
     Item {
@@ -70,7 +70,7 @@ Rectangle {
     LoadingSwitcherModel {
         id: switcher
         minimumDuration: 1000
-        isLoading: controller.view === "loading"
+        isLoading: controller.view === AnalyticsDashboardController.Loading
     }
 
     Item {
@@ -96,7 +96,7 @@ Rectangle {
 
         Column {
             objectName: "analyticsErrorView"
-            visible: !switcher.showLoading && controller.view === "error"
+            visible: !switcher.showLoading && controller.view === AnalyticsDashboardController.Error
             anchors.centerIn: parent
             width: parent.width - 48
             spacing: 12
@@ -129,7 +129,7 @@ Rectangle {
 
     CustomRefreshIndicator {
         id: refresher
-        visible: controller.view === "loaded" && !switcher.showLoading
+        visible: controller.view === AnalyticsDashboardController.Loaded && !switcher.showLoading
         anchors.fill: body
         flickable: list
         onRefresh: controller.refresh()
@@ -198,8 +198,8 @@ Rectangle {
                         width: parent.width
                         height: 200
                         chart: controller.speedChart
-                        series: [{ "values": controller.speedChart.download, "colour": "#2196F3" },
-                            { "values": controller.speedChart.upload, "colour": "#4CAF50" }]
+                        series: [{ "values": controller.speedChart.download, "colour": Theme.palette.statBlue },
+                            { "values": controller.speedChart.upload, "colour": Theme.palette.statGreen }]
                     }
                 }
 
@@ -222,7 +222,7 @@ Rectangle {
                         width: parent.width
                         height: 200
                         chart: controller.pingChart
-                        series: [{ "values": controller.pingChart.values, "colour": "#FF9800" }]
+                        series: [{ "values": controller.pingChart.values, "colour": Theme.palette.statOrange }]
                     }
                 }
 

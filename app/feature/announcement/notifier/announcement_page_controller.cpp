@@ -6,15 +6,17 @@
 
 namespace tavrel::announcement {
 
-QString announcementView(const AnnouncementState& state)
+using View = widgets::ListPageView::Value;
+
+widgets::ListPageView::Value announcementView(const AnnouncementState& state)
 {
     return std::visit(overloaded{
-                          [](const AnnouncementInitial&) { return QStringLiteral("loading"); },
-                          [](const AnnouncementLoading&) { return QStringLiteral("loading"); },
+                          [](const AnnouncementInitial&) { return View::Loading; },
+                          [](const AnnouncementLoading&) { return View::Loading; },
                           [](const AnnouncementSuccess& s) {
-                              return s.announcements.empty() ? QStringLiteral("empty") : QStringLiteral("list");
+                              return s.announcements.empty() ? View::Empty : View::List;
                           },
-                          [](const AnnouncementError&) { return QStringLiteral("error"); },
+                          [](const AnnouncementError&) { return View::Error; },
                       },
                       state);
 }

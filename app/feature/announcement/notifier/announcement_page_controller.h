@@ -8,8 +8,8 @@
 
 namespace tavrel::announcement {
 
-/// Which body the announcement page shows for a state: "loading", "error", "empty" or "list".
-QString announcementView(const AnnouncementState& state);
+/// Which body the announcement page shows for a state.
+widgets::ListPageView::Value announcementView(const AnnouncementState& state);
 
 /// What the announcement page decides: its body, the cards, and the read rule (every success
 /// marks the listed ids above 0 as read, in one call). It keeps the notifier alive while the

@@ -48,12 +48,13 @@ void WindowsCustomerServiceWebViewPage::setUrl(const QString& url)
     emit urlChanged();
 }
 
-QString WindowsCustomerServiceWebViewPage::view() const
+widgets::WebWindowView::Value WindowsCustomerServiceWebViewPage::view() const
 {
-    if (m_opening) return QStringLiteral("loading");
-    if (!m_webview && !m_errorMessage) return QStringLiteral("loading");
-    if (m_errorMessage) return QStringLiteral("error");
-    return QStringLiteral("status");
+    using View = widgets::WebWindowView::Value;
+    if (m_opening) return View::Loading;
+    if (!m_webview && !m_errorMessage) return View::Loading;
+    if (m_errorMessage) return View::Error;
+    return View::Status;
 }
 
 void WindowsCustomerServiceWebViewPage::componentComplete()

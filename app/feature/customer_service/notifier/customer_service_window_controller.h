@@ -11,6 +11,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/core/platform/web_view_window.h"
+#include "app/core/widgets/page_views.h"
 #include "base/time/clock.h"
 
 namespace tavrel::di {
@@ -28,8 +29,8 @@ class WindowsCustomerServiceWebViewPage : public QObject, public QQmlParserStatu
     Q_INTERFACES(QQmlParserStatus)
     /// The resolved customer-service address.
     Q_PROPERTY(QString url READ url WRITE setUrl NOTIFY urlChanged)
-    /// "loading", "error" or "status".
-    Q_PROPERTY(QString view READ view NOTIFY changed)
+    /// What the page shows while its window is opened, failed or open.
+    Q_PROPERTY(tavrel::widgets::WebWindowView::Value view READ view NOTIFY changed)
     /// The window's page is loading.
     Q_PROPERTY(bool pageLoading READ pageLoading NOTIFY changed)
     /// The error view's text.
@@ -44,7 +45,7 @@ public:
 
     QString url() const { return m_url; }
     void setUrl(const QString& url);
-    QString view() const;
+    widgets::WebWindowView::Value view() const;
     bool pageLoading() const { return m_pageLoading; }
     QString errorMessage() const { return m_errorMessage.value_or(QString()); }
     /// The window this page holds, if any.

@@ -11,9 +11,9 @@ Rectangle {
     implicitWidth: label.width + 18
     implicitHeight: label.implicitHeight + 10
     radius: height / 2
-    color: dark ? Qt.rgba(Theme.colors.surface.r, Theme.colors.surface.g, Theme.colors.surface.b, 0.55) : "#F4F7FB"
+    color: dark ? Qt.rgba(Theme.colors.surface.r, Theme.colors.surface.g, Theme.colors.surface.b, 0.55) : Theme.palette.optionFill
     border.width: 1
-    border.color: dark ? Qt.rgba(divider.r, divider.g, divider.b, 0.45) : "#E2E8F0"
+    border.color: dark ? Qt.rgba(divider.r, divider.g, divider.b, 0.45) : Theme.palette.slate200
 
     DesktopCloseBehaviorController {
         id: controller
@@ -28,6 +28,6 @@ Rectangle {
         maximumLineCount: 1
         font.pixelSize: 12
         font.weight: Font.Bold
-        color: pill.dark ? "#CBD5E1" : "#64748B"
+        color: Theme.palette.mutedInk
     }
 }

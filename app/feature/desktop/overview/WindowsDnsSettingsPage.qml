@@ -9,13 +9,13 @@ import Tavrel.App
 Rectangle {
     id: page
 
-    readonly property color titleText: Theme.dark ? "#F1F5F9" : "#111827"
-    readonly property color secondaryText: Theme.dark ? "#94A3B8" : "#64748B"
+    readonly property color titleText: Theme.palette.titleInk
+    readonly property color secondaryText: Theme.palette.secondaryInk
     // The dark surface is black: cards and dialogs take the lighter containers, so that they
     // stand out from the page and from the dimming behind a dialog.
     readonly property color cardFill: Theme.dark ? Theme.colors.surfaceContainer : "white"
     readonly property color dialogFill: Theme.dark ? Theme.colors.surfaceContainerHighest : "white"
-    readonly property color borderColor: Theme.dark ? "#334155" : "#E2E8F0"
+    readonly property color borderColor: Theme.palette.hairline
     readonly property color accent: Theme.colors.primary
 
     function tr(key) { return I18n.texts[key] ?? "" }
@@ -328,7 +328,7 @@ Rectangle {
                     elide: Text.ElideRight
                     text: page.tr(controller.addErrorKey)
                     font.pixelSize: 12
-                    color: "#DC2626"
+                    color: Theme.palette.dangerStrong
                 }
                 Text {
                     width: parent.width

@@ -12,7 +12,7 @@ Item {
 
     readonly property color textColor: Theme.colors.onSurface
     readonly property color subText: Theme.colors.onSurfaceVariant
-    readonly property color cardFill: Theme.dark ? Qt.lighter(Theme.colors.surface, 1.25) : "#FFFFFF"
+    readonly property color cardFill: Theme.dark ? Qt.lighter(Theme.colors.surface, 1.25) : Theme.palette.white
     readonly property color divider: Theme.components.dividerColor
 
     // The customer-service failure toast outlives the drawer, which closes before the address
@@ -174,7 +174,7 @@ Item {
                 id: hint
                 text: copier.hint
                 font.pixelSize: 11
-                color: copier.copied ? "#7C3AED" : line.subText
+                color: copier.copied ? Theme.palette.brandViolet : line.subText
             }
         }
         MouseArea {

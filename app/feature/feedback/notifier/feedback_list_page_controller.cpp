@@ -7,6 +7,8 @@
 
 namespace tavrel::feedback {
 
+using View = widgets::ListPageView::Value;
+
 QVariantMap feedbackCard(const FeedbackItem& item, const QDateTime& now)
 {
     const bool replied = item.isReplied();
@@ -29,15 +31,15 @@ void FeedbackListPageController::attach()
 
 void FeedbackListPageController::follow(const FeedbackListState& state)
 {
-    QString view = QStringLiteral("loading");
+    View view = View::Loading;
     QString error;
     QVariantList items;
     if (const auto* success = std::get_if<FeedbackListSuccess>(&state)) {
         const QDateTime now = QDateTime::fromMSecsSinceEpoch(clockOf(container()).epochMs());
         for (const FeedbackItem& item : success->feedbackList) items.append(feedbackCard(item, now));
-        view = items.isEmpty() ? QStringLiteral("empty") : QStringLiteral("list");
+        view = items.isEmpty() ? View::Empty : View::List;
     } else if (const auto* failed = std::get_if<FeedbackListError>(&state)) {
-        view = QStringLiteral("error");
+        view = View::Error;
         error = feedbackListFailureMessage(failed->failure);
     }
     const bool itemsChanged = items != m_items;

@@ -144,18 +144,18 @@ AuthBackground {
                     width: 64
                     height: 64
                     radius: 14
-                    color: controller.view === "error" ? AuthDesign.dangerFill : AuthDesign.tint
+                    color: controller.view === ListPageView.Error ? AuthDesign.dangerFill : AuthDesign.tint
                     border.color: AuthDesign.hairline
                     AppSvgIcon {
                         anchors.centerIn: parent
-                        assetName: controller.view === "error" ? "assets/icons/warning.svg" : "assets/icons/email-envelope.svg"
+                        assetName: controller.view === ListPageView.Error ? "assets/icons/warning.svg" : "assets/icons/email-envelope.svg"
                         size: 28
-                        color: controller.view === "error" ? AuthDesign.danger : AuthDesign.ink
+                        color: controller.view === ListPageView.Error ? AuthDesign.danger : AuthDesign.ink
                     }
                 }
                 Text {
                     anchors.horizontalCenter: parent.horizontalCenter
-                    text: controller.view === "error" ? "加载失败" : "暂无反馈记录"
+                    text: controller.view === ListPageView.Error ? "加载失败" : "暂无反馈记录"
                     color: AuthDesign.ink
                     font.pixelSize: 16
                     font.bold: true
@@ -164,13 +164,13 @@ AuthBackground {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
-                    text: controller.view === "error" ? controller.errorMessage : "您还没有提交过任何反馈"
+                    text: controller.view === ListPageView.Error ? controller.errorMessage : "您还没有提交过任何反馈"
                     color: AuthDesign.muted
                     font.pixelSize: 13
                 }
                 GradientButton {
                     anchors.horizontalCenter: parent.horizontalCenter
-                    visible: controller.view === "error"
+                    visible: controller.view === ListPageView.Error
                     width: 132
                     height: 40
                     text: "重新加载"

@@ -21,7 +21,7 @@ Item {
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
         text: header.marker
-        color: "#EF4444"
+        color: Theme.palette.danger
         font.pixelSize: 11
     }
 }

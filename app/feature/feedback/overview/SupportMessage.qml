@@ -46,19 +46,19 @@ Item {
                 width: 32
                 height: 32
                 radius: 16
-                color: line.kind === "user" ? "#E5E7EB" : "#EDE9FE"
+                color: line.kind === "user" ? Theme.palette.gray200 : Theme.palette.violetTint
                 AppSvgIcon {
                     anchors.centerIn: parent
                     assetName: line.kind === "user" ? "assets/icons/device-phone.svg" : "assets/icons/fa-headset.svg"
                     size: 16
-                    color: line.kind === "user" ? "#6B7280" : "#6366F1"
+                    color: line.kind === "user" ? Theme.palette.gray500 : Theme.palette.supportIndigo
                 }
             }
             Rectangle {
                 width: Math.min(line.bubbleMax, bubbleColumn.implicitWidth + 24)
                 height: bubbleColumn.height + 20
                 radius: 14
-                color: line.kind === "user" ? "#6366F1" : Theme.components.card.color
+                color: line.kind === "user" ? Theme.palette.supportIndigo : Theme.components.card.color
                 border.color: line.kind === "user" ? "transparent" : Theme.colors.outlineVariant
                 Column {
                     id: bubbleColumn
@@ -79,7 +79,7 @@ Item {
                         delegate: Text {
                             required property string modelData
                             text: "· " + modelData
-                            color: "#6366F1"
+                            color: Theme.palette.supportIndigo
                             font.pixelSize: 13
                         }
                     }
@@ -88,7 +88,7 @@ Item {
                         width: Math.min(implicitWidth, parent.width)
                         wrapMode: Text.Wrap
                         text: "目前有多种套餐可选，您想了解哪个套餐的具体信息呢？"
-                        color: "#6B7280"
+                        color: Theme.palette.gray500
                         font.pixelSize: 13
                     }
                 }
@@ -113,7 +113,7 @@ Item {
                         id: chipText
                         anchors.centerIn: parent
                         text: chip.modelData
-                        color: "#6366F1"
+                        color: Theme.palette.supportIndigo
                         font.pixelSize: 12
                     }
                     TapHandler { onTapped: line.optionTapped(chip.modelData) }

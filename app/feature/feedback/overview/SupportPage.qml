@@ -57,7 +57,7 @@ Rectangle {
             Row {
                 anchors.horizontalCenter: parent.horizontalCenter
                 spacing: 4
-                Rectangle { anchors.verticalCenter: parent.verticalCenter; width: 6; height: 6; radius: 3; color: "#10B981" }
+                Rectangle { anchors.verticalCenter: parent.verticalCenter; width: 6; height: 6; radius: 3; color: Theme.palette.positive }
                 Text { text: "当前在线，快速回复"; color: Theme.colors.onSurfaceVariant; font.pixelSize: 11 }
             }
         }
@@ -101,9 +101,9 @@ Rectangle {
             x: 56
             anchors.verticalCenter: parent.verticalCenter
             spacing: 4
-            Rectangle { width: 6; height: 6; radius: 3; color: "#9CA3AF" }
-            Rectangle { width: 6; height: 6; radius: 3; color: "#9CA3AF" }
-            Rectangle { width: 6; height: 6; radius: 3; color: "#9CA3AF" }
+            Rectangle { width: 6; height: 6; radius: 3; color: Theme.palette.gray400 }
+            Rectangle { width: 6; height: 6; radius: 3; color: Theme.palette.gray400 }
+            Rectangle { width: 6; height: 6; radius: 3; color: Theme.palette.gray400 }
         }
     }
 
@@ -119,7 +119,7 @@ Rectangle {
             width: parent.width - sendButton.width - 36
             height: 40
             radius: 20
-            color: Theme.dark ? "#1F2937" : "#F3F4F6"
+            color: Theme.dark ? Theme.palette.gray800 : "#F3F4F6"
             TextField {
                 id: input
                 objectName: "supportInput"
@@ -144,8 +144,8 @@ Rectangle {
             radius: 20
             gradient: Gradient {
                 orientation: Gradient.Horizontal
-                GradientStop { position: 0; color: "#6366F1" }
-                GradientStop { position: 1; color: "#8B5CF6" }
+                GradientStop { position: 0; color: Theme.palette.supportIndigo }
+                GradientStop { position: 1; color: Theme.palette.accentViolet }
             }
             opacity: controller.sending ? 0.6 : 1
             Text {

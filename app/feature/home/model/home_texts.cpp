@@ -79,16 +79,6 @@ DelayView delayView(const AsyncValue<engine::ProxyItemEntity>& active, bool over
             QStringLiteral("延迟") + QString::number(d) + QStringLiteral("毫秒"), item->tag};
 }
 
-QString delayKindName(DelayView::Kind kind)
-{
-    switch (kind) {
-    case DelayView::Kind::hidden: return QStringLiteral("hidden");
-    case DelayView::Kind::testing: return QStringLiteral("testing");
-    case DelayView::Kind::timeout: return QStringLiteral("timeout");
-    case DelayView::Kind::value: return QStringLiteral("value");
-    }
-    return QStringLiteral("hidden");
-}
 
 std::optional<int> vipGroupForPermissionCode(qint64 code)
 {

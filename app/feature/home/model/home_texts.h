@@ -74,8 +74,6 @@ inline constexpr Millis kDelayFigureWait{15000};
 /// The delay tile for the active-proxy state; `overdue` when no figure came within
 /// kDelayFigureWait of the tile showing the placeholder (or of the last tap).
 DelayView delayView(const AsyncValue<engine::ProxyItemEntity>& active, bool overdue = false);
-/// "hidden", "testing", "timeout" or "value".
-QString delayKindName(DelayView::Kind kind);
 
 /// The membership group the membership-required dialog opens for a refusal code:
 /// 40042 gold (100), 40043 platinum (200), 40044 bronze (50), any other none.

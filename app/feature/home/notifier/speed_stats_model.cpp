@@ -32,6 +32,17 @@ void SpeedStatsModel::componentComplete()
     }
 }
 
+DelayTileModel::Kind DelayTileModel::kind() const
+{
+    switch (m_view.kind) {
+    case DelayView::Kind::hidden: return Kind::Hidden;
+    case DelayView::Kind::testing: return Kind::Testing;
+    case DelayView::Kind::timeout: return Kind::Timeout;
+    case DelayView::Kind::value: return Kind::Value;
+    }
+    return Kind::Hidden;
+}
+
 void DelayTileModel::componentComplete()
 {
     m_container = qml::containerOf(this);

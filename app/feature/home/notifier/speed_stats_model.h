@@ -50,8 +50,8 @@ class DelayTileModel : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
-    /// "hidden", "testing", "timeout" or "value".
-    Q_PROPERTY(QString kind READ kind NOTIFY changed)
+    /// What the tile shows (`DelayView::Kind` for the page).
+    Q_PROPERTY(Kind kind READ kind NOTIFY changed)
     /// The tile shows (anything but hidden).
     Q_PROPERTY(bool shown READ shown NOTIFY changed)
     /// The figure, or "超时".
@@ -59,9 +59,13 @@ class DelayTileModel : public QObject, public QQmlParserStatus {
     /// What a screen reader says.
     Q_PROPERTY(QString accessibleLabel READ accessibleLabel NOTIFY changed)
 public:
+    /// Hidden, the placeholder, "超时", or the delay.
+    enum class Kind { Hidden, Testing, Timeout, Value };
+    Q_ENUM(Kind)
+
     explicit DelayTileModel(QObject* parent = nullptr) : QObject(parent) { }
 
-    QString kind() const { return delayKindName(m_view.kind); }
+    Kind kind() const;
     bool shown() const { return m_view.kind != DelayView::Kind::hidden; }
     QString text() const { return m_view.text; }
     QString accessibleLabel() const { return m_view.accessibleLabel; }

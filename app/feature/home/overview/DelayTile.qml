@@ -30,7 +30,7 @@ AnimatedVisibility {
                 width: 18
                 height: 18
                 radius: 9
-                color: model.kind === "timeout" ? "#EF4444" : "#10B981"
+                color: model.kind === DelayTileModel.Timeout ? Theme.palette.danger : Theme.palette.positive
                 AppSvgIcon {
                     anchors.centerIn: parent
                     assetName: "assets/icons/speed.svg"
@@ -40,22 +40,22 @@ AnimatedVisibility {
             }
             ShimmerSkeleton {
                 anchors.verticalCenter: parent.verticalCenter
-                visible: model.kind === "testing"
+                visible: model.kind === DelayTileModel.Testing
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
-                visible: model.kind === "timeout"
+                visible: model.kind === DelayTileModel.Timeout
                 text: model.text
-                color: "#EF4444"
+                color: Theme.palette.danger
                 font.family: Theme.text.labelLarge.font.family
                 font.pixelSize: 13
                 font.weight: Font.DemiBold
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
-                visible: model.kind === "value"
+                visible: model.kind === DelayTileModel.Value
                 text: model.text + " ms"
-                color: "#10B981"
+                color: Theme.palette.positive
                 font.family: Theme.text.labelLarge.font.family
                 font.pixelSize: 13
                 font.weight: Font.DemiBold

@@ -16,13 +16,13 @@ Row {
     SpeedTile {
         width: stats.column
         download: true
-        accent: "#10B981"
+        accent: Theme.palette.positive
         text: model.downloadText
     }
     SpeedTile {
         width: stats.column
         download: false
-        accent: "#7C3AED"
+        accent: Theme.palette.brandViolet
         text: model.uploadText
     }
     DelayTile {

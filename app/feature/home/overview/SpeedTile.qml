@@ -6,7 +6,7 @@ Rectangle {
     id: tile
 
     property string text: "0 B/s"
-    property color accent: "#10B981"
+    property color accent: Theme.palette.positive
     property bool download: true
     // The figure colour of the connect button's theme (its `textPrimary` field).
     readonly property color figureColor: Theme.connectionButton.textPrimary ? Theme.connectionButton.textPrimary : Theme.colors.onSurface

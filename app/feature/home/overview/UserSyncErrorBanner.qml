@@ -12,11 +12,11 @@ Rectangle {
 
     implicitHeight: 40
     radius: 12
-    color: Theme.dark ? Qt.rgba(0.96, 0.62, 0.04, 0.16) : "#FEF3C7"
+    color: Theme.dark ? Qt.rgba(0.96, 0.62, 0.04, 0.16) : Theme.palette.noticeFill
     border.width: 1
     border.color: Theme.dark ? Qt.rgba(0.96, 0.62, 0.04, 0.32) : "#FDE68A"
 
-    readonly property color ink: Theme.dark ? "#FCD34D" : "#92400E"
+    readonly property color ink: Theme.dark ? "#FCD34D" : Theme.palette.noticeInk
 
     Row {
         x: 12
@@ -47,7 +47,7 @@ Rectangle {
         width: 52
         height: 24
         radius: 12
-        color: "#F59E0B"
+        color: Theme.palette.warning
 
         Text {
             anchors.centerIn: parent

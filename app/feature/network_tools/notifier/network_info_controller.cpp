@@ -123,10 +123,10 @@ QString NetworkInfoController::localIpText() const
     return m_shown.info->localIp.value_or(QStringLiteral("未检测到IPv4地址"));
 }
 
-QString NetworkInfoController::publicIpState() const
+NetworkInfoController::PublicIpState NetworkInfoController::publicIpState() const
 {
-    if (m_shown.info && m_shown.info->publicIp) return QStringLiteral("present");
-    return m_shown.info ? QStringLiteral("failed") : QStringLiteral("loading");
+    if (m_shown.info && m_shown.info->publicIp) return PublicIpState::PublicIpPresent;
+    return m_shown.info ? PublicIpState::PublicIpFailed : PublicIpState::PublicIpLoading;
 }
 
 QString NetworkInfoController::publicIpText() const
@@ -189,7 +189,7 @@ void NetworkInfoController::copyLocalIp()
 
 void NetworkInfoController::copyPublicIp()
 {
-    if (publicIpState() != u"present") return;
+    if (publicIpState() != PublicIpState::PublicIpPresent) return;
     ShareService::clipboard().setText(*m_shown.info->publicIp);
     emit message(QStringLiteral("已复制"));
 }

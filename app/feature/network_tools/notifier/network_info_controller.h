@@ -45,8 +45,8 @@ class NetworkInfoController : public tavrel::tools::ToolPageController {
     /// The local address, "获取中..." before the first load ends, "未检测到IPv4地址" after one without.
     Q_PROPERTY(QString localIpText READ localIpText NOTIFY shownChanged)
     Q_PROPERTY(bool hasLocalIp READ hasLocalIp NOTIFY shownChanged)
-    /// "present" (the address), "loading" ("加载中...") or "failed" ("获取失败").
-    Q_PROPERTY(QString publicIpState READ publicIpState NOTIFY shownChanged)
+    /// The address is shown, is loading ("加载中...") or could not be found ("获取失败").
+    Q_PROPERTY(PublicIpState publicIpState READ publicIpState NOTIFY shownChanged)
     Q_PROPERTY(QString publicIpText READ publicIpText NOTIFY shownChanged)
     /// The five location rows [{label, value}] when a location without error is shown, else empty.
     Q_PROPERTY(QVariantList locationRows READ locationRows NOTIFY shownChanged)
@@ -56,6 +56,10 @@ class NetworkInfoController : public tavrel::tools::ToolPageController {
     /// failure ("拒绝连接", "超时", "无法解析", "无法连接")}]
     Q_PROPERTY(QVariantList connectivity READ connectivity NOTIFY connectivityChanged)
 public:
+    /// The public address's line: the address, loading, or failed.
+    enum class PublicIpState { PublicIpPresent, PublicIpLoading, PublicIpFailed };
+    Q_ENUM(PublicIpState)
+
     explicit NetworkInfoController(QObject* parent = nullptr);
     ~NetworkInfoController() override;
 
@@ -69,7 +73,7 @@ public:
     bool loading() const { return m_loading; }
     QString localIpText() const;
     bool hasLocalIp() const { return m_shown.info && m_shown.info->localIp; }
-    QString publicIpState() const;
+    PublicIpState publicIpState() const;
     QString publicIpText() const;
     QVariantList locationRows() const;
     QVariantList interfaces() const;

@@ -151,10 +151,10 @@ QString PingTestController::detailOf(const PingResult& r)
     return r.port ? QStringLiteral("端口 %1").arg(*r.port) : QString();
 }
 
-QString PingTestController::view() const
+PingTestController::View PingTestController::view() const
 {
-    if (m_running) return QStringLiteral("run");
-    return m_final ? QStringLiteral("result") : QStringLiteral("form");
+    if (m_running) return View::Run;
+    return m_final ? View::Result : View::Form;
 }
 
 QString PingTestController::progressText() const

@@ -19,8 +19,8 @@ class PingTestController : public tavrel::tools::ToolPageController {
     /// Probes of the next run: 5 to 50 in steps of 5.
     Q_PROPERTY(int count READ count WRITE setCount NOTIFY countChanged)
     Q_PROPERTY(bool running READ running NOTIFY runChanged)
-    /// "form", "run" (running) or "result" (a finished run's record).
-    Q_PROPERTY(QString view READ view NOTIFY runChanged)
+    /// The form, a running test, or a finished run's record.
+    Q_PROPERTY(View view READ view NOTIFY runChanged)
     /// "测试中 3 / 10".
     Q_PROPERTY(QString progressText READ progressText NOTIFY runChanged)
     /// "example.com · 解析中..." until the address is known, then "example.com · 93.184.216.34".
@@ -42,6 +42,10 @@ class PingTestController : public tavrel::tools::ToolPageController {
     /// The history as it was when the sheet opened: [{ok, host, avg, loss, counts}].
     Q_PROPERTY(QVariantList history READ history NOTIFY historyChanged)
 public:
+    /// What the screen's body shows: the form, the run, or the finished run's record.
+    enum class View { Form, Run, Result };
+    Q_ENUM(View)
+
     explicit PingTestController(QObject* parent = nullptr);
     ~PingTestController() override;
 
@@ -62,7 +66,7 @@ public:
     int count() const { return m_count; }
     void setCount(int count);
     bool running() const { return m_running; }
-    QString view() const;
+    View view() const;
     QString progressText() const;
     QString progressHost() const;
     double progress() const;

@@ -24,10 +24,10 @@ void ToolPageController::setContainer(di::Container* container)
 void ToolPageController::settle(const QString& failure, bool ready)
 {
     if (ready) {
-        m_status = QStringLiteral("ready");
+        m_status = Status::Ready;
         m_failure.clear();
     } else {
-        m_status = QStringLiteral("failed");
+        m_status = Status::Failed;
         m_failure = QStringLiteral("加载失败: ") + failure;
     }
     emit statusChanged();

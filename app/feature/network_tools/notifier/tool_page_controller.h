@@ -12,18 +12,22 @@
 namespace tavrel::tools {
 
 /// What every tool page's controller shares: it finds the container when the page completes,
-/// builds the page's service from it, and tells the page its frame ("waiting" while the service
-/// is built, "ready", or "failed" with "加载失败: " and the reason).
+/// builds the page's service from it, and tells the page its frame (waiting while the service
+/// is built, ready, or failed with "加载失败: " and the reason).
 class ToolPageController : public QObject, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     QML_UNCREATABLE("a tool page creates its own kind of controller")
-    /// "waiting" while the service is built, "failed" or "ready".
-    Q_PROPERTY(QString status READ status NOTIFY statusChanged)
+    /// Waiting while the service is built, then failed or ready.
+    Q_PROPERTY(Status status READ status NOTIFY statusChanged)
     /// "加载失败: " and the failure's text, when failed.
     Q_PROPERTY(QString failureText READ failureText NOTIFY statusChanged)
 public:
+    /// The page's frame: `ToolPageController.Waiting`, `.Ready` or `.Failed`.
+    enum class Status { Waiting, Ready, Failed };
+    Q_ENUM(Status)
+
     using QObject::QObject;
 
     void classBegin() override { }
@@ -31,7 +35,7 @@ public:
     /// Uses `container` instead of the QML engine's (tests without a page).
     void setContainer(di::Container* container);
 
-    QString status() const { return m_status; }
+    Status status() const { return m_status; }
     QString failureText() const { return m_failure; }
 
 signals:
@@ -69,7 +73,7 @@ private:
     void settle(const QString& failure, bool ready);
 
     QPointer<di::Container> m_container;
-    QString m_status = QStringLiteral("waiting");
+    Status m_status = Status::Waiting;
     QString m_failure;
 };
 

@@ -28,14 +28,14 @@ ColumnLayout {
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 6
-                AppSvgIcon { Layout.alignment: Qt.AlignTop; assetName: view.result.ok ? "assets/icons/check.svg" : "assets/icons/close.svg"; size: 16; color: view.result.ok ? "#22C55E" : "#EF4444" }
+                AppSvgIcon { Layout.alignment: Qt.AlignTop; assetName: view.result.ok ? "assets/icons/check.svg" : "assets/icons/close.svg"; size: 16; color: view.result.ok ? Theme.palette.success : Theme.palette.danger }
                 Text {
                     objectName: "dnsResultTitle"
                     // A long name breaks anywhere rather than run past the card.
                     Layout.fillWidth: true
                     wrapMode: Text.WrapAnywhere
                     text: view.result.domain || ""
-                    color: view.result.ok ? "#22C55E" : "#EF4444"
+                    color: view.result.ok ? Theme.palette.success : Theme.palette.danger
                     font.bold: true
                 }
             }
@@ -48,7 +48,7 @@ ColumnLayout {
                 visible: !!view.result.error
                 implicitHeight: errorText.implicitHeight + 16
                 radius: 8
-                color: "#33EF4444"
+                color: Theme.palette.dangerTint
                 Text {
                     id: errorText
                     objectName: "dnsResultError"
@@ -57,7 +57,7 @@ ColumnLayout {
                     width: parent.width - 16
                     wrapMode: Text.Wrap
                     text: view.result.error || ""
-                    color: "#EF4444"
+                    color: Theme.palette.danger
                 }
             }
         }

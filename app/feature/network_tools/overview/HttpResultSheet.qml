@@ -21,8 +21,8 @@ Popup {
     y: parent ? parent.height - height : 0
     background: Rectangle { color: FaceATheme.surface; radius: 16 }
 
-    readonly property color kindColor: sheet.sheet.kind === "failure" ? "#EF4444"
-                                     : sheet.sheet.kind === "success" ? "#22C55E" : "#F59E0B"
+    readonly property color kindColor: sheet.sheet.kind === "failure" ? Theme.palette.danger
+                                     : sheet.sheet.kind === "success" ? Theme.palette.success : Theme.palette.warning
 
     ColumnLayout {
         anchors.fill: parent

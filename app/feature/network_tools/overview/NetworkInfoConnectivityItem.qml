@@ -26,7 +26,7 @@ Rectangle {
         AppSvgIcon {
             assetName: "assets/icons/" + (item.modelData.state === "ok" ? "check" : item.modelData.state === "failed" ? "close" : "circle-outline") + ".svg"
             size: 16
-            color: item.modelData.state === "ok" ? "#22C55E" : item.modelData.state === "failed" ? "#EF4444" : FaceATheme.textSecondary
+            color: item.modelData.state === "ok" ? Theme.palette.success : item.modelData.state === "failed" ? Theme.palette.danger : FaceATheme.textSecondary
         }
         Column {
             Layout.fillWidth: true
@@ -44,7 +44,7 @@ Rectangle {
             visible: item.modelData.state !== "testing"
             text: item.modelData.state === "ok" ? item.modelData.time
                 : item.modelData.state === "failed" ? item.modelData.failure : "点击测试"
-            color: item.modelData.state === "ok" ? "#22C55E" : item.modelData.state === "failed" ? "#EF4444" : FaceATheme.accent
+            color: item.modelData.state === "ok" ? Theme.palette.success : item.modelData.state === "failed" ? Theme.palette.danger : FaceATheme.accent
             font.pixelSize: 12
         }
     }

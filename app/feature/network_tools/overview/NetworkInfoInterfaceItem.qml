@@ -8,11 +8,11 @@ Rectangle {
 
     required property var modelData
     readonly property var kinds: ({
-        wifi: { glyph: "wifi", colour: "#3B82F6" },
-        mobile: { glyph: "mobile-alt", colour: "#22C55E" },
-        ethernet: { glyph: "plug", colour: "#F97316" },
-        vpn: { glyph: "key", colour: "#8B5CF6" },
-        other: { glyph: "link", colour: "#9CA3AF" }
+        wifi: { glyph: "wifi", colour: Theme.palette.info },
+        mobile: { glyph: "mobile-alt", colour: Theme.palette.success },
+        ethernet: { glyph: "plug", colour: Theme.palette.caution },
+        vpn: { glyph: "key", colour: Theme.palette.accentViolet },
+        other: { glyph: "link", colour: Theme.palette.gray400 }
     })
     readonly property var kind: kinds[modelData.type] || kinds.other
 

@@ -61,7 +61,7 @@ ToolPageFrame {
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 12
-                AppSvgIcon { assetName: "assets/icons/fa-globe.svg"; size: 26; color: info.publicIpState === "present" ? "#22C55E" : "#F97316" }
+                AppSvgIcon { assetName: "assets/icons/fa-globe.svg"; size: 26; color: info.publicIpState === NetworkInfoController.PublicIpPresent ? "#22C55E" : "#F97316" }
                 Column {
                     Layout.fillWidth: true
                     Text { text: "公网IP地址"; color: FaceATheme.textSecondary }
@@ -69,13 +69,13 @@ ToolPageFrame {
                         objectName: "networkInfoPublicIp"
                         text: info.publicIpText
                         textFormat: Text.PlainText
-                        color: info.publicIpState === "present" ? FaceATheme.textMain : FaceATheme.textSecondary
-                        font.pixelSize: info.publicIpState === "present" ? 20 : 14
-                        font.bold: info.publicIpState === "present"
+                        color: info.publicIpState === NetworkInfoController.PublicIpPresent ? FaceATheme.textMain : FaceATheme.textSecondary
+                        font.pixelSize: info.publicIpState === NetworkInfoController.PublicIpPresent ? 20 : 14
+                        font.bold: info.publicIpState === NetworkInfoController.PublicIpPresent
                     }
                 }
                 ToolIconButton {
-                    visible: info.publicIpState === "present"
+                    visible: info.publicIpState === NetworkInfoController.PublicIpPresent
                     iconName: "copy"
                     tip: "复制"
                     onClicked: info.copyPublicIp()

@@ -37,8 +37,8 @@ PalettePage {
                     radius: 10
                     gradient: Gradient {
                         orientation: Gradient.Horizontal
-                        GradientStop { position: 0; color: "#6366F1" }
-                        GradientStop { position: 1; color: "#8B5CF6" }
+                        GradientStop { position: 0; color: Theme.palette.supportIndigo }
+                        GradientStop { position: 1; color: Theme.palette.accentViolet }
                     }
                     AppSvgIcon { anchors.centerIn: parent; assetName: "assets/icons/router.svg"; size: 20; color: "white" }
                 }
@@ -58,8 +58,8 @@ PalettePage {
                 radius: 16
                 gradient: Gradient {
                     orientation: Gradient.Horizontal
-                    GradientStop { position: 0; color: "#6366F1" }
-                    GradientStop { position: 1; color: "#8B5CF6" }
+                    GradientStop { position: 0; color: Theme.palette.supportIndigo }
+                    GradientStop { position: 1; color: Theme.palette.accentViolet }
                 }
                 Column {
                     x: 20

@@ -71,7 +71,7 @@ Item {
                 else
                     ctx.lineTo(chart.px(pts[j].x), chart.py(pts[j].y))
             }
-            ctx.strokeStyle = "#F59E0B"
+            ctx.strokeStyle = Theme.palette.warning
             ctx.lineWidth = 2
             ctx.stroke()
         }
@@ -90,7 +90,7 @@ Item {
             width: 8
             height: 8
             radius: 4
-            color: "#F59E0B"
+            color: Theme.palette.warning
             border.color: FaceATheme.surface
             border.width: 1
             x: chart.px(dot.modelData.x) - width / 2

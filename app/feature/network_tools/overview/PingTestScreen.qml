@@ -39,7 +39,7 @@ ToolPageFrame {
         // The form.
         Rectangle {
             Layout.fillWidth: true
-            visible: ping.view === "form"
+            visible: ping.view === PingTestController.Form
             implicitHeight: form.implicitHeight + 32
             radius: 12
             color: FaceATheme.surface
@@ -121,7 +121,7 @@ ToolPageFrame {
 
         // The run: progress card.
         ToolCard {
-            visible: ping.view === "run"
+            visible: ping.view === PingTestController.Run
 
             RowLayout {
                 Layout.fillWidth: true
@@ -142,7 +142,7 @@ ToolPageFrame {
         // After the run.
         Button {
             objectName: "pingAgainButton"
-            visible: ping.view === "result"
+            visible: ping.view === PingTestController.Result
             text: "重新测试"
             icon.source: AppIcons.url("assets/icons/arrow-back.svg")
             icon.color: FaceATheme.textMain
@@ -152,7 +152,7 @@ ToolPageFrame {
 
         // Statistics.
         ToolCard {
-            visible: ping.view !== "form" && screen.stats.host !== undefined
+            visible: ping.view !== PingTestController.Form && screen.stats.host !== undefined
             spacing: 10
 
             RowLayout {
@@ -191,7 +191,7 @@ ToolPageFrame {
         // Latency chart: only when a probe succeeded.
         Rectangle {
             Layout.fillWidth: true
-            visible: ping.view !== "form" && (screen.chartData.points || []).length > 0
+            visible: ping.view !== PingTestController.Form && (screen.chartData.points || []).length > 0
             implicitHeight: 220
             radius: 12
             color: FaceATheme.surface
@@ -207,13 +207,13 @@ ToolPageFrame {
         }
 
         Text {
-            visible: ping.view !== "form" && ping.results.length > 0
+            visible: ping.view !== PingTestController.Form && ping.results.length > 0
             text: "详细结果"
             color: FaceATheme.textMain
             font.bold: true
         }
         Repeater {
-            model: ping.view !== "form" ? ping.results : []
+            model: ping.view !== PingTestController.Form ? ping.results : []
             delegate: Rectangle {
                 id: resultCard
                 required property var modelData

@@ -18,7 +18,7 @@ PalettePage {
     property string namePrefix
     // Busy on a ready page too, while the page loads what it shows first.
     property bool loading: false
-    readonly property bool ready: controller !== null && controller.status === "ready"
+    readonly property bool ready: controller !== null && controller.status === ToolPageController.Ready
     // The top bar's buttons, at its right.
     property alias actions: topBar.actions
     // The body lies under the top bar, shown once the page is ready. (A sheet in it sets its
@@ -32,13 +32,13 @@ PalettePage {
     BusyIndicator {
         objectName: frame.namePrefix + "Progress"
         anchors.centerIn: parent
-        visible: (frame.controller !== null && frame.controller.status === "waiting") || (frame.ready && frame.loading)
+        visible: (frame.controller !== null && frame.controller.status === ToolPageController.Waiting) || (frame.ready && frame.loading)
         running: visible
     }
     Text {
         objectName: frame.namePrefix + "Failure"
         anchors.centerIn: parent
-        visible: frame.controller !== null && frame.controller.status === "failed"
+        visible: frame.controller !== null && frame.controller.status === ToolPageController.Failed
         text: frame.controller ? frame.controller.failureText : ""
         color: FaceATheme.textMain
     }

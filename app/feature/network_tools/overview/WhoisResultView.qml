@@ -26,7 +26,7 @@ Rectangle {
 
         RowLayout {
             Layout.fillWidth: true
-            AppSvgIcon { assetName: view.result.ok ? "assets/icons/check.svg" : "assets/icons/close.svg"; size: 18; color: view.result.ok ? "#22C55E" : "#EF4444" }
+            AppSvgIcon { assetName: view.result.ok ? "assets/icons/check.svg" : "assets/icons/close.svg"; size: 18; color: view.result.ok ? Theme.palette.success : Theme.palette.danger }
             Text {
                 objectName: "whoisResultTitle"
                 Layout.fillWidth: true
@@ -43,7 +43,7 @@ Rectangle {
             visible: !view.result.ok
             implicitHeight: errorText.implicitHeight + 16
             radius: 8
-            color: "#33EF4444"
+            color: Theme.palette.dangerTint
             Text {
                 id: errorText
                 objectName: "whoisResultError"
@@ -53,7 +53,7 @@ Rectangle {
                 wrapMode: Text.Wrap
                 textFormat: Text.PlainText
                 text: view.result.error || ""
-                color: "#EF4444"
+                color: Theme.palette.danger
             }
         }
         Repeater {

@@ -249,14 +249,13 @@ void ServerListController::update()
     const NodeState state = m_container->read(nodeNotifierProvider);
     const bool isAuto = m_container->read(vpn::isAutoConnectModeProvider);
     const std::optional<QString> selectedLineId = m_container->read(vpn::selectedLineIdProvider);
-    const QString view =
-        std::visit(overloaded{[](const NodeStateInitial&) { return QStringLiteral("loading"); },
-                              [](const NodeStateLoading&) { return QStringLiteral("loading"); },
-                              [](const NodeStateSuccess& s) {
-                                  return s.regions.empty() ? QStringLiteral("empty") : QStringLiteral("list");
-                              },
-                              [](const NodeStateError&) { return QStringLiteral("error"); }},
-                   *state);
+    const View view = std::visit(overloaded{[](const NodeStateInitial&) { return View::Loading; },
+                                            [](const NodeStateLoading&) { return View::Loading; },
+                                            [](const NodeStateSuccess& s) {
+                                                return s.regions.empty() ? View::Empty : View::List;
+                                            },
+                                            [](const NodeStateError&) { return View::Error; }},
+                                 *state);
     // The list is grouped again only when the region list itself changed (a choice notifies up
     // to three providers, and a list of thousands of regions is not grouped for each). A reload
     // keeps the rows it had (hidden behind the loading view), so the same list coming back
@@ -294,14 +293,14 @@ void ServerListController::update()
     }
 }
 
-QString ServerListController::view() const
+ServerListController::View ServerListController::view() const
 {
     return m_view;
 }
 
 bool ServerListController::loading() const
 {
-    return m_view == QStringLiteral("loading");
+    return m_view == View::Loading;
 }
 
 QVariantList ServerListController::sections() const

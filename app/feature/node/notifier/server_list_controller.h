@@ -14,6 +14,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/core/widgets/page_views.h"
 #include "base/di/container.h"
 #include "app/core/node/node_models.h"
 #include "app/feature/node/notifier/node_notifier.h"
@@ -132,8 +133,8 @@ class ServerListController : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
-    /// "loading", "empty", "list" or "error".
-    Q_PROPERTY(QString view READ view NOTIFY viewChanged)
+    /// Which body the page shows.
+    Q_PROPERTY(tavrel::widgets::ListPageView::Value view READ view NOTIFY viewChanged)
     /// True while the region list is initial or loading.
     Q_PROPERTY(bool loading READ loading NOTIFY viewChanged)
     /// Sections: {group, title, regions: [{key, countryName, isoCode, compact, subtitle,
@@ -155,9 +156,11 @@ class ServerListController : public QObject, public QQmlParserStatus {
     /// The colour that marks what is selected.
     Q_PROPERTY(QColor accent READ accent NOTIFY darkChanged)
 public:
+    using View = widgets::ListPageView::Value;
+
     explicit ServerListController(QObject* parent = nullptr);
 
-    QString view() const;
+    View view() const;
     bool loading() const;
     QVariantList sections() const;
     bool autoSelected() const { return m_isAuto; }
@@ -206,7 +209,7 @@ private:
     ServerListRows m_rows;
     /// The region-list state the sections were last grouped from.
     NodeState m_grouped;
-    QString m_view = QStringLiteral("loading");
+    View m_view = View::Loading;
     QString m_errorText;
     bool m_isAuto = true;
     std::optional<QString> m_selectedLineId;

@@ -12,9 +12,9 @@ Rectangle {
     readonly property color accent: controller.accent
     readonly property color textColor: Theme.colors.onSurface
     readonly property color subText: Theme.colors.onSurfaceVariant
-    readonly property color cardFill: Theme.dark ? Qt.lighter(Theme.colors.surface, 1.25) : "#FFFFFF"
+    readonly property color cardFill: Theme.dark ? Qt.lighter(Theme.colors.surface, 1.25) : Theme.palette.white
     readonly property color divider: Theme.components.dividerColor
-    readonly property color cardBorder: Theme.dark ? "#334155" : "#E2E8F0"
+    readonly property color cardBorder: Theme.palette.hairline
 
     color: Theme.pageBackground
 
@@ -39,7 +39,7 @@ Rectangle {
         id: mark
         property bool on: false
         property color accent: "#526277"
-        property color offColor: "#CBD5E1"
+        property color offColor: Theme.palette.slate300
         property real checkSize: 14
         implicitWidth: 20
         implicitHeight: 20
@@ -117,7 +117,7 @@ Rectangle {
             visible: !switcher.showLoading
             // The empty and error views share their layout.
             Column {
-                visible: controller.view === "empty" || controller.view === "error"
+                visible: controller.view === ListPageView.Empty || controller.view === ListPageView.Error
                 anchors.centerIn: parent
                 width: parent.width - 64
                 spacing: 10
@@ -130,14 +130,14 @@ Rectangle {
                     color: Qt.rgba(page.accent.r, page.accent.g, page.accent.b, 0.12)
                     AppSvgIcon {
                         anchors.centerIn: parent
-                        visible: controller.view === "empty"
+                        visible: controller.view === ListPageView.Empty
                         assetName: "assets/icons/block.svg"
                         size: 28
                         color: page.accent
                     }
                     AppSvgIcon {
                         anchors.centerIn: parent
-                        visible: controller.view === "error"
+                        visible: controller.view === ListPageView.Error
                         assetName: "assets/icons/warning.svg"
                         size: 26
                         color: Theme.colors.error
@@ -146,7 +146,7 @@ Rectangle {
                 Text {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
-                    text: controller.view === "error" ? "加载失败" : "暂无可用服务器"
+                    text: controller.view === ListPageView.Error ? "加载失败" : "暂无可用服务器"
                     font.pixelSize: 16
                     font.weight: Font.DemiBold
                     color: page.textColor
@@ -155,13 +155,13 @@ Rectangle {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.WordWrap
-                    text: controller.view === "error" ? controller.errorText : "请稍后刷新地区列表"
+                    text: controller.view === ListPageView.Error ? controller.errorText : "请稍后刷新地区列表"
                     font.pixelSize: 13
                     color: page.subText
                 }
                 AppButton {
                     objectName: "server-list-retry"
-                    visible: controller.view === "error"
+                    visible: controller.view === ListPageView.Error
                     anchors.horizontalCenter: parent.horizontalCenter
                     variant: "outlined"
                     text: "重新加载"
@@ -184,7 +184,7 @@ Rectangle {
             ListView {
                 id: list
                 objectName: "server-list-rows"
-                visible: controller.view === "list"
+                visible: controller.view === ListPageView.List
                 anchors.fill: parent
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds

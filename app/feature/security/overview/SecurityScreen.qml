@@ -15,7 +15,7 @@ Rectangle {
     readonly property color divider: Theme.components.dividerColor
 
     function toneColor(tone) {
-        return tone === "red" ? "#EF4444" : tone === "orange" ? "#F97316" : tone === "purple" ? "#8B5CF6" : "#3B82F6"
+        return tone === "red" ? Theme.palette.danger : tone === "orange" ? Theme.palette.caution : tone === "purple" ? Theme.palette.accentViolet : Theme.palette.info
     }
 
     color: Theme.pageBackground
@@ -74,8 +74,8 @@ Rectangle {
                 height: statusColumn.height + 40
                 radius: 20
                 gradient: Gradient {
-                    GradientStop { position: 0; color: controller.protectedNow ? "#22C55E" : "#9CA3AF" }
-                    GradientStop { position: 1; color: controller.protectedNow ? "#16A34A" : "#6B7280" }
+                    GradientStop { position: 0; color: controller.protectedNow ? Theme.palette.success : Theme.palette.gray400 }
+                    GradientStop { position: 1; color: controller.protectedNow ? Theme.palette.successStrong : Theme.palette.gray500 }
                 }
                 Column {
                     id: statusColumn
@@ -116,7 +116,7 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     assetName: "assets/icons/shield-solid.svg"
                     size: 24
-                    color: "#3B82F6"
+                    color: Theme.palette.info
                 }
                 Column {
                     anchors.left: switchIcon.right
@@ -237,7 +237,7 @@ Rectangle {
                                     anchors.verticalCenter: parent.verticalCenter
                                     assetName: feature.modelData.icon
                                     size: 22
-                                    color: "#22C55E"
+                                    color: Theme.palette.success
                                 }
                                 Column {
                                     anchors.left: featureIcon.right
@@ -263,7 +263,7 @@ Rectangle {
                                     anchors.verticalCenter: parent.verticalCenter
                                     assetName: "assets/icons/check.svg"
                                     size: 18
-                                    color: "#22C55E"
+                                    color: Theme.palette.success
                                 }
                             }
                         }
@@ -350,7 +350,7 @@ Rectangle {
         property alias text: snackText.text
         function show(message, on) {
             snackText.text = message
-            color = on ? "#22C55E" : "#F97316"
+            color = on ? Theme.palette.success : Theme.palette.caution
             visible = true
             hideTimer.restart()
         }

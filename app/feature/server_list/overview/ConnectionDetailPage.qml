@@ -25,8 +25,8 @@ Rectangle {
         ping: page.ping
         load: page.load
         onShared: copied => {
-            if (copied) snack.show("连接信息已复制", "#323232", "", null)
-            else snack.show("复制失败，请重试", "#F44336", "", null)
+            if (copied) snack.show("连接信息已复制", Theme.palette.snackbar, "", null)
+            else snack.show("复制失败，请重试", Theme.palette.statRed, "", null)
         }
     }
 
@@ -124,7 +124,7 @@ Rectangle {
                         width: connectedRow.implicitWidth + 24
                         height: 26
                         radius: 13
-                        color: "#4CAF50"
+                        color: Theme.palette.statGreen
                         Row {
                             id: connectedRow
                             anchors.centerIn: parent
@@ -151,7 +151,7 @@ Rectangle {
                 title: "连接状态"
                 leftLabel: "连接时长"
                 leftValue: controller.elapsed
-                leftColour: "#2196F3"
+                leftColour: Theme.palette.statBlue
                 leftName: "connection-detail-elapsed"
                 rightLabel: "延迟"
                 rightValue: page.ping + "ms"
@@ -162,17 +162,17 @@ Rectangle {
                 title: "实时网速"
                 leftLabel: "上传"
                 leftValue: controller.uploadSpeed
-                leftColour: "#4CAF50"
+                leftColour: Theme.palette.statGreen
                 rightLabel: "下载"
                 rightValue: controller.downloadSpeed
-                rightColour: "#2196F3"
+                rightColour: Theme.palette.statBlue
             }
             ConnectionDetailCard {
                 width: parent.width
                 title: "流量统计"
                 leftLabel: "已上传"
                 leftValue: controller.uploaded
-                leftColour: "#FF9800"
+                leftColour: Theme.palette.statOrange
                 rightLabel: "已下载"
                 rightValue: controller.downloaded
                 rightColour: "#9C27B0"
@@ -234,7 +234,7 @@ Rectangle {
                 }
                 background: Rectangle {
                     radius: 12
-                    color: disconnectButton.pressed ? "#D32F2F" : "#F44336"
+                    color: disconnectButton.pressed ? "#D32F2F" : Theme.palette.statRed
                 }
                 onClicked: confirm.open()
             }
@@ -287,7 +287,7 @@ Rectangle {
                     }
                     background: Rectangle {
                         radius: 8
-                        color: "#F44336"
+                        color: Theme.palette.statRed
                     }
                     onClicked: {
                         confirm.close()

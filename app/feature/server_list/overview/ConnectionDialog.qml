@@ -66,12 +66,12 @@ Popup {
                 radius: 40
                 color: Qt.rgba(0.96, 0.26, 0.21, 0.1)
                 border.width: 2
-                border.color: "#F44336"
+                border.color: Theme.palette.statRed
                 AppSvgIcon {
                     anchors.centerIn: parent
                     assetName: "assets/icons/close.svg"
                     size: 40
-                    color: "#F44336"
+                    color: Theme.palette.statRed
                 }
             }
         }
@@ -124,7 +124,7 @@ Popup {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: controller.status
-            color: controller.errorMessage.length > 0 ? "#F44336" : Theme.colors.onSurfaceVariant
+            color: controller.errorMessage.length > 0 ? Theme.palette.statRed : Theme.colors.onSurfaceVariant
         }
         Text {
             visible: controller.errorMessage.length > 0
@@ -132,7 +132,7 @@ Popup {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             text: controller.errorMessage
-            color: "#F44336"
+            color: Theme.palette.statRed
         }
         Rectangle {
             visible: controller.connecting

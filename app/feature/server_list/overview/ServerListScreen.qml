@@ -34,7 +34,7 @@ Rectangle {
         page.connecting = false
         if (result !== true) return
         controller.recordConnection(info)
-        snack.show("已连接到 " + info.serverName, "#4CAF50", "查看详情", function () {
+        snack.show("已连接到 " + info.serverName, Theme.palette.statGreen, "查看详情", function () {
             Navigator.pushPage("ConnectionDetailPage", info, function (outcome) {
                 if (outcome === "disconnected") disconnectedLater.restart()
             })
@@ -44,7 +44,7 @@ Rectangle {
     Timer {
         id: disconnectedLater
         interval: 100
-        onTriggered: snack.show("已断开连接", "#FF9800", "", null)
+        onTriggered: snack.show("已断开连接", Theme.palette.statOrange, "", null)
     }
 
     Rectangle {
@@ -78,7 +78,7 @@ Rectangle {
             objectName: "server-list-refresh"
             icon: "refresh"
             tooltip: "刷新"
-            onTapped: snack.show("服务器列表已刷新", "#323232", "", null)
+            onTapped: snack.show("服务器列表已刷新", Theme.palette.snackbar, "", null)
         }
         Rectangle {
             anchors.bottom: parent.bottom

@@ -234,12 +234,12 @@ Item {
         radius: 10
         color: "white"
         border.width: 2
-        border.color: "#4CAF50"
+        border.color: Theme.palette.statGreen
         AppSvgIcon {
             anchors.centerIn: parent
             assetName: "assets/icons/check.svg"
             size: 12
-            color: "#4CAF50"
+            color: Theme.palette.statGreen
         }
     }
 }

@@ -86,16 +86,16 @@ AIOptimizationScenario AIOptimizationController::scenario() const
     return m_container->read(currentOptimizationScenarioProvider);
 }
 
-QString AIOptimizationController::view() const
+AIOptimizationController::View AIOptimizationController::view() const
 {
     return std::visit(
-        overloaded{[](const AIServerRecommendationStateInitial&) { return QStringLiteral("initial"); },
-                   [](const AIServerRecommendationStateLoading&) { return QStringLiteral("loading"); },
-                   [](const AIServerRecommendationStateAnalyzing&) { return QStringLiteral("analyzing"); },
+        overloaded{[](const AIServerRecommendationStateInitial&) { return View::Initial; },
+                   [](const AIServerRecommendationStateLoading&) { return View::Loading; },
+                   [](const AIServerRecommendationStateAnalyzing&) { return View::Analyzing; },
                    [](const AIServerRecommendationStateSuccess& s) {
-                       return s.recommendations.empty() ? QStringLiteral("empty") : QStringLiteral("list");
+                       return s.recommendations.empty() ? View::Empty : View::List;
                    },
-                   [](const AIServerRecommendationStateError&) { return QStringLiteral("error"); }},
+                   [](const AIServerRecommendationStateError&) { return View::Error; }},
         current());
 }
 

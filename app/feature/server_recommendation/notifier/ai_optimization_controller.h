@@ -19,8 +19,8 @@ class AIOptimizationController : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
-    /// "initial", "loading", "analyzing", "empty", "list" or "error".
-    Q_PROPERTY(QString view READ view NOTIFY changed)
+    /// Which body the page shows.
+    Q_PROPERTY(View view READ view NOTIFY changed)
     /// The loading view's text for "loading" and "analyzing".
     Q_PROPERTY(QString loadingText READ loadingText NOTIFY changed)
     /// The error state's message.
@@ -35,10 +35,15 @@ class AIOptimizationController : public QObject, public QQmlParserStatus {
     /// The card whose connect runs, or "".
     Q_PROPERTY(QString connectingId READ connectingId NOTIFY connectingChanged)
 public:
+    /// The page's body: nothing asked yet, loading, analysing, no recommendation, the
+    /// recommendations, or the failure.
+    enum class View { Initial, Loading, Analyzing, Empty, List, Error };
+    Q_ENUM(View)
+
     explicit AIOptimizationController(QObject* parent = nullptr);
     ~AIOptimizationController() override;
 
-    QString view() const;
+    View view() const;
     QString loadingText() const;
     QString errorMessage() const;
     QVariantList scenarios() const;

@@ -180,7 +180,7 @@ Rectangle {
                 // Loading and analysing.
                 Column {
                     objectName: "aiOptimizationLoading"
-                    visible: controller.view === "loading" || controller.view === "analyzing"
+                    visible: controller.view === AIOptimizationController.Loading || controller.view === AIOptimizationController.Analyzing
                     width: column.width
                     spacing: 12
                     topPadding: 24
@@ -225,7 +225,7 @@ Rectangle {
                 // Nothing to recommend.
                 Column {
                     objectName: "aiOptimizationEmpty"
-                    visible: controller.view === "empty"
+                    visible: controller.view === AIOptimizationController.Empty
                     width: column.width
                     spacing: 12
                     topPadding: 24
@@ -261,7 +261,7 @@ Rectangle {
                 // The request failed.
                 Column {
                     objectName: "aiOptimizationError"
-                    visible: controller.view === "error"
+                    visible: controller.view === AIOptimizationController.Error
                     width: column.width
                     spacing: 12
                     topPadding: 24
@@ -302,7 +302,7 @@ Rectangle {
 
                 // The ranked lines.
                 Repeater {
-                    model: controller.view === "list" ? controller.cards : []
+                    model: controller.view === AIOptimizationController.List ? controller.cards : []
                     delegate: AIServerRecommendationCard {
                         required property var modelData
                         width: column.width

@@ -7,6 +7,8 @@
 
 namespace tavrel::smart_notifications {
 
+using View = widgets::ListPageView::Value;
+
 namespace {
 
 struct TypeLook {
@@ -148,7 +150,7 @@ void SmartNotificationsController::attach()
     } catch (...) {
         // The store cannot be opened: the screen shows the failure instead of a list.
         m_notifier.reset();
-        m_view = QStringLiteral("error");
+        m_view = View::Error;
         m_error = QStringLiteral("加载通知失败: ") + QString::fromStdString(describeError(std::current_exception()));
         emit changed();
         return;
@@ -168,8 +170,8 @@ void SmartNotificationsController::follow()
     m_unread = 0;
     m_error.clear();
     std::visit(overloaded{
-                   [this](const SmartNotificationStateInitial&) { m_view = QStringLiteral("loading"); },
-                   [this](const SmartNotificationStateLoading&) { m_view = QStringLiteral("loading"); },
+                   [this](const SmartNotificationStateInitial&) { m_view = View::Loading; },
+                   [this](const SmartNotificationStateLoading&) { m_view = View::Loading; },
                    [this](const SmartNotificationStateLoaded& s) {
                        for (const SmartNotification& n : s.notifications) m_unread += n.isRead ? 0 : 1;
                        for (const SmartNotification& n : filterNotifications(s.notifications, m_type, m_unreadOnly)) {
@@ -191,7 +193,7 @@ void SmartNotificationsController::follow()
                                {QStringLiteral("isRead"), n.isRead},
                            });
                        }
-                       m_view = m_cards.isEmpty() ? QStringLiteral("empty") : QStringLiteral("list");
+                       m_view = m_cards.isEmpty() ? View::Empty : View::List;
                        m_stats = QVariantMap{{QStringLiteral("totalSent"), s.stats.totalSent},
                                              {QStringLiteral("totalRead"), s.stats.totalRead},
                                              {QStringLiteral("totalActioned"), s.stats.totalActioned}};
@@ -201,7 +203,7 @@ void SmartNotificationsController::follow()
                                        {QStringLiteral("enableVibration"), s.settings.enableVibration}};
                    },
                    [this](const SmartNotificationStateError& s) {
-                       m_view = QStringLiteral("error");
+                       m_view = View::Error;
                        m_error = s.message;
                    },
                },

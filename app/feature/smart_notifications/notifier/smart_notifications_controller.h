@@ -8,6 +8,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "app/feature/smart_notifications/notifier/smart_notification_notifier.h"
+#include "app/core/widgets/page_views.h"
 #include "base/di/container.h"
 
 namespace tavrel::smart_notifications {
@@ -43,8 +44,8 @@ class SmartNotificationsController : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
-    /// "loading", "error", "empty" or "list".
-    Q_PROPERTY(QString view READ view NOTIFY changed)
+    /// Which body the page shows.
+    Q_PROPERTY(tavrel::widgets::ListPageView::Value view READ view NOTIFY changed)
     /// The filtered cards: maps of id, title, content, type, typeLabel, typeIcon, priority,
     /// priorityLabel, time, detailsTime, detailsTypeLabel, isRead.
     Q_PROPERTY(QVariantList notifications READ notifications NOTIFY changed)
@@ -72,7 +73,7 @@ public:
     explicit SmartNotificationsController(QObject* parent = nullptr) : QObject(parent) { }
     ~SmartNotificationsController() override;
 
-    QString view() const { return m_view; }
+    widgets::ListPageView::Value view() const { return m_view; }
     QVariantList notifications() const { return m_cards; }
     int unreadCount() const { return m_unread; }
     QString errorMessage() const { return m_error; }
@@ -112,7 +113,7 @@ private:
     QPointer<di::Container> m_container;
     di::Subscription m_subscription;
     std::shared_ptr<SmartNotificationNotifier> m_notifier;
-    QString m_view = QStringLiteral("loading");
+    widgets::ListPageView::Value m_view = widgets::ListPageView::Value::Loading;
     QVariantList m_cards;
     int m_unread = 0;
     QString m_error;

@@ -19,7 +19,7 @@ Item {
     Rectangle {
         anchors.fill: face
         radius: 12
-        color: "#F44336"
+        color: Theme.palette.statRed
         visible: face.x < 0
         AppSvgIcon {
             anchors.right: parent.right

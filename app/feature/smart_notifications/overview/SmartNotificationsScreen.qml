@@ -65,7 +65,7 @@ Rectangle {
                 width: Math.max(20, badgeText.implicitWidth + 10)
                 height: 20
                 radius: 10
-                color: "#F44336"
+                color: Theme.palette.statRed
                 Text {
                     id: badgeText
                     anchors.centerIn: parent
@@ -172,7 +172,7 @@ Rectangle {
     LoadingSwitcherModel {
         id: loadingModel
         minimumDuration: 1000
-        isLoading: controller.view === "loading"
+        isLoading: controller.view === ListPageView.Loading
     }
 
     Item {
@@ -206,7 +206,7 @@ Rectangle {
             id: refresher
             anchors.fill: parent
             visible: !loadingModel.showLoading
-            flickable: controller.view === "list" ? list : states
+            flickable: controller.view === ListPageView.List ? list : states
             onRefresh: {
                 controller.load()
                 refresher.finishRefresh()
@@ -215,13 +215,13 @@ Rectangle {
             ListView {
                 id: list
                 anchors.fill: parent
-                visible: controller.view === "list"
+                visible: controller.view === ListPageView.List
                 clip: true
                 boundsBehavior: Flickable.DragOverBounds
                 spacing: 10
                 topMargin: 4
                 bottomMargin: 16
-                model: controller.view === "list" ? controller.notifications : []
+                model: controller.view === ListPageView.List ? controller.notifications : []
                 delegate: SmartNotificationCard {
                     width: list.width - 24
                     x: 12
@@ -238,7 +238,7 @@ Rectangle {
             Flickable {
                 id: states
                 anchors.fill: parent
-                visible: controller.view !== "list"
+                visible: controller.view !== ListPageView.List
                 contentHeight: height + 1
                 boundsBehavior: Flickable.DragOverBounds
                 Column {
@@ -247,7 +247,7 @@ Rectangle {
                     spacing: 12
                     Text {
                         anchors.horizontalCenter: parent.horizontalCenter
-                        text: controller.view === "error" ? "加载失败" : controller.emptyTitle
+                        text: controller.view === ListPageView.Error ? "加载失败" : controller.emptyTitle
                         color: Theme.colors.onSurface
                         font.pixelSize: 18
                         font.weight: Font.Medium
@@ -256,13 +256,13 @@ Rectangle {
                         width: parent.width
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.Wrap
-                        text: controller.view === "error" ? controller.errorMessage : controller.emptySubtitle
+                        text: controller.view === ListPageView.Error ? controller.errorMessage : controller.emptySubtitle
                         color: Theme.colors.onSurfaceVariant
                         font.pixelSize: 13
                     }
                     AppButton {
                         anchors.horizontalCenter: parent.horizontalCenter
-                        text: controller.view === "error" ? "重试" : "刷新"
+                        text: controller.view === ListPageView.Error ? "重试" : "刷新"
                         onClicked: controller.load()
                     }
                 }
@@ -491,7 +491,7 @@ Rectangle {
         width: parent.width - 32
         height: 44
         radius: 8
-        color: "#323232"
+        color: Theme.palette.snackbar
         Text {
             id: snackText
             anchors.left: parent.left

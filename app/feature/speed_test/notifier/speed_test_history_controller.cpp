@@ -10,6 +10,8 @@
 
 namespace tavrel::speed_test {
 
+using View = widgets::ListPageView::Value;
+
 namespace {
 
 QString mbps(double v, int decimals)
@@ -109,7 +111,7 @@ void SpeedTestHistoryController::load()
         m_records.clear();
         Toast::error(QStringLiteral("加载测速记录失败: ") + loaded.error());
     }
-    m_view = filteredRecords(m_records, m_filter).empty() ? QStringLiteral("empty") : QStringLiteral("list");
+    m_view = filteredRecords(m_records, m_filter).empty() ? View::Empty : View::List;
     emit changed();
 }
 
@@ -184,8 +186,8 @@ void SpeedTestHistoryController::tapFilter(int value)
         next = SpeedTestType(value);
     if (next == m_filter) return;
     m_filter = next;
-    if (m_view != u"loading")
-        m_view = filteredRecords(m_records, m_filter).empty() ? QStringLiteral("empty") : QStringLiteral("list");
+    if (m_view != View::Loading)
+        m_view = filteredRecords(m_records, m_filter).empty() ? View::Empty : View::List;
     emit changed();
 }
 
@@ -205,7 +207,7 @@ void SpeedTestHistoryController::clearConfirmed()
 {
     if (!m_service || !m_service->clearRecords()) return;
     m_records.clear();
-    m_view = QStringLiteral("empty");
+    m_view = View::Empty;
     emit changed();
     Toast::info(QStringLiteral("已清除所有记录"), Millis(4000));
 }

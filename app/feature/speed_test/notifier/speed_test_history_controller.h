@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/feature/speed_test/model/speed_test_models.h"
+#include "app/core/widgets/page_views.h"
 #include "base/di/container.h"
 
 namespace tavrel::speed_test {
@@ -33,8 +34,8 @@ class SpeedTestHistoryController : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
-    /// "loading", "empty" or "list".
-    Q_PROPERTY(QString view READ view NOTIFY changed)
+    /// Which body the page shows.
+    Q_PROPERTY(tavrel::widgets::ListPageView::Value view READ view NOTIFY changed)
     /// Whether any record exists (the delete button and the averages show).
     Q_PROPERTY(bool hasRecords READ hasRecords NOTIFY changed)
     /// The filter's type value, -1 for all.
@@ -57,7 +58,7 @@ class SpeedTestHistoryController : public QObject, public QQmlParserStatus {
 public:
     explicit SpeedTestHistoryController(QObject* parent = nullptr) : QObject(parent) { }
 
-    QString view() const { return m_view; }
+    widgets::ListPageView::Value view() const { return m_view; }
     bool hasRecords() const { return !m_records.empty(); }
     int filter() const { return m_filter ? int(*m_filter) : -1; }
     QVariantList types() const;
@@ -92,7 +93,7 @@ private:
 
     QPointer<di::Container> m_container;
     std::shared_ptr<SpeedTestService> m_service;
-    QString m_view = QStringLiteral("loading");
+    widgets::ListPageView::Value m_view = widgets::ListPageView::Value::Loading;
     std::vector<SpeedTestResult> m_records;
     std::optional<SpeedTestType> m_filter;
 };

@@ -140,16 +140,16 @@ QVariantList speedTestTypeChips()
     return out;
 }
 
-QString SpeedTestPageController::view() const
+SpeedTestPageController::View SpeedTestPageController::view() const
 {
     return std::visit(
-        [](const auto& s) -> QString {
+        [](const auto& s) -> View {
             using S = std::decay_t<decltype(s)>;
-            if constexpr (std::is_same_v<S, SpeedTestIdle>) return QStringLiteral("idle");
-            else if constexpr (std::is_same_v<S, SpeedTestPreparing>) return QStringLiteral("preparing");
-            else if constexpr (std::is_same_v<S, SpeedTestTesting>) return QStringLiteral("testing");
-            else if constexpr (std::is_same_v<S, SpeedTestCompleted>) return QStringLiteral("completed");
-            else return QStringLiteral("error");
+            if constexpr (std::is_same_v<S, SpeedTestIdle>) return View::Idle;
+            else if constexpr (std::is_same_v<S, SpeedTestPreparing>) return View::Preparing;
+            else if constexpr (std::is_same_v<S, SpeedTestTesting>) return View::Testing;
+            else if constexpr (std::is_same_v<S, SpeedTestCompleted>) return View::Completed;
+            else return View::Error;
         },
         m_state);
 }

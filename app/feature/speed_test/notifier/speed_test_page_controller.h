@@ -39,8 +39,8 @@ class SpeedTestPageController : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QVariantList types READ types CONSTANT)
     /// The selected type's value.
     Q_PROPERTY(int selectedType READ selectedType NOTIFY changed)
-    /// "idle", "preparing", "testing", "completed" or "error".
-    Q_PROPERTY(QString view READ view NOTIFY changed)
+    /// The test\'s phase, as the page shows it.
+    Q_PROPERTY(View view READ view NOTIFY changed)
     /// The testing state's progress (0 to 1) and its text.
     Q_PROPERTY(double progress READ progress NOTIFY changed)
     Q_PROPERTY(QString progressText READ progressTextValue NOTIFY changed)
@@ -61,12 +61,16 @@ class SpeedTestPageController : public QObject, public QQmlParserStatus {
     /// The error state's message.
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY changed)
 public:
+    /// The page's phase: before a test, preparing, measuring, done, or failed.
+    enum class View { Idle, Preparing, Testing, Completed, Error };
+    Q_ENUM(View)
+
     explicit SpeedTestPageController(QObject* parent = nullptr);
     ~SpeedTestPageController() override;
 
     QVariantList types() const;
     int selectedType() const { return int(m_selected); }
-    QString view() const;
+    View view() const;
     double progress() const;
     QString progressTextValue() const;
     double downloadSpeed() const;

@@ -82,7 +82,7 @@ void SystemInfoController::startLoad()
 QCoro::Task<> SystemInfoController::reload()
 {
     QPointer<SystemInfoController> self(this);
-    show(QStringLiteral("loading"));
+    show(widgets::ListPageView::Value::Loading);
     // Read after the ring has been drawn: the facts come from files and the interface list.
     co_await QCoro::sleepFor(Millis(0));
     if (!self || !container()) co_return;
@@ -92,7 +92,7 @@ QCoro::Task<> SystemInfoController::reload()
         logging::Logger::named("speed_test").warning(QStringLiteral("system facts: ") + QString::fromUtf8(e.what()));
         m_info.reset();
     }
-    show(m_info ? QStringLiteral("list") : QStringLiteral("error"), {}, true);
+    show(m_info ? widgets::ListPageView::Value::List : widgets::ListPageView::Value::Error, {}, true);
 }
 
 void SystemInfoController::copy(const QString& text)

@@ -45,7 +45,7 @@ PalettePage {
                     x: 12
                     y: 12
                     spacing: 10
-                    AppSvgIcon { assetName: "assets/icons/fa-info-circle.svg"; size: 22; color: "#2196F3" }
+                    AppSvgIcon { assetName: "assets/icons/fa-info-circle.svg"; size: 22; color: Theme.palette.statBlue }
                     Column {
                         id: infoColumn
                         width: column.width - 58

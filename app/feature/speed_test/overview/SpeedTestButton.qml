@@ -7,7 +7,7 @@ Rectangle {
 
     property string text: ""
     property bool busy: false
-    property color tint: "#2196F3"
+    property color tint: Theme.palette.statBlue
     signal tapped()
 
     height: 46
@@ -21,11 +21,11 @@ Rectangle {
             visible: button.busy
             size: 18
             logoSize: 0
-            arcColor: "#FFFFFF"
+            arcColor: Theme.palette.white
         }
         Text {
             text: button.text
-            color: "#FFFFFF"
+            color: Theme.palette.white
             font.pixelSize: 15
             font.bold: true
         }

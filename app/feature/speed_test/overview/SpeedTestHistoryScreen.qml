@@ -81,11 +81,11 @@ PalettePage {
 
             BrandLoadingIndicator {
                 anchors.horizontalCenter: parent.horizontalCenter
-                visible: controller.view === "loading"
+                visible: controller.view === ListPageView.Loading
             }
 
             Column {
-                visible: controller.view === "empty"
+                visible: controller.view === ListPageView.Empty
                 width: parent.width
                 spacing: 8
                 topPadding: 40
@@ -100,7 +100,7 @@ PalettePage {
             }
 
             Repeater {
-                model: controller.view === "list" ? controller.cards : []
+                model: controller.view === ListPageView.List ? controller.cards : []
                 delegate: SpeedTestCard {
                     id: card
                     required property var modelData
@@ -187,7 +187,7 @@ PalettePage {
                     spacing: 6
                     Row {
                         spacing: 8
-                        AppSvgIcon { assetName: "assets/icons/fa-info-circle.svg"; size: 18; color: "#2196F3" }
+                        AppSvgIcon { assetName: "assets/icons/fa-info-circle.svg"; size: 18; color: Theme.palette.statBlue }
                         Text { text: "测速详情"; font.pixelSize: 17; font.bold: true; color: PagePalette.textMain }
                     }
                     Repeater {

@@ -9,7 +9,7 @@ Rectangle {
     property string title: ""
     property string icon: ""
     property string value: ""
-    property color tint: "#2196F3"
+    property color tint: Theme.palette.statBlue
 
     height: 84
     radius: 10

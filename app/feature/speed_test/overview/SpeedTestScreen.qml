@@ -82,14 +82,14 @@ PalettePage {
 
                 // idle
                 Column {
-                    visible: controller.view === "idle"
+                    visible: controller.view === SpeedTestPageController.Idle
                     width: parent.width
                     spacing: 10
                     AppSvgIcon {
                         anchors.horizontalCenter: parent.horizontalCenter
                         assetName: "assets/icons/speed.svg"
                         size: 64
-                        color: "#2196F3"
+                        color: Theme.palette.statBlue
                     }
                     Text {
                         anchors.horizontalCenter: parent.horizontalCenter
@@ -112,7 +112,7 @@ PalettePage {
                 }
                 // preparing
                 Column {
-                    visible: controller.view === "preparing"
+                    visible: controller.view === SpeedTestPageController.Preparing
                     width: parent.width
                     spacing: 10
                     BrandLoadingIndicator {
@@ -127,7 +127,7 @@ PalettePage {
                 }
                 // testing
                 Column {
-                    visible: controller.view === "testing"
+                    visible: controller.view === SpeedTestPageController.Testing
                     width: parent.width
                     spacing: 12
                     Row {
@@ -155,7 +155,7 @@ PalettePage {
                             width: parent.width * controller.progress
                             height: parent.height
                             radius: 3
-                            color: "#2196F3"
+                            color: Theme.palette.statBlue
                         }
                     }
                     Text {
@@ -167,14 +167,14 @@ PalettePage {
                 }
                 // completed
                 Column {
-                    visible: controller.view === "completed"
+                    visible: controller.view === SpeedTestPageController.Completed
                     width: parent.width
                     spacing: 12
                     AppSvgIcon {
                         anchors.horizontalCenter: parent.horizontalCenter
                         assetName: "assets/icons/check.svg"
                         size: 48
-                        color: "#4CAF50"
+                        color: Theme.palette.statGreen
                     }
                     Text {
                         anchors.horizontalCenter: parent.horizontalCenter
@@ -211,7 +211,7 @@ PalettePage {
                 }
                 // error
                 Column {
-                    visible: controller.view === "error"
+                    visible: controller.view === SpeedTestPageController.Error
                     width: parent.width
                     spacing: 10
                     AppSvgIcon {
@@ -245,7 +245,7 @@ PalettePage {
 
             SpeedTestCard {
                 width: parent.width
-                visible: controller.view === "testing" || controller.view === "completed"
+                visible: controller.view === SpeedTestPageController.Testing || controller.view === SpeedTestPageController.Completed
                 Text {
                     text: "实时速度曲线"
                     color: PagePalette.textMain
@@ -261,12 +261,12 @@ PalettePage {
                     spacing: 16
                     Row {
                         spacing: 6
-                        Rectangle { width: 16; height: 4; radius: 2; color: "#2196F3"; anchors.verticalCenter: parent.verticalCenter }
+                        Rectangle { width: 16; height: 4; radius: 2; color: Theme.palette.statBlue; anchors.verticalCenter: parent.verticalCenter }
                         Text { text: "下载速度"; font.pixelSize: 12; color: PagePalette.textSecondary }
                     }
                     Row {
                         spacing: 6
-                        Rectangle { width: 16; height: 4; radius: 2; color: "#4CAF50"; anchors.verticalCenter: parent.verticalCenter }
+                        Rectangle { width: 16; height: 4; radius: 2; color: Theme.palette.statGreen; anchors.verticalCenter: parent.verticalCenter }
                         Text { text: "上传速度"; font.pixelSize: 12; color: PagePalette.textSecondary }
                     }
                 }
@@ -274,7 +274,7 @@ PalettePage {
 
             SpeedTestCard {
                 width: parent.width
-                visible: controller.view === "completed"
+                visible: controller.view === SpeedTestPageController.Completed
                 spacing: 4
                 Text {
                     text: "测试详情"

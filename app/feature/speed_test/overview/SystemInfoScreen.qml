@@ -27,19 +27,19 @@ PalettePage {
 
     BrandLoadingIndicator {
         anchors.centerIn: parent
-        visible: controller.view === "loading"
+        visible: controller.view === ListPageView.Loading
     }
     Column {
         anchors.centerIn: parent
-        visible: controller.view === "error"
+        visible: controller.view === ListPageView.Error
         spacing: 8
-        AppSvgIcon { anchors.horizontalCenter: parent.horizontalCenter; assetName: "assets/icons/warning.svg"; size: 56; color: "#F44336" }
+        AppSvgIcon { anchors.horizontalCenter: parent.horizontalCenter; assetName: "assets/icons/warning.svg"; size: 56; color: Theme.palette.statRed }
         Text { text: "无法获取系统信息"; color: PagePalette.textSecondary; font.pixelSize: 14 }
     }
 
     Flickable {
         id: scroll
-        visible: controller.view === "list"
+        visible: controller.view === ListPageView.List
         anchors.top: bar.bottom
         anchors.left: parent.left
         anchors.right: parent.right

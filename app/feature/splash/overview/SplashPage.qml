@@ -8,8 +8,8 @@ Rectangle {
     id: page
 
     // Purple to blue, the brand's two tones.
-    readonly property color violet: "#FF7C3AED"
-    readonly property color blue: "#FF3B82F6"
+    readonly property color violet: Theme.palette.brandViolet
+    readonly property color blue: Theme.palette.info
 
     // Driven back and forth over 3 s each way.
     property real backRotation: -10
@@ -116,7 +116,7 @@ Rectangle {
             font.pixelSize: 32
             font.bold: true
             vertical: true
-            from: "#FFFFFFFF"
+            from: Theme.palette.white
             to: "#FFA0A0A0"
         }
 

@@ -6,7 +6,7 @@ import Tavrel.App
 Rectangle {
     id: page
 
-    color: "#F8FAFC"
+    color: Theme.palette.slate50
 
     ToastTestController {
         id: controller
@@ -56,14 +56,14 @@ Rectangle {
             width: parent.width - 32
             spacing: 12
 
-            Text { text: "Toast 测试"; font.pixelSize: 18; font.bold: true; color: "#111827" }
+            Text { text: "Toast 测试"; font.pixelSize: 18; font.bold: true; color: Theme.palette.gray900 }
             Repeater {
                 model: [
-                    { label: "成功提示", tone: "#10B981", action: "success" },
-                    { label: "错误提示", tone: "#EF4444", action: "error" },
-                    { label: "信息提示", tone: "#3B82F6", action: "info" },
-                    { label: "警告提示", tone: "#F59E0B", action: "warning" },
-                    { label: "Loading Toast", tone: "#111827", action: "loading" }
+                    { label: "成功提示", tone: Theme.palette.positive, action: "success" },
+                    { label: "错误提示", tone: Theme.palette.danger, action: "error" },
+                    { label: "信息提示", tone: Theme.palette.info, action: "info" },
+                    { label: "警告提示", tone: Theme.palette.warning, action: "warning" },
+                    { label: "Loading Toast", tone: Theme.palette.gray900, action: "loading" }
                 ]
                 delegate: ToastTestButton {
                     required property var modelData
@@ -82,15 +82,15 @@ Rectangle {
                 }
             }
             Item { width: 1; height: 20 }
-            Text { text: "Loading HUD 测试"; font.pixelSize: 18; font.bold: true; color: "#111827" }
-            ToastTestButton { width: column.width; text: "显示 Loading HUD"; tone: "#6366F1"; onTapped: controller.showHud() }
-            ToastTestButton { width: column.width; text: "可点击关闭的 Loading"; tone: "#8B5CF6"; onTapped: controller.showDismissibleHud() }
-            ToastTestButton { width: column.width; text: "隐藏 Loading HUD"; tone: "#6B7280"; onTapped: controller.hideHud() }
+            Text { text: "Loading HUD 测试"; font.pixelSize: 18; font.bold: true; color: Theme.palette.gray900 }
+            ToastTestButton { width: column.width; text: "显示 Loading HUD"; tone: Theme.palette.supportIndigo; onTapped: controller.showHud() }
+            ToastTestButton { width: column.width; text: "可点击关闭的 Loading"; tone: Theme.palette.accentViolet; onTapped: controller.showDismissibleHud() }
+            ToastTestButton { width: column.width; text: "隐藏 Loading HUD"; tone: Theme.palette.gray500; onTapped: controller.hideHud() }
             Rectangle {
                 width: column.width
                 height: notes.height + 24
                 color: "white"
-                border.color: "#E5E7EB"
+                border.color: Theme.palette.gray200
                 radius: 8
                 Column {
                     id: notes
@@ -102,7 +102,7 @@ Rectangle {
                         delegate: Text {
                             required property string modelData
                             text: modelData
-                            color: "#6B7280"
+                            color: Theme.palette.gray500
                             font.pixelSize: 12
                         }
                     }

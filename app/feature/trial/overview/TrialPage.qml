@@ -7,7 +7,7 @@ import Tavrel.App
 Rectangle {
     id: page
 
-    color: "#F8FAFC"
+    color: Theme.palette.slate50
 
     TrialPageController {
         id: controller
@@ -32,7 +32,7 @@ Rectangle {
                     anchors.centerIn: parent
                     assetName: "assets/icons/arrow-back.svg"
                     size: 16
-                    color: "#1F2937"
+                    color: Theme.palette.gray800
                 }
                 TapHandler {
                     id: backTap
@@ -42,7 +42,7 @@ Rectangle {
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 text: "新用户福利"
-                color: "#1F2937"
+                color: Theme.palette.gray800
                 font.pixelSize: 17
                 font.weight: Font.Medium
             }
@@ -51,7 +51,7 @@ Rectangle {
             anchors.bottom: parent.bottom
             width: parent.width
             height: 1
-            color: "#E5E7EB"
+            color: Theme.palette.gray200
         }
     }
 
@@ -80,14 +80,14 @@ Rectangle {
                     width: 120
                     height: 120
                     radius: 60
-                    color: "#EDE9FE"
+                    color: Theme.palette.violetTint
                     border.width: 6
                     border.color: "#F5F3FF"
                     AppSvgIcon {
                         anchors.centerIn: parent
                         preset: AppIcons.faGift()
                         size: 56
-                        color: "#2563EB"
+                        color: Theme.palette.actionBlue
                     }
                     SequentialAnimation on t {
                         loops: Animation.Infinite
@@ -105,7 +105,7 @@ Rectangle {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     text: controller.offerTitle
-                    color: "#111827"
+                    color: Theme.palette.gray900
                     font.pixelSize: 24
                     font.weight: Font.Bold
                 }
@@ -113,7 +113,7 @@ Rectangle {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     text: "新用户专享，立即体验VIP特权"
-                    color: "#6B7280"
+                    color: Theme.palette.gray500
                     font.pixelSize: 14
                 }
             }
@@ -141,12 +141,12 @@ Rectangle {
                             width: 32
                             height: 32
                             radius: 16
-                            color: "#EDE9FE"
+                            color: Theme.palette.violetTint
                             AppSvgIcon {
                                 anchors.centerIn: parent
                                 preset: benefit.modelData.icon
                                 size: 14
-                                color: "#2563EB"
+                                color: Theme.palette.actionBlue
                             }
                         }
                         Column {
@@ -156,13 +156,13 @@ Rectangle {
                             spacing: 2
                             Text {
                                 text: benefit.modelData.title
-                                color: "#111827"
+                                color: Theme.palette.gray900
                                 font.pixelSize: 15
                                 font.weight: Font.Medium
                             }
                             Text {
                                 text: benefit.modelData.description
-                                color: "#6B7280"
+                                color: Theme.palette.gray500
                                 font.pixelSize: 12
                             }
                         }
@@ -180,7 +180,7 @@ Rectangle {
                 Text {
                     objectName: "trialValidity"
                     text: controller.validityText
-                    color: "#6B7280"
+                    color: Theme.palette.gray500
                     font.pixelSize: 13
                 }
             }
@@ -196,7 +196,7 @@ Rectangle {
         Rectangle {
             width: parent.width
             height: 1
-            color: "#E5E7EB"
+            color: Theme.palette.gray200
         }
         Rectangle {
             id: claimButton
@@ -209,8 +209,8 @@ Rectangle {
             clip: true
             gradient: Gradient {
                 orientation: Gradient.Horizontal
-                GradientStop { position: 0; color: "#2563EB" }
-                GradientStop { position: 1; color: "#60A5FA" }
+                GradientStop { position: 0; color: Theme.palette.actionBlue }
+                GradientStop { position: 1; color: Theme.palette.lightBlue }
             }
             Text {
                 anchors.centerIn: parent
@@ -262,7 +262,7 @@ Rectangle {
             }
             Text {
                 text: "每个账号仅可领取一次"
-                color: "#9CA3AF"
+                color: Theme.palette.gray400
                 font.pixelSize: 12
             }
         }

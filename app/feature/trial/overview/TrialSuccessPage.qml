@@ -7,7 +7,7 @@ import Tavrel.App
 Rectangle {
     id: page
 
-    color: "#F8FAFC"
+    color: Theme.palette.slate50
 
     TrialSuccessPageController {
         id: controller
@@ -39,7 +39,7 @@ Rectangle {
                     radius: 80
                     color: "transparent"
                     border.width: 2
-                    border.color: "#8B5CF6"
+                    border.color: Theme.palette.accentViolet
                     opacity: a
                     scale: 0.5 + 0.5 * a
                 }
@@ -54,14 +54,14 @@ Rectangle {
                         anchors.fill: parent
                         preset: AppIcons.faBoxOpen()
                         size: 48
-                        color: "#2563EB"
+                        color: Theme.palette.actionBlue
                     }
                     AppSvgIcon {
                         id: lid
                         property real c
                         preset: AppIcons.faBox()
                         size: 48
-                        color: "#3B82F6"
+                        color: Theme.palette.info
                         opacity: 0.6
                         y: -c
                         transform: Rotation {
@@ -82,7 +82,7 @@ Rectangle {
                             required property var modelData
                             property real v
                             text: "*"
-                            color: "#FBBF24"
+                            color: Theme.palette.amber
                             font.pixelSize: 10
                             x: giftBox.width - width - sparkle.modelData.right
                             y: sparkle.modelData.top
@@ -111,7 +111,7 @@ Rectangle {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     text: controller.granted ? "领取成功" : "暂无领取记录"
-                    color: "#111827"
+                    color: Theme.palette.gray900
                     font.pixelSize: 26
                     font.weight: Font.Bold
                 }
@@ -121,7 +121,7 @@ Rectangle {
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
                     text: controller.message
-                    color: "#6B7280"
+                    color: Theme.palette.gray500
                     font.pixelSize: 14
                 }
             }
@@ -134,8 +134,8 @@ Rectangle {
                 visible: controller.granted
                 gradient: Gradient {
                     orientation: Gradient.Horizontal
-                    GradientStop { position: 0; color: "#2563EB" }
-                    GradientStop { position: 1; color: "#60A5FA" }
+                    GradientStop { position: 0; color: Theme.palette.actionBlue }
+                    GradientStop { position: 1; color: Theme.palette.lightBlue }
                 }
                 Column {
                     x: 20
@@ -218,7 +218,7 @@ Rectangle {
                                     anchors.centerIn: parent
                                     preset: row.modelData.icon
                                     size: 14
-                                    color: "#2563EB"
+                                    color: Theme.palette.actionBlue
                                 }
                             }
                             Column {
@@ -228,13 +228,13 @@ Rectangle {
                                 spacing: 2
                                 Text {
                                     text: row.modelData.title
-                                    color: "#111827"
+                                    color: Theme.palette.gray900
                                     font.pixelSize: 15
                                     font.weight: Font.Medium
                                 }
                                 Text {
                                     text: row.modelData.description
-                                    color: "#6B7280"
+                                    color: Theme.palette.gray500
                                     font.pixelSize: 12
                                 }
                             }
@@ -288,7 +288,7 @@ Rectangle {
         Rectangle {
             width: parent.width
             height: 1
-            color: "#E5E7EB"
+            color: Theme.palette.gray200
         }
         Rectangle {
             objectName: "trialStartButton"
@@ -299,8 +299,8 @@ Rectangle {
             radius: 8
             gradient: Gradient {
                 orientation: Gradient.Horizontal
-                GradientStop { position: 0; color: "#2563EB" }
-                GradientStop { position: 1; color: "#60A5FA" }
+                GradientStop { position: 0; color: Theme.palette.actionBlue }
+                GradientStop { position: 1; color: Theme.palette.lightBlue }
             }
             Text {
                 anchors.centerIn: parent

@@ -45,14 +45,15 @@ bool OrderListPageController::loading() const
     return !m_container || std::holds_alternative<OrderLoading>(m_container->read(orderNotifierProvider));
 }
 
-QString OrderListPageController::view() const
+widgets::ListPageView::Value OrderListPageController::view() const
 {
-    if (!m_container) return QStringLiteral("loading");
+    using View = widgets::ListPageView::Value;
+    if (!m_container) return View::Loading;
     return std::visit(
         overloaded{
-            [](const OrderLoading&) { return QStringLiteral("loading"); },
-            [](const OrderError&) { return QStringLiteral("error"); },
-            [](const OrderSuccess& s) { return s.orders.empty() ? QStringLiteral("empty") : QStringLiteral("list"); },
+            [](const OrderLoading&) { return View::Loading; },
+            [](const OrderError&) { return View::Error; },
+            [](const OrderSuccess& s) { return s.orders.empty() ? View::Empty : View::List; },
         },
         m_container->read(orderNotifierProvider));
 }

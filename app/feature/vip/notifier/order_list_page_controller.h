@@ -9,6 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/feature/vip/model/order_model.h"
+#include "app/core/widgets/page_views.h"
 #include "base/di/container.h"
 
 namespace tavrel::vip {
@@ -27,8 +28,8 @@ class OrderListPageController : public QObject, public QQmlParserStatus {
     Q_INTERFACES(QQmlParserStatus)
     /// A load runs.
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
-    /// "loading", "error", "empty" or "list".
-    Q_PROPERTY(QString view READ view NOTIFY changed)
+    /// Which body the page shows.
+    Q_PROPERTY(tavrel::widgets::ListPageView::Value view READ view NOTIFY changed)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY changed)
     /// The cards, in the order received.
     Q_PROPERTY(QVariantList orders READ orders NOTIFY changed)
@@ -36,7 +37,7 @@ public:
     explicit OrderListPageController(QObject* parent = nullptr) : QObject(parent) { }
 
     bool loading() const;
-    QString view() const;
+    widgets::ListPageView::Value view() const;
     QString errorMessage() const;
     QVariantList orders() const;
 

@@ -193,14 +193,14 @@ void VipPageController::onPayment()
     emit changed();
 }
 
-QString VipPageController::view() const
+VipPageController::View VipPageController::view() const
 {
-    if (!m_container) return QStringLiteral("loading");
+    if (!m_container) return View::Loading;
     return std::visit(overloaded{
-                          [](const PackageInitial&) { return QStringLiteral("loading"); },
-                          [](const PackageLoading&) { return QStringLiteral("loading"); },
-                          [](const PackageSuccess&) { return QStringLiteral("content"); },
-                          [](const PackageError&) { return QStringLiteral("error"); },
+                          [](const PackageInitial&) { return View::Loading; },
+                          [](const PackageLoading&) { return View::Loading; },
+                          [](const PackageSuccess&) { return View::Content; },
+                          [](const PackageError&) { return View::Error; },
                       },
                       m_container->read(packageNotifierProvider));
 }
@@ -262,11 +262,11 @@ std::optional<std::vector<PaymentChannel>> shownChannels(const ThirdPartyPayment
 }
 } // namespace
 
-QString VipPageController::channelView() const
+VipPageController::ChannelView VipPageController::channelView() const
 {
-    if (!m_container) return QStringLiteral("loading");
+    if (!m_container) return ChannelView::ChannelsLoading;
     const auto notifier = m_container->notifier(thirdPartyPaymentNotifierProvider);
-    return shownChannels(notifier->state(), *notifier) ? QStringLiteral("list") : QStringLiteral("loading");
+    return shownChannels(notifier->state(), *notifier) ? ChannelView::ChannelList : ChannelView::ChannelsLoading;
 }
 
 QVariantList VipPageController::channels() const

@@ -55,8 +55,8 @@ class VipPageController : public QObject, public QQmlParserStatus {
     Q_INTERFACES(QQmlParserStatus)
     /// The route's group argument; -1 when absent. Applied once, on the first load with tiers.
     Q_PROPERTY(int group READ group WRITE setGroup NOTIFY changed)
-    /// "loading", "error" or "content".
-    Q_PROPERTY(QString view READ view NOTIFY changed)
+    /// Which body the page shows.
+    Q_PROPERTY(View view READ view NOTIFY changed)
     /// The tiers: groupId, name, style colours and packages (name, badge, priceText,
     /// breakPriceText, desc, avgChip).
     Q_PROPERTY(QVariantList groups READ groups NOTIFY groupsChanged)
@@ -66,8 +66,8 @@ class VipPageController : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool tierChips READ tierChips NOTIFY groupsChanged)
     /// The chosen package of the shown tier; may lie beyond its packages (no card chosen).
     Q_PROPERTY(int packageIndex READ packageIndex NOTIFY changed)
-    /// The channel chooser shows its spinner ("loading") or the list ("list").
-    Q_PROPERTY(QString channelView READ channelView NOTIFY changed)
+    /// The channel chooser shows its spinner (`ChannelsLoading`) or the list (`ChannelList`).
+    Q_PROPERTY(ChannelView channelView READ channelView NOTIFY changed)
     /// The channels shown: id, name, letter, markColor.
     Q_PROPERTY(QVariantList channels READ channels NOTIFY changed)
     /// The chosen channel's id; empty when none.
@@ -85,16 +85,23 @@ class VipPageController : public QObject, public QQmlParserStatus {
     /// The theme is dark (readable accents, marks).
     Q_PROPERTY(bool dark READ dark WRITE setDark NOTIFY changed)
 public:
+    /// The page's body: the loading view, the failure view, or the tiers.
+    enum class View { Loading, Error, Content };
+    Q_ENUM(View)
+    /// The channel chooser: its spinner, or the channels.
+    enum class ChannelView { ChannelsLoading, ChannelList };
+    Q_ENUM(ChannelView)
+
     explicit VipPageController(QObject* parent = nullptr) : QObject(parent) { }
 
     int group() const { return m_group.value_or(-1); }
     void setGroup(int group);
-    QString view() const;
+    View view() const;
     QVariantList groups() const;
     int tierIndex() const;
     bool tierChips() const;
     int packageIndex() const { return m_packageIndex; }
-    QString channelView() const;
+    ChannelView channelView() const;
     QVariantList channels() const;
     QString selectedChannelId() const { return m_channel ? m_channel->id : QString(); }
     bool creatingOrder() const;

@@ -65,7 +65,7 @@ Rectangle {
         Flickable {
             id: stateView
             anchors.fill: parent
-            visible: switcher.showLoading || ctl.view !== "list"
+            visible: switcher.showLoading || ctl.view !== ListPageView.List
             contentHeight: height + 1
             boundsBehavior: Flickable.DragOverBounds
 
@@ -81,13 +81,13 @@ Rectangle {
                 Column {
                     anchors.centerIn: parent
                     spacing: 8
-                    visible: !switcher.showLoading && ctl.view === "empty"
+                    visible: !switcher.showLoading && ctl.view === ListPageView.Empty
                     Rectangle {
                         anchors.horizontalCenter: parent.horizontalCenter
                         width: 76
                         height: 76
                         radius: 38
-                        color: Theme.dark ? "#14FFFFFF" : "#0D000000"
+                        color: Theme.dark ? Theme.palette.whiteVeil8 : "#0D000000"
                         AppSvgIcon {
                             anchors.centerIn: parent
                             assetName: "assets/icons/fa-box-open.svg"
@@ -114,7 +114,7 @@ Rectangle {
                     anchors.centerIn: parent
                     width: parent.width - 48
                     spacing: 8
-                    visible: !switcher.showLoading && ctl.view === "error"
+                    visible: !switcher.showLoading && ctl.view === ListPageView.Error
                     Rectangle {
                         anchors.horizontalCenter: parent.horizontalCenter
                         width: 68
@@ -159,7 +159,7 @@ Rectangle {
             anchors.fill: parent
             visible: !stateView.visible
             boundsBehavior: Flickable.DragOverBounds
-            model: !switcher.showLoading && ctl.view === "list" ? ctl.orders : []
+            model: !switcher.showLoading && ctl.view === ListPageView.List ? ctl.orders : []
             spacing: 10
             topMargin: 12
             bottomMargin: 12

@@ -129,7 +129,7 @@ Item {
             radius: height / 2
             color: chosen ? (Theme.dark ? Qt.rgba(style.accent.r, style.accent.g, style.accent.b, 0.08)
                                         : Qt.rgba(style.softFill.r, style.softFill.g, style.softFill.b, 0.24))
-                          : (Theme.dark ? "#14FFFFFF" : "#0A000000")
+                          : (Theme.dark ? Theme.palette.whiteVeil8 : Theme.palette.blackVeil4)
             border.color: chosen ? style.selectedBorder : "transparent"
             Behavior on color {
                 ColorAnimation { duration: 220 }

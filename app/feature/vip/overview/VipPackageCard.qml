@@ -107,7 +107,7 @@ Rectangle {
             radius: 10
             color: card.chosen && card.tierStyle
                    ? Qt.rgba(card.tierStyle.softFill.r, card.tierStyle.softFill.g, card.tierStyle.softFill.b, Theme.dark ? 0.08 : 0.2)
-                   : (Theme.dark ? "#0DFFFFFF" : "#0A000000")
+                   : (Theme.dark ? Theme.palette.whiteVeil5 : Theme.palette.blackVeil4)
             Text {
                 id: chip
                 anchors.centerIn: parent

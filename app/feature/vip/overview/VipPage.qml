@@ -23,7 +23,7 @@ Rectangle {
     VipHeader {
         id: header
         width: parent.width
-        groups: ctl.view === "content" ? ctl.groups : []
+        groups: ctl.view === VipPageController.Content ? ctl.groups : []
         tierIndex: ctl.tierIndex
         chips: ctl.tierChips
         onTierSelected: index => ctl.selectTier(index)
@@ -38,18 +38,18 @@ Rectangle {
 
         BrandLoadingIndicator {
             anchors.centerIn: parent
-            visible: ctl.view === "loading"
+            visible: ctl.view === VipPageController.Loading
         }
 
         VipErrorView {
             anchors.fill: parent
-            visible: ctl.view === "error"
+            visible: ctl.view === VipPageController.Error
             onRetry: ctl.retry()
         }
 
         Text {
             anchors.centerIn: parent
-            visible: ctl.view === "content" && ctl.groups.length === 0
+            visible: ctl.view === VipPageController.Content && ctl.groups.length === 0
             text: "暂无套餐"
             font: Theme.text.bodyMedium.font
             color: Theme.text.bodyMedium.color
@@ -61,7 +61,7 @@ Rectangle {
             anchors.top: parent.top
             anchors.bottom: purchase.top
             width: parent.width
-            visible: ctl.view === "content" && ctl.groups.length > 0
+            visible: ctl.view === VipPageController.Content && ctl.groups.length > 0
             orientation: ListView.Horizontal
             snapMode: ListView.SnapOneItem
             highlightRangeMode: ListView.StrictlyEnforceRange
@@ -70,7 +70,7 @@ Rectangle {
             clip: true
             // The tiers change only with a load or the theme, never with a choice; the page
             // hidden under another one (the order list) keeps its pages.
-            model: ctl.view === "content" ? ctl.groups : []
+            model: ctl.view === VipPageController.Content ? ctl.groups : []
             // A swipe that settles on another page chooses that tier.
             onMovementEnded: ctl.selectTier(currentIndex)
 
@@ -123,7 +123,7 @@ Rectangle {
             id: purchase
             anchors.bottom: parent.bottom
             width: parent.width
-            shown: ctl.view === "content" && ctl.purchaseVisible
+            shown: ctl.view === VipPageController.Content && ctl.purchaseVisible
             label: ctl.purchaseLabel
             busy: ctl.creatingOrder
             tierStyle: ctl.groups.length > 0 ? ctl.groups[ctl.tierIndex].style : null

@@ -47,7 +47,7 @@ Rectangle {
             font.weight: Font.Bold
             fontSizeMode: Text.HorizontalFit
             minimumPixelSize: 10
-            color: bar.tierStyle ? bar.tierStyle.buttonForeground : "#4A2F06"
+            color: bar.tierStyle ? bar.tierStyle.buttonForeground : Theme.palette.goldInk
         }
         TapHandler {
             enabled: !bar.busy

@@ -13,7 +13,7 @@ CustomRefreshIndicator {
     property var comparison: ({})
     property int chosenPackage: 0
     property bool showChannels: true
-    property string channelView: "loading"
+    property int channelView: VipPageController.ChannelsLoading
     property var channels: []
     property string selectedChannelId: ""
     property bool rowsLocked: false
@@ -108,7 +108,7 @@ CustomRefreshIndicator {
                                     width: table.contentWidth
                                     height: 30
                                     radius: 6
-                                    color: modelData.striped ? (Theme.dark ? "#0DFFFFFF" : "#08000000") : "transparent"
+                                    color: modelData.striped ? (Theme.dark ? Theme.palette.whiteVeil5 : "#08000000") : "transparent"
                                     Row {
                                         Text {
                                             width: 82
@@ -200,7 +200,7 @@ CustomRefreshIndicator {
                 }
                 Rectangle {
                     width: parent.width
-                    height: tierPage.channelView === "loading" ? 60
+                    height: tierPage.channelView === VipPageController.ChannelsLoading ? 60
                           : tierPage.channels.length === 0 ? 60 : tierPage.channels.length * 50
                     radius: 12
                     color: Theme.colors.surface
@@ -210,21 +210,21 @@ CustomRefreshIndicator {
                         anchors.centerIn: parent
                         width: 20
                         height: 20
-                        visible: tierPage.channelView === "loading"
+                        visible: tierPage.channelView === VipPageController.ChannelsLoading
                         running: visible
                     }
                     Text {
                         anchors.centerIn: parent
-                        visible: tierPage.channelView === "list" && tierPage.channels.length === 0
+                        visible: tierPage.channelView === VipPageController.ChannelList && tierPage.channels.length === 0
                         text: "暂无可用支付渠道"
                         color: tierPage.muted
                     }
                     Column {
                         id: channelColumn
                         width: parent.width
-                        visible: tierPage.channelView === "list"
+                        visible: tierPage.channelView === VipPageController.ChannelList
                         Repeater {
-                            model: tierPage.channelView === "list" ? tierPage.channels : []
+                            model: tierPage.channelView === VipPageController.ChannelList ? tierPage.channels : []
                             Rectangle {
                                 id: channelRow
                                 required property int index
