@@ -8,6 +8,7 @@
 
 #include "app/core/api/dio_http_client.h"
 #include "app/core/api/domain_check_notifier.h"
+#include "app/core/bootstrap/data_folder_state.h"
 #include "app/core/identity/app_info.h"
 #include "app/core/preferences/app_constants.h"
 #include "app/core/settings/build_settings.h"
@@ -140,8 +141,12 @@ VpnConnectionState VpnConnectionNotifier::_deriveFromPlugin() const
 VpnConnectionState VpnConnectionNotifier::_statusToState(const AsyncValue<engine::ConnectionStatus>& value) const
 {
     if (value.isLoading()) return State::Initial{};
-    if (const auto* e = value.errorOrNull())
+    if (const auto* e = value.errorOrNull()) {
+        // The engine cannot start in a data folder it cannot write: nothing runs, which start-up
+        // has said once already; a connect names the cause (no failure shown before a click).
+        if (m_container && !m_container->read(unwritableDataFolderProvider).isEmpty()) return State::Disconnected{};
         return State::Error{_mapConnectFailureMessage(QString::fromStdString(e->message))};
+    }
     const engine::ConnectionStatus status = *value.valueOrNull();
     const auto persistence = m_container ? m_container->read(vpnPersistenceServiceProvider) : nullptr;
     return std::visit(overloaded{
@@ -272,9 +277,16 @@ QCoro::Task<> VpnConnectionNotifier::connect()
     co_await _connectInMode();
 }
 
+bool VpnConnectionNotifier::_refuseWithoutDataFolder()
+{
+    if (m_container->read(unwritableDataFolderProvider).isEmpty()) return false;
+    _setOverride(State::Error{QStringLiteral("desktopTun.dataFolderUnwritable")});
+    return true;
+}
+
 QCoro::Task<> VpnConnectionNotifier::_connectInMode()
 {
-    if (state().isBusy() || !m_container) co_return;
+    if (state().isBusy() || !m_container || _refuseWithoutDataFolder()) co_return;
     if (m_container->read(isAutoConnectModeProvider)) {
         co_await _connectAutoNow();
         co_return;
@@ -334,7 +346,7 @@ QCoro::Task<> VpnConnectionNotifier::connectAuto()
 
 QCoro::Task<> VpnConnectionNotifier::_connectAutoNow()
 {
-    if (state().isBusy() || !m_container) co_return;
+    if (state().isBusy() || !m_container || _refuseWithoutDataFolder()) co_return;
     QPointer<VpnConnectionNotifier> self(this);
     const node::Region region = automaticRegion();
     m_lastRegion = region;

@@ -110,6 +110,9 @@ private:
     QCoro::Task<> _fetchConfigsAndConnect(std::vector<node::NodeDetail> nodes, QString prefix, node::Region region);
     QCoro::Task<bool> _buildConfigAndConnect(std::vector<NodePair> pairs, QString prefix);
     QCoro::Task<> _connectInMode();
+    /// Refuses an attempt, before anything is sent, while the data folder cannot be written:
+    /// the attempt would fail half-way at its first file. True when it refused.
+    bool _refuseWithoutDataFolder();
     QCoro::Task<> _connectAutoNow();
     QCoro::Task<bool> _stopBeforeAttempt();
     QCoro::Task<> _disconnectDesktopRuntime();

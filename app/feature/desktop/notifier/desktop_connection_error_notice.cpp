@@ -24,6 +24,7 @@ const QStringList& knownFailureCodes()
         QStringLiteral("portOccupied"),
         QStringLiteral("helperVerificationFailed"),
         QStringLiteral("coreStartFailed"),
+        QStringLiteral("dataFolderUnwritable"),
     };
     return codes;
 }

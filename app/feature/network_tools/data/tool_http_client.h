@@ -92,9 +92,6 @@ sendFollowingRedirects(ToolHttpClientFactory clients, ToolHttpRequest request, C
 /// "localhost") other than the first request's own host. None when it is followed.
 std::optional<QString> redirectRefusal(const QUrl& first, const QUrl& from, const QUrl& to);
 
-/// The Chinese text of a transfer's failure; the platform's text only for a kind without one.
-QString networkErrorText(QNetworkReply::NetworkError error, const QString& platformText);
-
 /// Clients that trust the build's authorities (the system's and the extra CA), on the network clock.
 extern const di::Provider<ToolHttpClientFactory> toolHttpClientFactoryProvider;
 

@@ -133,8 +133,11 @@ PalettePage {
                         snapMode: Slider.SnapAlways
                         value: ping.count
                         onMoved: ping.count = value
-                        ToolTip.visible: pressed
-                        ToolTip.text: String(Math.round(value))
+                        AppToolTip {
+                            shown: countSlider.pressed
+                            delay: 0
+                            text: String(Math.round(countSlider.value))
+                        }
                     }
                     Text { text: "常用主机"; color: FaceATheme.textMain; font.bold: true }
                     Flow {
