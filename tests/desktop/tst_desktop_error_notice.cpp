@@ -132,7 +132,8 @@ private slots:
         for (const char* code :
              {"helperMissing", "helperUnreadable", "helperInvalidFormat", "helperIncompatible",
               "helperArchitectureMismatch", "installRequired", "routeConflict", "authorizationCancelled",
-              "helperLaunchFailed", "helperTimeout", "portOccupied", "helperVerificationFailed", "coreStartFailed"})
+              "helperLaunchFailed", "helperTimeout", "portOccupied", "helperVerificationFailed", "coreStartFailed",
+              "dataFolderUnwritable"})
             QTest::newRow(code) << QStringLiteral("desktopTun.") + code
                                 << QStringLiteral("desktopConnectionError.") + code;
         QTest::newRow("key without a text") << "desktopTun.unknown"

@@ -14,7 +14,6 @@ Item {
     property int delay: 500
     // Set once the delay has passed while the tooltip may show.
     property bool waited: false
-    readonly property Item bubble: bubble
 
     width: 0
     height: 0

@@ -1,7 +1,5 @@
 #include "tool_tip_placement.h"
 
-#include <QQuickWindow>
-
 #include "app/core/qml/page_cover.h"
 
 namespace tavrel::widgets {
@@ -11,9 +9,9 @@ ToolTipPlacement::ToolTipPlacement(QObject* parent) : QObject(parent) { }
 void ToolTipPlacement::setTarget(QQuickItem* target)
 {
     if (m_target == target) return;
-    if (m_target) disconnect(m_target, nullptr, this, nullptr);
+    if (m_target) disconnect(m_target.data(), nullptr, this, nullptr);
     m_target = target;
-    if (m_target) connect(m_target, &QQuickItem::windowChanged, this, [this] { check(); });
+    if (m_target) connect(m_target.data(), &QQuickItem::windowChanged, this, [this] { check(); });
     emit targetChanged();
     check();
 }
