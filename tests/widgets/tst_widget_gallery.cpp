@@ -665,6 +665,14 @@ Rectangle {
         };
         QTest::mouseMove(&qml.window(), button->mapToScene(QPointF(18, 18)).toPoint());
         QQuickItem* text = nullptr;
+        QTest::qWait(1000);
+        if (!shownTip()) {
+            for (QObject* o : button->findChildren<QObject*>()) {
+                if (o->inherits("QQuickMouseArea")) qWarning() << "area hovered" << o->property("containsMouse");
+                if (o->inherits("tavrel::widgets::ToolTipPlacement"))
+                    qWarning() << "placement" << o->property("wanted") << o->property("layer") << o->property("showing");
+            }
+        }
         QTRY_VERIFY_WITH_TIMEOUT((text = shownTip()), 5000);
         QTest::qWait(100);
         // A point of the tooltip's own background, beside its text.
