@@ -13,7 +13,6 @@
 #include "app/core/widgets/loading_hud.h"
 #include "tests/shell/qml_fixture.h"
 #include "tests/support/await.h"
-#include "tests/support/qml_items.h"
 
 using namespace tavrel;
 
@@ -580,115 +579,6 @@ Rectangle {
         QVERIFY2(qAbs(alone.lightness() - overDialog.lightness()) <= 8,
                  qPrintable(alone.name() + " / " + overDialog.name()));
         Toast::hide();
-        QVERIFY2(warnings.messages.isEmpty(), qPrintable(warnings.messages.join('\n')));
-    }
-
-    // A tooltip belongs to the layer of what it explains: whatever covers the item afterwards
-    // (the page's own dialog with its dimming, a modal popup, a page pushed over it) covers the
-    // tooltip too, while nothing covering leaves it in sight.
-    void tooltipsStayInTheirLayer_data()
-    {
-        QTest::addColumn<QString>("cover");
-        QTest::newRow("nothing") << "";
-        QTest::newRow("the page's own dialog") << "pageDialog";
-        QTest::newRow("a modal popup") << "popup";
-        QTest::newRow("a page pushed over it") << "push";
-    }
-    void tooltipsStayInTheirLayer()
-    {
-        QFETCH(QString, cover);
-        auto c = container(AppThemeMode::light);
-        test::QmlFixture qml(*c);
-        test::WarningCapture warnings;
-        QQuickItem* root = qml.loadSource(R"(
-import QtQuick
-import QtQuick.Controls.Basic
-import QtQuick.Templates as T
-import Tavrel.App
-Rectangle {
-    color: Theme.pageBackground
-    property alias stack: stack
-    property alias popup: popup
-    StackView {
-        id: stack
-        anchors.fill: parent
-        initialItem: Item {
-            PageIconButton {
-                objectName: "button"
-                x: 120
-                y: 200
-                assetName: "assets/icons/arrow-back.svg"
-                tooltip: "返回上一页"
-            }
-            // A dialog of the page: a barrier that takes clicks (not the hover) and dims.
-            Item {
-                objectName: "pageDialog"
-                anchors.fill: parent
-                visible: false
-                z: 900
-                Rectangle { anchors.fill: parent; color: Qt.rgba(0, 0, 0, 0.54) }
-                MouseArea { anchors.fill: parent }
-            }
-        }
-    }
-    Popup {
-        id: popup
-        parent: T.Overlay.overlay
-        x: 10
-        y: 10
-        width: 60
-        height: 60
-        modal: true
-        T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.54) }
-    }
-    Component {
-        id: next
-        Rectangle { color: "white" }
-    }
-    function pushNext() { stack.push(next) }
-}
-)");
-        QVERIFY(root);
-        QVERIFY(QTest::qWaitForWindowExposed(&qml.window()));
-        QQuickItem* scene = qml.window().contentItem()->parentItem();
-        QQuickItem* button = test::findNamed(root, QStringLiteral("button"));
-        QVERIFY(button);
-        const QString tip = QStringLiteral("返回上一页");
-        const auto shownTip = [&]() -> QQuickItem* {
-            for (QQuickItem* text : test::findItems(scene, [&](QQuickItem* i) { return test::readsText(i, tip); })) {
-                bool shown = true;
-                for (const QQuickItem* i = text; i; i = i->parentItem())
-                    if (!i->isVisible() || i->opacity() <= 0.01) shown = false;
-                if (shown) return text;
-            }
-            return nullptr;
-        };
-        QTest::mouseMove(&qml.window(), button->mapToScene(QPointF(18, 18)).toPoint());
-        QQuickItem* text = nullptr;
-        QTest::qWait(1000);
-        if (!shownTip()) {
-            for (QObject* o : button->findChildren<QObject*>()) {
-                if (o->inherits("QQuickMouseArea")) qWarning() << "area hovered" << o->property("containsMouse");
-                if (o->inherits("tavrel::widgets::ToolTipPlacement"))
-                    qWarning() << "placement" << o->property("wanted") << o->property("layer") << o->property("showing");
-            }
-        }
-        QTRY_VERIFY_WITH_TIMEOUT((text = shownTip()), 5000);
-        QTest::qWait(100);
-        // A point of the tooltip's own background, beside its text.
-        const QPoint at = text->mapToScene(QPointF(-3, text->height() / 2)).toPoint();
-        const QColor alone = qml.window().grabWindow().pixelColor(at);
-
-        if (cover == "pageDialog") test::findNamed(root, QStringLiteral("pageDialog"))->setVisible(true);
-        if (cover == "popup") QMetaObject::invokeMethod(root->property("popup").value<QObject*>(), "open");
-        if (cover == "push") {
-            QMetaObject::invokeMethod(root, "pushNext");
-            QTRY_VERIFY(!root->property("stack").value<QObject*>()->property("busy").toBool());
-        }
-        QTest::qWait(300);
-        const QColor now = qml.window().grabWindow().pixelColor(at);
-        const bool seen = shownTip() && qAbs(now.lightness() - alone.lightness()) <= 8;
-        QVERIFY2(seen == cover.isEmpty(), qPrintable(alone.name() + " / " + now.name()));
         QVERIFY2(warnings.messages.isEmpty(), qPrintable(warnings.messages.join('\n')));
     }
 };

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import Tavrel.App
 
 // An icon button of a page's top bar (back, refresh): the icon on a round target that is
@@ -45,8 +46,7 @@ Item {
         }
     }
 
-    AppToolTip {
-        shown: area.containsMouse && !button.tipSpent
-        text: button.tooltip
-    }
+    ToolTip.text: tooltip
+    ToolTip.visible: tooltip.length > 0 && area.containsMouse && !tipSpent
+    ToolTip.delay: 500
 }

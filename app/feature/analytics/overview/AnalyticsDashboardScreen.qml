@@ -38,10 +38,8 @@ Rectangle {
                 objectName: "analyticsRangeButton"
                 icon.source: AppIcons.url("assets/icons/calendar.svg")
                 icon.color: Theme.colors.onSurface
-                AppToolTip {
-                    shown: rangeButton.hovered
-                    text: "时间范围"
-                }
+                ToolTip.visible: hovered
+                ToolTip.text: "时间范围"
                 onClicked: rangeMenu.open()
                 Menu {
                     id: rangeMenu
@@ -58,14 +56,11 @@ Rectangle {
                 }
             }
             ToolButton {
-                id: refreshButton
                 objectName: "analyticsRefreshButton"
                 icon.source: AppIcons.url("assets/icons/refresh.svg")
                 icon.color: Theme.colors.onSurface
-                AppToolTip {
-                    shown: refreshButton.hovered
-                    text: "刷新"
-                }
+                ToolTip.visible: hovered
+                ToolTip.text: "刷新"
                 onClicked: controller.refresh()
             }
         }

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import Tavrel.App
 
 // A 38 × 38 header button: a 20-pixel icon on a softly tinted rounded square, with a tooltip.
@@ -42,8 +43,7 @@ Rectangle {
         }
     }
 
-    AppToolTip {
-        shown: area.containsMouse && !iconButton.tipSpent
-        text: iconButton.tooltip
-    }
+    ToolTip.visible: area.containsMouse && tooltip.length > 0 && !tipSpent
+    ToolTip.text: tooltip
+    ToolTip.delay: 500
 }

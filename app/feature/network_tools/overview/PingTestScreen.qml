@@ -133,11 +133,8 @@ PalettePage {
                         snapMode: Slider.SnapAlways
                         value: ping.count
                         onMoved: ping.count = value
-                        AppToolTip {
-                            shown: countSlider.pressed
-                            delay: 0
-                            text: String(Math.round(countSlider.value))
-                        }
+                        ToolTip.visible: pressed
+                        ToolTip.text: String(Math.round(value))
                     }
                     Text { text: "常用主机"; color: FaceATheme.textMain; font.bold: true }
                     Flow {

@@ -27,10 +27,8 @@ Rectangle {
             icon.source: AppIcons.url("assets/icons/arrow-back.svg")
             icon.color: Theme.colors.onSurface
             display: AbstractButton.IconOnly
-            AppToolTip {
-                shown: back.hovered
-                text: "返回"
-            }
+            ToolTip.visible: hovered
+            ToolTip.text: "返回"
             onClicked: Navigator.pop()
         }
         Text {
@@ -43,7 +41,6 @@ Rectangle {
             color: Theme.colors.onSurface
         }
         ToolButton {
-            id: refreshButton
             objectName: "aiOptimizationRefresh"
             anchors.right: parent.right
             anchors.rightMargin: 8
@@ -51,10 +48,8 @@ Rectangle {
             icon.source: AppIcons.url("assets/icons/refresh.svg")
             icon.color: Theme.colors.onSurface
             display: AbstractButton.IconOnly
-            AppToolTip {
-                shown: refreshButton.hovered
-                text: "刷新推荐"
-            }
+            ToolTip.visible: hovered
+            ToolTip.text: "刷新推荐"
             onClicked: controller.refresh()
         }
     }

@@ -103,10 +103,8 @@ Rectangle {
                         size: 18
                         color: action.modelData.key === "unread" && controller.unreadOnly ? Theme.colors.primary : Theme.colors.onSurface
                     }
-                    AppToolTip {
-                        shown: actionHover.hovered
-                        text: action.modelData.label
-                    }
+                    ToolTip.visible: actionHover.hovered
+                    ToolTip.text: action.modelData.label
                     HoverHandler {
                         id: actionHover
                     }

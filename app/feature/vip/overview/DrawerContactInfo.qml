@@ -37,11 +37,9 @@ Column {
                 cursorShape: Qt.PointingHandCursor
                 onClicked: contacts.activate(row.index)
                 onPressAndHold: contacts.copy(row.index)
-                AppToolTip {
-                    shown: area.containsMouse
-                    delay: 600
-                    text: row.modelData.hint
-                }
+                ToolTip.visible: area.containsMouse
+                ToolTip.delay: 600
+                ToolTip.text: row.modelData.hint
             }
 
             Text {
@@ -105,10 +103,8 @@ Column {
                     anchors.fill: parent
                     hoverEnabled: true
                     onClicked: contacts.copy(row.index)
-                    AppToolTip {
-                        shown: copyArea.containsMouse
-                        text: "复制"
-                    }
+                    ToolTip.visible: copyArea.containsMouse
+                    ToolTip.text: "复制"
                 }
             }
         }
