@@ -129,11 +129,10 @@ private slots:
     {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("key");
-        for (const char* code :
-             {"helperMissing", "helperUnreadable", "helperInvalidFormat", "helperIncompatible",
-              "helperArchitectureMismatch", "installRequired", "routeConflict", "authorizationCancelled",
-              "helperLaunchFailed", "helperTimeout", "portOccupied", "helperVerificationFailed", "coreStartFailed",
-              "dataFolderUnwritable"})
+        for (const char* code : {"helperMissing", "helperUnreadable", "helperInvalidFormat", "helperIncompatible",
+                                 "helperArchitectureMismatch", "installRequired", "routeConflict",
+                                 "authorizationCancelled", "helperLaunchFailed", "helperTimeout", "portOccupied",
+                                 "helperVerificationFailed", "coreStartFailed", "dataFolderUnwritable"})
             QTest::newRow(code) << QStringLiteral("desktopTun.") + code
                                 << QStringLiteral("desktopConnectionError.") + code;
         QTest::newRow("key without a text") << "desktopTun.unknown"

@@ -417,8 +417,9 @@ private slots:
                              30000),
                  appLog().right(3000).constData());
         // The user hears it once, on screen: the settings were reset.
-        QVERIFY2(m_program.waitForText(QStringLiteral("设置文件无法读取，已恢复为默认设置，请重新登录。"), kSettleLimitMs),
-                 qPrintable(m_program.allTexts()));
+        QVERIFY2(
+            m_program.waitForText(QStringLiteral("设置文件无法读取，已恢复为默认设置，请重新登录。"), kSettleLimitMs),
+            qPrintable(m_program.allTexts()));
         QVERIFY2(m_program.waitForText(QStringLiteral("登录"), kSettleLimitMs, true), qPrintable(m_program.allTexts()));
         QCOMPARE(readAll(file(QStringLiteral("preferences.json.corrupt.1"))), garbage);
         QCOMPARE(readAll(QDir(m_home).filePath(QStringLiteral("settings.json"))), settings);

@@ -233,7 +233,8 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::newRow("status") << QByteArray("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n") << false
                                 << "服务器返回 HTTP 404";
-        QTest::newRow("redirect loop") << QByteArray("HTTP/1.1 302 Found\r\nLocation: /again\r\nContent-Length: 0\r\n\r\n")
+        QTest::newRow("redirect loop") << QByteArray(
+            "HTTP/1.1 302 Found\r\nLocation: /again\r\nContent-Length: 0\r\n\r\n")
                                        << false << "重定向次数过多";
         QTest::newRow("redirect elsewhere")
             << QByteArray("HTTP/1.1 301 Moved\r\nLocation: ftp://127.0.0.1/file\r\nContent-Length: 0\r\n\r\n") << false
@@ -279,7 +280,8 @@ private slots:
         closed.close();
         QtSpeedTestNetwork network{QSslConfiguration::defaultConfiguration()};
         QStringList errors;
-        auto transfer = network.start(direction, url, [](qint64) {}, [&](const QString& e) { errors << e; });
+        auto transfer = network.start(
+            direction, url, [](qint64) {}, [&](const QString& e) { errors << e; });
         QTRY_COMPARE_WITH_TIMEOUT(errors.size(), 1, 10000);
         QCOMPARE(errors.first(), QStringLiteral("连接被拒绝"));
     }

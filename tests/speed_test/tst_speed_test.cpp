@@ -283,7 +283,8 @@ private slots:
         QFETCH(QString, message);
         QFETCH(int, connects);
         World w;
-        if (fault == 0) w.network->unresolvable[QStringLiteral("speed.test")] = QStringLiteral("找不到主机（域名无法解析）");
+        if (fault == 0)
+            w.network->unresolvable[QStringLiteral("speed.test")] = QStringLiteral("找不到主机（域名无法解析）");
         if (fault == 1) w.network->roundTrip = [](int) { return std::optional<double>(); };
         if (fault == 2) w.network->transferError = QStringLiteral("连接被拒绝");
         if (fault == 3) w.network->downloadPart = 0;

@@ -2,7 +2,8 @@
 
 namespace tavrel {
 
-const di::NotifierProvider<UnwritableDataFolder> unwritableDataFolderProvider(
-    "unwritableDataFolderProvider", [](di::Ref&) { return std::make_shared<UnwritableDataFolder>(); });
+const di::NotifierProvider<UnwritableDataFolder>
+    unwritableDataFolderProvider("unwritableDataFolderProvider",
+                                 [](di::Ref&) { return std::make_shared<UnwritableDataFolder>(); });
 
 } // namespace tavrel

@@ -110,16 +110,16 @@ QCoro::Task<std::expected<ToolHttpResponse, ToolHttpFailure>> ToolHttpClient::se
     if (aborted) co_return std::unexpected(*aborted);
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status <= 0)
-        co_return std::unexpected(
-            ToolHttpFailure{ToolHttpFailure::Kind::network, api::networkErrorText(reply->error(), reply->errorString())});
+        co_return std::unexpected(ToolHttpFailure{ToolHttpFailure::Kind::network,
+                                                  api::networkErrorText(reply->error(), reply->errorString())});
     // An answer of any status counts; a broken transfer (the connection closed mid-body) does not.
     const auto e = reply->error();
     const bool statusError = (e >= QNetworkReply::ContentAccessDenied && e <= QNetworkReply::UnknownContentError)
         || (e >= QNetworkReply::ProtocolInvalidOperationError && e <= QNetworkReply::UnknownServerError)
         || e == QNetworkReply::NoError;
     if (!statusError)
-        co_return std::unexpected(
-            ToolHttpFailure{ToolHttpFailure::Kind::network, api::networkErrorText(reply->error(), reply->errorString())});
+        co_return std::unexpected(ToolHttpFailure{ToolHttpFailure::Kind::network,
+                                                  api::networkErrorText(reply->error(), reply->errorString())});
     ToolHttpResponse response = headOf();
     response.body = reply->readAll();
     if (response.body.size() > cap) co_return std::unexpected(ToolHttpFailure{ToolHttpFailure::Kind::tooLarge, tooLarge});

@@ -84,10 +84,8 @@ private:
     {
         drop();
         const bool tls = m_url.scheme() == u"https";
-        if (!tls && m_url.scheme() != u"http")
-            return fail(QStringLiteral("不支持的地址: %1").arg(m_url.toString()));
-        if (++m_emptyConnections > kMaxEmptyConnections)
-            return fail(QStringLiteral("服务器关闭了连接，没有发送文件"));
+        if (!tls && m_url.scheme() != u"http") return fail(QStringLiteral("不支持的地址: %1").arg(m_url.toString()));
+        if (++m_emptyConnections > kMaxEmptyConnections) return fail(QStringLiteral("服务器关闭了连接，没有发送文件"));
         m_stream.restart();
         m_socket = std::make_unique<QSslSocket>();
         m_socket->setProxy(QNetworkProxy::NoProxy);
