@@ -26,6 +26,7 @@ constexpr DesktopTunUserError kAllUserErrors[] = {
     DesktopTunUserError::helperVerificationFailed,
     DesktopTunUserError::coreStartFailed,
     DesktopTunUserError::coreStopFailed,
+    DesktopTunUserError::dataFolderUnwritable,
     DesktopTunUserError::unknown,
 };
 

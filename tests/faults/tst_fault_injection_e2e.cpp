@@ -387,8 +387,8 @@ private slots:
     }
 
     // A preference store that is no JSON is kept aside byte for byte at start, a fresh one
-    // starts (so the session it held is gone and the user signs in again), the settings and the
-    // profiles stay.
+    // starts (so the session it held is gone and the user signs in again, told why), the
+    // settings and the profiles stay.
     void startsFromACorruptPreferenceStore()
     {
         m_folder = QDir(m_home).filePath(QStringLiteral("data/com.kestro.dovrem/Tavrel"));
@@ -408,6 +408,10 @@ private slots:
                              QStringLiteral("preferences reset to their defaults; the signed-in account is signed out"),
                              30000),
                  appLog().right(3000).constData());
+        // The user hears it once, on screen: the settings were reset.
+        QVERIFY2(
+            m_program.waitForText(QStringLiteral("设置文件无法读取，已恢复为默认设置，请重新登录。"), kSettleLimitMs),
+            qPrintable(m_program.allTexts()));
         QVERIFY2(m_program.waitForText(QStringLiteral("登录"), kSettleLimitMs, true), qPrintable(m_program.allTexts()));
         QCOMPARE(readAll(file(QStringLiteral("preferences.json.corrupt.1"))), garbage);
         QCOMPARE(readAll(QDir(m_home).filePath(QStringLiteral("settings.json"))), settings);

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "app/core/api/network_error_text.h"
 #include "app/feature/speed_test/data/http_download_stream.h"
 #include "app/feature/speed_test/data/speed_test_network.h"
 #include "tests/support/await.h"
@@ -224,24 +225,24 @@ private slots:
         QVERIFY(server.lastRequest.contains("\r\nHost: 127.0.0.1:"));
     }
 
-    // What ends a download, and the reason it gives.
+    // What ends a download, and the reason it gives, in the client's words.
     void downloadFails_data()
     {
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<bool>("close");
         QTest::addColumn<QString>("error");
         QTest::newRow("status") << QByteArray("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n") << false
-                                << "HTTP 404";
-        QTest::newRow("redirect loop") << QByteArray("HTTP/1.1 302 Found\r\nLocation: /again\r\nContent-Length: 0\r\n\r\n")
-                                       << false << "Too many redirects";
+                                << "服务器返回 HTTP 404";
+        QTest::newRow("redirect loop") << QByteArray(
+            "HTTP/1.1 302 Found\r\nLocation: /again\r\nContent-Length: 0\r\n\r\n")
+                                       << false << "重定向次数过多";
         QTest::newRow("redirect elsewhere")
             << QByteArray("HTTP/1.1 301 Moved\r\nLocation: ftp://127.0.0.1/file\r\nContent-Length: 0\r\n\r\n") << false
-            << "Unsupported address: ftp://127.0.0.1/file";
+            << "不支持的地址: ftp://127.0.0.1/file";
         QTest::newRow("closed mid-file") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nhalf") << true
-                                         << "The connection closed in the middle of the file";
-        QTest::newRow("closed at once") << QByteArray() << true
-                                        << "The server closed the connection without sending the file";
-        QTest::newRow("garbage") << QByteArray("hello\r\n\r\n") << false << "Unreadable answer: not an HTTP/1 response";
+                                         << "文件传到一半时连接被关闭";
+        QTest::newRow("closed at once") << QByteArray() << true << "服务器关闭了连接，没有发送文件";
+        QTest::newRow("garbage") << QByteArray("hello\r\n\r\n") << false << "服务器的应答不符合 HTTP 协议";
     }
     void downloadFails()
     {
@@ -260,6 +261,51 @@ private slots:
         QTest::qWait(200);
         QCOMPARE(server.requests, asked);
         QCOMPARE(errors.size(), 1);
+    }
+
+    // A server that is not there: both ways say so in the client's words, not the platform's.
+    void unreachableEndpoints_data()
+    {
+        QTest::addColumn<bool>("upload");
+        QTest::newRow("download") << false;
+        QTest::newRow("upload") << true;
+    }
+    void unreachableEndpoints()
+    {
+        QFETCH(bool, upload);
+        const TransferDirection direction = upload ? TransferDirection::upload : TransferDirection::download;
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+        const QUrl url(QStringLiteral("http://127.0.0.1:%1/file").arg(closed.serverPort()));
+        closed.close();
+        QtSpeedTestNetwork network{QSslConfiguration::defaultConfiguration()};
+        QStringList errors;
+        auto transfer = network.start(
+            direction, url, [](qint64) {}, [&](const QString& e) { errors << e; });
+        QTRY_COMPARE_WITH_TIMEOUT(errors.size(), 1, 10000);
+        QCOMPARE(errors.first(), QStringLiteral("连接被拒绝"));
+    }
+
+    // A socket's failure reads as the transfer failure of its kind does everywhere in the
+    // client; only a kind the client has no words for shows the platform's text.
+    void socketFailureTexts_data()
+    {
+        QTest::addColumn<int>("socketError");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("refused") << int(QAbstractSocket::ConnectionRefusedError) << "连接被拒绝";
+        QTest::newRow("closed") << int(QAbstractSocket::RemoteHostClosedError) << "服务器关闭了连接";
+        QTest::newRow("no such host") << int(QAbstractSocket::HostNotFoundError) << "找不到主机（域名无法解析）";
+        QTest::newRow("timeout") << int(QAbstractSocket::SocketTimeoutError) << "连接超时";
+        QTest::newRow("TLS") << int(QAbstractSocket::SslHandshakeFailedError) << "安全连接失败（证书无效或不受信任）";
+        QTest::newRow("network down") << int(QAbstractSocket::NetworkError) << "网络暂时不可用";
+        QTest::newRow("proxy") << int(QAbstractSocket::ProxyConnectionRefusedError) << "代理连接失败";
+        QTest::newRow("other") << int(QAbstractSocket::UnsupportedSocketOperationError) << "网络错误: platform says";
+    }
+    void socketFailureTexts()
+    {
+        QFETCH(int, socketError);
+        QTEST(tavrel::api::socketErrorText(QAbstractSocket::SocketError(socketError), QStringLiteral("platform says")),
+              "text");
     }
 
     // A redirect is followed to where it points, and the file read there.

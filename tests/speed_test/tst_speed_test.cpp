@@ -271,9 +271,9 @@ private slots:
         QTest::addColumn<int>("fault");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("connects");
-        QTest::newRow("name unresolvable") << 0 << "无法解析测速服务器 speed.test: Host not found" << 0;
+        QTest::newRow("name unresolvable") << 0 << "无法解析测速服务器 speed.test: 找不到主机（域名无法解析）" << 0;
         QTest::newRow("every connect refused") << 1 << "无法连接测速服务器 speed.test:443" << 3;
-        QTest::newRow("download fails") << 2 << "下载失败: Connection refused" << 10;
+        QTest::newRow("download fails") << 2 << "下载失败: 连接被拒绝" << 10;
         QTest::newRow("nothing moves") << 3 << "下载失败: 没有收到数据" << 10;
         QTest::newRow("record not kept") << 4 << "无法保存测速记录" << 10;
     }
@@ -283,9 +283,10 @@ private slots:
         QFETCH(QString, message);
         QFETCH(int, connects);
         World w;
-        if (fault == 0) w.network->unresolvable[QStringLiteral("speed.test")] = QStringLiteral("Host not found");
+        if (fault == 0)
+            w.network->unresolvable[QStringLiteral("speed.test")] = QStringLiteral("找不到主机（域名无法解析）");
         if (fault == 1) w.network->roundTrip = [](int) { return std::optional<double>(); };
-        if (fault == 2) w.network->transferError = QStringLiteral("Connection refused");
+        if (fault == 2) w.network->transferError = QStringLiteral("连接被拒绝");
         if (fault == 3) w.network->downloadPart = 0;
         if (fault == 4) w.store->failWrites = true;
         const SpeedTestProgress progress = [](double, const QString&) {};

@@ -263,8 +263,9 @@ private slots:
 
         QVERIFY(m_program.click(QStringLiteral("开始测速")));
         QVERIFY2(waitForText(QStringLiteral("测速失败"), kSettleLimitMs), qPrintable(allTexts()));
-        // A refused probe proves the host answered: the run gets as far as the download, which fails.
-        QVERIFY2(waitForText(QStringLiteral("下载失败: "), kSettleLimitMs, true), qPrintable(allTexts()));
+        // A refused probe proves the host answered: the run gets as far as the download, which
+        // fails with the reason in the client's words.
+        QVERIFY2(waitForText(QStringLiteral("下载失败: 连接被拒绝"), kSettleLimitMs), qPrintable(allTexts()));
         QVERIFY(m_program.click(QStringLiteral("重新测试")));
         QVERIFY(waitForText(QStringLiteral("点击开始测速")));
     }

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QTest>
 
+#include "app/core/bootstrap/data_folder_state.h"
 #include "app/core/vpn/vpn_connection_notifier.h"
 #include "app/feature/node/notifier/node_notifier.h"
 #include "tests/support/await.h"
@@ -341,6 +342,15 @@ private slots:
         const auto nodesAre = [](api::Result<std::vector<node::NodeDetail>> nodes) {
             return [nodes](Harness& h) { h.nodes->nodes = nodes; };
         };
+        const auto readOnlyFolder = [](Harness& h) {
+            h.c->notifier(unwritableDataFolderProvider)->set(QStringLiteral("/ro/Tavrel"));
+        };
+        const auto nothingStarted = [](Harness& h) {
+            QVERIFY(h.nodes->reports.isEmpty());
+            QVERIFY(!h.states.contains("fetchingNodes"));
+            QVERIFY(h.engine->calls.isEmpty());
+            QVERIFY(!QFile::exists(h.runtimeFile()));
+        };
         const std::vector<FailingAttempt> attempts = {
             {"no selection",
              [](Harness& h) {
@@ -370,6 +380,9 @@ private slots:
              manualOn([](Harness& h) { h.engine->failures["changeOptions"] = "address already in use"; }), false,
              "本地代理端口被占用，请稍后重试或重启应用"},
             {"helper missing", manualOn([](Harness& h) { h.helperPresent = false; }), false, "tun:helperMissing"},
+            // Nothing is asked of the service or the engine: the first file would fail.
+            {"data folder read-only", manualOn(readOnlyFolder), false, "tun:dataFolderUnwritable", nothingStarted},
+            {"data folder read-only, automatic", readOnlyFolder, true, "tun:dataFolderUnwritable", nothingStarted},
             {"engine start", manualOn([](Harness& h) {
                  h.runtime->startFailure =
                      QStringLiteral("start service: listen tcp 127.0.0.1:13334: address already in use");
@@ -396,6 +409,26 @@ private slots:
         QCOMPARE(errorOf(h.state()), expected);
         h.vpn()->clearOverride();
         QVERIFY(h.state().is<State::Disconnected>());
+    }
+
+    // An engine that cannot start (its status fails) is an error shown without a click, unless
+    // the cause is the data folder that start-up already named: then nothing runs, and only a
+    // connect says why.
+    void aFailedEngineStatus_data()
+    {
+        QTest::addColumn<bool>("folderReadOnly");
+        QTest::addColumn<QString>("state");
+        QTest::newRow("folder writable") << false << "VpnConnectionState.error(message: 连接失败，请重试)";
+        QTest::newRow("folder read-only") << true << "VpnConnectionState.disconnected()";
+    }
+    void aFailedEngineStatus()
+    {
+        QFETCH(bool, folderReadOnly);
+        Harness h([folderReadOnly](Harness& h) {
+            if (folderReadOnly) h.c->notifier(unwritableDataFolderProvider)->set(QStringLiteral("/ro/Tavrel"));
+            h.engine->status->addError(engine::StreamError{"unable to open database file"});
+        });
+        QTEST(h.state().toString(), "state");
     }
 
     void autoModeStoresItselfAndUsesTheAutoPrefix()

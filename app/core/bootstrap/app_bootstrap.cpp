@@ -9,6 +9,7 @@
 #include "app/core/api/domain_check_notifier.h"
 #include "app/core/attribution/attribution_service.h"
 #include "app/core/bootstrap/ab_switch.h"
+#include "app/core/bootstrap/data_folder_state.h"
 #include "app/core/bootstrap/desktop_startup.h"
 #include "base/bootstrap/step_runner.h"
 #include "app/core/identity/app_info.h"
@@ -91,9 +92,11 @@ QCoro::Task<> AppBootstrap::lazyBootstrap()
     // A folder that cannot be written (read-only, full, another user's) leaves the program
     // running on what it can read: nothing it changes is kept, and the user hears why.
     const bool writable = engine::canWriteIn(dataFolder);
-    if (!writable)
+    if (!writable) {
         Logger::bootstrap().warning("the data folder cannot be written: " + dataFolder
                                     + "; running read-only, nothing changed is kept");
+        c.notifier(unwritableDataFolderProvider)->set(dataFolder);
+    }
     QObject::connect(m_instance.get(), &platform::SingleInstance::activationRequested, m_instance.get(), [this]() {
         // Until start-up has shown the window itself there is nothing to bring forward.
         if (!m_scope) return;

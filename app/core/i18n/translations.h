@@ -70,6 +70,7 @@ public:
     TAVREL_TEXT(portOccupied, "desktopConnectionError.portOccupied")
     TAVREL_TEXT(helperVerificationFailed, "desktopConnectionError.helperVerificationFailed")
     TAVREL_TEXT(coreStartFailed, "desktopConnectionError.coreStartFailed")
+    TAVREL_TEXT(dataFolderUnwritable, "desktopConnectionError.dataFolderUnwritable")
     TAVREL_TEXT(unknown, "desktopConnectionError.unknown")
 
 private:

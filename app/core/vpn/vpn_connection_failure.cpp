@@ -22,6 +22,7 @@ QString desktopTunUserErrorName(DesktopTunUserError error)
     case E::helperVerificationFailed: return QStringLiteral("helperVerificationFailed");
     case E::coreStartFailed: return QStringLiteral("coreStartFailed");
     case E::coreStopFailed: return QStringLiteral("coreStopFailed");
+    case E::dataFolderUnwritable: return QStringLiteral("dataFolderUnwritable");
     case E::unknown: return QStringLiteral("unknown");
     }
     return QStringLiteral("unknown");
@@ -66,7 +67,8 @@ QString desktopConnectionErrorTextKey(const VpnConnectionFailure& failure)
     case E::helperTimeout:
     case E::portOccupied:
     case E::helperVerificationFailed:
-    case E::coreStartFailed: return QStringLiteral("desktopConnectionError.") + desktopTunUserErrorName(*error);
+    case E::coreStartFailed:
+    case E::dataFolderUnwritable: return QStringLiteral("desktopConnectionError.") + desktopTunUserErrorName(*error);
     // No text of their own.
     case E::coreStopFailed:
     case E::unknown: return general;

@@ -7,7 +7,8 @@
 namespace tavrel::vpn {
 
 /// The desktop TUN failures as the user hears of them: the service's failure codes, the macOS
-/// helper inspection's own findings, and `unknown` for a result without a code.
+/// helper inspection's own findings, `dataFolderUnwritable` (a connect refused before anything
+/// ran, as the data folder cannot be written), and `unknown` for a result without a code.
 enum class DesktopTunUserError {
     helperMissing,
     helperUnreadable,
@@ -23,6 +24,7 @@ enum class DesktopTunUserError {
     helperVerificationFailed,
     coreStartFailed,
     coreStopFailed,
+    dataFolderUnwritable,
     unknown,
 };
 QString desktopTunUserErrorName(DesktopTunUserError error);

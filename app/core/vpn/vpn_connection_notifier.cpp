@@ -2,6 +2,7 @@
 
 #include <QDebug>
 
+#include "app/core/bootstrap/data_folder_state.h"
 #include "app/core/vpn/vpn_persistence_service.h"
 #include "engine/connection/connection_notifier.h"
 
@@ -79,8 +80,12 @@ VpnConnectionState VpnConnectionNotifier::_deriveFromPlugin() const
 VpnConnectionState VpnConnectionNotifier::_statusToState(const AsyncValue<engine::ConnectionStatus>& value) const
 {
     if (value.isLoading()) return State::Initial{};
-    if (const auto* e = value.errorOrNull())
+    if (const auto* e = value.errorOrNull()) {
+        // The engine cannot start in a data folder it cannot write: nothing runs, which start-up
+        // has said once already; a connect names the cause (no failure shown before a click).
+        if (m_container && !m_container->read(unwritableDataFolderProvider).isEmpty()) return State::Disconnected{};
         return State::Error{_mapConnectFailureMessage(QString::fromStdString(e->message))};
+    }
     const engine::ConnectionStatus status = *value.valueOrNull();
     const auto persistence = m_container ? m_container->read(vpnPersistenceServiceProvider) : nullptr;
     return std::visit(overloaded{
@@ -153,9 +158,16 @@ QCoro::Task<> VpnConnectionNotifier::switchConnection()
     co_await _connectInMode();
 }
 
+bool VpnConnectionNotifier::_refuseWithoutDataFolder()
+{
+    if (m_container->read(unwritableDataFolderProvider).isEmpty()) return false;
+    _setOverride(State::Error{DesktopTunUserError::dataFolderUnwritable});
+    return true;
+}
+
 QCoro::Task<> VpnConnectionNotifier::_connectInMode()
 {
-    if (state().isBusy() || !m_container) co_return;
+    if (state().isBusy() || !m_container || _refuseWithoutDataFolder()) co_return;
     if (m_container->read(isAutoConnectModeProvider)) {
         co_await _connectAutoNow();
         co_return;
@@ -180,7 +192,7 @@ QCoro::Task<> VpnConnectionNotifier::_manualConnect(node::Region region, QString
 
 QCoro::Task<> VpnConnectionNotifier::_connectAutoNow()
 {
-    if (state().isBusy() || !m_container) co_return;
+    if (state().isBusy() || !m_container || _refuseWithoutDataFolder()) co_return;
     const node::Region region = automaticRegion();
     m_lastRegion = region;
     _setOverride(State::FetchingNodes{region});

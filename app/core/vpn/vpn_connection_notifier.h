@@ -78,6 +78,9 @@ private:
     void _handlePluginUpdate(const AsyncValue<engine::ConnectionStatus>& next);
     void _restoreConnectionState();
     QCoro::Task<> _connectInMode();
+    /// Refuses an attempt, before anything is sent, while the data folder cannot be written:
+    /// the attempt would fail half-way at its first file. True when it refused.
+    bool _refuseWithoutDataFolder();
     QCoro::Task<> _connectAutoNow();
     QCoro::Task<> _manualConnect(node::Region region, QString lineId);
     QCoro::Task<> _runAttempt(VpnConnectAttempt::Request request);

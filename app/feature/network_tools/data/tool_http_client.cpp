@@ -8,32 +8,11 @@
 #include <qcoro/qcoronetworkreply.h>
 
 #include "app/core/api/http_transport.h"
+#include "app/core/api/network_error_text.h"
 #include "app/feature/network_tools/model/http_test_records.h"
 #include "app/feature/network_tools/model/tool_input.h"
 
 namespace tavrel::tools {
-
-QString networkErrorText(QNetworkReply::NetworkError error, const QString& platformText)
-{
-    switch (error) {
-    case QNetworkReply::ConnectionRefusedError: return QStringLiteral("连接被拒绝");
-    case QNetworkReply::RemoteHostClosedError: return QStringLiteral("服务器关闭了连接");
-    case QNetworkReply::HostNotFoundError: return QStringLiteral("找不到主机（域名无法解析）");
-    case QNetworkReply::TimeoutError: return QStringLiteral("连接超时");
-    case QNetworkReply::OperationCanceledError: return QStringLiteral("已取消");
-    case QNetworkReply::SslHandshakeFailedError: return QStringLiteral("安全连接失败（证书无效或不受信任）");
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError: return QStringLiteral("网络暂时不可用");
-    case QNetworkReply::ProxyConnectionRefusedError:
-    case QNetworkReply::ProxyConnectionClosedError:
-    case QNetworkReply::ProxyNotFoundError:
-    case QNetworkReply::ProxyTimeoutError:
-    case QNetworkReply::ProxyAuthenticationRequiredError: return QStringLiteral("代理连接失败");
-    case QNetworkReply::ProtocolUnknownError: return QStringLiteral("不支持的协议");
-    case QNetworkReply::ProtocolFailure: return QStringLiteral("服务器的应答不符合 HTTP 协议");
-    default: return platformText.isEmpty() ? QStringLiteral("网络错误") : QStringLiteral("网络错误: ") + platformText;
-    }
-}
 
 QString exchangeLimitText(Millis limit)
 {
@@ -143,16 +122,16 @@ QCoro::Task<std::expected<ToolHttpResponse, ToolHttpFailure>> ToolHttpClient::se
     if (aborted) co_return std::unexpected(*aborted);
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status <= 0)
-        co_return std::unexpected(
-            ToolHttpFailure{ToolHttpFailure::Kind::network, networkErrorText(reply->error(), reply->errorString())});
+        co_return std::unexpected(ToolHttpFailure{ToolHttpFailure::Kind::network,
+                                                  api::networkErrorText(reply->error(), reply->errorString())});
     // An answer of any status counts; a broken transfer (the connection closed mid-body) does not.
     const auto e = reply->error();
     const bool statusError = (e >= QNetworkReply::ContentAccessDenied && e <= QNetworkReply::UnknownContentError)
         || (e >= QNetworkReply::ProtocolInvalidOperationError && e <= QNetworkReply::UnknownServerError)
         || e == QNetworkReply::NoError;
     if (!statusError)
-        co_return std::unexpected(
-            ToolHttpFailure{ToolHttpFailure::Kind::network, networkErrorText(reply->error(), reply->errorString())});
+        co_return std::unexpected(ToolHttpFailure{ToolHttpFailure::Kind::network,
+                                                  api::networkErrorText(reply->error(), reply->errorString())});
     ToolHttpResponse response = headOf();
     response.body = reply->readAll();
     if (response.body.size() > cap) co_return std::unexpected(ToolHttpFailure{ToolHttpFailure::Kind::tooLarge, tooLarge});

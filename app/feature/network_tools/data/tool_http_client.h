@@ -95,9 +95,6 @@ std::optional<QString> redirectRefusal(const QUrl& first, const QUrl& from, cons
 /// "<n> 秒内没有完整的响应": an exchange that passed its time limit `limit`.
 QString exchangeLimitText(Millis limit);
 
-/// The Chinese text of a transfer's failure; the platform's text only for a kind without one.
-QString networkErrorText(QNetworkReply::NetworkError error, const QString& platformText);
-
 /// Clients that trust the build's authorities (the system's and the extra CA), on the network clock.
 extern const di::Provider<ToolHttpClientFactory> toolHttpClientFactoryProvider;
 

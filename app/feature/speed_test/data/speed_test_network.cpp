@@ -2,6 +2,9 @@
 
 #include "base/async/socket_wait.h"
 
+#include "app/core/api/network_error_text.h"
+#include "base/logging/logger.h"
+
 #include "app/feature/speed_test/data/http_download_stream.h"
 #include "engine/http/http_limits.h"
 #include "base/async/latch.h"
@@ -82,10 +85,8 @@ private:
     {
         drop();
         const bool tls = m_url.scheme() == u"https";
-        if (!tls && m_url.scheme() != u"http")
-            return fail(QStringLiteral("Unsupported address: %1").arg(m_url.toString()));
-        if (++m_emptyConnections > kMaxEmptyConnections)
-            return fail(QStringLiteral("The server closed the connection without sending the file"));
+        if (!tls && m_url.scheme() != u"http") return fail(QStringLiteral("不支持的地址: %1").arg(m_url.toString()));
+        if (++m_emptyConnections > kMaxEmptyConnections) return fail(QStringLiteral("服务器关闭了连接，没有发送文件"));
         m_stream.restart();
         m_socket = std::make_unique<QSslSocket>();
         m_socket->setProxy(QNetworkProxy::NoProxy);
@@ -100,7 +101,8 @@ private:
             Qt::QueuedConnection);
         connect(m_socket.get(), &QAbstractSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
             // The server's close is handled as a close: between responses it only asks for a new connection.
-            if (error != QAbstractSocket::RemoteHostClosedError) fail(m_socket->errorString());
+            if (error != QAbstractSocket::RemoteHostClosedError)
+                fail(api::socketErrorText(error, m_socket->errorString()));
         });
         const QString host = m_url.host();
         if (tls) {
@@ -140,7 +142,8 @@ private:
         while (size > 0) {
             const HttpDownloadStream::Step step = m_stream.feed(data, size);
             if (!step.error.isEmpty()) {
-                fail(QStringLiteral("Unreadable answer: %1").arg(step.error));
+                logging::Logger::named("speed_test").warning(QStringLiteral("unreadable answer: ") + step.error);
+                fail(api::networkErrorText(QNetworkReply::ProtocolFailure, step.error));
                 return false;
             }
             if (step.bodyBytes > 0) {
@@ -170,13 +173,13 @@ private:
         if (head.status < 200) return true;
         if (head.status >= 300 && head.status < 400 && !head.location.isEmpty()) {
             if (++m_redirects > kMaxRedirects) {
-                fail(QStringLiteral("Too many redirects"));
+                fail(QStringLiteral("重定向次数过多"));
                 return false;
             }
             const QUrl next = m_url.resolved(QUrl::fromEncoded(head.location));
             // Never from https down to plain http.
             if (m_url.scheme() == u"https" && next.scheme() != u"https") {
-                fail(QStringLiteral("Redirect to an insecure address refused"));
+                fail(QStringLiteral("已拒绝从 HTTPS 转到不加密的地址"));
                 return false;
             }
             m_url = next;
@@ -186,7 +189,7 @@ private:
             return false;
         }
         if (head.status < 200 || head.status >= 300) {
-            fail(QStringLiteral("HTTP %1").arg(head.status));
+            fail(QStringLiteral("服务器返回 HTTP %1").arg(head.status));
             return false;
         }
         return true;
@@ -199,7 +202,7 @@ private:
         readAvailable();
         if (m_failed || !m_socket) return;
         if (m_stream.idle() || m_stream.endsWithClose()) open();
-        else fail(QStringLiteral("The connection closed in the middle of the file"));
+        else fail(QStringLiteral("文件传到一半时连接被关闭"));
     }
 
     QSslConfiguration m_tls;
@@ -253,8 +256,9 @@ private:
             reply->deleteLater();
             const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
             if (reply->error() != QNetworkReply::NoError || status >= 400) {
-                const QString reason = reply->error() != QNetworkReply::NoError ? reply->errorString()
-                                                                                : QStringLiteral("HTTP %1").arg(status);
+                // A refusal by status says which; the platform's text for it quotes the address.
+                const QString reason = status >= 400 ? QStringLiteral("服务器返回 HTTP %1").arg(status)
+                                                     : api::networkErrorText(reply->error(), reply->errorString());
                 m_onError(reason);
                 return;
             }
@@ -301,7 +305,8 @@ QCoro::Task<std::expected<QHostAddress, QString>> QtSpeedTestNetwork::resolve(QS
     receiver->deleteLater();
     if (!*answer) co_return std::unexpected(QStringLiteral("解析超时"));
     const QHostInfo& info = **answer;
-    if (info.error() != QHostInfo::NoError) co_return std::unexpected(info.errorString());
+    if (info.error() != QHostInfo::NoError)
+        co_return std::unexpected(api::hostLookupErrorText(info.error(), info.errorString()));
     for (const QHostAddress& a : info.addresses())
         if (a.protocol() == QAbstractSocket::IPv4Protocol) co_return a;
     if (!info.addresses().isEmpty()) co_return info.addresses().first();

@@ -1,0 +1,104 @@
+// A data folder that cannot be written, end to end: the real program, offscreen, signed in
+// against the service stand-in, on a data folder mounted read-only (as root: a read-only bind
+// mount in a mount namespace of this process; otherwise the folder's write permission taken
+// away). The start says once, with the folder's path, that the folder cannot be written; it
+// keeps running on what it reads (the stored session: the home page shows); no "连接失败"
+// comes without a click; a click on "连接" names the cause and sends nothing to the service.
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include "tests/fixtures/backend_fixture.h"
+#include "tests/support/program_window.h"
+
+using tavrel::test::kSettleLimitMs;
+
+namespace {
+
+/// Makes `folder` read-only for this process and what it starts: a read-only bind mount in a
+/// mount namespace of its own as root (root writes through any permission), the owner's write
+/// permission taken away otherwise. Empty on success, else why not.
+QString makeReadOnly(const QString& folder)
+{
+    if (::geteuid() != 0) {
+        return QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner)
+            ? QString()
+            : QStringLiteral("chmod failed");
+    }
+    const QByteArray path = folder.toLocal8Bit();
+    if (::unshare(CLONE_NEWNS) != 0) return QStringLiteral("no mount namespace");
+    // Nothing mounted here reaches the rest of the machine.
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return QStringLiteral("mounts not private");
+    if (::mount(path.constData(), path.constData(), nullptr, MS_BIND, nullptr) != 0)
+        return QStringLiteral("bind mount failed");
+    if (::mount(nullptr, path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+        return QStringLiteral("read-only remount failed");
+    return {};
+}
+
+} // namespace
+
+class TestReadOnlyFolderEndToEnd : public QObject {
+    Q_OBJECT
+
+    tavrel::test::BackendFixture m_backend;
+    QTemporaryDir m_home;
+    QString m_folder;
+    tavrel::test::ProgramWindow m_program;
+
+    QString allTexts() const { return m_program.allTexts(); }
+    bool shows(const QString& text, bool partial = false) const
+    {
+        return !m_program.itemsWithText(text, partial).isEmpty();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_backend.start());
+        // No home notice: its dialog would lie over the page whenever it comes.
+        m_backend.control(QStringLiteral("/control/support/notice"), nlohmann::ordered_json{{"notice", nullptr}});
+        m_folder = tavrel::test::prepareSignedInHome(m_home.path(), m_backend.apiBaseUrls(), m_backend.caFile(),
+                                                     m_backend.issueToken(7));
+        QVERIFY(!m_folder.isEmpty());
+        const QString refused = makeReadOnly(m_folder);
+        if (!refused.isEmpty()) QSKIP(qPrintable("the folder cannot be made read-only here: " + refused));
+        QVERIFY(!QFile(m_folder + QStringLiteral("/probe")).open(QIODevice::WriteOnly));
+    }
+
+    void cleanupTestCase() { m_program.close(); }
+
+    void startsReadOnlyAndSaysWhyAConnectCannotBeMade()
+    {
+        QVERIFY(m_program.open());
+        // Signed in from what the folder holds.
+        QVERIFY2(m_program.waitForText(QStringLiteral("连接"), kSettleLimitMs), qPrintable(allTexts()));
+        // Said once, plainly, with the folder's path.
+        const QString notice = QStringLiteral("数据文件夹无法写入：%1").arg(m_folder);
+        QVERIFY2(m_program.waitForText(notice, kSettleLimitMs, true), qPrintable(allTexts()));
+        // No connect failure without a click: the engine that could not start is no failure
+        // of a connection. (Before, the dialog came with the first frames.)
+        QVERIFY2(!QTest::qWaitFor([&] { return shows(QStringLiteral("连接失败")); }, 3000), qPrintable(allTexts()));
+        m_program.takeGiftIfOffered();
+
+        const int nodeRequests = m_backend.count("/api/node_list") + m_backend.count("/api/auto_node_list");
+        QVERIFY(m_program.click(QStringLiteral("连接")));
+        QVERIFY2(m_program.waitForText(QStringLiteral("连接失败"), kSettleLimitMs), qPrintable(allTexts()));
+        QVERIFY2(shows(QStringLiteral("数据文件夹无法写入，连接所需的配置无法保存"), true), qPrintable(allTexts()));
+        QVERIFY(!shows(QStringLiteral("app.log"), true));
+        QCOMPARE(m_backend.count("/api/node_list") + m_backend.count("/api/auto_node_list"), nodeRequests);
+        QCOMPARE(m_backend.count("/api/start_connect"), 0);
+        QVERIFY(m_program.click(QStringLiteral("确定")));
+        QVERIFY(m_program.waitForNoText(QStringLiteral("连接失败")));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    return tavrel::test::runProgramSuite<TestReadOnlyFolderEndToEnd>(argc, argv);
+}
+#include "tst_read_only_folder_e2e.moc"
