@@ -37,11 +37,11 @@ QQuickWindow* webWindow()
 
 /// One round's figures in milliseconds from the click; negative where the moment never came.
 struct Round {
-    double window = -1;     // the page holds its window (engine, profile, window, readiness)
-    double navigated = -1;  // the window's first navigation of the campaign started
-    double loaded = -1;     // that navigation completed
-    double ready = -1;      // the page no longer counts its document as loading
-    double painted = -1;    // the web window's first frame after that
+    double window = -1; // the page holds its window (engine, profile, window, readiness)
+    double navigated = -1; // the window's first navigation of the campaign started
+    double loaded = -1; // that navigation completed
+    double ready = -1; // the page no longer counts its document as loading
+    double painted = -1; // the web window's first frame after that
 };
 
 /// The moments of one click: the page is made as the router makes it on the click, and the

@@ -15,9 +15,13 @@ namespace {
 
 bool placeholder(const QString& text)
 {
-    static const QStringList fillers{QStringLiteral("to be filled by o.e.m."), QStringLiteral("system product name"),
-                                     QStringLiteral("system manufacturer"), QStringLiteral("default string"),
-                                     QStringLiteral("not specified"), QStringLiteral("none"), QStringLiteral("o.e.m.")};
+    static const QStringList fillers{QStringLiteral("to be filled by o.e.m."),
+                                     QStringLiteral("system product name"),
+                                     QStringLiteral("system manufacturer"),
+                                     QStringLiteral("default string"),
+                                     QStringLiteral("not specified"),
+                                     QStringLiteral("none"),
+                                     QStringLiteral("o.e.m.")};
     return text.isEmpty() || fillers.contains(text.toLower());
 }
 

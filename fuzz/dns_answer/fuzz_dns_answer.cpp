@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::string_view all(reinterpret_cast<const char*>(data), size);
     const auto cut = all.find('\n');
-    const QByteArray contentType = cut == std::string_view::npos ? QByteArray() : QByteArray(all.data(), qsizetype(cut));
+    const QByteArray contentType =
+        cut == std::string_view::npos ? QByteArray() : QByteArray(all.data(), qsizetype(cut));
     const std::string_view body = cut == std::string_view::npos ? all : all.substr(cut + 1);
 
     const auto records = tavrel::tools::parseDnsAnswer(body);

@@ -226,13 +226,16 @@ void Backend::record(const char* server, int host, const HttpRequest& r)
     for (const auto& [name, value] : r.headers) headers[name.toStdString()] = QString::fromUtf8(value).toStdString();
     json entry{{"server", server}};
     if (host >= 0) entry["host"] = host;
-    entry.update(json{{"method", r.method.toStdString()},
-                      {"path", r.path.toStdString()},
-                      {"query", r.rawQuery.toStdString()},
-                      {"headers", headers},
-                      // A speed test's upload bodies to the tools host run to megabytes: the log
-                      // keeps their start.
-                      {"body", QString::fromUtf8(std::string_view(server).starts_with("tools") ? r.body.left(kLogBodyLimit) : r.body).toStdString()}});
+    entry.update(
+        json{{"method", r.method.toStdString()},
+             {"path", r.path.toStdString()},
+             {"query", r.rawQuery.toStdString()},
+             {"headers", headers},
+             // A speed test's upload bodies to the tools host run to megabytes: the log
+             // keeps their start.
+             {"body",
+              QString::fromUtf8(std::string_view(server).starts_with("tools") ? r.body.left(kLogBodyLimit) : r.body)
+                  .toStdString()}});
     log_.push_back(std::move(entry));
     if (log_.size() > kLogLimit) log_.erase(log_.begin());
 }

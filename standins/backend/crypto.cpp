@@ -50,9 +50,9 @@ constexpr int kRounds = 10000;
 QByteArray pbkdf2(const std::string& password, const QByteArray& salt, int rounds)
 {
     QByteArray out(32, Qt::Uninitialized);
-    if (PKCS5_PBKDF2_HMAC(password.data(), int(password.size()), reinterpret_cast<const unsigned char*>(salt.constData()),
-                          int(salt.size()), rounds, EVP_sha256(), int(out.size()),
-                          reinterpret_cast<unsigned char*>(out.data()))
+    if (PKCS5_PBKDF2_HMAC(password.data(), int(password.size()),
+                          reinterpret_cast<const unsigned char*>(salt.constData()), int(salt.size()), rounds,
+                          EVP_sha256(), int(out.size()), reinterpret_cast<unsigned char*>(out.data()))
         != 1)
         qFatal("PBKDF2 failed");
     return out;

@@ -83,7 +83,8 @@ int main(int argc, char* argv[])
     const QCommandLineOption exitWithStdin(
         QStringLiteral("exit-with-stdin"),
         QStringLiteral("Exit when standard input closes (the starting process ended)."));
-    cli.addOptions({stateDir, listen, pages, control, tools, toolsPlain, portFile, hostName, appKey, responseKey, plain, exitWithStdin});
+    cli.addOptions({stateDir, listen, pages, control, tools, toolsPlain, portFile, hostName, appKey, responseKey, plain,
+                    exitWithStdin});
     cli.process(app);
 
     if (cli.isSet(exitWithStdin)) {

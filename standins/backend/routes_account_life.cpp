@@ -58,7 +58,8 @@ ApiResult resetPassword(const ApiRequest& r)
 {
     json* u = user(r.store, *r.userId);
     if (!u || (*u)["guest"] == true) return std::unexpected(ApiError{1011, "游客账号请先绑定"});
-    if (!passwordMatches((*u)["pwd"].get<std::string>(), text(r.body, "old_pwd"))) return std::unexpected(ApiError{1009, "原密码错误"});
+    if (!passwordMatches((*u)["pwd"].get<std::string>(), text(r.body, "old_pwd")))
+        return std::unexpected(ApiError{1009, "原密码错误"});
     const std::string pwd = text(r.body, "new_pwd");
     if (pwd != text(r.body, "new_pwd_again")) return std::unexpected(ApiError{1010, "两次输入的新密码不一致"});
     if (pwd.empty()) return std::unexpected(kNoPassword);

@@ -67,8 +67,10 @@ ApiResult list(const ApiRequest& r)
 
 json reply(const json& body, Store& store)
 {
-    if (!body.contains("id") || !body["id"].is_number_integer()) throw std::invalid_argument("id (an integer) is required");
-    if (!body.contains("reply") || !body["reply"].is_string()) throw std::invalid_argument("reply (a text) is required");
+    if (!body.contains("id") || !body["id"].is_number_integer())
+        throw std::invalid_argument("id (an integer) is required");
+    if (!body.contains("reply") || !body["reply"].is_string())
+        throw std::invalid_argument("reply (a text) is required");
     for (json& item : feedbackData(store)["items"]) {
         if (!item.is_object() || item.value("id", json()) != body["id"]) continue;
         const std::string now = utcNow();

@@ -31,7 +31,7 @@ const ZoneEntry kZone[] = {
     {"10.2.0.192.in-addr.arpa.", 12, 300, "edge.example.test."},
 };
 
-const std::map<std::string, int> kTypes{{"A", 1},   {"AAAA", 28}, {"CNAME", 5}, {"MX", 15},
+const std::map<std::string, int> kTypes{{"A", 1},    {"AAAA", 28}, {"CNAME", 5}, {"MX", 15},
                                         {"TXT", 16}, {"NS", 2},    {"SOA", 6},   {"PTR", 12}};
 
 std::string absolute(std::string name)
@@ -76,12 +76,13 @@ HttpReply dnsQuery(const ToolRequest& r)
     const std::string typeName = query.queryItemValue(QStringLiteral("type")).toUpper().toStdString();
     const auto type = kTypes.find(typeName);
     if (name == "." || type == kTypes.end())
-        return HttpReply::fromJson(400, json{{"error", "name and type (A, AAAA, CNAME, MX, TXT, NS, SOA, PTR) required"}});
+        return HttpReply::fromJson(400,
+                                   json{{"error", "name and type (A, AAAA, CNAME, MX, TXT, NS, SOA, PTR) required"}});
 
     const json question = json::array({{{"name", name}, {"type", type->second}}});
     auto reply = [&](int status, json answer) {
-        json body{{"Status", status}, {"TC", false}, {"RD", true}, {"RA", true}, {"AD", false}, {"CD", false},
-                  {"Question", question}};
+        json body{{"Status", status}, {"TC", false}, {"RD", true},          {"RA", true},
+                  {"AD", false},      {"CD", false}, {"Question", question}};
         if (!answer.empty()) body["Answer"] = std::move(answer);
         HttpReply out = HttpReply::fromJson(200, body);
         out.contentType = "application/dns-json";

@@ -21,7 +21,8 @@ json argsOf(const HttpRequest& http)
 {
     json out = json::object();
     const QUrlQuery query(QString::fromUtf8(http.rawQuery));
-    for (const auto& [name, value] : query.queryItems(QUrl::FullyDecoded)) out[name.toStdString()] = value.toStdString();
+    for (const auto& [name, value] : query.queryItems(QUrl::FullyDecoded))
+        out[name.toStdString()] = value.toStdString();
     return out;
 }
 
@@ -33,7 +34,8 @@ json echoOf(const ToolRequest& r)
               {"headers", headersOf(r.http)},
               {"url", (r.baseUrl + r.http.path).toStdString()}};
     body["data"] = r.http.body.toStdString();
-    const json parsed = json::parse(r.http.body.constData(), r.http.body.constData() + r.http.body.size(), nullptr, false);
+    const json parsed =
+        json::parse(r.http.body.constData(), r.http.body.constData() + r.http.body.size(), nullptr, false);
     body["json"] = parsed.is_discarded() ? json(nullptr) : parsed;
     return body;
 }
@@ -42,7 +44,8 @@ json echoOf(const ToolRequest& r)
 QString otherHostName(const QString& base)
 {
     QString out = base;
-    if (out.contains(QStringLiteral("127.0.0.1"))) out.replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost"));
+    if (out.contains(QStringLiteral("127.0.0.1")))
+        out.replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost"));
     else out.replace(QStringLiteral("localhost"), QStringLiteral("127.0.0.1"));
     return out;
 }
@@ -109,7 +112,8 @@ HttpReply httpbin(const ToolRequest& r)
         return reply;
     }
     // "Café crème, naïve" in ISO-8859-1: bytes that are not UTF-8.
-    if (sub == u"/latin1") return HttpReply{200, "text/plain; charset=iso-8859-1", QByteArray("Caf\xe9 cr\xe8me, na\xefve")};
+    if (sub == u"/latin1")
+        return HttpReply{200, "text/plain; charset=iso-8859-1", QByteArray("Caf\xe9 cr\xe8me, na\xefve")};
     // The same bytes claimed as UTF-8: a body that does not decode.
     if (sub == u"/bad-utf8") return HttpReply{200, "text/plain; charset=utf-8", QByteArray("Caf\xe9 cr\xe8me")};
     if (sub == u"/json-text") return HttpReply{200, "text/plain", QByteArray(R"({"kept":"as sent","n":[1,2]})")};
@@ -125,23 +129,28 @@ HttpReply httpbin(const ToolRequest& r)
 HttpReply jsonPlaceholder(const ToolRequest& r)
 {
     if (r.http.path == u"/jsonplaceholder/posts/1")
-        return HttpReply::fromJson(200, json{{"userId", 1},
-                                             {"id", 1},
-                                             {"title", "sunt aut facere repellat provident"},
-                                             {"body", "quia et suscipit\nsuscipit recusandae consequuntur"}});
+        return HttpReply::fromJson(200,
+                                   json{{"userId", 1},
+                                        {"id", 1},
+                                        {"title", "sunt aut facere repellat provident"},
+                                        {"body", "quia et suscipit\nsuscipit recusandae consequuntur"}});
     return HttpReply::fromJson(404, json::object());
 }
 
 HttpReply github(const ToolRequest& r)
 {
-    return HttpReply::fromJson(200, json{{"current_user_url", (r.baseUrl + QStringLiteral("/github/user")).toStdString()},
-                                         {"emojis_url", (r.baseUrl + QStringLiteral("/github/emojis")).toStdString()},
-                                         {"rate_limit_url", (r.baseUrl + QStringLiteral("/github/rate_limit")).toStdString()}});
+    return HttpReply::fromJson(
+        200,
+        json{{"current_user_url", (r.baseUrl + QStringLiteral("/github/user")).toStdString()},
+             {"emojis_url", (r.baseUrl + QStringLiteral("/github/emojis")).toStdString()},
+             {"rate_limit_url", (r.baseUrl + QStringLiteral("/github/rate_limit")).toStdString()}});
 }
 
 const ToolTable::Add routes{
     {QStringLiteral("/httpbin"), true, {{QStringLiteral("httpEcho"), QStringLiteral("https")}}, httpbin},
-    {QStringLiteral("/jsonplaceholder"), true, {{QStringLiteral("jsonPlaceholder"), QStringLiteral("https")}},
+    {QStringLiteral("/jsonplaceholder"),
+     true,
+     {{QStringLiteral("jsonPlaceholder"), QStringLiteral("https")}},
      jsonPlaceholder},
     {QStringLiteral("/github"), false, {{QStringLiteral("githubApi"), QStringLiteral("https")}}, github},
 };

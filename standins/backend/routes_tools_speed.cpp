@@ -47,11 +47,23 @@ HttpReply game(const ToolRequest&)
 }
 
 const ToolTable::Add routes{
-    {QStringLiteral("/speed-test/download"), false, {{QStringLiteral("speedTestDownload"), QStringLiteral("https")}}, file},
+    {QStringLiteral("/speed-test/download"),
+     false,
+     {{QStringLiteral("speedTestDownload"), QStringLiteral("https")}},
+     file},
     {QStringLiteral("/speed-test/site"), false, {{QStringLiteral("speedTestWebsite"), QStringLiteral("https")}}, file},
-    {QStringLiteral("/speed-test/test.mp4"), false, {{QStringLiteral("speedTestVideo"), QStringLiteral("https")}}, file},
-    {QStringLiteral("/speed-test/testfile.zip"), false, {{QStringLiteral("speedTestFile"), QStringLiteral("https")}}, file},
-    {QStringLiteral("/speed-test/upload"), false, {{QStringLiteral("speedTestUpload"), QStringLiteral("https")}}, upload},
+    {QStringLiteral("/speed-test/test.mp4"),
+     false,
+     {{QStringLiteral("speedTestVideo"), QStringLiteral("https")}},
+     file},
+    {QStringLiteral("/speed-test/testfile.zip"),
+     false,
+     {{QStringLiteral("speedTestFile"), QStringLiteral("https")}},
+     file},
+    {QStringLiteral("/speed-test/upload"),
+     false,
+     {{QStringLiteral("speedTestUpload"), QStringLiteral("https")}},
+     upload},
     {QStringLiteral("/speed-test/served"), false, {}, served},
     {QStringLiteral("/speed-test/game"), false, {{QStringLiteral("speedTestGaming"), QStringLiteral("http")}}, game},
 };

@@ -159,7 +159,11 @@ private slots:
         page.setQuestion(yes.question());
         test::await(page.revokeDeviceTask(otherRow->id, otherRow->name), 15000);
         QCOMPARE(toasts.last(), QStringLiteral("success: 已踢出设备"));
-        QVERIFY(QTest::qWaitFor([&] { return page.deviceView() == tavrel::widgets::ListPageView::Value::List && page.deviceRows().size() == 1; }, 15000));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return page.deviceView() == tavrel::widgets::ListPageView::Value::List && page.deviceRows().size() == 1;
+            },
+            15000));
         QVERIFY(page.deviceRows().front().isSelf);
 
         // A device the service does not know: the list stays, the page says so.
@@ -174,7 +178,8 @@ private slots:
         auto c = reportedDevice(kDeviceA);
         auto page = std::make_unique<MyAccountPageController>();
         page->setContainer(c.get());
-        QVERIFY(QTest::qWaitFor([&] { return page->deviceView() == tavrel::widgets::ListPageView::Value::List; }, 15000));
+        QVERIFY(
+            QTest::qWaitFor([&] { return page->deviceView() == tavrel::widgets::ListPageView::Value::List; }, 15000));
         test::ToastRecorder toasts;
         Answer yes{true};
         page->setQuestion(yes.question());
@@ -199,10 +204,12 @@ private slots:
                             {"body", {{"errCode", 500}, {"msg", "服务器忙"}, {"data", nullptr}}}});
         MyAccountPageController page;
         page.setContainer(c.get());
-        QVERIFY(QTest::qWaitFor([&] { return page.deviceView() == tavrel::widgets::ListPageView::Value::Error; }, 15000));
+        QVERIFY(
+            QTest::qWaitFor([&] { return page.deviceView() == tavrel::widgets::ListPageView::Value::Error; }, 15000));
         page.retryDevices();
         QVERIFY(page.devicesLoading());
-        QVERIFY(QTest::qWaitFor([&] { return page.deviceView() == tavrel::widgets::ListPageView::Value::Empty; }, 15000));
+        QVERIFY(
+            QTest::qWaitFor([&] { return page.deviceView() == tavrel::widgets::ListPageView::Value::Empty; }, 15000));
     }
 
     // Both closing pages send the cancellation; success ends the session on this device, any

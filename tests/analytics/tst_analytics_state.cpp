@@ -20,7 +20,8 @@ constexpr qint64 kMb = 1024 * 1024;
 
 WallTime localTime(int y, int mo, int d, int h = 0, int mi = 0)
 {
-    return WallTime(std::chrono::milliseconds(QDateTime(QDate(y, mo, d), QTime(h, mi), Qt::LocalTime).toMSecsSinceEpoch()));
+    return WallTime(
+        std::chrono::milliseconds(QDateTime(QDate(y, mo, d), QTime(h, mi), Qt::LocalTime).toMSecsSinceEpoch()));
 }
 
 NetworkStats sample(double down, double up, qint64 ping, WallTime at = {})
@@ -35,12 +36,10 @@ NetworkStats sample(double down, double up, qint64 ping, WallTime at = {})
 
 struct Rig {
     explicit Rig(WallTime start = localTime(2024, 3, 5, 10, 0))
-        : clock(start),
-          service(std::make_shared<ConnectionStatisticsService>(clock, nullptr)),
+        : clock(start), service(std::make_shared<ConnectionStatisticsService>(clock, nullptr)),
           container({clockProvider.overrideWithValue(&clock),
                      statistics::connectionStatisticsServiceProvider.overrideWithValue(service)})
-    {
-    }
+    { }
     AnalyticsNotifier& notifier() { return *container.notifier(analyticsNotifierProvider); }
     void load(AnalyticsTimeRange range, bool force = false)
     {
@@ -48,7 +47,8 @@ struct Rig {
     }
     void session(qint64 bytes, Millis length = Millis(2000))
     {
-        service->startSession({QStringLiteral("JP"), QStringLiteral("1:a"), QStringLiteral("日本"), QStringLiteral("日本")});
+        service->startSession(
+            {QStringLiteral("JP"), QStringLiteral("1:a"), QStringLiteral("日本"), QStringLiteral("日本")});
         engine::SingboxStats s;
         s.downlinkTotal = bytes;
         service->takeEngineStats(s);
@@ -88,14 +88,22 @@ void TestAnalyticsState::rangeStarts_data()
     QTest::addColumn<int>("range");
     QTest::addColumn<qint64>("now");
     QTest::addColumn<qint64>("start");
-    const auto ms = [](WallTime t) { return qint64(std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count()); };
+    const auto ms = [](WallTime t) {
+        return qint64(std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count());
+    };
     const auto r = [](AnalyticsTimeRange x) { return int(x); };
-    QTest::newRow("today") << r(AnalyticsTimeRange::today) << ms(localTime(2024, 3, 5, 9, 30)) << ms(localTime(2024, 3, 5));
-    QTest::newRow("week") << r(AnalyticsTimeRange::week) << ms(localTime(2024, 3, 8, 9, 30)) << ms(localTime(2024, 3, 1, 9, 30));
-    QTest::newRow("month overflow") << r(AnalyticsTimeRange::month) << ms(localTime(2023, 3, 31, 12)) << ms(localTime(2023, 3, 3));
-    QTest::newRow("month into last year") << r(AnalyticsTimeRange::month) << ms(localTime(2024, 1, 15, 12)) << ms(localTime(2023, 12, 15));
-    QTest::newRow("quarter") << r(AnalyticsTimeRange::quarter) << ms(localTime(2024, 2, 10, 12)) << ms(localTime(2023, 11, 10));
-    QTest::newRow("year leap day") << r(AnalyticsTimeRange::year) << ms(localTime(2024, 2, 29, 12)) << ms(localTime(2023, 3, 1));
+    QTest::newRow("today") << r(AnalyticsTimeRange::today) << ms(localTime(2024, 3, 5, 9, 30))
+                           << ms(localTime(2024, 3, 5));
+    QTest::newRow("week") << r(AnalyticsTimeRange::week) << ms(localTime(2024, 3, 8, 9, 30))
+                          << ms(localTime(2024, 3, 1, 9, 30));
+    QTest::newRow("month overflow") << r(AnalyticsTimeRange::month) << ms(localTime(2023, 3, 31, 12))
+                                    << ms(localTime(2023, 3, 3));
+    QTest::newRow("month into last year")
+        << r(AnalyticsTimeRange::month) << ms(localTime(2024, 1, 15, 12)) << ms(localTime(2023, 12, 15));
+    QTest::newRow("quarter") << r(AnalyticsTimeRange::quarter) << ms(localTime(2024, 2, 10, 12))
+                             << ms(localTime(2023, 11, 10));
+    QTest::newRow("year leap day") << r(AnalyticsTimeRange::year) << ms(localTime(2024, 2, 29, 12))
+                                   << ms(localTime(2023, 3, 1));
     QTest::newRow("all") << r(AnalyticsTimeRange::all) << ms(localTime(2024, 2, 29, 12)) << ms(localTime(2020, 1, 1));
 }
 
@@ -306,19 +314,24 @@ void TestAnalyticsState::dashboardControllerStartsAndStops()
         controller.attach(&rig.container);
         QVERIFY(rig.notifier().autoRefreshing());
         QCOMPARE(controller.view(), tavrel::analytics::AnalyticsDashboardController::View::Loading);
-        QVERIFY(test::advanceUntil(rig.clock, [&] { return controller.view() == tavrel::analytics::AnalyticsDashboardController::View::Loaded; }));
+        QVERIFY(test::advanceUntil(rig.clock, [&] {
+            return controller.view() == tavrel::analytics::AnalyticsDashboardController::View::Loaded;
+        }));
         QCOMPARE(controller.sessions().size(), 1);
         QCOMPARE(controller.sessions().front().toMap().value("amount").toString(), QStringLiteral("1.5 GB"));
         QCOMPARE(controller.summary().front().toMap().value("value").toString(), QStringLiteral("1"));
         QCOMPARE(controller.speedChart().value("empty").toBool(), false);
         QVERIFY(!controller.live().value("shown").toBool());
-        rig.service->startSession({QStringLiteral("JP"), QStringLiteral("1:a"), QStringLiteral("日本"), QStringLiteral("日本")});
+        rig.service->startSession(
+            {QStringLiteral("JP"), QStringLiteral("1:a"), QStringLiteral("日本"), QStringLiteral("日本")});
         rig.clock.advance(Millis(2000));
         QVERIFY(controller.live().value("shown").toBool());
         QCOMPARE(controller.live().value("download").toString(), QStringLiteral("0.0 Mbps"));
         controller.chooseRange(QStringLiteral("year"));
         QCOMPARE(rig.container.read(currentTimeRangeProvider), AnalyticsTimeRange::year);
-        QVERIFY(test::advanceUntil(rig.clock, [&] { return controller.view() == tavrel::analytics::AnalyticsDashboardController::View::Loaded; }));
+        QVERIFY(test::advanceUntil(rig.clock, [&] {
+            return controller.view() == tavrel::analytics::AnalyticsDashboardController::View::Loaded;
+        }));
         rig.service->endSession();
     }
     QVERIFY(!rig.notifier().autoRefreshing());

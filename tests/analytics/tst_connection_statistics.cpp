@@ -15,7 +15,8 @@ constexpr qint64 kMb = 1024 * 1024;
 
 WallTime localTime(int y, int mo, int d, int h, int mi, int s = 0)
 {
-    return WallTime(std::chrono::milliseconds(QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::LocalTime).toMSecsSinceEpoch()));
+    return WallTime(
+        std::chrono::milliseconds(QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::LocalTime).toMSecsSinceEpoch()));
 }
 
 engine::SingboxStats totals(qint64 up, qint64 down)
@@ -33,9 +34,9 @@ SessionTarget target(QString key, QString location = QStringLiteral("日本 - �
 
 struct Rig {
     explicit Rig(WallTime start = localTime(2024, 3, 5, 10, 0))
-        : clock(start), store(std::make_shared<MemoryPreferenceStore>()), service(std::make_unique<ConnectionStatisticsService>(clock, store))
-    {
-    }
+        : clock(start), store(std::make_shared<MemoryPreferenceStore>()),
+          service(std::make_unique<ConnectionStatisticsService>(clock, store))
+    { }
     void reopen() { service = std::make_unique<ConnectionStatisticsService>(clock, store); }
     FakeClock clock;
     std::shared_ptr<MemoryPreferenceStore> store;
@@ -66,18 +67,19 @@ private slots:
 
 void TestConnectionStatistics::sessionArithmetic_data()
 {
-    QTest::addColumn<QList<qint64>>("upTotals");   // engine totals seen before each 2 s tick
+    QTest::addColumn<QList<qint64>>("upTotals"); // engine totals seen before each 2 s tick
     QTest::addColumn<QList<qint64>>("downTotals");
-    QTest::addColumn<qint64>("tailUp");             // totals seen after the last tick, before the end
+    QTest::addColumn<qint64>("tailUp"); // totals seen after the last tick, before the end
     QTest::addColumn<qint64>("tailDown");
     QTest::addColumn<int>("samples");
     QTest::addColumn<double>("sessionMb");
     QTest::addColumn<double>("firstDownloadMbps");
 
     // 2 MB down in the first 2 s: 8.388608 Mbps.
-    QTest::newRow("steady download") << QList<qint64>{0, kMb} << QList<qint64>{2 * kMb, 4 * kMb} << kMb << 4 * kMb
-                                     << 2 << 5.0 << 8.388608;
-    QTest::newRow("idle") << QList<qint64>{0, 0, 0} << QList<qint64>{0, 0, 0} << qint64(0) << qint64(0) << 3 << 0.0 << 0.0;
+    QTest::newRow("steady download") << QList<qint64>{0, kMb} << QList<qint64>{2 * kMb, 4 * kMb} << kMb << 4 * kMb << 2
+                                     << 5.0 << 8.388608;
+    QTest::newRow("idle") << QList<qint64>{0, 0, 0} << QList<qint64>{0, 0, 0} << qint64(0) << qint64(0) << 3 << 0.0
+                          << 0.0;
     // Bytes after the last tick are counted by a closing sample.
     QTest::newRow("tail only") << QList<qint64>{0} << QList<qint64>{0} << 3 * kMb << 5 * kMb << 2 << 8.0 << 0.0;
 }
@@ -94,7 +96,8 @@ void TestConnectionStatistics::sessionArithmetic()
 
     Rig rig;
     QList<NetworkStats> live;
-    connect(rig.service.get(), &ConnectionStatisticsService::sampleTaken, this, [&](const NetworkStats& s) { live.append(s); });
+    connect(rig.service.get(), &ConnectionStatisticsService::sampleTaken, this,
+            [&](const NetworkStats& s) { live.append(s); });
     rig.service->startSession(target(QStringLiteral("7:line-1")));
     rig.service->setPing(42);
     for (int i = 0; i < upTotals.size(); ++i) {
@@ -232,7 +235,8 @@ void TestConnectionStatistics::unreadableStoreIsKeptAside()
     rig.store->set(QStringLiteral("analytics_sessions"), QStringLiteral("[{\"startTime\": 5}]"));
     rig.reopen();
     QVERIFY(rig.service->sessions().empty());
-    QCOMPARE(rig.store->get(QStringLiteral("analytics_sessions.corrupt"))->toString(), QStringLiteral("[{\"startTime\": 5}]"));
+    QCOMPARE(rig.store->get(QStringLiteral("analytics_sessions.corrupt"))->toString(),
+             QStringLiteral("[{\"startTime\": 5}]"));
 }
 
 void TestConnectionStatistics::samplesAreCapped()

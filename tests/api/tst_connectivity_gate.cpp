@@ -47,7 +47,8 @@ SystemConnectivityPlugin::Sources kernelCopy(const QTemporaryDir& root, const QB
         writeFile(dir + "/operstate", f[2].toUtf8() + '\n');
         const QString marker = f.value(3);
         if (marker == "wireless") QDir().mkpath(dir + "/wireless");
-        writeFile(dir + "/uevent", "INTERFACE=" + f[0].toUtf8() + '\n' + (marker.contains('=') ? marker.toUtf8() + '\n' : ""));
+        writeFile(dir + "/uevent",
+                  "INTERFACE=" + f[0].toUtf8() + '\n' + (marker.contains('=') ? marker.toUtf8() + '\n' : ""));
     }
     return sources;
 }
@@ -184,24 +185,26 @@ private slots:
         QTest::addColumn<QByteArray>("ipv4");
         QTest::addColumn<QByteArray>("ipv6");
         QTest::addColumn<QStringList>("names"); // name/prefix
-        QTest::newRow("default and a subnet")
-            << (kRouteHeader + "eth0\t00000000\t0100A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n"
-                               "eth0\t0000A8C0\t00000000\t0001\t0\t0\t100\t00FFFFFF\t0\t0\t0\n")
-            << QByteArray() << QStringList{"eth0/0"};
+        QTest::newRow("default and a subnet") << (kRouteHeader
+                                                  + "eth0\t00000000\t0100A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n"
+                                                    "eth0\t0000A8C0\t00000000\t0001\t0\t0\t100\t00FFFFFF\t0\t0\t0\n")
+                                              << QByteArray() << QStringList{"eth0/0"};
         QTest::newRow("split default of a VPN beside the default")
-            << (kRouteHeader + "tun0\t00000000\t0100080A\t0003\t0\t0\t0\t00000080\t0\t0\t0\n"
-                               "tun0\t00000080\t0100080A\t0003\t0\t0\t0\t00000080\t0\t0\t0\n"
-                               "wlan0\t00000000\t0100A8C0\t0003\t0\t0\t600\t00000000\t0\t0\t0\n")
+            << (kRouteHeader
+                + "tun0\t00000000\t0100080A\t0003\t0\t0\t0\t00000080\t0\t0\t0\n"
+                  "tun0\t00000080\t0100080A\t0003\t0\t0\t0\t00000080\t0\t0\t0\n"
+                  "wlan0\t00000000\t0100A8C0\t0003\t0\t0\t600\t00000000\t0\t0\t0\n")
             << QByteArray() << QStringList{"tun0/1", "tun0/1", "wlan0/0"};
         QTest::newRow("down, rejecting, loopback and malformed routes")
-            << (kRouteHeader + "eth0\t00000000\t0100A8C0\t0002\t0\t0\t0\t00000000\t0\t0\t0\n"
-                               "eth1\t00000000\t00000000\t0201\t0\t0\t0\t00000000\t0\t0\t0\n"
-                               "lo\t00000000\t00000000\t0001\t0\t0\t0\t00000000\t0\t0\t0\n"
-                               "../../etc\t00000000\t00000000\t0001\t0\t0\t0\t00000000\t0\t0\t0\n"
-                               "averyveryverylongname\t00000000\t00000000\t0001\t0\t0\t0\t00000000\t0\t0\t0\n"
-                               "eth2\t0000000G\t00000000\t0001\t0\t0\t0\t00000000\t0\t0\t0\n"
-                               "eth3\t00000000\t00000000\t0001\t0\t0\t0\t000000C0\t0\t0\t0\n"
-                               "eth4\t00000000\t00000000\t0001\t0\t0\n")
+            << (kRouteHeader
+                + "eth0\t00000000\t0100A8C0\t0002\t0\t0\t0\t00000000\t0\t0\t0\n"
+                  "eth1\t00000000\t00000000\t0201\t0\t0\t0\t00000000\t0\t0\t0\n"
+                  "lo\t00000000\t00000000\t0001\t0\t0\t0\t00000000\t0\t0\t0\n"
+                  "../../etc\t00000000\t00000000\t0001\t0\t0\t0\t00000000\t0\t0\t0\n"
+                  "averyveryverylongname\t00000000\t00000000\t0001\t0\t0\t0\t00000000\t0\t0\t0\n"
+                  "eth2\t0000000G\t00000000\t0001\t0\t0\t0\t00000000\t0\t0\t0\n"
+                  "eth3\t00000000\t00000000\t0001\t0\t0\t0\t000000C0\t0\t0\t0\n"
+                  "eth4\t00000000\t00000000\t0001\t0\t0\n")
             << QByteArray() << QStringList{};
         QTest::newRow("IPv6 default, unreachable default on lo")
             << QByteArray()
@@ -241,14 +244,16 @@ private slots:
         QTest::newRow("wifi") << wlan << QStringList{"wlan0 1 up wireless"} << ConnectionKinds{ConnectionKind::wifi};
         QTest::newRow("VPN over ethernet") << vpn << QStringList{"wg0 65534 unknown DEVTYPE=wireguard", "eth0 1 up"}
                                            << ConnectionKinds{ConnectionKind::vpn, ConnectionKind::ethernet};
-        QTest::newRow("modem") << eth << QStringList{"eth0 1 up DEVTYPE=wwan"} << ConnectionKinds{ConnectionKind::mobile};
-        QTest::newRow("Bluetooth network") << eth << QStringList{"eth0 1 up DEVTYPE=bluetooth"}
-                                           << ConnectionKinds{ConnectionKind::bluetooth};
-        QTest::newRow("unknown link type") << eth << QStringList{"eth0 32 up"} << ConnectionKinds{ConnectionKind::other};
-        QTest::newRow("cable pulled, route left") << eth << QStringList{"eth0 1 down"}
-                                                  << ConnectionKinds{ConnectionKind::none};
-        QTest::newRow("no default route") << kRouteHeader << QStringList{"eth0 1 up"}
-                                          << ConnectionKinds{ConnectionKind::none};
+        QTest::newRow("modem") << eth << QStringList{"eth0 1 up DEVTYPE=wwan"}
+                               << ConnectionKinds{ConnectionKind::mobile};
+        QTest::newRow("Bluetooth network")
+            << eth << QStringList{"eth0 1 up DEVTYPE=bluetooth"} << ConnectionKinds{ConnectionKind::bluetooth};
+        QTest::newRow("unknown link type")
+            << eth << QStringList{"eth0 32 up"} << ConnectionKinds{ConnectionKind::other};
+        QTest::newRow("cable pulled, route left")
+            << eth << QStringList{"eth0 1 down"} << ConnectionKinds{ConnectionKind::none};
+        QTest::newRow("no default route")
+            << kRouteHeader << QStringList{"eth0 1 up"} << ConnectionKinds{ConnectionKind::none};
         QTest::newRow("tables unreadable") << QByteArray() << QStringList{} << ConnectionKinds{ConnectionKind::other};
     }
     void systemKinds()

@@ -127,7 +127,7 @@ private slots:
         QTest::newRow("form query read back")
             << args("https://a.example.com/p?q=a+b%2Bc&flag&e=%E4%B8%AD&q2=") << true << true << true << kAppKey
             << "ready https://a.example.com/p?q=a%20b%2Bc&flag=&e=%E4%B8%AD&q2=&app_key=" + kAppKey
-                   + "&bizCode=float_ball";
+                + "&bizCode=float_ball";
         QTest::newRow("app_key kept") << args("https://a.example.com/p?app_key=own") << true << true << true << kAppKey
                                       << "ready https://a.example.com/p?app_key=own&bizCode=float_ball";
         QTest::newRow("app_key suppressed by extra")

@@ -30,14 +30,16 @@ namespace {
 
 const QString kCampaign = QStringLiteral("https://act.test/campaign");
 const QString kToken = QStringLiteral("tok-secret-0001");
-const di::NotifierProvider<di::Notifier<bool>> testLogin(
-    "testLogin", [](di::Ref&) { return std::make_shared<di::Notifier<bool>>(true); });
+const di::NotifierProvider<di::Notifier<bool>> testLogin("testLogin", [](di::Ref&) {
+    return std::make_shared<di::Notifier<bool>>(true);
+});
 
 struct Rig {
     QTemporaryDir home;
     FakeClock clock;
     std::shared_ptr<test::FakeWebViewWindows> windows = std::make_shared<test::FakeWebViewWindows>();
-    std::shared_ptr<Router> router = std::make_shared<Router>(RouterConfig{QStringLiteral("/"), appRoutes(), {}, 5, true});
+    std::shared_ptr<Router> router =
+        std::make_shared<Router>(RouterConfig{QStringLiteral("/"), appRoutes(), {}, 5, true});
     std::shared_ptr<platform::FakeWindowManager> mainWindow = std::make_shared<platform::FakeWindowManager>();
     std::unique_ptr<di::Container> c;
     std::unique_ptr<WindowsActivityWebViewPage> page;
@@ -100,11 +102,14 @@ struct Rig {
         const qsizetype before = w->scripts.size();
         w->post(QStringLiteral("{\"callId\":\"%1\",\"method\":\"%2\",\"params\":%3}").arg(callId, method, params));
         QString found;
-        test::advanceUntil(clock, [&] {
-            for (qsizetype i = before; i < w->scripts.size(); ++i)
-                if (w->scripts[i].contains("_onNative") && w->scripts[i].contains(callId)) found = w->scripts[i];
-            return !found.isEmpty();
-        }, {Millis(10), 0, 2000});
+        test::advanceUntil(clock,
+                           [&] {
+                               for (qsizetype i = before; i < w->scripts.size(); ++i)
+                                   if (w->scripts[i].contains("_onNative") && w->scripts[i].contains(callId))
+                                       found = w->scripts[i];
+                               return !found.isEmpty();
+                           },
+                           {Millis(10), 0, 2000});
         return found;
     }
 };
@@ -148,7 +153,9 @@ private slots:
         QCOMPARE(r.router->stack().size(), std::size_t(2)); // the failure keeps the page
         // Retry opens a new window with the count of reloads back at zero.
         r.page->retry();
-        test::advanceUntil(r.clock, [&] { return r.windows->windows.size() == 2 && r.page->view() == tavrel::widgets::WebWindowView::Value::Status; });
+        test::advanceUntil(r.clock, [&] {
+            return r.windows->windows.size() == 2 && r.page->view() == tavrel::widgets::WebWindowView::Value::Status;
+        });
         QCOMPARE(r.windows->windows.size(), std::size_t(2));
     }
 
@@ -172,7 +179,9 @@ private slots:
         QCOMPARE(r.page->errorMessage(), QStringLiteral("活动页面无法打开，请检查网络后重试"));
         QVERIFY(w->isClosed());
         r.page->retry();
-        test::advanceUntil(r.clock, [&] { return r.windows->windows.size() == 2 && r.page->view() == tavrel::widgets::WebWindowView::Value::Status; });
+        test::advanceUntil(r.clock, [&] {
+            return r.windows->windows.size() == 2 && r.page->view() == tavrel::widgets::WebWindowView::Value::Status;
+        });
     }
 
     void aRequestEndsTheHandshake()
@@ -312,7 +321,8 @@ private slots:
         QVERIFY(!r.answered("c_busy_1"));
         creating->fire();
         if (action == "refresh") {
-            test::advanceUntil(r.clock, [&] { return r.page->view() == tavrel::widgets::WebWindowView::Value::Status; });
+            test::advanceUntil(r.clock,
+                               [&] { return r.page->view() == tavrel::widgets::WebWindowView::Value::Status; });
             QCOMPARE(r.windows->windows.size(), std::size_t(2));
             QVERIFY(!r.answered("c_busy_1"));
         }

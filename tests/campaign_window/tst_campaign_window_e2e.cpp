@@ -34,10 +34,7 @@ class TestCampaignWindowEndToEnd : public tavrel::test::ProgramSuite {
     {
         return m_program.openOnHome([&] { return m_backend.count("/api/free_member_claim_status") >= 1; });
     }
-    bool openDrawer()
-    {
-        return m_program.click(QStringLiteral("菜单")) && waitForText(QStringLiteral("退出登录"));
-    }
+    bool openDrawer() { return m_program.click(QStringLiteral("菜单")) && waitForText(QStringLiteral("退出登录")); }
 
     /// The shown windows of the web engine (their strip's title is the `heading` property).
     QList<QQuickWindow*> webWindows() const
@@ -56,7 +53,10 @@ class TestCampaignWindowEndToEnd : public tavrel::test::ProgramSuite {
     {
         return QTest::qWaitFor([&] { return webWindows().isEmpty(); }, timeoutMs);
     }
-    QString location() { return m_program.evaluate(QStringLiteral("Navigator.location")).value_or(QVariant()).toString(); }
+    QString location()
+    {
+        return m_program.evaluate(QStringLiteral("Navigator.location")).value_or(QVariant()).toString();
+    }
     bool open(const QString& bizCode, const QString& url)
     {
         return m_program.runScript(QStringLiteral("Activities.open('%1', '%2')").arg(bizCode, url));

@@ -360,7 +360,8 @@ private slots:
         r.router->pushPage(QStringLiteral("CustomerServiceWebViewPage"), {{QStringLiteral("url"), url}});
         auto page = std::make_unique<customer_service::WindowsCustomerServiceWebViewPage>(r.c.get(), url);
         page->open();
-        QTRY_VERIFY_WITH_TIMEOUT(page->view() == tavrel::widgets::WebWindowView::Value::Status && !page->pageLoading(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(page->view() == tavrel::widgets::WebWindowView::Value::Status && !page->pageLoading(),
+                                 60000);
         page->window()->close(); // as the window's own close button does
         QTRY_COMPARE_WITH_TIMEOUT(r.router->stack().size(), std::size_t(1), kSettleLimitMs);
     }

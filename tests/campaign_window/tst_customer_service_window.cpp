@@ -24,7 +24,8 @@ struct Fixture {
     QTemporaryDir home;
     FakeClock clock;
     std::shared_ptr<test::FakeWebViewWindows> windows = std::make_shared<test::FakeWebViewWindows>();
-    std::shared_ptr<Router> router = std::make_shared<Router>(RouterConfig{QStringLiteral("/"), appRoutes(), {}, 5, true});
+    std::shared_ptr<Router> router =
+        std::make_shared<Router>(RouterConfig{QStringLiteral("/"), appRoutes(), {}, 5, true});
     di::Container container{{clockProvider.overrideWithValue(&clock), test::foldersAt(home.filePath("support")),
                              platform::webViewWindowsProvider.overrideWithValue(windows),
                              appRouterProvider.overrideWithValue(router)}};
@@ -79,7 +80,8 @@ private slots:
         QCOMPARE(page->errorMessage(), QStringLiteral("Bad state: 未检测到 Microsoft Edge WebView2 Runtime"));
         f.windows->available = true;
         page->reload();
-        QVERIFY(test::advanceUntil(f.clock, [&] { return page->view() == tavrel::widgets::WebWindowView::Value::Status; }));
+        QVERIFY(
+            test::advanceUntil(f.clock, [&] { return page->view() == tavrel::widgets::WebWindowView::Value::Status; }));
         QCOMPARE(f.windows->windows.size(), std::size_t(1));
     }
 

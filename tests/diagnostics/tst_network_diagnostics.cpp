@@ -105,17 +105,28 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("host");
         QTest::addColumn<int>("port"); // 0: refused
-        QTest::newRow("address") << "8.8.8.8" << "8.8.8.8" << 53;
-        QTest::newRow("name and port") << "example.com:443" << "example.com" << 443;
-        QTest::newRow("blanks around") << "  1.1.1.1  " << "1.1.1.1" << 53;
-        QTest::newRow("ipv6") << "2001:db8::1" << "2001:db8::1" << 53;
-        QTest::newRow("ipv6 with port") << "[2001:db8::1]:853" << "2001:db8::1" << 853;
-        QTest::newRow("blanks only") << "   " << "" << 0;
-        QTest::newRow("port zero") << "host:0" << "" << 0;
-        QTest::newRow("port too large") << "host:70000" << "" << 0;
-        QTest::newRow("port not a number") << "host:dns" << "" << 0;
-        QTest::newRow("no host") << ":53" << "" << 0;
-        QTest::newRow("inner blank") << "a b" << "" << 0;
+        QTest::newRow("address") << "8.8.8.8"
+                                 << "8.8.8.8" << 53;
+        QTest::newRow("name and port") << "example.com:443"
+                                       << "example.com" << 443;
+        QTest::newRow("blanks around") << "  1.1.1.1  "
+                                       << "1.1.1.1" << 53;
+        QTest::newRow("ipv6") << "2001:db8::1"
+                              << "2001:db8::1" << 53;
+        QTest::newRow("ipv6 with port") << "[2001:db8::1]:853"
+                                        << "2001:db8::1" << 853;
+        QTest::newRow("blanks only") << "   "
+                                     << "" << 0;
+        QTest::newRow("port zero") << "host:0"
+                                   << "" << 0;
+        QTest::newRow("port too large") << "host:70000"
+                                        << "" << 0;
+        QTest::newRow("port not a number") << "host:dns"
+                                           << "" << 0;
+        QTest::newRow("no host") << ":53"
+                                 << "" << 0;
+        QTest::newRow("inner blank") << "a b"
+                                     << "" << 0;
     }
     void targets()
     {
@@ -139,8 +150,8 @@ private slots:
         World w;
         w.network->roundTrip = [](int) { return std::optional<double>(0.3); };
         const qint64 started = w.clock.monotonicMs();
-        const auto open = test::runOnClock(w.service->runDiagnostics("localhost:8080", "localhost:8080"), w.clock,
-                                           {Millis(10)});
+        const auto open =
+            test::runOnClock(w.service->runDiagnostics("localhost:8080", "localhost:8080"), w.clock, {Millis(10)});
         QVERIFY(open);
         QCOMPARE(w.network->connects, 100);
         QVERIFY(w.clock.monotonicMs() - started >= 2900);
@@ -205,7 +216,8 @@ private slots:
 
     void timeText()
     {
-        QCOMPARE(diagnosticsTimeText(QDateTime(QDate(2024, 3, 5), QTime(9, 7, 3))), QStringLiteral("2024-03-05 09:07:03"));
+        QCOMPARE(diagnosticsTimeText(QDateTime(QDate(2024, 3, 5), QTime(9, 7, 3))),
+                 QStringLiteral("2024-03-05 09:07:03"));
     }
 };
 

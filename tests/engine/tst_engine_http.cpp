@@ -72,10 +72,10 @@ class ScriptedServer : public LoopbackServer {
 public:
     ScriptedServer(QList<int> script, QByteArray body, const Clock* clock = nullptr)
         : LoopbackServer(
-              [script, body](const QByteArray&, qsizetype index) {
-                  return index < script.size() ? answer(script[index], {}, body) : QByteArray();
-              },
-              clock)
+            [script, body](const QByteArray&, qsizetype index) {
+                return index < script.size() ? answer(script[index], {}, body) : QByteArray();
+            },
+            clock)
     { }
 };
 

@@ -165,7 +165,8 @@ private slots:
         QCOMPARE(int(cards.size()), 7);
         QStringList titles;
         for (const auto& c : cards) titles << c.title;
-        QCOMPARE(titles, (QStringList{"HTTP 测试", "DNS 查询", "Ping 测试", "端口扫描", "Whois", "网络信息", "IP 查询"}));
+        QCOMPARE(titles,
+                 (QStringList{"HTTP 测试", "DNS 查询", "Ping 测试", "端口扫描", "Whois", "网络信息", "IP 查询"}));
         const auto built = [](const QString& page) { return page == u"HttpTestScreen" || page == u"DnsTestScreen"; };
         QCOMPARE(tools::toolsHubPageOf(cards[0], built), QStringLiteral("HttpTestScreen"));
         QCOMPARE(tools::toolsHubPageOf(cards[1], built), QStringLiteral("DnsTestScreen"));

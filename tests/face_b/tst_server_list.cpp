@@ -501,12 +501,9 @@ private slots:
     {
         QTest::addColumn<QString>("answer");
         QTest::addColumn<tavrel::widgets::ListPageView::Value>("view");
-        QTest::newRow("regions") << "HK:a/100/A"
-                                 << tavrel::widgets::ListPageView::Value::List;
-        QTest::newRow("no regions") << ""
-                                    << tavrel::widgets::ListPageView::Value::Empty;
-        QTest::newRow("failure") << "!"
-                                 << tavrel::widgets::ListPageView::Value::Error;
+        QTest::newRow("regions") << "HK:a/100/A" << tavrel::widgets::ListPageView::Value::List;
+        QTest::newRow("no regions") << "" << tavrel::widgets::ListPageView::Value::Empty;
+        QTest::newRow("failure") << "!" << tavrel::widgets::ListPageView::Value::Error;
     }
     void viewsFollowTheState()
     {

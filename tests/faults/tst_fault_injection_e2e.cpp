@@ -266,7 +266,8 @@ private slots:
         }
         // A row that failed half-way leaves neither its fault nor its failure view to the next one.
         m_backend.reset();
-        if (!m_program.waitForText(QStringLiteral("日本"), 1000) && m_program.waitForText(QStringLiteral("重新加载"), 100))
+        if (!m_program.waitForText(QStringLiteral("日本"), 1000)
+            && m_program.waitForText(QStringLiteral("重新加载"), 100))
             QVERIFY(m_program.click(QStringLiteral("重新加载")));
         QVERIFY2(m_program.waitForText(QStringLiteral("日本")), qPrintable(m_program.allTexts()));
         const Stored before = stored();

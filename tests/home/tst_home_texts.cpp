@@ -129,33 +129,24 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("label");
         QTest::addColumn<bool>("overdue");
-        QTest::newRow("loading") << -1 << DelayView::Kind::hidden
-                                 << ""
+        QTest::newRow("loading") << -1 << DelayView::Kind::hidden << ""
                                  << "" << false;
-        QTest::newRow("error") << -2 << DelayView::Kind::hidden
-                               << ""
+        QTest::newRow("error") << -2 << DelayView::Kind::hidden << ""
                                << "" << false;
-        QTest::newRow("untested") << 0 << DelayView::Kind::testing
-                                  << ""
+        QTest::newRow("untested") << 0 << DelayView::Kind::testing << ""
                                   << "正在延迟测试" << false;
-        QTest::newRow("1") << 1 << DelayView::Kind::value
-                           << "1"
+        QTest::newRow("1") << 1 << DelayView::Kind::value << "1"
                            << "延迟1毫秒" << false;
-        QTest::newRow("65000") << 65000 << DelayView::Kind::value
-                               << "65000"
+        QTest::newRow("65000") << 65000 << DelayView::Kind::value << "65000"
                                << "延迟65000毫秒" << false;
-        QTest::newRow("65001") << 65001 << DelayView::Kind::timeout
-                               << "超时"
+        QTest::newRow("65001") << 65001 << DelayView::Kind::timeout << "超时"
                                << "延迟测试超时" << false;
         // No figure came in time: the placeholder gives way to the time-out state.
-        QTest::newRow("untested, overdue") << 0 << DelayView::Kind::timeout
-                                           << "超时"
+        QTest::newRow("untested, overdue") << 0 << DelayView::Kind::timeout << "超时"
                                            << "延迟测试超时" << true;
-        QTest::newRow("measured, overdue ignored") << 42 << DelayView::Kind::value
-                                                   << "42"
+        QTest::newRow("measured, overdue ignored") << 42 << DelayView::Kind::value << "42"
                                                    << "延迟42毫秒" << true;
-        QTest::newRow("loading, overdue ignored") << -1 << DelayView::Kind::hidden
-                                                  << ""
+        QTest::newRow("loading, overdue ignored") << -1 << DelayView::Kind::hidden << ""
                                                   << "" << true;
     }
     void delay()

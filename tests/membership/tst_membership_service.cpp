@@ -100,7 +100,11 @@ class TestMembershipService : public QObject {
         controller->setGroup(group);
         controller->setContainer(&c);
         const bool ready = QTest::qWaitFor(
-            [&] { return controller->view() != tavrel::vip::VipPageController::View::Loading && controller->channelView() == tavrel::vip::VipPageController::ChannelView::ChannelList; }, 10000);
+            [&] {
+                return controller->view() != tavrel::vip::VipPageController::View::Loading
+                    && controller->channelView() == tavrel::vip::VipPageController::ChannelView::ChannelList;
+            },
+            10000);
         if (!ready) qWarning() << "page not ready:" << controller->view() << controller->channelView();
         return controller;
     }
@@ -268,10 +272,13 @@ private slots:
         // A reload keeps the user's tier: the route's group is not applied again.
         controller->selectTier(1);
         controller->retry();
-        QVERIFY(QTest::qWaitFor([&] { return controller->view() == tavrel::vip::VipPageController::View::Loading; }, 2000) || true);
+        QVERIFY(
+            QTest::qWaitFor([&] { return controller->view() == tavrel::vip::VipPageController::View::Loading; }, 2000)
+            || true);
         QVERIFY(QTest::qWaitFor(
             [&] {
-                return controller->view() == tavrel::vip::VipPageController::View::Content && controller->channelView() == tavrel::vip::VipPageController::ChannelView::ChannelList
+                return controller->view() == tavrel::vip::VipPageController::View::Content
+                    && controller->channelView() == tavrel::vip::VipPageController::ChannelView::ChannelList
                     && !controller->selectedChannelId().isEmpty();
             },
             10000));
@@ -378,7 +385,8 @@ private slots:
         QVERIFY(vip);
         auto* controller = vip->findChild<VipPageController*>();
         QVERIFY(controller);
-        QVERIFY(QTest::qWaitFor([&] { return controller->view() == tavrel::vip::VipPageController::View::Content; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return controller->view() == tavrel::vip::VipPageController::View::Content; },
+                                10000));
         for (int tier = 0; tier < 3; ++tier) {
             controller->selectTier(tier);
             QTest::qWait(600);

@@ -18,31 +18,37 @@ private slots:
         QTest::addColumn<QStringList>("records"); // "TYPE value ttl priority"
 
         QTest::newRow("CNAME then two A, in answer order")
-            << QByteArray(R"({"Status":0,"Answer":[{"name":"example.test.","type":5,"TTL":300,"data":"edge.example.test."},
+            << QByteArray(
+                   R"({"Status":0,"Answer":[{"name":"example.test.","type":5,"TTL":300,"data":"edge.example.test."},
                 {"name":"edge.example.test.","type":1,"TTL":60,"data":"192.0.2.10"},{"name":"edge.example.test.","type":1,"TTL":60,"data":"192.0.2.11"}]})")
             << QString() << QStringList{"CNAME edge.example.test. 300 -", "A 192.0.2.10 60 -", "A 192.0.2.11 60 -"};
         QTest::newRow("unknown code dropped, later entries read")
-            << QByteArray(R"({"Answer":[{"type":46,"data":"sig"},{"type":28,"data":"2001:db8::1"}]})")
-            << QString() << QStringList{"AAAA 2001:db8::1 - -"};
+            << QByteArray(R"({"Answer":[{"type":46,"data":"sig"},{"type":28,"data":"2001:db8::1"}]})") << QString()
+            << QStringList{"AAAA 2001:db8::1 - -"};
         QTest::newRow("type as text, entry not an object, TTL as text: each dropped alone")
-            << QByteArray(R"({"Answer":[{"type":"1","data":"x"},7,{"type":1,"data":"a","TTL":"5"},{"type":1,"data":"b"}]})")
+            << QByteArray(
+                   R"({"Answer":[{"type":"1","data":"x"},7,{"type":1,"data":"a","TTL":"5"},{"type":1,"data":"b"}]})")
             << QString() << QStringList{"A b - -"};
-        QTest::newRow("MX data kept whole, priority only from its member")
-            << QByteArray(R"({"Answer":[{"type":15,"data":"10 mail.example.test."},{"type":15,"data":"20 b.","priority":20}]})")
-            << QString() << QStringList{"MX 10 mail.example.test. - -", "MX 20 b. - 20"};
-        QTest::newRow("no Answer: success without records") << QByteArray(R"({"Status":0})") << QString() << QStringList{};
+        QTest::newRow("MX data kept whole, priority only from its member") << QByteArray(
+            R"({"Answer":[{"type":15,"data":"10 mail.example.test."},{"type":15,"data":"20 b.","priority":20}]})")
+                                                                           << QString()
+                                                                           << QStringList{
+                                                                                  "MX 10 mail.example.test. - -",
+                                                                                  "MX 20 b. - 20"};
+        QTest::newRow("no Answer: success without records")
+            << QByteArray(R"({"Status":0})") << QString() << QStringList{};
         QTest::newRow("Answer null") << QByteArray(R"({"Answer":null})") << QString() << QStringList{};
         QTest::newRow("NXDOMAIN is an error") << QByteArray(R"({"Status":3,"Question":[]})")
                                               << QStringLiteral("DNS 应答状态 3 (NXDOMAIN)") << QStringList{};
         QTest::newRow("SERVFAIL is an error, even with entries")
-            << QByteArray(R"({"Status":2,"Answer":[{"type":1,"data":"x"}]})") << QStringLiteral("DNS 应答状态 2 (SERVFAIL)")
-            << QStringList{};
-        QTest::newRow("status past the known names") << QByteArray(R"({"Status":23})")
-                                                     << QStringLiteral("DNS 应答状态 23 (RCODE23)") << QStringList{};
-        QTest::newRow("Status not an integer") << QByteArray(R"({"Status":"0"})") << QStringLiteral("应答的 Status 不是整数")
-                                               << QStringList{};
-        QTest::newRow("Answer not a list") << QByteArray(R"({"Answer":{"type":1}})") << QStringLiteral("应答的 Answer 不是列表")
-                                           << QStringList{};
+            << QByteArray(R"({"Status":2,"Answer":[{"type":1,"data":"x"}]})")
+            << QStringLiteral("DNS 应答状态 2 (SERVFAIL)") << QStringList{};
+        QTest::newRow("status past the known names")
+            << QByteArray(R"({"Status":23})") << QStringLiteral("DNS 应答状态 23 (RCODE23)") << QStringList{};
+        QTest::newRow("Status not an integer")
+            << QByteArray(R"({"Status":"0"})") << QStringLiteral("应答的 Status 不是整数") << QStringList{};
+        QTest::newRow("Answer not a list")
+            << QByteArray(R"({"Answer":{"type":1}})") << QStringLiteral("应答的 Answer 不是列表") << QStringList{};
         QTest::newRow("not an object") << QByteArray("[]") << QStringLiteral("应答不是 JSON 对象") << QStringList{};
         QTest::newRow("not JSON") << QByteArray("<html>") << QStringLiteral("应答不是 JSON") << QStringList{};
     }
@@ -72,13 +78,15 @@ private slots:
         DnsQueryResult r;
         r.domain = QStringLiteral("example.test");
         r.queryType = DnsRecordType::a;
-        r.records = {{DnsRecordType::cname, QStringLiteral("example.test."), QStringLiteral("edge."), 300, std::nullopt}};
+        r.records = {
+            {DnsRecordType::cname, QStringLiteral("example.test."), QStringLiteral("edge."), 300, std::nullopt}};
         r.responseTime = 42;
         r.dnsServer = QStringLiteral("127.0.0.1 (127.0.0.1)");
         r.timestamp = WallTime(std::chrono::milliseconds(1'765'000'000'000));
         const json::Json j = r.toJson();
-        QCOMPARE(QString::fromStdString(j["records"][0].dump()),
-                 QStringLiteral(R"({"type":"CNAME","name":"example.test.","value":"edge.","ttl":300,"priority":null})"));
+        QCOMPARE(
+            QString::fromStdString(j["records"][0].dump()),
+            QStringLiteral(R"({"type":"CNAME","name":"example.test.","value":"edge.","ttl":300,"priority":null})"));
         QVERIFY(j["error"].is_null());
         QVERIFY(QString::fromStdString(j["timestamp"].get<std::string>()).endsWith(QStringLiteral(".000")));
         QCOMPARE(DnsQueryResult::fromJson(json::Reader(j)), r);
@@ -88,8 +96,8 @@ private slots:
         fraction["records"][0]["ttl"] = 300.5;
         QCOMPARE(DnsQueryResult::fromJson(json::Reader(fraction)), r);
 
-        for (const char* bad : {R"({"queryType":null})", R"({"records":{}})", R"({"responseTime":"1"})", R"({"error":5})",
-                                R"({"domain":null})"}) {
+        for (const char* bad : {R"({"queryType":null})", R"({"records":{}})", R"({"responseTime":"1"})",
+                                R"({"error":5})", R"({"domain":null})"}) {
             json::Json broken = j;
             broken.update(json::parseText(bad));
             QVERIFY_THROWS_EXCEPTION(json::JsonError, DnsQueryResult::fromJson(json::Reader(broken)));

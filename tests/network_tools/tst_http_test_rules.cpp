@@ -23,12 +23,18 @@ private slots:
     {
         QTest::addColumn<QString>("given"); // "-": none
         QTest::addColumn<QString>("sent");
-        QTest::newRow("none") << "-" << "text/plain; charset=utf-8";
-        QTest::newRow("text without charset") << "text/csv" << "text/csv; charset=utf-8";
-        QTest::newRow("xml") << "application/xml" << "application/xml; charset=utf-8";
-        QTest::newRow("+xml") << "application/atom+xml" << "application/atom+xml; charset=utf-8";
-        QTest::newRow("json as written") << "application/json" << "application/json";
-        QTest::newRow("charset kept") << "text/plain; charset=iso-8859-1" << "text/plain; charset=iso-8859-1";
+        QTest::newRow("none") << "-"
+                              << "text/plain; charset=utf-8";
+        QTest::newRow("text without charset") << "text/csv"
+                                              << "text/csv; charset=utf-8";
+        QTest::newRow("xml") << "application/xml"
+                             << "application/xml; charset=utf-8";
+        QTest::newRow("+xml") << "application/atom+xml"
+                              << "application/atom+xml; charset=utf-8";
+        QTest::newRow("json as written") << "application/json"
+                                         << "application/json";
+        QTest::newRow("charset kept") << "text/plain; charset=iso-8859-1"
+                                      << "text/plain; charset=iso-8859-1";
     }
     void requestContentType()
     {
@@ -51,17 +57,19 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QByteArray>("contentType");
         QTest::addColumn<QString>("text"); // "!": fails
-        QTest::newRow("json without charset is UTF-8") << QByteArray("\"caf\xc3\xa9\"") << QByteArray("application/json")
-                                                       << QStringLiteral("\"café\"");
-        QTest::newRow("no content type is Latin-1") << QByteArray("caf\xc3\xa9") << QByteArray()
-                                                    << QStringLiteral("cafÃ©");
-        QTest::newRow("declared Latin-1") << QByteArray("Caf\xe9") << QByteArray("text/plain; charset=ISO-8859-1")
-                                          << QStringLiteral("Café");
-        QTest::newRow("quoted charset") << QByteArray("ok") << QByteArray("text/plain; charset=\"utf-8\"") << QStringLiteral("ok");
+        QTest::newRow("json without charset is UTF-8")
+            << QByteArray("\"caf\xc3\xa9\"") << QByteArray("application/json") << QStringLiteral("\"café\"");
+        QTest::newRow("no content type is Latin-1")
+            << QByteArray("caf\xc3\xa9") << QByteArray() << QStringLiteral("cafÃ©");
+        QTest::newRow("declared Latin-1")
+            << QByteArray("Caf\xe9") << QByteArray("text/plain; charset=ISO-8859-1") << QStringLiteral("Café");
+        QTest::newRow("quoted charset") << QByteArray("ok") << QByteArray("text/plain; charset=\"utf-8\"")
+                                        << QStringLiteral("ok");
         QTest::newRow("invalid UTF-8 fails") << QByteArray("Caf\xe9") << QByteArray("text/plain; charset=utf-8") << "!";
-        QTest::newRow("non-ASCII in US-ASCII fails") << QByteArray("\xe9") << QByteArray("text/plain; charset=us-ascii") << "!";
-        QTest::newRow("unknown charset is Latin-1") << QByteArray("\xe9") << QByteArray("text/plain; charset=x-unknown")
-                                                    << QStringLiteral("é");
+        QTest::newRow("non-ASCII in US-ASCII fails")
+            << QByteArray("\xe9") << QByteArray("text/plain; charset=us-ascii") << "!";
+        QTest::newRow("unknown charset is Latin-1")
+            << QByteArray("\xe9") << QByteArray("text/plain; charset=x-unknown") << QStringLiteral("é");
         QTest::newRow("content type that does not parse fails") << QByteArray("x") << QByteArray("not a type") << "!";
     }
     void responseDecoding()
@@ -83,14 +91,27 @@ private slots:
         QTest::addColumn<QString>("body");
         QTest::addColumn<QString>("type"); // "-": none
         QTest::addColumn<QString>("shown");
-        QTest::newRow("json with charset") << "{\"a\":1,\"b\":[],\"c\":{}}" << "application/json; charset=utf-8"
+        QTest::newRow("json with charset") << "{\"a\":1,\"b\":[],\"c\":{}}"
+                                           << "application/json; charset=utf-8"
                                            << "{\n  \"a\": 1,\n  \"b\": [],\n  \"c\": {}\n}";
-        QTest::newRow("member order kept") << "{\"z\":1,\"a\":2}" << "application/json" << "{\n  \"z\": 1,\n  \"a\": 2\n}";
-        QTest::newRow("text/plain unchanged") << "{\"a\":1}" << "text/plain" << "{\"a\":1}";
-        QTest::newRow("problem+json unchanged") << "{\"a\":1}" << "application/problem+json" << "{\"a\":1}";
-        QTest::newRow("invalid json unchanged") << "{\"a\":" << "application/json" << "{\"a\":";
-        QTest::newRow("no type unchanged") << "{\"a\":1}" << "-" << "{\"a\":1}";
-        QTest::newRow("scalar") << "42" << "application/json" << "42";
+        QTest::newRow("member order kept") << "{\"z\":1,\"a\":2}"
+                                           << "application/json"
+                                           << "{\n  \"z\": 1,\n  \"a\": 2\n}";
+        QTest::newRow("text/plain unchanged") << "{\"a\":1}"
+                                              << "text/plain"
+                                              << "{\"a\":1}";
+        QTest::newRow("problem+json unchanged") << "{\"a\":1}"
+                                                << "application/problem+json"
+                                                << "{\"a\":1}";
+        QTest::newRow("invalid json unchanged") << "{\"a\":"
+                                                << "application/json"
+                                                << "{\"a\":";
+        QTest::newRow("no type unchanged") << "{\"a\":1}"
+                                           << "-"
+                                           << "{\"a\":1}";
+        QTest::newRow("scalar") << "42"
+                                << "application/json"
+                                << "42";
         QTest::newRow("tokens as received") << "[1.0e5,\"caf\\u00e9\",\"a,b:{c}\"]"
                                             << "application/json"
                                             << "[\n  1.0e5,\n  \"caf\\u00e9\",\n  \"a,b:{c}\"\n]";
@@ -293,7 +314,8 @@ private slots:
 
     void responseHeaderMerge()
     {
-        const HeaderPairs h = responseHeaders({{"Set-Cookie", "a=1  "}, {"Content-Type", "text/plain"}, {"set-cookie", "b=2"}});
+        const HeaderPairs h =
+            responseHeaders({{"Set-Cookie", "a=1  "}, {"Content-Type", "text/plain"}, {"set-cookie", "b=2"}});
         QCOMPARE(h, (HeaderPairs{{"set-cookie", "a=1,b=2"}, {"content-type", "text/plain"}}));
     }
 };

@@ -29,8 +29,8 @@ private:
     }
     std::unique_ptr<DnsTestService> dnsService(std::shared_ptr<PreferenceStore> store)
     {
-        auto service = std::make_unique<DnsTestService>(store, clients(), dnsResolverOf(m_backend.settings()),
-                                                        Clock::system());
+        auto service =
+            std::make_unique<DnsTestService>(store, clients(), dnsResolverOf(m_backend.settings()), Clock::system());
         service->init();
         return service;
     }
@@ -60,21 +60,26 @@ private slots:
         QTest::addColumn<QStringList>("records");
         QTest::addColumn<QString>("error"); // start of the error text; empty: success
         QTest::addColumn<QString>("server");
-        QTest::newRow("alias and its addresses") << "example.test" << int(DnsRecordType::a)
-                                                 << QStringList{"CNAME", "A", "A"} << QString() << "127.0.0.1 (127.0.0.1)";
-        QTest::newRow("mail server behind the alias") << "example.test" << int(DnsRecordType::mx) << QStringList{"CNAME", "MX"} << QString()
-                                     << "127.0.0.1 (127.0.0.1)";
-        QTest::newRow("name without such records") << "empty.example.test" << int(DnsRecordType::a) << QStringList{}
-                                                   << QString() << "127.0.0.1 (127.0.0.1)";
+        QTest::newRow("alias and its addresses")
+            << "example.test" << int(DnsRecordType::a) << QStringList{"CNAME", "A", "A"} << QString()
+            << "127.0.0.1 (127.0.0.1)";
+        QTest::newRow("mail server behind the alias")
+            << "example.test" << int(DnsRecordType::mx) << QStringList{"CNAME", "MX"} << QString()
+            << "127.0.0.1 (127.0.0.1)";
+        QTest::newRow("name without such records")
+            << "empty.example.test" << int(DnsRecordType::a) << QStringList{} << QString() << "127.0.0.1 (127.0.0.1)";
         QTest::newRow("NXDOMAIN") << "nxdomain.example.test" << int(DnsRecordType::a) << QStringList{}
-                                  << "DNS 应答状态 3 (NXDOMAIN)" << "127.0.0.1";
+                                  << "DNS 应答状态 3 (NXDOMAIN)"
+                                  << "127.0.0.1";
         QTest::newRow("SERVFAIL") << "servfail.example.test" << int(DnsRecordType::a) << QStringList{}
-                                  << "DNS 应答状态 2 (SERVFAIL)" << "127.0.0.1";
-        QTest::newRow("HTTP failure with its body") << "unavailable.example.test" << int(DnsRecordType::a)
-                                                    << QStringList{} << "HTTP 503: resolver overloaded"
-                                                    << "127.0.0.1 (127.0.0.1)";
-        QTest::newRow("Answer not a list") << "bad-answer.example.test" << int(DnsRecordType::a) << QStringList{}
-                                           << "应答的 Answer 不是列表" << "127.0.0.1";
+                                  << "DNS 应答状态 2 (SERVFAIL)"
+                                  << "127.0.0.1";
+        QTest::newRow("HTTP failure with its body")
+            << "unavailable.example.test" << int(DnsRecordType::a) << QStringList{} << "HTTP 503: resolver overloaded"
+            << "127.0.0.1 (127.0.0.1)";
+        QTest::newRow("Answer not a list")
+            << "bad-answer.example.test" << int(DnsRecordType::a) << QStringList{} << "应答的 Answer 不是列表"
+            << "127.0.0.1";
     }
     void dnsQueries()
     {
@@ -118,8 +123,11 @@ private slots:
     void httpPostEcho()
     {
         auto service = httpService(std::make_shared<MemoryPreferenceStore>());
-        HttpTestRequest request{tools("/httpbin/post"), HttpMethod::post, {{"Content-Type", "application/json"}},
-                                QStringLiteral(R"({"key":"value"})"), 30};
+        HttpTestRequest request{tools("/httpbin/post"),
+                                HttpMethod::post,
+                                {{"Content-Type", "application/json"}},
+                                QStringLiteral(R"({"key":"value"})"),
+                                30};
         const HttpTestResult r = send(*service, request);
         QVERIFY2(!r.error, qPrintable(r.error.value_or(QString())));
         QCOMPARE(r.statusCode, qint64(200));
@@ -276,15 +284,15 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<int>("method");
         QTest::addColumn<QString>("body"); // "!" + start of the error for a failure
-        QTest::newRow("huge reply stops at the cap") << "/bytes?n=8388608" << int(HttpMethod::get)
-                                                     << "!" + bodyTooLargeText();
-        QTest::newRow("huge reply to OPTIONS too") << "/bytes?n=8388608" << int(HttpMethod::options)
-                                                   << "!" + bodyTooLargeText();
+        QTest::newRow("huge reply stops at the cap")
+            << "/bytes?n=8388608" << int(HttpMethod::get) << "!" + bodyTooLargeText();
+        QTest::newRow("huge reply to OPTIONS too")
+            << "/bytes?n=8388608" << int(HttpMethod::options) << "!" + bodyTooLargeText();
         QTest::newRow("Latin-1 reply") << "/httpbin/latin1" << int(HttpMethod::get) << "Café crème, naïve";
-        QTest::newRow("bytes that are not the declared UTF-8") << "/httpbin/bad-utf8" << int(HttpMethod::get)
-                                                               << "!响应正文不是有效的";
-        QTest::newRow("JSON as text/plain unchanged") << "/httpbin/json-text" << int(HttpMethod::get)
-                                                      << R"({"kept":"as sent","n":[1,2]})";
+        QTest::newRow("bytes that are not the declared UTF-8")
+            << "/httpbin/bad-utf8" << int(HttpMethod::get) << "!响应正文不是有效的";
+        QTest::newRow("JSON as text/plain unchanged")
+            << "/httpbin/json-text" << int(HttpMethod::get) << R"({"kept":"as sent","n":[1,2]})";
         QTest::newRow("not http") << "ftp://127.0.0.1/" << int(HttpMethod::get) << "!只支持 http 和 https 地址";
         QTest::newRow("nothing listens") << "http://127.0.0.1:1/" << int(HttpMethod::get) << "!连接被拒绝";
     }
@@ -297,7 +305,8 @@ private slots:
         const QString url = path.contains(QStringLiteral("://")) ? path : m_backend.tools() + path;
         const HttpTestResult r = send(*service, {url, HttpMethod(method), {}, {}, 30});
         if (body.startsWith(QLatin1Char('!'))) {
-            QVERIFY2(r.error && r.error->startsWith(body.mid(1)), qPrintable(r.error.value_or(QStringLiteral("no error"))));
+            QVERIFY2(r.error && r.error->startsWith(body.mid(1)),
+                     qPrintable(r.error.value_or(QStringLiteral("no error"))));
             QCOMPARE(r.body, QString());
         } else {
             QVERIFY2(!r.error, qPrintable(r.error.value_or(QString())));
@@ -332,8 +341,11 @@ private slots:
     {
         auto store = std::make_shared<MemoryPreferenceStore>();
         auto service = httpService(store);
-        HttpTestRequest request{QStringLiteral("https://user:pa55@127.0.0.1:1/x"), HttpMethod::get,
-                                {{"Authorization", "Bearer tok-123"}, {"X-Api-Key", "key-456"}}, {}, 30};
+        HttpTestRequest request{QStringLiteral("https://user:pa55@127.0.0.1:1/x"),
+                                HttpMethod::get,
+                                {{"Authorization", "Bearer tok-123"}, {"X-Api-Key", "key-456"}},
+                                {},
+                                30};
         const HttpTestResult r = send(*service, request);
         QVERIFY(r.error);
         for (int i = 0; i < 51; ++i) service->addToHistory(request, r);

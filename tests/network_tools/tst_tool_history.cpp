@@ -14,7 +14,8 @@ DnsQueryResult result(const QString& domain)
     DnsQueryResult r;
     r.domain = domain;
     r.queryType = DnsRecordType::mx;
-    r.records = {{DnsRecordType::mx, QStringLiteral("example.test."), QStringLiteral("10 mail.example.test."), 300, std::nullopt}};
+    r.records = {{DnsRecordType::mx, QStringLiteral("example.test."), QStringLiteral("10 mail.example.test."), 300,
+                  std::nullopt}};
     r.responseTime = 12;
     r.dnsServer = QStringLiteral("Cloudflare (1.1.1.1)");
     r.timestamp = WallTime(std::chrono::milliseconds(1'765'000'000'123)) + std::chrono::microseconds(456);

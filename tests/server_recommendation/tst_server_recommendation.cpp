@@ -44,21 +44,29 @@ private slots:
 void TestServerRecommendation::scores_data()
 {
     QTest::addColumn<int>("scenario");
-    QTest::addColumn<QVariant>("ping");  // invalid: unmeasured
+    QTest::addColumn<QVariant>("ping"); // invalid: unmeasured
     QTest::addColumn<QVariant>("speed");
     QTest::addColumn<bool>("premium");
     QTest::addColumn<bool>("preferred");
     QTest::addColumn<double>("score");
     QTest::addColumn<bool>("recommended");
     const auto s = [](AIOptimizationScenario x) { return int(x); };
-    QTest::newRow("general, nothing known") << s(AIOptimizationScenario::general) << QVariant() << QVariant() << false << false << 75.0 << false;
-    QTest::newRow("gaming 15 ms") << s(AIOptimizationScenario::gaming) << QVariant(15) << QVariant() << false << false << 100.0 << true;
-    QTest::newRow("gaming 25 ms") << s(AIOptimizationScenario::gaming) << QVariant(25) << QVariant() << false << false << 90.0 << true;
-    QTest::newRow("gaming unmeasured") << s(AIOptimizationScenario::gaming) << QVariant() << QVariant() << false << false << 75.0 << false;
-    QTest::newRow("streaming fast") << s(AIOptimizationScenario::streaming) << QVariant() << QVariant(120.0) << false << false << 85.0 << true;
-    QTest::newRow("downloading 95") << s(AIOptimizationScenario::downloading) << QVariant() << QVariant(95.0) << false << false << 87.0 << true;
-    QTest::newRow("work premium") << s(AIOptimizationScenario::work) << QVariant() << QVariant() << true << false << 83.0 << true;
-    QTest::newRow("preferred and frequent") << s(AIOptimizationScenario::general) << QVariant() << QVariant() << false << true << 88.0 << true;
+    QTest::newRow("general, nothing known")
+        << s(AIOptimizationScenario::general) << QVariant() << QVariant() << false << false << 75.0 << false;
+    QTest::newRow("gaming 15 ms") << s(AIOptimizationScenario::gaming) << QVariant(15) << QVariant() << false << false
+                                  << 100.0 << true;
+    QTest::newRow("gaming 25 ms") << s(AIOptimizationScenario::gaming) << QVariant(25) << QVariant() << false << false
+                                  << 90.0 << true;
+    QTest::newRow("gaming unmeasured") << s(AIOptimizationScenario::gaming) << QVariant() << QVariant() << false
+                                       << false << 75.0 << false;
+    QTest::newRow("streaming fast") << s(AIOptimizationScenario::streaming) << QVariant() << QVariant(120.0) << false
+                                    << false << 85.0 << true;
+    QTest::newRow("downloading 95") << s(AIOptimizationScenario::downloading) << QVariant() << QVariant(95.0) << false
+                                    << false << 87.0 << true;
+    QTest::newRow("work premium") << s(AIOptimizationScenario::work) << QVariant() << QVariant() << true << false
+                                  << 83.0 << true;
+    QTest::newRow("preferred and frequent")
+        << s(AIOptimizationScenario::general) << QVariant() << QVariant() << false << true << 88.0 << true;
 }
 
 void TestServerRecommendation::scores()
@@ -84,8 +92,9 @@ void TestServerRecommendation::scores()
 
 void TestServerRecommendation::reasonsAndTags()
 {
-    const auto list = scoreServers({line(QStringLiteral("a"), 15, 150.0, true), line(QStringLiteral("b"), std::nullopt, std::nullopt)},
-                                   AIOptimizationScenario::gaming, {});
+    const auto list = scoreServers(
+        {line(QStringLiteral("a"), 15, 150.0, true), line(QStringLiteral("b"), std::nullopt, std::nullopt)},
+        AIOptimizationScenario::gaming, {});
     const auto& a = find(list, QStringLiteral("a"));
     QCOMPARE(a.reason.primary, QStringLiteral("最佳选择"));
     // Reasons name only what was measured or recorded, never a load nobody knows.
@@ -93,7 +102,8 @@ void TestServerRecommendation::reasonsAndTags()
              (QStringList{QStringLiteral("实测延迟 15 ms"), QStringLiteral("实测平均速度 150 Mbps"),
                           QStringLiteral("游戏加速")}));
     QCOMPARE(a.reason.explanation, QStringLiteral("依据：实测延迟 15 ms、实测平均速度 150 Mbps、游戏加速。"));
-    QCOMPARE(a.optimizedFor, (QStringList{QStringLiteral("流媒体"), QStringLiteral("游戏"), QStringLiteral("商务办公")}));
+    QCOMPARE(a.optimizedFor,
+             (QStringList{QStringLiteral("流媒体"), QStringLiteral("游戏"), QStringLiteral("商务办公")}));
     const auto& b = find(list, QStringLiteral("b"));
     QCOMPARE(b.reason.primary, QStringLiteral("备选方案"));
     QCOMPARE(b.reason.factors, QStringList{QStringLiteral("延迟未测得")});
@@ -112,7 +122,8 @@ void TestServerRecommendation::reasonsAndTags()
 
 void TestServerRecommendation::tiesGoToLowerLatency()
 {
-    const auto list = scoreServers({line(QStringLiteral("slow"), 80, std::nullopt), line(QStringLiteral("none"), std::nullopt, std::nullopt),
+    const auto list = scoreServers({line(QStringLiteral("slow"), 80, std::nullopt),
+                                    line(QStringLiteral("none"), std::nullopt, std::nullopt),
                                     line(QStringLiteral("quick"), 40, std::nullopt)},
                                    AIOptimizationScenario::general, {});
     QCOMPARE(list[0].server.id, QStringLiteral("quick"));

@@ -37,12 +37,12 @@ public:
         m_fd = ::socket(AF_INET, SOCK_RAW | SOCK_NONBLOCK, IPPROTO_TCP);
         if (m_fd < 0) return;
         sock_filter code[] = {
-            BPF_STMT(BPF_LDX | BPF_B | BPF_MSH, 0),              // x = IP header length
-            BPF_STMT(BPF_LD | BPF_H | BPF_IND, 2),               // destination port
+            BPF_STMT(BPF_LDX | BPF_B | BPF_MSH, 0), // x = IP header length
+            BPF_STMT(BPF_LD | BPF_H | BPF_IND, 2), // destination port
             BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, port, 0, 3),
-            BPF_STMT(BPF_LD | BPF_B | BPF_IND, 13),              // TCP flags
-            BPF_STMT(BPF_ALU | BPF_AND | BPF_K, 0x12),           // SYN and ACK
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0x02, 1, 0),     // SYN alone
+            BPF_STMT(BPF_LD | BPF_B | BPF_IND, 13), // TCP flags
+            BPF_STMT(BPF_ALU | BPF_AND | BPF_K, 0x12), // SYN and ACK
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0x02, 1, 0), // SYN alone
             BPF_STMT(BPF_RET | BPF_K, 0),
             BPF_STMT(BPF_RET | BPF_K, 0xffff),
         };
@@ -61,10 +61,7 @@ public:
     }
     bool valid() const { return m_fd >= 0; }
     /// Whether a SYN came since the last call.
-    bool arrived()
-    {
-        return discard() > 0;
-    }
+    bool arrived() { return discard() > 0; }
 
 private:
     int discard()

@@ -341,7 +341,9 @@ void TestServerRecommendationState::thePageFollowsTheState()
     QCoreApplication::processEvents();
     QCOMPARE(controller->view(), tavrel::recommendation::AIOptimizationController::View::Analyzing);
     QCOMPARE(controller->loadingText(), QStringLiteral("AI正在分析您的使用模式..."));
-    QVERIFY(test::advanceUntil(rig.clock, [&] { return controller->view() == tavrel::recommendation::AIOptimizationController::View::List; }, {Millis(100)}));
+    QVERIFY(test::advanceUntil(
+        rig.clock, [&] { return controller->view() == tavrel::recommendation::AIOptimizationController::View::List; },
+        {Millis(100)}));
     QCOMPARE(controller->cards().size(), 4);
 
     // The selector moves at once and the list follows.
@@ -349,7 +351,9 @@ void TestServerRecommendationState::thePageFollowsTheState()
     QCOMPARE(controller->scenarios()[1].toMap()["selected"].toBool(), true);
     QCOMPARE(controller->selected()["description"].toString(), QStringLiteral("专为游戏场景优化，测试低延迟节点表现"));
     QCOMPARE(controller->view(), tavrel::recommendation::AIOptimizationController::View::Analyzing);
-    QVERIFY(test::advanceUntil(rig.clock, [&] { return controller->view() == tavrel::recommendation::AIOptimizationController::View::List; }, {Millis(100)}));
+    QVERIFY(test::advanceUntil(
+        rig.clock, [&] { return controller->view() == tavrel::recommendation::AIOptimizationController::View::List; },
+        {Millis(100)}));
     QCOMPARE(rig.success().scenario, AIOptimizationScenario::gaming);
 
     // The page gone, both holders go with it: the next opening starts afresh.

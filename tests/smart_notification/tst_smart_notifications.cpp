@@ -34,7 +34,8 @@ QString statsText(const NotificationStats& s)
 
 SmartNotification sample(const QString& title, NotificationType type, const QDateTime& at, bool read = false)
 {
-    SmartNotification n = SmartNotification::make(title, title + QStringLiteral("。"), type, NotificationPriority::normal, at);
+    SmartNotification n =
+        SmartNotification::make(title, title + QStringLiteral("。"), type, NotificationPriority::normal, at);
     n.isRead = read;
     return n;
 }
@@ -105,11 +106,14 @@ private slots:
         QCOMPARE(published, expectedEvents);
         QCOMPARE(titles(repository.notifications()), list);
         QCOMPARE(statsText(repository.stats()), stats);
-        QCOMPARE(repository.stats(), computeStats([&] {
-                     auto l = repository.notifications();
-                     std::reverse(l.begin(), l.end());
-                     return l;
-                 }(), repository.stats().lastReset));
+        QCOMPARE(repository.stats(),
+                 computeStats(
+                     [&] {
+                         auto l = repository.notifications();
+                         std::reverse(l.begin(), l.end());
+                         return l;
+                     }(),
+                     repository.stats().lastReset));
 
         // What a restart reads back is what was there.
         NotificationRepository again(store, clock, QStringLiteral("Tavrel"));
@@ -127,9 +131,11 @@ private slots:
                                             sample("c", NotificationType::update, t)};
         list[1].priority = NotificationPriority::low;
         const NotificationStats s = computeStats(list, t);
-        QCOMPARE(s.toJson().dump(),
-                 std::string(R"({"totalSent":3,"totalRead":1,"totalActioned":0,"sentByType":{"update":2,"connection":1},)"
-                             R"("readByType":{"update":1},"sentByPriority":{"normal":2,"low":1},"lastReset":"2026-12-15T10:00:00.000"})"));
+        QCOMPARE(
+            s.toJson().dump(),
+            std::string(
+                R"({"totalSent":3,"totalRead":1,"totalActioned":0,"sentByType":{"update":2,"connection":1},)"
+                R"("readByType":{"update":1},"sentByPriority":{"normal":2,"low":1},"lastReset":"2026-12-15T10:00:00.000"})"));
     }
 
     // A stored text that cannot be read is kept aside (the newest three) and the centre starts
@@ -139,7 +145,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("not json") << "{nope";
         QTest::newRow("not an object") << "[1,2]";
-        QTest::newRow("missing list") << R"({"lastReset":"2026-12-15T10:00:00.000","usageDay":"","usageMs":0,"usageReportId":""})";
+        QTest::newRow("missing list")
+            << R"({"lastReset":"2026-12-15T10:00:00.000","usageDay":"","usageMs":0,"usageReportId":""})";
         QTest::newRow("unknown type")
             << R"({"lastReset":"2026-12-15T10:00:00.000","usageDay":"","usageMs":0,"usageReportId":"","notifications":[{"id":"x","title":"t","content":"c","type":"party","priority":"low","timestamp":"2026-12-15T10:00:00.000","isRead":false,"isArchived":false,"isActioned":false}]})";
         QTest::newRow("read mark as text")
@@ -231,7 +238,8 @@ private slots:
         vpn.clock.advance(Millis(60 * 60'000));
         connection->setState(State(State::Disconnected{}));
         QCOMPARE(repository->connectedMsOn(at("2026-12-15T00:00:00").date()), qint64(3 * 3'600'000));
-        QCOMPARE(titles(repository->notifications()), (QStringList{"新版本发布*", "连接成功*", "连接成功*", "欢迎使用"}));
+        QCOMPARE(titles(repository->notifications()),
+                 (QStringList{"新版本发布*", "连接成功*", "连接成功*", "欢迎使用"}));
     }
 
     // The notifier: the first opening loads once; later changes arrive through the store with
@@ -265,13 +273,14 @@ private slots:
             QCOMPARE(screen.unreadCount(), 0);
 
             auto repository = c->read(notificationRepositoryProvider);
-            const SmartNotification made =
-                sample(QStringLiteral("连接成功"), NotificationType::connection, QDateTime::fromMSecsSinceEpoch(clock.epochMs()));
+            const SmartNotification made = sample(QStringLiteral("连接成功"), NotificationType::connection,
+                                                  QDateTime::fromMSecsSinceEpoch(clock.epochMs()));
             repository->addNotification(made);
             QCoreApplication::processEvents();
             QCOMPARE(screen.unreadCount(), 1);
             QCOMPARE(screen.stats()[QStringLiteral("totalSent")].toInt(), 2);
-            QCOMPARE(screen.notifications().first().toMap()[QStringLiteral("title")].toString(), QStringLiteral("连接成功"));
+            QCOMPARE(screen.notifications().first().toMap()[QStringLiteral("title")].toString(),
+                     QStringLiteral("连接成功"));
 
             screen.markAsRead(made.id);
             QCoreApplication::processEvents();

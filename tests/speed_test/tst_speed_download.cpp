@@ -148,15 +148,14 @@ private slots:
                                          << 0 << false << "bad Content-Length";
         QTest::newRow("gzip") << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\n\r\n") << qint64(0) << 0
                               << false << "unsupported Transfer-Encoding";
-        QTest::newRow("bad chunk size")
-            << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n") << qint64(0) << 200 << false
-            << "bad chunk size";
-        QTest::newRow("huge chunk size")
-            << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nffffffffffffffffff\r\n") << qint64(0)
-            << 200 << false << "bad chunk size";
+        QTest::newRow("bad chunk size") << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n")
+                                        << qint64(0) << 200 << false << "bad chunk size";
+        QTest::newRow("huge chunk size") << QByteArray(
+            "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nffffffffffffffffff\r\n")
+                                         << qint64(0) << 200 << false << "bad chunk size";
         QTest::newRow("chunk without CRLF")
-            << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nokXY") << qint64(2) << 200
-            << false << "chunk not followed by CRLF";
+            << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nokXY") << qint64(2) << 200 << false
+            << "chunk not followed by CRLF";
         QTest::newRow("endless head") << ("HTTP/1.1 200 OK\r\nX: " + QByteArray(HttpDownloadStream::kMaxHead, 'a'))
                                       << qint64(0) << 0 << false << "response head too long";
     }
@@ -333,7 +332,8 @@ private slots:
     {
         ScriptedServer server([](int n) {
             if (n == 0)
-                return ScriptedServer::Answer{"HTTP/1.1 302 Found\r\nLocation: /moved\r\nContent-Length: 4\r\n\r\nbody"};
+                return ScriptedServer::Answer{
+                    "HTTP/1.1 302 Found\r\nLocation: /moved\r\nContent-Length: 4\r\n\r\nbody"};
             return ScriptedServer::Answer{sized(500)};
         });
         QtSpeedTestNetwork network{QSslConfiguration::defaultConfiguration()};

@@ -410,11 +410,15 @@ private slots:
         QCOMPARE(page->view(), tavrel::speed_test::SpeedTestPageController::View::Idle);
         page->start();
         QCOMPARE(page->view(), tavrel::speed_test::SpeedTestPageController::View::Preparing);
-        QVERIFY(test::advanceUntil(w.clock, [&] { return page->view() == tavrel::speed_test::SpeedTestPageController::View::Testing && page->sampleCount() == 5; }));
+        QVERIFY(test::advanceUntil(w.clock, [&] {
+            return page->view() == tavrel::speed_test::SpeedTestPageController::View::Testing
+                && page->sampleCount() == 5;
+        }));
         QCOMPARE(page->downloadText(), QStringLiteral("20.0"));
         QCOMPARE(page->uploadText(), QStringLiteral("0.0"));
         page->selectType(int(SpeedTestType::gaming)); // the running test keeps its type
-        QVERIFY(test::advanceUntil(w.clock, [&] { return page->view() == tavrel::speed_test::SpeedTestPageController::View::Completed; }));
+        QVERIFY(test::advanceUntil(
+            w.clock, [&] { return page->view() == tavrel::speed_test::SpeedTestPageController::View::Completed; }));
         QCOMPARE(page->sampleCount(), 40);
         const QVariantMap r = page->result();
         QCOMPARE(r["download"].toString(), QStringLiteral("20.0 Mbps"));
@@ -481,7 +485,8 @@ private slots:
         SpeedTestPageController page;
         page.setContainer(w.container.get());
         page.start();
-        QVERIFY(test::advanceUntil(w.clock, [&] { return page.view() == tavrel::speed_test::SpeedTestPageController::View::Completed; }));
+        QVERIFY(test::advanceUntil(
+            w.clock, [&] { return page.view() == tavrel::speed_test::SpeedTestPageController::View::Completed; }));
         page.selectType(int(SpeedTestType::comprehensive)); // the selected chip: nothing changes
         QCOMPARE(page.view(), tavrel::speed_test::SpeedTestPageController::View::Completed);
         page.selectType(int(SpeedTestType::video));
@@ -489,7 +494,8 @@ private slots:
         QVERIFY(page.result().isEmpty());
         QCOMPARE(page.sampleCount(), 0);
         page.start();
-        QVERIFY(test::advanceUntil(w.clock, [&] { return page.view() == tavrel::speed_test::SpeedTestPageController::View::Completed; }));
+        QVERIFY(test::advanceUntil(
+            w.clock, [&] { return page.view() == tavrel::speed_test::SpeedTestPageController::View::Completed; }));
         QCOMPARE(w.stored().front().type, SpeedTestType::video);
     }
 
@@ -501,7 +507,8 @@ private slots:
         SpeedTestPageController page;
         page.setContainer(w.container.get());
         page.start();
-        QVERIFY(test::advanceUntil(w.clock, [&] { return page.view() == tavrel::speed_test::SpeedTestPageController::View::Error; }));
+        QVERIFY(test::advanceUntil(
+            w.clock, [&] { return page.view() == tavrel::speed_test::SpeedTestPageController::View::Error; }));
         QCOMPARE(page.errorMessage(), QStringLiteral("无法连接测速服务器 speed.test:443"));
         page.retry();
         QCOMPARE(page.view(), tavrel::speed_test::SpeedTestPageController::View::Idle);

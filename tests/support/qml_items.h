@@ -39,7 +39,7 @@ inline QQuickItem* findNamed(QQuickItem* root, const QString& name)
 inline bool readsText(const QQuickItem* item, const QString& text)
 {
     return (item->inherits("QQuickText") || item->inherits("tavrel::widgets::GradientText"))
-           && item->property("text").toString() == text;
+        && item->property("text").toString() == text;
 }
 
 /// The first text item at or under `root` reading `text`, shown or not, or null.

@@ -109,7 +109,8 @@ private slots:
         QVERIFY(m_backend.waitForCount("/api/bulletin_read", 2));
 
         // The error view pulls, and the list replaces it.
-        m_backend.failNext({{"path", "/api/bulletin_list"}, {"status", 200},
+        m_backend.failNext({{"path", "/api/bulletin_list"},
+                            {"status", 200},
                             {"body", {{"errCode", 1001}, {"msg", "公告服务繁忙"}, {"data", nullptr}}}});
         QVERIFY(pullReloads("/api/bulletin_list"));
         QVERIFY2(waitForText(QStringLiteral("请检查网络连接后重试")), qPrintable(allTexts()));
@@ -151,8 +152,10 @@ private slots:
         QVERIFY(type(QStringLiteral("feedbackDescription"), QStringLiteral("  VPN drops every hour  ")));
         QVERIFY(m_program.clickNamed(QStringLiteral("feedbackSubmit")));
         QVERIFY(m_backend.waitForCount("/api/feedback_commit", 1));
-        QCOMPARE(bodies("/api/feedback_commit").first(), QStringLiteral(R"({"type":3,"content":"VPN drops every hour"})"));
-        QVERIFY2(waitForToast(QStringLiteral("反馈提交成功，感谢您的建议！")), qPrintable(m_program.toastTexts().join('|')));
+        QCOMPARE(bodies("/api/feedback_commit").first(),
+                 QStringLiteral(R"({"type":3,"content":"VPN drops every hour"})"));
+        QVERIFY2(waitForToast(QStringLiteral("反馈提交成功，感谢您的建议！")),
+                 qPrintable(m_program.toastTexts().join('|')));
         QVERIFY(gone(QStringLiteral("提交服务反馈"), kSettleLimitMs));
         QVERIFY(toastsGone());
 
@@ -171,8 +174,8 @@ private slots:
         QVERIFY2(waitForText(QStringLiteral("已回复")), qPrintable(allTexts()));
         QVERIFY(shows(QStringLiteral("We moved you to a steadier line")));
         // The service's UTC time, shown as this machine's local time (UTC+8 here).
-        const QDateTime at =
-            QDateTime::fromString(QString::fromStdString(replied["item"]["replied_at"].get<std::string>()), Qt::ISODate);
+        const QDateTime at = QDateTime::fromString(
+            QString::fromStdString(replied["item"]["replied_at"].get<std::string>()), Qt::ISODate);
         QVERIFY(at.isValid());
         QCOMPARE(at.timeSpec(), Qt::UTC);
         const QString local = at.toLocalTime().toString(QStringLiteral("HH:mm"));
@@ -192,8 +195,9 @@ private slots:
         QVERIFY2(waitForText(QStringLiteral("当前在线，快速回复")), qPrintable(allTexts()));
         QVERIFY(waitForText(QStringLiteral("我想咨询一下SVIP套餐的详细信息")));
         // The opening caption is today's date, not a fixed one.
-        QVERIFY2(!m_program.itemsWithText(QDate::currentDate().toString(QStringLiteral("yyyy年M月d日")), true).isEmpty(),
-                 qPrintable(allTexts()));
+        QVERIFY2(
+            !m_program.itemsWithText(QDate::currentDate().toString(QStringLiteral("yyyy年M月d日")), true).isEmpty(),
+            qPrintable(allTexts()));
         QVERIFY(!shows(QStringLiteral("2023年9月13日 10:30")));
 
         const int before = m_backend.count("/api/feedback_commit");
@@ -205,7 +209,8 @@ private slots:
         QVERIFY(waitForText(QStringLiteral("感谢您的咨询！我会为您详细解答这个问题。"), kSettleLimitMs));
         QCOMPARE(named(QStringLiteral("supportInput"))->property("text").toString(), QString());
 
-        m_backend.failNext({{"path", "/api/feedback_commit"}, {"status", 200},
+        m_backend.failNext({{"path", "/api/feedback_commit"},
+                            {"status", 200},
                             {"body", {{"errCode", 1001}, {"msg", "服务繁忙"}, {"data", nullptr}}}});
         QVERIFY(type(QStringLiteral("supportInput"), QStringLiteral("second")));
         QVERIFY(m_program.clickNamed(QStringLiteral("supportSend")));

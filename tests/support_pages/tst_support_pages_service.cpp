@@ -84,7 +84,8 @@ private slots:
         QVERIFY(m_backend.start());
         m_container = makeContainer();
         // The sample user 1001, as the sign-in page leaves it.
-        const auto r = test::await(container().read(auth::authDataRepositoryProvider)
+        const auto r = test::await(container()
+                                       .read(auth::authDataRepositoryProvider)
                                        ->userLogin(QStringLiteral("13800138000"), QStringLiteral("123456")),
                                    15000);
         QVERIFY(r.has_value());
@@ -139,7 +140,8 @@ private slots:
             QCOMPARE(page.announcements().size(), 2);
             QTest::qWait(300);
             QCOMPARE(m_backend.count("/api/bulletin_read"), before);
-            QVERIFY(!test::await(container().notifier(announcement::announcementNotifierProvider)->markAsRead({0, -1})));
+            QVERIFY(
+                !test::await(container().notifier(announcement::announcementNotifierProvider)->markAsRead({0, -1})));
             QCOMPARE(m_backend.count("/api/bulletin_read"), before);
         }
         m_backend.control(QStringLiteral("/control/bulletin/items"),
@@ -154,7 +156,9 @@ private slots:
     void latestLoadWins()
     {
         const auto late = [](const char* path) {
-            return Json{{"path", path}, {"status", 200}, {"body", {{"errCode", 1001}, {"msg", "旧的请求"}, {"data", nullptr}}},
+            return Json{{"path", path},
+                        {"status", 200},
+                        {"body", {{"errCode", 1001}, {"msg", "旧的请求"}, {"data", nullptr}}},
                         {"delayMs", 800}};
         };
         {
@@ -213,7 +217,8 @@ private slots:
         QCOMPARE(card["statusText"].toString(), QStringLiteral("未回复"));
         QCOMPARE(card["content"].toString(), QStringLiteral("连接经常断开\n第二行"));
 
-        const Json replied = m_backend.control(QStringLiteral("/control/feedback/reply"), {{"id", 1}, {"reply", "已为您切换线路"}});
+        const Json replied =
+            m_backend.control(QStringLiteral("/control/feedback/reply"), {{"id", 1}, {"reply", "已为您切换线路"}});
         QVERIFY2(replied.value("ok", false), replied.dump().c_str());
         QSignalSpy refreshed(&list, &feedback::FeedbackListPageController::refreshFinished);
         list.refresh();
@@ -237,7 +242,8 @@ private slots:
         {
             feedback::FeedbackPageController page;
             page.setContainer(&container());
-            m_backend.failNext({{"path", "/api/feedback_commit"}, {"status", 200},
+            m_backend.failNext({{"path", "/api/feedback_commit"},
+                                {"status", 200},
                                 {"body", {{"errCode", 1001}, {"msg", "服务繁忙"}, {"data", nullptr}}}});
             page.submit(QStringLiteral("会失败"));
             QVERIFY(until([&] { return !page.submitting(); }));
@@ -265,24 +271,24 @@ private slots:
     // The device box: this machine's model, the system, the real version and the connection.
     void deviceBox()
     {
-        auto c = makeContainer({platform::deviceInfoProvider.overrideWithValue(
-            std::shared_ptr<platform::DeviceInfo>(std::make_shared<ModelDeviceInfo>(QStringLiteral("LENOVO ThinkPad X1"))))});
+        auto c = makeContainer({platform::deviceInfoProvider.overrideWithValue(std::shared_ptr<platform::DeviceInfo>(
+            std::make_shared<ModelDeviceInfo>(QStringLiteral("LENOVO ThinkPad X1"))))});
         feedback::FeedbackPageController page;
         page.setContainer(c.get());
         QVERIFY(until([&] { return !page.deviceFacts()[0].toMap()["value"].toString().isEmpty(); }));
         const QString version = QStringLiteral("v1.0.2");
         QStringList values;
         for (const QVariant& row : page.deviceFacts()) values << row.toMap()["value"].toString();
-        QCOMPARE(values, (QStringList{QStringLiteral("LENOVO ThinkPad X1"), QStringLiteral("Windows 11 Pro 10.0"),
-                                      version, QStringLiteral("WiFi")}));
+        QCOMPARE(values,
+                 (QStringList{QStringLiteral("LENOVO ThinkPad X1"), QStringLiteral("Windows 11 Pro 10.0"), version,
+                              QStringLiteral("WiFi")}));
 
         auto failing = std::make_shared<connectivity::FakeConnectivityPlugin>();
         failing->setFailing(true);
-        auto d = makeContainer(
-            {platform::deviceInfoProvider.overrideWithValue(
-                 std::shared_ptr<platform::DeviceInfo>(std::make_shared<ModelDeviceInfo>(QString()))),
-             connectivity::connectivityPluginProvider.overrideWithValue(
-                 std::shared_ptr<connectivity::ConnectivityPlugin>(failing))});
+        auto d = makeContainer({platform::deviceInfoProvider.overrideWithValue(std::shared_ptr<platform::DeviceInfo>(
+                                    std::make_shared<ModelDeviceInfo>(QString()))),
+                                connectivity::connectivityPluginProvider.overrideWithValue(
+                                    std::shared_ptr<connectivity::ConnectivityPlugin>(failing))});
         feedback::FeedbackPageController unknown;
         unknown.setContainer(d.get());
         QVERIFY(until([&] { return !unknown.deviceFacts()[0].toMap()["value"].toString().isEmpty(); }));
@@ -305,7 +311,8 @@ private slots:
         chat.sendMessage(QStringLiteral("   "), true);
         QVERIFY(!chat.sending());
 
-        m_backend.failNext({{"path", "/api/feedback_commit"}, {"status", 200},
+        m_backend.failNext({{"path", "/api/feedback_commit"},
+                            {"status", 200},
                             {"body", {{"errCode", 1001}, {"msg", "服务繁忙"}, {"data", nullptr}}}});
         chat.sendMessage(QStringLiteral("能退款吗"), true);
         QVERIFY(chat.sending());
@@ -353,8 +360,9 @@ private slots:
             page.showError();
             page.showInfo();
             page.showWarning();
-            QCOMPARE(toasts.all(), (QStringList{QStringLiteral("success: 操作成功"), QStringLiteral("error: 操作失败"),
-                                                QStringLiteral("info: 正在处理中..."), QStringLiteral("warning: 请注意安全")}));
+            QCOMPARE(toasts.all(),
+                     (QStringList{QStringLiteral("success: 操作成功"), QStringLiteral("error: 操作失败"),
+                                  QStringLiteral("info: 正在处理中..."), QStringLiteral("warning: 请注意安全")}));
             page.showLoadingToast();
             page.showSuccess();
             QCOMPARE(toasts.onScreen().size(), 2);

@@ -147,7 +147,8 @@ private slots:
         } catch (const json::JsonError& e) {
             got = QStringLiteral("fails");
             if (QByteArray(QTest::currentDataTag()).contains("type 5"))
-                QVERIFY2(QString::fromUtf8(e.what()).contains("5") && QString::fromUtf8(e.what()).contains("1, 2, 3, 4"),
+                QVERIFY2(QString::fromUtf8(e.what()).contains("5")
+                             && QString::fromUtf8(e.what()).contains("1, 2, 3, 4"),
                          e.what());
         }
         QCOMPARE(got, expected);
@@ -164,25 +165,44 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("an hour ago, local") << "2026-12-15 09:30:00" << "09:30";
-        QTest::newRow("zoned UTC shown in local time") << "2026-12-15T01:30:00Z" << "09:30";
-        QTest::newRow("zoned +09:00") << "2026-12-15T10:30:00+09:00" << "09:30";
-        QTest::newRow("zoned -0500 with fraction") << "2026-12-14T20:30:00.250-0500" << "09:30";
-        QTest::newRow("23 hours ago, the day before") << "2026-12-14 11:30" << "11:30";
-        QTest::newRow("30 hours ago") << "2026-12-14T04:30:00" << "昨天 04:30";
-        QTest::newRow("30 hours ago, zoned") << "2026-12-13T20:30:00Z" << "昨天 04:30";
-        QTest::newRow("3 days ago") << "2026-12-12 10:00:00" << "3天前";
-        QTest::newRow("6 days ago") << "2026-12-09 10:30:00" << "6天前";
-        QTest::newRow("10 days ago") << "2026-12-05T08:15:00" << "12-05 08:15";
-        QTest::newRow("10 days ago, zoned across midnight") << "2026-12-04T17:00:00Z" << "12-05 01:00";
-        QTest::newRow("date alone") << "2026-12-01" << "12-01 00:00";
-        QTest::newRow("in an hour") << "2026-12-15T03:30:00Z" << "11:30";
-        QTest::newRow("two days ahead") << "2026-12-17 08:00" << "08:00";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("not a time") << "昨天" << "昨天";
-        QTest::newRow("impossible date") << "2026-02-30 10:00" << "2026-02-30 10:00";
-        QTest::newRow("impossible hour") << "2026-12-15 25:00" << "2026-12-15 25:00";
-        QTest::newRow("bad zone") << "2026-12-15T10:00:00+25:00" << "2026-12-15T10:00:00+25:00";
+        QTest::newRow("an hour ago, local") << "2026-12-15 09:30:00"
+                                            << "09:30";
+        QTest::newRow("zoned UTC shown in local time") << "2026-12-15T01:30:00Z"
+                                                       << "09:30";
+        QTest::newRow("zoned +09:00") << "2026-12-15T10:30:00+09:00"
+                                      << "09:30";
+        QTest::newRow("zoned -0500 with fraction") << "2026-12-14T20:30:00.250-0500"
+                                                   << "09:30";
+        QTest::newRow("23 hours ago, the day before") << "2026-12-14 11:30"
+                                                      << "11:30";
+        QTest::newRow("30 hours ago") << "2026-12-14T04:30:00"
+                                      << "昨天 04:30";
+        QTest::newRow("30 hours ago, zoned") << "2026-12-13T20:30:00Z"
+                                             << "昨天 04:30";
+        QTest::newRow("3 days ago") << "2026-12-12 10:00:00"
+                                    << "3天前";
+        QTest::newRow("6 days ago") << "2026-12-09 10:30:00"
+                                    << "6天前";
+        QTest::newRow("10 days ago") << "2026-12-05T08:15:00"
+                                     << "12-05 08:15";
+        QTest::newRow("10 days ago, zoned across midnight") << "2026-12-04T17:00:00Z"
+                                                            << "12-05 01:00";
+        QTest::newRow("date alone") << "2026-12-01"
+                                    << "12-01 00:00";
+        QTest::newRow("in an hour") << "2026-12-15T03:30:00Z"
+                                    << "11:30";
+        QTest::newRow("two days ahead") << "2026-12-17 08:00"
+                                        << "08:00";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("not a time") << "昨天"
+                                    << "昨天";
+        QTest::newRow("impossible date") << "2026-02-30 10:00"
+                                         << "2026-02-30 10:00";
+        QTest::newRow("impossible hour") << "2026-12-15 25:00"
+                                         << "2026-12-15 25:00";
+        QTest::newRow("bad zone") << "2026-12-15T10:00:00+25:00"
+                                  << "2026-12-15T10:00:00+25:00";
     }
     void feedbackTimes()
     {

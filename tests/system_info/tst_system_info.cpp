@@ -39,10 +39,15 @@ RawSystemFacts machine(bool wireless)
     const QString name = wireless ? QStringLiteral("wlp2s0") : QStringLiteral("eno1");
     f.routeTable = QByteArray(kRoutes).replace("wlp2s0", name.toUtf8());
     f.wirelessTable = wireless ? kWireless : QByteArray();
-    f.interfaces = {{QStringLiteral("lo"), true, true, false, {QStringLiteral("127.0.0.1")}, QString()},
-                    {QStringLiteral("docker0"), true, false, false, {QStringLiteral("172.17.0.1")},
-                     QStringLiteral("02:42:ac:11:00:01")},
-                    {name, true, false, wireless, {QStringLiteral("192.168.0.23")}, QStringLiteral("3c:7c:3f:aa:01:02")}};
+    f.interfaces = {
+        {QStringLiteral("lo"), true, true, false, {QStringLiteral("127.0.0.1")}, QString()},
+        {QStringLiteral("docker0"),
+         true,
+         false,
+         false,
+         {QStringLiteral("172.17.0.1")},
+         QStringLiteral("02:42:ac:11:00:01")},
+        {name, true, false, wireless, {QStringLiteral("192.168.0.23")}, QStringLiteral("3c:7c:3f:aa:01:02")}};
     return f;
 }
 

@@ -108,9 +108,11 @@ private slots:
         QTest::addColumn<bool>("fails");
         QTest::addColumn<QString>("expected");
         QTest::newRow("three days") << 1 << 4320 << false << "TrialState.available(daysRemaining: 3, isNewUser: true)";
-        QTest::newRow("thirty minutes") << 1 << 30 << false << "TrialState.available(daysRemaining: 0, isNewUser: true)";
+        QTest::newRow("thirty minutes") << 1 << 30 << false
+                                        << "TrialState.available(daysRemaining: 0, isNewUser: true)";
         QTest::newRow("already given") << 0 << 0 << false << "TrialState.expired()";
-        QTest::newRow("service down") << 1 << 30 << true << "TrialState.error(message: 检查试用状态失败: connection refused)";
+        QTest::newRow("service down") << 1 << 30 << true
+                                      << "TrialState.error(message: 检查试用状态失败: connection refused)";
     }
     void statusCheck()
     {
@@ -119,7 +121,7 @@ private slots:
         QFETCH(bool, fails);
         QFETCH(QString, expected);
         m_grants->offer = fails ? api::Result<FreeMemberClaimStatus>(std::unexpected(transportFailure()))
-                                 : api::Result<FreeMemberClaimStatus>(FreeMemberClaimStatus{canClaim != 0, minutes});
+                                : api::Result<FreeMemberClaimStatus>(FreeMemberClaimStatus{canClaim != 0, minutes});
         auto keep = m_c->listen(trialNotifierProvider, [](const TrialState&) {});
         m_clock.advance(Millis(499));
         QCoreApplication::processEvents();
@@ -219,8 +221,9 @@ private slots:
             QVERIFY(page.claiming());
             page.claimTrial(); // ignored while claiming
             QVERIFY(test::advanceUntil(m_clock, [&] { return !page.claiming(); }));
-            QCOMPARE(toasts.all(), (QStringList{QStringLiteral("loading: 正在领取..."),
-                                                QStringLiteral("success: 恭喜！30分钟VIP会员已到账")}));
+            QCOMPARE(toasts.all(),
+                     (QStringList{QStringLiteral("loading: 正在领取..."),
+                                  QStringLiteral("success: 恭喜！30分钟VIP会员已到账")}));
             QCOMPARE(m_router->location(), QStringLiteral("/"));
             m_clock.advance(Millis(1000));
             QCoreApplication::processEvents();
@@ -247,7 +250,8 @@ private slots:
         again.claimTrial();
         QVERIFY(test::advanceUntil(m_clock, [&] { return !again.claiming(); }));
         QCOMPARE(m_grants->claimCalls, 2);
-        QCOMPARE(toasts.all(), (QStringList{QStringLiteral("loading: 正在领取..."), QStringLiteral("error: 领取失败，请重试")}));
+        QCOMPARE(toasts.all(),
+                 (QStringList{QStringLiteral("loading: 正在领取..."), QStringLiteral("error: 领取失败，请重试")}));
         m_clock.advance(Millis(2000));
         QCoreApplication::processEvents();
         QCOMPARE(m_router->stack().size(), std::size_t(2));

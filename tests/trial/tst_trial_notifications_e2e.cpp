@@ -21,10 +21,7 @@ class TestTrialNotificationsEndToEnd : public tavrel::test::ProgramSuite {
 
     QString m_dataFolder;
 
-    bool open(const QString& route)
-    {
-        return m_program.runScript(QStringLiteral("Navigator.push(\"%1\")").arg(route));
-    }
+    bool open(const QString& route) { return m_program.runScript(QStringLiteral("Navigator.push(\"%1\")").arg(route)); }
 
 private slots:
     void initTestCase()
@@ -95,8 +92,10 @@ private slots:
         QVERIFY(m_program.clickNamed(QStringLiteral("smartNotificationsAction-menu")));
         QVERIFY(m_program.click(QStringLiteral("统计信息")));
         QVERIFY2(waitForText(QStringLiteral("通知统计")), qPrintable(allTexts()));
-        QCOMPARE(named(QStringLiteral("smartNotificationsStat-总发送数"))->property("text").toString(), QStringLiteral("2"));
-        QCOMPARE(named(QStringLiteral("smartNotificationsStat-已读数量"))->property("text").toString(), QStringLiteral("2"));
+        QCOMPARE(named(QStringLiteral("smartNotificationsStat-总发送数"))->property("text").toString(),
+                 QStringLiteral("2"));
+        QCOMPARE(named(QStringLiteral("smartNotificationsStat-已读数量"))->property("text").toString(),
+                 QStringLiteral("2"));
         QVERIFY(m_program.clickTopmost(QStringLiteral("关闭")));
         QVERIFY(gone(QStringLiteral("通知统计")));
 

@@ -577,7 +577,8 @@ private slots:
         QTest::addColumn<QColor>("from");
         QTest::addColumn<QColor>("to");
         QTest::newRow("title, top to bottom") << "Tavrel" << true << QColor("#FFFFFF") << QColor("#A0A0A0");
-        QTest::newRow("slogan, left to right") << "极速网络 畅享无限" << false << QColor("#7C3AED") << QColor("#3B82F6");
+        QTest::newRow("slogan, left to right")
+            << "极速网络 畅享无限" << false << QColor("#7C3AED") << QColor("#3B82F6");
     }
     void gradientTextFillsItsGlyphs()
     {

@@ -64,7 +64,8 @@ bool drainKernelEvents(int fd)
     for (;;) {
         sockaddr_nl from{};
         socklen_t length = sizeof from;
-        const ssize_t n = ::recvfrom(fd, buffer, sizeof buffer, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &length);
+        const ssize_t n =
+            ::recvfrom(fd, buffer, sizeof buffer, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &length);
         if (n > 0) {
             if (from.nl_family == AF_NETLINK && from.nl_pid == 0) kernelSpoke = true;
             continue;
@@ -81,7 +82,8 @@ bool drainKernelEvents(int fd)
 
 } // namespace
 
-SystemConnectivityPlugin::SystemConnectivityPlugin() : SystemConnectivityPlugin(Sources{}) { }
+SystemConnectivityPlugin::SystemConnectivityPlugin() : SystemConnectivityPlugin(Sources{})
+{ }
 
 SystemConnectivityPlugin::SystemConnectivityPlugin(Sources sources) : m_sources(std::move(sources))
 {
@@ -158,4 +160,3 @@ const di::Provider<std::shared_ptr<ConnectivityPlugin>>
     });
 
 } // namespace tavrel::connectivity
-

@@ -62,10 +62,9 @@ QCoro::Task<bool> ConnectivityService::isReachable()
 
 const di::Provider<std::shared_ptr<ConnectivityService>>
     connectivityServiceProvider("connectivityServiceProvider", [](di::Ref& ref) {
-        return std::make_shared<ConnectivityService>(ref.read(connectivityPluginProvider),
-                                                     ref.read(buildSettingsProvider).apiBaseUrls,
-                                                     ref.read(api::desktopTransportFactoryProvider),
-                                                     ref.read(api::pingRecordProvider));
+        return std::make_shared<ConnectivityService>(
+            ref.read(connectivityPluginProvider), ref.read(buildSettingsProvider).apiBaseUrls,
+            ref.read(api::desktopTransportFactoryProvider), ref.read(api::pingRecordProvider));
     });
 
 } // namespace tavrel::connectivity

@@ -122,7 +122,8 @@ std::optional<LinkKind> sysfsLinkKind(const QString& name, const QString& sysCla
     const QString dir = sysClassNet + QLatin1Char('/') + name;
     if (!QDir(dir).exists()) return std::nullopt;
     InterfaceFiles files;
-    files.wireless = QDir(dir + QStringLiteral("/wireless")).exists() || QFile::exists(dir + QStringLiteral("/phy80211"));
+    files.wireless =
+        QDir(dir + QStringLiteral("/wireless")).exists() || QFile::exists(dir + QStringLiteral("/phy80211"));
     files.tunTap = QFile::exists(dir + QStringLiteral("/tun_flags"));
     files.type = readKernelFile(dir + QStringLiteral("/type"));
     files.uevent = readKernelFile(dir + QStringLiteral("/uevent"));
@@ -132,7 +133,8 @@ std::optional<LinkKind> sysfsLinkKind(const QString& name, const QString& sysCla
 bool interfaceIsUp(const QString& name, const QString& sysClassNet)
 {
     if (!isInterfaceName(name.toUtf8())) return false;
-    const QByteArray state = readKernelFile(sysClassNet + QLatin1Char('/') + name + QStringLiteral("/operstate")).trimmed();
+    const QByteArray state =
+        readKernelFile(sysClassNet + QLatin1Char('/') + name + QStringLiteral("/operstate")).trimmed();
     return state != "down" && state != "lowerlayerdown" && state != "notpresent" && state != "dormant";
 }
 

@@ -97,7 +97,7 @@ QCoro::Task<api::Result<api::Done>> endSessionAfter(std::shared_ptr<void> keepAl
         auto r = co_await std::move(call);
         if (!r) {
             const bool signedOutMeanwhile = doneWhenSignedOutMeanwhile && wasCancelled(r.error()) && c
-                                            && !c->read(authServiceProvider)->isLoggedIn();
+                && !c->read(authServiceProvider)->isLoggedIn();
             if (!signedOutMeanwhile) co_return std::unexpected(r.error());
         }
         try {
@@ -113,14 +113,13 @@ QCoro::Task<api::Result<api::Done>> endSessionAfter(std::shared_ptr<void> keepAl
 
 QCoro::Task<api::Result<api::Done>> AuthDataRepository::logout()
 {
-    return endSessionAfter(m_datasource, m_datasource->logout(), m_container, QStringLiteral("退出登录失败: "),
-                           true);
+    return endSessionAfter(m_datasource, m_datasource->logout(), m_container, QStringLiteral("退出登录失败: "), true);
 }
 
 QCoro::Task<api::Result<api::Done>> AuthDataRepository::userBan()
 {
-    return endSessionAfter(m_datasource, m_datasource->revokeAccount(), m_container,
-                           QStringLiteral("用户注销失败: "), false);
+    return endSessionAfter(m_datasource, m_datasource->revokeAccount(), m_container, QStringLiteral("用户注销失败: "),
+                           false);
 }
 
 QCoro::Task<api::Result<UserInfo>> AuthDataRepository::loadUserInfo()

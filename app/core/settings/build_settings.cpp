@@ -68,7 +68,8 @@ BuildSettings BuildSettings::defaults()
     s.toolEndpoints[QStringLiteral("githubApi")] = QStringLiteral("https://api.github.com");
     // The speed test: files streamed for the download phases, a sink for the upload's POST
     // bodies, and the game server the gaming test probes.
-    s.toolEndpoints[QStringLiteral("speedTestDownload")] = QStringLiteral("https://speed.cloudflare.com/__down?bytes=1000000000");
+    s.toolEndpoints[QStringLiteral("speedTestDownload")] =
+        QStringLiteral("https://speed.cloudflare.com/__down?bytes=1000000000");
     s.toolEndpoints[QStringLiteral("speedTestUpload")] = QStringLiteral("https://speed.cloudflare.com/__up");
     s.toolEndpoints[QStringLiteral("speedTestWebsite")] = QStringLiteral("https://speedtest.tavrelnet.com/");
     s.toolEndpoints[QStringLiteral("speedTestVideo")] = QStringLiteral("https://speedtest.tavrelnet.com/test.mp4");
@@ -152,9 +153,11 @@ std::expected<BuildSettings, QString> BuildSettings::overlay(const BuildSettings
             } else if (key == "whoisApiKey") {
                 const QString apiKey = text(value, "whoisApiKey");
                 // It travels as a header value: visible ASCII only.
-                const bool headerSafe = !apiKey.isEmpty()
-                    && std::all_of(apiKey.begin(), apiKey.end(), [](QChar c) { return c.unicode() > 0x20 && c.unicode() < 0x7F; });
-                if (!headerSafe) return std::unexpected(QStringLiteral("whoisApiKey: expected visible ASCII characters"));
+                const bool headerSafe = !apiKey.isEmpty() && std::all_of(apiKey.begin(), apiKey.end(), [](QChar c) {
+                    return c.unicode() > 0x20 && c.unicode() < 0x7F;
+                });
+                if (!headerSafe)
+                    return std::unexpected(QStringLiteral("whoisApiKey: expected visible ASCII characters"));
                 out.whoisApiKey = apiKey;
             } else if (key == "extraCaFile") {
                 const QString file = text(value, "extraCaFile");

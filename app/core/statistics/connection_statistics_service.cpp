@@ -50,8 +50,9 @@ ConnectionStatisticsService::ConnectionStatisticsService(Clock& clock, std::shar
 ConnectionStatisticsService::~ConnectionStatisticsService() = default;
 
 template <class T>
-std::vector<T> ConnectionStatisticsService::loadList(const char* key,
-                                                     std::expected<std::vector<T>, std::string> (*decode)(std::string_view))
+std::vector<T>
+ConnectionStatisticsService::loadList(const char* key,
+                                      std::expected<std::vector<T>, std::string> (*decode)(std::string_view))
 {
     if (!m_store) return {};
     const auto raw = m_store->get(QString::fromLatin1(key));
@@ -62,7 +63,8 @@ std::vector<T> ConnectionStatisticsService::loadList(const char* key,
     // Kept aside for a look later; the next recorded session starts the list afresh.
     m_store->set(QString::fromLatin1(key) + QStringLiteral(".corrupt"), raw->toString());
     logging::Logger::app().warning(QStringLiteral("statistics: stored ") + QString::fromLatin1(key)
-                                   + QStringLiteral(" unreadable, kept aside: ") + QString::fromStdString(list.error()));
+                                   + QStringLiteral(" unreadable, kept aside: ")
+                                   + QString::fromStdString(list.error()));
     return {};
 }
 
@@ -213,7 +215,9 @@ void ConnectionStatisticsService::storeAll(const ConnectionSession& session)
     texts.append(sessionSummaryText(session));
     while (std::size_t(texts.size()) > kMaxSessionTexts) texts.removeFirst();
     ok = m_store->set(QString::fromLatin1(kSessionTextsKey), texts) && ok;
-    if (!ok) logging::Logger::app().error(QStringLiteral("❌ 保存会话失败: ") + QStringLiteral("preference store refused the write"));
+    if (!ok)
+        logging::Logger::app().error(QStringLiteral("❌ 保存会话失败: ")
+                                     + QStringLiteral("preference store refused the write"));
 }
 
 std::vector<DataUsageStats> ConnectionStatisticsService::getDailyDataUsage(WallTime since) const
@@ -252,7 +256,8 @@ std::optional<SessionTarget> sessionTargetOf(const vpn::VpnConnectionState& stat
         t.location = region.countryName;
         t.serverName = region.countryName;
         for (const auto& l : region.lines)
-            if (l.lineId == line && !l.name.isEmpty()) t.serverName = region.countryName + QStringLiteral(" - ") + l.name;
+            if (l.lineId == line && !l.name.isEmpty())
+                t.serverName = region.countryName + QStringLiteral(" - ") + l.name;
         t.sessionKey = QString::number(region.id) + u':' + (line.isEmpty() ? QStringLiteral("auto") : line);
     } else {
         t.sessionKey = QStringLiteral("auto");
@@ -279,8 +284,7 @@ void ConnectionStatisticsRecorder::follow(const vpn::VpnConnectionState& state)
     std::optional<QString> lineId;
     try {
         lineId = m_container->read(vpn::selectedLineIdProvider);
-    } catch (...) {
-    }
+    } catch (...) { }
     const auto target = sessionTargetOf(state, lineId);
     if (!target) {
         if (m_service->sessionOpen()) m_service->endSession();
@@ -306,15 +310,15 @@ void ConnectionStatisticsRecorder::follow(const vpn::VpnConnectionState& state)
     }
 }
 
-const di::Provider<std::shared_ptr<ConnectionStatisticsService>> connectionStatisticsServiceProvider(
-    "connectionStatisticsServiceProvider", [](di::Ref& ref) {
+const di::Provider<std::shared_ptr<ConnectionStatisticsService>>
+    connectionStatisticsServiceProvider("connectionStatisticsServiceProvider", [](di::Ref& ref) {
         std::shared_ptr<PreferenceStore> store;
         if (const auto s = ref.read(sharedPreferencesProvider).valueOrNull()) store = *s;
         return std::make_shared<ConnectionStatisticsService>(*ref.read(clockProvider), store);
     });
 
-const di::Provider<std::shared_ptr<ConnectionStatisticsRecorder>> connectionStatisticsRecorderProvider(
-    "connectionStatisticsRecorderProvider", [](di::Ref& ref) {
+const di::Provider<std::shared_ptr<ConnectionStatisticsRecorder>>
+    connectionStatisticsRecorderProvider("connectionStatisticsRecorderProvider", [](di::Ref& ref) {
         return std::make_shared<ConnectionStatisticsRecorder>(ref.container(),
                                                               ref.read(connectionStatisticsServiceProvider));
     });

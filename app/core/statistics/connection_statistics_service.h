@@ -114,7 +114,8 @@ private:
 };
 
 /// What a connection state records as: a target while connected, nothing otherwise.
-std::optional<SessionTarget> sessionTargetOf(const vpn::VpnConnectionState& state, const std::optional<QString>& lineId);
+std::optional<SessionTarget> sessionTargetOf(const vpn::VpnConnectionState& state,
+                                             const std::optional<QString>& lineId);
 
 /// Follows the VPN connection and the engine's statistics into the service. Lives for the run.
 class ConnectionStatisticsRecorder final : public QObject {

@@ -122,7 +122,8 @@ QString isoLocalText(WallTime t)
     const qint64 us = toMicros(t);
     const qint64 ms = us >= 0 ? us / 1000 : -((-us + 999) / 1000);
     const qint64 micro = us - ms * 1000;
-    QString text = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    QString text =
+        QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
     if (micro != 0) text += QStringLiteral("%1").arg(micro, 3, 10, QLatin1Char('0'));
     return text;
 }
@@ -154,8 +155,11 @@ WallTime localMidnight(WallTime t)
 
 json::Json NetworkStats::toJson() const
 {
-    return Json{{"downloadSpeed", downloadSpeed}, {"uploadSpeed", uploadSpeed}, {"ping", ping},
-                {"dataUsage", dataUsage},         {"timestamp", utf8(isoLocalText(timestamp))},
+    return Json{{"downloadSpeed", downloadSpeed},
+                {"uploadSpeed", uploadSpeed},
+                {"ping", ping},
+                {"dataUsage", dataUsage},
+                {"timestamp", utf8(isoLocalText(timestamp))},
                 {"serverId", utf8(serverId)}};
 }
 
@@ -226,9 +230,9 @@ void addUsage(UsageMap& map, const QString& key, double amount)
 
 json::Json DataUsageStats::toJson() const
 {
-    return Json{{"date", utf8(isoLocalText(date))},      {"totalUsage", totalUsage},
-                {"uploadUsage", uploadUsage},            {"downloadUsage", downloadUsage},
-                {"appUsage", usageJson(appUsage)},       {"serverUsage", usageJson(serverUsage)}};
+    return Json{{"date", utf8(isoLocalText(date))}, {"totalUsage", totalUsage},
+                {"uploadUsage", uploadUsage},       {"downloadUsage", downloadUsage},
+                {"appUsage", usageJson(appUsage)},  {"serverUsage", usageJson(serverUsage)}};
 }
 
 DataUsageStats DataUsageStats::fromJson(const json::Reader& r)

@@ -28,10 +28,12 @@ struct TextStyle {
     QVariantMap toVariant() const;
 };
 
+// clang-format off
 #define TAVREL_TEXT_SLOTS(X)                                                                                           \
     X(displayLarge)                                                                                                    \
     X(displayMedium) X(displaySmall) X(headlineLarge) X(headlineMedium) X(headlineSmall) X(titleLarge) X(titleMedium)  \
         X(titleSmall) X(bodyLarge) X(bodyMedium) X(bodySmall) X(labelLarge) X(labelMedium) X(labelSmall)
+// clang-format on
 
 /// The fifteen text styles.
 struct AppTextTheme {
@@ -41,11 +43,13 @@ struct AppTextTheme {
     bool operator==(const AppTextTheme&) const = default;
 };
 
+// clang-format off
 #define TAVREL_SCHEME_COLORS(X)                                                                                        \
     X(primary)                                                                                                         \
     X(onPrimary) X(primaryContainer) X(secondary) X(onSecondary) X(secondaryContainer) X(error) X(onError) X(surface)  \
         X(onSurface) X(surfaceContainer) X(surfaceContainerHighest) X(surfaceVariant) X(onSurfaceVariant) X(outline)   \
             X(outlineVariant) X(shadow) X(background) X(onBackground)
+// clang-format on
 
 /// The colour scheme's roles.
 struct AppColorScheme {
@@ -134,11 +138,13 @@ public:
     bool operator==(const ThemeExtension&) const = default;
 };
 
+// clang-format off
 #define TAVREL_BUTTON_COLORS(X)                                                                                        \
     X(accent)                                                                                                          \
     X(connectedAccent) X(faceHighlight) X(faceBase) X(raisedLightShadow) X(raisedDarkShadow) X(edgeHighlight)          \
         X(innerShadowDark) X(innerShadowLight) X(backdrop) X(logoColor) X(textPrimary) X(labelColor) X(accentGlow)     \
             X(progressColor) X(connectedGlow) X(connectedLabel)
+// clang-format on
 
 /// The 17 colours of the connect button and its companions.
 class ConnectionButtonTheme final : public ThemeExtension {
@@ -163,6 +169,7 @@ public:
 /// The colours that several pages share beyond the scheme's roles, each with its light and its
 /// dark value (role, light ARGB, dark ARGB). Most draw the same in both themes, as the pages
 /// drew them before they came here.
+// clang-format off
 #define TAVREL_PALETTE_COLORS(X) \
     X(hairline, 0xFFE2E8F0, 0xFF334155) \
     X(titleInk, 0xFF111827, 0xFFF1F5F9) \
@@ -215,6 +222,7 @@ public:
     X(whiteVeil5, 0x0DFFFFFF, 0x0DFFFFFF) \
     X(whiteVeil8, 0x14FFFFFF, 0x14FFFFFF) \
     X(blackVeil4, 0x0A000000, 0x0A000000)
+// clang-format on
 
 /// The shared page colours of one brightness (`Theme.palette.danger`, …).
 struct AppPalette {

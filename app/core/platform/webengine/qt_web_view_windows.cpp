@@ -176,9 +176,9 @@ public:
         m_context = new QQmlContext(component.engine()->rootContext(), this);
         m_context->setContextProperty(QStringLiteral("windowHost"), this);
         if (!component.isReady())
-            throw PlatformError(QStringLiteral("create"), component.isLoading()
-                                                              ? QStringLiteral("window page still loading")
-                                                              : component.errorString());
+            throw PlatformError(QStringLiteral("create"),
+                                component.isLoading() ? QStringLiteral("window page still loading")
+                                                      : component.errorString());
         QObject* root = component.beginCreate(m_context);
         m_window = qobject_cast<QQuickWindow*>(root);
         if (!m_window) {

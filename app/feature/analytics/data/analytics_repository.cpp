@@ -6,8 +6,7 @@ namespace tavrel::analytics {
 
 AnalyticsRepository::AnalyticsRepository(Clock& clock, std::shared_ptr<statistics::ConnectionStatisticsService> service)
     : m_clock(clock), m_service(std::move(service))
-{
-}
+{ }
 
 QCoro::Task<std::vector<NetworkStats>> AnalyticsRepository::getNetworkStats(AnalyticsTimeRange range)
 {
@@ -44,8 +43,8 @@ QCoro::Task<std::vector<ServerPerformanceStats>> AnalyticsRepository::getServerP
     co_return serverPerformanceFrom(service->sessions(), service->samples());
 }
 
-const di::Provider<std::shared_ptr<AnalyticsRepository>> analyticsRepositoryProvider(
-    "analyticsRepositoryProvider", [](di::Ref& ref) {
+const di::Provider<std::shared_ptr<AnalyticsRepository>>
+    analyticsRepositoryProvider("analyticsRepositoryProvider", [](di::Ref& ref) {
         return std::make_shared<AnalyticsRepository>(*ref.read(clockProvider),
                                                      ref.read(statistics::connectionStatisticsServiceProvider));
     });

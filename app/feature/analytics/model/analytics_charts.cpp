@@ -44,7 +44,8 @@ QString bottomLabel(const std::vector<NetworkStats>& samples, int i)
     const QDateTime t = localOf(samples[std::size_t(i)].timestamp);
     if (n <= 7) return QString::number(t.date().month()) + u'/' + QString::number(t.date().day());
     if (n > 24) return QString::number(t.date().day()) + QStringLiteral("日");
-    return QString::number(t.time().hour()) + u':' + QStringLiteral("%1").arg(t.time().minute(), 2, 10, QLatin1Char('0'));
+    return QString::number(t.time().hour()) + u':'
+        + QStringLiteral("%1").arg(t.time().minute(), 2, 10, QLatin1Char('0'));
 }
 
 Axis speedAxis(const std::vector<NetworkStats>& samples)

@@ -18,9 +18,9 @@ using statistics::NetworkStats;
 
 /// The dashboard's time ranges, in the order of its menu.
 enum class AnalyticsTimeRange { today, week, month, quarter, year, all };
-inline constexpr AnalyticsTimeRange kAllTimeRanges[] = {AnalyticsTimeRange::today,   AnalyticsTimeRange::week,
-                                                        AnalyticsTimeRange::month,   AnalyticsTimeRange::quarter,
-                                                        AnalyticsTimeRange::year,    AnalyticsTimeRange::all};
+inline constexpr AnalyticsTimeRange kAllTimeRanges[] = {AnalyticsTimeRange::today, AnalyticsTimeRange::week,
+                                                        AnalyticsTimeRange::month, AnalyticsTimeRange::quarter,
+                                                        AnalyticsTimeRange::year,  AnalyticsTimeRange::all};
 /// "今天", "本周", "本月", "本季度", "本年", "全部".
 QString timeRangeLabel(AnalyticsTimeRange range);
 /// "today", "week", …

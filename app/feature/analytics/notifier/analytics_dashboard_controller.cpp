@@ -47,7 +47,8 @@ double niceStep(const charts::Axis& axis)
 
 } // namespace
 
-AnalyticsDashboardController::AnalyticsDashboardController(QObject* parent) : QObject(parent) { }
+AnalyticsDashboardController::AnalyticsDashboardController(QObject* parent) : QObject(parent)
+{ }
 
 AnalyticsDashboardController::~AnalyticsDashboardController()
 {
@@ -103,7 +104,8 @@ QString AnalyticsDashboardController::errorMessage() const
 
 QVariantList AnalyticsDashboardController::timeRanges() const
 {
-    const AnalyticsTimeRange chosen = m_container ? m_container->read(currentTimeRangeProvider) : AnalyticsTimeRange::week;
+    const AnalyticsTimeRange chosen =
+        m_container ? m_container->read(currentTimeRangeProvider) : AnalyticsTimeRange::week;
     QVariantList out;
     for (auto r : kAllTimeRanges)
         out.append(QVariantMap{{"name", timeRangeName(r)}, {"label", timeRangeLabel(r)}, {"checked", r == chosen}});
@@ -131,7 +133,8 @@ QVariantList AnalyticsDashboardController::summary() const
             card(QStringLiteral("数据使用"), gigabytesText(s.totalDataUsage), QStringLiteral("data_usage")),
             card(QStringLiteral("平均速度"), QString::number(s.averageSpeed, 'f', 1) + QStringLiteral(" Mbps"),
                  QStringLiteral("speed")),
-            card(QStringLiteral("平均延迟"), QString::number(s.averagePing) + QStringLiteral(" ms"), QStringLiteral("clock"))};
+            card(QStringLiteral("平均延迟"), QString::number(s.averagePing) + QStringLiteral(" ms"),
+                 QStringLiteral("clock"))};
 }
 
 QVariantMap AnalyticsDashboardController::speedChart() const
@@ -174,8 +177,12 @@ QVariantMap AnalyticsDashboardController::pie() const
     const auto* loaded = std::get_if<state::Loaded>(&s);
     if (!loaded || loaded->dataUsage.empty()) return {{"empty", true}};
     const charts::Pie p = charts::usagePie(loaded->dataUsage);
-    return {{"empty", false},           {"downloadShare", p.downloadShare}, {"uploadShare", p.uploadShare},
-            {"downloadTitle", p.downloadTitle}, {"uploadTitle", p.uploadTitle}, {"centre", p.centreText}};
+    return {{"empty", false},
+            {"downloadShare", p.downloadShare},
+            {"uploadShare", p.uploadShare},
+            {"downloadTitle", p.downloadTitle},
+            {"uploadTitle", p.uploadTitle},
+            {"centre", p.centreText}};
 }
 
 QVariantMap AnalyticsDashboardController::serverChart() const
@@ -186,11 +193,11 @@ QVariantMap AnalyticsDashboardController::serverChart() const
     const charts::Axis axis = charts::serverAxis(loaded->serverStats);
     QVariantList bars;
     for (const auto& server : loaded->serverStats)
-        bars.append(QVariantMap{{"height", axis.fraction(server.averageSpeed)},
-                                {"colour", charts::qualityColour(charts::serverClass(server))},
-                                {"label", server.location},
-                                {"tip", server.location + u'\n' + QString::number(server.averageSpeed, 'f', 1)
-                                            + QStringLiteral("Mbps")}});
+        bars.append(QVariantMap{
+            {"height", axis.fraction(server.averageSpeed)},
+            {"colour", charts::qualityColour(charts::serverClass(server))},
+            {"label", server.location},
+            {"tip", server.location + u'\n' + QString::number(server.averageSpeed, 'f', 1) + QStringLiteral("Mbps")}});
     return {{"empty", false}, {"bars", bars}, {"yLabels", leftLabels(axis, niceStep(axis), QStringLiteral("M"))}};
 }
 
@@ -201,12 +208,12 @@ QVariantList AnalyticsDashboardController::sessions() const
     QVariantList out;
     if (!loaded) return out;
     for (const auto& session : newestSessions(loaded->sessions, 5))
-        out.append(QVariantMap{
-            {"colour", charts::qualityColour(session.quality)},
-            {"title", session.serverLocation},
-            {"subtitle", durationText(session.duration) + QStringLiteral(" • ")
-                             + QString::number(session.averageSpeed, 'f', 1) + QStringLiteral(" Mbps")},
-            {"amount", gigabytesText(session.dataTransferred)}});
+        out.append(QVariantMap{{"colour", charts::qualityColour(session.quality)},
+                               {"title", session.serverLocation},
+                               {"subtitle",
+                                durationText(session.duration) + QStringLiteral(" • ")
+                                    + QString::number(session.averageSpeed, 'f', 1) + QStringLiteral(" Mbps")},
+                               {"amount", gigabytesText(session.dataTransferred)}});
     return out;
 }
 

@@ -16,12 +16,9 @@ const logging::Logger& realTimeLog()
 } // namespace
 
 AnalyticsNotifier::AnalyticsNotifier(di::Container& container, std::shared_ptr<AnalyticsRepository> repository)
-    : di::Notifier<AnalyticsState>(state::Loading{}),
-      m_container(&container),
-      m_clock(*container.read(clockProvider)),
+    : di::Notifier<AnalyticsState>(state::Loading{}), m_container(&container), m_clock(*container.read(clockProvider)),
       m_repository(std::move(repository))
-{
-}
+{ }
 
 QCoro::Task<> AnalyticsNotifier::loadAnalyticsData(AnalyticsTimeRange timeRange, bool forceRefresh)
 {
@@ -110,8 +107,7 @@ void AnalyticsNotifier::stopAutoRefresh()
 
 RealTimeDataNotifier::RealTimeDataNotifier(std::shared_ptr<AnalyticsRepository> repository)
     : m_repository(std::move(repository))
-{
-}
+{ }
 
 void RealTimeDataNotifier::startListening()
 {
@@ -134,11 +130,13 @@ const di::NotifierProvider<AnalyticsNotifier> analyticsNotifierProvider("analyti
     return std::make_shared<AnalyticsNotifier>(ref.container(), ref.read(analyticsRepositoryProvider));
 });
 
-const di::NotifierProvider<CurrentTimeRangeNotifier> currentTimeRangeProvider(
-    "currentTimeRangeProvider", [](di::Ref&) { return std::make_shared<CurrentTimeRangeNotifier>(); });
+const di::NotifierProvider<CurrentTimeRangeNotifier> currentTimeRangeProvider("currentTimeRangeProvider", [](di::Ref&) {
+    return std::make_shared<CurrentTimeRangeNotifier>();
+});
 
-const di::NotifierProvider<RealTimeDataNotifier> realTimeDataNotifierProvider(
-    "realTimeDataNotifierProvider",
-    [](di::Ref& ref) { return std::make_shared<RealTimeDataNotifier>(ref.read(analyticsRepositoryProvider)); });
+const di::NotifierProvider<RealTimeDataNotifier>
+    realTimeDataNotifierProvider("realTimeDataNotifierProvider", [](di::Ref& ref) {
+        return std::make_shared<RealTimeDataNotifier>(ref.read(analyticsRepositoryProvider));
+    });
 
 } // namespace tavrel::analytics

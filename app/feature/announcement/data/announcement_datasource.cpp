@@ -42,7 +42,8 @@ QCoro::Task<api::Result<std::vector<Announcement>>> announcements(std::shared_pt
     const std::function<AnnouncementList(const json::Json&)> map = [](const json::Json& data) {
         return AnnouncementList{announcementsFromData(data)};
     };
-    auto r = co_await client->request<AnnouncementList>(QStringLiteral("/api/bulletin_list"), api::Method::get, {}, map);
+    auto r =
+        co_await client->request<AnnouncementList>(QStringLiteral("/api/bulletin_list"), api::Method::get, {}, map);
     if (!r) co_return std::unexpected(r.error());
     co_return *r ? std::move((*r)->items) : std::vector<Announcement>();
 }

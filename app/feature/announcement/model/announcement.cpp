@@ -52,20 +52,20 @@ QList<qint64> idsToMarkRead(const std::vector<Announcement>& announcements)
 
 QString toString(const AnnouncementState& state)
 {
-    return std::visit(
-        overloaded{
-            [](const AnnouncementInitial&) { return QStringLiteral("AnnouncementState.initial()"); },
-            [](const AnnouncementLoading&) { return QStringLiteral("AnnouncementState.loading()"); },
-            [](const AnnouncementSuccess& s) {
-                QStringList items;
-                for (const Announcement& a : s.announcements) items << a.toString();
-                return QStringLiteral("AnnouncementState.success(announcements: [%1])").arg(items.join(QStringLiteral(", ")));
-            },
-            [](const AnnouncementError& e) {
-                return QStringLiteral("AnnouncementState.error(failure: %1)").arg(e.failure.toString());
-            },
-        },
-        state);
+    return std::visit(overloaded{
+                          [](const AnnouncementInitial&) { return QStringLiteral("AnnouncementState.initial()"); },
+                          [](const AnnouncementLoading&) { return QStringLiteral("AnnouncementState.loading()"); },
+                          [](const AnnouncementSuccess& s) {
+                              QStringList items;
+                              for (const Announcement& a : s.announcements) items << a.toString();
+                              return QStringLiteral("AnnouncementState.success(announcements: [%1])")
+                                  .arg(items.join(QStringLiteral(", ")));
+                          },
+                          [](const AnnouncementError& e) {
+                              return QStringLiteral("AnnouncementState.error(failure: %1)").arg(e.failure.toString());
+                          },
+                      },
+                      state);
 }
 
 } // namespace tavrel::announcement

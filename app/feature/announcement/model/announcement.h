@@ -51,7 +51,8 @@ struct AnnouncementError {
     api::ResponseFailure failure;
     bool operator==(const AnnouncementError&) const = default;
 };
-using AnnouncementState = std::variant<AnnouncementInitial, AnnouncementLoading, AnnouncementSuccess, AnnouncementError>;
+using AnnouncementState =
+    std::variant<AnnouncementInitial, AnnouncementLoading, AnnouncementSuccess, AnnouncementError>;
 
 /// "AnnouncementState.initial()", "AnnouncementState.success(announcements: [...])" and so on.
 QString toString(const AnnouncementState& state);

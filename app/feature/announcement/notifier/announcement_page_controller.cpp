@@ -10,15 +10,14 @@ using View = widgets::ListPageView::Value;
 
 widgets::ListPageView::Value announcementView(const AnnouncementState& state)
 {
-    return std::visit(overloaded{
-                          [](const AnnouncementInitial&) { return View::Loading; },
-                          [](const AnnouncementLoading&) { return View::Loading; },
-                          [](const AnnouncementSuccess& s) {
-                              return s.announcements.empty() ? View::Empty : View::List;
-                          },
-                          [](const AnnouncementError&) { return View::Error; },
-                      },
-                      state);
+    return std::visit(
+        overloaded{
+            [](const AnnouncementInitial&) { return View::Loading; },
+            [](const AnnouncementLoading&) { return View::Loading; },
+            [](const AnnouncementSuccess& s) { return s.announcements.empty() ? View::Empty : View::List; },
+            [](const AnnouncementError&) { return View::Error; },
+        },
+        state);
 }
 
 void AnnouncementPageController::attach()

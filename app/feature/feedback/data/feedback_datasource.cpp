@@ -52,12 +52,14 @@ QCoro::Task<api::Result<api::Done>> FeedbackRepository::submitFeedback(QString c
     return m_datasource->submitFeedback(FeedbackRequest{wireNumber(type), trimmed});
 }
 
-const di::Provider<std::shared_ptr<FeedbackDatasource>> feedbackDatasourceProvider(
-    "feedbackDatasourceProvider",
-    [](di::Ref& ref) { return std::make_shared<FeedbackDatasource>(ref.watch(api::httpClientProvider)); });
+const di::Provider<std::shared_ptr<FeedbackDatasource>>
+    feedbackDatasourceProvider("feedbackDatasourceProvider", [](di::Ref& ref) {
+        return std::make_shared<FeedbackDatasource>(ref.watch(api::httpClientProvider));
+    });
 
-const di::Provider<std::shared_ptr<FeedbackRepository>> feedbackRepositoryProvider(
-    "feedbackRepositoryProvider",
-    [](di::Ref& ref) { return std::make_shared<FeedbackRepository>(ref.watch(feedbackDatasourceProvider)); });
+const di::Provider<std::shared_ptr<FeedbackRepository>>
+    feedbackRepositoryProvider("feedbackRepositoryProvider", [](di::Ref& ref) {
+        return std::make_shared<FeedbackRepository>(ref.watch(feedbackDatasourceProvider));
+    });
 
 } // namespace tavrel::feedback

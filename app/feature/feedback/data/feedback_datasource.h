@@ -30,7 +30,8 @@ private:
 /// Checks and shapes a submission before the data source sends it.
 class FeedbackRepository {
 public:
-    explicit FeedbackRepository(std::shared_ptr<FeedbackDatasource> datasource) : m_datasource(std::move(datasource)) { }
+    explicit FeedbackRepository(std::shared_ptr<FeedbackDatasource> datasource)
+        : m_datasource(std::move(datasource)) { }
 
     /// Sends the trimmed `content`; blank content fails at once with "反馈内容不能为空" and
     /// sends nothing.

@@ -93,8 +93,8 @@ QString FeedbackItem::toString() const
 {
     return QStringLiteral("FeedbackItem(id: %1, userId: %2, type: %3, content: %4, imgUrl: %5, reply: %6, "
                           "createdAt: %7, updatedAt: %8, repliedAt: %9)")
-        .arg(QString::number(id), QString::number(userId), feedback::toString(type), content, imgUrl, reply,
-             createdAt, updatedAt, orNull(repliedAt));
+        .arg(QString::number(id), QString::number(userId), feedback::toString(type), content, imgUrl, reply, createdAt,
+             updatedAt, orNull(repliedAt));
 }
 
 std::vector<FeedbackItem> feedbackItemsFromData(const json::Json& data)

@@ -110,7 +110,8 @@ struct FeedbackListError {
     api::ResponseFailure failure;
     bool operator==(const FeedbackListError&) const = default;
 };
-using FeedbackListState = std::variant<FeedbackListInitial, FeedbackListLoading, FeedbackListSuccess, FeedbackListError>;
+using FeedbackListState =
+    std::variant<FeedbackListInitial, FeedbackListLoading, FeedbackListSuccess, FeedbackListError>;
 
 /// "FeedbackState.initial()" and so on.
 QString toString(const FeedbackState& state);

@@ -14,10 +14,8 @@ QCoro::Task<> FeedbackNotifier::submitFeedback(QString content, FeedbackType typ
     auto repository = c->read(feedbackRepositoryProvider);
     const auto r = co_await repository->submitFeedback(std::move(content), type);
     if (!self) co_return;
-    if (r)
-        self->setState(FeedbackSuccess{});
-    else
-        self->setState(FeedbackError{r.error()});
+    if (r) self->setState(FeedbackSuccess{});
+    else self->setState(FeedbackError{r.error()});
 }
 
 const di::NotifierProvider<FeedbackNotifier> feedbackNotifierProvider(

@@ -118,22 +118,18 @@ QCoro::Task<> FeedbackPageController::readDeviceFacts()
     std::optional<connectivity::ConnectionKinds> kinds;
     try {
         model = co_await device->deviceModel();
-    } catch (...) {
-    }
+    } catch (...) { }
     try {
         os = co_await device->operatingSystemVersion();
-    } catch (...) {
-    }
+    } catch (...) { }
     if (!c) co_return;
     try {
         const AppInfoEntity app = co_await c->future(appInfoProvider);
         version = app.version.isEmpty() ? QString() : QStringLiteral("v") + app.version;
-    } catch (...) {
-    }
+    } catch (...) { }
     try {
         kinds = co_await connectivity->checkConnectivity();
-    } catch (...) {
-    }
+    } catch (...) { }
     if (!self) co_return;
     self->m_model = factOrUnknown(model);
     self->m_osVersion = factOrUnknown(os);

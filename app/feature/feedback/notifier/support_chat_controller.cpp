@@ -50,11 +50,12 @@ QVariantList SupportChatController::messages() const
 {
     QVariantList out;
     for (const ChatMessage& m : m_messages)
-        out.append(QVariantMap{{QStringLiteral("kind"), kindName(m.type)},
-                               {QStringLiteral("text"), m.text},
-                               {QStringLiteral("features"), m.features},
-                               {QStringLiteral("options"), m.options},
-                               {QStringLiteral("time"), m.time ? m.time->toString(QStringLiteral("HH:mm")) : QString()}});
+        out.append(
+            QVariantMap{{QStringLiteral("kind"), kindName(m.type)},
+                        {QStringLiteral("text"), m.text},
+                        {QStringLiteral("features"), m.features},
+                        {QStringLiteral("options"), m.options},
+                        {QStringLiteral("time"), m.time ? m.time->toString(QStringLiteral("HH:mm")) : QString()}});
     return out;
 }
 
@@ -126,11 +127,8 @@ QCoro::Task<> SupportChatController::send(QString text, bool fromField)
     self->m_replies.push_back(clockOf(self->m_container).schedule(kReplyDelay, [self] {
         if (!self) return;
         self->setTyping(false);
-        self->m_messages.push_back(ChatMessage{MessageType::assistant,
-                                               QStringLiteral("感谢您的咨询！我会为您详细解答这个问题。"),
-                                               {},
-                                               {},
-                                               self->now()});
+        self->m_messages.push_back(ChatMessage{
+            MessageType::assistant, QStringLiteral("感谢您的咨询！我会为您详细解答这个问题。"), {}, {}, self->now()});
         emit self->messagesChanged();
         emit self->replied();
     }));

@@ -79,7 +79,6 @@ DelayView delayView(const AsyncValue<engine::ProxyItemEntity>& active, bool over
             QStringLiteral("延迟") + QString::number(d) + QStringLiteral("毫秒"), item->tag};
 }
 
-
 std::optional<int> vipGroupForPermissionCode(qint64 code)
 {
     switch (code) {

@@ -143,7 +143,8 @@ QCoro::Task<HttpTestExchange> HttpTestService::exchange(HttpTestRequest request)
         }
         result.body = preview->text;
         bool declared = false;
-        const qint64 length = headerValue(result.headers, QStringLiteral("content-length")).value_or(QString()).toLongLong(&declared);
+        const qint64 length =
+            headerValue(result.headers, QStringLiteral("content-length")).value_or(QString()).toLongLong(&declared);
         result.contentLength = declared ? length : response.body.size();
         result.responseTime = time;
         result.timestamp = end;

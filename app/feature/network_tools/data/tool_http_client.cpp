@@ -88,8 +88,8 @@ QCoro::Task<std::expected<ToolHttpResponse, ToolHttpFailure>> ToolHttpClient::se
     };
     std::unique_ptr<TimerHandle> headLimit = arm(limits.head);
     std::unique_ptr<TimerHandle> totalLimit = arm(limits.total);
-    const QString capLabel = cap >= 1024 * 1024 ? QStringLiteral("%1 MB").arg(cap / (1024 * 1024))
-                                               : QStringLiteral("%1 KB").arg(cap / 1024);
+    const QString capLabel =
+        cap >= 1024 * 1024 ? QStringLiteral("%1 MB").arg(cap / (1024 * 1024)) : QStringLiteral("%1 KB").arg(cap / 1024);
     const QString tooLarge = QStringLiteral("响应正文超过 %1 上限，已停止读取").arg(capLabel);
     const bool headOnly = request.headOnly;
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&, guard] {
@@ -134,7 +134,8 @@ QCoro::Task<std::expected<ToolHttpResponse, ToolHttpFailure>> ToolHttpClient::se
                                                   api::networkErrorText(reply->error(), reply->errorString())});
     ToolHttpResponse response = headOf();
     response.body = reply->readAll();
-    if (response.body.size() > cap) co_return std::unexpected(ToolHttpFailure{ToolHttpFailure::Kind::tooLarge, tooLarge});
+    if (response.body.size() > cap)
+        co_return std::unexpected(ToolHttpFailure{ToolHttpFailure::Kind::tooLarge, tooLarge});
     co_return response;
 }
 
@@ -166,8 +167,8 @@ sendFollowingRedirects(ToolHttpClientFactory clients, ToolHttpRequest request, C
         if (!outcome) co_return outcome;
         const int status = outcome->status;
         const QByteArray location = outcome->header("location");
-        const bool redirect = (status == 301 || status == 302 || status == 303 || status == 307 || status == 308)
-            && !location.isEmpty();
+        const bool redirect =
+            (status == 301 || status == 302 || status == 303 || status == 307 || status == 308) && !location.isEmpty();
         if (!redirect) co_return outcome;
         if (hop >= maxRedirects) co_return refused(QStringLiteral("重定向超过 %1 次").arg(maxRedirects));
         const QUrl next = request.url.resolved(QUrl::fromEncoded(location));
@@ -190,11 +191,11 @@ std::optional<QString> redirectRefusal(const QUrl& first, const QUrl& from, cons
     return std::nullopt;
 }
 
-const di::Provider<ToolHttpClientFactory> toolHttpClientFactoryProvider("toolHttpClientFactoryProvider", [](di::Ref& ref) {
-    std::shared_ptr<api::DesktopTransportFactory> transports = ref.watch(api::desktopTransportFactoryProvider);
-    return ToolHttpClientFactory([transports] {
-        return std::make_unique<ToolHttpClient>(transports->tls(), transports->clock());
+const di::Provider<ToolHttpClientFactory>
+    toolHttpClientFactoryProvider("toolHttpClientFactoryProvider", [](di::Ref& ref) {
+        std::shared_ptr<api::DesktopTransportFactory> transports = ref.watch(api::desktopTransportFactoryProvider);
+        return ToolHttpClientFactory(
+            [transports] { return std::make_unique<ToolHttpClient>(transports->tls(), transports->clock()); });
     });
-});
 
 } // namespace tavrel::tools

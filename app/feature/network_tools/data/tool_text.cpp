@@ -8,10 +8,11 @@ namespace tavrel::tools {
 std::expected<MediaType, QString> parseMediaType(const QByteArray& contentType)
 {
     // type "/" subtype, then parameters: token "=" (token | quoted string), split by ";".
-    static const QRegularExpression head(QStringLiteral(R"(^\s*([!#$%&'*+.^_`|~0-9A-Za-z-]+/[!#$%&'*+.^_`|~0-9A-Za-z-]+)\s*(.*)$)"),
-                                         QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression param(
-        QStringLiteral(R"(^;\s*([!#$%&'*+.^_`|~0-9A-Za-z-]+)\s*=\s*("(?:[^"\\]|\\.)*"|[!#$%&'*+.^_`|~0-9A-Za-z-]+)\s*)"));
+    static const QRegularExpression head(
+        QStringLiteral(R"(^\s*([!#$%&'*+.^_`|~0-9A-Za-z-]+/[!#$%&'*+.^_`|~0-9A-Za-z-]+)\s*(.*)$)"),
+        QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression param(QStringLiteral(
+        R"(^;\s*([!#$%&'*+.^_`|~0-9A-Za-z-]+)\s*=\s*("(?:[^"\\]|\\.)*"|[!#$%&'*+.^_`|~0-9A-Za-z-]+)\s*)"));
     const QString text = QString::fromLatin1(contentType);
     const QRegularExpressionMatch m = head.match(text);
     if (!m.hasMatch()) return std::unexpected(QStringLiteral("Content-Type 不是有效的媒体类型: ") + text.left(200));
@@ -21,7 +22,8 @@ std::expected<MediaType, QString> parseMediaType(const QByteArray& contentType)
         const QRegularExpressionMatch p = param.match(rest);
         if (!p.hasMatch()) return std::unexpected(QStringLiteral("Content-Type 的参数无法解析: ") + text.left(200));
         QString value = p.captured(2);
-        if (value.startsWith(QLatin1Char('"'))) value = value.mid(1, value.size() - 2).replace(QStringLiteral("\\\""), QStringLiteral("\""));
+        if (value.startsWith(QLatin1Char('"')))
+            value = value.mid(1, value.size() - 2).replace(QStringLiteral("\\\""), QStringLiteral("\""));
         if (p.captured(1).compare(QLatin1String("charset"), Qt::CaseInsensitive) == 0) out.charset = value.toLower();
         rest = rest.mid(p.capturedLength(0));
     }

@@ -14,10 +14,10 @@ struct TypeRow {
 };
 
 constexpr TypeRow kRows[] = {
-    {DnsRecordType::a, "A", 1, "A (IPv4地址)"},          {DnsRecordType::aaaa, "AAAA", 28, "AAAA (IPv6地址)"},
-    {DnsRecordType::cname, "CNAME", 5, "CNAME (别名)"},  {DnsRecordType::mx, "MX", 15, "MX (邮件服务器)"},
-    {DnsRecordType::txt, "TXT", 16, "TXT (文本记录)"},   {DnsRecordType::ns, "NS", 2, "NS (域名服务器)"},
-    {DnsRecordType::soa, "SOA", 6, "SOA (授权信息)"},    {DnsRecordType::ptr, "PTR", 12, "PTR (反向解析)"},
+    {DnsRecordType::a, "A", 1, "A (IPv4地址)"},         {DnsRecordType::aaaa, "AAAA", 28, "AAAA (IPv6地址)"},
+    {DnsRecordType::cname, "CNAME", 5, "CNAME (别名)"}, {DnsRecordType::mx, "MX", 15, "MX (邮件服务器)"},
+    {DnsRecordType::txt, "TXT", 16, "TXT (文本记录)"},  {DnsRecordType::ns, "NS", 2, "NS (域名服务器)"},
+    {DnsRecordType::soa, "SOA", 6, "SOA (授权信息)"},   {DnsRecordType::ptr, "PTR", 12, "PTR (反向解析)"},
 };
 
 const TypeRow& rowOf(DnsRecordType type)
@@ -42,9 +42,18 @@ json::Json optionalInt(const std::optional<qint64>& v)
 
 } // namespace
 
-QString dnsWireName(DnsRecordType type) { return QString::fromUtf8(rowOf(type).wire); }
-int dnsAnswerCode(DnsRecordType type) { return rowOf(type).code; }
-QString dnsDisplayLabel(DnsRecordType type) { return QString::fromUtf8(rowOf(type).label); }
+QString dnsWireName(DnsRecordType type)
+{
+    return QString::fromUtf8(rowOf(type).wire);
+}
+int dnsAnswerCode(DnsRecordType type)
+{
+    return rowOf(type).code;
+}
+QString dnsDisplayLabel(DnsRecordType type)
+{
+    return QString::fromUtf8(rowOf(type).label);
+}
 
 std::optional<DnsRecordType> dnsTypeFromWireName(const QString& name)
 {
@@ -62,7 +71,7 @@ std::optional<DnsRecordType> dnsTypeFromAnswerCode(qint64 code)
 
 QString dnsStatusName(qint64 status)
 {
-    static const char* const names[] = {"NOERROR", "FORMERR", "SERVFAIL", "NXDOMAIN", "NOTIMP",  "REFUSED",
+    static const char* const names[] = {"NOERROR",  "FORMERR", "SERVFAIL", "NXDOMAIN", "NOTIMP", "REFUSED",
                                         "YXDOMAIN", "YXRRSET", "NXRRSET",  "NOTAUTH",  "NOTZONE"};
     if (status >= 0 && status < qint64(std::size(names))) return QString::fromLatin1(names[status]);
     return QStringLiteral("RCODE%1").arg(status);
@@ -135,9 +144,11 @@ std::expected<std::vector<DnsRecord>, QString> parseDnsAnswer(std::string_view t
     const auto status = answer.find("Status");
     if (status != answer.end() && !status->is_null()) {
         if (!status->is_number_integer()) return std::unexpected(QStringLiteral("应答的 Status 不是整数"));
-        const qint64 code = status->is_number_unsigned() ? qint64(std::min<std::uint64_t>(status->get<std::uint64_t>(), INT64_MAX))
-                                                         : status->get<qint64>();
-        if (code != 0) return std::unexpected(QStringLiteral("DNS 应答状态 %1 (%2)").arg(code).arg(dnsStatusName(code)));
+        const qint64 code = status->is_number_unsigned()
+            ? qint64(std::min<std::uint64_t>(status->get<std::uint64_t>(), INT64_MAX))
+            : status->get<qint64>();
+        if (code != 0)
+            return std::unexpected(QStringLiteral("DNS 应答状态 %1 (%2)").arg(code).arg(dnsStatusName(code)));
     }
 
     std::vector<DnsRecord> records;

@@ -17,8 +17,8 @@ namespace tavrel::tools {
 /// The record types the DNS tool asks for and shows, in the order of its chips.
 enum class DnsRecordType { a, aaaa, cname, mx, txt, ns, soa, ptr };
 
-inline constexpr DnsRecordType kDnsRecordTypes[] = {DnsRecordType::a,  DnsRecordType::aaaa, DnsRecordType::cname,
-                                                    DnsRecordType::mx, DnsRecordType::txt,  DnsRecordType::ns,
+inline constexpr DnsRecordType kDnsRecordTypes[] = {DnsRecordType::a,   DnsRecordType::aaaa, DnsRecordType::cname,
+                                                    DnsRecordType::mx,  DnsRecordType::txt,  DnsRecordType::ns,
                                                     DnsRecordType::soa, DnsRecordType::ptr};
 
 /// "A", "AAAA", ...: the request's `type` and the stored JSON value.

@@ -49,7 +49,10 @@ QString capped(const QString& text)
 
 } // namespace
 
-QString httpMethodName(HttpMethod method) { return QString::fromLatin1(kMethodNames[int(method)]); }
+QString httpMethodName(HttpMethod method)
+{
+    return QString::fromLatin1(kMethodNames[int(method)]);
+}
 
 std::optional<HttpMethod> httpMethodFromName(const QString& name)
 {
@@ -171,8 +174,8 @@ QString contentTypeForBody(const std::optional<QString>& given)
     const auto media = parseMediaType(given->toLatin1());
     if (!media || !media->charset.isEmpty()) return *given;
     const QString& t = media->type;
-    const bool textual = t.startsWith(u"text/") || t == u"application/xml" || t == u"application/xml-external-parsed-entity"
-        || t == u"application/xml-dtd" || t.endsWith(u"+xml");
+    const bool textual = t.startsWith(u"text/") || t == u"application/xml"
+        || t == u"application/xml-external-parsed-entity" || t == u"application/xml-dtd" || t.endsWith(u"+xml");
     return textual ? *given + QStringLiteral("; charset=utf-8") : *given;
 }
 

@@ -20,8 +20,9 @@ namespace tavrel::tools {
 
 enum class HttpMethod { get, post, put, delete_, head, options, patch };
 
-inline constexpr HttpMethod kHttpMethods[] = {HttpMethod::get,  HttpMethod::post,    HttpMethod::put,  HttpMethod::delete_,
-                                              HttpMethod::head, HttpMethod::options, HttpMethod::patch};
+inline constexpr HttpMethod kHttpMethods[] = {HttpMethod::get,     HttpMethod::post, HttpMethod::put,
+                                              HttpMethod::delete_, HttpMethod::head, HttpMethod::options,
+                                              HttpMethod::patch};
 
 /// "GET", "POST", ...: the JSON value and the label.
 QString httpMethodName(HttpMethod method);

@@ -249,13 +249,12 @@ void ServerListController::update()
     const NodeState state = m_container->read(nodeNotifierProvider);
     const bool isAuto = m_container->read(vpn::isAutoConnectModeProvider);
     const std::optional<QString> selectedLineId = m_container->read(vpn::selectedLineIdProvider);
-    const View view = std::visit(overloaded{[](const NodeStateInitial&) { return View::Loading; },
-                                            [](const NodeStateLoading&) { return View::Loading; },
-                                            [](const NodeStateSuccess& s) {
-                                                return s.regions.empty() ? View::Empty : View::List;
-                                            },
-                                            [](const NodeStateError&) { return View::Error; }},
-                                 *state);
+    const View view =
+        std::visit(overloaded{[](const NodeStateInitial&) { return View::Loading; },
+                              [](const NodeStateLoading&) { return View::Loading; },
+                              [](const NodeStateSuccess& s) { return s.regions.empty() ? View::Empty : View::List; },
+                              [](const NodeStateError&) { return View::Error; }},
+                   *state);
     // The list is grouped again only when the region list itself changed (a choice notifies up
     // to three providers, and a list of thousands of regions is not grouped for each). A reload
     // keeps the rows it had (hidden behind the loading view), so the same list coming back

@@ -41,7 +41,8 @@ std::vector<ServerCandidate> candidatesFrom(const std::vector<node::Region>& reg
     return out;
 }
 
-void applyRecordedSpeeds(std::vector<ServerCandidate>& candidates, const std::vector<statistics::ConnectionSession>& sessions)
+void applyRecordedSpeeds(std::vector<ServerCandidate>& candidates,
+                         const std::vector<statistics::ConnectionSession>& sessions)
 {
     for (auto& c : candidates) {
         double sum = 0;

@@ -36,7 +36,8 @@ struct ServerCandidate {
 /// One candidate per line of every region, in the service's order.
 std::vector<ServerCandidate> candidatesFrom(const std::vector<node::Region>& regions);
 /// Fills in speeds from the recorded sessions (mean of their average speeds per line).
-void applyRecordedSpeeds(std::vector<ServerCandidate>& candidates, const std::vector<statistics::ConnectionSession>& sessions);
+void applyRecordedSpeeds(std::vector<ServerCandidate>& candidates,
+                         const std::vector<statistics::ConnectionSession>& sessions);
 
 /// What the user's own history says: the lines used most, and the countries.
 struct UserUsagePattern {

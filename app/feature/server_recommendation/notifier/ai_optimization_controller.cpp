@@ -88,15 +88,14 @@ AIOptimizationScenario AIOptimizationController::scenario() const
 
 AIOptimizationController::View AIOptimizationController::view() const
 {
-    return std::visit(
-        overloaded{[](const AIServerRecommendationStateInitial&) { return View::Initial; },
-                   [](const AIServerRecommendationStateLoading&) { return View::Loading; },
-                   [](const AIServerRecommendationStateAnalyzing&) { return View::Analyzing; },
-                   [](const AIServerRecommendationStateSuccess& s) {
-                       return s.recommendations.empty() ? View::Empty : View::List;
-                   },
-                   [](const AIServerRecommendationStateError&) { return View::Error; }},
-        current());
+    return std::visit(overloaded{[](const AIServerRecommendationStateInitial&) { return View::Initial; },
+                                 [](const AIServerRecommendationStateLoading&) { return View::Loading; },
+                                 [](const AIServerRecommendationStateAnalyzing&) { return View::Analyzing; },
+                                 [](const AIServerRecommendationStateSuccess& s) {
+                                     return s.recommendations.empty() ? View::Empty : View::List;
+                                 },
+                                 [](const AIServerRecommendationStateError&) { return View::Error; }},
+                      current());
 }
 
 QString AIOptimizationController::loadingText() const

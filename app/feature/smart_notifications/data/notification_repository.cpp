@@ -21,12 +21,9 @@ QDateTime localNow(const Clock& clock)
 const char* switchKey(NotificationSwitch which)
 {
     switch (which) {
-    case NotificationSwitch::enableNotifications:
-        return kEnableNotificationsKey;
-    case NotificationSwitch::enableSound:
-        return kEnableSoundKey;
-    case NotificationSwitch::enableVibration:
-        return kEnableVibrationKey;
+    case NotificationSwitch::enableNotifications: return kEnableNotificationsKey;
+    case NotificationSwitch::enableSound: return kEnableSoundKey;
+    case NotificationSwitch::enableVibration: return kEnableVibrationKey;
     }
     return kEnableNotificationsKey;
 }
@@ -56,10 +53,9 @@ SmartNotification usageReportNotification(qint64 connectedMs, const QDateTime& a
 
 SmartNotification welcomeNotification(const QString& appName, const QDateTime& at)
 {
-    SmartNotification n =
-        SmartNotification::make(QStringLiteral("欢迎使用"),
-                                QStringLiteral("感谢您使用") + appName + QStringLiteral("，祝您使用愉快！"),
-                                NotificationType::general, NotificationPriority::low, at);
+    SmartNotification n = SmartNotification::make(
+        QStringLiteral("欢迎使用"), QStringLiteral("感谢您使用") + appName + QStringLiteral("，祝您使用愉快！"),
+        NotificationType::general, NotificationPriority::low, at);
     n.isRead = true;
     return n;
 }
@@ -88,8 +84,8 @@ void NotificationRepository::load()
     }
     const QString text = stored->typeId() == QMetaType::QString ? stored->toString() : QString();
     auto decoded = stored->typeId() == QMetaType::QString
-                       ? StoredNotifications::decode(text.toStdString())
-                       : std::expected<StoredNotifications, QString>(std::unexpected(QStringLiteral("not a text")));
+        ? StoredNotifications::decode(text.toStdString())
+        : std::expected<StoredNotifications, QString>(std::unexpected(QStringLiteral("not a text")));
     if (decoded) {
         m_stored = std::move(*decoded);
         m_stats = computeStats(m_stored.notifications, m_stored.lastReset);
@@ -110,8 +106,8 @@ void NotificationRepository::keepUnreadableAside(const QString& text, const QStr
                       + QStringLiteral("); starting empty, and they could not be kept aside"));
         return;
     }
-    log().warning(QStringLiteral("stored notifications unreadable (") + reason + QStringLiteral("); starting empty, kept as ")
-                  + QLatin1String(kNotificationsUnreadableKey));
+    log().warning(QStringLiteral("stored notifications unreadable (") + reason
+                  + QStringLiteral("); starting empty, kept as ") + QLatin1String(kNotificationsUnreadableKey));
 }
 
 QCoro::Task<std::vector<SmartNotification>> NotificationRepository::getNotifications()
@@ -142,9 +138,8 @@ std::vector<SmartNotification> NotificationRepository::notifications() const
 {
     // Newest first by the time each event happened; of two at the same time, the later added.
     std::vector<SmartNotification> list(m_stored.notifications.rbegin(), m_stored.notifications.rend());
-    std::stable_sort(list.begin(), list.end(), [](const SmartNotification& a, const SmartNotification& b) {
-        return a.timestamp > b.timestamp;
-    });
+    std::stable_sort(list.begin(), list.end(),
+                     [](const SmartNotification& a, const SmartNotification& b) { return a.timestamp > b.timestamp; });
     return list;
 }
 
@@ -153,7 +148,8 @@ bool NotificationRepository::addNotification(const SmartNotification& notificati
     if (!m_settings.enableNotifications) return false;
     m_stored.notifications.push_back(notification);
     const auto excess = qsizetype(m_stored.notifications.size()) - kNotificationsKept;
-    if (excess > 0) m_stored.notifications.erase(m_stored.notifications.begin(), m_stored.notifications.begin() + excess);
+    if (excess > 0)
+        m_stored.notifications.erase(m_stored.notifications.begin(), m_stored.notifications.begin() + excess);
     changed();
     return true;
 }
@@ -205,15 +201,9 @@ bool NotificationRepository::setSwitch(NotificationSwitch which, bool on)
         return false;
     }
     switch (which) {
-    case NotificationSwitch::enableNotifications:
-        m_settings.enableNotifications = on;
-        break;
-    case NotificationSwitch::enableSound:
-        m_settings.enableSound = on;
-        break;
-    case NotificationSwitch::enableVibration:
-        m_settings.enableVibration = on;
-        break;
+    case NotificationSwitch::enableNotifications: m_settings.enableNotifications = on; break;
+    case NotificationSwitch::enableSound: m_settings.enableSound = on; break;
+    case NotificationSwitch::enableVibration: m_settings.enableVibration = on; break;
     }
     return true;
 }
@@ -273,8 +263,8 @@ void NotificationRepository::save()
     if (!kept) log().warning(QStringLiteral("notifications could not be stored"));
 }
 
-const di::Provider<std::shared_ptr<NotificationRepository>> notificationRepositoryProvider(
-    "notificationRepositoryProvider", [](di::Ref& ref) {
+const di::Provider<std::shared_ptr<NotificationRepository>>
+    notificationRepositoryProvider("notificationRepositoryProvider", [](di::Ref& ref) {
         const auto info = ref.watch(appInfoProvider).valueOrNull();
         const QString name = info ? info->name : QStringLiteral("VPN");
         return std::make_shared<NotificationRepository>(loadedStore(ref, sharedPreferencesProvider),

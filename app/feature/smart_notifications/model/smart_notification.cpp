@@ -218,8 +218,7 @@ std::expected<StoredNotifications, QString> StoredNotifications::decode(std::str
         const json::Json j = json::parseText(text);
         if (!j.is_object()) return std::unexpected(QStringLiteral("not a JSON object"));
         const json::Reader r(j, "notifications");
-        for (const char* key : {"lastReset", "usageDay", "usageMs", "usageReportId", "notifications"})
-            required(r, key);
+        for (const char* key : {"lastReset", "usageDay", "usageMs", "usageReportId", "notifications"}) required(r, key);
         StoredNotifications stored;
         stored.lastReset = timeFrom(r, "lastReset");
         stored.usageDay = r.get<QString>("usageDay");

@@ -54,8 +54,8 @@ struct SmartNotification {
     bool operator==(const SmartNotification&) const = default;
 
     /// A new notification with a fresh id, unread.
-    static SmartNotification make(QString title, QString content, NotificationType type,
-                                  NotificationPriority priority, QDateTime timestamp);
+    static SmartNotification make(QString title, QString content, NotificationType type, NotificationPriority priority,
+                                  QDateTime timestamp);
     /// The same notification, read.
     SmartNotification markedRead() const;
     /// Keys "id", "title", "content", "type", "priority", "timestamp", "isRead", "isArchived",

@@ -24,8 +24,7 @@ SmartNotification updateNotification(const version_update::VersionUpdateInfo& up
                                      const QDateTime& at)
 {
     const QString version = update.latestVersion.isEmpty() ? QString() : QStringLiteral(" ") + update.latestVersion;
-    return SmartNotification::make(QStringLiteral("新版本发布"),
-                                   appName + version + QStringLiteral(" 新版本已发布。"),
+    return SmartNotification::make(QStringLiteral("新版本发布"), appName + version + QStringLiteral(" 新版本已发布。"),
                                    NotificationType::update, NotificationPriority::normal, at);
 }
 
@@ -67,15 +66,17 @@ void SmartNotificationEventFeed::onVersionCheck(const version_update::VersionUpd
     if (m_updateOffered) return;
     m_updateOffered = true;
     const auto repository = m_container->read(notificationRepositoryProvider);
-    const SmartNotification notice = updateNotification(available->updateInfo, repository->appName(), localNow(m_container));
+    const SmartNotification notice =
+        updateNotification(available->updateInfo, repository->appName(), localNow(m_container));
     // A version already announced is not announced again by a later check.
     for (const SmartNotification& n : repository->notifications())
         if (n.type == NotificationType::update && n.content == notice.content) return;
     repository->addNotification(notice);
 }
 
-const di::Provider<std::shared_ptr<SmartNotificationEventFeed>> smartNotificationEventFeedProvider(
-    "smartNotificationEventFeedProvider",
-    [](di::Ref& ref) { return std::make_shared<SmartNotificationEventFeed>(ref.container()); });
+const di::Provider<std::shared_ptr<SmartNotificationEventFeed>>
+    smartNotificationEventFeedProvider("smartNotificationEventFeedProvider", [](di::Ref& ref) {
+        return std::make_shared<SmartNotificationEventFeed>(ref.container());
+    });
 
 } // namespace tavrel::smart_notifications

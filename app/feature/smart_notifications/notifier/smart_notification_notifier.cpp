@@ -22,8 +22,7 @@ QCoro::Task<> refreshTick(QPointer<SmartNotificationNotifier> notifier)
 }
 } // namespace
 
-SmartNotificationNotifier::SmartNotificationNotifier(std::shared_ptr<NotificationRepository> repository,
-                                                     Clock& clock)
+SmartNotificationNotifier::SmartNotificationNotifier(std::shared_ptr<NotificationRepository> repository, Clock& clock)
     : di::Notifier<SmartNotificationState>(SmartNotificationStateInitial{}), m_repository(std::move(repository)),
       m_clock(&clock)
 {
@@ -82,8 +81,7 @@ QCoro::Task<> SmartNotificationNotifier::refreshNotifications()
 }
 
 template <class Op>
-QCoro::Task<> SmartNotificationNotifier::operation(Op op, QString failureLog, QString messagePrefix,
-                                                   QString successLog)
+QCoro::Task<> SmartNotificationNotifier::operation(Op op, QString failureLog, QString messagePrefix, QString successLog)
 {
     try {
         op(*m_repository);
@@ -173,8 +171,8 @@ void SmartNotificationNotifier::stopSmartGeneration()
     log().info(QStringLiteral("已停止智能通知生成"));
 }
 
-const di::NotifierProvider<SmartNotificationNotifier> smartNotificationNotifierProvider(
-    "smartNotificationNotifierProvider", [](di::Ref& ref) {
+const di::NotifierProvider<SmartNotificationNotifier>
+    smartNotificationNotifierProvider("smartNotificationNotifierProvider", [](di::Ref& ref) {
         return std::make_shared<SmartNotificationNotifier>(ref.watch(notificationRepositoryProvider),
                                                            clockOf(&ref.container()));
     });

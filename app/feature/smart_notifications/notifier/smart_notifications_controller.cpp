@@ -35,14 +35,10 @@ const TypeLook& lookOf(NotificationType type)
 QString priorityColor(NotificationPriority priority)
 {
     switch (priority) {
-    case NotificationPriority::low:
-        return QStringLiteral("#9E9E9E");
-    case NotificationPriority::normal:
-        return QStringLiteral("#2196F3");
-    case NotificationPriority::high:
-        return QStringLiteral("#FF9800");
-    case NotificationPriority::urgent:
-        return QStringLiteral("#F44336");
+    case NotificationPriority::low: return QStringLiteral("#9E9E9E");
+    case NotificationPriority::normal: return QStringLiteral("#2196F3");
+    case NotificationPriority::high: return QStringLiteral("#FF9800");
+    case NotificationPriority::urgent: return QStringLiteral("#F44336");
     }
     return QStringLiteral("#2196F3");
 }
@@ -76,14 +72,10 @@ QString typeDetailsLabel(NotificationType type)
 QString priorityLabel(NotificationPriority priority)
 {
     switch (priority) {
-    case NotificationPriority::low:
-        return QStringLiteral("低");
-    case NotificationPriority::normal:
-        return QStringLiteral("普通");
-    case NotificationPriority::high:
-        return QStringLiteral("高");
-    case NotificationPriority::urgent:
-        return QStringLiteral("紧急");
+    case NotificationPriority::low: return QStringLiteral("低");
+    case NotificationPriority::normal: return QStringLiteral("普通");
+    case NotificationPriority::high: return QStringLiteral("高");
+    case NotificationPriority::urgent: return QStringLiteral("紧急");
     }
     return {};
 }
@@ -197,10 +189,9 @@ void SmartNotificationsController::follow()
                        m_stats = QVariantMap{{QStringLiteral("totalSent"), s.stats.totalSent},
                                              {QStringLiteral("totalRead"), s.stats.totalRead},
                                              {QStringLiteral("totalActioned"), s.stats.totalActioned}};
-                       m_settings =
-                           QVariantMap{{QStringLiteral("enableNotifications"), s.settings.enableNotifications},
-                                       {QStringLiteral("enableSound"), s.settings.enableSound},
-                                       {QStringLiteral("enableVibration"), s.settings.enableVibration}};
+                       m_settings = QVariantMap{{QStringLiteral("enableNotifications"), s.settings.enableNotifications},
+                                                {QStringLiteral("enableSound"), s.settings.enableSound},
+                                                {QStringLiteral("enableVibration"), s.settings.enableVibration}};
                    },
                    [this](const SmartNotificationStateError& s) {
                        m_view = View::Error;
@@ -223,8 +214,9 @@ QString SmartNotificationsController::emptySubtitle() const
 
 void SmartNotificationsController::setSelectedType(int index)
 {
-    const std::optional<NotificationType> next =
-        index >= 0 && index < int(std::size(kNotificationTypes)) ? std::optional(NotificationType(index)) : std::nullopt;
+    const std::optional<NotificationType> next = index >= 0 && index < int(std::size(kNotificationTypes))
+        ? std::optional(NotificationType(index))
+        : std::nullopt;
     if (next == m_type) return;
     m_type = next;
     follow();

@@ -80,7 +80,8 @@ std::expected<DownloadHead, QString> parseDownloadHead(QByteArrayView head)
             out.contentLength = length;
         } else if (name.compare("transfer-encoding", Qt::CaseInsensitive) == 0) {
             if (hasToken(value, "chunked")) out.chunked = true;
-            else if (!hasToken(value, "identity")) return std::unexpected(QStringLiteral("unsupported Transfer-Encoding"));
+            else if (!hasToken(value, "identity"))
+                return std::unexpected(QStringLiteral("unsupported Transfer-Encoding"));
         } else if (name.compare("connection", Qt::CaseInsensitive) == 0) {
             if (hasToken(value, "close")) out.keepAlive = false;
             else if (hasToken(value, "keep-alive")) out.keepAlive = true;
@@ -132,10 +133,8 @@ HttpDownloadStream::Step HttpDownloadStream::feed(const char* data, qsizetype si
     };
     while (at < end || m_state == State::chunkDataEnd) {
         switch (m_state) {
-        case State::failed:
-            return fail(step, QStringLiteral("the stream has failed"));
-        case State::ended:
-            return done();
+        case State::failed: return fail(step, QStringLiteral("the stream has failed"));
+        case State::ended: return done();
         case State::head: {
             // A head ends at its first empty line; lines may end in CRLF or LF.
             bool tooLong = false;

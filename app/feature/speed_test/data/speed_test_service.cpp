@@ -158,9 +158,8 @@ QCoro::Task<SpeedTestService::PhaseOutcome> SpeedTestService::measurePhase(Trans
     co_return out;
 }
 
-QCoro::Task<std::expected<SpeedTestResult, QString>> SpeedTestService::startSpeedTest(SpeedTestType type,
-                                                                                     SpeedTestProgress progress,
-                                                                                     SpeedTestStopped stopped)
+QCoro::Task<std::expected<SpeedTestResult, QString>>
+SpeedTestService::startSpeedTest(SpeedTestType type, SpeedTestProgress progress, SpeedTestStopped stopped)
 {
     auto self = shared_from_this();
     const Stopwatch watch(*m_clock);
@@ -288,22 +287,23 @@ SystemInfo SpeedTestService::getSystemInfo() const
     return systemInfoFrom(m_facts->read());
 }
 
-const di::Provider<std::shared_ptr<SpeedTestNetwork>> speedTestNetworkProvider(
-    "speedTestNetworkProvider", [](di::Ref& ref) -> std::shared_ptr<SpeedTestNetwork> {
-        return std::make_shared<QtSpeedTestNetwork>(api::verifiedTlsConfiguration(ref.watch(buildSettingsProvider).extraCaFile));
+const di::Provider<std::shared_ptr<SpeedTestNetwork>>
+    speedTestNetworkProvider("speedTestNetworkProvider", [](di::Ref& ref) -> std::shared_ptr<SpeedTestNetwork> {
+        return std::make_shared<QtSpeedTestNetwork>(
+            api::verifiedTlsConfiguration(ref.watch(buildSettingsProvider).extraCaFile));
     });
 
-const di::Provider<std::shared_ptr<SystemFactsSource>> systemFactsSourceProvider(
-    "systemFactsSourceProvider",
-    [](di::Ref&) -> std::shared_ptr<SystemFactsSource> { return std::make_shared<LocalSystemFactsSource>(); });
+const di::Provider<std::shared_ptr<SystemFactsSource>>
+    systemFactsSourceProvider("systemFactsSourceProvider", [](di::Ref&) -> std::shared_ptr<SystemFactsSource> {
+        return std::make_shared<LocalSystemFactsSource>();
+    });
 
-const di::Provider<std::shared_ptr<SpeedTestService>> speedTestServiceProvider(
-    "speedTestServiceProvider", [](di::Ref& ref) {
-        return std::make_shared<SpeedTestService>(loadedStore(ref, sharedPreferencesProvider),
-                                                  ref.watch(speedTestNetworkProvider),
-                                                  ref.watch(systemFactsSourceProvider),
-                                                  SpeedTestEndpoints::from(ref.watch(buildSettingsProvider)),
-                                                  clockOf(&ref.container()));
+const di::Provider<std::shared_ptr<SpeedTestService>>
+    speedTestServiceProvider("speedTestServiceProvider", [](di::Ref& ref) {
+        return std::make_shared<SpeedTestService>(
+            loadedStore(ref, sharedPreferencesProvider), ref.watch(speedTestNetworkProvider),
+            ref.watch(systemFactsSourceProvider), SpeedTestEndpoints::from(ref.watch(buildSettingsProvider)),
+            clockOf(&ref.container()));
     });
 
 } // namespace tavrel::speed_test

@@ -34,8 +34,10 @@ RawSystemFacts LocalSystemFactsSource::read() const
     f.productType = QSysInfo::productType();
     f.kernelType = QSysInfo::kernelType();
     f.hostName = QSysInfo::machineHostName();
-    f.firmwareProduct = QString::fromUtf8(platform::readKernelFile(QStringLiteral("/sys/class/dmi/id/product_name"))).trimmed();
-    f.firmwareVendor = QString::fromUtf8(platform::readKernelFile(QStringLiteral("/sys/class/dmi/id/sys_vendor"))).trimmed();
+    f.firmwareProduct =
+        QString::fromUtf8(platform::readKernelFile(QStringLiteral("/sys/class/dmi/id/product_name"))).trimmed();
+    f.firmwareVendor =
+        QString::fromUtf8(platform::readKernelFile(QStringLiteral("/sys/class/dmi/id/sys_vendor"))).trimmed();
     f.routeTable = platform::readKernelFile(QStringLiteral("/proc/net/route"));
     f.wirelessTable = platform::readKernelFile(QStringLiteral("/proc/net/wireless"));
     for (const QNetworkInterface& i : QNetworkInterface::allInterfaces()) {

@@ -12,7 +12,11 @@ class ThroughputSampler {
 public:
     explicit ThroughputSampler(const Clock& clock) : m_clock(&clock), m_windowStart(clock.monotonicMs()) { }
 
-    void add(qint64 bytes) { m_bytes += bytes; m_total += bytes; }
+    void add(qint64 bytes)
+    {
+        m_bytes += bytes;
+        m_total += bytes;
+    }
     /// Megabits per second of the window that ends now; a new window starts.
     double take();
     /// Every byte seen so far.

@@ -57,7 +57,8 @@ ProbeStats probeStats(const std::vector<std::optional<double>>& roundTrips)
 Rating latencyRating(int pingMs)
 {
     if (pingMs < 50) return {QStringLiteral("优秀"), kRatingGreen, QStringLiteral("网络延迟非常低，适合所有在线活动")};
-    if (pingMs < 100) return {QStringLiteral("良好"), kRatingOrange, QStringLiteral("网络延迟较低，适合大多数在线活动")};
+    if (pingMs < 100)
+        return {QStringLiteral("良好"), kRatingOrange, QStringLiteral("网络延迟较低，适合大多数在线活动")};
     if (pingMs < 150)
         return {QStringLiteral("一般"), kRatingRed, QStringLiteral("网络延迟中等，可能影响实时性要求高的应用")};
     return {QStringLiteral("较差"), kRatingRed, QStringLiteral("网络延迟较高，可能影响使用体验")};

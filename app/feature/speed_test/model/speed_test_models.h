@@ -95,7 +95,8 @@ struct SpeedTestError {
     QString message;
     bool operator==(const SpeedTestError&) const = default;
 };
-using SpeedTestState = std::variant<SpeedTestIdle, SpeedTestPreparing, SpeedTestTesting, SpeedTestCompleted, SpeedTestError>;
+using SpeedTestState =
+    std::variant<SpeedTestIdle, SpeedTestPreparing, SpeedTestTesting, SpeedTestCompleted, SpeedTestError>;
 
 /// Keeps the newest `kMaxSpeedTestRecords` records with `result` first.
 std::vector<SpeedTestResult> withNewRecord(std::vector<SpeedTestResult> records, SpeedTestResult result);

@@ -17,14 +17,15 @@ QString withAlpha(QColor color, double alpha)
 QVariantMap card(const QString& title, const QString& icon, const QString& value, const std::optional<Rating>& rating)
 {
     const QColor color = rating ? rating->color : QColor(0x9E, 0x9E, 0x9E);
-    return {{QStringLiteral("title"), title},
-            {QStringLiteral("border"), withAlpha(color, 0.3)},
-            {QStringLiteral("tint"), withAlpha(color, 0.12)},
-            {QStringLiteral("icon"), icon},
-            {QStringLiteral("value"), value},
-            {QStringLiteral("word"), rating ? rating->word : QString()},
-            {QStringLiteral("color"), rating ? rating->color.name() : QStringLiteral("#9E9E9E")},
-            {QStringLiteral("explanation"), rating ? rating->explanation : QStringLiteral("没有探测连接成功，无法测量")}};
+    return {
+        {QStringLiteral("title"), title},
+        {QStringLiteral("border"), withAlpha(color, 0.3)},
+        {QStringLiteral("tint"), withAlpha(color, 0.12)},
+        {QStringLiteral("icon"), icon},
+        {QStringLiteral("value"), value},
+        {QStringLiteral("word"), rating ? rating->word : QString()},
+        {QStringLiteral("color"), rating ? rating->color.name() : QStringLiteral("#9E9E9E")},
+        {QStringLiteral("explanation"), rating ? rating->explanation : QStringLiteral("没有探测连接成功，无法测量")}};
 }
 
 } // namespace

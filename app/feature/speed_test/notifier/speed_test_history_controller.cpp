@@ -186,8 +186,7 @@ void SpeedTestHistoryController::tapFilter(int value)
         next = SpeedTestType(value);
     if (next == m_filter) return;
     m_filter = next;
-    if (m_view != View::Loading)
-        m_view = filteredRecords(m_records, m_filter).empty() ? View::Empty : View::List;
+    if (m_view != View::Loading) m_view = filteredRecords(m_records, m_filter).empty() ? View::Empty : View::List;
     emit changed();
 }
 

@@ -93,7 +93,8 @@ QVariantMap chartModel(const std::vector<SpeedDataPoint>& points, double windowS
             {QStringLiteral("yLabels"), yLabels}};
 }
 
-SpeedTestPageController::SpeedTestPageController(QObject* parent) : QObject(parent) { }
+SpeedTestPageController::SpeedTestPageController(QObject* parent) : QObject(parent)
+{ }
 
 SpeedTestPageController::~SpeedTestPageController() = default;
 
@@ -115,7 +116,8 @@ void SpeedTestPageController::attach()
     try {
         m_service = m_container->read(speedTestServiceProvider);
     } catch (const std::exception& e) {
-        logging::Logger::named("speed_test").warning(QStringLiteral("speed test unavailable: ") + QString::fromUtf8(e.what()));
+        logging::Logger::named("speed_test")
+            .warning(QStringLiteral("speed test unavailable: ") + QString::fromUtf8(e.what()));
         return;
     }
     m_subscription = m_service->speedStream()->listen([this](const engine::Stream<SpeedDataPoint>::Event& event) {

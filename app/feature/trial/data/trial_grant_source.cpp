@@ -46,9 +46,8 @@ private:
 
 } // namespace
 
-const di::Provider<std::shared_ptr<TrialGrantSource>> trialGrantSourceProvider(
-    "trialGrantSourceProvider",
-    [](di::Ref& ref) -> std::shared_ptr<TrialGrantSource> {
+const di::Provider<std::shared_ptr<TrialGrantSource>>
+    trialGrantSourceProvider("trialGrantSourceProvider", [](di::Ref& ref) -> std::shared_ptr<TrialGrantSource> {
         return std::make_shared<FreeMemberGrantSource>(ref.container());
     });
 

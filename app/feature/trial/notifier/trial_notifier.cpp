@@ -80,12 +80,10 @@ QCoro::Task<> TrialNotifier::checkTrialStatus()
         status = std::unexpected(api::ResponseFailure::unexpected(std::current_exception()));
     }
     if (!self) co_return;
-    if (!*status)
-        self->setState(TrialError{QStringLiteral("检查试用状态失败: ") + failureText(status->error())});
+    if (!*status) self->setState(TrialError{QStringLiteral("检查试用状态失败: ") + failureText(status->error())});
     else if ((*status)->canClaim)
         self->setState(TrialAvailable{(*status)->durationMinutes / 1440, true, (*status)->durationMinutes});
-    else
-        self->setState(TrialExpired{});
+    else self->setState(TrialExpired{});
 }
 
 QCoro::Task<bool> TrialNotifier::claimTrial()
@@ -109,7 +107,8 @@ QCoro::Task<bool> TrialNotifier::claimTrial()
     } catch (...) {
         result = std::unexpected(api::ResponseFailure::unexpected(std::current_exception()));
     }
-    if (const qint64 rest = kTrialClaimMinimum.count() - sent.elapsedMs(); rest > 0) co_await clock->sleep(Millis(rest));
+    if (const qint64 rest = kTrialClaimMinimum.count() - sent.elapsedMs(); rest > 0)
+        co_await clock->sleep(Millis(rest));
     if (!result) {
         // Nothing was granted: the same offer stands and may be tried again.
         logging::Logger::app().warning(QStringLiteral("trial claim failed: ") + result.error().toString());
@@ -133,7 +132,8 @@ const di::NotifierProvider<TrialNotifier> trialNotifierProvider(
     "trialNotifierProvider", [](di::Ref& ref) { return std::make_shared<TrialNotifier>(ref.container()); },
     di::Lifetime::AutoDispose);
 
-const di::NotifierProvider<TrialGrantHolder> lastTrialGrantProvider(
-    "lastTrialGrantProvider", [](di::Ref&) { return std::make_shared<TrialGrantHolder>(); });
+const di::NotifierProvider<TrialGrantHolder> lastTrialGrantProvider("lastTrialGrantProvider", [](di::Ref&) {
+    return std::make_shared<TrialGrantHolder>();
+});
 
 } // namespace tavrel::trial

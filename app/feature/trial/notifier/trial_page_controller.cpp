@@ -128,7 +128,8 @@ void TrialSuccessPageController::attach()
 QString TrialSuccessPageController::message() const
 {
     if (!m_grant) return QStringLiteral("没有可显示的领取记录");
-    return QStringLiteral("恭喜您获得") + trialDurationText(m_grant->durationMinutes) + QStringLiteral("VIP会员体验特权");
+    return QStringLiteral("恭喜您获得") + trialDurationText(m_grant->durationMinutes)
+        + QStringLiteral("VIP会员体验特权");
 }
 
 QString TrialSuccessPageController::remainingText() const

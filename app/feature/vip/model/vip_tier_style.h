@@ -32,7 +32,10 @@ QColor orderStatusColor(qint64 payStatus);
 
 /// Up to three tiers share one track split into equal segments; more would be too narrow to
 /// read, so they become a row of chips that scrolls sideways.
-inline bool tierTabsScroll(qsizetype tierCount) { return tierCount > 3; }
+inline bool tierTabsScroll(qsizetype tierCount)
+{
+    return tierCount > 3;
+}
 
 /// The short tier word of the comparison's header: "青铜", "黄金", "铂金", else "会员".
 QString tierShortName(qint64 groupId);

@@ -49,13 +49,12 @@ widgets::ListPageView::Value OrderListPageController::view() const
 {
     using View = widgets::ListPageView::Value;
     if (!m_container) return View::Loading;
-    return std::visit(
-        overloaded{
-            [](const OrderLoading&) { return View::Loading; },
-            [](const OrderError&) { return View::Error; },
-            [](const OrderSuccess& s) { return s.orders.empty() ? View::Empty : View::List; },
-        },
-        m_container->read(orderNotifierProvider));
+    return std::visit(overloaded{
+                          [](const OrderLoading&) { return View::Loading; },
+                          [](const OrderError&) { return View::Error; },
+                          [](const OrderSuccess& s) { return s.orders.empty() ? View::Empty : View::List; },
+                      },
+                      m_container->read(orderNotifierProvider));
 }
 
 QString OrderListPageController::errorMessage() const
