@@ -5,18 +5,13 @@ Counts, per colour, the QML files under app/ that quote it; a colour quoted in t
 more gets a role name (ROLES below) and each quote becomes `Theme.palette.<role>`, except in
 the files listed in SKIP. A light/dark pair written as `Theme.dark ? "#dark" : "#light"` in two
 files or more becomes one role (PAIRS). A page keeps a literal only for a colour no other page
-uses. With --check it only prints what it would change.
+uses. With --check it only prints what it would change. The web-view window's title bar is
+left alone (SKIP).
 """
 import collections, pathlib, re, sys
 
 ROOT = pathlib.Path(__file__).resolve().parents[1]
-# Pages folded on other branches at the time of the move; run again once they are in.
 SKIP = {
-    'ActivityWebViewPage', 'CustomerServiceWebViewPage', 'FreeMemberClaimDialog', 'InviteMemberCampaignDialog',
-    'GuestBindDialogHost', 'VersionUpdateDialogHost', 'ThemeSelectorSheet', 'DesktopCloseBehaviorSelectorSheet',
-    'NoticeDetailSheet', 'AccountDeletePage', 'LogoutPage', 'RegisterPage', 'ForgotPasswordPage', 'DnsTestScreen',
-    'HttpTestScreen', 'PingTestScreen', 'PortScanScreen', 'WhoisScreen', 'NetworkInfoScreen', 'AnnouncementPage',
-    'FeedbackListPage',
     # The web-view window's title bar is drawn in a process of its own, without the theme.
     'TitleBar',
 }

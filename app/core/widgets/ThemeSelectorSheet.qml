@@ -14,12 +14,12 @@ BottomSheet {
     // The sheet's palette.
     readonly property color sheetFill: dark ? Theme.colors.surface : "white"
     readonly property color selectedFill: dark ? highest : "white"
-    readonly property color optionFill: dark ? Qt.rgba(highest.r, highest.g, highest.b, 0.55) : "#F4F7FB"
-    readonly property color borderColor: dark ? Qt.rgba(divider.r, divider.g, divider.b, 0.45) : "#E2E8F0"
-    readonly property color strongBorder: dark ? Qt.rgba(divider.r, divider.g, divider.b, 0.82) : "#CBD5E1"
-    readonly property color titleText: dark ? Theme.text.titleLarge.color : "#111827"
-    readonly property color secondaryText: dark ? Theme.text.bodySmall.color : "#64748B"
-    readonly property color iconColor: dark ? "#CBD5E1" : "#94A3B8"
+    readonly property color optionFill: dark ? Qt.rgba(highest.r, highest.g, highest.b, 0.55) : Theme.palette.optionFill
+    readonly property color borderColor: dark ? Qt.rgba(divider.r, divider.g, divider.b, 0.45) : Theme.palette.slate200
+    readonly property color strongBorder: dark ? Qt.rgba(divider.r, divider.g, divider.b, 0.82) : Theme.palette.slate300
+    readonly property color titleText: dark ? Theme.text.titleLarge.color : Theme.palette.gray900
+    readonly property color secondaryText: dark ? Theme.text.bodySmall.color : Theme.palette.slate500
+    readonly property color iconColor: dark ? Theme.palette.slate300 : Theme.palette.slate400
     readonly property color selectedShadow: dark ? Qt.rgba(0, 0, 0, 0.2) : Qt.rgba(0.059, 0.090, 0.165, 0x12 / 255)
 
     function show() {
@@ -98,22 +98,22 @@ BottomSheet {
                     width: 42
                     height: 42
                     radius: 13
-                    color: option.modelData.mode === 1 ? "#202636" : "white"
+                    color: option.modelData.mode === 1 ? Theme.palette.sheetDark : "white"
                     border.width: 1
                     border.color: sheet.borderColor
                     Rectangle {
                         x: 8; y: 10; width: 26; height: 5; radius: 3
-                        color: option.modelData.mode === 1 ? "#475569" : "#E2E8F0"
+                        color: option.modelData.mode === 1 ? Theme.palette.slate600 : Theme.palette.slate200
                     }
                     Rectangle {
                         x: 8; y: 19; width: 14; height: 5; radius: 3; opacity: 0.72
-                        color: option.modelData.mode === 1 ? "#475569" : "#E2E8F0"
+                        color: option.modelData.mode === 1 ? Theme.palette.slate600 : Theme.palette.slate200
                     }
                     AppSvgIcon {
                         anchors.centerIn: parent
                         assetName: "assets/icons/" + option.modelData.icon + ".svg"
                         size: 17
-                        color: option.modelData.mode === 1 ? "#E2E8F0" : sheet.iconColor
+                        color: option.modelData.mode === 1 ? Theme.palette.slate200 : sheet.iconColor
                     }
                 }
                 Column {
@@ -147,9 +147,9 @@ BottomSheet {
                     width: 22
                     height: 22
                     radius: 11
-                    color: option.selected ? "#202636" : "transparent"
+                    color: option.selected ? Theme.palette.sheetDark : "transparent"
                     border.width: 1
-                    border.color: option.selected ? "#202636" : sheet.strongBorder
+                    border.color: option.selected ? Theme.palette.sheetDark : sheet.strongBorder
                     Behavior on color {
                         ColorAnimation { duration: 180 }
                     }

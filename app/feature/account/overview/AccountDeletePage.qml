@@ -94,14 +94,14 @@ AuthBackground {
                                 width: 6
                                 height: 6
                                 radius: 3
-                                color: "#EF4444"
+                                color: Theme.palette.danger
                             }
                             Text {
                                 width: parent.width - 14
                                 wrapMode: Text.Wrap
                                 text: warning.modelData
                                 font.pixelSize: 13
-                                color: AuthDesign.dark ? "#FECACA" : "#7F1D1D"
+                                color: AuthDesign.dark ? "#FECACA" : Theme.palette.dangerInk
                             }
                         }
                     }
@@ -223,7 +223,7 @@ AuthBackground {
                         textFormat: Text.StyledText
                         text: confirmation.index === 2 ? confirmation.modelData + "<b>账号注销协议</b>" : confirmation.modelData
                         font.pixelSize: 13
-                        color: AuthDesign.dark ? AuthDesign.ink : "#334155"
+                        color: AuthDesign.dark ? AuthDesign.ink : Theme.palette.slate700
                     }
                     TapHandler {
                         onTapped: controller.toggle(confirmation.index)

@@ -32,7 +32,7 @@ Rectangle {
             contentItem: AppSvgIcon {
                 assetName: "assets/icons/arrow-back.svg"
                 size: 20
-                color: "#111827"
+                color: Theme.palette.gray900
             }
         }
         Text {
@@ -40,7 +40,7 @@ Rectangle {
             text: "账号注销"
             font.pixelSize: 17
             font.bold: true
-            color: "#111827"
+            color: Theme.palette.gray900
         }
     }
 
@@ -75,7 +75,7 @@ Rectangle {
                             anchors.verticalCenter: parent.verticalCenter
                             assetName: "assets/icons/warning.svg"
                             size: 16
-                            color: "#EF4444"
+                            color: Theme.palette.danger
                         }
                         Text {
                             text: "注销提示"
@@ -95,7 +95,7 @@ Rectangle {
                                 width: 16
                                 height: 16
                                 radius: 8
-                                color: "#EF4444"
+                                color: Theme.palette.danger
                                 Text {
                                     anchors.centerIn: parent
                                     text: "!"
@@ -109,7 +109,7 @@ Rectangle {
                                 wrapMode: Text.Wrap
                                 text: warning.modelData
                                 font.pixelSize: 13
-                                color: "#7F1D1D"
+                                color: Theme.palette.dangerInk
                             }
                         }
                     }
@@ -120,7 +120,7 @@ Rectangle {
                 text: "注销流程"
                 font.pixelSize: 14
                 font.bold: true
-                color: "#111827"
+                color: Theme.palette.gray900
             }
             Repeater {
                 model: controller.steps
@@ -133,7 +133,7 @@ Rectangle {
                         width: 22
                         height: 22
                         radius: 11
-                        color: "#3B82F6"
+                        color: Theme.palette.info
                         Text {
                             anchors.centerIn: parent
                             text: step.modelData.number
@@ -148,14 +148,14 @@ Rectangle {
                             text: step.modelData.title
                             font.pixelSize: 13
                             font.bold: true
-                            color: "#111827"
+                            color: Theme.palette.gray900
                         }
                         Text {
                             width: parent.width
                             wrapMode: Text.Wrap
                             text: step.modelData.text
                             font.pixelSize: 12
-                            color: "#64748B"
+                            color: Theme.palette.slate500
                         }
                     }
                 }
@@ -178,9 +178,9 @@ Rectangle {
                         height: 14
                         radius: 3
                         border.width: confirmation.on ? 0 : 1
-                        border.color: "#CBD5E1"
+                        border.color: Theme.palette.slate300
                         gradient: Gradient {
-                            GradientStop { position: 0; color: confirmation.on ? "#3B82F6" : "white" }
+                            GradientStop { position: 0; color: confirmation.on ? Theme.palette.info : "white" }
                             GradientStop { position: 1; color: confirmation.on ? "#2563EB" : "white" }
                         }
                         AppSvgIcon {
@@ -204,7 +204,7 @@ Rectangle {
                         text: confirmation.index === 2 ? confirmation.modelData + "<b>账号注销协议</b>"
                                                        : confirmation.modelData
                         font.pixelSize: 13
-                        color: "#334155"
+                        color: Theme.palette.slate700
                     }
                     TapHandler {
                         onTapped: controller.toggle(confirmation.index)
@@ -229,7 +229,7 @@ Rectangle {
             onClicked: controller.submit()
             background: Rectangle {
                 radius: 12
-                color: "#EF4444"
+                color: Theme.palette.danger
                 opacity: controller.canSubmit ? 1.0 : 0.5
             }
             contentItem: Item {
@@ -266,7 +266,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 assetName: "assets/icons/shield-solid.svg"
                 size: 12
-                color: "#64748B"
+                color: Theme.palette.slate500
             }
             Text {
                 width: parent.width - shield.width - 4
@@ -274,7 +274,7 @@ Rectangle {
                 maximumLineCount: 1
                 text: "注销申请提交后将无法撤销，请谨慎操作"
                 font.pixelSize: 11
-                color: "#64748B"
+                color: Theme.palette.slate500
             }
         }
     }

@@ -13,12 +13,12 @@ BottomSheet {
     // A fixed light set, or one derived from the dark theme.
     readonly property color sheetFill: dark ? Theme.colors.surface : "white"
     readonly property color selectedFill: dark ? Qt.lighter(Theme.colors.surface, 1.25) : "#EEF2FF"
-    readonly property color optionFill: dark ? Qt.rgba(Theme.colors.surface.r, Theme.colors.surface.g, Theme.colors.surface.b, 0.55) : "#F4F7FB"
-    readonly property color borderColor: dark ? Qt.rgba(divider.r, divider.g, divider.b, 0.45) : "#E2E8F0"
-    readonly property color strongBorder: dark ? Qt.rgba(divider.r, divider.g, divider.b, 0.82) : "#CBD5E1"
-    readonly property color titleText: dark ? Theme.text.titleLarge.color : "#111827"
-    readonly property color secondaryText: dark ? Theme.text.bodySmall.color : "#64748B"
-    readonly property color iconColor: dark ? "#CBD5E1" : "#475569"
+    readonly property color optionFill: dark ? Qt.rgba(Theme.colors.surface.r, Theme.colors.surface.g, Theme.colors.surface.b, 0.55) : Theme.palette.optionFill
+    readonly property color borderColor: dark ? Qt.rgba(divider.r, divider.g, divider.b, 0.45) : Theme.palette.slate200
+    readonly property color strongBorder: dark ? Qt.rgba(divider.r, divider.g, divider.b, 0.82) : Theme.palette.slate300
+    readonly property color titleText: dark ? Theme.text.titleLarge.color : Theme.palette.gray900
+    readonly property color secondaryText: dark ? Theme.text.bodySmall.color : Theme.palette.slate500
+    readonly property color iconColor: dark ? Theme.palette.slate300 : Theme.palette.slate600
 
     function show() {
         controller.refresh()
@@ -131,9 +131,9 @@ BottomSheet {
                     width: 22
                     height: 22
                     radius: 11
-                    color: option.selected ? "#202636" : "transparent"
+                    color: option.selected ? Theme.palette.sheetDark : "transparent"
                     border.width: 1
-                    border.color: option.selected ? "#202636" : sheet.strongBorder
+                    border.color: option.selected ? Theme.palette.sheetDark : sheet.strongBorder
                     AppSvgIcon {
                         anchors.centerIn: parent
                         visible: option.selected

@@ -42,12 +42,12 @@ AuthBackground {
                 spacing: 8
                 FeedbackListChip {
                     text: item.modelData.typeLabel
-                    dot: "#3B82F6"
+                    dot: Theme.palette.info
                     emphasised: true
                 }
                 FeedbackListChip {
                     text: item.modelData.statusText
-                    dot: item.modelData.replied ? "#16A34A" : "#94A3B8"
+                    dot: item.modelData.replied ? "#16A34A" : Theme.palette.slate400
                 }
             }
             Text {

@@ -160,8 +160,8 @@ CampaignDialog {
                         anchors.verticalCenter: parent.verticalCenter
                         size: 18
                         logoSize: 12
-                        trackColor: "#FFFFFF"
-                        arcColor: "#FFFFFF"
+                        trackColor: Theme.palette.white
+                        arcColor: Theme.palette.white
                     }
                     Text {
                         anchors.verticalCenter: parent.verticalCenter

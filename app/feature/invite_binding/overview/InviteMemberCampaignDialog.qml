@@ -161,7 +161,7 @@ CampaignDialog {
                 width: parent.width
                 height: 46
                 label: "立即邀请"
-                gradientStart: "#FFFFFF"
+                gradientStart: Theme.palette.white
                 gradientEnd: "#FFE4DC"
                 textColor: "#E53935"
                 onTapped: dialog.invite()

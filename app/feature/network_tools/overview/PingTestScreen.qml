@@ -243,7 +243,7 @@ ToolPageFrame {
                         implicitWidth: timeText.implicitWidth + 16
                         implicitHeight: 24
                         radius: 12
-                        color: "#2622C55E"
+                        color: Theme.palette.successTint
                         Text { id: timeText; anchors.centerIn: parent; text: resultCard.modelData.time; color: FaceATheme.success }
                     }
                 }

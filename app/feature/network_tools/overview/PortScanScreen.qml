@@ -265,7 +265,7 @@ ToolPageFrame {
                         implicitWidth: badge.implicitWidth + 16
                         implicitHeight: 24
                         radius: 12
-                        color: "#2622C55E"
+                        color: Theme.palette.successTint
                         Text { id: badge; anchors.centerIn: parent; text: portCard.modelData.time; color: FaceATheme.success }
                     }
                 }
@@ -315,7 +315,7 @@ ToolPageFrame {
                             width: openText.implicitWidth + 12
                             height: 20
                             radius: 10
-                            color: "#2622C55E"
+                            color: Theme.palette.successTint
                             Text { id: openText; anchors.centerIn: parent; text: entry.modelData.open; color: FaceATheme.success; font.pixelSize: 12 }
                         }
                         Text { text: entry.modelData.total; color: FaceATheme.textSecondary; font.pixelSize: 12 }
