@@ -197,16 +197,16 @@ private slots:
             })});
         SystemInfoController page;
         page.setContainer(&container);
-        QCOMPARE(page.view(), QStringLiteral("loading"));
+        QCOMPARE(page.view(), tavrel::widgets::ListPageView::Value::Loading);
         QCOMPARE(reads, 0);
-        QVERIFY(QTest::qWaitFor([&] { return page.view() == QStringLiteral("error"); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return page.view() == tavrel::widgets::ListPageView::Value::Error; }, 5000));
         QVERIFY(page.sections().isEmpty());
 
         QSignalSpy finished(&page, &SystemInfoController::refreshFinished);
         page.refresh();
-        QCOMPARE(page.view(), QStringLiteral("loading"));
+        QCOMPARE(page.view(), tavrel::widgets::ListPageView::Value::Loading);
         QVERIFY(finished.wait(5000));
-        QCOMPARE(page.view(), QStringLiteral("error"));
+        QCOMPARE(page.view(), tavrel::widgets::ListPageView::Value::Error);
     }
 
     // This machine, through the real source: its OS is named, and there is no cellular figure.
