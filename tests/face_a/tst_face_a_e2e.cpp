@@ -9,6 +9,10 @@
 //
 // Built into bin/ beside the program, so that it finds the data folder as the program does.
 #include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QQmlContext>
 #include <QQmlExpression>
 #include <QTemporaryDir>
@@ -412,6 +416,24 @@ private slots:
     void afterARestart()
     {
         if (!m_restart) QSKIP("runs as a start of its own: tst_face_a_e2e_restart");
+        // The DNS history made longer than its sheet (each stored query five times over): the
+        // mouse wheel scrolls it, with the window's toast layer lying over the sheet.
+        {
+            QFile file(m_folder + QStringLiteral("/preferences.json"));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QJsonObject prefs = QJsonDocument::fromJson(file.readAll()).object();
+            file.close();
+            const QJsonArray queries =
+                QJsonDocument::fromJson(prefs.value(QStringLiteral("dns_test_history")).toString().toUtf8()).array();
+            QVERIFY2(!queries.isEmpty(), "no DNS history stored by the first start");
+            QJsonArray longer;
+            for (int copy = 0; copy < 5; ++copy)
+                for (const QJsonValue& query : queries) longer.append(query);
+            prefs.insert(QStringLiteral("dns_test_history"),
+                         QString::fromUtf8(QJsonDocument(longer).toJson(QJsonDocument::Compact)));
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(QJsonDocument(prefs).toJson());
+        }
         QVERIFY(m_program.open());
         QVERIFY2(waitForText(QStringLiteral("核心功能"), kSettleLimitMs), qPrintable(allTexts()));
         QCOMPARE(findNamed(m_program.root(), QStringLiteral("faceAThemeButton"))->property("iconName").toString(),
@@ -425,6 +447,18 @@ private slots:
         QVERIFY(m_program.clickNamed(QStringLiteral("dnsHistoryButton")));
         for (const char* name : {"example.test", "servfail.example.test", "nxdomain.example.test"})
             QVERIFY2(waitForText(QString::fromUtf8(name), kSettleLimitMs), qPrintable(allTexts()));
+        QQuickItem* list = findNamed(m_program.root(), QStringLiteral("dnsHistoryList"));
+        QVERIFY(list);
+        QVERIFY(QTest::qWaitFor([&] { return list->property("contentHeight").toReal() > 2 * list->height(); },
+                                kSettleLimitMs));
+        const QPointF at = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
+        for (int i = 0; i < 5; ++i) {
+            QWheelEvent wheel(at, m_program.window()->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, -120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(m_program.window(), &wheel);
+        }
+        QVERIFY2(QTest::qWaitFor([&] { return list->property("contentY").toReal() > 100; }, kSettleLimitMs),
+                 qPrintable(QString::number(list->property("contentY").toReal())));
         QVERIFY(m_program.clickNamed(QStringLiteral("dnsClearHistory")));
         // Asked first.
         QVERIFY2(waitForText(QStringLiteral("确定清空全部历史记录吗？此操作不可恢复。")), qPrintable(allTexts()));

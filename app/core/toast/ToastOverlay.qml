@@ -12,6 +12,13 @@ Item {
     readonly property int marginTop: 16
     readonly property int marginBottom: 110
 
+    // The room the toasts are laid out in: the layer's own size, unless it is given. In the
+    // window the layer has no size of its own, so that only the toasts lie under the pointer: a
+    // modal popup's overlay swallows a wheel turn headed for any item above the popup that is
+    // not its own, and a layer spanning the window would take every wheel turn from the sheets.
+    property real areaWidth: width
+    property real areaHeight: height
+
     clip: false
 
     ToastOverlayModel {
@@ -36,11 +43,11 @@ Item {
             // How far the user dragged the toast sideways.
             property real dragX: 0
 
-            width: loading ? Math.min(overlay.width - 48, loadingCard.implicitWidth)
-                           : Math.min(overlay.itemWidth, overlay.width) - 32
+            width: loading ? Math.min(overlay.areaWidth - 48, loadingCard.implicitWidth)
+                           : Math.min(overlay.itemWidth, overlay.areaWidth) - 32
             height: loading ? loadingCard.implicitHeight : messageCard.implicitHeight
-            x: (overlay.width - width) / 2 + dragX
-            y: loading ? overlay.marginTop + (overlay.height - overlay.marginTop - overlay.marginBottom - height) / 2
+            x: (overlay.areaWidth - width) / 2 + dragX
+            y: loading ? overlay.marginTop + (overlay.areaHeight - overlay.marginTop - overlay.marginBottom - height) / 2
                        : overlay.marginTop + 12 + (shown ? 0 : -16)
             opacity: shown ? 1 : 0
             scale: loading && !shown ? 0.9 : 1
@@ -158,7 +165,7 @@ Item {
                     }
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
-                        width: Math.min(implicitWidth, overlay.width - 48 - 36 - 12 - 24)
+                        width: Math.min(implicitWidth, overlay.areaWidth - 48 - 36 - 12 - 24)
                         text: slot.message
                         wrapMode: Text.Wrap
                         color: Theme.palette.gray200

@@ -15,10 +15,14 @@ Item {
     BrandDialogHost {}
     LoadingHUDLayer {}
 
-    // In the window's overlay, above the popups; only the toasts themselves take input.
+    // In the window's overlay, above the popups; only the toasts themselves take input, and
+    // only they lie under the pointer (the layer has no size of its own).
     ToastOverlay {
         parent: layers.overlay
-        anchors.fill: parent
+        width: 0
+        height: 0
+        areaWidth: parent ? parent.width : 0
+        areaHeight: parent ? parent.height : 0
         z: 2000
     }
 }
