@@ -1,4 +1,7 @@
-pragma ComponentBehavior: Bound
+// No bound components here: the list body builds the error and empty views in its own
+// context, which this toolkit version refuses for a bound component.
+// The views reach the page by its ids.
+// qmllint disable unqualified
 import QtQuick
 import Tavrel.App
 
