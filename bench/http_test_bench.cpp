@@ -106,7 +106,9 @@ int main(int argc, char** argv)
     QQuickItem* page = qml.load(QStringLiteral("qrc:/Tavrel/App/HttpTestScreen.qml"));
     auto* http = page ? page->findChild<tools::HttpTestController*>() : nullptr;
     QObject* sheet = page ? page->findChild<QObject*>(QStringLiteral("httpResultSheet")) : nullptr;
-    if (!http || !sheet || !QTest::qWaitFor([&] { return http->status() == tavrel::tools::ToolPageController::Status::Ready; }, 20000)) {
+    if (!http || !sheet
+        || !QTest::qWaitFor([&] { return http->status() == tavrel::tools::ToolPageController::Status::Ready; },
+                            20000)) {
         std::fprintf(stderr, "the HTTP page did not load\n");
         return 1;
     }
