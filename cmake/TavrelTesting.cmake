@@ -63,6 +63,16 @@ function(tavrel_add_fixed_ports_test)
   endif()
 endfunction()
 
+# What every test on a virtual X display (xvfb-run) runs with. Such a display comes without a
+# D-Bus session bus, and on xcb Qt's accessibility bridge asks for the session bus as the first
+# item of a window is laid out. With no address set, libdbus "autolaunches" a bus: it forks the
+# many-threaded test process, and under AddressSanitizer the child can start with the
+# sanitizer's allocator locked by another thread, spin on that lock for ever and leave the
+# test's main thread waiting in QDBusConnection::sessionBus() until the run's limit (seen about
+# once in ten web-engine starts on a busy machine). An address that cannot be reached ends that
+# at once: no bus, no fork, nothing the tests use.
+set(TAVREL_XVFB_ENV "QT_QPA_PLATFORM=xcb" "DBUS_SESSION_BUS_ADDRESS=unix:path=/dev/null/no-session-bus")
+
 set(TAVREL_TEST_KINDS unit e2e xvfb wine)
 function(tavrel_add_test)
   cmake_parse_arguments(T "FIXED_PORTS" "NAME;KIND" "SOURCES;LIBS;LABELS" ${ARGN})

@@ -26,6 +26,7 @@
 #include "tests/support/await.h"
 #include "tests/support/fake_folders.h"
 #include "tests/support/qml_items.h"
+#include "tests/support/stall_watchdog.h"
 #include "tests/support/toast_recorder.h"
 
 using namespace tavrel;
@@ -93,7 +94,7 @@ struct Rig {
     std::optional<Doc> waitForReport(const std::string& key, const std::string& value, int timeoutMs = 60000)
     {
         std::optional<Doc> found;
-        QTest::qWaitFor(
+        (void)QTest::qWaitFor(
             [&] {
                 found = reportWhere([&](const Doc& d) { return d.value(key, "") == value; });
                 return found.has_value();
@@ -378,6 +379,8 @@ int main(int argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QGuiApplication app(argc, argv);
+    // A start of the web engine that never returns fails here, well within the run's limit.
+    const test::StallWatchdog watchdog(std::chrono::seconds(150));
     TstCampaignWindowXvfb test;
     return test::execReportingExceptions(&test, argc, argv);
 }
