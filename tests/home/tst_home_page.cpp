@@ -17,11 +17,13 @@
 #include "app/feature/version_update/notifier/version_update_dialog.h"
 #include "tests/float_ball/float_ball_support.h"
 #include "tests/shell/qml_fixture.h"
+#include "tests/support/busy_machine.h"
 #include "tests/support/stdout_capture.h"
 #include "tests/vpn/vpn_test_support.h"
 
 using namespace tavrel;
 using State = vpn::VpnConnectionState;
+using tavrel::test::kSettleLimitMs;
 
 namespace {
 
@@ -181,7 +183,7 @@ private slots:
             test::WarningCapture warnings;
             page = qml.load(QStringLiteral("qrc:/Tavrel/App/HomePage.qml"));
             QVERIFY(page);
-            settle();
+            QTRY_VERIFY_WITH_TIMEOUT(shown(test::findText(page, QStringLiteral("系统维护通知"))), kSettleLimitMs);
             QCOMPARE(warnings.messages, QStringList{});
         }
         QVERIFY(shown(test::findText(page, QStringLiteral("连接"))));
@@ -195,16 +197,14 @@ private slots:
         test::WarningCapture warnings;
         // Busy: the label with its first dot, no figures yet.
         vpnNotifier->setState(State(State::Connecting{}));
-        settle();
-        QVERIFY(shown(test::findText(page, QStringLiteral("连接中."))));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(test::findText(page, QStringLiteral("连接中."))), kSettleLimitMs);
         QVERIFY(!shown(test::findText(page, QStringLiteral("0 B/s"))));
         qml.screenshot(QStringLiteral("home_connecting"));
 
         // Connected: the badge replaces the label and the figures show.
         vpnNotifier->setState(State(State::Connected{}));
-        settle(300);
-        QVERIFY(shown(test::findText(page, QStringLiteral("已连接"))));
-        QVERIFY(shown(test::findText(page, QStringLiteral("0 B/s"))));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(test::findText(page, QStringLiteral("已连接"))), kSettleLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(test::findText(page, QStringLiteral("0 B/s"))), kSettleLimitMs);
         qml.screenshot(QStringLiteral("home_connected"));
 
         // A membership refusal opens its dialog after the next frame.
@@ -215,12 +215,11 @@ private slots:
         QSignalSpy requested(controller, SIGNAL(permissionDialogRequested(int, QString, QVariant)));
         vpnNotifier->setState(State(State::PermissionError{40043, QStringLiteral("需要铂金会员")}));
         QVERIFY(requested.isEmpty()); // not during the change: after the next frame
-        settle(300);
-        QCOMPARE(requested.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(requested.count(), 1, kSettleLimitMs);
         QCOMPARE(requested.at(0).at(2).toInt(), 200);
         // The dialog lies over the whole window, outside the page's own items.
         QQuickItem* const window = qml.window().contentItem();
-        QVERIFY(shown(test::findText(window, QStringLiteral("开通 VIP / SVIP"))));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(test::findText(window, QStringLiteral("开通 VIP / SVIP"))), kSettleLimitMs);
         QVERIFY(shown(test::findText(window, QStringLiteral("需要铂金会员"))));
         QVERIFY(anyShown(page, QStringLiteral("重试"))); // the button asks for a retry
         QVERIFY(!shown(test::findText(page, QStringLiteral("0 B/s"))));
@@ -237,8 +236,7 @@ private slots:
         display.activeMemberships = {
             MembershipDetails{true, false, 200, QStringLiteral("铂金会员"), QStringLiteral("2027-01-01")}};
         m_c->notifier(userDisplayInfoProvider)->setState(display);
-        settle();
-        QVERIFY(shown(test::findText(page, QStringLiteral("铂金会员"))));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(test::findText(page, QStringLiteral("铂金会员"))), kSettleLimitMs);
         QVERIFY(shown(test::findText(page, QStringLiteral("到期：2027-01-01"))));
         QVERIFY(!shown(test::findText(page, QStringLiteral("开通会员"))));
         QCOMPARE(warnings.messages, QStringList{});
@@ -283,8 +281,7 @@ private slots:
         test::WarningCapture warnings;
         QQuickItem* page = qml.load(QStringLiteral("qrc:/Tavrel/App/HomePage.qml"));
         QVERIFY(page);
-        settle();
-        QVERIFY(anyShown(page, QStringLiteral("开通会员")));
+        QTRY_VERIFY_WITH_TIMEOUT(anyShown(page, QStringLiteral("开通会员")), kSettleLimitMs);
         QCOMPARE(warnings.messages, QStringList{});
         qml.screenshot(QStringLiteral("home_dark_bare"));
         qml.clear();
@@ -397,7 +394,6 @@ private slots:
         QObject* controller = pageController(home);
         QVERIFY(controller);
         QQuickItem* window = qml.window().contentItem();
-        settle();
 
         std::optional<QCoro::Task<widgets::ConfirmResult>> question;
         std::optional<QCoro::Task<>> update;
@@ -422,19 +418,22 @@ private slots:
             // The notice with a page address: "查看详情" closes the sheet and opens the page.
             QMetaObject::invokeMethod(sheet, "show", Q_ARG(QVariant, "<p>今晚维护</p>"),
                                       Q_ARG(QVariant, "example.com/notice"), Q_ARG(QVariant, "系统维护通知"));
-            settle();
+            QTRY_VERIFY_WITH_TIMEOUT(anyShown(home, QStringLiteral("查看详情")), kSettleLimitMs);
             QVERIFY(clickText(qml, home, QStringLiteral("查看详情")));
             QTRY_VERIFY(anyShown(home, QStringLiteral("请在浏览器中打开页面")));
             QVERIFY(!sheet->isVisible());
         }
-        settle(400);
-        QCOMPARE(
+        QTRY_COMPARE_WITH_TIMEOUT(
             qml::pageCovered(home, controller->property("onTop").toBool(), controller->property("dialogOpen").toBool()),
-            covered);
+            covered, kSettleLimitMs);
 
         m_c->notifier(vpn::vpnConnectionNotifierProvider)->setState(State(State::Error{QStringLiteral("连接超时")}));
-        settle(300);
-        QCOMPARE(anyShown(window, QStringLiteral("连接失败")), !covered);
+        if (covered) {
+            settle(300); // what would show has had its frames; nothing may
+            QVERIFY(!anyShown(window, QStringLiteral("连接失败")));
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(anyShown(window, QStringLiteral("连接失败")), kSettleLimitMs);
+        }
         if (question)
             widgets::BrandDialogs::instance().answer(widgets::BrandDialogs::instance().current()["id"].toInt(), false);
         qml.clear();
@@ -463,21 +462,20 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&qml.window()));
         QQuickItem* ball = nullptr;
         QTRY_VERIFY((ball = test::findNamed(page, QStringLiteral("floatBall"))) && ball->isVisible());
-        settle();
 
         const auto vpn = m_c->notifier(vpn::vpnConnectionNotifierProvider);
         if (cover == "sheet") QVERIFY(clickText(qml, page, QStringLiteral("系统维护通知")));
         if (cover == "membership") vpn->setState(State(State::PermissionError{40043, QStringLiteral("需要铂金会员")}));
         if (cover == "error") vpn->setState(State(State::Error{QStringLiteral("连接超时")}));
-        settle(400);
         const QString covering = cover == "sheet" ? "关闭" : cover == "membership" ? "开通 VIP / SVIP" : "连接失败";
         // The membership dialog lies over the whole window, outside the page's own items.
         QQuickItem* const scope = cover == "membership" ? qml.window().contentItem() : page;
-        QVERIFY(anyShown(scope, covering));
+        QTRY_VERIFY_WITH_TIMEOUT(anyShown(scope, covering), kSettleLimitMs);
 
         const QPointF at = ball->mapToScene(QPointF(ball->width() / 2, ball->height() / 2));
         QTest::mouseClick(&qml.window(), Qt::LeftButton, {}, at.toPoint());
-        settle(300);
+        if (cover == "sheet") settle(300); // a page the tap would open has had its frames
+        else QTRY_VERIFY_WITH_TIMEOUT(!anyShown(scope, covering), kSettleLimitMs);
         QCOMPARE(m_router->location(), QStringLiteral("/"));
         QCOMPARE(m_router->stack().size(), size_t(1));
         // The dialogs' barriers took the tap and closed them; the sheet's card lies over the
@@ -501,9 +499,8 @@ private slots:
 
         m_c->notifier(vpn::vpnConnectionNotifierProvider)
             ->setState(State(State::PermissionError{40043, QStringLiteral("需要铂金会员")}));
-        settle(400);
         QQuickItem* window = qml.window().contentItem();
-        QVERIFY(anyShown(window, QStringLiteral("开通 VIP / SVIP")));
+        QTRY_VERIFY_WITH_TIMEOUT(anyShown(window, QStringLiteral("开通 VIP / SVIP")), kSettleLimitMs);
         QVERIFY(clickText(qml, window, QStringLiteral("稍后再说")));
         QTRY_VERIFY(!anyShown(window, QStringLiteral("开通 VIP / SVIP")));
         QVERIFY(drawer->property("opened").toBool());

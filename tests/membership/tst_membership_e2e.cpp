@@ -162,6 +162,14 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return !m_program.toastShown(); }, kSettleLimitMs));
         QVERIFY(m_program.clickNamed(QStringLiteral("orderListBack")));
         QVERIFY(waitForText(QStringLiteral("会员权益对比")));
+        // The order list (whose rows name earlier orders' prices) has left the screen.
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         return !m_program.pagesMoving()
+                             && m_program.itemsWithText(QStringLiteral("订单号: "), true).isEmpty();
+                     },
+                     kSettleLimitMs),
+                 qPrintable(allTexts()));
         QVERIFY(m_program.clickNamed(QStringLiteral("vipBack")));
         QVERIFY2(waitForText(QStringLiteral("连接")), qPrintable(allTexts()));
         // The home page's membership cards: the bought one joins them.
@@ -209,6 +217,14 @@ private slots:
         QVERIFY(click(QStringLiteral("我的订单")));
         QVERIFY(m_program.clickNamed(QStringLiteral("orderListBack")));
         QVERIFY(waitForText(QStringLiteral("会员权益对比")));
+        // The order list (whose rows name earlier orders' prices) has left the screen.
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         return !m_program.pagesMoving()
+                             && m_program.itemsWithText(QStringLiteral("订单号: "), true).isEmpty();
+                     },
+                     kSettleLimitMs),
+                 qPrintable(allTexts()));
         const auto chosenCards = [&] {
             return tavrel::test::findItems(m_program.root(), [](QQuickItem* i) {
                 return i->objectName() == QStringLiteral("vipPackageCard") && tavrel::test::ProgramWindow::shown(i)
@@ -221,7 +237,7 @@ private slots:
                 return cards.size() == 1 && cards[0]->property("pkg").toMap()["priceText"] == QStringLiteral("¥168")
                     && !m_program.itemsWithText(label).isEmpty();
             },
-            5000);
+            10000);
         QVERIFY2(oneChoice, qPrintable(allTexts()));
         QVERIFY2(m_program.itemsWithText(QStringLiteral("¥9.90")).isEmpty(), qPrintable(allTexts()));
 

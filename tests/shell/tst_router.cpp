@@ -390,6 +390,28 @@ private slots:
         QCOMPARE(locations(router).size(), 3);
     }
 
+    // The page's entry can outlast the burst too (a long first frame while the clicked row is
+    // still under the pointer): the burst counts again from the entry's end, and only for the
+    // page that push brought in.
+    void aBurstCountsFromTheEndOfThePagesEntry()
+    {
+        FakeClock clock;
+        RouterConfig config{"/", appRoutes(), {}, 5, true, &clock};
+        Router router(std::move(config));
+        router.pushPage("ServerListPage", {}, [](QVariant) {});
+        clock.advance(Millis(Router::kBurstMs + 500)); // the entry's frames
+        router.pageOnScreen();
+        clock.advance(Millis(Router::kBurstMs - 100));
+        router.pushPage("ServerListPage", {}, [](QVariant) {});
+        QCOMPARE(locations(router).size(), 2);
+
+        // After a pop the entry's end of the page below renews nothing: the same push is new.
+        router.pop();
+        router.pageOnScreen();
+        router.pushPage("ServerListPage", {}, [](QVariant) {});
+        QCOMPARE(locations(router).size(), 2);
+    }
+
     void pagesWithoutAFileUseThePlaceholder()
     {
         std::vector<RouteDef> routes{{"/", "Home", "RouteErrorPage", {}, false, {}},

@@ -51,6 +51,10 @@ T.StackView {
             view.push(pages[i].url, pages[i].properties, T.StackView.Immediate)
     }
 
+    // The page a push brought in is on screen once its entry has ended: the click burst that
+    // pushed it counts from then.
+    onBusyChanged: if (!view.busy && view.router) view.router.pageOnScreen()
+
     onRouterChanged: rebuild()
     Component.onCompleted: rebuild()
 

@@ -136,6 +136,12 @@ void Router::remember(const QString& target)
     m_lastPush = LastPush{target, m_stack.back().key, clock.monotonicMs()};
 }
 
+void Router::pageOnScreen()
+{
+    if (m_lastPush.target.isEmpty() || m_stack.back().key != m_lastPush.key) return;
+    remember(m_lastPush.target);
+}
+
 void Router::push(const QString& location, const QVariant& extra, std::function<void(QVariant)> onResult)
 {
     const QString target = QStringLiteral("route:") + location;
