@@ -42,6 +42,10 @@ struct Round {
     double loaded = -1; // that navigation completed
     double ready = -1; // the page no longer counts its document as loading
     double painted = -1; // the web window's first frame after that
+    // Each change of the window's navigation flag ("+ms" started, "-ms" ended) and of its
+    // navigation count ("#n@ms", seen at the next check of the wait).
+    QStringList steps;
+    quint64 generation = 0;
 };
 
 /// The moments of one click: the page is made as the router makes it on the click, and the
@@ -68,10 +72,17 @@ Round clickToFirstPaint(di::Container& c, Router& router, const QString& url)
                 if (page->window()->isNavigating()) round.navigated = round.window;
                 navigation = QObject::connect(page->window().get(), &platform::WebViewWindow::navigatingChanged,
                                               page.get(), [&](bool navigating) {
+                                                  round.steps
+                                                      << (navigating ? QStringLiteral("+") : QStringLiteral("-"))
+                                                          + QString::number(now(), 'f', 0);
                                                   if (navigating && round.navigated < 0) round.navigated = now();
                                                   if (!navigating && round.navigated >= 0 && round.loaded < 0)
                                                       round.loaded = now();
                                               });
+            }
+            if (page->window() && page->window()->generation() != round.generation) {
+                round.generation = page->window()->generation();
+                round.steps << QStringLiteral("#%1@%2").arg(round.generation).arg(now(), 0, 'f', 0);
             }
             QQuickWindow* window = webWindow();
             if (!window || !page->window() || page->pageLoading() || frames) return false;
@@ -140,5 +151,8 @@ int main(int argc, char** argv)
                 "warm window %.0f, navigation %.0f, loaded %.0f, ready %.0f\n",
                 cold.window, cold.navigated, cold.loaded, cold.ready, median(warm, &Round::window),
                 median(warm, &Round::navigated), median(warm, &Round::loaded), median(warm, &Round::ready));
+    // The window's navigations one by one (the empty page it opens on, then the campaign's).
+    std::printf("hosted page navigations (ms from the click): cold %s; last warm %s\n",
+                qPrintable(cold.steps.join(u' ')), qPrintable(warm.back().steps.join(u' ')));
     return cold.painted < 0 || warmPaint < 0 ? 1 : 0;
 }
