@@ -3,6 +3,9 @@
 // campaign page as its address, and the clock stops at the first frame the web window shows
 // after its page has loaded. The first round is cold (the web engine's library and its
 // processes start with it); the others are warm (the engine is up, each round a new window).
+// The waits let the event loop sleep until something happens, as the program's loop does: the
+// web engine runs its browser-side work on that loop, and QTest::qWaitFor's 10 ms naps between
+// checks held every step of a page load back (a warm page took 4.2 s under it, 0.2 s without).
 // Run under an X server: build/<dir>/bench/hosted_page_bench [rounds].
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -16,6 +19,7 @@
 #include <unistd.h>
 
 #include "app/core/platform/web_view_library.h"
+#include "bench/event_wait.h"
 #include "app/core/platform/window_manager.h"
 #include "app/core/router/app_router.h"
 #include "app/feature/activity_webview/window/windows_activity_web_view_page.h"
@@ -64,7 +68,7 @@ Round clickToFirstPaint(di::Container& c, Router& router, const QString& url)
     auto page = std::make_unique<activity::WindowsActivityWebViewPage>(&c, args);
     page->start();
     QMetaObject::Connection frames, navigation;
-    const bool seen = QTest::qWaitFor(
+    const bool seen = bench::waitUntil(
         [&] {
             if (round.painted >= 0) return true;
             if (page->window() && round.window < 0) {
@@ -96,7 +100,7 @@ Round clickToFirstPaint(di::Container& c, Router& router, const QString& url)
     QObject::disconnect(navigation);
     page->closeAndPop();
     page.reset();
-    QTest::qWaitFor([] { return webWindow() == nullptr; }, 10000);
+    bench::waitUntil([] { return webWindow() == nullptr; }, 10000);
     if (!seen) round.painted = -1;
     return round;
 }
