@@ -3,6 +3,9 @@
 // campaign page as its address, and the clock stops at the first frame the web window shows
 // after its page has loaded. The first round is cold (the web engine's library and its
 // processes start with it); the others are warm (the engine is up, each round a new window).
+// The waits let the event loop sleep until something happens, as the program's loop does: the
+// web engine runs its browser-side work on that loop, and QTest::qWaitFor's 10 ms naps between
+// checks held every step of a page load back (a warm page took 4.2 s under it, 0.2 s without).
 // Run under an X server: build/<dir>/bench/hosted_page_bench [rounds].
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -16,6 +19,7 @@
 #include <unistd.h>
 
 #include "app/core/platform/web_view_library.h"
+#include "bench/event_wait.h"
 #include "app/core/platform/window_manager.h"
 #include "app/core/router/app_router.h"
 #include "app/feature/activity_webview/window/windows_activity_web_view_page.h"
@@ -42,6 +46,10 @@ struct Round {
     double loaded = -1; // that navigation completed
     double ready = -1; // the page no longer counts its document as loading
     double painted = -1; // the web window's first frame after that
+    // Each change of the window's navigation flag ("+ms" started, "-ms" ended) and of its
+    // navigation count ("#n@ms", seen at the next check of the wait).
+    QStringList steps;
+    quint64 generation = 0;
 };
 
 /// The moments of one click: the page is made as the router makes it on the click, and the
@@ -60,7 +68,7 @@ Round clickToFirstPaint(di::Container& c, Router& router, const QString& url)
     auto page = std::make_unique<activity::WindowsActivityWebViewPage>(&c, args);
     page->start();
     QMetaObject::Connection frames, navigation;
-    const bool seen = QTest::qWaitFor(
+    const bool seen = bench::waitUntil(
         [&] {
             if (round.painted >= 0) return true;
             if (page->window() && round.window < 0) {
@@ -68,10 +76,17 @@ Round clickToFirstPaint(di::Container& c, Router& router, const QString& url)
                 if (page->window()->isNavigating()) round.navigated = round.window;
                 navigation = QObject::connect(page->window().get(), &platform::WebViewWindow::navigatingChanged,
                                               page.get(), [&](bool navigating) {
+                                                  round.steps
+                                                      << (navigating ? QStringLiteral("+") : QStringLiteral("-"))
+                                                          + QString::number(now(), 'f', 0);
                                                   if (navigating && round.navigated < 0) round.navigated = now();
                                                   if (!navigating && round.navigated >= 0 && round.loaded < 0)
                                                       round.loaded = now();
                                               });
+            }
+            if (page->window() && page->window()->generation() != round.generation) {
+                round.generation = page->window()->generation();
+                round.steps << QStringLiteral("#%1@%2").arg(round.generation).arg(now(), 0, 'f', 0);
             }
             QQuickWindow* window = webWindow();
             if (!window || !page->window() || page->pageLoading() || frames) return false;
@@ -85,7 +100,7 @@ Round clickToFirstPaint(di::Container& c, Router& router, const QString& url)
     QObject::disconnect(navigation);
     page->closeAndPop();
     page.reset();
-    QTest::qWaitFor([] { return webWindow() == nullptr; }, 10000);
+    bench::waitUntil([] { return webWindow() == nullptr; }, 10000);
     if (!seen) round.painted = -1;
     return round;
 }
@@ -140,5 +155,8 @@ int main(int argc, char** argv)
                 "warm window %.0f, navigation %.0f, loaded %.0f, ready %.0f\n",
                 cold.window, cold.navigated, cold.loaded, cold.ready, median(warm, &Round::window),
                 median(warm, &Round::navigated), median(warm, &Round::loaded), median(warm, &Round::ready));
+    // The window's navigations one by one (the empty page it opens on, then the campaign's).
+    std::printf("hosted page navigations (ms from the click): cold %s; last warm %s\n",
+                qPrintable(cold.steps.join(u' ')), qPrintable(warm.back().steps.join(u' ')));
     return cold.painted < 0 || warmPaint < 0 ? 1 : 0;
 }
