@@ -596,6 +596,7 @@ Rectangle {
         QTest::addColumn<bool>("hides");
         QTest::newRow("a non-modal popup elsewhere") << "aside" << false;
         QTest::newRow("the page's own sheet") << "sheet" << true;
+        QTest::newRow("a barrier that takes presses, not the hover") << "barrier" << true;
         QTest::newRow("a modal popup elsewhere, dimming") << "modal" << true;
         QTest::newRow("a non-modal popup over it") << "over" << true;
         QTest::newRow("the drawer") << "drawer" << true;
@@ -632,6 +633,16 @@ Rectangle {
             BottomSheet {
                 objectName: "sheet"
                 Text { text: "页面的面板" }
+            }
+            // A dialog's dimming of the page whose barrier takes presses only: the hover still
+            // reaches the button beneath.
+            Item {
+                objectName: "barrier"
+                anchors.fill: parent
+                visible: false
+                z: 900
+                Rectangle { anchors.fill: parent; color: Qt.rgba(0, 0, 0, 0.54) }
+                MouseArea { anchors.fill: parent }
             }
         }
     }
@@ -695,6 +706,7 @@ Rectangle {
         });
         if (cover == QLatin1String("push")) QMetaObject::invokeMethod(root, "pushNext");
         else if (cover == QLatin1String("sheet")) test::findNamed(root, cover)->setProperty("opened", true);
+        else if (cover == QLatin1String("barrier")) test::findNamed(root, cover)->setVisible(true);
         else if (cover == QLatin1String("question"))
             questions.ask(QStringLiteral("退出登录"), QStringLiteral("确定退出吗？"), QStringLiteral("退出"),
                           QStringLiteral("取消"), [](widgets::ConfirmResult) {});
