@@ -9,6 +9,7 @@
 // data folder exactly as the program does.
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -137,6 +138,80 @@ private slots:
                      kSettleLimitMs),
                  qPrintable(allTexts(root())));
         QVERIFY(itemsWithText(root(), QStringLiteral("智能选择")).isEmpty());
+    }
+
+    // The bell's tooltip shows while the pointer rests on the bell with nothing over it. A
+    // question that comes over the resting pointer hides it, and neither beneath the question's
+    // dimming nor beneath the drawer's does the pointer on the bell show it.
+    void theBellsTooltipStaysBeneathDialogsAndTheDrawer()
+    {
+        using tavrel::test::ProgramWindow;
+        QVERIFY(openProgram());
+        takeTheGift();
+        const QString hint = QStringLiteral("系统公告");
+        QQuickItem* bell = nullptr;
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         bell = tavrel::test::findItem(root(), [&](QQuickItem* i) {
+                             return i->property("tooltip").toString() == hint && ProgramWindow::shown(i);
+                         });
+                         return bell && ProgramWindow::opaque(bell) && !m_program.pagesMoving() && !toastShown()
+                             && m_program.reachable(bell);
+                     },
+                     kSettleLimitMs),
+                 qPrintable(allTexts(root())));
+        QObject* placement = nullptr;
+        for (QObject* o : bell->findChildren<QObject*>())
+            if (o->inherits("tavrel::widgets::ToolTipPlacement")) placement = o;
+        QVERIFY(placement);
+        const auto tipShown = [&] {
+            return tavrel::test::findItem(root(),
+                                          [&](QQuickItem* i) {
+                                              return i->objectName() == QLatin1String("app-tool-tip")
+                                                  && ProgramWindow::shown(i) && tavrel::test::findText(i, hint);
+                                          })
+                != nullptr;
+        };
+        // A frame drawn after now: each one decides the tooltip anew.
+        const auto nextFrame = [&] {
+            QSignalSpy frames(window(), &QQuickWindow::frameSwapped);
+            window()->update();
+            return QTest::qWaitFor([&] { return frames.count() > 0; }, kSettleLimitMs);
+        };
+        // The pointer comes onto the bell from the middle of the window; beneath a cover the tip
+        // is decided against at once (it would show only after its delay) and stays so.
+        const QPoint onBell = bell->mapToScene(QPointF(bell->width() / 2, bell->height() / 2)).toPoint();
+        const QPoint aside(window()->width() / 2, window()->height() / 2);
+        const auto hoverBeneath = [&] {
+            QTest::mouseMove(window(), aside);
+            QTest::mouseMove(window(), onBell);
+            return nextFrame() && !placement->property("showing").toBool() && nextFrame()
+                && !placement->property("showing").toBool() && !tipShown();
+        };
+
+        QTest::mouseMove(window(), aside);
+        QTest::mouseMove(window(), onBell);
+        QVERIFY2(QTest::qWaitFor(tipShown, kSettleLimitMs), "the bell's tooltip did not show");
+
+        QVERIFY(m_program.runScript(
+            QStringLiteral("BrandDialogs.confirm('提醒', '悬停的提示不应穿过这里', '好', '取消', function() {})")));
+        QVERIFY2(QTest::qWaitFor([&] { return !tipShown(); }, kSettleLimitMs), "the tooltip shows over the question");
+        QVERIFY2(hoverBeneath(), "the tooltip shows beneath the question");
+        QVERIFY(m_program.clickTopmost(QStringLiteral("取消")));
+        QVERIFY(gone(QStringLiteral("悬停的提示不应穿过这里")));
+
+        QVERIFY(click(QStringLiteral("菜单")));
+        QVERIFY2(waitForText(QStringLiteral("退出登录")), qPrintable(allTexts(root())));
+        QVERIFY2(hoverBeneath(), "the tooltip shows over the drawer");
+        QTest::keyClick(window(), Qt::Key_Escape);
+        QVERIFY(gone(QStringLiteral("退出登录")));
+
+        // Uncovered again, the bell shows its tooltip; the pointer then leaves it.
+        QTest::mouseMove(window(), aside);
+        QTest::mouseMove(window(), onBell);
+        QVERIFY2(QTest::qWaitFor(tipShown, kSettleLimitMs), "the bell's tooltip did not show again");
+        QTest::mouseMove(window(), aside);
+        QVERIFY(QTest::qWaitFor([&] { return !tipShown(); }, kSettleLimitMs));
     }
 
     void picksALineConnectsAndDisconnects()

@@ -2,6 +2,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QQmlNetworkAccessManagerFactory>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "base/platform/url_launcher.h"
@@ -13,6 +15,7 @@
 #include "app/core/widgets/loading_hud.h"
 #include "tests/shell/qml_fixture.h"
 #include "tests/support/await.h"
+#include "tests/support/qml_items.h"
 
 using namespace tavrel;
 
@@ -579,6 +582,155 @@ Rectangle {
         QVERIFY2(qAbs(alone.lightness() - overDialog.lightness()) <= 8,
                  qPrintable(alone.name() + " / " + overDialog.name()));
         Toast::hide();
+        QVERIFY2(warnings.messages.isEmpty(), qPrintable(warnings.messages.join('\n')));
+    }
+
+    // A tooltip shows only while nothing that takes the pointer lies over its item, and draws in
+    // its item's page: whatever comes over the item with the pointer resting on it hides it
+    // (the page's own sheet, a modal popup and its dimming, a popup over the item, the drawer,
+    // a brand question, a page pushed over it), and so does a pointer that comes onto the item
+    // beneath the cover. A popup elsewhere that lets the pointer through leaves it in sight.
+    void tooltipsShowOnlyOverTheirUncoveredItem_data()
+    {
+        QTest::addColumn<QString>("cover");
+        QTest::addColumn<bool>("hides");
+        QTest::newRow("a non-modal popup elsewhere") << "aside" << false;
+        QTest::newRow("the page's own sheet") << "sheet" << true;
+        QTest::newRow("a barrier that takes presses, not the hover") << "barrier" << true;
+        QTest::newRow("a modal popup elsewhere, dimming") << "modal" << true;
+        QTest::newRow("a non-modal popup over it") << "over" << true;
+        QTest::newRow("the drawer") << "drawer" << true;
+        QTest::newRow("a brand question") << "question" << true;
+        QTest::newRow("a page pushed over it") << "push" << true;
+    }
+    void tooltipsShowOnlyOverTheirUncoveredItem()
+    {
+        QFETCH(QString, cover);
+        QFETCH(bool, hides);
+        auto c = container(AppThemeMode::light);
+        test::QmlFixture qml(*c);
+        test::WarningCapture warnings;
+        QQuickItem* root = qml.loadSource(R"(
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Templates as T
+import Tavrel.App
+Rectangle {
+    id: root
+    color: Theme.pageBackground
+    StackView {
+        id: stack
+        anchors.fill: parent
+        initialItem: Item {
+            objectName: "page"
+            PageIconButton {
+                objectName: "button"
+                x: 300
+                y: 200
+                assetName: "assets/icons/arrow-back.svg"
+                tooltip: "返回上一页"
+            }
+            BottomSheet {
+                objectName: "sheet"
+                Text { text: "页面的面板" }
+            }
+            // A dialog's dimming of the page whose barrier takes presses only: the hover still
+            // reaches the button beneath.
+            Item {
+                objectName: "barrier"
+                anchors.fill: parent
+                visible: false
+                z: 900
+                Rectangle { anchors.fill: parent; color: Qt.rgba(0, 0, 0, 0.54) }
+                MouseArea { anchors.fill: parent }
+            }
+        }
+    }
+    Popup { objectName: "aside"; parent: T.Overlay.overlay; x: 10; y: 10; width: 60; height: 60 }
+    Popup { objectName: "over"; parent: T.Overlay.overlay; x: 280; y: 180; width: 80; height: 80 }
+    Popup {
+        objectName: "modal"
+        parent: T.Overlay.overlay
+        x: 10
+        y: 10
+        width: 60
+        height: 60
+        modal: true
+        T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.54) }
+    }
+    Drawer { objectName: "drawer"; width: 200; height: root.height }
+    BrandDialogHost { anchors.fill: parent }
+    Component {
+        id: next
+        Rectangle { color: "white" }
+    }
+    function pushNext() { stack.push(next) }
+}
+)");
+        QVERIFY(root);
+        QQuickWindow& window = qml.window();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QQuickItem* page = test::findNamed(root, QStringLiteral("page"));
+        QQuickItem* button = test::findNamed(root, QStringLiteral("button"));
+        QVERIFY(page && button);
+        // What decides: shown or not, where the pointer rests now.
+        QObject* placement = nullptr;
+        for (QObject* o : button->findChildren<QObject*>())
+            if (o->inherits("tavrel::widgets::ToolTipPlacement")) placement = o;
+        QVERIFY(placement);
+        const QPoint onButton = button->mapToScene(QPointF(18, 18)).toPoint();
+        const QPoint aside(200, 600);
+        const auto tip = [&]() -> QQuickItem* {
+            return test::findItem(window.contentItem(), [](QQuickItem* i) {
+                return i->objectName() == QLatin1String("app-tool-tip") && test::visibleWithin(i, nullptr)
+                    && test::findText(i, QStringLiteral("返回上一页"));
+            });
+        };
+        // Waits until the window has drawn a frame after now: every frame re-checks what covers.
+        const auto nextFrame = [&] {
+            QSignalSpy frames(&window, &QQuickWindow::frameSwapped);
+            window.update();
+            return QTest::qWaitFor([&] { return frames.count() > 0; }, 10000);
+        };
+
+        // Nothing over it: the tip shows, in the button's page.
+        QTest::mouseMove(&window, aside);
+        QTest::mouseMove(&window, onButton);
+        QTRY_VERIFY_WITH_TIMEOUT(tip(), 10000);
+        QCOMPARE(tip()->parentItem(), page);
+
+        // The cover comes over the resting pointer.
+        auto& questions = widgets::BrandDialogs::instance();
+        const auto dismissQuestion = qScopeGuard([&] {
+            if (!questions.current().isEmpty()) questions.answer(questions.current().value("id").toInt(), {});
+        });
+        if (cover == QLatin1String("push")) QMetaObject::invokeMethod(root, "pushNext");
+        else if (cover == QLatin1String("sheet")) test::findNamed(root, cover)->setProperty("opened", true);
+        else if (cover == QLatin1String("barrier")) test::findNamed(root, cover)->setVisible(true);
+        else if (cover == QLatin1String("question"))
+            questions.ask(QStringLiteral("退出登录"), QStringLiteral("确定退出吗？"), QStringLiteral("退出"),
+                          QStringLiteral("取消"), [](widgets::ConfirmResult) {});
+        else QVERIFY(QMetaObject::invokeMethod(root->findChild<QObject*>(cover), "open"));
+        if (hides) {
+            QTRY_VERIFY_WITH_TIMEOUT(!tip(), 10000);
+        } else {
+            QVERIFY(nextFrame());
+            QVERIFY(tip());
+        }
+        // The pointer leaves and comes back onto the item, beneath the cover.
+        QTest::mouseMove(&window, aside);
+        QVERIFY(nextFrame());
+        QTest::mouseMove(&window, onButton);
+        if (hides) {
+            // The pointer is decided on at once (the tip would show only after its delay).
+            QVERIFY(nextFrame());
+            QVERIFY(!placement->property("showing").toBool());
+            QVERIFY(nextFrame());
+            QVERIFY(!placement->property("showing").toBool());
+            QVERIFY(!tip());
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(tip(), 10000);
+        }
         QVERIFY2(warnings.messages.isEmpty(), qPrintable(warnings.messages.join('\n')));
     }
 };

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QPointF>
+
 class QQuickItem;
+class QQuickWindow;
 
 namespace tavrel::qml {
 
@@ -13,5 +16,19 @@ bool popupCovers(const QQuickItem* item);
 /// false), one of the page's own dialogs, sheets or pages it opened over itself
 /// (`ownLayersOpen`), a brand question, or a covering popup in its window.
 bool pageCovered(const QQuickItem* page, bool routeOnTop, bool ownLayersOpen);
+
+/// The layer `item` draws in: the page it lies on (an item of a StackView), the popup it lies
+/// in, or the window's content. Whatever covers that layer (a page pushed over it, a popup, a
+/// dialog's dimming) covers all it holds. Null without a window.
+QQuickItem* layerOf(QQuickItem* item);
+
+/// The topmost shown item of the window that takes the pointer (presses or hover) at the scene
+/// point `at`, by the order the window draws in: barriers and dimmers of dialogs and sheets
+/// included, the overlay itself only while a modal popup makes it block. Null when nothing does.
+QQuickItem* pointerTakerAt(const QQuickWindow* window, QPointF at);
+
+/// Whether something drawn over `item` takes the pointer at its centre: true when the item is
+/// hidden, or when the topmost taker there is neither the item, nor within it, nor around it.
+bool coveredAtCentre(const QQuickItem* item);
 
 } // namespace tavrel::qml

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Tavrel.App
 
 // An icon button of a page's top bar (back, refresh): the icon on a round target that is
@@ -46,7 +45,8 @@ Item {
         }
     }
 
-    ToolTip.text: tooltip
-    ToolTip.visible: tooltip.length > 0 && area.containsMouse && !tipSpent
-    ToolTip.delay: 500
+    AppToolTip {
+        shown: area.containsMouse && !button.tipSpent
+        text: button.tooltip
+    }
 }

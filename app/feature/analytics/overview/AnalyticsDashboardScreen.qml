@@ -38,8 +38,10 @@ Rectangle {
                 objectName: "analyticsRangeButton"
                 icon.source: AppIcons.url("assets/icons/calendar.svg")
                 icon.color: Theme.colors.onSurface
-                ToolTip.visible: hovered
-                ToolTip.text: "时间范围"
+                AppToolTip {
+                    shown: rangeButton.hovered
+                    text: "时间范围"
+                }
                 onClicked: rangeMenu.open()
                 Menu {
                     id: rangeMenu
@@ -56,11 +58,14 @@ Rectangle {
                 }
             }
             ToolButton {
+                id: refreshButton
                 objectName: "analyticsRefreshButton"
                 icon.source: AppIcons.url("assets/icons/refresh.svg")
                 icon.color: Theme.colors.onSurface
-                ToolTip.visible: hovered
-                ToolTip.text: "刷新"
+                AppToolTip {
+                    shown: refreshButton.hovered
+                    text: "刷新"
+                }
                 onClicked: controller.refresh()
             }
         }

@@ -171,12 +171,15 @@ Rectangle {
                             }
                         }
                         AppButton {
+                            id: addButton
                             objectName: section.isLocal ? "dns-add-local" : "dns-add-remote"
                             variant: "outlined"
                             text: "+"
                             enabled: !controller.saving
-                            ToolTip.visible: hovered
-                            ToolTip.text: page.tr(section.isLocal ? "settings.dns.addLocal" : "settings.dns.addRemote")
+                            AppToolTip {
+                                shown: addButton.hovered
+                                text: page.tr(section.isLocal ? "settings.dns.addLocal" : "settings.dns.addRemote")
+                            }
                             onClicked: addDialog.openFor(section.isLocal)
                         }
                     }

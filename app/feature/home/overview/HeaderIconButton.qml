@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Tavrel.App
 
 // A 38 × 38 header button: a 20-pixel icon on a softly tinted rounded square, with a tooltip.
@@ -43,7 +42,8 @@ Rectangle {
         }
     }
 
-    ToolTip.visible: area.containsMouse && tooltip.length > 0 && !tipSpent
-    ToolTip.text: tooltip
-    ToolTip.delay: 500
+    AppToolTip {
+        shown: area.containsMouse && !iconButton.tipSpent
+        text: iconButton.tooltip
+    }
 }

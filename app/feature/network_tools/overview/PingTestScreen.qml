@@ -90,8 +90,11 @@ ToolPageFrame {
                     snapMode: Slider.SnapAlways
                     value: ping.count
                     onMoved: ping.count = value
-                    ToolTip.visible: pressed
-                    ToolTip.text: String(Math.round(value))
+                    AppToolTip {
+                        shown: countSlider.pressed
+                        delay: 0
+                        text: String(Math.round(countSlider.value))
+                    }
                 }
                 Text { text: "常用主机"; color: FaceATheme.textMain; font.bold: true }
                 Flow {

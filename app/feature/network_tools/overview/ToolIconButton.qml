@@ -18,7 +18,8 @@ ToolButton {
     icon.height: 22
     display: AbstractButton.IconOnly
     Accessible.name: button.tip
-    ToolTip.visible: button.hovered && button.tip.length > 0
-    ToolTip.delay: 500
-    ToolTip.text: button.tip
+    AppToolTip {
+        shown: button.hovered
+        text: button.tip
+    }
 }

@@ -27,8 +27,10 @@ Rectangle {
             icon.source: AppIcons.url("assets/icons/arrow-back.svg")
             icon.color: Theme.colors.onSurface
             display: AbstractButton.IconOnly
-            ToolTip.visible: hovered
-            ToolTip.text: "返回"
+            AppToolTip {
+                shown: back.hovered
+                text: "返回"
+            }
             onClicked: Navigator.pop()
         }
         Text {
@@ -41,6 +43,7 @@ Rectangle {
             color: Theme.colors.onSurface
         }
         ToolButton {
+            id: refreshButton
             objectName: "aiOptimizationRefresh"
             anchors.right: parent.right
             anchors.rightMargin: 8
@@ -48,8 +51,10 @@ Rectangle {
             icon.source: AppIcons.url("assets/icons/refresh.svg")
             icon.color: Theme.colors.onSurface
             display: AbstractButton.IconOnly
-            ToolTip.visible: hovered
-            ToolTip.text: "刷新推荐"
+            AppToolTip {
+                shown: refreshButton.hovered
+                text: "刷新推荐"
+            }
             onClicked: controller.refresh()
         }
     }

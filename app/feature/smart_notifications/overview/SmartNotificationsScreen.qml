@@ -103,8 +103,10 @@ Rectangle {
                         size: 18
                         color: action.modelData.key === "unread" && controller.unreadOnly ? Theme.colors.primary : Theme.colors.onSurface
                     }
-                    ToolTip.visible: actionHover.hovered
-                    ToolTip.text: action.modelData.label
+                    AppToolTip {
+                        shown: actionHover.hovered
+                        text: action.modelData.label
+                    }
                     HoverHandler {
                         id: actionHover
                     }

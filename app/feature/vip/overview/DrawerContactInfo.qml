@@ -37,9 +37,11 @@ Column {
                 cursorShape: Qt.PointingHandCursor
                 onClicked: contacts.activate(row.index)
                 onPressAndHold: contacts.copy(row.index)
-                ToolTip.visible: area.containsMouse
-                ToolTip.delay: 600
-                ToolTip.text: row.modelData.hint
+                AppToolTip {
+                    shown: area.containsMouse
+                    delay: 600
+                    text: row.modelData.hint
+                }
             }
 
             Text {
@@ -103,8 +105,10 @@ Column {
                     anchors.fill: parent
                     hoverEnabled: true
                     onClicked: contacts.copy(row.index)
-                    ToolTip.visible: copyArea.containsMouse
-                    ToolTip.text: "复制"
+                    AppToolTip {
+                        shown: copyArea.containsMouse
+                        text: "复制"
+                    }
                 }
             }
         }
