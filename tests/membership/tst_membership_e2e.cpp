@@ -66,6 +66,21 @@ class TestMembershipEndToEnd : public tavrel::test::ProgramSuite {
         QTest::mouseRelease(m_program.window(), Qt::LeftButton, {}, top + QPoint(0, 400), 10);
     }
 
+    /// Back from the order list to the membership page, once the list (whose rows name earlier
+    /// orders' prices) has left the screen.
+    bool backFromTheOrderList()
+    {
+        if (!m_program.clickNamed(QStringLiteral("orderListBack"))) return false;
+        const bool back = QTest::qWaitFor(
+            [&] {
+                return !m_program.pagesMoving() && !m_program.itemsWithText(QStringLiteral("会员权益对比")).isEmpty()
+                    && m_program.itemsWithText(QStringLiteral("订单号: "), true).isEmpty();
+            },
+            kSettleLimitMs);
+        if (!back) qWarning() << "still on the order list:" << allTexts();
+        return back;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -160,16 +175,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return m_program.window()->isActive(); }, kSettleLimitMs));
         QVERIFY(m_backend.waitForCount("/api/get_userinfo", beforeReturn + 1));
         QVERIFY(QTest::qWaitFor([&] { return !m_program.toastShown(); }, kSettleLimitMs));
-        QVERIFY(m_program.clickNamed(QStringLiteral("orderListBack")));
-        QVERIFY(waitForText(QStringLiteral("会员权益对比")));
-        // The order list (whose rows name earlier orders' prices) has left the screen.
-        QVERIFY2(QTest::qWaitFor(
-                     [&] {
-                         return !m_program.pagesMoving()
-                             && m_program.itemsWithText(QStringLiteral("订单号: "), true).isEmpty();
-                     },
-                     kSettleLimitMs),
-                 qPrintable(allTexts()));
+        QVERIFY(backFromTheOrderList());
         QVERIFY(m_program.clickNamed(QStringLiteral("vipBack")));
         QVERIFY2(waitForText(QStringLiteral("连接")), qPrintable(allTexts()));
         // The home page's membership cards: the bought one joins them.
@@ -215,16 +221,7 @@ private slots:
 
         // To the order list and back: the gold page with its year card chosen, nothing else.
         QVERIFY(click(QStringLiteral("我的订单")));
-        QVERIFY(m_program.clickNamed(QStringLiteral("orderListBack")));
-        QVERIFY(waitForText(QStringLiteral("会员权益对比")));
-        // The order list (whose rows name earlier orders' prices) has left the screen.
-        QVERIFY2(QTest::qWaitFor(
-                     [&] {
-                         return !m_program.pagesMoving()
-                             && m_program.itemsWithText(QStringLiteral("订单号: "), true).isEmpty();
-                     },
-                     kSettleLimitMs),
-                 qPrintable(allTexts()));
+        QVERIFY(backFromTheOrderList());
         const auto chosenCards = [&] {
             return tavrel::test::findItems(m_program.root(), [](QQuickItem* i) {
                 return i->objectName() == QStringLiteral("vipPackageCard") && tavrel::test::ProgramWindow::shown(i)

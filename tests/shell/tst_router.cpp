@@ -1,3 +1,4 @@
+#include <QQuickItem>
 #include <QSignalSpy>
 #include <algorithm>
 #include <QTest>
@@ -398,12 +399,20 @@ private slots:
         FakeClock clock;
         RouterConfig config{"/", appRoutes(), {}, 5, true, &clock};
         Router router(std::move(config));
+        QQuickItem view;
+        router.setView(&view);
         router.pushPage("ServerListPage", {}, [](QVariant) {});
-        clock.advance(Millis(Router::kBurstMs + 500)); // the entry's frames
+        clock.advance(Millis(3 * Router::kBurstMs)); // the entry's frames
+        router.pushPage("ServerListPage", {}, [](QVariant) {}); // still coming in
+        QCOMPARE(locations(router).size(), 2);
         router.pageOnScreen();
         clock.advance(Millis(Router::kBurstMs - 100));
         router.pushPage("ServerListPage", {}, [](QVariant) {});
         QCOMPARE(locations(router).size(), 2);
+        clock.advance(Millis(200));
+        router.pushPage("ServerListPage", {}, [](QVariant) {}); // in and past the burst: on purpose
+        QCOMPARE(locations(router).size(), 3);
+        router.pop();
 
         // After a pop the entry's end of the page below renews nothing: the same push is new.
         router.pop();

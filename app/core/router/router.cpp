@@ -124,7 +124,7 @@ bool Router::repeatsLastPush(const QString& target) const
 {
     const Clock& clock = m_config.clock ? *m_config.clock : Clock::system();
     return !m_lastPush.target.isEmpty() && m_lastPush.target == target && m_stack.back().key == m_lastPush.key
-        && clock.monotonicMs() - m_lastPush.atMs < kBurstMs;
+        && ((m_lastPush.entering && m_view) || clock.monotonicMs() - m_lastPush.atMs < kBurstMs);
 }
 
 void Router::remember(const QString& target)
@@ -133,13 +133,17 @@ void Router::remember(const QString& target)
     // second click of a double click may have waited behind a heavy page on a busy machine for
     // longer than the burst itself.
     const Clock& clock = m_config.clock ? *m_config.clock : Clock::system();
-    m_lastPush = LastPush{target, m_stack.back().key, clock.monotonicMs()};
+    const quint64 key = m_stack.back().key;
+    // Entering only where a view shows the pages, and says when a page is in.
+    const bool entering = m_lastPush.key == key ? m_lastPush.entering : m_view != nullptr;
+    m_lastPush = LastPush{target, key, clock.monotonicMs(), entering};
 }
 
 void Router::pageOnScreen()
 {
     if (m_lastPush.target.isEmpty() || m_stack.back().key != m_lastPush.key) return;
     remember(m_lastPush.target);
+    m_lastPush.entering = false;
 }
 
 void Router::push(const QString& location, const QVariant& extra, std::function<void(QVariant)> onResult)

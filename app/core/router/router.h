@@ -132,11 +132,11 @@ public:
     /// Adds the page `page` (its QML file name) with `properties` on top, as a plain page route;
     /// `onResult` gets what the page is popped with. A repeat within the click burst does nothing.
     void pushPage(const QString& page, const QVariantMap& properties, std::function<void(QVariant)> onResult = {});
-    /// The view has finished bringing the top page in (its entry transition has ended). The
-    /// click burst of the push that put it there counts from now: on a busy machine that page's
-    /// first frames can take longer than the burst, while the row that was clicked stays under
-    /// the pointer (a closing drawer that has not drawn a frame yet) and takes the burst's
-    /// second click.
+    /// The view has finished bringing the top page in (its entry transition has ended). While
+    /// it comes in, and for the click burst from now, the push that put it there is not
+    /// repeated: on a busy machine that page's first frames can take longer than the burst,
+    /// while the row that was clicked stays under the pointer (a closing drawer that has not
+    /// drawn a frame yet) and takes the burst's second click.
     Q_INVOKABLE void pageOnScreen();
     /// Replaces the top page with `location`; a redirect to a page already below goes back to it.
     Q_INVOKABLE void replace(const QString& location, const QVariant& extra = {});
@@ -194,6 +194,8 @@ private:
         QString target;
         quint64 key = 0;
         qint64 atMs = 0;
+        // Its page is still coming in on the view (until pageOnScreen()).
+        bool entering = false;
     };
     LastPush m_lastPush;
 
