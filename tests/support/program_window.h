@@ -351,20 +351,14 @@ public:
     /// machine: one with many network interfaces lists them all above what follows).
     bool scrollIntoView(const QString& objectName)
     {
-        QQuickItem* item = nullptr;
-        if (!QTest::qWaitFor(
-                [&] {
-                    const auto found =
-                        findItems(root(), [&](QQuickItem* i) { return i->objectName() == objectName && shown(i); });
-                    item = found.isEmpty() ? nullptr : found.first();
-                    return item != nullptr;
-                },
-                kSettleLimitMs))
-            return false;
-        // The page may still be laying out (its height grows as its lists fill): scroll again
-        // after each pass of the event loop until the item's middle is inside the view and the
-        // window.
-        return QTest::qWaitFor([&] { return nudgeIntoView(item); }, kSettleLimitMs);
+        // The page may still be laying out (its height grows as its lists fill) or building its
+        // rows anew: find the item and scroll again after each pass of the event loop until its
+        // middle is inside the view and the window.
+        return waitFor([&] {
+            const auto found =
+                findItems(root(), [&](QQuickItem* i) { return i->objectName() == objectName && shown(i); });
+            return !found.isEmpty() && nudgeIntoView(found.first());
+        });
     }
 
     /// Scrolls the Flickable that holds `item` (if any) once, so the item lies inside its view
@@ -445,8 +439,11 @@ private:
         QPointF centre, last(-1e9, -1e9);
         QElapsedTimer restingFor;
         QString waitingFor;
-        const bool ready = QTest::qWaitFor(
+        // What kept the item from resting, for the failure message.
+        int checks = 0, moves = 0, transitionChecks = 0, itemSwaps = 0;
+        const bool ready = waitFor(
             [&] {
+                ++checks;
                 // The first one laid out and enabled: a found item may still have no size (its
                 // layout has not run yet) or be disabled while its page loads.
                 const auto items = find();
@@ -462,9 +459,13 @@ private:
                     restingFor.invalidate();
                     return false;
                 }
+                if (item != *usable) ++itemSwaps;
                 item = *usable;
                 centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-                if (centre != last || pagesMoving()) restingFor.start();
+                if (centre != last) ++moves;
+                const bool moving = pagesMoving();
+                if (moving) ++transitionChecks;
+                if (centre != last || moving) restingFor.start();
                 last = centre;
                 const bool still = restingFor.isValid() && restingFor.elapsed() >= 250;
                 const bool inside = QRectF(QPointF(0, 0), window()->size()).contains(centre);
@@ -481,7 +482,9 @@ private:
             },
             kSettleLimitMs);
         if (!ready || !item) {
-            qWarning() << "not clickable:" << what << "(not" << waitingFor << "in time)" << item << centre;
+            qWarning() << "not clickable:" << what << "(not" << waitingFor << "in time)" << item << centre << "in"
+                       << checks << "checks: moved" << moves << "times, a page transition ran in" << transitionChecks
+                       << ", another item of the name was taken" << itemSwaps << "times";
             return false;
         }
         const QPoint at = centre.toPoint();
