@@ -3,6 +3,7 @@
 
 #include "base/di/container.h"
 #include "base/di/distinct_provider.h"
+#include "base/di/listen_afresh.h"
 #include "app/core/identity/app_info.h"
 #include "engine/identity/app_info.h"
 #include "tests/support/await.h"
@@ -192,6 +193,37 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(!c.exists(autoProvider));
         QVERIFY(c.exists(counterProvider));
+    }
+
+    // Each visit of a page loads afresh even while the last visit's page is still leaving:
+    // that page follows the new value, and the old one is disposed once.
+    void listenAfreshBuildsAnewWhileAnEarlierReaderHolds()
+    {
+        Container c;
+        int leavingSaw = 0, comingSaw = 0;
+        auto leaving = c.listen(autoProvider, [&](const int&) { ++leavingSaw; });
+        auto coming = listenAfresh(
+            c, autoProvider, [&](const int&) { ++comingSaw; }, true);
+        QCOMPARE(g_events, (std::vector<std::string>{"build auto", "dispose auto", "build auto"}));
+        QCOMPARE(leavingSaw, 1);
+        QCOMPARE(comingSaw, 1);
+        leaving = {};
+        QCoreApplication::processEvents();
+        QVERIFY(c.exists(autoProvider));
+
+        // Alone, it builds once, as listen() does.
+        coming = {};
+        QCoreApplication::processEvents();
+        QVERIFY(!c.exists(autoProvider));
+        g_events.clear();
+        auto again = listenAfresh(c, autoProvider, [](const int&) {});
+        QCOMPARE(g_events, (std::vector<std::string>{"build auto"}));
+
+        // A value kept for the whole run is not built again.
+        g_events.clear();
+        auto kept = c.listen(baseProvider, [](const int&) {});
+        auto next = listenAfresh(c, baseProvider, [](const int&) {});
+        QCOMPARE(g_events, (std::vector<std::string>{}));
     }
 
     void circularDependencyIsAnError()

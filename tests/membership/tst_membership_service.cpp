@@ -449,6 +449,17 @@ private slots:
         // Paid in the browser: a pull shows it, and the user (with the membership) loads again.
         const int userLoads = m_backend.count("/api/get_userinfo");
         QVERIFY(m_backend.control("/control/order/pay", Json{{"orderNo", number.toStdString()}})["paid"] == Json(true));
+        {
+            // A visit while the last visit's page is still leaving loads the list anew.
+            OrderListPageController again;
+            again.setContainer(c.get());
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    return again.view() == tavrel::widgets::ListPageView::Value::List
+                        && again.orders()[0].toMap()["statusText"].toString() == QStringLiteral("已支付");
+                },
+                10000));
+        }
         QSignalSpy finished(&list, &OrderListPageController::refreshFinished);
         list.refresh();
         QVERIFY(finished.wait(10000));

@@ -257,6 +257,29 @@ private slots:
         QCOMPARE(m_router->stack().size(), std::size_t(2));
     }
 
+    // A visit that comes while the last visit's page is still leaving (its exit still runs, so
+    // it is not deleted yet) asks the service again: it shows what the service says now, not
+    // the gift the last visit saw.
+    void aVisitWhileTheLastPageLeavesAsksAgain()
+    {
+        m_grants->offer = FreeMemberClaimStatus{true, 30};
+        auto leaving = std::make_unique<TrialPageController>();
+        leaving->setContainer(m_c.get());
+        m_clock.advance(Millis(500));
+        QCoreApplication::processEvents();
+        QCOMPARE(m_grants->statusCalls, 1);
+        QCOMPARE(leaving->offerTitle(), QStringLiteral("30分钟VIP会员体验"));
+
+        m_grants->offer = FreeMemberClaimStatus{false, 0};
+        TrialPageController coming;
+        coming.setContainer(m_c.get());
+        leaving.reset();
+        m_clock.advance(Millis(500));
+        QCoreApplication::processEvents();
+        QCOMPARE(m_grants->statusCalls, 2);
+        QCOMPARE(coming.offerTitle(), QStringLiteral("VIP会员体验"));
+    }
+
     // The success page opened with no grant celebrates nothing.
     void successPageWithoutGrant()
     {

@@ -13,6 +13,7 @@
 
 #include "app/core/widgets/page_views.h"
 #include "base/di/container.h"
+#include "base/di/listen_afresh.h"
 
 namespace tavrel::qml {
 
@@ -89,12 +90,13 @@ protected:
 
     /// Follows the states of `provider`: `onState` gets the current one now and every later
     /// one. While the state is still `Initial`, the first load starts once the page has drawn
-    /// its loading view (the next turn of the event loop).
+    /// its loading view (the next turn of the event loop). A list that goes with its page is
+    /// built anew for each visit, also while the last visit's page is still leaving.
     template <class Initial, class P>
     void followList(const P& provider, std::function<void(const typename P::State&)> onState)
     {
         di::Container* c = container();
-        keep(c->listen(provider, onState));
+        keep(di::listenAfresh(*c, provider, onState));
         const typename P::State& state = c->read(provider);
         onState(state);
         if (std::holds_alternative<Initial>(state))

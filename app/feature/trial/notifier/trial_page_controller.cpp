@@ -6,6 +6,7 @@
 #include "app/core/router/app_router.h"
 #include "app/core/router/router.h"
 #include "app/core/toast/toast.h"
+#include "base/di/listen_afresh.h"
 #include "base/time/container_clock.h"
 
 namespace tavrel::trial {
@@ -48,9 +49,10 @@ QString trialGrantedToast(int minutes)
 
 void TrialPageController::attach()
 {
-    // Listening keeps this visit's notifier (its check and its offer) alive with the page.
-    keep(container()->listen(
-        trialNotifierProvider, [this](const TrialState& s) { follow(s); }, true));
+    // Listening keeps this visit's notifier (its check and its offer) alive with the page; a
+    // visit while the last one's page is still leaving asks the service again all the same.
+    keep(di::listenAfresh(
+        *container(), trialNotifierProvider, [this](const TrialState& s) { follow(s); }, true));
 }
 
 void TrialPageController::follow(const TrialState& state)

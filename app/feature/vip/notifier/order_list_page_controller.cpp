@@ -2,6 +2,7 @@
 
 #include "app/core/qml/qml_scope.h"
 #include "base/async/async_value.h"
+#include "base/di/listen_afresh.h"
 #include "app/core/share/share_service.h"
 #include "app/core/toast/toast.h"
 #include "app/feature/vip/model/vip_tier_style.h"
@@ -35,8 +36,9 @@ void OrderListPageController::componentComplete()
     if (!m_container) m_container = qml::containerOf(this);
     if (!m_container) return;
     m_started = true;
-    // Watching creates the list, which loads at once; it goes with the page.
-    m_subscription = m_container->listen(orderNotifierProvider, [this](const auto&) { emit changed(); });
+    // Watching creates the list, which loads at once (also while the last visit's page is still
+    // leaving); it goes with the page.
+    m_subscription = di::listenAfresh(*m_container, orderNotifierProvider, [this](const auto&) { emit changed(); });
     emit changed();
 }
 
