@@ -75,7 +75,7 @@ QString SingleInstance::serverName() const
     return QStringLiteral("tavrel-") + QString::fromLatin1(digest.toHex().left(32));
 }
 
-QCoro::Task<SingleInstance::Claim> SingleInstance::claim(Millis limit)
+QCoro::Task<SingleInstance::Claim> SingleInstance::claim(Millis limit, Millis answerLimit)
 {
     if (!engine::makeOwnerOnlyFolder(m_folder)) {
         log().warning("the data folder cannot be made; running without the one-instance lock");
@@ -94,7 +94,7 @@ QCoro::Task<SingleInstance::Claim> SingleInstance::claim(Millis limit)
         co_return Claim::primary;
     }
     m_lock.reset();
-    const bool answered = co_await handOver(limit);
+    const bool answered = co_await handOver(limit, answerLimit);
     if (answered) co_return Claim::handedOver;
     co_return Claim::notAnswered;
 }
@@ -140,18 +140,21 @@ void SingleInstance::answer(QLocalSocket* socket)
     emit activationRequested();
 }
 
-QCoro::Task<bool> SingleInstance::handOver(Millis limit)
+QCoro::Task<bool> SingleInstance::handOver(Millis limit, Millis answerLimit)
 {
     const QString name = serverName();
-    const qint64 deadline = m_clock->monotonicMs() + limit.count();
+    const qint64 connectBy = m_clock->monotonicMs() + limit.count();
     // The holder may be between taking the lock and listening: try again until the limit.
     for (;;) {
-        const qint64 left = deadline - m_clock->monotonicMs();
+        const qint64 left = connectBy - m_clock->monotonicMs();
         if (left <= 0) co_return false;
         QLocalSocket socket;
         auto awaitable = qCoro(socket);
         const Millis attempt(std::min<qint64>(left, 500));
         if (co_await awaitable.connectToServer(name, QIODevice::ReadWrite, attempt)) {
+            // Reached: the holder lives. It answers from its event loop, which a start of its
+            // window can hold for seconds on a busy machine.
+            const qint64 deadline = m_clock->monotonicMs() + answerLimit.count();
             socket.write(kActivate);
             QByteArray reply;
             while (reply.size() < qsizetype(qstrlen(kShown))) {

@@ -41,8 +41,11 @@ public:
     explicit SingleInstance(QString dataFolder, Clock& clock = Clock::system(), QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    /// Takes the folder's lock, or hands over to the instance that holds it (waiting at most `limit`).
-    QCoro::Task<Claim> claim(Millis limit = Millis(3000));
+    /// Takes the folder's lock, or hands over to the instance that holds it: reaching it may take
+    /// up to `limit` (it may be between taking the lock and listening), and once reached, its
+    /// answer up to `answerLimit` (it is alive, but may be busy starting its window on a machine
+    /// with every core taken).
+    QCoro::Task<Claim> claim(Millis limit = Millis(3000), Millis answerLimit = Millis(20000));
     /// The local socket's name: its path in the data folder where that fits, else a name
     /// derived from the folder (Windows pipes and over-long paths).
     QString serverName() const;
@@ -54,7 +57,7 @@ signals:
 private:
     bool listen();
     void answer(QLocalSocket* socket);
-    QCoro::Task<bool> handOver(Millis limit);
+    QCoro::Task<bool> handOver(Millis limit, Millis answerLimit);
 
     QString m_folder;
     Clock* m_clock;

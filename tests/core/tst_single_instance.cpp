@@ -2,11 +2,13 @@
 // what a start does when the holder cannot be reached.
 #include <QFile>
 #include <QElapsedTimer>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "base/platform/single_instance.h"
 #include "tests/support/await.h"
@@ -77,6 +79,28 @@ private slots:
         clock.start();
         QCOMPARE(test::await(later.claim(Millis(600))), Claim::notAnswered);
         QVERIFY(clock.elapsed() < 3000);
+    }
+
+    // A holder that is reached but busy (its window starting on a machine with every core
+    // taken) answers late: the later start waits for it rather than giving up with the window
+    // unshown.
+    void aBusyHolderThatAnswersLateIsHandedOver()
+    {
+        QTemporaryDir home;
+        QLockFile held(home.filePath(SingleInstance::kLockFileName));
+        QVERIFY(held.tryLock(0));
+        SingleInstance later(home.path());
+        QLocalServer holder;
+        QVERIFY(holder.listen(later.serverName()));
+        QObject::connect(&holder, &QLocalServer::newConnection, [&] {
+            QLocalSocket* socket = holder.nextPendingConnection();
+            QTimer::singleShot(1500, socket, [socket] {
+                if (socket->readAll() != QByteArray(SingleInstance::kActivate)) return;
+                socket->write(SingleInstance::kShown);
+                socket->flush();
+            });
+        });
+        QCOMPARE(test::await(later.claim(Millis(1000), Millis(10000))), Claim::handedOver);
     }
 
     void aLockLeftByACrashedRunIsTakenOver()

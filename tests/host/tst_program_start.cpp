@@ -86,7 +86,8 @@ private slots:
         second.setProcessEnvironment(environmentFor(home.path()));
         second.setProcessChannelMode(QProcess::MergedChannels);
         second.start(TAVREL_PROGRAM, {});
-        QVERIFY(second.waitForFinished(15000));
+        // Reached, a busy first start may take its time to answer (the second waits up to 20 s).
+        QVERIFY(second.waitForFinished(60000));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
         QVERIFY(second.readAll().contains("another instance runs on this data folder and shows its window"));
