@@ -459,7 +459,7 @@ private:
                     restingFor.invalidate();
                     return false;
                 }
-                if (item != *usable) ++itemSwaps;
+                if (item && item != *usable) ++itemSwaps;
                 item = *usable;
                 centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
                 if (centre != last) ++moves;
