@@ -88,9 +88,10 @@ private slots:
         second.start(TAVREL_PROGRAM, {});
         // Reached, a busy first start may take its time to answer (the second waits up to 20 s).
         QVERIFY(second.waitForFinished(60000));
-        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(second.exitCode(), 0);
-        QVERIFY(second.readAll().contains("another instance runs on this data folder and shows its window"));
+        const QByteArray secondOutput = second.readAll();
+        QVERIFY2(second.exitStatus() == QProcess::NormalExit && second.exitCode() == 0, secondOutput.constData());
+        QVERIFY2(secondOutput.contains("another instance runs on this data folder and shows its window"),
+                 secondOutput.constData());
         // The running one was asked to show itself, and its files are its own.
         QVERIFY(QTest::qWaitFor(
             [&] {

@@ -1,10 +1,12 @@
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QRawFont>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextLayout>
+#include <QTimer>
 
 #include "app/core/theme/app_theme.h"
 #include "app/core/theme/interface_fonts.h"
@@ -233,6 +235,23 @@ private slots:
         return {families, line.height()};
     }
 
+    // A start that ends at once (a later start handing over to the running one) ends while
+    // its faces may still be registering: the worker must not outlive the font database.
+    void aProcessEndingWhileItsFacesRegisterEndsCleanly()
+    {
+        for (int run = 0; run < 5; ++run) {
+            QProcess child;
+            auto environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("TST_THEME_END_WHILE_REGISTERING"), QStringLiteral("1"));
+            child.setProcessEnvironment(environment);
+            child.setProcessChannelMode(QProcess::MergedChannels);
+            child.start(QCoreApplication::applicationFilePath(), {});
+            QVERIFY(child.waitForFinished(60000));
+            const QByteArray output = child.readAll();
+            QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+        }
+    }
+
     // Runs last: it changes the application's font for the rest of the process.
     void interfaceHanFacesFillInOnlyHan()
     {
@@ -268,5 +287,18 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTheme)
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsSet("TST_THEME_END_WHILE_REGISTERING")) {
+        QGuiApplication app(argc, argv);
+        theme::startUiFontRegistration();
+        QTimer::singleShot(0, &app, &QCoreApplication::quit);
+        return app.exec();
+    }
+    QGuiApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestTheme test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_theme.moc"

@@ -1,5 +1,6 @@
 #include "app/core/theme/interface_fonts.h"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -46,6 +47,14 @@ void startUiFontRegistration()
 {
     if (g_registering || !g_fallbacks.isEmpty() || g_failed) return;
     g_registering = std::async(std::launch::async, registerHanFaces);
+    // A process that ends before anything takes the faces up (a later start handing over to the
+    // running one ends at once) waits for the worker: the font database goes with the
+    // application object, and a worker still adding to it would write into freed memory.
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] {
+            if (g_registering) g_registering->wait();
+        });
+    }
 }
 
 bool installUiFonts()

@@ -11,7 +11,8 @@ inline constexpr auto kUiHanFamily = "Tavrel UI Han";
 
 /// Starts registering the client's Han faces on a worker thread (reading them takes several
 /// milliseconds); installUiFonts() finishes the job, and so does whatever asks for the
-/// interface's fonts first. The main thread must not lay out text in between.
+/// interface's fonts first. The main thread must not lay out text in between. A process that
+/// quits before then waits for the worker as it quits.
 void startUiFontRegistration();
 
 /// Registers the client's Han faces (or takes the registration started before) and lists them
