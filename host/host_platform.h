@@ -3,6 +3,7 @@
 #include <QPoint>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 class QWindow;
@@ -26,6 +27,10 @@ public:
     virtual int monitorDpi(QPoint point) = 0;
     /// The directory of the running program, or empty when it cannot be read.
     virtual QString executableDirectory() = 0;
+    /// Calls `onEnd` on this (the main) thread each time the system asks the program to end:
+    /// SIGTERM, SIGINT and SIGHUP on Linux; the session's end and the console closing on
+    /// Windows. Call once the application object exists.
+    virtual void watchSessionEnd(std::function<void()> onEnd) = 0;
 
     /// The implementation for this build.
     static HostPlatform& current();

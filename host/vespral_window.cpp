@@ -1,10 +1,14 @@
 #include "vespral_window.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QQuickWindow>
+#include <QTimer>
+#include <cstdio>
 
 #include "host/desktop_tun_channel.h"
 #include "host/plugin_registrant.h"
+#include "host/window_manager_plugin.h"
 
 namespace tavrel::host {
 
@@ -43,6 +47,21 @@ void VespralWindow::BeforeDestroy()
 {
     m_channel.reset();
     m_controller.reset();
+}
+
+void VespralWindow::RequestQuit()
+{
+    vespral::Engine* running = engine();
+    if (m_quitRequested || !running || !handle()) {
+        QCoreApplication::exit(0);
+        return;
+    }
+    m_quitRequested = true;
+    std::fprintf(stderr, "the system asks the program to end: quitting\n");
+    WindowManagerPlugin::reportQuit(running->messenger(), [](bool handled) {
+        if (!handled) QCoreApplication::exit(0);
+    });
+    QTimer::singleShot(kQuitLimitMs, handle(), [] { QCoreApplication::exit(0); });
 }
 
 bool VespralWindow::HandleMessage(QEvent* event)

@@ -18,6 +18,14 @@ public:
 
     vespral::Engine* engine() const;
 
+    /// The system asks the program to end: the application runs its quit sequence (the engine
+    /// stops within its 12 s, the tray icon and the window go, the loop ends). Where the
+    /// application cannot take it yet, or has not ended within kQuitLimit, or a second request
+    /// comes, the loop ends here; the window then still goes in its one order.
+    void RequestQuit();
+    /// The quit sequence's own limit (12 s for the engine) and a margin for the rest of it.
+    static constexpr int kQuitLimitMs = 15000;
+
 protected:
     bool HandleMessage(QEvent* event) override;
     bool AfterCreate() override;
@@ -27,6 +35,7 @@ private:
     vespral::Project m_project;
     std::unique_ptr<vespral::ViewController> m_controller;
     std::unique_ptr<DesktopTunChannel> m_channel;
+    bool m_quitRequested = false;
 };
 
 } // namespace tavrel::host

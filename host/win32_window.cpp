@@ -35,8 +35,12 @@ public:
             return false;
         }
         if (event->type() == QEvent::DeferredDelete) {
-            m_dying = true;
-            return false;
+            // A deletion asked of the window (the window-manager plug-in's destroy, a close) is
+            // the window being destroyed: the host's own destroy runs instead, which takes the
+            // engine and the application down before the window itself (deleted here, as the
+            // deletion it stands for would have done).
+            m_owner->onDestroyRequested();
+            return true;
         }
         return m_owner->HandleMessage(event);
     }
@@ -118,6 +122,13 @@ bool Win32Window::ShowNormal()
 QRect Win32Window::ClientArea() const
 {
     return m_window ? QRect(QPoint(0, 0), m_window->size()) : QRect();
+}
+
+void Win32Window::onDestroyRequested()
+{
+    if (!m_window) return;
+    DestroyTopLevel();
+    if (m_quitOnDestroy) QCoreApplication::exit(0);
 }
 
 void Win32Window::onDestroyed()

@@ -51,6 +51,9 @@ protected:
 
 private:
     class Procedure;
+    /// The window was asked to go: destroyed in the host's order, then the loop ends if asked.
+    void onDestroyRequested();
+    /// The window was deleted outright.
     void onDestroyed();
 
     HostPlatform* m_platform;

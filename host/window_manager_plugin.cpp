@@ -112,6 +112,14 @@ void WindowManagerPlugin::handle(const QString& method, const QVariant& argument
     reply(vespral::MethodReply::success({}));
 }
 
+void WindowManagerPlugin::reportQuit(vespral::BinaryMessenger* messenger, std::function<void(bool handled)> handled)
+{
+    if (!messenger) return handled(false);
+    messenger->invokeMethod(
+        QLatin1String(kEventsChannel), QStringLiteral("onEvent"), QVariantMap{{"eventName", "quit"}},
+        [handled](vespral::MethodReply reply) { handled(reply.kind == vespral::MethodReply::Kind::Success); });
+}
+
 bool WindowManagerPlugin::eventFilter(QObject* watched, QEvent* event)
 {
     // The window's last events reach the filter from inside its destructor, when it is no

@@ -21,6 +21,10 @@ public:
     WindowManagerPlugin(vespral::BinaryMessenger* messenger, QQuickWindow* window, QObject* parent = nullptr);
     ~WindowManagerPlugin() override;
 
+    /// Tells the application that the system asks the program to end; `handled` is called
+    /// with whether the application took it (it quits in its own time), on a later turn.
+    static void reportQuit(vespral::BinaryMessenger* messenger, std::function<void(bool handled)> handled);
+
     /// Answers one call.
     void handle(const QString& method, const QVariant& arguments, std::function<void(vespral::MethodReply)> reply);
     bool preventClose() const { return m_preventClose; }

@@ -3,11 +3,15 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QPointer>
+#include <QSysInfo>
 #include <QTimer>
+
+#include <limits>
 
 #include <qcoro/qcorolocalsocket.h>
 
@@ -15,6 +19,8 @@
 #include "base/logging/logger.h"
 
 #if defined(Q_OS_LINUX)
+#include <cerrno>
+#include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
 #endif
@@ -49,6 +55,29 @@ bool peerIsThisUser(QLocalSocket* socket)
 }
 
 } // namespace
+
+bool SingleInstance::holderIsGone(const LockHolder& holder, const QString& thisHost, const ProcessProgram& programOf)
+{
+    if (holder.pid <= 0) return false;
+    if (!holder.hostName.isEmpty() && holder.hostName != thisHost) return false;
+    const std::optional<QString> program = programOf(holder.pid);
+    if (!program) return true;
+    // The lock names the application; the program file of this one bears its name.
+    return !program->isEmpty() && !holder.appName.isEmpty() && *program != QFileInfo(holder.appName).fileName();
+}
+
+std::optional<QString> SingleInstance::systemProcessProgram(qint64 pid)
+{
+#if defined(Q_OS_LINUX)
+    if (pid <= 0 || pid > qint64(std::numeric_limits<pid_t>::max())) return QString();
+    if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH) return std::nullopt;
+    const QString target = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid));
+    return target.isEmpty() ? QString() : QFileInfo(target).fileName();
+#else
+    Q_UNUSED(pid);
+    return QString(); // not known here: the lock file's own check decides
+#endif
+}
 
 SingleInstance::SingleInstance(QString dataFolder, Clock& clock, QObject* parent)
     : QObject(parent), m_folder(std::move(dataFolder)), m_clock(&clock)
@@ -90,6 +119,23 @@ QCoro::Task<SingleInstance::Claim> SingleInstance::claim(Millis limit, Millis an
     }
     if (m_lock->error() != QLockFile::LockFailedError) {
         log().warning("the one-instance lock cannot be taken here; running without it");
+        m_lock.reset();
+        co_return Claim::primary;
+    }
+    // A lock whose holder is gone is stale. The lock file takes such a lock over itself where
+    // it can write the folder; where it cannot (read-only, another user's), nothing runs there
+    // to hand over to, and the start goes on without the lock, as in a folder that holds none.
+    qint64 pid = 0;
+    QString host, app;
+    if (m_lock->getLockInfo(&pid, &host, &app)
+        && holderIsGone({pid, host, app}, QSysInfo::machineHostName(), &systemProcessProgram)) {
+        if (m_lock->removeStaleLockFile() && m_lock->tryLock(0)) {
+            log().info("took over the one-instance lock of a run that is gone");
+            if (!listen()) log().warning("cannot listen for later starts: they will end without showing this window");
+            co_return Claim::primary;
+        }
+        log().warning("the one-instance lock names a process that is gone and cannot be taken over here; "
+                      "running without it");
         m_lock.reset();
         co_return Claim::primary;
     }

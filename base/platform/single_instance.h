@@ -3,7 +3,9 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include <qcoro/qcorotask.h>
 
@@ -37,6 +39,23 @@ public:
         /// Another instance holds the lock but did not answer in time.
         notAnswered,
     };
+
+    /// A lock's holder as its lock file names it.
+    struct LockHolder {
+        qint64 pid = 0;
+        QString hostName;
+        QString appName;
+    };
+    /// The file name of the program a process runs: nothing when no process has the id, empty
+    /// when one has it but its program cannot be read (another user's).
+    using ProcessProgram = std::function<std::optional<QString>(qint64 pid)>;
+    /// Whether the holder of a lock is gone, which makes the lock stale: it ran on this machine
+    /// (`thisHost`) and no process has its id any more, or the process that has it runs another
+    /// program (the id was given again). A holder on another machine (a shared folder), one
+    /// without an id, or one whose program cannot be read counts as alive.
+    static bool holderIsGone(const LockHolder& holder, const QString& thisHost, const ProcessProgram& programOf);
+    /// The program of a process of this machine, as holderIsGone asks for it.
+    static std::optional<QString> systemProcessProgram(qint64 pid);
 
     explicit SingleInstance(QString dataFolder, Clock& clock = Clock::system(), QObject* parent = nullptr);
     ~SingleInstance() override;

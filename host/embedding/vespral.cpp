@@ -10,6 +10,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
+#include <utility>
 
 namespace vespral {
 
@@ -78,6 +79,7 @@ Engine::Engine(Project project, QQuickWindow* window)
 
 Engine::~Engine()
 {
+    if (auto teardown = std::exchange(m_teardown, nullptr)) teardown();
     if (m_root) delete m_root.data();
     m_preloads.clear();
     m_qml.reset();

@@ -148,6 +148,11 @@ public:
     bool runApp(const QUrl& url, const QVariantMap& properties = {});
     QQuickItem* rootItem() const { return m_root; }
 
+    /// What the application takes down when the engine goes: it runs first in the engine's
+    /// destructor, while the engine, its QML engine and the window are still whole, so the
+    /// application's screens and the container behind them end before what they draw into.
+    void setTeardown(std::function<void()> teardown) { m_teardown = std::move(teardown); }
+
     void setFrameworkErrorHook(FrameworkErrorHook hook) { m_frameworkHook = std::move(hook); }
     void setPlatformErrorHook(PlatformErrorHook hook) { m_platformHook = std::move(hook); }
     void reportFrameworkError(const FrameworkErrorDetails& details);
@@ -174,6 +179,7 @@ private:
     int m_deferrals = 0;
     bool m_firstFrameShown = false;
     std::function<void()> m_nextFrame;
+    std::function<void()> m_teardown;
     FrameworkErrorHook m_frameworkHook;
     PlatformErrorHook m_platformHook;
     QString m_error;

@@ -61,6 +61,53 @@ void ApplyWindowTheme(HWND window)
     if (const auto light = ReadAppsUseLightTheme()) SetImmersiveDarkMode(window, *light == 0);
 }
 
+bool IsSessionEndMessage(UINT message, WPARAM wParam)
+{
+    return message == WM_QUERYENDSESSION || (message == WM_ENDSESSION && wParam != 0);
+}
+
+bool IsConsoleEndEvent(DWORD controlType)
+{
+    switch (controlType) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT: return true;
+    default: return false;
+    }
+}
+
+namespace {
+std::function<void()> g_requestEnd;
+DWORD g_endWaitLimitMs = 0;
+HANDLE g_endDone = nullptr;
+
+BOOL WINAPI onConsoleControl(DWORD controlType)
+{
+    if (!IsConsoleEndEvent(controlType) || !g_requestEnd) return FALSE;
+    g_requestEnd();
+    // Returning ends the process at once for these events: wait for the quit sequence.
+    ::WaitForSingleObject(g_endDone, g_endWaitLimitMs);
+    return TRUE;
+}
+} // namespace
+
+bool WatchConsoleEnd(std::function<void()> requestEnd, DWORD waitLimitMs)
+{
+    if (g_endDone) return true;
+    g_endDone = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!g_endDone) return false;
+    g_requestEnd = std::move(requestEnd);
+    g_endWaitLimitMs = waitLimitMs;
+    return ::SetConsoleCtrlHandler(onConsoleControl, TRUE) != 0;
+}
+
+void EndRequestDone()
+{
+    if (g_endDone) ::SetEvent(g_endDone);
+}
+
 std::string WideToUtf8(const wchar_t* text)
 {
     if (!text || !*text) return {};

@@ -30,6 +30,23 @@ HRESULT SetImmersiveDarkMode(HWND window, bool dark);
 /// Dark title bar when the user's value is 0; nothing when it cannot be read.
 void ApplyWindowTheme(HWND window);
 
+/// Whether a top-level window message says the session ends: WM_QUERYENDSESSION, and
+/// WM_ENDSESSION with a non-zero wParam (the session really ends; zero means it goes on).
+bool IsSessionEndMessage(UINT message, WPARAM wParam);
+/// Whether a console control event asks the process to end: Ctrl+C, Ctrl+Break, the console
+/// window closing, the user logging off, the system shutting down.
+bool IsConsoleEndEvent(DWORD controlType);
+
+/// Watches the console's control events. On one that asks the process to end, `requestEnd` is
+/// called (from the system's handler thread: it must only hand the request to the main
+/// thread), and the handler thread then waits, up to `waitLimitMs`, for EndRequestDone(), so
+/// that the process is not ended before its quit sequence has run (the system ends it once the
+/// handler returns, and for a closing console after about 5 s in any case). False when the
+/// handler cannot be installed.
+bool WatchConsoleEnd(std::function<void()> requestEnd, DWORD waitLimitMs);
+/// The quit sequence asked for by a console event has run: the waiting handler returns.
+void EndRequestDone();
+
 /// UTF-16 to UTF-8, rejecting invalid text (then empty).
 std::string WideToUtf8(const wchar_t* text);
 /// The process's arguments after the program name, as UTF-8 (empty when splitting fails).

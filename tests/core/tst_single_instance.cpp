@@ -103,6 +103,42 @@ private slots:
         QCOMPARE(test::await(later.claim(Millis(1000), Millis(10000))), Claim::handedOver);
     }
 
+    // A lock is stale when its holder is gone: only then may a start go on without handing over.
+    void aLockIsStaleOnlyWhenItsHolderIsGone_data()
+    {
+        QTest::addColumn<qint64>("pid");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("running"); // the program with that id; "-" for none
+        QTest::addColumn<bool>("gone");
+        QTest::newRow("no process has the id") << qint64(4242) << "here"
+                                               << "-" << true;
+        QTest::newRow("the holder still runs") << qint64(4242) << "here"
+                                               << "Tavrel" << false;
+        QTest::newRow("the id runs another program") << qint64(4242) << "here"
+                                                     << "bash" << true;
+        QTest::newRow("its program cannot be read") << qint64(4242) << "here"
+                                                    << "" << false;
+        QTest::newRow("another machine's holder") << qint64(4242) << "there"
+                                                  << "-" << false;
+        QTest::newRow("no machine named") << qint64(4242) << ""
+                                          << "-" << true;
+        QTest::newRow("no id") << qint64(0) << "here"
+                               << "-" << false;
+    }
+    void aLockIsStaleOnlyWhenItsHolderIsGone()
+    {
+        QFETCH(qint64, pid);
+        QFETCH(QString, host);
+        QFETCH(QString, running);
+        QFETCH(bool, gone);
+        const SingleInstance::ProcessProgram programOf = [&](qint64 asked) -> std::optional<QString> {
+            if (asked != pid || running == QLatin1String("-")) return std::nullopt;
+            return running;
+        };
+        QCOMPARE(SingleInstance::holderIsGone({pid, host, QStringLiteral("Tavrel")}, QStringLiteral("here"), programOf),
+                 gone);
+    }
+
     void aLockLeftByACrashedRunIsTakenOver()
     {
         QTemporaryDir home;

@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 
 #include "base/platform/clipboard.h"
 #include "app/core/platform/system_tray.h"
@@ -59,6 +60,29 @@ private slots:
         test::await(manager.hide());
         QVERIFY(!window->isVisible());
         delete window;
+    }
+
+    // The host's "the system ends the program" reaches the application's window manager; the
+    // host hears whether anything there will quit (before start-up takes the window over,
+    // nothing does, and the host ends the program itself).
+    void theSystemsEndIsReportedAndTheHostHearsWhetherItWasTaken()
+    {
+        vespral::BinaryMessenger messenger;
+        std::optional<bool> handled;
+        // What the host hears; nothing when no answer came.
+        const auto report = [&]() -> std::optional<bool> {
+            handled.reset();
+            host::WindowManagerPlugin::reportQuit(&messenger, [&](bool taken) { handled = taken; });
+            QTest::qWaitFor([&] { return handled.has_value(); }, 5000);
+            return handled;
+        };
+        QCOMPARE(report(), std::optional<bool>(false)); // no application side at all
+        platform::ChannelWindowManager manager(&messenger);
+        QCOMPARE(report(), std::optional<bool>(false)); // nobody quits yet
+        int quits = 0;
+        QObject::connect(&manager, &platform::WindowManager::quitRequested, [&] { ++quits; });
+        QCOMPARE(report(), std::optional<bool>(true));
+        QCOMPARE(quits, 1);
     }
 
     void preventedCloseOnlyReportsAndDestroyEndsTheWindow()

@@ -318,6 +318,19 @@ private slots:
         QCOMPARE(d.tray->present, outcome != "quits");
     }
 
+    // The system ending the program (a signal, the session's end) quits whatever the close
+    // button does: the engine stops, the tray icon and the window go.
+    void theSystemsEndQuitsWhateverTheCloseBehaviour()
+    {
+        Desktop d(QStringLiteral("minimizeToTray"));
+        d.start();
+        d.window->visible = true;
+        emit d.window->quitRequested();
+        QTRY_VERIFY(d.window->destroyed);
+        QCOMPARE(d.engine->stops, 1);
+        QVERIFY(!d.tray->present);
+    }
+
     void choosingQuitAppMakesTheNextCloseQuit()
     {
         Desktop d;

@@ -4,7 +4,10 @@
 // away). The start says once, with the folder's path, that the folder cannot be written; it
 // keeps running on what it reads (the stored session: the home page shows); no "连接失败"
 // comes without a click; a click on "连接" names the cause and sends nothing to the service.
+// The folder holds the lock of an earlier run whose process is gone, as any used folder does:
+// that lock does not stop the start.
 #include <QFile>
+#include <QLockFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -65,6 +68,20 @@ private slots:
         m_folder = tavrel::test::prepareSignedInHome(m_home.path(), m_backend.apiBaseUrls(), m_backend.caFile(),
                                                      m_backend.issueToken(7));
         QVERIFY(!m_folder.isEmpty());
+        // Any folder an earlier run used holds its lock: here one naming a process that is gone.
+        const QString lockPath = m_folder + QStringLiteral("/instance.lock");
+        QByteArray lock;
+        {
+            QLockFile taken(lockPath);
+            QVERIFY(taken.tryLock(0));
+            QFile written(lockPath);
+            QVERIFY(written.open(QIODevice::ReadOnly));
+            lock = written.readAll();
+        }
+        QFile leftover(lockPath);
+        QVERIFY(leftover.open(QIODevice::WriteOnly));
+        leftover.write("999999999" + lock.mid(lock.indexOf('\n')));
+        leftover.close();
         const QString refused = makeReadOnly(m_folder);
         if (!refused.isEmpty()) QSKIP(qPrintable("the folder cannot be made read-only here: " + refused));
         QVERIFY(!QFile(m_folder + QStringLiteral("/probe")).open(QIODevice::WriteOnly));
@@ -80,6 +97,11 @@ private slots:
         // Said once, plainly, with the folder's path.
         const QString notice = QStringLiteral("数据文件夹无法写入：%1").arg(m_folder);
         QVERIFY2(m_program.waitForText(notice, kSettleLimitMs, true), qPrintable(allTexts()));
+        // Whole: the path and what to do about it, nothing cut.
+        const auto toast = m_program.itemsWithText(notice, true);
+        QVERIFY(!toast.isEmpty());
+        QVERIFY(toast.first()->property("text").toString().endsWith(QStringLiteral("后重新启动。")));
+        QVERIFY2(!toast.first()->property("truncated").toBool(), "the notice is cut");
         // No connect failure without a click: the engine that could not start is no failure
         // of a connection. (Before, the dialog came with the first frames.)
         QVERIFY2(!QTest::qWaitFor([&] { return shows(QStringLiteral("连接失败")); }, 3000), qPrintable(allTexts()));

@@ -26,6 +26,7 @@ struct FakePlatform final : HostPlatform {
     void setDarkTitleBar(QWindow*, bool dark) override { darkCalls.push_back(dark); }
     int monitorDpi(QPoint) override { return 96; }
     QString executableDirectory() override { return {}; }
+    void watchSessionEnd(std::function<void()>) override { }
 };
 } // namespace
 

@@ -1,6 +1,7 @@
 #include <QGuiApplication>
 #include <QTest>
 
+#include "app/core/bootstrap/app_bootstrap.h"
 #include "app/core/preferences/locale_preferences.h"
 #include "app/core/preferences/theme_preferences.h"
 #include "app/core/toast/toast.h"
@@ -67,6 +68,25 @@ private slots:
         QCOMPARE(m_model->data(m_model->index(0), ToastOverlayModel::LeavingRole).toBool(), true);
         m_clock.advance(Millis(ToastOverlayModel::kExitMs));
         QCOMPARE(m_model->rowCount(), 0);
+        QVERIFY2(warnings.messages.isEmpty(), qPrintable(warnings.messages.join('\n')));
+    }
+
+    // The storage notice names a folder whose path may take several lines: the toast shows it
+    // whole, in the width of the program's window, with every line inside its card.
+    void aLongMessageShowsWhole()
+    {
+        test::WarningCapture warnings;
+        m_overlay->setSize(QSizeF(400, 740));
+        const QString folder = QStringLiteral("/home/someone/.local/share/com.kestro.dovrem/Tavrel/")
+            + QString(60, QLatin1Char('x')) + QStringLiteral("/profiles/a-rather-long-folder-name");
+        const QString notice = storageNoticeText(folder, true);
+        Toast::warning(notice);
+        QQuickItem* text = toastText(notice);
+        QVERIFY(text);
+        QVERIFY(text->property("lineCount").toInt() > 4);
+        QVERIFY2(!text->property("truncated").toBool(), "the notice is cut");
+        QQuickItem* card = text->parentItem();
+        QVERIFY(text->mapToItem(card, QPointF(0, text->height())).y() <= card->height());
         QVERIFY2(warnings.messages.isEmpty(), qPrintable(warnings.messages.join('\n')));
     }
 

@@ -410,6 +410,92 @@ private slots:
         QCOMPARE(rig.fakes.launches, 0);
     }
 
+    // At start, a tunnel left up is stopped only through a listener verified as the helper:
+    // nothing is asked of a closed port, a stranger or an owner that cannot be established.
+    void aLeftoverTunnelIsStoppedOnlyThroughTheVerifiedHelper_data()
+    {
+        QTest::addColumn<int>("openFromProbe");
+        QTest::addColumn<QString>("owner");
+        QTest::addColumn<QString>("helperSays"); // what the helper's stop gives
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<int>("asked");
+        QTest::newRow("no helper listens") << 0 << "helper"
+                                           << "stopped"
+                                           << "none" << 0;
+        QTest::newRow("a stranger listens") << 1 << "other"
+                                            << "stopped"
+                                            << "none" << 0;
+        QTest::newRow("the owner cannot be told") << 1 << "unknown"
+                                                  << "stopped"
+                                                  << "none" << 0;
+        QTest::newRow("the helper held a tunnel") << 1 << "helper"
+                                                  << "stopped"
+                                                  << "stopped" << 1;
+        QTest::newRow("the helper held none") << 1 << "helper"
+                                              << "none"
+                                              << "none" << 1;
+        QTest::newRow("the helper did not confirm") << 1 << "helper"
+                                                    << "failed"
+                                                    << "failed" << 1;
+    }
+    void aLeftoverTunnelIsStoppedOnlyThroughTheVerifiedHelper()
+    {
+        QFETCH(int, openFromProbe);
+        QFETCH(QString, owner);
+        QFETCH(QString, helperSays);
+        QFETCH(QString, outcome);
+        QFETCH(int, asked);
+        const auto stopOf = [](const QString& name) {
+            return name == "stopped" ? HelperTunnelStop::stopped
+                : name == "failed"   ? HelperTunnelStop::failed
+                                     : HelperTunnelStop::none;
+        };
+        Rig rig;
+        rig.fakes.openFromProbe = openFromProbe;
+        rig.fakes.owner = owner == "helper" ? DesktopTunPortOwner::helper
+            : owner == "other"              ? DesktopTunPortOwner::other
+                                            : DesktopTunPortOwner::unknown;
+        int stopsAsked = 0;
+        const HelperTunnelStop answer = stopOf(helperSays);
+        DesktopTunOperations ops = rig.fakes.operations();
+        ops.stopHelperTunnel = [&](int port) -> QCoro::Task<HelperTunnelStop> {
+            if (port != 18020) throw std::logic_error("wrong port");
+            ++stopsAsked;
+            co_return HelperTunnelStop(answer);
+        };
+        rig.service = std::make_shared<DesktopTunService>(DesktopTunPlatform::windows, rig.engine, ops, rig.clock);
+        QCOMPARE(rig.run(rig.service->stopLeftoverTunnel()), stopOf(outcome));
+        QCOMPARE(stopsAsked, asked);
+        QVERIFY(rig.engine->calls.isEmpty());
+    }
+
+    // The helper's answer to "status", as the start reads it before stopping a tunnel.
+    void helperStatusAnswers_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<int>("state"); // HelperTunnelState
+        using S = HelperTunnelState;
+        QTest::newRow("tunnel up") << QByteArray(R"({"ok":true,"helper":"TavrelCli","version":1,"tun":{"name":"t"}})")
+                                   << int(S::up);
+        QTest::newRow("no tunnel") << QByteArray(R"({"ok":true,"tun":null})") << int(S::down);
+        QTest::newRow("no tunnel field") << QByteArray(R"({"ok":true})") << int(S::down);
+        QTest::newRow("another token") << QByteArray(R"({"ok":false,"error":"unauthorized"})") << int(S::refused);
+        QTest::newRow("tun of a wrong type") << QByteArray(R"({"ok":true,"tun":"up"})") << int(S::unreadable);
+        QTest::newRow("ok as text") << QByteArray(R"({"ok":"true","tun":{}})") << int(S::unreadable);
+        QTest::newRow("not JSON") << QByteArray("HTTP/1.1 400 Bad Request") << int(S::unreadable);
+        QTest::newRow("empty") << QByteArray() << int(S::unreadable);
+    }
+    void helperStatusAnswers()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(int, state);
+        QCOMPARE(int(helperTunnelStateFromAnswer(line.toStdString())), state);
+        const std::string request = helperRequestLine("tok\"en", "tunStop");
+        QCOMPARE(QByteArray::fromStdString(request), QByteArray("{\"token\":\"tok\\\"en\",\"command\":\"tunStop\"}\n"));
+        QVERIFY(helperAnswerOk(R"({"ok":true,"wasStarted":true})"));
+        QVERIFY(!helperAnswerOk(R"({"ok":false})"));
+    }
+
     void shutdownKeepsTheHelper()
     {
         test::LogCapture logs;

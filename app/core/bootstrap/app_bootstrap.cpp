@@ -3,6 +3,7 @@
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QDir>
+#include <QPointer>
 #include <QThreadPool>
 #include <utility>
 
@@ -23,6 +24,7 @@
 #include "base/platform/single_instance.h"
 #include "base/files/stored_files.h"
 #include "app/core/toast/toast.h"
+#include "app/core/vpn/vpn_engine_session.h"
 #include "base/time/container_clock.h"
 #include "base/preferences/preference_store.h"
 #include "engine/bootstrap/engine_bootstrap.h"
@@ -42,6 +44,20 @@ QCoro::Task<QString> storeDeviceId(di::Container& c, Clock& clock)
     const QString id = co_await resolveDeviceId(c, clock);
     c.notifier(deviceIdProvider)->set(id);
     co_return id;
+}
+
+/// A tunnel that a run ended by force left up at the helper is stopped (through the helper
+/// verified as for an engine start) before any screen can say "未连接". Nothing stops start-up.
+QCoro::Task<> stopLeftoverTunnel(QPointer<di::Container> c)
+{
+    try {
+        if (!c) co_return;
+        const auto service = c->read(vpn::vpnDesktopTunServiceProvider);
+        co_await service->stopLeftoverTunnel();
+    } catch (...) {
+        Logger::bootstrap().warning("a tunnel left up by an earlier run was not checked: "
+                                    + QString::fromStdString(describeError(std::current_exception())));
+    }
 }
 } // namespace
 
@@ -113,6 +129,8 @@ QCoro::Task<> AppBootstrap::lazyBootstrap()
 
     // The engine package first: it sets up the folders and the log files both packages write to.
     co_await steps.safeInit("sb plugin bootstrap", [&c]() { return engine::lazyBootstrap(c); });
+    // Runs beside the steps below; the root waits for it.
+    QCoro::Task<> leftoverTunnel = stopLeftoverTunnel(QPointer<di::Container>(&c));
     const auto store = co_await steps.init("preferences", [&c]() { return c.future(sharedPreferencesProvider); });
     const auto file = std::dynamic_pointer_cast<platform::FilePreferenceStore>(store);
     m_storageNotice = storageNoticeText(writable ? QString() : dataFolder, file && file->setAsideAtOpen());
@@ -147,6 +165,7 @@ QCoro::Task<> AppBootstrap::lazyBootstrap()
     const bool faceIsB =
         (co_await steps.safeInit("ab_switch", [&c]() { return c.future(abSwitchNotifierProvider); })).value_or(false);
 
+    co_await std::move(leftoverTunnel);
     Logger::bootstrap().debug(QStringLiteral("AB开关结果: ")
                               + (faceIsB ? QStringLiteral("B面(正式)") : QStringLiteral("A面(审核)")));
     Logger::bootstrap().info("bootstrap took [" + QString::number(watch.elapsedMs()) + "ms]");

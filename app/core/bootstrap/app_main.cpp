@@ -101,12 +101,14 @@ void appMain(vespral::Engine* engine)
         // The first page needs none of the controls' modules; the next one does.
         engine->preload({QUrl(QStringLiteral("qrc:/Tavrel/App/PageModules.qml"))});
     });
-    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [engine] {
-        // The screens go before the container whose values they show.
+    // The end of the program has one order, whatever ends it (the quit sequence destroying the
+    // window, the event loop ending, the process asked to end): the host destroys its window's
+    // engine before the window, and the engine takes the application down first. The screens go
+    // before the container whose values they show, the container before the engine it calls.
+    engine->setTeardown([engine] {
         delete engine->rootItem();
         qml::setContainer(engine->qmlEngine(), nullptr);
-        delete g_bootstrap;
-        g_bootstrap = nullptr;
+        delete std::exchange(g_bootstrap, nullptr);
     });
     run(engine);
 }

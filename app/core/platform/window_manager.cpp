@@ -1,5 +1,7 @@
 #include "window_manager.h"
 
+#include <QMetaMethod>
+
 #include "base/platform/clipboard.h"
 #include "app/core/platform/method_channel.h"
 
@@ -28,6 +30,14 @@ ChannelWindowManager::ChannelWindowManager(vespral::BinaryMessenger* messenger)
             const QString event = arguments.toMap().value("eventName").toString();
             if (self && method == QLatin1String("onEvent") && event == QLatin1String("close"))
                 emit self->closeRequested();
+            if (method == QLatin1String("onEvent") && event == QLatin1String(kWindowManagerQuitEvent)) {
+                // The host ends the program itself when nothing here will quit it (start-up has
+                // not yet taken the window over).
+                if (!self || !self->isSignalConnected(QMetaMethod::fromSignal(&WindowManager::quitRequested)))
+                    return reply(vespral::MethodReply::error(QStringLiteral("unhandled"),
+                                                             QStringLiteral("nothing quits the program yet")));
+                emit self->quitRequested();
+            }
             reply(vespral::MethodReply::success({}));
         });
 }

@@ -62,7 +62,13 @@ public:
 signals:
     /// The user asked to close the window while closing is prevented.
     void closeRequested();
+    /// The system asked the program to end (a signal, the session's end, the console closing):
+    /// it quits whatever the close behaviour, as the tray's "退出" does.
+    void quitRequested();
 };
+
+/// The event name of the host's "the system ends the program" event.
+inline constexpr const char* kWindowManagerQuitEvent = "quit";
 
 /// The plug-in over the host's "window_manager" channel.
 class ChannelWindowManager final : public WindowManager {

@@ -117,10 +117,10 @@ Item {
                     anchors.right: parent.right
                     anchors.rightMargin: 16
                     anchors.verticalCenter: parent.verticalCenter
+                    // Whole, however long: a toast may be all the user hears of a cause
+                    // (the storage notice names a folder that may take lines to read).
                     text: slot.message
-                    wrapMode: Text.Wrap
-                    maximumLineCount: 4
-                    elide: Text.ElideRight
+                    wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                     font: Theme.text.bodyMedium.font
                     color: Theme.colors.onSurface
                 }

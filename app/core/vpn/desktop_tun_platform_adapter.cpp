@@ -385,6 +385,78 @@ QCoro::Task<std::optional<QString>> DesktopTunPlatformAdapter::readHelperLogTail
     co_return std::nullopt;
 }
 
+namespace {
+
+/// One request line to the helper on the loopback `port` and its one answer line (without its
+/// line end); nothing when it cannot be had within `limit`.
+QCoro::Task<std::optional<QByteArray>> exchangeHelperLine(int port, QByteArray request, Clock& clock, Millis limit)
+{
+    // The longest answer the helper gives.
+    constexpr qsizetype kMaxAnswer = 64 * 1024;
+    auto* socket = new QTcpSocket();
+    auto latch = std::make_shared<Latch>();
+    auto answer = std::make_shared<std::optional<QByteArray>>();
+    auto received = std::make_shared<QByteArray>();
+    QObject::connect(socket, &QTcpSocket::connected, socket, [socket, request]() { socket->write(request); });
+    QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, latch, answer, received]() {
+        *received += socket->readAll();
+        if (const qsizetype end = received->indexOf('\n'); end >= 0) {
+            *answer = received->left(end);
+            latch->fire();
+        } else if (received->size() > kMaxAnswer) {
+            latch->fire();
+        }
+    });
+    QObject::connect(socket, &QTcpSocket::errorOccurred, socket, [latch]() { latch->fire(); });
+    auto timer = clock.schedule(limit, [latch]() { latch->fire(); });
+    socket->connectToHost(QStringLiteral("127.0.0.1"), quint16(port));
+    co_await latch->wait();
+    socket->disconnect();
+    socket->abort();
+    socket->deleteLater();
+    co_return *answer;
+}
+
+} // namespace
+
+QCoro::Task<HelperTunnelStop> DesktopTunPlatformAdapter::stopHelperTunnel(int port)
+{
+    const auto keepAlive = weak_from_this().lock();
+    QFile file(tokenPath());
+    if (!file.open(QIODevice::ReadOnly)) co_return HelperTunnelStop::none;
+    const QByteArray token = file.readAll().trimmed();
+    file.close();
+    if (token.isEmpty()) co_return HelperTunnelStop::none;
+    Clock& clock = *m_environment.clock;
+    const auto request = [&token](const char* command) {
+        return QByteArray::fromStdString(helperRequestLine(bytesOf(token), command));
+    };
+    // Named, not temporaries inside the co_await: g++ 12 destroys such a temporary twice.
+    const QByteArray statusRequest = request("status");
+    const QByteArray stopRequest = request("tunStop");
+    const std::optional<QByteArray> status =
+        co_await exchangeHelperLine(port, statusRequest, clock, helperExchangeLimit);
+    if (!status) {
+        log().error(QStringLiteral("[DesktopTun] the helper did not answer the status request"));
+        co_return HelperTunnelStop::failed;
+    }
+    switch (helperTunnelStateFromAnswer(bytesOf(*status))) {
+    case HelperTunnelState::down: co_return HelperTunnelStop::none;
+    case HelperTunnelState::refused:
+        // Started for another token (another data folder's client): none of its tunnels is ours.
+        log().info(QStringLiteral("[DesktopTun] the helper refused the status request"));
+        co_return HelperTunnelStop::none;
+    case HelperTunnelState::unreadable:
+        log().error(QStringLiteral("[DesktopTun] the helper's status answer is not understood"));
+        co_return HelperTunnelStop::failed;
+    case HelperTunnelState::up: break;
+    }
+    log().info(QStringLiteral("[DesktopTun] the helper holds a tunnel of an earlier run: stopping it"));
+    const std::optional<QByteArray> stopped =
+        co_await exchangeHelperLine(port, stopRequest, clock, helperExchangeLimit);
+    co_return stopped&& helperAnswerOk(bytesOf(*stopped)) ? HelperTunnelStop::stopped : HelperTunnelStop::failed;
+}
+
 bool DesktopTunPlatformAdapter::_probeSucceeded(const QString& command, const DesktopTunProcessResult& result) const
 {
     if (result.completion == DesktopTunProcessCompletion::exited && result.exitCode == 0 && !result.outputReadFailed)
@@ -492,6 +564,7 @@ DesktopTunOperations DesktopTunPlatformAdapter::operations()
     ops.inspectPortOwner = [self](int port) { return self->inspectPortOwner(port); };
     ops.launchHelper = [self]() { return self->launchHelper(); };
     ops.readHelperLogTail = [self]() { return self->readHelperLogTail(); };
+    ops.stopHelperTunnel = [self](int port) { return self->stopHelperTunnel(port); };
     return ops;
 }
 

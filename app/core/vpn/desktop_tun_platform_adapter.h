@@ -79,6 +79,12 @@ public:
     QCoro::Task<DesktopTunPortOwner> inspectPortOwner(int port);
     /// Nothing: no helper log is read.
     QCoro::Task<std::optional<QString>> readHelperLogTail();
+    /// Asks the helper on 127.0.0.1:`port` whether it holds a tunnel for this client's token
+    /// and stops it. The caller has verified the listener as the helper: the token goes there.
+    /// Without a token file no tunnel of ours can be up, and nothing is sent.
+    QCoro::Task<HelperTunnelStop> stopHelperTunnel(int port);
+    /// How long one exchange with the helper may take, connection included.
+    static constexpr Millis helperExchangeLimit{3000};
 
     /// The six operations the service takes, bound to this adapter.
     DesktopTunOperations operations();

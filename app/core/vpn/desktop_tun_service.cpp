@@ -214,6 +214,29 @@ QCoro::Task<bool> DesktopTunService::helperListening()
     co_return co_await m_operations.isPortOpen(m_helperPort);
 }
 
+QCoro::Task<HelperTunnelStop> DesktopTunService::stopLeftoverTunnel()
+{
+    const auto keepAlive = weak_from_this().lock();
+    if (!m_operations.stopHelperTunnel || !co_await m_operations.isPortOpen(m_helperPort))
+        co_return HelperTunnelStop::none;
+    const DesktopTunOperationResult owner = co_await _verifyPortOwner();
+    if (!owner.ok()) {
+        log().info(QStringLiteral("[DesktopTun] leftover tunnel not checked: the helper port's owner is not verified"));
+        co_return HelperTunnelStop::none;
+    }
+    const HelperTunnelStop stop = co_await m_operations.stopHelperTunnel(m_helperPort);
+    switch (stop) {
+    case HelperTunnelStop::none: break;
+    case HelperTunnelStop::stopped:
+        log().info(QStringLiteral("[DesktopTun] a tunnel left up by an earlier run was stopped"));
+        break;
+    case HelperTunnelStop::failed:
+        log().error(QStringLiteral("[DesktopTun] a tunnel left up by an earlier run could not be stopped"));
+        break;
+    }
+    co_return stop;
+}
+
 bool DesktopTunService::_isAlreadyStopped(const QString& text)
 {
     const QString lower = text.toLower();

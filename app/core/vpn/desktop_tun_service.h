@@ -8,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "base/time/clock.h"
+#include "app/core/vpn/desktop_tun_helper_answer.h"
 #include "app/core/vpn/desktop_tun_models.h"
 #include "host/tun_helper/helper_protocol.h"
 
@@ -36,6 +37,9 @@ struct DesktopTunOperations {
     std::function<QCoro::Task<DesktopTunPortOwner>(int port)> inspectPortOwner;
     std::function<QCoro::Task<DesktopTunHelperLaunchResult>()> launchHelper;
     std::function<QCoro::Task<std::optional<QString>>()> readHelperLogTail;
+    /// Asks the helper on `port` (verified by the caller) for the tunnel it holds for this
+    /// client's token, and stops it; empty where no helper is spoken to (tests' fakes).
+    std::function<QCoro::Task<HelperTunnelStop>(int port)> stopHelperTunnel;
 };
 
 /// Makes the persistent TUN helper ready before every engine start and stops the engine on
@@ -60,6 +64,9 @@ public:
     QCoro::Task<DesktopTunOperationResult> shutdown();
     /// Whether something still listens on the helper's port (one probe, nothing sent).
     QCoro::Task<bool> helperListening();
+    /// At start: a tunnel that a run ended by force left up at the helper is stopped. The
+    /// token goes only to a listener verified as the helper, as for an engine start.
+    QCoro::Task<HelperTunnelStop> stopLeftoverTunnel();
 
     DesktopTunPlatform platform() const { return m_platform; }
     int helperPort() const { return m_helperPort; }

@@ -228,6 +228,21 @@ void conversions()
     }
 }
 
+// The session's end and the console's end events that run the quit sequence, and the console
+// handler installed on the real call.
+void sessionEnd()
+{
+    CHECK(win32::IsSessionEndMessage(WM_QUERYENDSESSION, 0));
+    CHECK(win32::IsSessionEndMessage(WM_ENDSESSION, TRUE));
+    CHECK(!win32::IsSessionEndMessage(WM_ENDSESSION, FALSE)); // the session goes on
+    CHECK(!win32::IsSessionEndMessage(WM_CLOSE, 0));
+    for (const DWORD event : {CTRL_C_EVENT, CTRL_BREAK_EVENT, CTRL_CLOSE_EVENT, CTRL_LOGOFF_EVENT, CTRL_SHUTDOWN_EVENT})
+        CHECK(win32::IsConsoleEndEvent(event));
+    CHECK(!win32::IsConsoleEndEvent(7));
+    CHECK(win32::WatchConsoleEnd([] {}, 0));
+    win32::EndRequestDone();
+}
+
 void handlerOnTheRealCalls(const std::wstring& pe32)
 {
     Win32TunnelHelperPlatform platform;
@@ -311,6 +326,7 @@ int wmain(int argc, wchar_t** argv)
     tcpTableOwner();
     commandLineQuoting();
     conversions();
+    sessionEnd();
     handlerOnTheRealCalls(argv[1]);
     WSACleanup();
     if (g_skipped) std::printf("%d passed, %d failed, %d skipped\n", g_passed, g_failed, g_skipped);

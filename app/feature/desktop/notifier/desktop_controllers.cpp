@@ -218,6 +218,13 @@ WindowWrapper::WindowWrapper(di::Container& container) : m_container(&container)
             return self->handleClose();
         });
     });
+    // The system ending the program runs the quit sequence, whatever the close behaviour: the
+    // engine stops (its tunnel with it) and the service hears the session's end.
+    connect(window.get(), &platform::WindowManager::quitRequested, this, [this] {
+        if (!m_container) return;
+        const auto controller = m_container->read(desktopWindowControllerProvider);
+        runDesktopAction([controller] { return controller->quit(); });
+    });
     // Closing is taken over only once something is on screen, as the window is shown then.
     auto* engine = vespral::Engine::instance();
     if (engine && !engine->firstFrameShown())

@@ -1,0 +1,63 @@
+// The real program (runProgram: the host's start, window, engine and application library, its
+// loop and its end), with a driver that plays the user once the window is up: it signs in
+// nothing (the home folder holds the session), takes the start-up's gift when told one comes,
+// connects, says "driver: connected" on its standard output, and then ends the program the way
+// TAVREL_DRIVER_END names:
+//   close  the window-close message, as a window manager sends it (the platform's close)
+//   tray   the tray menu's "退出"
+//   none   nothing: whoever started it ends it (a signal)
+// A step that fails prints "driver: failed: <step>" with the window's texts and ends with 3.
+
+#include <QCoreApplication>
+#include <QMenu>
+#include <QTimer>
+#include <cstdio>
+
+#include "host/program.h"
+#include "host/system_tray_plugin.h"
+#include "host/vespral_window.h"
+#include "tests/support/program_window.h"
+
+namespace {
+
+void say(const QByteArray& line)
+{
+    std::fprintf(stdout, "%s\n", line.constData());
+    std::fflush(stdout);
+}
+
+bool step(bool done, const char* what, const tavrel::test::ProgramWindow& program)
+{
+    if (!done) {
+        say(QByteArray("driver: failed: ") + what + " | " + program.allTexts().toUtf8());
+        QCoreApplication::exit(3);
+    }
+    return done;
+}
+
+void drive(tavrel::host::VespralWindow& host)
+{
+    tavrel::test::ProgramWindow program;
+    const QByteArray end = qgetenv("TAVREL_DRIVER_END");
+    if (!step(program.waitForText(QStringLiteral("连接")), "home page", program)) return;
+    if (qEnvironmentVariableIsSet("TAVREL_DRIVER_GIFT") && !step(program.takeGiftIfOffered(), "gift", program)) return;
+    if (!step(program.click(QStringLiteral("连接")), "connect click", program)) return;
+    if (!step(program.waitForText(QStringLiteral("已连接")), "connected", program)) return;
+    say("driver: connected");
+    if (end == "close") {
+        program.window()->close();
+    } else if (end == "tray") {
+        auto* tray = host.engine() ? host.engine()->findChild<tavrel::host::SystemTrayPlugin*>() : nullptr;
+        QMenu* menu = tray ? tray->menu() : nullptr;
+        if (!step(menu && menu->actions().size() == 3, "tray menu", program)) return;
+        menu->actions().at(2)->trigger();
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return tavrel::host::runProgram(
+        argc, argv, [](tavrel::host::VespralWindow& host) { QTimer::singleShot(0, [&host] { drive(host); }); });
+}

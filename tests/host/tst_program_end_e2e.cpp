@@ -1,0 +1,163 @@
+// The end of the program, on the program as a process of its own (the host's whole run through
+// runProgram, with a driver that connects as a user does): connected, it ends by the window-close
+// message, by the tray's "退出" and by SIGTERM, each time with exit code 0, no sanitizer report,
+// the service told of the session's end and the helper's tunnel stopped. A run killed outright
+// leaves the tunnel up at the helper; the next start of the program stops it before its first
+// screen.
+
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+#include <csignal>
+
+#include "tests/support/program_suite.h"
+
+using namespace tavrel::test;
+
+namespace {
+
+/// What a sanitizer prints when it reports (the child's own exit code may not say).
+bool sanitizerReported(const QByteArray& output)
+{
+    return output.contains("ERROR: AddressSanitizer") || output.contains("ERROR: LeakSanitizer")
+        || output.contains("runtime error:") || output.contains("SUMMARY: ");
+}
+
+/// What a failure shows of the output: from the sanitizer's report on when there is one.
+QByteArray excerpt(const QByteArray& output)
+{
+    const qsizetype report = output.indexOf("ERROR: ");
+    return report >= 0 ? output.mid(report, 8000) : output.right(6000);
+}
+
+} // namespace
+
+class TestProgramEnd : public ProgramSuite {
+    Q_OBJECT
+
+    QString m_folder;
+    bool m_giftTaken = false;
+
+    /// The helper's log, from the folder the program started it in.
+    QByteArray helperLog() const
+    {
+        QDirIterator it(m_home, {QStringLiteral("TavrelCli.log")}, QDir::Files, QDirIterator::Subdirectories);
+        QFile file(it.hasNext() ? it.next() : QString());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    int helperSays(const char* what) const { return int(helperLog().count(what)); }
+
+    /// Starts `program` (the driver, or the program itself) on the suite's home folder.
+    void start(QProcess& process, const QString& program, const QByteArray& end)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("TAVREL_DRIVER_END"), QString::fromLatin1(end));
+        // Every report of the sanitizers but the leak check at exit: the toolkit keeps a cycle
+        // of its image cache (an SVG's image, its raster engine and texture), and pages whose
+        // waits were still running at the quit keep their coroutine frames.
+        const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"), asan + (asan.isEmpty() ? "" : ":") + "detect_leaks=0");
+        if (!m_giftTaken) env.insert(QStringLiteral("TAVREL_DRIVER_GIFT"), QStringLiteral("1"));
+        m_giftTaken = true;
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(program, {});
+    }
+
+    /// Waits until the output so far holds `line`; the output is kept in `output`.
+    static bool waitForOutput(QProcess& process, QByteArray& output, const QByteArray& line)
+    {
+        return QTest::qWaitFor(
+                   [&] {
+                       output += process.readAll();
+                       return output.contains(line) || output.contains("driver: failed")
+                           || process.state() == QProcess::NotRunning;
+                   },
+                   kSettleLimitMs * 2)
+            && output.contains(line);
+    }
+
+    /// Runs the driver to a connection and ends it by `end` (with `signal` sent when given);
+    /// the program must end by itself, with 0 and no sanitizer report, having told the service
+    /// and stopped the helper's tunnel.
+    void quitConnected(const QByteArray& end, int signal = 0)
+    {
+        const int stopsBefore = m_backend.count("/api/stop_connect");
+        const int tunStopsBefore = helperSays("tun stopped");
+        QProcess driver;
+        start(driver, QStringLiteral(TAVREL_DRIVER), end);
+        QVERIFY(driver.waitForStarted());
+        QByteArray output;
+        QVERIFY2(waitForOutput(driver, output, "driver: connected"), output.right(4000).constData());
+        if (signal) ::kill(pid_t(driver.processId()), signal);
+        QVERIFY2(QTest::qWaitFor([&] { return driver.state() == QProcess::NotRunning; }, kSettleLimitMs),
+                 "the program did not end");
+        output += driver.readAll();
+        QVERIFY2(driver.exitStatus() == QProcess::NormalExit && driver.exitCode() == 0, excerpt(output).constData());
+        QVERIFY2(!sanitizerReported(output), excerpt(output).constData());
+        QCOMPARE(m_backend.count("/api/stop_connect"), stopsBefore + 1);
+        QVERIFY2(helperSays("tun stopped") == tunStopsBefore + 1, helperLog().constData());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        TAVREL_SKIP_WITHOUT_HELPER();
+        m_folder = startSignedIn();
+        QVERIFY(!m_folder.isEmpty());
+        // Closing the window quits (the choice "退出应用" in the settings).
+        QFile prefs(m_folder + QStringLiteral("/preferences.json"));
+        QVERIFY(prefs.open(QIODevice::ReadOnly));
+        auto stored = nlohmann::ordered_json::parse(prefs.readAll().toStdString());
+        prefs.close();
+        stored["desktop_close_behavior"] = "quitApp";
+        QVERIFY(prefs.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        prefs.write(stored.dump().c_str());
+        prefs.close();
+    }
+    void cleanupTestCase() { shutDownHelper(m_home); }
+
+    void theWindowCloseMessageQuitsConnected() { quitConnected("close"); }
+    void theTraysQuitQuitsConnected() { quitConnected("tray"); }
+    void sigtermQuitsConnected() { quitConnected("none", SIGTERM); }
+
+    void aStartStopsTheTunnelARunKilledLeftUp()
+    {
+        QProcess killed;
+        start(killed, QStringLiteral(TAVREL_DRIVER), "none");
+        QVERIFY(killed.waitForStarted());
+        QByteArray output;
+        QVERIFY2(waitForOutput(killed, output, "driver: connected"), output.right(4000).constData());
+        const int tunStopsBefore = helperSays("tun stopped");
+        ::kill(pid_t(killed.processId()), SIGKILL);
+        QVERIFY(killed.waitForFinished(kSettleLimitMs));
+        QCOMPARE(helperSays("tun stopped"), tunStopsBefore);
+
+        QProcess next;
+        start(next, QStringLiteral(TAVREL_PROGRAM), "none");
+        QVERIFY(next.waitForStarted());
+        QByteArray nextOutput;
+        QVERIFY2(waitForOutput(next, nextOutput, "] bootstrap took ["), nextOutput.right(4000).constData());
+        // Stopped through the helper before the start-up's end, after which the first screen comes.
+        QVERIFY2(helperSays("tun stopped") == tunStopsBefore + 1, helperLog().constData());
+        const qsizetype stopped = nextOutput.indexOf("a tunnel left up by an earlier run was stopped");
+        QVERIFY2(stopped >= 0 && stopped < nextOutput.indexOf("] bootstrap took ["),
+                 nextOutput.right(4000).constData());
+        next.terminate();
+        QVERIFY(QTest::qWaitFor([&] { return next.state() == QProcess::NotRunning; }, kSettleLimitMs));
+        nextOutput += next.readAll();
+        QVERIFY2(next.exitStatus() == QProcess::NormalExit && next.exitCode() == 0, excerpt(nextOutput).constData());
+        QVERIFY2(!sanitizerReported(nextOutput), excerpt(nextOutput).constData());
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    TestProgramEnd test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_program_end_e2e.moc"
