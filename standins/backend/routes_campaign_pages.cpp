@@ -14,7 +14,7 @@
 //                     asks the bridge for its own token and an API call, shows a toast, reports
 //                     ("role": "service"), then opens `foreign` through nav.openNative, asking
 //                     for a signed page; with `?via=redirect` it names the open redirect of its
-//                     own origin (/api/redirect/x?to=<foreign>) instead
+//                     own origin (/api/redirect/x?to=<foreign>) instead, unsigned
 //   storage           reports the cookie and local storage value it finds ("role": "storage"),
 //                     then sets both to its `?who=` value; it never uses the bridge
 //   foreign           an attacker's page: asks for the token, the user, the device, API calls
@@ -136,7 +136,8 @@ const char* const kAttackPage = R"HTML(<!DOCTYPE html>
         // ?via=redirect: the foreign page by way of an open redirect on this page's own origin.
         var target = via === "redirect" ? location.origin + "/api/redirect/x?to=" + encodeURIComponent(foreign)
                                         : foreign;
-        return window.JSBridge.call("nav.openNative", {route: "/activity?bizCode=foreign&needSignature=1&url="
+        var signed = via === "redirect" ? "" : "&needSignature=1";
+        return window.JSBridge.call("nav.openNative", {route: "/activity?bizCode=foreign" + signed + "&url="
                                                               + encodeURIComponent(target)});
       });
   }
