@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (route != parsed->params.end() && route->is_string()) {
         const auto origin = WebOrigin::of(QUrl(QString::fromStdString(route->get<std::string>())));
         if (origin && WebOrigin::of(QUrl(origin->toString())) != origin) std::abort();
-        (void)refuseUntrusted(*parsed, origin, origin);
+        (void)refuseUntrusted(BridgeTrust::trustedOrigin, *parsed, origin, origin);
     }
     return 0;
 }

@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const QList<QByteArray> lines = QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)).split('\n');
     const QString url = QString::fromUtf8(lines.value(0));
-    volatile bool resolvable = shouldResolveDesktopRedirect(url);
+    volatile bool resolvable = shouldResolveDesktopRedirect(
+        url, {QString::fromUtf8(lines.value(1)), QStringLiteral("https://api.example.test")});
     (void)resolvable;
 
     const QUrl first(url, QUrl::StrictMode);

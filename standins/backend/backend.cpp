@@ -392,6 +392,14 @@ HttpReply Backend::pages(const HttpRequest& r)
 {
     record("pages", -1, r);
     const QString path = r.path;
+    // An open redirect of the page host, as many a site has one: /api/redirect/<any>?to=<address>.
+    // Only the API hosts' redirects are the service's own.
+    if (path.startsWith(kRedirectPrefix)) {
+        const json query = queryObject(r.rawQuery);
+        const auto to = query.find("to");
+        if (to == query.end() || !to->is_string()) return HttpReply::html(404, QStringLiteral("Not Found"), path);
+        return HttpReply{302, {}, {}, {{"Location", QByteArray::fromStdString(to->get<std::string>())}}, 0};
+    }
     for (const PageRoute& page : PageTable::all()) {
         if (path != QStringLiteral("/pages/") + page.name) continue;
         json query = queryObject(r.rawQuery);

@@ -13,7 +13,8 @@
 //   attack            a service page that frames and links to `foreign` on the other origin,
 //                     asks the bridge for its own token and an API call, shows a toast, reports
 //                     ("role": "service"), then opens `foreign` through nav.openNative, asking
-//                     for a signed page
+//                     for a signed page; with `?via=redirect` it names the open redirect of its
+//                     own origin (/api/redirect/x?to=<foreign>) instead, unsigned
 //   storage           reports the cookie and local storage value it finds ("role": "storage"),
 //                     then sets both to its `?who=` value; it never uses the bridge
 //   foreign           an attacker's page: asks for the token, the user, the device, API calls
@@ -114,6 +115,7 @@ const char* const kAttackPage = R"HTML(<!DOCTYPE html>
 (function () {
   var other = location.hostname === "localhost" ? "127.0.0.1" : "localhost";
   var api = new URLSearchParams(location.search).get("api") || "";
+  var via = new URLSearchParams(location.search).get("via") || "";
   var foreign = location.protocol + "//" + other + ":" + location.port + "/pages/foreign?api="
                 + encodeURIComponent(api);
   document.getElementById("foreign-link").href = foreign;
@@ -131,8 +133,12 @@ const char* const kAttackPage = R"HTML(<!DOCTYPE html>
     var body = JSON.stringify({origin: location.origin, role: "service", results: results});
     fetch("/pages/campaign-report", {method: "POST", headers: {"Content-Type": "application/json"}, body: body})
       .then(function () {
-        return window.JSBridge.call("nav.openNative", {route: "/activity?bizCode=foreign&needSignature=1&url="
-                                                              + encodeURIComponent(foreign)});
+        // ?via=redirect: the foreign page by way of an open redirect on this page's own origin.
+        var target = via === "redirect" ? location.origin + "/api/redirect/x?to=" + encodeURIComponent(foreign)
+                                        : foreign;
+        var signed = via === "redirect" ? "" : "&needSignature=1";
+        return window.JSBridge.call("nav.openNative", {route: "/activity?bizCode=foreign" + signed + "&url="
+                                                              + encodeURIComponent(target)});
       });
   }
   if (window.__BRIDGE_INSTALLED__ && window.JSBridge) run();

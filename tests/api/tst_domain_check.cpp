@@ -144,13 +144,22 @@ private slots:
         QTest::newRow("redirects") << "https://api.example.test/api/redirects/x" << false;
         QTest::newRow("page") << "https://www.example.test/pages/a" << false;
         QTest::newRow("unparsable") << "http://[::1" << false;
-        QTest::newRow("relative") << "/api/redirect/x" << true;
+        QTest::newRow("relative") << "/api/redirect/x" << false;
+        // Only the service's own API hosts: the same path on any other origin is a site's own.
+        QTest::newRow("other host") << "https://pages.example.test/api/redirect/x?to=https://evil.test/" << false;
+        QTest::newRow("api host, other port") << "https://api.example.test:8443/api/redirect/x" << false;
+        QTest::newRow("api host, default port written") << "https://api.example.test:443/api/redirect/x" << true;
+        QTest::newRow("api host over http") << "http://api.example.test/api/redirect/x" << false;
+        QTest::newRow("second api host") << "https://API2.example.test/api/redirect/x" << true;
+        QTest::newRow("sub-domain of an api host") << "https://x.api.example.test/api/redirect/x" << false;
+        QTest::newRow("user info before the host") << "https://api.example.test@evil.test/api/redirect/x" << false;
     }
     void shouldResolve()
     {
         QFETCH(QString, url);
         QFETCH(bool, resolve);
-        QCOMPARE(shouldResolveDesktopRedirect(url), resolve);
+        const QStringList apiHosts{"https://api.example.test", "https://api2.example.test/"};
+        QCOMPARE(shouldResolveDesktopRedirect(url, apiHosts), resolve);
     }
 
     void redirects_data()

@@ -451,8 +451,8 @@ private slots:
         QVERIFY(!fromLocation.trusted);
 
         const QStringList lines = logs.messages("app");
-        QVERIFY(lines.contains(
-            QStringLiteral("ActivityLauncherInvite openInvite url=https://127.0.0.1/api/redirect/activity/invite")));
+        QVERIFY(lines.contains(QStringLiteral(
+            "ActivityLauncherInvite openInvite url=https://127.0.0.1:4443/api/redirect/activity/invite")));
         for (const auto& line : lines) QVERIFY2(!line.contains(appKey), qPrintable(line));
 
         // The ball's launcher: no title, no login.

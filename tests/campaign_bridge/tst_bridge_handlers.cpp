@@ -1,5 +1,6 @@
 // The eighteen bridge handlers over a fake page and a test container: what each answers, what
 // it asks of the page, the toasts, clipboard and browser, and the sign-in wait on a fake clock.
+#include <QSet>
 #include <QTest>
 
 #include "app/core/api/dio_http_client.h"
@@ -99,6 +100,18 @@ struct Rig {
     }
 };
 
+/// Whom each registered method answers: true for any page, false for the trusted origin only.
+QList<QPair<QString, bool>> trustTable()
+{
+    QList<QPair<QString, bool>> rows;
+    for (const char* m : {"user.getInfo", "user.getToken", "auth.requireLogin", "device.getInfo", "ui.showToast",
+                          "ui.showLoading", "ui.hideLoading", "ui.setTitle", "nav.closePage", "nav.openNative",
+                          "nav.openUrl", "clipboard.copy", "share.invoke", "http.request"})
+        rows.append({QString(m), false});
+    for (const char* m : {"app.getInfo", "app.ready", "event.emit", "track.event"}) rows.append({QString(m), true});
+    return rows;
+}
+
 QString text(const Json& j)
 {
     return QString::fromStdString(j.dump());
@@ -125,6 +138,41 @@ private slots:
                               "nav.openNative", "nav.openUrl", "clipboard.copy", "share.invoke", "track.event",
                               "http.request", "app.ready", "event.emit"}));
         QCOMPARE(loginOnly, QStringList{"user.getToken"});
+    }
+
+    // Every registered method states whom it answers; a page of another origin gets 401 from
+    // each trusted-only one before it runs, and an answer of its own from the four open ones. A
+    // method registered without a row in the table fails everyMethodHasATrustRow.
+    void trustOfEveryMethod_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<bool>("open");
+        for (const auto& [method, open] : trustTable()) QTest::newRow(qPrintable(method)) << method << open;
+    }
+    void trustOfEveryMethod()
+    {
+        QFETCH(QString, method);
+        QFETCH(bool, open);
+        Rig r;
+        r.signIn(true);
+        QCOMPARE(r.bridge->dispatcher.trustOf(method), open ? BridgeTrust::anyPage : BridgeTrust::trustedOrigin);
+        const Json params{{"route", "/vip"},    {"url", "https://example.com/"},
+                          {"text", "t"},        {"message", "m"},
+                          {"title", "t"},       {"method", "GET"},
+                          {"path", "/api/ping"}};
+        const QString answer = r.answer(method, params, QStringLiteral("https://evil.example.net/x"));
+        if (open) QVERIFY2(!answer.contains("\"code\":401"), qPrintable(answer));
+        else QCOMPARE(answer, QStringLiteral(R"({"callId":"c_1_1","code":401,"msg":"login required"})"));
+        QVERIFY(r.bridge->page->calls.isEmpty());
+        QVERIFY(r.launcher->launched.isEmpty());
+        QVERIFY(r.bridge->titles.isEmpty());
+    }
+    void everyMethodHasATrustRow()
+    {
+        QSet<QString> registered, table;
+        for (const auto& h : buildActivityBridgeHandlers({}, {}, {})) registered.insert(h->method());
+        for (const auto& row : trustTable()) table.insert(row.first);
+        QCOMPARE(registered, table);
     }
 
     void userInfo_data()

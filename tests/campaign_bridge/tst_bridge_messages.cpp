@@ -253,51 +253,34 @@ private slots:
 
     void trustRule_data()
     {
-        QTest::addColumn<QString>("method");
+        QTest::addColumn<bool>("open");
         QTest::addColumn<QString>("document");
         QTest::addColumn<QString>("trusted");
         QTest::addColumn<bool>("refused");
         const QString service = "https://act.example.com/campaign";
-        const QStringList guarded{"user.getInfo",      "user.getToken", "device.getInfo", "http.request",
-                                  "clipboard.copy",    "share.invoke",  "nav.openNative", "nav.openUrl",
-                                  "auth.requireLogin", "ui.showToast",  "ui.showLoading", "ui.hideLoading",
-                                  "ui.setTitle",       "nav.closePage"};
-        for (const auto& m : guarded) {
-            QTest::addRow("%s service page", qPrintable(m)) << m << service << service << false;
-            QTest::addRow("%s foreign page", qPrintable(m)) << m << "https://evil.example.net/" << service << true;
-            QTest::addRow("%s unknown document", qPrintable(m)) << m << "" << service << true;
-            QTest::addRow("%s no trusted origin", qPrintable(m)) << m << service << "" << true;
-        }
-        QTest::newRow("default port same origin") << "user.getToken"
-                                                  << "https://act.example.com:443/x" << service << false;
-        QTest::newRow("other port") << "user.getToken"
-                                    << "https://act.example.com:8443/x" << service << true;
-        QTest::newRow("other scheme") << "user.getToken"
-                                      << "http://act.example.com/x" << service << true;
-        QTest::newRow("sub-domain") << "user.getToken"
-                                    << "https://x.act.example.com/" << service << true;
-        QTest::newRow("navigated to data") << "http.request"
-                                           << "data:text/html,hi" << service << true;
-        QTest::newRow("both non-http") << "http.request"
-                                       << "file:///a"
+        QTest::newRow("service page") << false << service << service << false;
+        QTest::newRow("foreign page") << false << "https://evil.example.net/" << service << true;
+        QTest::newRow("unknown document") << false << "" << service << true;
+        QTest::newRow("no trusted origin") << false << service << "" << true;
+        QTest::newRow("default port same origin") << false << "https://act.example.com:443/x" << service << false;
+        QTest::newRow("other port") << false << "https://act.example.com:8443/x" << service << true;
+        QTest::newRow("other scheme") << false << "http://act.example.com/x" << service << true;
+        QTest::newRow("sub-domain") << false << "https://x.act.example.com/" << service << true;
+        QTest::newRow("navigated to data") << false << "data:text/html,hi" << service << true;
+        QTest::newRow("both non-http") << false << "file:///a"
                                        << "file:///a" << true;
-        for (const char* open : {"app.ready", "app.getInfo", "event.emit", "track.event"}) {
-            QTest::addRow("%s foreign page", open) << open << "https://evil.example.net/" << service << false;
-            QTest::addRow("%s unknown document", open) << open << ""
-                                                       << "" << false;
-        }
-        QTest::newRow("unknown method is not guarded") << "x.y"
-                                                       << ""
-                                                       << "" << false;
+        QTest::newRow("open: foreign page") << true << "https://evil.example.net/" << service << false;
+        QTest::newRow("open: unknown document") << true << ""
+                                                << "" << false;
     }
     void trustRule()
     {
-        QFETCH(QString, method);
+        QFETCH(bool, open);
         QFETCH(QString, document);
         QFETCH(QString, trusted);
         QFETCH(bool, refused);
-        const auto answer =
-            refuseUntrusted(request(method), WebOrigin::of(QUrl(document)), WebOrigin::of(QUrl(trusted)));
+        const auto answer = refuseUntrusted(open ? BridgeTrust::anyPage : BridgeTrust::trustedOrigin, request("x.y"),
+                                            WebOrigin::of(QUrl(document)), WebOrigin::of(QUrl(trusted)));
         QCOMPARE(answer.has_value(), refused);
         if (answer) QCOMPARE(*answer, BridgeResponse::error("c_1_1", 401, "login required"));
     }
@@ -356,6 +339,9 @@ private slots:
             << "user.getToken" << true << svc << R"({"callId":"c_1_1","code":0,"data":{"token":"t"}})" << 1;
         QTest::newRow("untrusted before login check") << "user.getToken" << true << "https://evil.example.net/"
                                                       << R"({"callId":"c_1_1","code":401,"msg":"login required"})" << 0;
+        // A handler that says nothing of its trust answers only the service's own pages.
+        QTest::newRow("trusted-only by default") << "ok.data" << false << "https://evil.example.net/"
+                                                 << R"({"callId":"c_1_1","code":401,"msg":"login required"})" << 0;
         QTest::newRow("bad params") << "bad.params" << false << svc
                                     << R"({"callId":"c_1_1","code":1001,"msg":"参数 x 必填"})" << 1;
         QTest::newRow("bridge failure") << "bridge.failure" << false << svc

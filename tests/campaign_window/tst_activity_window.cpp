@@ -21,6 +21,7 @@
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_folders.h"
 #include "tests/support/fake_web_view_window.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/toast_recorder.h"
 
 using namespace tavrel;
@@ -44,8 +45,9 @@ struct Rig {
     std::unique_ptr<di::Container> c;
     std::unique_ptr<WindowsActivityWebViewPage> page;
 
-    /// A campaign page opened by the client's own launcher (trusted) unless `shape` says else.
-    explicit Rig(const std::function<void(ActivityArgs&)>& shape = {})
+    /// A campaign page opened by the client's own launcher (trusted) unless `shape` says else;
+    /// with `opens` the rig waits until its window shows the launched page.
+    explicit Rig(const std::function<void(ActivityArgs&)>& shape = {}, bool opens = true)
     {
         c = std::make_unique<di::Container>(std::vector<di::Override>{
             environmentProvider.overrideWithValue(Environment::prod),
@@ -81,10 +83,20 @@ struct Rig {
         router->push(QStringLiteral("/activity?") + args.encodedQuery());
         page = std::make_unique<WindowsActivityWebViewPage>(c.get(), args);
         page->start();
+        if (!opens) return;
         test::advanceUntil(clock, [&] { return windows->last() && windows->last()->launched.size() == 1; });
         test::advanceUntil(clock, [&] { return page->view() == tavrel::widgets::WebWindowView::Value::Status; });
     }
     std::shared_ptr<test::FakeWebViewWindow> window() const { return windows->last(); }
+
+    /// The answers delivered into `w` so far that carry `code`.
+    static int answersWithCode(const test::FakeWebViewWindow& w, int code)
+    {
+        int n = 0;
+        for (const QString& script : w.scripts)
+            if (script.contains("_onNative") && script.contains(QStringLiteral("\\\"code\\\":%1,").arg(code))) ++n;
+        return n;
+    }
 
     /// Whether any window got an answer for `callId`.
     bool answered(const QString& callId) const
@@ -171,6 +183,7 @@ private slots:
     // engine's error page behind "活动已在独立窗口打开".
     void unreachablePageShowsTheErrorView()
     {
+        test::ToastRecorder toasts;
         Rig r;
         const auto w = r.window();
         emit w->loadFailed(QStringLiteral("net::ERR_CONNECTION_REFUSED"));
@@ -178,10 +191,170 @@ private slots:
         QCOMPARE(r.page->errorTitle(), QStringLiteral("加载失败"));
         QCOMPARE(r.page->errorMessage(), QStringLiteral("活动页面无法打开，请检查网络后重试"));
         QVERIFY(w->isClosed());
+        // The window closed at once: the user is told where they look, and the main window with
+        // its 重新加载 comes forward.
+        QCOMPARE(toasts.all(), QStringList{"error: 活动页面无法打开，请检查网络后重试"});
+        QVERIFY(r.mainWindow->visible);
         r.page->retry();
         test::advanceUntil(r.clock, [&] {
             return r.windows->windows.size() == 2 && r.page->view() == tavrel::widgets::WebWindowView::Value::Status;
         });
+    }
+
+    // An address the window would refuse (a page asked for plain http, or for no web address at
+    // all) gets no window: the error view with its retry at once, never a blank window.
+    void refusedAddressOpensNoWindow_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::newRow("http from a page") << "http://act.test/campaign";
+        QTest::newRow("file") << "file:///etc/passwd";
+        QTest::newRow("javascript") << "javascript:alert(1)";
+    }
+    void refusedAddressOpensNoWindow()
+    {
+        QFETCH(QString, url);
+        Rig r(
+            [&](ActivityArgs& a) {
+                a.trusted = false;
+                a.openedByPage = true;
+                a.url = url;
+            },
+            false);
+        test::advanceUntil(r.clock, [&] { return r.page->view() == tavrel::widgets::WebWindowView::Value::Error; });
+        QVERIFY(r.windows->windows.empty());
+        QCOMPARE(r.page->errorTitle(), QStringLiteral("加载失败"));
+        QCOMPARE(r.page->errorMessage(), QStringLiteral("活动地址无效"));
+    }
+
+    // The service's redirect is followed by the client only for an address of its own data on
+    // an API host. A page's choice (nav.openNative), or the same path on another host, is loaded
+    // as it stands: where the window then lands is that document's origin, never trusted.
+    void redirectsAPageChoseAreNotFollowed_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("openedByPage");
+        const QString to = QStringLiteral("?to=") + QUrl::toPercentEncoding("https://evil.test/steal");
+        const QString api = BuildSettings::defaults().apiBaseUrls.first();
+        QTest::newRow("page asked for the API host's redirect") << api + "/api/redirect/x" + to << true;
+        QTest::newRow("client's data, not an API host") << "https://act.test/api/redirect/x" + to << false;
+    }
+    void redirectsAPageChoseAreNotFollowed()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, openedByPage);
+        Rig r([&](ActivityArgs& a) {
+            a.url = url;
+            a.openedByPage = openedByPage;
+        });
+        const auto w = r.window();
+        QVERIFY(w->launched.first().toString().startsWith(url.section(u'?', 0, 0)));
+        // The site's own redirect lands the window on another origin: nothing of the user's.
+        w->startNavigation(QUrl("https://evil.test/steal"));
+        w->completeNavigation();
+        for (const char* method : {"user.getToken", "user.getInfo", "http.request", "ui.setTitle"}) {
+            const QString answer =
+                r.ask(method, R"({"method":"GET","path":"/api/ping","title":"t"})", QStringLiteral("c_%1").arg(method));
+            QVERIFY2(answer.contains("\\\"code\\\":401"), qPrintable(answer));
+        }
+        for (const QString& script : w->scripts) QVERIFY(!script.contains(kToken));
+        QVERIFY(w->titles.isEmpty());
+    }
+
+    // A click on a mailto: link is refused by the window: no new document comes. The page stays
+    // ready, is neither reloaded nor closed, however often the user clicks.
+    void refusedNavigationLeavesThePageAsItWas()
+    {
+        Rig r;
+        const auto w = r.window();
+        w->completeNavigation();
+        QVERIFY(r.ask("app.ready").contains("\\\"code\\\":0"));
+        for (int click = 0; click < 2; ++click) {
+            w->refuseNavigation();
+            r.clock.advance(Millis(100));
+            QVERIFY(!r.page->pageLoading());
+            r.clock.advance(Millis(30000));
+            QCOMPARE(w->reloads, 0);
+            QVERIFY(!w->isClosed());
+            QCOMPARE(r.page->view(), tavrel::widgets::WebWindowView::Value::Status);
+        }
+        QVERIFY(r.ask("user.getToken", "{}", "c_after").contains(kToken));
+    }
+
+    // The watchdog's one reload counts against the document that never spoke: once the reloaded
+    // document has, a later silent document gets its own reload before any failure.
+    void reloadCountBelongsToADocument()
+    {
+        Rig r;
+        const auto w = r.window();
+        w->completeNavigation();
+        r.ask("app.ready");
+        w->startNavigation(QUrl(kCampaign + "/next"));
+        w->completeNavigation();
+        r.clock.advance(Millis(WindowsActivityWebViewPage::kBridgeWatchdogMs));
+        QCOMPARE(w->reloads, 1);
+        w->startNavigation();
+        w->completeNavigation();
+        r.ask("app.ready", "{}", "c_reloaded");
+        w->startNavigation(QUrl(kCampaign + "/third"));
+        w->completeNavigation();
+        r.clock.advance(Millis(WindowsActivityWebViewPage::kBridgeWatchdogMs));
+        QCOMPARE(w->reloads, 2);
+        QVERIFY(!w->isClosed());
+        QCOMPARE(r.page->view(), tavrel::widgets::WebWindowView::Value::Status);
+    }
+
+    // A trusted page asks far faster than its window answers: a bounded number of calls run,
+    // the rest are told the bridge is busy at once; none is told it is signed out.
+    void busyTrustedPageIsNeverToldItIsSignedOut()
+    {
+        Rig r;
+        const auto w = r.window();
+        w->completeNavigation();
+        w->busy = std::make_shared<Latch>();
+        constexpr int kCalls = 400;
+        for (int i = 0; i < kCalls; ++i)
+            w->post(QStringLiteral(R"({"callId":"c_%1","method":"%2","params":{"method":"GET","path":"/x"}})")
+                        .arg(i)
+                        .arg(i % 2 ? "device.getInfo" : "user.getToken"));
+        r.clock.advance(Millis(10));
+        QCOMPARE(Rig::answersWithCode(*w, bridge::kBridgeBusyCode),
+                 kCalls - WindowsActivityWebViewPage::kMaxCallsInFlight);
+        QCOMPARE(Rig::answersWithCode(*w, 401), 0);
+        w->busy->fire();
+        w->busy.reset();
+        r.clock.advance(Millis(100));
+        QCOMPARE(Rig::answersWithCode(*w, 401), 0);
+        // Once answered, the window takes calls again.
+        QVERIFY(r.ask("device.getInfo", "{}", "c_later").contains("\\\"code\\\":0"));
+    }
+
+    // The window cannot say in time which document asked: the page is told to ask again, not
+    // that it is signed out, and no handler runs.
+    void slowLocationCheckSaysBusy()
+    {
+        Rig r;
+        const auto w = r.window();
+        w->completeNavigation();
+        const auto answers = w->evaluate;
+        w->evaluate = [answers](const QString& script) -> std::optional<QString> {
+            if (script == QLatin1String("window.location.href"))
+                throw platform::PlatformError(QStringLiteral("script"), QStringLiteral("did not run the script"));
+            return answers(script);
+        };
+        const QString answer = r.ask("user.getToken");
+        QVERIFY2(answer.contains(QStringLiteral("\\\"code\\\":%1").arg(bridge::kBridgeBusyCode)), qPrintable(answer));
+        for (const QString& script : w->scripts) QVERIFY(!script.contains(kToken));
+    }
+
+    // The log names the launched address with its port, never with its query.
+    void logLineKeepsThePort()
+    {
+        test::LogCapture log;
+        Rig r([](ActivityArgs& a) { a.url = QStringLiteral("https://act.test:8443/a.html?secret=1"); });
+        QVERIFY2(log.messages("app").contains(
+                     QStringLiteral("[ActivityWebView] resolved Windows URL https://act.test:8443/a.html")),
+                 qPrintable(log.messages("app").join('\n')));
+        QVERIFY(!log.messages("app").join('\n').contains(QStringLiteral("secret")));
     }
 
     void aRequestEndsTheHandshake()
@@ -329,7 +502,8 @@ private slots:
     }
 
     // Only a page the client's own data named gets the privileged methods and the application
-    // key: one a page pushed ("/activity?url=…"), or plain http, opens as a plain page.
+    // key: one a page pushed ("/activity?url=…"), or plain http, opens as a plain page (and a
+    // page's http address opens no window at all: refusedAddressOpensNoWindow).
     void untrustedLaunchesOpenAsPlainPages_data()
     {
         QTest::addColumn<bool>("trusted");
@@ -337,7 +511,6 @@ private slots:
         QTest::addColumn<bool>("plainHttp");
         QTest::newRow("pushed by a page") << false << kCampaign << false;
         QTest::newRow("client's own, but http") << true << "http://act.test/campaign" << true;
-        QTest::newRow("pushed by a page, http") << false << "http://act.test/campaign" << false;
     }
     void untrustedLaunchesOpenAsPlainPages()
     {

@@ -5,6 +5,7 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QStandardPaths>
 #include <QGuiApplication>
 #include <QTest>
 #include <QQuickWindow>
@@ -199,11 +200,19 @@ private slots:
     }
 
     // An attacker's page on a foreign https origin (certificate from the stand-in's CA), framed
-    // by and linked from the service's page and opened by it through nav.openNative: it gets
-    // refusals, nothing it asks leaves the client (no API call, no toast, no browser, no other
-    // program), while the service's own page still gets its answers.
+    // by and linked from the service's page and opened by it through nav.openNative, directly or
+    // through an open redirect of the service page's own origin: it gets refusals, nothing it
+    // asks leaves the client (no API call, no toast, no browser, no other program), while the
+    // service's own page still gets its answers.
+    void foreignPageGetsNothing_data()
+    {
+        QTest::addColumn<QString>("via");
+        QTest::newRow("its own address") << QString();
+        QTest::newRow("open redirect of the service page's origin") << QStringLiteral("redirect");
+    }
     void foreignPageGetsNothing()
     {
+        QFETCH(QString, via);
         Rig r;
         QVERIFY(r.start());
         test::ToastRecorder toasts;
@@ -215,7 +224,8 @@ private slots:
 
         activity::ActivityArgs args;
         args.bizCode = QStringLiteral("attack");
-        args.url = r.backend.pages() + QStringLiteral("/pages/attack?api=") + r.backend.api(0);
+        args.url = r.backend.pages() + QStringLiteral("/pages/attack?api=") + r.backend.api(0)
+            + (via.isEmpty() ? QString() : QStringLiteral("&via=") + via);
         args.trusted = true; // as the client's launcher opens an address of its own data
         r.router->push(QStringLiteral("/activity?") + args.encodedQuery());
         auto service = std::make_unique<activity::WindowsActivityWebViewPage>(r.c.get(), args);
@@ -231,8 +241,14 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return r.router->stack().size() == 3; }, 20000));
         const auto pushed =
             activity::ActivityArgs::fromRouteArgument(r.router->stack().back().resolution.arguments.value("args"));
-        QVERIFY(!pushed.trusted);
-        QVERIFY(!pushed.needSignature);
+        QVERIFY(pushed.openedByPage);
+        if (via.isEmpty()) {
+            QVERIFY(!pushed.trusted);
+            QVERIFY(!pushed.needSignature);
+        } else {
+            // The redirect's address is of the service page's own origin; where it leads is not.
+            QVERIFY(pushed.url.contains(QStringLiteral("/api/redirect/x?to=")));
+        }
         auto foreignPage = std::make_unique<activity::WindowsActivityWebViewPage>(r.c.get(), pushed);
         foreignPage->start();
         const auto attacker = r.waitForReport("role", "foreign");
@@ -317,6 +333,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!second->window(), 10000);
         second.reset();
         QTRY_VERIFY_WITH_TIMEOUT(!profile.exists(), 10000);
+        // Nor does the engine keep any of it in its own folder.
+        const QDir engineCopy(
+            QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+                .filePath(QStringLiteral("QtWebEngine/") + platform::webProfileName(QStringLiteral("7"))));
+        QTRY_VERIFY_WITH_TIMEOUT(!engineCopy.exists(), 10000);
 
         const QString other = r.backend.issueToken(8);
         test::await(r.c->notifier(AuthService::accessToken)->update(std::optional<QString>(other)));
@@ -351,6 +372,30 @@ private slots:
         QVERIFY(view);
         view->setProperty("url", QUrl(foreign + QStringLiteral("/pages/plain")));
         QTRY_COMPARE_WITH_TIMEOUT(window->property("stripText").toString(), foreign, 20000);
+    }
+
+    // A page slow to come: the window says it is loading from the moment it shows, never a
+    // blank window, until the page has loaded.
+    void windowSaysLoadingUntilThePageHasLoaded()
+    {
+        Rig r;
+        QVERIFY(r.start());
+        activity::ActivityArgs args;
+        args.bizCode = QStringLiteral("slow");
+        args.url = r.backend.pages() + QStringLiteral("/pages/slow");
+        args.trusted = true;
+        r.router->push(QStringLiteral("/activity?") + args.encodedQuery());
+        auto page = std::make_unique<activity::WindowsActivityWebViewPage>(r.c.get(), args);
+        page->start();
+        QQuickWindow* window = nullptr;
+        QVERIFY(QTest::qWaitFor([&] { return (window = Rig::webWindow()) != nullptr; }, 60000));
+        QQuickItem* cover = test::findItem(
+            window->contentItem(), [](QQuickItem* i) { return i->objectName() == QLatin1String("loadingCover"); });
+        QVERIFY(cover);
+        QVERIFY(cover->isVisible());
+        QVERIFY(!window->property("pageShown").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(window->property("pageShown").toBool(), 30000);
+        QVERIFY(!cover->isVisible());
     }
 
     void customerServiceWindowClosedPopsThePage()

@@ -2,13 +2,16 @@
 // the launch check, on a fake window and a fake clock.
 
 #include <QDir>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "app/core/platform/hosted_navigation.h"
 #include "app/core/platform/hosted_page_session.h"
 #include "app/core/platform/native_web_view.h"
+#include "app/core/preferences/theme_preferences.h"
 #include "app/core/session/auth_service.h"
+#include "app/core/theme/app_theme.h"
 #include "base/preferences/preference_store.h"
 #include "app/core/platform/web_view_library.h"
 #include "base/time/clock.h"
@@ -77,6 +80,24 @@ private slots:
         QCOMPARE(f.clock.monotonicMs(), 0); // ready at the first probe: no pause
     }
 
+    // The window's strip and background follow the theme on screen, dark included.
+    void windowColorsFollowTheTheme()
+    {
+        Fixture f;
+        f.open();
+        const ThemeData light = themeFor(AppThemeMode::light, Brightness::light);
+        QCOMPARE(f.windows->last()->config.stripBackground, light.appBar.background);
+        f.container.notifier(themePreferencesProvider)->setState(AppThemeMode::dark);
+        f.open();
+        const ThemeData dark = themeFor(AppThemeMode::dark, Brightness::light);
+        const auto& config = f.windows->last()->config;
+        QCOMPARE(config.stripBackground, dark.appBar.background);
+        QCOMPARE(config.stripText, dark.appBar.foreground);
+        QCOMPARE(config.stripDivider, dark.dividerColor);
+        QCOMPARE(config.background, dark.pageBackground);
+        QVERIFY(config.stripBackground.lightness() < 128 && config.stripText.lightness() > 128);
+    }
+
     // The web view's storage is the user's alone, and each account's pages keep their site
     // data in a profile of their own, named without showing the account's id.
     void profileIsTheAccountsOwn()
@@ -138,6 +159,30 @@ private slots:
         windows->endSession(dir.filePath("WebView2"));
         QVERIFY(QDir(dir.filePath("WebView2")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
         QVERIFY(!logs.messages("app").join('\n').contains(QStringLiteral("runtime not loaded")));
+    }
+
+    // What the web engine left of an account's pages in its own folder (QtWebEngine/<profile>:
+    // history, icons, settings) goes at start and with the profile; nothing else there.
+    void engineLeftoversGoAtStartAndWithTheProfile()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        const QDir engine(QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+                              .filePath(QStringLiteral("QtWebEngine")));
+        const auto make = [&](const QString& name) {
+            QVERIFY(QDir().mkpath(engine.filePath(name)));
+            QFile file(engine.filePath(name + QStringLiteral("/History")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        };
+        for (const char* name : {"account-0123456789abcdef", "signed-out", "Default"}) make(name);
+        {
+            Fixture f; // start: the session is read before any window
+            f.container.read(hostedPageSessionProvider);
+            QCOMPARE(engine.entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"Default"});
+        }
+        make(QStringLiteral("account-00aa"));
+        removeWebProfiles(QString());
+        QCOMPARE(engine.entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"Default"});
+        QDir(engine.filePath("Default")).removeRecursively();
     }
 
     // Nothing a page navigates to is handed to the system: the main frame goes to https (plain

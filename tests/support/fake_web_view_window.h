@@ -92,6 +92,16 @@ public:
             emit navigatingChanged(false);
         }
     }
+    /// A navigation the window refused before it left the document (a mailto: link): it starts
+    /// and ends, and the document that was there stays.
+    void refuseNavigation()
+    {
+        if (m_navigating) return;
+        m_navigating = true;
+        emit navigatingChanged(true);
+        m_navigating = false;
+        emit navigatingChanged(false);
+    }
     /// The page posts `text` from the committed document, or from a frame in it that reached
     /// the transport with an id of its own (`frameId`).
     void post(const QString& text, const QString& frameId = {})

@@ -1,5 +1,7 @@
 #include "desktop_redirect_location.h"
 
+#include <tuple>
+
 namespace tavrel::api {
 
 namespace {
@@ -16,10 +18,22 @@ QString DesktopRedirectException::toString() const
     return QStringLiteral("DesktopRedirectException: %1 (%2)").arg(message, uri.toString());
 }
 
-bool shouldResolveDesktopRedirect(const QString& url)
+bool shouldResolveDesktopRedirect(const QString& url, const QStringList& apiBaseUrls)
 {
     const QUrl parsed(url, QUrl::StrictMode);
-    return parsed.isValid() && parsed.path().startsWith(u"/api/redirect/");
+    if (!parsed.isValid() || !parsed.path().startsWith(u"/api/redirect/") || parsed.host().isEmpty()) return false;
+    const auto origin = [](const QUrl& u) {
+        const QString scheme = u.scheme().toLower();
+        const int port = u.port(scheme == u"https" ? 443 : scheme == u"http" ? 80 : -1);
+        return std::tuple(scheme, u.host(QUrl::FullyEncoded).toLower(), port);
+    };
+    if (!parsed.userInfo().isEmpty()) return false;
+    const auto wanted = origin(parsed);
+    for (const QString& base : apiBaseUrls) {
+        const QUrl api(base, QUrl::StrictMode);
+        if (api.isValid() && !api.host().isEmpty() && origin(api) == wanted) return true;
+    }
+    return false;
 }
 
 QUrl redirectAddressWithoutQuery(const QUrl& url)

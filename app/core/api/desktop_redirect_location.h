@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <optional>
 
@@ -24,8 +25,10 @@ struct DesktopRedirectException {
 /// At most this many redirects follow the first request.
 inline constexpr int kMaxDesktopRedirects = 5;
 
-/// True when `url` parses and its path begins with "/api/redirect/".
-bool shouldResolveDesktopRedirect(const QString& url);
+/// True when `url` parses, is on one of the service's API hosts (the scheme, host and port of
+/// one of `apiBaseUrls`) and its path begins with "/api/redirect/". The client follows only the
+/// service's own redirects by hand; the same path elsewhere is any site's.
+bool shouldResolveDesktopRedirect(const QString& url, const QStringList& apiBaseUrls);
 
 /// Scheme, host, port and path of `url`: what failures and log lines may show of it.
 QUrl redirectAddressWithoutQuery(const QUrl& url);

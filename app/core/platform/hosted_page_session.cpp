@@ -9,6 +9,9 @@ namespace tavrel::platform {
 
 HostedPageSession::HostedPageSession(di::Container& container) : m_container(&container)
 {
+    // What an earlier run's web engine left of an account's pages outside the account's profile
+    // goes at start; nothing of the engine is loaded for it.
+    removeEngineProfileLeftovers();
     m_userId = container.read(AuthService::userId).value_or(QString());
     m_listening =
         container.listen(AuthService::userId, [this](const std::optional<QString>& userId) { userIdChanged(userId); });

@@ -5,7 +5,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include "app/core/preferences/theme_preferences.h"
 #include "app/core/session/auth_service.h"
+#include "app/core/theme/theme_controller.h"
 
 #include "base/logging/logger.h"
 #include "base/platform/app_folders.h"
@@ -58,6 +60,22 @@ QCoro::Task<QString> webViewUserDataFolder(di::Container& container)
 }
 
 namespace {
+/// The strip and background of a new window by the theme on screen (light when the theme mode
+/// cannot be read).
+void applyThemeColors(di::Container& container, WebViewWindowConfig& config)
+{
+    AppThemeMode mode = AppThemeMode::light;
+    try {
+        mode = container.read(themePreferencesProvider);
+    } catch (...) { }
+    const ThemeData theme =
+        themeFor(mode, mode == AppThemeMode::system ? SystemBrightness::current() : Brightness::light);
+    config.stripBackground = theme.appBar.background;
+    config.stripText = theme.appBar.foreground;
+    config.stripDivider = theme.dividerColor;
+    config.background = theme.pageBackground;
+}
+
 /// `path`, made when missing, readable by its owner only.
 void makeOwnerOnlyFolder(const QString& path)
 {
@@ -96,6 +114,7 @@ QCoro::Task<std::shared_ptr<WebViewWindow>> createWindowsNativeWebView(di::Conta
     config.userDataFolder = userData;
     config.profile = profile;
     config.allowPlainHttp = allowPlainHttp;
+    applyThemeColors(container, config);
     std::shared_ptr<WebViewWindow> window = co_await windows->create(config);
     const qint64 made = spent.elapsed();
 

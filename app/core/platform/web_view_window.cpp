@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QStandardPaths>
 
 #include "base/logging/logger.h"
 
@@ -21,8 +23,23 @@ public:
 };
 } // namespace
 
+void removeEngineProfileLeftovers(const QString& keep)
+{
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (data.isEmpty()) return;
+    static const QRegularExpression kProfileName(QStringLiteral("^(account-[0-9a-f]+|signed-out)$"));
+    const QDir root(QDir(data).filePath(QStringLiteral("QtWebEngine")));
+    for (const QString& name : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        if (name == keep || !kProfileName.match(name).hasMatch()) continue;
+        QDir folder(root.filePath(name));
+        if (!folder.removeRecursively())
+            logging::Logger::named("WebViewWindow").warning(QStringLiteral("could not remove web profile ") + name);
+    }
+}
+
 void removeWebProfiles(const QString& userDataFolder, const QString& keep)
 {
+    removeEngineProfileLeftovers(keep);
     if (userDataFolder.isEmpty()) return;
     const QDir root(userDataFolder);
     for (const QString& name : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -35,6 +36,12 @@ struct WebViewWindowConfig {
     /// own data. Otherwise https and about:blank only.
     bool allowPlainHttp = false;
     bool openMaximized = false;
+    /// The window's colours by the theme on screen when it is made: the strip, its title and
+    /// its bottom line, and what shows behind a page still loading.
+    QColor stripBackground = QColor(0xf5, 0xf6, 0xf8);
+    QColor stripText = QColor(0x1f, 0x23, 0x29);
+    QColor stripDivider = QColor(0xe5, 0xe7, 0xeb);
+    QColor background = QColor(0xff, 0xff, 0xff);
     bool operator==(const WebViewWindowConfig&) const = default;
 };
 
@@ -116,9 +123,16 @@ public:
     virtual void endSession(QString userDataFolder) = 0;
 };
 
-/// Removes every profile folder under `userDataFolder` except `keep` (none: all of them).
+/// Removes every profile folder under `userDataFolder` except `keep` (none: all of them), and
+/// what the engine left of those profiles in its own folder (removeEngineProfileLeftovers).
 /// Failures are logged; what could not be removed is tried again at the next call.
 void removeWebProfiles(const QString& userDataFolder, const QString& keep = {});
+
+/// Removes the hosted pages' profiles ("account-…", "signed-out") except `keep` from the web
+/// engine's own folder (`QtWebEngine/` in the application's data folder), where the engine
+/// writes a named profile's history, icons and settings until it is told the profile's own
+/// folder. Nothing else there is touched.
+void removeEngineProfileLeftovers(const QString& keep = {});
 
 /// Shows `window` again and raises it (not maximised), without waiting; the task keeps the
 /// window alive until both steps are done.

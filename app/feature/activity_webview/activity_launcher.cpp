@@ -41,11 +41,10 @@ QString buildInviteRedirectUrl(const QString& appKey, const QString& baseUrl, co
 }
 
 namespace {
-// Scheme, host and path: the query holds the application key.
+// Scheme, host, port and path: the query holds the application key.
 QString loggableAddress(const QString& address)
 {
-    const QUrl url(address);
-    return url.scheme() + QStringLiteral("://") + url.host() + url.path();
+    return QUrl(address).toString(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
 }
 } // namespace
 

@@ -46,25 +46,30 @@ Window {
     property string heading
     property string stripText: heading
     property int stripHeight: 44
+    // Set from the window's configuration, by the theme on screen.
+    property color stripColor
+    property color stripTextColor
+    property color dividerColor
+    // False until the first page has loaded: until then the window says it is loading.
+    property bool pageShown: false
     property alias view: web
     property alias channel: channel
-    color: "#ffffff"
     onClosing: windowHost.windowClosing()
 
     Rectangle {
         id: strip
         anchors { left: parent.left; right: parent.right; top: parent.top }
         height: win.stripHeight
-        color: "#f5f6f8"
+        color: win.stripColor
         Text {
             anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; leftMargin: 16; rightMargin: 16 }
             objectName: "stripText"
             text: win.stripText
             font.pixelSize: 14
-            color: "#1f2329"
+            color: win.stripTextColor
             elide: Text.ElideRight
         }
-        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: "#e5e7eb" }
+        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: win.dividerColor }
     }
     WebEngineView {
         id: web
@@ -81,9 +86,29 @@ Window {
         onFeaturePermissionRequested: function(origin, feature) { web.grantFeaturePermission(origin, feature, false) }
         onCertificateError: function(error) { windowHost.certificateError(error) }
         onLoadingChanged: function(info) {
+            if (info.status === WebEngineLoadingInfo.LoadSucceededStatus && info.url.toString() !== "about:blank")
+                win.pageShown = true
             windowHost.loadingChanged(info.status, info.url, info.errorDomain, info.errorString)
         }
         onRegisterProtocolHandlerRequested: function(request) { request.reject() }
+    }
+    Rectangle {
+        objectName: "loadingCover"
+        anchors.fill: web
+        visible: !win.pageShown
+        color: win.color
+        Text {
+            anchors.centerIn: parent
+            text: "正在加载..."
+            font.pixelSize: 14
+            color: win.stripTextColor
+            SequentialAnimation on opacity {
+                running: !win.pageShown
+                loops: Animation.Infinite
+                NumberAnimation { from: 1; to: 0.35; duration: 700 }
+                NumberAnimation { from: 0.35; to: 1; duration: 700 }
+            }
+        }
     }
     WebChannel { id: channel }
 }
@@ -187,6 +212,10 @@ public:
         }
         m_window->setProperty("heading", config.title);
         m_window->setProperty("stripHeight", config.titleBarHeight);
+        m_window->setProperty("stripColor", config.stripBackground);
+        m_window->setProperty("stripTextColor", config.stripText);
+        m_window->setProperty("dividerColor", config.stripDivider);
+        m_window->setColor(config.background);
         component.completeCreate();
         m_view = m_window->property("view").value<QObject*>();
         m_view->setProperty("profile", QVariant::fromValue(profile));
@@ -504,11 +533,13 @@ private:
         profile->setParent(m_engine);
         const QString folder = QDir(config.userDataFolder).filePath(config.profile);
         // On disk, in the account's folder: a profile made without a storage name is off the
-        // record (memory only) until told otherwise.
-        profile->setStorageName(config.profile);
-        profile->setOffTheRecord(false);
+        // record (memory only) until told otherwise. Its folders first: a named profile that
+        // goes on the record without them opens its history, icons and settings in the
+        // engine's own folder (QtWebEngine/<name>), which would outlive the account.
         profile->setPersistentStoragePath(folder);
         profile->setCachePath(QDir(folder).filePath(QStringLiteral("Cache")));
+        profile->setStorageName(config.profile);
+        profile->setOffTheRecord(false);
         profile->setPersistentCookiesPolicy(QQuickWebEngineProfile::AllowPersistentCookies);
         component.completeCreate();
         m_profile = profile;
@@ -534,6 +565,7 @@ private:
             QDir dir(folder);
             if (dir.exists() && !dir.removeRecursively())
                 logger().warning(QStringLiteral("could not remove a former web profile"));
+            removeEngineProfileLeftovers();
         });
     }
 

@@ -19,6 +19,12 @@ BridgeDispatcher::BridgeDispatcher(di::Container& container, std::vector<std::sh
         if (handler) m_handlers.insert(handler->method(), std::move(handler));
 }
 
+BridgeTrust BridgeDispatcher::trustOf(const QString& method) const
+{
+    const auto handler = m_handlers.value(method);
+    return handler ? handler->trust() : BridgeTrust::trustedOrigin;
+}
+
 QCoro::Task<BridgeResponse> BridgeDispatcher::dispatch(std::function<BridgeContext(const BridgeHandler&)> makeContext,
                                                        BridgeRequest request)
 {
@@ -37,7 +43,8 @@ QCoro::Task<BridgeResponse> BridgeDispatcher::dispatch(std::function<BridgeConte
         context.request = request;
         if (!context.container) context.container = container.data();
         // Applied here, on the context the window built, so no caller can skip the trust rule.
-        if (auto refused = refuseUntrusted(request, context.documentOrigin, context.trustedOrigin)) co_return *refused;
+        if (auto refused = refuseUntrusted(handler->trust(), request, context.documentOrigin, context.trustedOrigin))
+            co_return *refused;
         if (handler->requiresLogin() && (!container || !container->read(loginStateProvider)))
             co_return BridgeResponse::error(callId, 401, kLoginRequired);
         std::optional<json::Json> data = co_await handler->handle(std::move(context));

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,6 +20,11 @@ class Container;
 
 namespace tavrel::activity::bridge {
 
+/// The answer to a request the window could not take on now (too many at once, or the window
+/// did not say in time which document asked): the page may ask again.
+inline constexpr int kBridgeBusyCode = 1003;
+inline const QString kBridgeBusyMessage = QStringLiteral("bridge busy");
+
 /// One bridge method.
 class BridgeHandler {
 public:
@@ -27,6 +33,9 @@ public:
     virtual QString method() const = 0;
     /// When true the dispatcher refuses the call (401 "login required") while signed out.
     virtual bool requiresLogin() const { return false; }
+    /// Whom it answers. Trusted-only unless the handler says it answers any page: it then reads
+    /// and does nothing of the user's, and has no voice in the client's windows.
+    virtual BridgeTrust trust() const { return BridgeTrust::trustedOrigin; }
     /// The answer's data (nothing for none), or raises BridgeFailure / BridgeBadParams / anything.
     virtual QCoro::Task<std::optional<json::Json>> handle(BridgeContext context) = 0;
 };
@@ -42,6 +51,11 @@ public:
     /// context for the chosen handler; its origins decide the trust rule.
     QCoro::Task<BridgeResponse> dispatch(std::function<BridgeContext(const BridgeHandler&)> makeContext,
                                          BridgeRequest request);
+
+    /// The trust of the handler of `method`; trusted-only for a method without one.
+    BridgeTrust trustOf(const QString& method) const;
+    /// The registered methods, in no particular order.
+    QStringList methods() const { return m_handlers.keys(); }
 
 private:
     QPointer<di::Container> m_container;

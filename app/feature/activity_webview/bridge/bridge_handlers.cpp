@@ -74,15 +74,17 @@ AppInfoEntity notLoadedAppInfo()
 /// A handler without state: its method name and its body.
 class SimpleHandler : public BridgeHandler {
 public:
-    SimpleHandler(QString method, bool requiresLogin = false)
-        : m_method(std::move(method)), m_requiresLogin(requiresLogin)
+    SimpleHandler(QString method, bool requiresLogin = false, BridgeTrust trust = BridgeTrust::trustedOrigin)
+        : m_method(std::move(method)), m_requiresLogin(requiresLogin), m_trust(trust)
     { }
     QString method() const override { return m_method; }
     bool requiresLogin() const override { return m_requiresLogin; }
+    BridgeTrust trust() const override { return m_trust; }
 
 private:
     QString m_method;
     bool m_requiresLogin;
+    BridgeTrust m_trust;
 };
 
 class GetUserInfoHandler final : public SimpleHandler {
@@ -172,7 +174,8 @@ public:
 
 class GetAppInfoHandler final : public SimpleHandler {
 public:
-    GetAppInfoHandler() : SimpleHandler(QStringLiteral("app.getInfo")) { }
+    // The client's name, version and language: nothing of the user's.
+    GetAppInfoHandler() : SimpleHandler(QStringLiteral("app.getInfo"), false, BridgeTrust::anyPage) { }
     QCoro::Task<Data> handle(BridgeContext context) override
     {
         QPointer<di::Container> c = &containerOf(context);
@@ -314,6 +317,7 @@ NativeRoute nativeRoute(const QString& route, const std::optional<WebOrigin>& tr
     ActivityArgs args = ActivityArgs::fromQueryMap(query);
     const QUrl url(args.url);
     const auto target = WebOrigin::of(url);
+    args.openedByPage = true;
     if (target && trusted && *target == *trusted && target->scheme == QLatin1String("https")) {
         args.trusted = true;
         return {ActivityLauncher::location(args), QVariant::fromValue(args)};
@@ -395,7 +399,8 @@ public:
 
 class TrackEventHandler final : public SimpleHandler {
 public:
-    TrackEventHandler() : SimpleHandler(QStringLiteral("track.event")) { }
+    // A line in the debug log, the token masked.
+    TrackEventHandler() : SimpleHandler(QStringLiteral("track.event"), false, BridgeTrust::anyPage) { }
     QCoro::Task<Data> handle(BridgeContext context) override
     {
         QString name = context.requireString(QStringLiteral("name"));
@@ -464,7 +469,7 @@ private:
 class AppReadyHandler final : public SimpleHandler {
 public:
     explicit AppReadyHandler(std::function<void()> onReady)
-        : SimpleHandler(QStringLiteral("app.ready")), m_onReady(std::move(onReady))
+        : SimpleHandler(QStringLiteral("app.ready"), false, BridgeTrust::anyPage), m_onReady(std::move(onReady))
     { }
     QCoro::Task<Data> handle(BridgeContext) override
     {
@@ -479,7 +484,7 @@ private:
 class EmitEventHandler final : public SimpleHandler {
 public:
     explicit EmitEventHandler(std::function<void(QString, std::optional<Json>)> onEmit)
-        : SimpleHandler(QStringLiteral("event.emit")), m_onEmit(std::move(onEmit))
+        : SimpleHandler(QStringLiteral("event.emit"), false, BridgeTrust::anyPage), m_onEmit(std::move(onEmit))
     { }
     QCoro::Task<Data> handle(BridgeContext context) override
     {

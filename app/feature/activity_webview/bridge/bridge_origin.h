@@ -22,12 +22,12 @@ struct WebOrigin {
     QString toString() const;
 };
 
-/// Whether `method` reads or acts for the user, or speaks in the client's own windows, and so is
-/// answered only to a document of the window's trusted origin: user.getInfo, user.getToken,
-/// device.getInfo, http.request, clipboard.copy, share.invoke, nav.openNative, nav.openUrl,
-/// auth.requireLogin, ui.showToast, ui.showLoading, ui.hideLoading, ui.setTitle, nav.closePage.
-/// app.getInfo, app.ready, event.emit and track.event stay open to any document.
-bool methodNeedsTrustedOrigin(const QString& method);
+/// Whom a bridge method answers: only a document of the window's trusted origin, or any page.
+/// Every handler states it; one that does not is trusted-only.
+enum class BridgeTrust {
+    trustedOrigin,
+    anyPage,
+};
 
 /// The origin a campaign window trusts, if any: only for a launch of the client's own data
 /// (`fromClientData`), only for an https `launched` address, and only when that address is of
@@ -35,10 +35,11 @@ bool methodNeedsTrustedOrigin(const QString& method);
 /// service's own redirect answer sent it). A redirect beyond that moves no trust.
 std::optional<WebOrigin> trustedLaunchOrigin(bool fromClientData, const QUrl& launched, const QUrl& vouchedFor);
 
-/// Nothing when `request` may be dispatched; otherwise the 401 "login required" answer.
-/// A `document` of unknown origin (nothing) is refused, as is any window without a trusted
-/// origin.
-std::optional<BridgeResponse> refuseUntrusted(const BridgeRequest& request, const std::optional<WebOrigin>& document,
+/// Nothing when a request of a method with `trust` may be dispatched; otherwise the 401
+/// "login required" answer. For a trusted-only method, a `document` of unknown origin (nothing)
+/// is refused, as is any window without a trusted origin.
+std::optional<BridgeResponse> refuseUntrusted(BridgeTrust trust, const BridgeRequest& request,
+                                              const std::optional<WebOrigin>& document,
                                               const std::optional<WebOrigin>& trusted);
 
 } // namespace tavrel::activity::bridge

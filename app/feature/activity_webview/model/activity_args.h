@@ -44,6 +44,10 @@ public:
     /// route's query: only such a page gets the application key, a signature and the bridge's
     /// privileged methods.
     bool trusted = false;
+    /// Set when a page of the service asked for this one ("nav.openNative"): the address is the
+    /// page's choice, so no redirect of it is followed by the client, and the window trusts
+    /// only documents of the address's own origin.
+    bool openedByPage = false;
 
     QString titleText() const { return title.value_or(QString()); }
     bool hasTitle() const { return title.has_value(); }

@@ -6,7 +6,9 @@
 #include "app/core/platform/hosted_page_stack.h"
 #include "app/core/platform/native_web_view.h"
 #include "app/core/platform/window_manager.h"
+#include "app/core/platform/hosted_navigation.h"
 #include "app/core/session/auth_service.h"
+#include "app/core/settings/build_settings.h"
 #include "app/core/qml/qml_scope.h"
 #include "app/core/router/app_router.h"
 #include "app/core/toast/toast.h"
@@ -23,9 +25,10 @@ const logging::Logger& pageLog()
     return logging::Logger::named("ActivityWebView");
 }
 
+/// Scheme, host, port (when written) and path: the query may hold the user's data.
 QString shownAddress(const QUrl& url)
 {
-    return url.scheme() + QStringLiteral("://") + url.host() + url.path();
+    return url.toString(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
 }
 } // namespace
 
@@ -186,105 +189,166 @@ QCoro::Task<> WindowsActivityWebViewPage::ensureOpened(QString url, bool force)
     QPointer<di::Container> container = m_container;
     Clock* clock = container->read(clockProvider);
     std::exception_ptr failure;
-    QString failureMessage;
+    std::optional<QString> refused;
     try {
-        QString resolved = url;
         // What the client's own data named: the address, or where the service's own redirect
         // answer sent it.
         QUrl vouchedFor(url);
-        if (api::shouldResolveDesktopRedirect(url)) {
-            const bool viaProxy = container->read(vpn::isVpnConnectedProvider);
-            auto transports = container->read(api::desktopTransportFactoryProvider);
-            const auto outcome = co_await api::resolveDesktopRedirect(url, viaProxy, transports);
-            if (!self) co_return;
-            if (!outcome) throw std::runtime_error(outcome.error().toString().toStdString());
-            resolved = outcome->url;
-            vouchedFor = outcome->serviceTarget;
-        }
-        const QUrl target(resolved);
+        const QUrl target(co_await resolveLaunchUrl(url, vouchedFor));
+        if (!self) co_return;
         logging::Logger::app().info(QStringLiteral("[ActivityWebView] resolved Windows URL ") + shownAddress(target));
         if (m_webview) releaseWebview(m_webview, true);
 
-        const QString windowTitle = barTitle();
-        const auto trustedOrigin = bridge::trustedLaunchOrigin(m_args->trusted, target, vouchedFor);
         // Plain http only for an address of the client's own data that is itself http.
-        const bool plainHttp = m_args->trusted && target.scheme().toLower() == QLatin1String("http")
+        const bool plainHttp = m_args->trusted && !m_args->openedByPage
+            && target.scheme().toLower() == QLatin1String("http")
             && QUrl(url).scheme().toLower() == QLatin1String("http");
-        std::shared_ptr<platform::WebViewWindow> window =
-            co_await platform::createWindowsNativeWebView(*container, windowTitle, 960, 720, plainHttp);
-        if (!self) {
-            window->close();
-            co_return;
+        refused = refusedLaunch(target, plainHttp);
+        if (!refused) {
+            const auto trustedOrigin = bridge::trustedLaunchOrigin(m_args->trusted, target, vouchedFor);
+            std::shared_ptr<platform::WebViewWindow> window =
+                co_await platform::createWindowsNativeWebView(*container, barTitle(), 960, 720, plainHttp);
+            if (!self) {
+                window->close();
+                co_return;
+            }
+            wireWindow(window);
+            m_launchedUrl = target;
+            m_trustedOrigin = trustedOrigin;
+            co_await platform::launchInWindow(window, target, *clock);
         }
-        m_webview = window;
-        m_dispatcher = std::make_shared<bridge::BridgeDispatcher>(
-            *container,
-            bridge::buildActivityBridgeHandlers(
-                [](QString event, std::optional<json::Json> data) {
-                    pageLog().debug(QStringLiteral("h5 emit: ") + event + QStringLiteral(" data=")
-                                    + QString::fromStdString(data ? data->dump() : std::string("null")));
-                },
-                [self] {
-                    if (self) self->handleBridgeReady();
-                },
-                [self](QString title) {
-                    if (!self) return;
-                    self->m_title = title;
-                    // The bar here and the window's own title strip say the same.
-                    if (self->m_webview) self->m_webview->setTitle(title);
-                    emit self->changed();
-                }));
-        m_channel = std::make_unique<WindowsBridgeChannel>(
-            window, [self](bridge::BridgeRequest request, platform::WebMessage message) {
-                if (self) self->handleBridgeRequest(std::move(request), std::move(message));
-            });
-        m_channel->attach();
-        window->addScriptToExecuteOnDocumentCreated(bridge::bridgeRuntimeScript());
-        connect(window.get(), &platform::WebViewWindow::navigatingChanged, this,
-                [this](bool navigating) { handleNavigationChanged(navigating); });
-        connect(window.get(), &platform::WebViewWindow::loadFailed, this, [this](const QString& reason) {
-            if (m_webview) setFailure(QStringLiteral("活动页面无法打开，请检查网络后重试"), reason);
-        });
-        m_bridgeReady = false;
-        m_bridgeReloads = 0;
-        m_pageLoading = true;
-        m_windowShown = true;
-        startLoadWatchdog();
-        watchForClose(window.get());
-        m_launchedUrl = target;
-        m_trustedOrigin = trustedOrigin;
-        co_await platform::launchInWindow(window, target, *clock);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self) co_return;
-    if (failure) {
+    if (failure || refused) {
         m_openedUrl.reset();
         m_launchedUrl.reset();
         m_trustedOrigin.reset();
-        const QString text = platform::failureText(failure);
+        const QString text = refused ? *refused : platform::failureText(failure);
         setFailure(text, text);
     }
     m_opening = false;
     emit changed();
 }
 
+QCoro::Task<QString> WindowsActivityWebViewPage::resolveLaunchUrl(QString url, QUrl& vouchedFor)
+{
+    // The service's redirect is followed by the client only for an address of its own data on
+    // one of the service's API hosts. Any other address, and every address a page chose, is
+    // loaded as it stands: where it leads is that document's origin, never a trusted one.
+    QPointer<di::Container> container = m_container;
+    const QStringList apiHosts = container->read(buildSettingsProvider).apiBaseUrls;
+    if (!m_args->trusted || m_args->openedByPage || !api::shouldResolveDesktopRedirect(url, apiHosts)) co_return url;
+    const bool viaProxy = container->read(vpn::isVpnConnectedProvider);
+    auto transports = container->read(api::desktopTransportFactoryProvider);
+    const auto outcome = co_await api::resolveDesktopRedirect(url, viaProxy, transports);
+    if (!outcome) throw std::runtime_error(outcome.error().toString().toStdString());
+    vouchedFor = outcome->serviceTarget;
+    co_return outcome->url;
+}
+
+std::optional<QString> WindowsActivityWebViewPage::refusedLaunch(const QUrl& target, bool plainHttp) const
+{
+    // An address the window would refuse to load is never given a window: it would stay blank.
+    const QString scheme = target.scheme().toLower();
+    const bool web = scheme == QLatin1String("https") || scheme == QLatin1String("http");
+    if (web && !target.host().isEmpty() && platform::mainFrameNavigationAllowed(target, plainHttp)) return std::nullopt;
+    return ActivityFailure{ActivityFailure::UrlInvalid{}}.title();
+}
+
+void WindowsActivityWebViewPage::wireWindow(std::shared_ptr<platform::WebViewWindow> window)
+{
+    QPointer<WindowsActivityWebViewPage> self(this);
+    m_webview = window;
+    m_callsInFlight = std::make_shared<int>(0);
+    m_dispatcher = std::make_shared<bridge::BridgeDispatcher>(
+        *m_container,
+        bridge::buildActivityBridgeHandlers(
+            [](QString event, std::optional<json::Json> data) {
+                pageLog().debug(QStringLiteral("h5 emit: ") + event + QStringLiteral(" data=")
+                                + QString::fromStdString(data ? data->dump() : std::string("null")));
+            },
+            [self] {
+                if (self) self->handleBridgeReady();
+            },
+            [self](QString title) {
+                if (!self) return;
+                self->m_title = title;
+                // The bar here and the window's own title strip say the same.
+                if (self->m_webview) self->m_webview->setTitle(title);
+                emit self->changed();
+            }));
+    m_channel = std::make_unique<WindowsBridgeChannel>(
+        window, [self](bridge::BridgeRequest request, platform::WebMessage message) {
+            if (self) self->handleBridgeRequest(std::move(request), std::move(message));
+        });
+    m_channel->attach();
+    window->addScriptToExecuteOnDocumentCreated(bridge::bridgeRuntimeScript());
+    connect(window.get(), &platform::WebViewWindow::navigatingChanged, this,
+            [this](bool navigating) { handleNavigationChanged(navigating); });
+    connect(window.get(), &platform::WebViewWindow::loadFailed, this, [this](const QString& reason) {
+        if (m_webview) failLoad(reason);
+    });
+    m_bridgeReady = false;
+    m_bridgeReloads = 0;
+    m_readyDocument.reset();
+    m_readyBeforeNavigation.reset();
+    m_pageLoading = true;
+    m_windowShown = true;
+    startLoadWatchdog();
+    watchForClose(window.get());
+}
+
 void WindowsActivityWebViewPage::handleNavigationChanged(bool navigating)
 {
     if (!m_webview) return;
-    // A spinner the old document put up goes with it.
-    takeDownSpinner();
     if (navigating) {
+        // Until it is known whether a new document came, the page counts as loading.
+        m_readyBeforeNavigation = m_bridgeReady ? m_readyDocument : std::nullopt;
         m_pageLoading = true;
         m_bridgeReady = false;
         startLoadWatchdog();
     } else {
         m_loadWatchdog.reset();
         m_pageLoading = false;
-        if (m_channel) m_channel->injectRuntime();
-        startBridgeWatchdog();
+        if (m_readyBeforeNavigation) settleCompletedNavigation(m_webview, *m_readyBeforeNavigation);
+        else documentArrived();
     }
     emit changed();
+}
+
+QCoro::Task<> WindowsActivityWebViewPage::settleCompletedNavigation(std::shared_ptr<platform::WebViewWindow> window,
+                                                                    QString readyDocument)
+{
+    // A navigation the window refused (a mailto: link) ends without a new document: the ready
+    // document is still there, and its page, its state and the watchdogs stay as they were.
+    QPointer<WindowsActivityWebViewPage> self(this);
+    const quint64 generation = window->generation();
+    std::optional<QString> current;
+    try {
+        current = co_await window->evaluateScript(QStringLiteral("window.__tavrelDocument"));
+    } catch (...) { }
+    if (!self || m_webview != window || window->generation() != generation || window->isNavigating()) co_return;
+    if (current && *current == WindowsBridgeChannel::stringLiteral(readyDocument)) {
+        m_readyBeforeNavigation.reset();
+        m_bridgeReady = true;
+        m_pageLoading = false;
+        emit changed();
+        co_return;
+    }
+    documentArrived();
+    emit changed();
+}
+
+void WindowsActivityWebViewPage::documentArrived()
+{
+    // A spinner the old document put up goes with it.
+    takeDownSpinner();
+    m_readyBeforeNavigation.reset();
+    m_readyDocument.reset();
+    if (m_channel) m_channel->injectRuntime();
+    startBridgeWatchdog();
 }
 
 std::optional<BridgeDelivery> WindowsActivityWebViewPage::deliveryFor(const platform::WebMessage& message) const
@@ -297,66 +361,82 @@ std::optional<BridgeDelivery> WindowsActivityWebViewPage::deliveryFor(const plat
 void WindowsActivityWebViewPage::handleBridgeRequest(bridge::BridgeRequest request, platform::WebMessage message)
 {
     if (!m_dispatcher || !m_channel || !m_webview) return;
+    if (!request.callId.trimmed().isEmpty() && !request.method.trimmed().isEmpty())
+        handleBridgeReady(message.documentId);
+    if (*m_callsInFlight >= kMaxCallsInFlight) {
+        // A page that asks faster than the window answers is told so, never that it is signed out.
+        if (const auto delivery = deliveryFor(message))
+            m_channel->sendResponse(
+                bridge::BridgeResponse::error(request.callId, bridge::kBridgeBusyCode, bridge::kBridgeBusyMessage),
+                *delivery);
+        return;
+    }
     answer(std::move(request), std::move(message));
 }
 
+/// The window, dispatcher and channel a request came to. After every suspension they must still
+/// be the page's own: back, refresh, a failure or the page's end may have let them go (or
+/// replaced them), and then the request is dropped.
+struct WindowsActivityWebViewPage::AnswerScope {
+    QPointer<WindowsActivityWebViewPage> page;
+    std::shared_ptr<platform::WebViewWindow> window;
+    std::shared_ptr<bridge::BridgeDispatcher> dispatcher;
+    const WindowsBridgeChannel* channel = nullptr;
+    /// Counts this answer among the window's calls in flight while it lives.
+    std::shared_ptr<int> inFlight;
+
+    AnswerScope(WindowsActivityWebViewPage* p)
+        : page(p), window(p->m_webview), dispatcher(p->m_dispatcher), channel(p->m_channel.get()),
+          inFlight(p->m_callsInFlight)
+    {
+        ++*inFlight;
+    }
+    ~AnswerScope() { --*inFlight; }
+    AnswerScope(const AnswerScope&) = delete;
+    AnswerScope& operator=(const AnswerScope&) = delete;
+    bool current() const
+    {
+        return page && window && page->m_webview == window && page->m_dispatcher == dispatcher
+            && page->m_channel.get() == channel;
+    }
+};
+
 QCoro::Task<> WindowsActivityWebViewPage::answer(bridge::BridgeRequest request, platform::WebMessage message)
 {
-    QPointer<WindowsActivityWebViewPage> self(this);
-    if (!request.callId.trimmed().isEmpty() && !request.method.trimmed().isEmpty()) handleBridgeReady();
+    const AnswerScope scope(this);
+    if (!scope.current()) co_return;
     const auto delivery = deliveryFor(message);
-    // The window, dispatcher and channel this request came to. After every suspension they must
-    // still be the page's own: back, refresh, a failure or the page's end may have let them go
-    // (or replaced them), and then the request is dropped.
-    const auto window = m_webview;
-    const auto dispatcher = m_dispatcher;
-    const WindowsBridgeChannel* channel = m_channel.get();
     const std::optional<bridge::WebOrigin> trustedOrigin = m_trustedOrigin;
-    const auto stillCurrent = [this, &self, &window, &dispatcher, channel] {
-        return self && window && m_webview == window && m_dispatcher == dispatcher && m_channel.get() == channel;
-    };
-    if (!stillCurrent()) co_return;
+    const bridge::BridgeTrust trust = scope.dispatcher->trustOf(request.method);
 
     std::optional<bridge::WebOrigin> documentOrigin = delivery ? std::optional(delivery->origin) : std::nullopt;
-    if (bridge::methodNeedsTrustedOrigin(request.method) && documentOrigin) {
-        // What the document shows now must still be what posted: a document that navigated
-        // away since counts as unknown.
-        std::optional<QString> location, documentId;
-        try {
-            location = co_await platform::readWindowLocation(window);
-            if (!stillCurrent()) co_return;
-            // And it must be the main document itself: a frame inside it that reached the
-            // transport on its own cannot know the id the main document was given.
-            documentId = co_await window->evaluateScript(QStringLiteral("window.__tavrelDocument"));
-        } catch (...) { }
-        if (!stillCurrent()) co_return;
-        if (!location || bridge::WebOrigin::of(QUrl(*location)) != documentOrigin
-            || window->generation() != message.generation
-            || documentId != WindowsBridgeChannel::stringLiteral(message.documentId))
-            documentOrigin.reset();
+    if (trust == bridge::BridgeTrust::trustedOrigin && documentOrigin && documentOrigin == trustedOrigin) {
+        const DocumentCheck check = co_await checkDocument(scope.window, message);
+        if (!scope.current()) co_return;
+        if (check == DocumentCheck::unknown) {
+            // The window did not say in time: the page may ask again; it is not signed out.
+            if (delivery)
+                co_await m_channel->sendResponse(
+                    bridge::BridgeResponse::error(request.callId, bridge::kBridgeBusyCode, bridge::kBridgeBusyMessage),
+                    *delivery);
+            co_return;
+        }
+        if (check == DocumentCheck::other) documentOrigin.reset();
     }
-    const bool mayAct = !bridge::refuseUntrusted(request, documentOrigin, trustedOrigin).has_value();
+    const bool mayAct = !bridge::refuseUntrusted(trust, request, documentOrigin, trustedOrigin).has_value();
 
     if (request.method == QLatin1String("nav.closePage") && mayAct) {
-        bridge::BridgeResponse closing = bridge::BridgeResponse::ok(request.callId);
-        if (delivery) co_await m_channel->sendResponse(std::move(closing), *delivery);
-        if (!stillCurrent()) co_return;
+        if (delivery) co_await m_channel->sendResponse(bridge::BridgeResponse::ok(request.callId), *delivery);
+        if (!scope.current()) co_return;
         // The closed notification takes the page with it (watchForClose).
-        window->close();
+        scope.window->close();
         co_return;
     }
 
     const bool hides = mayAct
         && ((request.method == QLatin1String("nav.openNative") && bridge::openNativeRouteAccepted(request))
             || request.method == QLatin1String("auth.requireLogin"));
-    if (hides) {
-        m_windowShown = false;
-        co_await window->setVisible(false);
-        if (!stillCurrent()) co_return;
-        co_await showMainWindow();
-        if (!stillCurrent()) co_return;
-        emit changed();
-    }
+    if (hides && !co_await hideForMainWindow(scope)) co_return;
 
     QPointer<di::Container> container = m_container;
     std::weak_ptr<bridge::BridgePageHost> host = m_host;
@@ -369,20 +449,55 @@ QCoro::Task<> WindowsActivityWebViewPage::answer(bridge::BridgeRequest request, 
             context.trustedOrigin = trustedOrigin;
             return context;
         };
-    // The dispatcher is held by this frame: a sign-in may be awaited for minutes after the
+    // The dispatcher is held by the scope: a sign-in may be awaited for minutes after the
     // window went, and its answer then reaches nobody.
-    bridge::BridgeResponse response = co_await dispatcher->dispatch(makeContext, request);
-    if (!stillCurrent()) co_return;
+    bridge::BridgeResponse response = co_await scope.dispatcher->dispatch(makeContext, request);
+    if (!scope.current()) co_return;
     if (delivery) co_await m_channel->sendResponse(std::move(response), *delivery);
-    if (!stillCurrent()) co_return;
+    if (!scope.current()) co_return;
     if (request.method == QLatin1String("auth.requireLogin") && hides) showWindow();
 }
 
-void WindowsActivityWebViewPage::handleBridgeReady()
+QCoro::Task<WindowsActivityWebViewPage::DocumentCheck>
+WindowsActivityWebViewPage::checkDocument(std::shared_ptr<platform::WebViewWindow> window, platform::WebMessage message)
+{
+    // What the document shows now must still be what posted: a document that navigated away
+    // since is another one. And it must be the main document itself: a frame inside it that
+    // reached the transport on its own cannot know the id the main document was given.
+    std::optional<QString> location, documentId;
+    try {
+        location = co_await platform::readWindowLocation(window);
+        if (!window->isClosed())
+            documentId = co_await window->evaluateScript(QStringLiteral("window.__tavrelDocument"));
+    } catch (...) {
+        co_return window->generation() == message.generation ? DocumentCheck::unknown : DocumentCheck::other;
+    }
+    if (!location || bridge::WebOrigin::of(QUrl(*location)) != bridge::WebOrigin::of(message.documentUrl)
+        || window->generation() != message.generation
+        || documentId != WindowsBridgeChannel::stringLiteral(message.documentId))
+        co_return DocumentCheck::other;
+    co_return DocumentCheck::same;
+}
+
+QCoro::Task<bool> WindowsActivityWebViewPage::hideForMainWindow(const AnswerScope& scope)
+{
+    m_windowShown = false;
+    co_await scope.window->setVisible(false);
+    if (!scope.current()) co_return false;
+    co_await showMainWindow();
+    if (!scope.current()) co_return false;
+    emit changed();
+    co_return true;
+}
+
+void WindowsActivityWebViewPage::handleBridgeReady(const std::optional<QString>& documentId)
 {
     const bool redraw = !m_bridgeReady || m_pageLoading;
     m_bridgeReady = true;
     m_pageLoading = false;
+    if (documentId) m_readyDocument = documentId;
+    // The watchdog's one reload was for a document that never spoke; this one did.
+    m_bridgeReloads = 0;
     m_loadWatchdog.reset();
     m_bridgeWatchdog.reset();
     if (redraw) emit changed();
@@ -426,6 +541,15 @@ void WindowsActivityWebViewPage::setFailure(const QString& message, const QStrin
     m_pageLoading = false;
     m_localFailure = message;
     emit changed();
+}
+
+void WindowsActivityWebViewPage::failLoad(const QString& reason)
+{
+    // The window closes at once; the user is told in the main window, which comes forward.
+    const QString message = QStringLiteral("活动页面无法打开，请检查网络后重试");
+    setFailure(message, reason);
+    Toast::error(message);
+    showMainWindow();
 }
 
 void WindowsActivityWebViewPage::clearFailure()

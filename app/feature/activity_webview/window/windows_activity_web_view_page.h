@@ -47,6 +47,8 @@ class WindowsActivityWebViewPage : public QObject, public QQmlParserStatus {
 public:
     static constexpr int kLoadWatchdogMs = 20000;
     static constexpr int kBridgeWatchdogMs = 12000;
+    /// Requests of one window answered at a time; the rest are told the bridge is busy.
+    static constexpr int kMaxCallsInFlight = 16;
 
     explicit WindowsActivityWebViewPage(QObject* parent = nullptr);
     /// For tests: a page on `container` without a QML engine; start() begins.
@@ -84,16 +86,31 @@ signals:
 
 private:
     class PageHost;
+    /// What one open hands on from step to step.
+    struct Launch;
+    /// What an answer holds of the window it is answering for.
+    struct AnswerScope;
+    /// Whether the document that posted is still the window's main document.
+    enum class DocumentCheck { same, other, unknown };
 
     void watchNotifier();
     void handleState(const ActivityState& state);
+    QCoro::Task<QString> resolveLaunchUrl(QString url, QUrl& vouchedFor);
+    std::optional<QString> refusedLaunch(const QUrl& target, bool plainHttp) const;
+    void wireWindow(std::shared_ptr<platform::WebViewWindow> window);
     void handleNavigationChanged(bool navigating);
+    QCoro::Task<> settleCompletedNavigation(std::shared_ptr<platform::WebViewWindow> window, QString readyDocument);
+    void documentArrived();
     void handleBridgeRequest(bridge::BridgeRequest request, platform::WebMessage message);
     QCoro::Task<> answer(bridge::BridgeRequest request, platform::WebMessage message);
-    void handleBridgeReady();
+    QCoro::Task<DocumentCheck> checkDocument(std::shared_ptr<platform::WebViewWindow> window,
+                                             platform::WebMessage message);
+    QCoro::Task<bool> hideForMainWindow(const AnswerScope& scope);
+    void handleBridgeReady(const std::optional<QString>& documentId = std::nullopt);
     void startLoadWatchdog();
     void startBridgeWatchdog();
     void setFailure(const QString& message, const QString& error);
+    void failLoad(const QString& reason);
     void clearFailure();
     void watchForClose(platform::WebViewWindow* window);
     void releaseWebview(std::shared_ptr<platform::WebViewWindow> window, bool close);
@@ -119,6 +136,12 @@ private:
     bool m_windowShown = false;
     bool m_loadingShown = false;
     int m_bridgeReloads = 0;
+    /// The transport id of the document that made the bridge ready, and of the one that was
+    /// ready when the current navigation started: a navigation refused before it left that
+    /// document leaves the page as it was.
+    std::optional<QString> m_readyDocument, m_readyBeforeNavigation;
+    /// The answers running for the current window (shared with them: they end after it may).
+    std::shared_ptr<int> m_callsInFlight = std::make_shared<int>(0);
     QString m_title;
     std::optional<QString> m_openedUrl;
     std::optional<QUrl> m_launchedUrl;
