@@ -146,7 +146,8 @@ int main(int argc, char** argv)
     QSignalSpy closed(controller, &ServerListController::closeRequested);
     const QAbstractItemModel& rows = *controller->rows();
     int line = 0;
-    while (line < rows.rowCount() && rows.data(rows.index(line, 0), ServerListRows::KindRole).toString() != "line")
+    while (line < rows.rowCount()
+           && rows.data(rows.index(line, 0), ServerListRows::KindRole).toInt() != int(ServerListRowKind::Value::Line))
         ++line;
     clock.restart();
     controller->chooseLine(rows.data(rows.index(line, 0), ServerListRows::KeyRole).toString(),

@@ -99,6 +99,11 @@ void Logger::logVespralError(const QString& exception, const QString& stack, boo
                 stack.isEmpty() ? std::nullopt : std::optional(stack.toStdString()));
 }
 
+void Logger::caught(const QString& what) const
+{
+    log(LogLevel::Warning, what, describeError(std::current_exception()));
+}
+
 bool Logger::logPlatformDispatcherError(const std::exception_ptr& error, const QString& stack)
 {
     const std::string text = describeError(error);

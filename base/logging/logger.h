@@ -86,6 +86,9 @@ public:
     }
     void log(LogLevel level, const QString& message, std::optional<std::string> error = std::nullopt,
              std::optional<std::string> stackTrace = std::nullopt) const;
+    /// Inside a catch block that goes on without the failed step: a warning `what`, with the
+    /// caught error's text beside it.
+    void caught(const QString& what) const;
 
     /// Framework-error hook: "Vespral Error: " and the error's text, unless the error is silent.
     static void logVespralError(const QString& exception, const QString& stack, bool silent);

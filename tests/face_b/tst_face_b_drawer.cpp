@@ -78,6 +78,8 @@ UserInfo user(QString uid, QString tel, std::optional<QString> email = {}, std::
 
 } // namespace
 
+Q_DECLARE_METATYPE(tavrel::face_b::VersionChipModel)
+
 class TestFaceBDrawer : public QObject {
     Q_OBJECT
 
@@ -86,14 +88,15 @@ class TestFaceBDrawer : public QObject {
     std::shared_ptr<FakeClipboard> m_clipboard = std::make_shared<FakeClipboard>();
 
     /// An application container over the stand-in, signed out.
-    std::unique_ptr<di::Container> makeContainer()
+    std::unique_ptr<di::Container> makeContainer(std::vector<di::Override> extra = {})
     {
-        return test::makeStandInContainer(m_backend, {.deviceId = QString(64, QLatin1Char('d')), .clock = &m_clock});
+        return test::makeStandInContainer(
+            m_backend, {.deviceId = QString(64, QLatin1Char('d')), .clock = &m_clock, .extra = std::move(extra)});
     }
     /// The same, signed in with the stand-in's sample account.
-    std::unique_ptr<di::Container> signedIn()
+    std::unique_ptr<di::Container> signedIn(std::vector<di::Override> extra = {})
     {
-        auto c = makeContainer();
+        auto c = makeContainer(std::move(extra));
         const auto result = test::await(c->read(auth::authDataRepositoryProvider)
                                             ->userLogin(QStringLiteral("13800138000"), QStringLiteral("123456")),
                                         15000);
@@ -178,41 +181,87 @@ private slots:
 
     void versionChipFollowsStatusAndDialog_data()
     {
+        using Mark = VersionMark::Value;
+        using Tone = VersionTone::Value;
         QTest::addColumn<VersionCheckStatus>("status");
         QTest::addColumn<bool>("dialog");
-        QTest::addColumn<QString>("mark");
-        QTest::addColumn<QString>("label");
-        QTest::addColumn<QString>("tone");
-        QTest::addColumn<bool>("enabled");
-        QTest::newRow("idle") << VersionCheckStatus::idle << false << "refresh"
-                              << "版本 1.2.3 dev"
-                              << "idle" << true;
-        QTest::newRow("checking") << VersionCheckStatus::checking << false << "loading"
-                                  << "正在检查更新..."
-                                  << "busy" << false;
-        QTest::newRow("latest") << VersionCheckStatus::latest << false << "check"
-                                << "已是最新版本"
-                                << "busy" << true;
-        QTest::newRow("available, dialog up") << VersionCheckStatus::available << true << "update"
-                                              << "发现新版本"
-                                              << "busy" << false;
-        QTest::newRow("error") << VersionCheckStatus::error << false << "error"
-                               << "检查失败，点此重试"
-                               << "error" << true;
-        QTest::newRow("idle, dialog up") << VersionCheckStatus::idle << true << "refresh"
-                                         << "版本 1.2.3 dev"
-                                         << "idle" << false;
+        QTest::addColumn<VersionChipModel>("chip");
+        QTest::newRow("idle") << VersionCheckStatus::idle << false
+                              << VersionChipModel{Mark::Refresh, "版本 1.2.3 dev", Tone::Idle, true};
+        QTest::newRow("checking") << VersionCheckStatus::checking << false
+                                  << VersionChipModel{Mark::Loading, "正在检查更新...", Tone::Busy, false};
+        QTest::newRow("latest") << VersionCheckStatus::latest << false
+                                << VersionChipModel{Mark::Check, "已是最新版本", Tone::Busy, true};
+        QTest::newRow("available, dialog up")
+            << VersionCheckStatus::available << true << VersionChipModel{Mark::Update, "发现新版本", Tone::Busy, false};
+        QTest::newRow("error") << VersionCheckStatus::error << false
+                               << VersionChipModel{Mark::Error, "检查失败，点此重试", Tone::Error, true};
+        QTest::newRow("idle, dialog up") << VersionCheckStatus::idle << true
+                                         << VersionChipModel{Mark::Refresh, "版本 1.2.3 dev", Tone::Idle, false};
     }
     void versionChipFollowsStatusAndDialog()
     {
         QFETCH(VersionCheckStatus, status);
         QFETCH(bool, dialog);
-        QFETCH(QString, mark);
-        QFETCH(QString, label);
-        QFETCH(QString, tone);
-        QFETCH(bool, enabled);
-        const VersionChipModel chip = versionChipModel(status, dialog, QStringLiteral("1.2.3 dev"));
-        QCOMPARE(chip, (VersionChipModel{mark, label, tone, enabled}));
+        QFETCH(VersionChipModel, chip);
+        QCOMPARE(versionChipModel(status, dialog, QStringLiteral("1.2.3 dev")), chip);
+    }
+
+    // Each row's key names its entry, and the entry says what a tap opens; a key no row has
+    // does nothing.
+    void rowsOpenTheirPages_data()
+    {
+        using K = DrawerTap::Kind;
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("target");
+        QTest::newRow("vip") << "vip" << int(K::push) << "/vip";
+        QTest::newRow("regions") << "regions" << int(K::pushPage) << "ServerListPage";
+        QTest::newRow("invite") << "invite" << int(K::openInvite) << "";
+        QTest::newRow("support") << "support" << int(K::customerService) << "";
+        QTest::newRow("announcement") << "announcement" << int(K::push) << "/announcement";
+        QTest::newRow("feedback") << "feedback" << int(K::push) << "/feedback";
+        QTest::newRow("share") << "share" << int(K::share) << "";
+    }
+    void rowsOpenTheirPages()
+    {
+        QFETCH(QString, key);
+        QFETCH(int, kind);
+        QFETCH(QString, target);
+        const auto entry = drawerEntryOf(key);
+        QVERIFY(entry);
+        QCOMPARE(drawerTap(*entry), (DrawerTap{DrawerTap::Kind(kind), target}));
+    }
+    void rowsAreTheDrawersSevenInThreeGroups()
+    {
+        QStringList keys;
+        for (const auto& group : drawerRows()) {
+            keys << QStringLiteral("|");
+            for (const DrawerRow& row : group) keys << row.key;
+        }
+        QCOMPARE(keys.join(' '), QStringLiteral("| vip regions invite | support announcement feedback | share"));
+        QVERIFY(!drawerEntryOf(QStringLiteral("menu")));
+    }
+
+    // A location row closes the drawer before its page opens; an unknown key does neither.
+    void aLocationRowClosesTheDrawerThenOpensItsPage()
+    {
+        auto router = std::make_shared<Router>(RouterConfig{QStringLiteral("/"), appRoutes(), {}, 5, true});
+        auto c = makeContainer({appRouterProvider.overrideWithValue(router)});
+        AppDrawerController controller;
+        controller.setContainer(c.get());
+        QStringList steps;
+        connect(&controller, &AppDrawerController::closeRequested, this,
+                [&] { steps << QStringLiteral("close at ") + router->location(); });
+        connect(router.get(), &Router::pushed, this,
+                [&](const QVariantMap&) { steps << QStringLiteral("open ") + router->location(); });
+        controller.activate(QStringLiteral("nothing"));
+        QCOMPARE(steps, QStringList());
+        controller.activate(QStringLiteral("feedback"));
+        QCOMPARE(steps, (QStringList{"close at /", "open /feedback"}));
+        steps.clear();
+        controller.openAccount();
+        QCOMPARE(steps, (QStringList{"close at /feedback", "open /my-account"}));
     }
 
     // The id line copies the bare id; "已复制" lasts 2 s from each tap, and the first tap's
@@ -659,7 +708,6 @@ Item {
     // The region entry closes the drawer and pushes the region list as a plain page over "/".
     void theRegionEntryPushesThePlainPage()
     {
-        auto c = signedIn();
         RouterConfig config;
         config.initialLocation = QStringLiteral("/");
         config.routes = {RouteDef{QStringLiteral("/"),
@@ -668,7 +716,9 @@ Item {
                                   TransitionType::fadeIn,
                                   false,
                                   {}}};
-        Router router(config);
+        const auto shared = std::make_shared<Router>(config);
+        Router& router = *shared;
+        auto c = signedIn({appRouterProvider.overrideWithValue(shared)});
         test::WarningCapture warnings;
         {
             test::QmlFixture qml(*c);

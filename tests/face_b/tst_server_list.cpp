@@ -155,7 +155,9 @@ QStringList renderRows(const QAbstractItemModel& rows)
         if (role(ServerListRows::LastRole).toBool()) flags += u'L';
         if (role(ServerListRows::SelectedRole).toBool()) flags += u'S';
         if (role(ServerListRows::CardSelectedRole).toBool()) flags += u'C';
-        out << role(ServerListRows::KindRole).toString().left(1) + u':' + role(ServerListRows::TitleRole).toString()
+        // s, h or l, as the kind reads: section, header, line.
+        const QChar kind = QStringLiteral("shl").at(role(ServerListRows::KindRole).toInt());
+        out << kind + QStringLiteral(":") + role(ServerListRows::TitleRole).toString()
                 + (flags.isEmpty() ? QString() : u'[' + flags + u']');
     }
     return out;

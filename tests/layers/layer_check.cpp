@@ -1,7 +1,8 @@
 // Fails on any #include that crosses the layers the wrong way, naming the file and the line.
 //
 // Layers, lowest first: base/ → engine/ → app/core/ → app/feature/<name>. A layer includes its
-// own files and those of the layers below it; a feature includes another feature only where
+// own files and those of the layers below it (inside app/core, its folders keep an order of
+// their own); a feature includes another feature only where
 // the table below lets it (one feature calling another), and never in a cycle. The host, the
 // program's native side, includes itself, the UI engine (host/embedding) and the Qt-free facts
 // it shares with the app's VPN layer and the helper (host/tun_helper); the app's core may
@@ -26,6 +27,7 @@ namespace {
 
 // Which feature may include which: the caller first.
 const std::multimap<std::string, std::string> kFeatureCalls = {
+    {"face_b", "activity_webview"},
     {"face_b", "announcement"},
     {"face_b", "customer_service"},
     {"face_b", "invite_binding"},
@@ -45,6 +47,51 @@ const std::multimap<std::string, std::string> kFeatureCalls = {
     {"account", "device"},
     {"vip", "account"},
 };
+
+// The folders of app/core, lowest first: a file includes its own folder and those before it.
+// A folder that is not listed fails the check until it is given its place.
+const std::vector<std::string> kCoreOrder = {
+    "settings", "logging",      "preferences", "node", "attribution", "identity", "router",
+    "qml",      "toast",        "theme",       "i18n", "api",         "share",    "session",
+    "platform", "connectivity", "bootstrap",   "vpn",  "statistics",  "widgets",
+};
+
+// The includes that run against that order, each for a reason of its own (README, "Layout").
+const std::set<std::pair<std::string, std::string>> kCoreUpward = {
+    // The face B redirect watches the login state; the session sits above router, as its QML
+    // types register through qml/, whose shell owns the router.
+    {"router", "session"},
+    // The page controllers' base hands pages the shared list views and the brand dialog,
+    // widgets that are QML types finding their container through qml/.
+    {"qml", "widgets"},
+    // Start-up, the composition root, starts the usage recording once the first frame shows;
+    // the recording follows the VPN connection, which reads start-up's data-folder state.
+    {"bootstrap", "statistics"},
+};
+
+// The folder of a path under app/core/ ("api" for app/core/api/...), empty for one directly in it.
+std::string coreFolderOf(const std::string& path)
+{
+    const auto rest = path.substr(std::string("app/core/").size());
+    const auto slash = rest.find('/');
+    return slash == std::string::npos ? std::string() : rest.substr(0, slash);
+}
+
+// Empty when `from` (a file under app/core/) may include `to` (another there), else why not.
+std::string coreOrderFault(const std::string& from, const std::string& to)
+{
+    const std::string a = coreFolderOf(from);
+    const std::string b = coreFolderOf(to);
+    if (a == b) return {};
+    const auto rank = [](const std::string& folder) {
+        return std::find(kCoreOrder.begin(), kCoreOrder.end(), folder) - kCoreOrder.begin();
+    };
+    const auto size = std::ptrdiff_t(kCoreOrder.size());
+    if (rank(a) == size) return "app/core/" + a + "/ has no place in the inner order of app/core";
+    if (rank(b) == size) return "app/core/" + b + "/ has no place in the inner order of app/core";
+    if (rank(b) < rank(a) || kCoreUpward.contains({a, b})) return {};
+    return "app/core/" + a + "/ comes before app/core/" + b + "/ in the inner order of app/core";
+}
 
 // The layer of a path relative to the root: "base", "engine", "app/core", "feature:<name>",
 // "host/embedding", "host", or "" for what is not checked (tests, stand-ins, benchmarks).
@@ -137,10 +184,17 @@ int main(int argc, char** argv)
                 const std::string target = m[1];
                 // Folder-relative includes ("foo.h") stay in their folder; only rooted paths cross.
                 const std::string to = layerOf(target);
-                if (to.empty() || allowed(from, to)) continue;
-                std::cerr << path << ":" << number << ": includes \"" << target << "\": " << from << " may not include "
-                          << to << "\n";
-                ++faults;
+                if (to.empty()) continue;
+                if (!allowed(from, to)) {
+                    std::cerr << path << ":" << number << ": includes \"" << target << "\": " << from
+                              << " may not include " << to << "\n";
+                    ++faults;
+                } else if (from == "app/core" && to == "app/core") {
+                    const std::string fault = coreOrderFault(path, target);
+                    if (fault.empty()) continue;
+                    std::cerr << path << ":" << number << ": includes \"" << target << "\": " << fault << "\n";
+                    ++faults;
+                }
             }
         }
     }

@@ -1,46 +1,182 @@
-// Fails on any page that compares a controller's state property with a text, naming the file
-// and the line.
+// Fails on any page that compares a state property with a text, naming the file and the line.
 //
-// The controllers' `view`, `status`, `channelView`, `deviceView` and `publicIpState` are enums
-// (`ListPageView.List`, `ToolPageController.Ready`, ...). QML compares an enum with a text
-// without a word of warning, and the comparison is then always false: the page never shows
-// that state. This check is what stops such a line.
+// State properties are enums (`ListPageView.List`, `NotificationDialog.Menu`, ...). QML compares
+// an enum with a text without a word of warning, and the comparison is then always false: the
+// page never shows that state. This check is what stops such a line, in every form it takes:
+// `a.kind === "x"`, `"x" === a.kind`, a bare `kind === "x"`, an operand and its text on two
+// lines, `switch (a.kind) { case "x": ... }`, `==` and `!=` as well, and for every property the
+// C++ side declares with an enum type (Q_PROPERTY of a Q_ENUM), beside the names below.
 //
-// Usage: qml_state_check <source root>
+// Usage: qml_state_check <source root>                   every .qml under <root>/app
+//        qml_state_check <source root> <probe.qml> <n>   the probe must give exactly n lines
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// State-like names that may also come from maps and model roles, where no C++ type says so.
+const std::set<std::string> kStateNames = {"view", "status", "channelView", "deviceView",  "publicIpState",
+                                           "kind", "state",  "openDialog",  "versionMark", "versionTone"};
+
+// Pages that other work is changing as this check grows; their compares are still texts. Each
+// is a named file, so a new page or a new compare elsewhere is caught all the same.
+const std::set<std::string> kNotYetEnums = {
+    "app/feature/network_tools/overview/HttpResultSheet.qml",
+    "app/feature/network_tools/overview/NetworkInfoConnectivityItem.qml",
+};
+
+std::string readAll(const fs::path& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The names of the properties the C++ side declares with an enum type: each Q_PROPERTY whose
+// type's last part is an enum some class there marks Q_ENUM.
+std::set<std::string> enumPropertyNames(const fs::path& app)
+{
+    static const std::regex qenum(R"(Q_ENUM\s*\(\s*(\w+)\s*\))");
+    static const std::regex property(R"(Q_PROPERTY\s*\(\s*([\w:]+)\s+(\w+))");
+    std::set<std::string> enums;
+    std::vector<std::string> headers;
+    for (const auto& entry : fs::recursive_directory_iterator(app)) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".h") continue;
+        headers.push_back(readAll(entry.path()));
+        for (std::sregex_iterator it(headers.back().begin(), headers.back().end(), qenum), end; it != end; ++it)
+            enums.insert((*it)[1]);
+    }
+    std::set<std::string> names;
+    for (const std::string& text : headers)
+        for (std::sregex_iterator it(text.begin(), text.end(), property), end; it != end; ++it) {
+            const std::string type = (*it)[1];
+            const auto colon = type.rfind(':');
+            if (enums.contains(colon == std::string::npos ? type : type.substr(colon + 1))) names.insert((*it)[2]);
+        }
+    return names;
+}
+
+// The text with its comments blanked (kept as spaces and line breaks, so positions hold) and
+// strings left as they are.
+std::string withoutComments(const std::string& text)
+{
+    std::string out = text;
+    char quote = 0;
+    for (size_t i = 0; i < out.size(); ++i) {
+        const char c = out[i];
+        if (quote) {
+            if (c == '\\') ++i;
+            else if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'' || c == '`') {
+            quote = c;
+        } else if (c == '/' && i + 1 < out.size() && out[i + 1] == '/') {
+            while (i < out.size() && out[i] != '\n') out[i++] = ' ';
+        } else if (c == '/' && i + 1 < out.size() && out[i + 1] == '*') {
+            for (; i < out.size() && !(out[i] == '*' && i + 1 < out.size() && out[i + 1] == '/'); ++i)
+                if (out[i] != '\n') out[i] = ' ';
+            if (i + 1 < out.size()) out[i] = out[i + 1] = ' ';
+            ++i;
+        }
+    }
+    return out;
+}
+
+struct Finding {
+    int line;
+    std::string name;
+};
+
+// Every compare of one of `names` with a text in `text`, by line.
+std::vector<Finding> compares(const std::string& text, const std::set<std::string>& names)
+{
+    std::string alternatives;
+    for (const std::string& name : names) alternatives += (alternatives.empty() ? "" : "|") + name;
+    // An operand: a bare name or the last part of a dotted path, not a `typeof` question.
+    const std::string operand = R"((?:^|[^\w.$]|[\w$\]\)]\s*\.\s*)()" + alternatives + R"()\b)";
+    const std::string op = R"(\s*(?:===|!==|==|!=)\s*)";
+    const std::string literal = R"(["'`])";
+    const std::vector<std::regex> forms = {
+        std::regex(operand + op + literal),
+        std::regex(literal + R"([^"'`\n]*)" + literal + op + R"((?:[\w$]+\s*\.\s*)*()" + alternatives + R"()\b)"),
+        std::regex(R"(switch\s*\(\s*(?:[\w$]+\s*\.\s*)*()" + alternatives + R"()\s*\)\s*\{\s*case\s*["'`])"),
+    };
+    std::vector<Finding> found;
+    for (const std::regex& form : forms)
+        for (std::sregex_iterator it(text.begin(), text.end(), form), end; it != end; ++it) {
+            const auto at = size_t(it->position(1));
+            // The start of the dotted path, then the word before it.
+            size_t start = at;
+            while (start > 0
+                   && (std::isalnum(static_cast<unsigned char>(text[start - 1])) || text[start - 1] == '_'
+                       || text[start - 1] == '$' || text[start - 1] == '.'))
+                --start;
+            while (start > 0 && std::isspace(static_cast<unsigned char>(text[start - 1]))) --start;
+            if (start >= 6 && text.compare(start - 6, 6, "typeof") == 0) continue;
+            found.push_back({int(std::count(text.begin(), text.begin() + long(at), '\n')) + 1, (*it)[1]});
+        }
+    std::sort(found.begin(), found.end(), [](const Finding& a, const Finding& b) { return a.line < b.line; });
+    found.erase(
+        std::unique(found.begin(), found.end(), [](const Finding& a, const Finding& b) { return a.line == b.line; }),
+        found.end());
+    return found;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::cerr << "usage: qml_state_check <source root>\n";
+    if (argc != 2 && argc != 4) {
+        std::cerr << "usage: qml_state_check <source root> [<probe.qml> <count>]\n";
         return 2;
     }
-    const fs::path root = fs::path(argv[1]) / "app";
-    const std::regex compared(R"(\.(view|status|channelView|deviceView|publicIpState)\s*[!=]==?\s*["'])");
+    const fs::path root = argv[1];
+    std::set<std::string> names = enumPropertyNames(root / "app");
+    names.insert(kStateNames.begin(), kStateNames.end());
+
+    std::vector<fs::path> files;
+    if (argc == 4) {
+        files.push_back(argv[2]);
+    } else {
+        for (const auto& entry : fs::recursive_directory_iterator(root / "app"))
+            if (entry.is_regular_file() && entry.path().extension() == ".qml") files.push_back(entry.path());
+    }
     int found = 0;
-    int files = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        if (!entry.is_regular_file() || entry.path().extension() != ".qml") continue;
-        ++files;
-        std::ifstream in(entry.path());
-        std::string line;
-        for (int number = 1; std::getline(in, line); ++number) {
-            if (!std::regex_search(line, compared)) continue;
-            std::cerr << fs::relative(entry.path(), argv[1]).string() << ':' << number
-                      << ": a state property compared with a text (compare with its enum value): " << line << '\n';
+    for (const fs::path& file : files) {
+        const std::string shown = argc == 4 ? file.string() : fs::relative(file, root).generic_string();
+        const std::vector<Finding> findings = compares(withoutComments(readAll(file)), names);
+        if (argc == 2 && kNotYetEnums.contains(shown)) {
+            if (findings.empty()) {
+                std::cerr << shown << ": compares no state with a text any more: take it off kNotYetEnums\n";
+                ++found;
+            }
+            continue;
+        }
+        for (const Finding& f : findings) {
+            std::cerr << shown << ':' << f.line << ": the state property `" << f.name
+                      << "` compared with a text (compare with its enum value)\n";
             ++found;
         }
     }
-    if (files == 0) {
-        std::cerr << "no QML file under " << root << '\n';
+    if (files.empty()) {
+        std::cerr << "no QML file under " << (root / "app") << '\n';
         return 2;
+    }
+    if (argc == 4) {
+        const int expected = std::stoi(argv[3]);
+        std::cout << found << " of " << expected << " compares found in the probe\n";
+        return found == expected ? 0 : 1;
     }
     return found == 0 ? 0 : 1;
 }

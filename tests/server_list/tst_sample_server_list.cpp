@@ -31,6 +31,7 @@ private slots:
     void elapsedText_data();
     void elapsedText();
     void theListsConnectIsTheDemonstrationConnection();
+    void aCardsConnectRunsOneDialogAtATime();
     void detailTimerCountsFromTheConnection();
     void detailFactsAreWhatIsKnown();
     void shareSaysCopiedOnlyWhenTheClipboardTookIt();
@@ -228,6 +229,44 @@ void TestSampleServerList::theListsConnectIsTheDemonstrationConnection()
     auto page = rig.open({QStringLiteral("香港"), QStringLiteral("亚洲"), QStringLiteral("HK"), 20, 50});
     page->disconnectServer();
     QVERIFY(!rig.container.read(globalConnectionStateProvider).connected());
+}
+
+// A card's connect opens the dialog for that card, and a second one while it runs is ignored;
+// its cancel closes it with nothing recorded, its success records the server and says so; the
+// detail page's "断开" says it once it closed.
+void TestSampleServerList::aCardsConnectRunsOneDialogAtATime()
+{
+    DetailRig rig;
+    SampleServerListController list;
+    list.attach(&rig.container);
+    list.setSortOrder(QStringLiteral("延迟"));
+    QSignalSpy connected(&list, &SampleServerListController::connected);
+    QSignalSpy disconnected(&list, &SampleServerListController::disconnected);
+
+    list.connectTo(8);
+    QVERIFY(!list.connecting());
+    list.connectTo(0);
+    list.connectTo(1);
+    QVERIFY(list.connecting());
+    QCOMPARE(list.connectingTo().value("serverName").toString(), QStringLiteral("香港"));
+    list.finishConnect(false);
+    QVERIFY(!list.connecting());
+    QVERIFY(connected.isEmpty());
+    QVERIFY(!rig.container.read(globalConnectionStateProvider).connected());
+
+    list.connectTo(1);
+    const QString second = list.connectingTo().value("serverName").toString();
+    list.finishConnect(true);
+    QVERIFY(!list.connecting());
+    QCOMPARE(connected.size(), 1);
+    QCOMPARE(connected.first().at(0).toString(), QStringLiteral("已连接到 ") + second);
+    QCOMPARE(connected.first().at(1).toMap().value("serverName").toString(), second);
+    QCOMPARE(rig.container.read(globalConnectionStateProvider).serverName, std::optional(second));
+
+    list.detailClosed(QVariant());
+    QVERIFY(disconnected.isEmpty());
+    list.detailClosed(QStringLiteral("disconnected"));
+    QCOMPARE(disconnected.size(), 1);
 }
 
 void TestSampleServerList::detailTimerCountsFromTheConnection()

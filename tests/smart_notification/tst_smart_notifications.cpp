@@ -322,6 +322,95 @@ private slots:
         QCOMPARE(restarted.settings().enableNotifications, true);
     }
 
+    // The dialogs over the list: each app-bar action and menu entry by the key the page passes
+    // back, and which dialog shows after it (none: the dialogs stay as they are).
+    void dialogsFollowActionsAndEntries()
+    {
+        using D = NotificationDialog::Value;
+        const QList<std::pair<QString, std::optional<D>>> actions = {
+            {"unread", std::nullopt}, {"readAll", std::nullopt}, {"settings", D::Settings}, {"menu", D::Menu}};
+        for (const auto& [key, next] : actions) {
+            const auto action = centreActionOf(key);
+            QVERIFY2(action, qPrintable(key));
+            QCOMPARE(dialogAfter(*action), next);
+        }
+        const QList<std::pair<QString, D>> entries = {
+            {"refresh", D::None}, {"clear_all", D::Clear}, {"stats", D::Stats}};
+        for (const auto& [value, next] : entries) {
+            const auto entry = centreMenuEntryOf(value);
+            QVERIFY2(entry, qPrintable(value));
+            QCOMPARE(dialogAfter(*entry), next);
+        }
+        QVERIFY(!centreActionOf(QStringLiteral("refresh")));
+        QVERIFY(!centreMenuEntryOf(QStringLiteral("menu")));
+    }
+
+    // The screen's dialogs on its controller: the menu, the question before clearing (which
+    // clears only when confirmed), a card's details (which mark it read), refresh with its
+    // line, and the unread filter, which leaves the dialogs alone.
+    void screenDialogsRunTheirActions()
+    {
+        FakeClock clock;
+        auto c = std::make_unique<di::Container>(std::vector<di::Override>{
+            clockProvider.overrideWithValue(&clock),
+            preferenceStorageProvider.overrideWithValue(std::make_shared<MemoryPreferenceStore>()),
+            environmentProvider.overrideWithValue(Environment::prod),
+            appKeyFromBuildSettings(),
+        });
+        test::await(c->future(sharedPreferencesProvider));
+        test::await(c->future(appInfoProvider));
+        using D = NotificationDialog::Value;
+        SmartNotificationsController screen;
+        screen.setContainer(c.get());
+        clock.advance(Millis(200));
+        QCoreApplication::processEvents();
+        const SmartNotification made = sample(QStringLiteral("连接成功"), NotificationType::connection,
+                                              QDateTime::fromMSecsSinceEpoch(clock.epochMs()));
+        c->read(notificationRepositoryProvider)->addNotification(made);
+        QCoreApplication::processEvents();
+        QCOMPARE(screen.unreadCount(), 1);
+        QStringList snacks;
+        connect(&screen, &SmartNotificationsController::snackRequested, this,
+                [&](const QString& line) { snacks << line; });
+
+        screen.headerAction(QStringLiteral("menu"));
+        QCOMPARE(screen.openDialog(), D::Menu);
+        screen.menuChosen(QStringLiteral("clear_all"));
+        QCOMPARE(screen.openDialog(), D::Clear);
+        screen.closeDialog();
+        QCOMPARE(screen.openDialog(), D::None);
+        QCOMPARE(screen.stats()[QStringLiteral("totalSent")].toInt(), 2);
+
+        const QVariantMap card = screen.notifications().first().toMap();
+        screen.openDetails(card);
+        QCOMPARE(screen.openDialog(), D::Details);
+        QCOMPARE(screen.detailsNotification()[QStringLiteral("title")].toString(), QStringLiteral("连接成功"));
+        QCoreApplication::processEvents();
+        QCOMPARE(screen.unreadCount(), 0);
+        screen.closeDialog();
+
+        screen.headerAction(QStringLiteral("unread"));
+        QVERIFY(screen.unreadOnly());
+        QCOMPARE(screen.openDialog(), D::None);
+        QVERIFY(screen.headerActions().first().toMap()[QStringLiteral("highlighted")].toBool());
+        screen.headerAction(QStringLiteral("unread"));
+
+        screen.headerAction(QStringLiteral("menu"));
+        screen.menuChosen(QStringLiteral("refresh"));
+        QCOMPARE(screen.openDialog(), D::None);
+        QCOMPARE(snacks, QStringList{QStringLiteral("正在刷新...")});
+        QCOMPARE(screen.view(), tavrel::widgets::ListPageView::Value::Loading);
+        clock.advance(Millis(200));
+        QCoreApplication::processEvents();
+
+        screen.headerAction(QStringLiteral("menu"));
+        screen.menuChosen(QStringLiteral("clear_all"));
+        screen.confirmClear();
+        QCoreApplication::processEvents();
+        QCOMPARE(screen.openDialog(), D::None);
+        QCOMPARE(screen.stats()[QStringLiteral("totalSent")].toInt(), 0);
+    }
+
     void cardTexts()
     {
         const QDateTime t = at("2026-03-05T09:07:00");

@@ -2,50 +2,15 @@
 // and the transport mode that outlives each client.
 #include <QPointer>
 
-#include "app/core/api/clear_current_user.h"
 #include "app/core/api/dio_http_client.h"
+#include "app/core/api/signed_in_session.h"
 #include "app/core/api/domain_check_notifier.h"
 #include "base/di/distinct_provider.h"
 #include "app/core/identity/app_info.h"
 #include "base/platform/package_info.h"
-#include "app/core/session/auth_service.h"
 #include "app/core/settings/build_settings.h"
-#include "app/core/toast/toast.h"
 
 namespace tavrel::api {
-
-namespace {
-
-/// What the user reads when the service revoked the sign-in without a text of its own.
-constexpr const char* kSignInExpiredMessage = "登录已失效，请重新登录";
-
-// Every part is best effort: a failing one must not keep the others from running. A user who
-// was signed in hears why they land on the sign-in page, once: the guard lets one sign-out run
-// in any quiet period, and the answers after it find nobody signed in.
-QCoro::Task<> signOutAfterExpiry(QPointer<di::Container> c, QString message)
-{
-    bool wasSignedIn = false;
-    try {
-        if (c) {
-            auto auth = c->read(authServiceProvider);
-            wasSignedIn = auth->isLoggedIn();
-            co_await auth->logout();
-        }
-    } catch (...) { }
-    try {
-        if (c) c->invalidate(userTokenProvider);
-        if (c) c->invalidate(loginStateProvider);
-    } catch (...) { }
-    try {
-        if (c) {
-            const ClearCurrentUser clearUser = c->read(clearCurrentUserProvider);
-            co_await clearUser();
-        }
-    } catch (...) { }
-    if (wasSignedIn) Toast::error(message.trimmed().isEmpty() ? QString::fromUtf8(kSignInExpiredMessage) : message);
-}
-
-} // namespace
 
 const di::Provider<std::shared_ptr<DesktopTransportMode>>
     desktopTransportModeProvider("desktopTransportModeProvider",
@@ -80,7 +45,11 @@ const di::Provider<std::shared_ptr<DioHttpClient>> httpClientProvider("httpClien
     QPointer<di::Container> container(&ref.container());
     auto made = std::make_shared<DioHttpClient>(
         client, ref.read(desktopTransportFactoryProvider), ref.read(desktopTransportModeProvider),
-        [container](QString message) { return signOutAfterExpiry(container, std::move(message)); });
+        [container](QString message) -> QCoro::Task<> {
+            if (!container) co_return;
+            const SignOutAfterExpiry signOut = container->read(signOutAfterExpiryProvider);
+            co_await signOut(std::move(message));
+        });
     // The replaced client's requests end at once; holders of the old one see it closed.
     ref.onDispose([weak = std::weak_ptr<DioHttpClient>(made)] {
         if (auto old = weak.lock()) old->close();

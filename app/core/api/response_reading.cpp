@@ -105,6 +105,7 @@ std::expected<void, QString> decryptResponseBody(ResponseBody& body, const QByte
     } catch (const json::JsonTooDeep& e) {
         return std::unexpected(QStringLiteral("FormatException: ") + QString::fromStdString(e.what()));
     } catch (const json::JsonError&) {
+        // Not JSON: the decrypted text itself is the data, and the caller reads it as such.
         *data = Json(std::string(text));
     }
     if (object == &parsed) body = std::move(parsed);

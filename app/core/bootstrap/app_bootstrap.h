@@ -39,8 +39,6 @@ public:
     /// Once the first frame is on screen: tells the user, once, what start-up found wrong with
     /// the stored data (a data folder that cannot be written, settings reset).
     void showStorageNotice();
-    /// That text; empty when all was well.
-    const QString& storageNotice() const { return m_storageNotice; }
 
     /// The container, once created.
     di::Container* container() const { return m_container.get(); }

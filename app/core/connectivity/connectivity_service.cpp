@@ -54,8 +54,7 @@ QCoro::Task<bool> ConnectivityService::probe()
 QCoro::Task<bool> ConnectivityService::isReachable()
 {
     QPointer<ConnectivityService> self(this);
-    auto plugin = m_plugin;
-    const ConnectionKinds kinds = co_await plugin->checkConnectivity();
+    const ConnectionKinds kinds = co_await currentResults();
     if (isOffline(kinds) || !self) co_return false;
     co_return co_await self->probe();
 }

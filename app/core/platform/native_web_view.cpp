@@ -23,7 +23,9 @@ QString failureText(std::exception_ptr error)
         return QStringLiteral("Bad state: ") + e.message();
     } catch (const std::exception& e) {
         return QString::fromStdString(e.what());
-    } catch (...) { }
+    } catch (...) {
+        // Not an exception with a text: the answer below says so.
+    }
     return QStringLiteral("unknown error");
 }
 
@@ -148,7 +150,9 @@ QCoro::Task<> launchWindowsNativeWebViewUrl(LaunchProbe probe, Clock& clock)
             [](std::function<QCoro::Task<>()> launch) -> QCoro::Task<> {
                 try {
                     co_await launch();
-                } catch (...) { }
+                } catch (...) {
+                    // A launch that fails starts no navigation, which the check below sees.
+                }
             }(probe.launch);
             co_await clock.sleep(Millis(kLaunchCheckMs));
             if (probe.navigationStarted()) co_return;

@@ -1,6 +1,7 @@
 #include "auth_data_repository.h"
 
 #include "base/async/async_value.h"
+#include "base/logging/logger.h"
 #include "app/core/session/auth_service.h"
 
 namespace tavrel::auth {
@@ -102,7 +103,9 @@ QCoro::Task<api::Result<api::Done>> endSessionAfter(std::shared_ptr<void> keepAl
         }
         try {
             if (c) co_await c->read(authServiceProvider)->logout();
-        } catch (...) { }
+        } catch (...) {
+            logging::Logger::named("AuthDataRepository").caught(QStringLiteral("clearing the stored sign-in failed"));
+        }
         co_return api::Done{};
     } catch (...) {
         co_return std::unexpected(api::ResponseFailure::unexpected(
@@ -133,7 +136,9 @@ QCoro::Task<api::Result<UserInfo>> AuthDataRepository::loadUserInfo()
             const QString text = QString::fromStdString(r->toJson().dump());
             co_await c->read(authServiceProvider)->updateUserInfo(text);
         }
-    } catch (...) { }
+    } catch (...) {
+        logging::Logger::named("AuthDataRepository").caught(QStringLiteral("storing the user record failed"));
+    }
     co_return UserInfo(*r);
 }
 

@@ -50,7 +50,9 @@ TokenNotifier::Entry::MapFrom unsealToken(std::shared_ptr<platform::DataProtecti
         if (decoded) {
             try {
                 return QString::fromUtf8(protection->unseal(*decoded));
-            } catch (const std::exception&) { }
+            } catch (const std::exception&) {
+                // Not sealed by this device: set aside below, with its warning.
+            }
         }
         setAsideUnreadableToken(store.lock(), stored);
         return std::nullopt;

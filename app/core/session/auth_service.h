@@ -6,6 +6,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/core/api/signed_in_session.h"
 #include "base/di/container.h"
 #include "app/core/preferences/app_constants.h"
 #include "base/preferences/preferences_entry.h"
@@ -60,7 +61,5 @@ extern const di::Provider<std::shared_ptr<AuthService>> authServiceProvider;
 extern const di::Provider<bool> loginStateProvider;
 /// The stored token while signed in; absent otherwise.
 extern const di::Provider<std::optional<QString>> userTokenProvider;
-/// The token the API client sends: the stored token, or an empty text.
-extern const di::Provider<QString> currentTokenProvider;
 
 } // namespace tavrel

@@ -4,8 +4,18 @@
 #include "app/core/toast/toast.h"
 #include "app/core/session/auth_data_repository.h"
 #include "app/core/session/user_info_notifier.h"
+#include "base/logging/logger.h"
 
 namespace tavrel::auth {
+
+namespace {
+
+const logging::Logger& signOutLog()
+{
+    return logging::Logger::named("SignOut");
+}
+
+} // namespace
 
 std::optional<QString> logoutFailureText(const api::ResponseFailure& failure)
 {
@@ -34,14 +44,22 @@ QCoro::Task<> clearLocalSession(QPointer<di::Container> container)
             const auto auth = container->read(authServiceProvider);
             co_await auth->logout();
         }
-    } catch (...) { }
+    } catch (...) {
+        signOutLog().caught(QStringLiteral("sign-out: clearing the stored sign-in failed"));
+    }
     try {
         if (container) {
             const auto user = container->notifier(userInfoNotifierProvider);
             co_await user->clear();
         }
-    } catch (...) { }
-    if (container) container->invalidate(loginStateProvider);
+    } catch (...) {
+        signOutLog().caught(QStringLiteral("sign-out: clearing the user record failed"));
+    }
+    if (!container) co_return;
+    // The token's provider follows the login state; it is dropped first so that nothing reads
+    // the old token in between.
+    container->invalidate(userTokenProvider);
+    container->invalidate(loginStateProvider);
 }
 
 QCoro::Task<> signOut(QPointer<di::Container> container)
@@ -55,3 +73,30 @@ QCoro::Task<> signOut(QPointer<di::Container> container)
 }
 
 } // namespace tavrel::auth
+
+namespace tavrel::api {
+
+namespace {
+
+/// What the user reads when the service revoked the sign-in without a text of its own.
+constexpr const char* kSignInExpiredMessage = "登录已失效，请重新登录";
+
+} // namespace
+
+// A user who was signed in hears why they land on the sign-in page, once: the API client lets
+// one such sign-out run in any quiet period, and the answers after it find nobody signed in.
+const di::Provider<SignOutAfterExpiry> signOutAfterExpiryProvider("signOutAfterExpiryProvider", [](di::Ref& ref) {
+    QPointer<di::Container> container(&ref.container());
+    return SignOutAfterExpiry([container](QString message) -> QCoro::Task<> {
+        bool wasSignedIn = false;
+        try {
+            if (container) wasSignedIn = container->read(authServiceProvider)->isLoggedIn();
+        } catch (...) {
+            // The sign-out below runs all the same; only the toast is left out.
+        }
+        co_await auth::clearLocalSession(container);
+        if (wasSignedIn) Toast::error(message.trimmed().isEmpty() ? QString::fromUtf8(kSignInExpiredMessage) : message);
+    });
+});
+
+} // namespace tavrel::api

@@ -20,8 +20,10 @@ std::optional<QString> logoutFailureText(const api::ResponseFailure& failure);
 QCoro::Task<std::optional<QString>> endSessionAtService(QPointer<di::Container> container);
 
 /// Ends the session on this device whatever the service said: the stored token, user id and
-/// record, the current user, then the login state, which sends the router to "/auth". Failures
-/// of the single steps are ignored so that the next ones still run.
+/// record, the current user, then the token's and the login state's providers, which sends the
+/// router to "/auth". The one local sign-out: the user's own (signOut) and the one after an
+/// expired sign-in (api::signOutAfterExpiryProvider) both run it. A failing step is logged and
+/// the next ones still run.
 QCoro::Task<> clearLocalSession(QPointer<di::Container> container);
 
 /// The whole sign-out the drawer and the settings page run after their confirmation: the

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "app/core/api/clear_current_user.h"
 #include "app/core/session/auth_service.h"
 #include "app/core/session/auth_data_repository.h"
 
@@ -77,17 +76,6 @@ QCoro::Task<> UserInfoNotifier::clear()
     if (self) self->setState(AsyncValue<std::optional<UserInfo>>::data(std::nullopt));
 }
 
-namespace {
-
-QCoro::Task<> clearUserOf(QPointer<di::Container> container)
-{
-    if (!container) co_return;
-    const auto user = container->notifier(userInfoNotifierProvider);
-    co_await user->clear();
-}
-
-} // namespace
-
 const di::AsyncNotifierProvider<UserInfoNotifier> userInfoNotifierProvider(
     "userInfoNotifierProvider",
     [](di::Ref& ref) {
@@ -95,11 +83,5 @@ const di::AsyncNotifierProvider<UserInfoNotifier> userInfoNotifierProvider(
         return std::make_shared<UserInfoNotifier>(ref.container(), loggedIn);
     },
     di::Lifetime::AutoDispose);
-
-// Declared by the API client, which runs it after an expired token.
-const di::Provider<api::ClearCurrentUser> api::clearCurrentUserProvider("clearCurrentUserProvider", [](di::Ref& ref) {
-    QPointer<di::Container> container(&ref.container());
-    return api::ClearCurrentUser([container]() { return clearUserOf(container); });
-});
 
 } // namespace tavrel

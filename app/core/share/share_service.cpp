@@ -68,7 +68,9 @@ QString shareFailureLog(const QString& channel, const std::exception_ptr& error)
             : message.contains("root view controller")                ? "missing-presenter"
                                                                       : "platform-error";
         line += " code=" + e.code() + " cause=" + cause;
-    } catch (...) { }
+    } catch (...) {
+        // Not a platform error: the line already names its type.
+    }
     return line;
 }
 

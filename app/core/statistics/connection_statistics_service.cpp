@@ -284,7 +284,9 @@ void ConnectionStatisticsRecorder::follow(const vpn::VpnConnectionState& state)
     std::optional<QString> lineId;
     try {
         lineId = m_container->read(vpn::selectedLineIdProvider);
-    } catch (...) { }
+    } catch (...) {
+        // No readable choice: the session is named after its region alone.
+    }
     const auto target = sessionTargetOf(state, lineId);
     if (!target) {
         if (m_service->sessionOpen()) m_service->endSession();

@@ -32,7 +32,7 @@ Item {
             id: slot
 
             required property int handle
-            required property string kind
+            required property int kind
             required property string message
             required property bool loading
             required property bool leaving
@@ -80,9 +80,9 @@ Item {
                 border.width: 1
                 border.color: Theme.components.card.border
 
-                readonly property color tone: slot.kind === "error" ? Theme.palette.danger
-                                            : slot.kind === "success" ? Theme.palette.positive
-                                            : slot.kind === "warning" ? Theme.palette.warning
+                readonly property color tone: slot.kind === ToastKinds.Error ? Theme.palette.danger
+                                            : slot.kind === ToastKinds.Success ? Theme.palette.positive
+                                            : slot.kind === ToastKinds.Warning ? Theme.palette.warning
                                             : Theme.palette.info
 
                 Rectangle {
@@ -96,15 +96,15 @@ Item {
                     color: messageCard.tone
                     AppSvgIcon {
                         anchors.centerIn: parent
-                        visible: slot.kind === "success"
+                        visible: slot.kind === ToastKinds.Success
                         assetName: "assets/icons/check.svg"
                         size: 14
                         color: "white"
                     }
                     Text {
                         anchors.centerIn: parent
-                        visible: slot.kind !== "success"
-                        text: slot.kind === "info" ? "i" : "!"
+                        visible: slot.kind !== ToastKinds.Success
+                        text: slot.kind === ToastKinds.Info ? "i" : "!"
                         color: "white"
                         font.pixelSize: 13
                         font.bold: true

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 #include <map>
 #include <memory>
 #include <optional>
@@ -9,7 +11,17 @@
 
 namespace tavrel {
 
-enum class ToastKind { Error, Success, Info, Warning, Loading };
+/// A toast's kinds. The overlay's rows carry one as `kind`, which QML compares with
+/// `ToastKinds.Error`, `.Success`, `.Info`, `.Warning` and `.Loading`.
+class ToastKinds : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("only its values are used")
+public:
+    enum class Value { Error, Success, Info, Warning, Loading };
+    Q_ENUM(Value)
+};
+using ToastKind = ToastKinds::Value;
 
 /// What the overlay is asked to draw. Message toasts sit at the top centre and close after
 /// `duration`; the loading toast sits in the centre until hidden.

@@ -11,18 +11,6 @@ namespace {
 
 ToastOverlayModel* g_attached = nullptr;
 
-QString kindName(ToastKind kind)
-{
-    switch (kind) {
-    case ToastKind::Error: return QStringLiteral("error");
-    case ToastKind::Success: return QStringLiteral("success");
-    case ToastKind::Info: return QStringLiteral("info");
-    case ToastKind::Warning: return QStringLiteral("warning");
-    case ToastKind::Loading: return QStringLiteral("loading");
-    }
-    return QStringLiteral("info");
-}
-
 } // namespace
 
 ToastOverlayModel::ToastOverlayModel(QObject* parent) : QAbstractListModel(parent)
@@ -53,7 +41,7 @@ QVariant ToastOverlayModel::data(const QModelIndex& index, int role) const
     const bool loading = row.spec.kind == ToastKind::Loading;
     switch (role) {
     case HandleRole: return row.handle;
-    case KindRole: return kindName(row.spec.kind);
+    case KindRole: return int(row.spec.kind);
     case MessageRole: return row.spec.message;
     case LoadingRole: return loading;
     case LeavingRole: return row.leaving;

@@ -53,7 +53,6 @@ public:
     /// The automatic region with a stored country name.
     static node::Region storedNameRegion(const QString& countryName);
 
-    const std::optional<VpnConnectionState>& overrideState() const { return m_override; }
     bool runtimeReady() const { return m_session->runtimeReady(); }
     const std::optional<node::Region>& lastRegion() const { return m_lastRegion; }
     const std::optional<QString>& lastNodeId() const { return m_lastNodeId; }

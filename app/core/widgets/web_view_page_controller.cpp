@@ -62,7 +62,9 @@ void WebViewPageController::open()
     std::shared_ptr<platform::UrlLauncher> launcher;
     try {
         launcher = container->read(platform::urlLauncherProvider);
-    } catch (...) { }
+    } catch (...) {
+        logging::Logger::named("WebViewPageController").caught(QStringLiteral("no URL launcher"));
+    }
     if (!launcher) {
         emit openFailed();
         return;

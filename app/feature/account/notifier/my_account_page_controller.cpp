@@ -5,6 +5,7 @@
 #include "app/core/toast/toast.h"
 #include "app/core/session/user_display_info.h"
 #include "app/feature/device/notifier/device_notifiers.h"
+#include "base/logging/logger.h"
 
 namespace tavrel::account {
 
@@ -92,7 +93,9 @@ QCoro::Task<> MyAccountPageController::copyTask(QString value)
         auto write = ShareService::clipboard().setText(std::move(value));
         co_await std::move(write);
         copied = true;
-    } catch (...) { }
+    } catch (...) {
+        logging::Logger::named("MyAccountPageController").caught(QStringLiteral("copy failed"));
+    }
     if (!self) co_return;
     if (copied) Toast::success(QStringLiteral("已复制"));
     else Toast::error(QStringLiteral("复制失败"));

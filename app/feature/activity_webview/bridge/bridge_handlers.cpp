@@ -186,12 +186,14 @@ public:
         try {
             locale = languageCode(c->read(localePreferencesProvider));
         } catch (...) {
+            // No readable preference: the system's language, which the client shows then too.
             locale = QLocale::system().name().section(u'_', 0, 0);
         }
         QString theme;
         try {
             theme = appThemeModeName(c->read(themePreferencesProvider));
         } catch (...) {
+            // No readable preference: the light theme the client starts with.
             theme = QStringLiteral("light");
         }
         Json out = Json::object();

@@ -125,7 +125,9 @@ QVariantMap AnalyticsDashboardController::live() const
 
 QVariantList AnalyticsDashboardController::summary() const
 {
-    const SummaryStats s = summaryOf(current()).value_or(SummaryStats{});
+    const SummaryStats s =
+        (m_container ? m_container->notifier(analyticsNotifierProvider)->getSummaryStats() : std::nullopt)
+            .value_or(SummaryStats{});
     const auto card = [](const QString& label, const QString& value, const QString& icon) {
         return QVariantMap{{"label", label}, {"value", value}, {"icon", icon}};
     };

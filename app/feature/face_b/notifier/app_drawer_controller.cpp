@@ -7,10 +7,12 @@
 #include "app/core/toast/toast.h"
 #include "app/core/widgets/brand_dialogs.h"
 #include "app/core/session/user_display_info.h"
+#include "app/feature/activity_webview/activity_launcher.h"
 #include "app/feature/announcement/notifier/announcement_notifiers.h"
 #include "app/feature/customer_service/notifier/customer_service_notifier.h"
 #include "app/feature/invite_binding/notifier/share_link_notifier.h"
 #include "app/feature/version_update/notifier/version_update_service.h"
+#include "base/logging/logger.h"
 
 namespace tavrel::face_b {
 
@@ -19,22 +21,16 @@ using version_update::VersionCheckStatus;
 VersionChipModel versionChipModel(VersionCheckStatus status, bool dialogVisible, const QString& version)
 {
     VersionChipModel out;
+    using Mark = VersionMark::Value;
+    using Tone = VersionTone::Value;
     switch (status) {
-    case VersionCheckStatus::idle:
-        out = {QStringLiteral("refresh"), QStringLiteral("版本 ") + version, QStringLiteral("idle"), true};
-        break;
+    case VersionCheckStatus::idle: out = {Mark::Refresh, QStringLiteral("版本 ") + version, Tone::Idle, true}; break;
     case VersionCheckStatus::checking:
-        out = {QStringLiteral("loading"), QStringLiteral("正在检查更新..."), QStringLiteral("busy"), true};
+        out = {Mark::Loading, QStringLiteral("正在检查更新..."), Tone::Busy, true};
         break;
-    case VersionCheckStatus::latest:
-        out = {QStringLiteral("check"), QStringLiteral("已是最新版本"), QStringLiteral("busy"), true};
-        break;
-    case VersionCheckStatus::available:
-        out = {QStringLiteral("update"), QStringLiteral("发现新版本"), QStringLiteral("busy"), true};
-        break;
-    case VersionCheckStatus::error:
-        out = {QStringLiteral("error"), QStringLiteral("检查失败，点此重试"), QStringLiteral("error"), true};
-        break;
+    case VersionCheckStatus::latest: out = {Mark::Check, QStringLiteral("已是最新版本"), Tone::Busy, true}; break;
+    case VersionCheckStatus::available: out = {Mark::Update, QStringLiteral("发现新版本"), Tone::Busy, true}; break;
+    case VersionCheckStatus::error: out = {Mark::Error, QStringLiteral("检查失败，点此重试"), Tone::Error, true}; break;
     }
     out.enabled = status != VersionCheckStatus::checking && !dialogVisible;
     return out;
@@ -166,7 +162,9 @@ QCoro::Task<> AppDrawerController::shareTask()
                 co_await std::move(sharing);
             }
         }
-    } catch (...) { }
+    } catch (...) {
+        logging::Logger::named("AppDrawerController").caught(QStringLiteral("share failed"));
+    }
     if (!self) co_return;
     self->setSharing(false);
     // Unlike the other entries this one closes the drawer only when it is done.
@@ -190,6 +188,58 @@ QCoro::Task<> AppDrawerController::customerServiceTask()
     if (!url || !container) co_return;
     const auto router = container->read(appRouterProvider);
     if (router) router->pushPage(QStringLiteral("CustomerServiceWebViewPage"), {{QStringLiteral("url"), *url}});
+}
+
+QVariantList AppDrawerController::menuGroups() const
+{
+    QVariantList groups;
+    for (const auto& group : drawerRows()) {
+        QVariantList rows;
+        for (const DrawerRow& row : group)
+            rows.append(QVariantMap{{QStringLiteral("key"), row.key},
+                                    {QStringLiteral("icon"), row.icon},
+                                    {QStringLiteral("title"), row.title},
+                                    {QStringLiteral("badged"), row.entry == DrawerEntry::announcement},
+                                    {QStringLiteral("sharing"), row.entry == DrawerEntry::share}});
+        groups.append(QVariant(rows));
+    }
+    return groups;
+}
+
+void AppDrawerController::activate(const QString& key)
+{
+    const auto entry = drawerEntryOf(key);
+    if (!entry || !m_container) return;
+    const DrawerTap tap = drawerTap(*entry);
+    using K = DrawerTap::Kind;
+    switch (tap.kind) {
+    case K::customerService: openCustomerService(); return;
+    case K::share: share(); return;
+    case K::push:
+    case K::pushPage:
+    case K::openInvite: break;
+    }
+    // The drawer closes before the page opens, so the new page is not covered by it.
+    QPointer<di::Container> container = m_container;
+    emit closeRequested();
+    if (!container) return;
+    if (tap.kind == K::openInvite) {
+        ActivityLauncherInvite::openInvite(*container);
+        return;
+    }
+    const auto router = container->read(appRouterProvider);
+    if (!router) return;
+    if (tap.kind == K::push) router->push(tap.target);
+    // The region list answers with the choice; the drawer has nothing to do with it.
+    else router->pushPage(tap.target, {}, [](const QVariant&) {});
+}
+
+void AppDrawerController::openAccount()
+{
+    QPointer<di::Container> container = m_container;
+    emit closeRequested();
+    if (!container) return;
+    if (const auto router = container->read(appRouterProvider)) router->push(QStringLiteral("/my-account"));
 }
 
 void AppDrawerController::checkVersion()

@@ -47,12 +47,15 @@ class AppDrawerController : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool isSharing READ isSharing NOTIFY isSharingChanged)
     /// False while the application information loads or failed: no chip then.
     Q_PROPERTY(bool versionVisible READ versionVisible NOTIFY versionChanged)
-    /// "refresh", "loading", "check", "update" or "error".
-    Q_PROPERTY(QString versionMark READ versionMark NOTIFY versionChanged)
+    /// The chip's leading mark.
+    Q_PROPERTY(tavrel::face_b::VersionMark::Value versionMark READ versionMark NOTIFY versionChanged)
     Q_PROPERTY(QString versionLabel READ versionLabel NOTIFY versionChanged)
-    /// "idle", "busy" or "error".
-    Q_PROPERTY(QString versionTone READ versionTone NOTIFY versionChanged)
+    /// The colour of the chip's mark and label.
+    Q_PROPERTY(tavrel::face_b::VersionTone::Value versionTone READ versionTone NOTIFY versionChanged)
     Q_PROPERTY(bool versionEnabled READ versionEnabled NOTIFY versionChanged)
+    /// The rows in their groups, as maps: key, icon, title, `badged` (shows the announcement
+    /// badge) and `sharing` (busy while the share action runs).
+    Q_PROPERTY(QVariantList menuGroups READ menuGroups CONSTANT)
 public:
     explicit AppDrawerController(QObject* parent = nullptr) : QObject(parent) { }
 
@@ -65,11 +68,17 @@ public:
     QString announcementBadge() const { return m_badge.value_or(QString()); }
     bool isSharing() const { return m_isSharing; }
     bool versionVisible() const { return m_version.has_value(); }
-    QString versionMark() const { return m_chip.mark; }
+    VersionMark::Value versionMark() const { return m_chip.mark; }
     QString versionLabel() const { return m_chip.label; }
-    QString versionTone() const { return m_chip.tone; }
+    VersionTone::Value versionTone() const { return m_chip.tone; }
     bool versionEnabled() const { return m_chip.enabled; }
-    const DrawerHeaderLines& headerLines() const { return m_header; }
+    QVariantList menuGroups() const;
+
+    /// A tap on the row `key` (drawerTap): closes the drawer and opens the row's page, or runs
+    /// the row's own action. Nothing for a key no row has.
+    Q_INVOKABLE void activate(const QString& key);
+    /// A tap on the header: closes the drawer and opens the account page.
+    Q_INVOKABLE void openAccount();
 
     /// "退出登录": confirm, close, sign out locally whatever the service says.
     Q_INVOKABLE void logout();

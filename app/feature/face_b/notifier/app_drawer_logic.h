@@ -5,6 +5,9 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <vector>
+
+#include <QtQml/qqmlregistration.h>
 
 #include <qcoro/qcorotask.h>
 
@@ -51,15 +54,63 @@ using LogoutConfirm = std::function<QCoro::Task<std::optional<bool>>()>;
 QCoro::Task<> runLogout(QPointer<QObject> drawer, QPointer<di::Container> container, LogoutConfirm confirm,
                         std::function<void()> closeDrawer);
 
+/// The leading mark of the drawer's version chip, for its controller's `versionMark`: the
+/// chip compares it with `VersionMark.Refresh`, `.Loading`, `.Check`, `.Update` and `.Error`.
+class VersionMark : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("only its values are used")
+public:
+    /// The refresh arrow, the loading indicator, a tick, the open-in-new arrow, a warning.
+    enum class Value { Refresh, Loading, Check, Update, Error };
+    Q_ENUM(Value)
+};
+
+/// The colour of the version chip's mark and label, for `versionTone`: `VersionTone.Idle`
+/// (text at 0.56), `.Busy` (text at 0.7) or `.Error` (the error colour at 0.78).
+class VersionTone : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("only its values are used")
+public:
+    enum class Value { Idle, Busy, Error };
+    Q_ENUM(Value)
+};
+
 /// The label, leading mark, tone and enabling of the drawer's version chip.
 struct VersionChipModel {
-    /// "refresh", "loading", "check", "update" or "error".
-    QString mark;
+    VersionMark::Value mark = VersionMark::Value::Refresh;
     QString label;
-    /// "idle" (text at 0.56), "busy" (text at 0.7) or "error" (error colour at 0.78).
-    QString tone;
+    VersionTone::Value tone = VersionTone::Value::Idle;
     bool enabled = true;
     bool operator==(const VersionChipModel&) const = default;
 };
+
+/// The drawer's rows, in the order they show.
+enum class DrawerEntry { vip, regions, invite, support, announcement, feedback, share };
+
+/// One row of the drawer: its key (the row's object name after "menu-"), icon and title.
+struct DrawerRow {
+    DrawerEntry entry;
+    QString key;
+    QString icon;
+    QString title;
+};
+/// The rows in their three groups.
+const std::vector<std::vector<DrawerRow>>& drawerRows();
+/// The row of a key; none for a key no row has.
+std::optional<DrawerEntry> drawerEntryOf(const QString& key);
+
+/// What a tap on a row does. The drawer closes first and a location (`push`) or a plain page
+/// (`pushPage`) opens, or the invitation page opens; customer service and share are the
+/// controller's own actions, which close the drawer themselves when their time comes.
+struct DrawerTap {
+    enum class Kind { push, pushPage, openInvite, customerService, share };
+    Kind kind;
+    /// The location or the page; empty for the others.
+    QString target;
+    bool operator==(const DrawerTap&) const = default;
+};
+DrawerTap drawerTap(DrawerEntry entry);
 
 } // namespace tavrel::face_b

@@ -4,6 +4,7 @@
 #include "app/core/share/share_service.h"
 #include "app/feature/face_b/notifier/app_drawer_logic.h"
 #include "base/time/container_clock.h"
+#include "base/logging/logger.h"
 
 namespace tavrel::face_b {
 
@@ -14,7 +15,9 @@ QCoro::Task<> writeQuietly(QString text)
     try {
         auto write = ShareService::clipboard().setText(std::move(text));
         co_await std::move(write);
-    } catch (...) { }
+    } catch (...) {
+        logging::Logger::named("CopyableTextController").caught(QStringLiteral("copy failed"));
+    }
 }
 } // namespace
 

@@ -8,6 +8,7 @@
 #include "app/feature/feedback/notifier/feedback_notifiers.h"
 #include "base/platform/device_info.h"
 #include "base/time/container_clock.h"
+#include "base/logging/logger.h"
 
 namespace tavrel::feedback {
 
@@ -116,20 +117,31 @@ QCoro::Task<> FeedbackPageController::readDeviceFacts()
     auto connectivity = c->read(connectivity::connectivityPluginProvider);
     QString model, os, version;
     std::optional<connectivity::ConnectionKinds> kinds;
+    // A fact that cannot be read shows as unknown (factOrUnknown, connectionLabel below); the
+    // log says why.
+    const auto& log = logging::Logger::named("FeedbackPageController");
     try {
         model = co_await device->deviceModel();
-    } catch (...) { }
+    } catch (...) {
+        log.caught(QStringLiteral("device model unreadable"));
+    }
     try {
         os = co_await device->operatingSystemVersion();
-    } catch (...) { }
+    } catch (...) {
+        log.caught(QStringLiteral("system version unreadable"));
+    }
     if (!c) co_return;
     try {
         const AppInfoEntity app = co_await c->future(appInfoProvider);
         version = app.version.isEmpty() ? QString() : QStringLiteral("v") + app.version;
-    } catch (...) { }
+    } catch (...) {
+        log.caught(QStringLiteral("app version unreadable"));
+    }
     try {
         kinds = co_await connectivity->checkConnectivity();
-    } catch (...) { }
+    } catch (...) {
+        log.caught(QStringLiteral("connection kind unreadable"));
+    }
     if (!self) co_return;
     self->m_model = factOrUnknown(model);
     self->m_osVersion = factOrUnknown(os);

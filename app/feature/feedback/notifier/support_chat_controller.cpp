@@ -12,30 +12,20 @@ namespace tavrel::feedback {
 
 namespace {
 constexpr Millis kReplyDelay{2000};
-
-QString kindName(MessageType type)
-{
-    switch (type) {
-    case MessageType::system: return QStringLiteral("system");
-    case MessageType::assistant: return QStringLiteral("assistant");
-    case MessageType::user: return QStringLiteral("user");
-    }
-    return QStringLiteral("system");
-}
 } // namespace
 
 std::vector<ChatMessage> supportIntroduction(const QString& appName, const QDateTime& openedAt)
 {
     const QString name = appName.isEmpty() ? QStringLiteral("VPN") : appName;
     return {
-        ChatMessage{MessageType::system, openedAt.toString(QStringLiteral("yyyy年M月d日 HH:mm")), {}, {}, {}},
-        ChatMessage{MessageType::assistant,
+        ChatMessage{MessageType::System, openedAt.toString(QStringLiteral("yyyy年M月d日 HH:mm")), {}, {}, {}},
+        ChatMessage{MessageType::Assistant,
                     QStringLiteral("您好！我是") + name + QStringLiteral("智能客服助手。请问有什么可以帮您？"),
                     {},
                     {},
                     {}},
-        ChatMessage{MessageType::user, QStringLiteral("我想咨询一下SVIP套餐的详细信息"), {}, {}, {}},
-        ChatMessage{MessageType::assistant,
+        ChatMessage{MessageType::User, QStringLiteral("我想咨询一下SVIP套餐的详细信息"), {}, {}, {}},
+        ChatMessage{MessageType::Assistant,
                     QStringLiteral("SVIP套餐是我们的至尊会员服务，主要特权包括："),
                     {QStringLiteral("全球30+优质节点"), QStringLiteral("不限设备数量"), QStringLiteral("独享带宽通道"),
                      QStringLiteral("专属客服支持")},
@@ -51,7 +41,7 @@ QVariantList SupportChatController::messages() const
     QVariantList out;
     for (const ChatMessage& m : m_messages)
         out.append(
-            QVariantMap{{QStringLiteral("kind"), kindName(m.type)},
+            QVariantMap{{QStringLiteral("kind"), int(m.type)},
                         {QStringLiteral("text"), m.text},
                         {QStringLiteral("features"), m.features},
                         {QStringLiteral("options"), m.options},
@@ -119,7 +109,7 @@ QCoro::Task<> SupportChatController::send(QString text, bool fromField)
         Toast::error(QStringLiteral("发送失败，请稍后重试"));
         co_return;
     }
-    self->m_messages.push_back(ChatMessage{MessageType::user, text, {}, {}, self->now()});
+    self->m_messages.push_back(ChatMessage{MessageType::User, text, {}, {}, self->now()});
     emit self->messagesChanged();
     if (fromField) emit self->fieldAccepted();
     self->setTyping(true);
@@ -128,7 +118,7 @@ QCoro::Task<> SupportChatController::send(QString text, bool fromField)
         if (!self) return;
         self->setTyping(false);
         self->m_messages.push_back(ChatMessage{
-            MessageType::assistant, QStringLiteral("感谢您的咨询！我会为您详细解答这个问题。"), {}, {}, self->now()});
+            MessageType::Assistant, QStringLiteral("感谢您的咨询！我会为您详细解答这个问题。"), {}, {}, self->now()});
         emit self->messagesChanged();
         emit self->replied();
     }));

@@ -16,12 +16,22 @@
 
 namespace tavrel::feedback {
 
-/// The kinds of chat line.
-enum class MessageType { system, assistant, user };
+/// The kinds of chat line. The page's lines carry one as `kind`, which QML compares with
+/// `SupportMessageTypes.System`, `.Assistant` and `.User`.
+class SupportMessageTypes : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("only its values are used")
+public:
+    /// A centred caption, an assistant bubble, a user bubble.
+    enum class Value { System, Assistant, User };
+    Q_ENUM(Value)
+};
+using MessageType = SupportMessageTypes::Value;
 
 /// One line of the support chat.
 struct ChatMessage {
-    MessageType type = MessageType::system;
+    MessageType type = MessageType::System;
     QString text;
     QStringList features;
     QStringList options;

@@ -10,15 +10,15 @@ Item {
     property var message: ({})
     signal optionTapped(string option)
 
-    readonly property string kind: message.kind || "system"
+    readonly property int kind: message.kind ?? SupportMessageTypes.System
     readonly property real bubbleMax: width * 0.85 - 48
 
-    implicitHeight: kind === "system" ? caption.height : body.height
+    implicitHeight: kind === SupportMessageTypes.System ? caption.height : body.height
     height: implicitHeight
 
     Item {
         id: caption
-        visible: line.kind === "system"
+        visible: line.kind === SupportMessageTypes.System
         width: parent.width
         height: visible ? 20 : 0
         Rectangle { anchors.verticalCenter: parent.verticalCenter; width: (parent.width - captionText.width) / 2 - 8; height: 1; color: Theme.colors.outlineVariant }
@@ -34,32 +34,32 @@ Item {
 
     Column {
         id: body
-        visible: line.kind !== "system"
+        visible: line.kind !== SupportMessageTypes.System
         width: parent.width
         spacing: 6
 
         Row {
-            layoutDirection: line.kind === "user" ? Qt.RightToLeft : Qt.LeftToRight
+            layoutDirection: line.kind === SupportMessageTypes.User ? Qt.RightToLeft : Qt.LeftToRight
             width: parent.width
             spacing: 8
             Rectangle {
                 width: 32
                 height: 32
                 radius: 16
-                color: line.kind === "user" ? Theme.palette.gray200 : Theme.palette.violetTint
+                color: line.kind === SupportMessageTypes.User ? Theme.palette.gray200 : Theme.palette.violetTint
                 AppSvgIcon {
                     anchors.centerIn: parent
-                    assetName: line.kind === "user" ? "assets/icons/device-phone.svg" : "assets/icons/fa-headset.svg"
+                    assetName: line.kind === SupportMessageTypes.User ? "assets/icons/device-phone.svg" : "assets/icons/fa-headset.svg"
                     size: 16
-                    color: line.kind === "user" ? Theme.palette.gray500 : Theme.palette.supportIndigo
+                    color: line.kind === SupportMessageTypes.User ? Theme.palette.gray500 : Theme.palette.supportIndigo
                 }
             }
             Rectangle {
                 width: Math.min(line.bubbleMax, bubbleColumn.implicitWidth + 24)
                 height: bubbleColumn.height + 20
                 radius: 14
-                color: line.kind === "user" ? Theme.palette.supportIndigo : Theme.components.card.color
-                border.color: line.kind === "user" ? "transparent" : Theme.colors.outlineVariant
+                color: line.kind === SupportMessageTypes.User ? Theme.palette.supportIndigo : Theme.components.card.color
+                border.color: line.kind === SupportMessageTypes.User ? "transparent" : Theme.colors.outlineVariant
                 Column {
                     id: bubbleColumn
                     x: 12
@@ -71,7 +71,7 @@ Item {
                         text: line.message.text || ""
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
-                        color: line.kind === "user" ? "white" : Theme.colors.onSurface
+                        color: line.kind === SupportMessageTypes.User ? "white" : Theme.colors.onSurface
                         font.pixelSize: 14
                     }
                     Repeater {
@@ -122,7 +122,7 @@ Item {
         }
         Text {
             visible: text.length > 0
-            x: line.kind === "user" ? parent.width - width - 40 : 40
+            x: line.kind === SupportMessageTypes.User ? parent.width - width - 40 : 40
             text: line.message.time || ""
             color: Theme.colors.onSurfaceVariant
             font.pixelSize: 10

@@ -74,8 +74,9 @@ CampaignDialog {
         try {
             outcome = action()
         } catch (error) {
-            return  // a failed wish leaves the dialog open
+            return  // a failed wish leaves the dialog open; the store that refused it logged why
         }
+        // A refused wish, as a thrown one, leaves the dialog open; its cause is logged where it arose.
         if (outcome && typeof outcome.then === "function") outcome.then(done, function() {})
         else done()
     }

@@ -46,10 +46,6 @@ QString dnsWireName(DnsRecordType type)
 {
     return QString::fromUtf8(rowOf(type).wire);
 }
-int dnsAnswerCode(DnsRecordType type)
-{
-    return rowOf(type).code;
-}
 QString dnsDisplayLabel(DnsRecordType type)
 {
     return QString::fromUtf8(rowOf(type).label);

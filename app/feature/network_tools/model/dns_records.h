@@ -23,8 +23,6 @@ inline constexpr DnsRecordType kDnsRecordTypes[] = {DnsRecordType::a,   DnsRecor
 
 /// "A", "AAAA", ...: the request's `type` and the stored JSON value.
 QString dnsWireName(DnsRecordType type);
-/// The numeric DNS type an answer entry carries (1, 28, 5, 15, 16, 2, 6, 12).
-int dnsAnswerCode(DnsRecordType type);
 /// "A (IPv4地址)", ...
 QString dnsDisplayLabel(DnsRecordType type);
 std::optional<DnsRecordType> dnsTypeFromWireName(const QString& name);

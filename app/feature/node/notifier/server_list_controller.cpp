@@ -105,15 +105,16 @@ void ServerListRows::reset(const std::vector<ServerSection>* sections)
         m_headers.resize(sections->size());
         for (int s = 0; s < int(sections->size()); ++s) {
             const ServerSection& section = (*sections)[s];
-            m_rows.push_back(Row{Row::Kind::section, s, 0, 0, false});
+            m_rows.push_back(Row{ServerListRowKind::Value::Section, s, 0, 0, false});
             m_headers[s].reserve(section.regions.size());
             for (int r = 0; r < int(section.regions.size()); ++r) {
                 const SectionRegion& entry = section.regions[r];
                 m_headers[s].emplace_back(flags->source(entry.region.isoCode.toUpper()), regionSubtitle(entry));
                 const int lines = int(entry.lines.size());
-                m_rows.push_back(Row{Row::Kind::header, s, r, 0, lines <= 1});
+                m_rows.push_back(Row{ServerListRowKind::Value::Header, s, r, 0, lines <= 1});
                 if (lines > 1)
-                    for (int l = 0; l < lines; ++l) m_rows.push_back(Row{Row::Kind::line, s, r, l, l == lines - 1});
+                    for (int l = 0; l < lines; ++l)
+                        m_rows.push_back(Row{ServerListRowKind::Value::Line, s, r, l, l == lines - 1});
             }
         }
     }
@@ -132,10 +133,10 @@ QVariant ServerListRows::data(const QModelIndex& index, int role) const
     if (!m_sections || !index.isValid() || index.row() >= int(m_rows.size())) return {};
     const Row& row = m_rows[size_t(index.row())];
     const ServerSection& section = (*m_sections)[size_t(row.section)];
-    if (row.kind == Row::Kind::section) {
+    if (row.kind == ServerListRowKind::Value::Section) {
         // Every role has a value of its type: the view's rows take each as they are reused.
         switch (role) {
-        case KindRole: return QStringLiteral("section");
+        case KindRole: return int(row.kind);
         case TitleRole: return section.title;
         case KeyRole:
         case SubtitleRole:
@@ -151,9 +152,9 @@ QVariant ServerListRows::data(const QModelIndex& index, int role) const
     }
     const SectionRegion& entry = section.regions[size_t(row.region)];
     const Line* line = entry.lines.empty() ? nullptr : &entry.lines[size_t(row.line)];
-    const bool header = row.kind == Row::Kind::header;
+    const bool header = row.kind == ServerListRowKind::Value::Header;
     switch (role) {
-    case KindRole: return header ? QStringLiteral("header") : QStringLiteral("line");
+    case KindRole: return int(row.kind);
     case KeyRole: return QString::number(row.section) + u'/' + QString::number(row.region);
     case TitleRole: return header ? entry.region.countryName : line->name;
     case SubtitleRole: return header ? m_headers[size_t(row.section)][size_t(row.region)].second : QString();

@@ -61,6 +61,18 @@ QString regionSubtitle(const SectionRegion& entry);
 /// client takes says so; any other failure asks to check the network.
 QString regionListFailureText(const api::ResponseFailure& failure);
 
+/// A row of the region list, for the rows' `kind`: the page compares it with
+/// `ServerListRowKind.Section` (a section title), `.Header` (a card's header) and `.Line` (a
+/// line of an open card).
+class ServerListRowKind : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("only its values are used")
+public:
+    enum class Value { Section, Header, Line };
+    Q_ENUM(Value)
+};
+
 /// The grouped region list as the page's list view shows it, one row per section title, card
 /// header and line of an open card, so that only the rows in view are ever made. What a row
 /// shows is worked out once per list (flags, subtitles, colours); a change of the choice only
@@ -69,7 +81,7 @@ class ServerListRows : public QAbstractListModel {
     Q_OBJECT
 public:
     enum Role {
-        KindRole = Qt::UserRole + 1, ///< "section", "header" or "line"
+        KindRole = Qt::UserRole + 1, ///< a ServerListRowKind::Value
         KeyRole, ///< the card's region key ("section/region"), as chooseLine() takes it
         TitleRole, ///< section title, region name or line name
         SubtitleRole, ///< a header's subtitle
@@ -95,7 +107,7 @@ public:
 
 private:
     struct Row {
-        enum class Kind { section, header, line } kind;
+        ServerListRowKind::Value kind;
         int section = 0;
         int region = 0;
         int line = 0;

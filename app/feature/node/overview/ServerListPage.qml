@@ -295,7 +295,7 @@ Rectangle {
         id: rowDelegate
         Item {
             id: row
-            required property string kind
+            required property int kind
             required property string key
             required property string title
             required property string subtitle
@@ -307,13 +307,13 @@ Rectangle {
             required property bool selected
             required property bool cardSelected
 
-            readonly property real rowHeight: kind === "section" ? 34 : kind === "header" ? 60 : 44
+            readonly property real rowHeight: kind === ServerListRowKind.Section ? 34 : kind === ServerListRowKind.Header ? 60 : 44
             width: ListView.view ? ListView.view.width : 0
-            height: rowHeight + (kind !== "section" && last ? 12 : 0)
+            height: rowHeight + (kind !== ServerListRowKind.Section && last ? 12 : 0)
 
             // The section title and a thin line filling the row.
             Item {
-                visible: row.kind === "section"
+                visible: row.kind === ServerListRowKind.Section
                 x: 16
                 width: row.width - 32
                 height: row.rowHeight
@@ -324,7 +324,7 @@ Rectangle {
                     width: Math.min(implicitWidth, parent.width - 24)
                     elide: Text.ElideRight
                     maximumLineCount: 1
-                    text: row.kind === "section" ? row.title : ""
+                    text: row.kind === ServerListRowKind.Section ? row.title : ""
                     font.pixelSize: 13
                     font.weight: Font.DemiBold
                     color: page.subText
@@ -342,16 +342,16 @@ Rectangle {
             // This row's slice of the card.
             Item {
                 id: slice
-                visible: row.kind !== "section"
+                visible: row.kind !== ServerListRowKind.Section
                 x: 16
                 width: row.width - 32
                 height: row.rowHeight
                 clip: true
                 readonly property real radius: 16
                 Rectangle {
-                    y: row.kind === "header" ? 0 : -slice.radius
+                    y: row.kind === ServerListRowKind.Header ? 0 : -slice.radius
                     width: parent.width
-                    height: parent.height + (row.kind === "header" ? 0 : slice.radius) + (row.last ? 0 : slice.radius)
+                    height: parent.height + (row.kind === ServerListRowKind.Header ? 0 : slice.radius) + (row.last ? 0 : slice.radius)
                     radius: slice.radius
                     color: page.cardFill
                     border.width: row.cardSelected ? 1.35 : 1.0
@@ -361,7 +361,7 @@ Rectangle {
 
             // Header: flag, name, subtitle, mark or arrow. A compact card's header picks its line.
             Item {
-                visible: row.kind === "header"
+                visible: row.kind === ServerListRowKind.Header
                 x: 16
                 width: row.width - 32
                 height: row.rowHeight
@@ -382,7 +382,7 @@ Rectangle {
                         width: parent.width
                         elide: Text.ElideRight
                         maximumLineCount: 1
-                        text: row.kind === "header" ? row.title : ""
+                        text: row.kind === ServerListRowKind.Header ? row.title : ""
                         font.pixelSize: 15
                         font.weight: Font.DemiBold
                         color: page.textColor
@@ -419,7 +419,7 @@ Rectangle {
                     }
                 }
                 TapHandler {
-                    enabled: row.kind === "header" && row.compact
+                    enabled: row.kind === ServerListRowKind.Header && row.compact
                     onTapped: controller.chooseLine(row.key, row.lineId)
                 }
             }
@@ -428,7 +428,7 @@ Rectangle {
             Item {
                 id: lineRow
                 readonly property bool selected: row.selected
-                visible: row.kind === "line"
+                visible: row.kind === ServerListRowKind.Line
                 x: 16
                 width: row.width - 32
                 height: row.rowHeight
@@ -462,7 +462,7 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     elide: Text.ElideRight
                     maximumLineCount: 1
-                    text: row.kind === "line" ? row.title : ""
+                    text: row.kind === ServerListRowKind.Line ? row.title : ""
                     font.pixelSize: 14
                     font.weight: row.selected ? Font.Bold : Font.Normal
                     color: page.textColor
@@ -480,7 +480,7 @@ Rectangle {
                     offColor: page.divider
                 }
                 TapHandler {
-                    enabled: row.kind === "line"
+                    enabled: row.kind === ServerListRowKind.Line
                     onTapped: controller.chooseLine(row.key, row.lineId)
                 }
             }

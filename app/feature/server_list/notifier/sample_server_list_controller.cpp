@@ -97,4 +97,29 @@ void SampleServerListController::recordConnection(const QVariantMap& info)
                                          info.value("load").toInt()});
 }
 
+void SampleServerListController::connectTo(int row)
+{
+    if (m_connecting) return;
+    const QVariantMap info = connectionInfo(row);
+    if (!info.contains(QStringLiteral("serverName"))) return;
+    m_connectingTo = info;
+    m_connecting = true;
+    emit connectingChanged();
+}
+
+void SampleServerListController::finishConnect(bool succeeded)
+{
+    const QVariantMap info = m_connectingTo;
+    m_connecting = false;
+    emit connectingChanged();
+    if (!succeeded) return;
+    recordConnection(info);
+    emit connected(QStringLiteral("已连接到 ") + info.value(QStringLiteral("serverName")).toString(), info);
+}
+
+void SampleServerListController::detailClosed(const QVariant& outcome)
+{
+    if (outcome.toString() == u"disconnected") emit disconnected();
+}
+
 } // namespace tavrel::server_list

@@ -32,6 +32,10 @@ class SampleServerListController : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QVariantList servers READ servers NOTIFY changed)
     /// The summary band: {servers, recommended, premium}.
     Q_PROPERTY(QVariantMap summary READ summary NOTIFY changed)
+    /// True while the connection dialog runs, for `connectingTo`.
+    Q_PROPERTY(bool connecting READ connecting NOTIFY connectingChanged)
+    /// The arguments of the connect in progress (as connectionInfo gives them).
+    Q_PROPERTY(QVariantMap connectingTo READ connectingTo NOTIFY connectingChanged)
 public:
     explicit SampleServerListController(QObject* parent = nullptr);
 
@@ -52,6 +56,18 @@ public:
     /// The dialog succeeded: the server becomes the demonstration connection.
     Q_INVOKABLE void recordConnection(const QVariantMap& info);
 
+    bool connecting() const { return m_connecting; }
+    QVariantMap connectingTo() const { return m_connectingTo; }
+    /// A card's connect: the dialog opens for the shown card `row`, unless one runs or the row
+    /// is not shown.
+    Q_INVOKABLE void connectTo(int row);
+    /// The dialog's end: it closes; after a success the server becomes the demonstration
+    /// connection and `connected` tells the page.
+    Q_INVOKABLE void finishConnect(bool succeeded);
+    /// The detail page opened from the "已连接到" line closed with `outcome`: its "断开" sends
+    /// `disconnected`.
+    Q_INVOKABLE void detailClosed(const QVariant& outcome);
+
     void classBegin() override { }
     void componentComplete() override;
     /// For tests without QML.
@@ -59,6 +75,12 @@ public:
 
 signals:
     void changed();
+    void connectingChanged();
+    /// A connect succeeded: `message` ("已连接到 " and the server) for the snack bar, whose
+    /// "查看详情" opens the detail page with `info`.
+    void connected(const QString& message, const QVariantMap& info);
+    /// The demonstration connection was ended on the detail page.
+    void disconnected();
 
 private:
     QPointer<di::Container> m_container;
@@ -67,6 +89,8 @@ private:
     QString m_region = QStringLiteral("全部");
     QString m_sort = QStringLiteral("推荐");
     QString m_search;
+    bool m_connecting = false;
+    QVariantMap m_connectingTo;
 };
 
 } // namespace tavrel::server_list

@@ -11,34 +11,19 @@ Rectangle {
 
     SampleServerListController {
         id: controller
+        onConnected: (message, info) => snack.show(message, Theme.palette.statGreen, "查看详情", function () {
+            Navigator.pushPage("ConnectionDetailPage", info, outcome => controller.detailClosed(outcome))
+        })
+        onDisconnected: disconnectedLater.restart()
     }
-
-    // The connect in progress: the dialog is open with these arguments.
-    property bool connecting: false
-    property var connectingTo: ({})
 
     // The controller's maps, read by key at run time.
     function untyped(map: var): var { return map }
     readonly property var summary: controller.summary
-
-    function connectTo(row) {
-        if (page.connecting) return
-        const info = page.untyped(controller.connectionInfo(row))
-        if (info.serverName === undefined) return
-        page.connectingTo = info
-        page.connecting = true
-    }
+    readonly property var connectingTo: page.untyped(controller.connectingTo)
 
     function finishConnect(result) {
-        const info = page.connectingTo
-        page.connecting = false
-        if (result !== true) return
-        controller.recordConnection(info)
-        snack.show("已连接到 " + info.serverName, Theme.palette.statGreen, "查看详情", function () {
-            Navigator.pushPage("ConnectionDetailPage", info, function (outcome) {
-                if (outcome === "disconnected") disconnectedLater.restart()
-            })
-        })
+        controller.finishConnect(result)
     }
 
     Timer {
@@ -221,7 +206,7 @@ Rectangle {
             x: 16
             width: list.width - 32
             server: modelData
-            onConnectRequested: page.connectTo(index)
+            onConnectRequested: controller.connectTo(index)
         }
         footer: Item {
             height: 16
@@ -273,7 +258,7 @@ Rectangle {
     }
 
     Loader {
-        active: page.connecting
+        active: controller.connecting
         sourceComponent: dialogComponent
     }
 

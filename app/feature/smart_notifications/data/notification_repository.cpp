@@ -74,7 +74,9 @@ void NotificationRepository::load()
     std::optional<QVariant> stored;
     try {
         if (m_store) stored = m_store->get(QLatin1String(kNotificationsKey));
-    } catch (...) { }
+    } catch (...) {
+        logging::Logger::named("NotificationRepository").caught(QStringLiteral("stored notifications unreadable"));
+    }
     if (!stored) {
         // The very first start: only the welcome, which is true of every start.
         m_stored.lastReset = localNow(*m_clock);

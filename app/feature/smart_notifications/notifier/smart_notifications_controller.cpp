@@ -120,6 +120,44 @@ SmartNotificationsController::~SmartNotificationsController()
     }
 }
 
+std::optional<NotificationDialog::Value> dialogAfter(CentreAction action)
+{
+    switch (action) {
+    case CentreAction::unread:
+    case CentreAction::readAll: return std::nullopt;
+    case CentreAction::settings: return NotificationDialog::Value::Settings;
+    case CentreAction::menu: return NotificationDialog::Value::Menu;
+    }
+    return std::nullopt;
+}
+
+NotificationDialog::Value dialogAfter(CentreMenuEntry entry)
+{
+    switch (entry) {
+    case CentreMenuEntry::refresh: return NotificationDialog::Value::None;
+    case CentreMenuEntry::clearAll: return NotificationDialog::Value::Clear;
+    case CentreMenuEntry::stats: return NotificationDialog::Value::Stats;
+    }
+    return NotificationDialog::Value::None;
+}
+
+std::optional<CentreAction> centreActionOf(const QString& key)
+{
+    if (key == u"unread") return CentreAction::unread;
+    if (key == u"readAll") return CentreAction::readAll;
+    if (key == u"settings") return CentreAction::settings;
+    if (key == u"menu") return CentreAction::menu;
+    return std::nullopt;
+}
+
+std::optional<CentreMenuEntry> centreMenuEntryOf(const QString& value)
+{
+    if (value == u"refresh") return CentreMenuEntry::refresh;
+    if (value == u"clear_all") return CentreMenuEntry::clearAll;
+    if (value == u"stats") return CentreMenuEntry::stats;
+    return std::nullopt;
+}
+
 void SmartNotificationsController::setContainer(di::Container* container)
 {
     m_container = container;
@@ -235,6 +273,87 @@ QVariantList SmartNotificationsController::typeChips() const
     for (NotificationType type : kNotificationTypes)
         chips.append(QVariantMap{{QStringLiteral("index"), int(type)}, {QStringLiteral("label"), typeChipLabel(type)}});
     return chips;
+}
+
+QVariantList SmartNotificationsController::headerActions() const
+{
+    const auto action = [](const char* key, bool shown, const QString& label, const char* icon, bool highlighted) {
+        return QVariantMap{{QStringLiteral("key"), QString::fromLatin1(key)},
+                           {QStringLiteral("shown"), shown},
+                           {QStringLiteral("label"), label},
+                           {QStringLiteral("icon"), QString::fromLatin1(icon)},
+                           {QStringLiteral("highlighted"), highlighted}};
+    };
+    return {
+        action("unread", true, m_unreadOnly ? QStringLiteral("显示全部") : QStringLiteral("只显示未读"),
+               m_unreadOnly ? "assets/icons/check.svg" : "assets/icons/email-envelope.svg", m_unreadOnly),
+        action("readAll", m_unread > 0, QStringLiteral("全部标记为已读"), "assets/icons/check.svg", false),
+        action("settings", true, QStringLiteral("通知设置"), "assets/icons/settings-gear.svg", false),
+        action("menu", true, QStringLiteral("更多"), "assets/icons/menu.svg", false),
+    };
+}
+
+QVariantList SmartNotificationsController::menuEntries() const
+{
+    const auto entry = [](const char* value, const QString& label, const char* icon) {
+        return QVariantMap{{QStringLiteral("value"), QString::fromLatin1(value)},
+                           {QStringLiteral("label"), label},
+                           {QStringLiteral("icon"), QString::fromLatin1(icon)}};
+    };
+    return {
+        entry("refresh", QStringLiteral("刷新"), "assets/icons/refresh.svg"),
+        entry("clear_all", QStringLiteral("清空所有"), "assets/icons/delete-forever.svg"),
+        entry("stats", QStringLiteral("统计信息"), "assets/icons/speed.svg"),
+    };
+}
+
+void SmartNotificationsController::showDialog(NotificationDialog::Value dialog)
+{
+    if (dialog == m_dialog) return;
+    m_dialog = dialog;
+    emit dialogChanged();
+}
+
+void SmartNotificationsController::headerAction(const QString& key)
+{
+    const auto action = centreActionOf(key);
+    if (!action) return;
+    switch (*action) {
+    case CentreAction::unread: setUnreadOnly(!m_unreadOnly); return;
+    case CentreAction::readAll: markAllAsRead(); return;
+    case CentreAction::settings:
+    case CentreAction::menu: showDialog(*dialogAfter(*action)); return;
+    }
+}
+
+void SmartNotificationsController::menuChosen(const QString& value)
+{
+    const auto entry = centreMenuEntryOf(value);
+    if (!entry) return;
+    showDialog(dialogAfter(*entry));
+    if (*entry != CentreMenuEntry::refresh) return;
+    load();
+    emit snackRequested(QStringLiteral("正在刷新..."));
+}
+
+void SmartNotificationsController::openDetails(const QVariantMap& notification)
+{
+    if (!notification.value(QStringLiteral("isRead")).toBool())
+        markAsRead(notification.value(QStringLiteral("id")).toString());
+    m_details = notification;
+    m_dialog = NotificationDialog::Value::Details;
+    emit dialogChanged();
+}
+
+void SmartNotificationsController::closeDialog()
+{
+    showDialog(NotificationDialog::Value::None);
+}
+
+void SmartNotificationsController::confirmClear()
+{
+    showDialog(NotificationDialog::Value::None);
+    clearAll();
 }
 
 void SmartNotificationsController::load()

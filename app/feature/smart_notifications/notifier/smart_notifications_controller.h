@@ -25,6 +25,32 @@ QString detailsTimeText(const QDateTime& time);
 std::vector<SmartNotification> filterNotifications(const std::vector<SmartNotification>& notifications,
                                                    std::optional<NotificationType> type, bool unreadOnly);
 
+/// The dialog or menu the notification centre shows over its list, for its controller's
+/// `openDialog`: `NotificationDialog.None`, `.Menu`, `.Details`, `.Stats`, `.Clear`, `.Settings`.
+class NotificationDialog : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("only its values are used")
+public:
+    /// Nothing; the "更多" menu; a notification's details; the statistics; the question before
+    /// clearing all; the switches.
+    enum class Value { None, Menu, Details, Stats, Clear, Settings };
+    Q_ENUM(Value)
+};
+
+/// The app bar's actions, in the order they show.
+enum class CentreAction { unread, readAll, settings, menu };
+/// The "更多" menu's entries, in the order they show.
+enum class CentreMenuEntry { refresh, clearAll, stats };
+
+/// Where the centre's dialogs go on an app-bar action or a menu entry: the dialog that shows
+/// next (none: they stay as they are); the controller runs the action's own work beside it.
+std::optional<NotificationDialog::Value> dialogAfter(CentreAction action);
+NotificationDialog::Value dialogAfter(CentreMenuEntry entry);
+/// The action and the entry of the keys the page passes back ("unread", "clear_all", ...).
+std::optional<CentreAction> centreActionOf(const QString& key);
+std::optional<CentreMenuEntry> centreMenuEntryOf(const QString& value);
+
 /// Starts the notification centre's event feed when the shell loads, so events are kept from
 /// the first moment on.
 class SmartNotificationEvents : public QObject, public QQmlParserStatus {
@@ -69,6 +95,15 @@ class SmartNotificationsController : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QVariantMap settings READ settings NOTIFY changed)
     /// The filter chips: maps of index and label, "全部" first with index -1.
     Q_PROPERTY(QVariantList typeChips READ typeChips CONSTANT)
+    /// The app bar's actions: maps of key, shown, label, icon and highlighted (the unread filter
+    /// while on).
+    Q_PROPERTY(QVariantList headerActions READ headerActions NOTIFY changed)
+    /// The "更多" menu's entries: maps of value, label and icon.
+    Q_PROPERTY(QVariantList menuEntries READ menuEntries CONSTANT)
+    /// The dialog or menu that shows.
+    Q_PROPERTY(tavrel::smart_notifications::NotificationDialog::Value openDialog READ openDialog NOTIFY dialogChanged)
+    /// The card whose details show (a map as in `notifications`); empty when none.
+    Q_PROPERTY(QVariantMap detailsNotification READ detailsNotification NOTIFY dialogChanged)
 public:
     explicit SmartNotificationsController(QObject* parent = nullptr) : QObject(parent) { }
     ~SmartNotificationsController() override;
@@ -89,6 +124,23 @@ public:
     int totalRead() const { return m_stats.value(QStringLiteral("totalRead")).toInt(); }
     int totalActioned() const { return m_stats.value(QStringLiteral("totalActioned")).toInt(); }
     QVariantList typeChips() const;
+    QVariantList headerActions() const;
+    QVariantList menuEntries() const;
+    NotificationDialog::Value openDialog() const { return m_dialog; }
+    QVariantMap detailsNotification() const { return m_details; }
+
+    /// A tap on an app-bar action (`key` of headerActions): the unread filter flips, all are
+    /// marked read, or the switches or the menu open.
+    Q_INVOKABLE void headerAction(const QString& key);
+    /// A menu entry (`value` of menuEntries): "刷新" closes the menu, reloads and says
+    /// "正在刷新..."; the others open the question before clearing or the statistics.
+    Q_INVOKABLE void menuChosen(const QString& value);
+    /// A tap on a card: marks it read when it is not, and shows its details.
+    Q_INVOKABLE void openDetails(const QVariantMap& notification);
+    /// The barrier or a dialog's close button: nothing shows.
+    Q_INVOKABLE void closeDialog();
+    /// "清空" in the question: it closes, and every notification goes.
+    Q_INVOKABLE void confirmClear();
 
     Q_INVOKABLE void load();
     Q_INVOKABLE void markAsRead(const QString& id);
@@ -105,10 +157,14 @@ public:
 
 signals:
     void changed();
+    void dialogChanged();
+    /// A line for the page's snack bar.
+    void snackRequested(const QString& message);
 
 private:
     void attach();
     void follow();
+    void showDialog(NotificationDialog::Value dialog);
 
     QPointer<di::Container> m_container;
     di::Subscription m_subscription;
@@ -121,6 +177,8 @@ private:
     bool m_unreadOnly = false;
     QVariantMap m_stats;
     QVariantMap m_settings;
+    NotificationDialog::Value m_dialog = NotificationDialog::Value::None;
+    QVariantMap m_details;
 };
 
 } // namespace tavrel::smart_notifications

@@ -35,7 +35,9 @@ QCoro::Task<> launchOrTell(std::shared_ptr<platform::UrlLauncher> launcher, QUrl
     bool opened = false;
     try {
         opened = co_await platform::launchWebUrl(std::move(launcher), std::move(url));
-    } catch (...) { }
+    } catch (...) {
+        logging::Logger::named("VersionUpdateDialog").caught(QStringLiteral("opening the download address failed"));
+    }
     if (!opened) Toast::error(QStringLiteral("无法打开页面"));
 }
 

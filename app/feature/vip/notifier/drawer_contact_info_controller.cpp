@@ -131,7 +131,9 @@ void DrawerContactInfoController::activate(int index)
     std::shared_ptr<platform::UrlLauncher> launcher;
     try {
         launcher = m_container->read(platform::urlLauncherProvider);
-    } catch (...) { }
+    } catch (...) {
+        logging::Logger::named("DrawerContactInfoController").caught(QStringLiteral("no URL launcher"));
+    }
     switch (row.action) {
     case ContactAction::email: {
         const QUrl url = mailtoUrl(row.value);

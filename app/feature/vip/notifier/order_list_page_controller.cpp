@@ -8,6 +8,7 @@
 #include "app/feature/vip/model/vip_tier_style.h"
 #include "app/feature/vip/notifier/desktop_payment_resume_listener.h"
 #include "app/feature/vip/notifier/membership_notifiers.h"
+#include "base/logging/logger.h"
 
 namespace tavrel::vip {
 
@@ -108,7 +109,9 @@ QCoro::Task<bool> OrderListPageController::copyTask(QString text)
         auto write = ShareService::clipboard().setText(std::move(text));
         co_await std::move(write);
         copied = true;
-    } catch (...) { }
+    } catch (...) {
+        logging::Logger::named("OrderListPageController").caught(QStringLiteral("copy failed"));
+    }
     if (copied) Toast::success(kOrderCopiedMessage);
     else Toast::error(kCopyFailedMessage);
     co_return copied;

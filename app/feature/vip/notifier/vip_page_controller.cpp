@@ -113,6 +113,7 @@ void VipPageController::componentComplete()
     try {
         m_faceB = m_container->read(isShowingFaceBProvider);
     } catch (...) {
+        // No readable face switch: face B, the face that starts when the switch says nothing.
         m_faceB = true;
     }
     m_packageSubscription = m_container->listen(packageNotifierProvider, [this](const auto&) { onPackages(); });
