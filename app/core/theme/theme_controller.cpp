@@ -16,11 +16,13 @@ class PaletteWatch : public QObject {
 public:
     PaletteWatch(QObject* parent, std::function<void()> onChange) : QObject(parent), m_onChange(std::move(onChange))
     {
-        if (qApp) qApp->installEventFilter(this);
+        // qApp is a QGuiApplication* in this file; a process with only a QCoreApplication has
+        // none, so the watch goes through the base type.
+        if (auto* app = QCoreApplication::instance()) app->installEventFilter(this);
     }
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange) m_onChange();
+        if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange) m_onChange();
         return false;
     }
 
