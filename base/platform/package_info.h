@@ -32,6 +32,9 @@ public:
 
 /// The operating system's version text, as the platform reports it.
 QString operatingSystemVersion();
+/// The short name of the operating system the program runs on: "windows", "linux", "macos",
+/// else the kernel's name.
+QString operatingSystemName();
 
 extern const di::Provider<std::shared_ptr<PackageInfoSource>> packageInfoSourceProvider;
 

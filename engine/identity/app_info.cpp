@@ -19,8 +19,10 @@ QString AppInfoEntity::userAgent() const
 
 QString AppInfoEntity::format() const
 {
+    // The log's system line names the system the program runs on: `operatingSystem` is what the
+    // client tells the service it is, whatever it runs on.
     return name + " v" + version + " (" + buildNumber + ") [" + environmentName(environment) + "]\n"
-        + releaseName(release) + " release\n" + operatingSystem + " [" + operatingSystemVersion + "]";
+        + releaseName(release) + " release\n" + platform::operatingSystemName() + " [" + operatingSystemVersion + "]";
 }
 
 QCoro::Task<AppInfoEntity> AppInfo::build()

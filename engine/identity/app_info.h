@@ -35,7 +35,8 @@ struct AppInfoEntity {
     QString presentVersion() const;
     /// "CorlixNext/<version> (<operatingSystem>) like ClashMeta v2ray sing-box".
     QString userAgent() const;
-    /// Three lines: name and version, release, operating system.
+    /// Three lines: name and version, release, and the system the program runs on with
+    /// `operatingSystemVersion`.
     QString format() const;
 };
 

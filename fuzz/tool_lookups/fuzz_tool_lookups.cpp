@@ -42,6 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     answerRoundTrip(readIpLookupAnswer(text));
     answerRoundTrip(readWhoisAnswer(text));
+    // A refusal's reason: one short, non-empty line, or none.
+    if (const auto reason = serviceReasonOf(text))
+        if (reason->isEmpty() || reason->size() > kServiceReasonChars + 1 || reason->contains(QLatin1Char('\n')))
+            std::abort();
     roundTrip<IpInfo>(text);
     roundTrip<WhoisResult>(text);
     const QString decoded = QString::fromUtf8(text.data(), qsizetype(text.size()));

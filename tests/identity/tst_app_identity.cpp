@@ -4,6 +4,7 @@
 
 #include "app/core/identity/app_info.h"
 #include "base/platform/device_identifier.h"
+#include "base/platform/package_info.h"
 #include "app/core/settings/build_settings.h"
 #include "engine/identity/app_info.h"
 #include "engine/preferences/engine_preferences.h"
@@ -129,9 +130,14 @@ private slots:
         const engine::AppInfoEntity info = test::await(c.future(engine::appInfoProvider));
         QCOMPARE(info.packageName, QStringLiteral("com.kestro.dovrem"));
         QCOMPARE(info.userAgent(), QStringLiteral("CorlixNext/1.0.2 (windows) like ClashMeta v2ray sing-box"));
-        QCOMPARE(
-            info.format(),
-            QStringLiteral("Tavrel v1.0.2 (102) [dev]\ngeneral release\nwindows [Windows 10 Pro 10.0 (Build 19045)]"));
+        // The log's system line names the system the program runs on; the user agent keeps
+        // what the client tells the service.
+        QCOMPARE(info.format(),
+                 QStringLiteral("Tavrel v1.0.2 (102) [dev]\ngeneral release\n") + platform::operatingSystemName()
+                     + QStringLiteral(" [Windows 10 Pro 10.0 (Build 19045)]"));
+#ifdef Q_OS_LINUX
+        QCOMPARE(platform::operatingSystemName(), QStringLiteral("linux"));
+#endif
     }
 
     // One environment, one record and one preference store serve both packages: the engine

@@ -69,8 +69,10 @@ private slots:
                                  << "AS64500 X" << true;
         QTest::newRow("null coordinates") << QByteArray(R"({"status":"success","lat":null,"message":5})") << QString()
                                           << QString() << QString() << false;
-        QTest::newRow("fail") << QByteArray(R"({"status":"fail","message":"private range"})") << "Query failed"
-                              << QString() << QString() << false;
+        QTest::newRow("fail") << QByteArray(R"({"status":"fail","message":"private range"})")
+                              << "Query failed: private range" << QString() << QString() << false;
+        QTest::newRow("fail, message of another kind") << QByteArray(R"({"status":"fail","message":{"a":1}})")
+                                                       << "Query failed" << QString() << QString() << false;
         QTest::newRow("no status") << QByteArray(R"({"country":"Japan"})") << "Query failed" << QString() << QString()
                                    << false;
         QTest::newRow("not json") << QByteArray("<html>") << "*" << QString() << QString() << false;
@@ -97,7 +99,7 @@ private slots:
         } else {
             QVERIFY(!read.has_value());
             if (error != u"*") QCOMPARE(read.error(), error);
-            else QVERIFY(read.error() != u"Query failed" && !read.error().isEmpty());
+            else QVERIFY(!read.error().startsWith(u"Query failed") && !read.error().isEmpty());
         }
     }
 
@@ -265,6 +267,127 @@ private slots:
         IpInfo placeless;
         placeless.city = QStringLiteral("Chiyoda");
         QCOMPARE(ipHistoryPlace(placeless), QStringLiteral("Chiyoda"));
+    }
+
+    // What a refusal's body says, kept on one short line; a body that says nothing readable
+    // gives nothing.
+    void serviceReason_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("reason"); // empty: none
+        QTest::newRow("error") << QByteArray(R"({"error":"domain not found"})") << "domain not found";
+        QTest::newRow("message") << QByteArray(R"({"message":"Invalid API Key."})") << "Invalid API Key.";
+        QTest::newRow("JSON text") << QByteArray(R"("quota exceeded")") << "quota exceeded";
+        QTest::newRow("plain text, two lines") << QByteArray("internal\r\n  error\n") << "internal error";
+        QTest::newRow("error of another kind") << QByteArray(R"({"error":{"code":1}})") << "";
+        QTest::newRow("a page of markup") << QByteArray("<html><body>Not Found</body></html>") << "";
+        QTest::newRow("not UTF-8") << QByteArray("\xff\xfe\xfd") << "";
+        QTest::newRow("blank") << QByteArray("  \n") << "";
+        QTest::newRow("empty") << QByteArray() << "";
+        QTest::newRow("controls") << QByteArray("{\"error\":\"a\\u0000b\\u001bc\"}") << "a b c";
+    }
+    void serviceReason()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, reason);
+        const auto found = serviceReasonOf(view(body));
+        QCOMPARE(found.value_or(QString()), reason);
+        QCOMPARE(found.has_value(), !reason.isEmpty());
+        const QByteArray longer = "{\"error\":\"" + QByteArray(5000, 'x') + "\"}";
+        QCOMPARE(serviceReasonOf(view(longer))->size(), kServiceReasonChars + 1); // and "…"
+    }
+
+    // A failed lookup in the page's words, the service's own after them.
+    void whoisErrors_data()
+    {
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<bool>("ip");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("private") << "Query failed: private range" << true
+                                 << "这是内网（私有）地址，查不到地理位置（private range）";
+        QTest::newRow("reserved") << "Query failed: reserved range" << true
+                                  << "这是保留地址，查不到地理位置（reserved range）";
+        QTest::newRow("invalid") << "Query failed: invalid query" << true
+                                 << "查询服务认为这不是有效的 IP 地址（invalid query）";
+        QTest::newRow("no reason") << "Query failed" << true << "IP 查询服务未能查到这个地址";
+        QTest::newRow("other reason") << "Query failed: SSL unavailable" << true
+                                      << "IP 查询服务未能查到这个地址（SSL unavailable）";
+        QTest::newRow("IP service down") << "Query failed: HTTP 503" << true
+                                         << "IP 查询服务暂时不可用，请稍后再试（HTTP 503）";
+        QTest::newRow("IP refused") << "Query failed: HTTP 403" << true << "IP 查询服务拒绝了这次查询（HTTP 403）";
+        QTest::newRow("not found") << "HTTP 404: domain not found" << false
+                                   << "没有查到这个域名的注册信息（HTTP 404：domain not found）";
+        QTest::newRow("bare status") << "HTTP 404" << false << "没有查到这个域名的注册信息（HTTP 404）";
+        QTest::newRow("key") << "HTTP 401: Invalid API Key." << false
+                             << "WHOIS 服务拒绝了查询（API 密钥无效或无权使用）（HTTP 401：Invalid API Key.）";
+        QTest::newRow("busy") << "HTTP 429" << false << "查询过于频繁，请稍后再试（HTTP 429）";
+        QTest::newRow("down") << "HTTP 502" << false << "WHOIS 服务暂时不可用，请稍后再试（HTTP 502）";
+        QTest::newRow("other status") << "HTTP 418: teapot" << false << "WHOIS 查询失败（HTTP 418：teapot）";
+        QTest::newRow("already worded") << "查询服务的应答格式有误（x）" << false << "查询服务的应答格式有误（x）";
+        QTest::newRow("a domain's words on the IP side") << "HTTP 404" << true << "HTTP 404";
+    }
+    void whoisErrors()
+    {
+        QFETCH(QString, error);
+        QFETCH(bool, ip);
+        QFETCH(QString, shown);
+        QCOMPARE(whoisErrorText(error, ip), shown);
+    }
+
+    // One date form on the page, whatever form the registry wrote.
+    void whoisDates_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("date") << "1995-08-14"
+                              << "1995-08-14";
+        QTest::newRow("from seconds") << "2026-08-07T00:00:00.000"
+                                      << "2026-08-07";
+        QTest::newRow("with zone") << "2024-08-15T04:00:00Z"
+                                   << "2024-08-15";
+        QTest::newRow("with offset") << "2024-08-15 04:00:00+08:00"
+                                     << "2024-08-15";
+        QTest::newRow("slashes") << "2020/1/2"
+                                 << "2020-01-02";
+        QTest::newRow("month by name") << "14-aug-1995"
+                                       << "1995-08-14";
+        QTest::newRow("not a date") << "2020-13-40"
+                                    << "2020-13-40";
+        QTest::newRow("words") << "before 1995"
+                               << "before 1995";
+        QTest::newRow("a list") << "[1,2]"
+                                << "[1,2]";
+        QTest::newRow("far year") << "+012345-01-02T00:00:00.000"
+                                  << "+012345-01-02";
+    }
+    void whoisDates()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        QCOMPARE(whoisDisplayDate(stored), shown);
+        WhoisResult r = whoisRecord(QStringLiteral("example.test"));
+        r.creationDate = stored;
+        const QVariantList rows = whoisInfoRows(r);
+        QCOMPARE(rows[1].toMap()[QStringLiteral("value")].toString(), shown);
+    }
+
+    // The page is titled after the hub's card it came from; its history sheet opens on the
+    // domains whichever tab it was left on.
+    void whoisPageState()
+    {
+        QCOMPARE(whoisHeading(0), QStringLiteral("Whois 查询"));
+        QCOMPARE(whoisHeading(1), QStringLiteral("IP 查询"));
+        WhoisController page;
+        QCOMPARE(page.heading(), QStringLiteral("Whois 查询"));
+        page.openOn(1);
+        QCOMPARE(page.tab(), 1);
+        QCOMPARE(page.heading(), QStringLiteral("IP 查询"));
+        page.setTab(0);
+        QCOMPARE(page.heading(), QStringLiteral("IP 查询"));
+        page.setHistoryTab(1);
+        QCOMPARE(page.historyTab(), 1);
+        page.openHistory();
+        QCOMPARE(page.historyTab(), 0);
     }
 
     // What the WHOIS and DNS fields take before anything is sent, and the reason otherwise.

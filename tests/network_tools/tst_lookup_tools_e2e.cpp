@@ -95,9 +95,9 @@ private slots:
         QVERIFY(waitForText(QStringLiteral("Whois 查询")));
         lookUpDomain(QStringLiteral("example.test"));
         QVERIFY2(waitForText(QStringLiteral("Example Registrar, Inc.")), qPrintable(allTexts()));
-        for (const char* shown : {"注册商", "注册人", "Example Holdings", "1995-08-14", "2026-08-07T00:00:00.000",
-                                  "2024-08-15T00:00:00.000", "clientDeleteProhibited, clientTransferProhibited",
-                                  "DNS服务器", "ns1.example.test", "ns2.example.test"})
+        for (const char* shown :
+             {"注册商", "注册人", "Example Holdings", "1995-08-14", "2026-08-07", "2024-08-15",
+              "clientDeleteProhibited, clientTransferProhibited", "DNS服务器", "ns1.example.test", "ns2.example.test"})
             QVERIFY2(waitForText(QString::fromUtf8(shown), kSettleLimitMs), shown);
         QVERIFY(textOf(QStringLiteral("whoisResultTime")).endsWith(QStringLiteral("ms")));
     }
@@ -124,8 +124,13 @@ private slots:
         QVERIFY(waitForText(QStringLiteral("37.4056, -122.0775"), kSettleLimitMs));
         type(QStringLiteral("whoisInputField"), QStringLiteral("10.0.0.1"));
         QVERIFY(m_program.clickNamed(QStringLiteral("whoisQueryButton")));
-        QVERIFY2(QTest::qWaitFor([&] { return textOf(QStringLiteral("whoisResultError")) == u"Query failed"; },
-                                 kSettleLimitMs),
+        // The service's refusal in the page's words, the service's own after them.
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         return textOf(QStringLiteral("whoisResultError"))
+                             == u"这是内网（私有）地址，查不到地理位置（private range）";
+                     },
+                     kSettleLimitMs),
                  qPrintable(allTexts()));
         QVERIFY(m_program.clickNamed(QStringLiteral("toolBackButton")));
         QVERIFY(waitForText(QStringLiteral("核心功能")));

@@ -190,12 +190,26 @@ private slots:
     void chartScale()
     {
         QFETCH(QList<qint64>, times);
-        const PingChartScale scale = pingChartScale(std::vector<qint64>(times.begin(), times.end()));
+        std::vector<PingResult> results;
+        for (qint64 t : times) results.push_back({qint64(results.size()) + 1, t, 64, true, {}, {}, false});
+        const PingChartScale scale = pingChartScale(results);
         QTEST(scale.top, "top");
         QTEST(int(scale.grid.size()), "lines");
         QCOMPARE(scale.points.size(), std::size_t(times.size()));
         QCOMPARE(scale.grid.at(1).label, QString::number(scale.top / (scale.grid.size() - 1)) + "ms");
         for (const auto& p : scale.points) QVERIFY(p.y >= 0 && p.y <= 1 && p.x >= 0 && p.x <= 1);
+    }
+
+    // The chart's points are named as the probe cards name them, from 1; a failed probe has
+    // no point, and the numbers of the others stay theirs.
+    void chartCountsProbesAsTheCardsDo()
+    {
+        const std::vector<PingResult> results{{1, 12, 64, true, {}, 80, false},
+                                              {2, 0, 0, false, QStringLiteral("Connection timeout"), 443, false},
+                                              {3, 15, 64, true, {}, 80, false}};
+        const PingChartScale scale = pingChartScale(results);
+        QCOMPARE(scale.points.size(), std::size_t(2));
+        QCOMPARE(scale.xLabels, (std::vector<QString>{"1", "3"}));
     }
 
     // Resolved once, then probes one after the other with 800 ms between the end of one and the
@@ -394,6 +408,11 @@ private slots:
         QCOMPARE(page.view(), tavrel::tools::PingTestController::View::Form);
         QVERIFY(page.failure().contains(QStringLiteral("端口")));
         QCOMPARE(m_sockets->lookups, 0);
+        // Editing the host takes back what was said of the old one; the same text keeps it.
+        page.setHost(QStringLiteral("127.0.0.1:36381"));
+        QVERIFY(!page.failure().isEmpty());
+        page.setHost(QStringLiteral("127.0.0.1"));
+        QCOMPARE(page.failure(), QString());
 
         m_sockets->names["no-such-host.invalid"] = std::vector<QHostAddress>{};
         page.setHost(QStringLiteral("no-such-host.invalid"));
@@ -407,7 +426,8 @@ private slots:
         QCOMPARE(messages.last().at(0).toString(), QStringLiteral("测试失败: 无法解析主机名"));
     }
 
-    // "取消" keeps what was measured: the probes made count as sent, none of those never made.
+    // "取消" keeps what was measured on screen, said to be cut short: the probes made count as
+    // sent, none of those never made; the history, which holds runs that ended, gets nothing.
     void pingCancelKeepsTheProbesMade()
     {
         auto service = std::make_shared<PingTestService>(m_store, m_sockets, m_clock);
@@ -426,10 +446,20 @@ private slots:
         QCOMPARE(stats["transmitted"].toLongLong(), 3LL);
         QCOMPARE(stats["received"].toLongLong(), 3LL);
         QCOMPARE(stats["loss"].toString(), QStringLiteral("0.0%"));
+        QCOMPARE(stats["outcome"].toString(), QStringLiteral("cancelled"));
+        QCOMPARE(stats["note"].toString(), QStringLiteral("已取消：完成 3 / 10 次，未发送的不计入"));
         m_clock.advance(Millis(20000));
         QCOMPARE(page.results().size(), 3);
+        QVERIFY(service->getHistory().empty());
+
+        // A run that ends by itself is no run cut short.
+        page.resetToConfig();
+        page.setCount(5);
+        page.startPing();
+        QVERIFY(runUntil([&] { return page.view() == tavrel::tools::PingTestController::View::Result; }));
+        QCOMPARE(page.stats()["outcome"].toString(), QStringLiteral("clean"));
+        QCOMPARE(page.stats()["note"].toString(), QString());
         QCOMPARE(int(service->getHistory().size()), 1);
-        QCOMPARE(service->getHistory().front().transmitted, 3LL);
 
         // Cancelled before any probe: back to the form, nothing stored.
         page.resetToConfig();
@@ -683,31 +713,69 @@ private slots:
         }
     }
 
-    void portScanStop()
+    // The summary tells of the scan on screen: during a new scan what it found so far, after
+    // "停止" what it found until then, said to be cut short, never the last scan done beside
+    // it. A stopped scan tries no further port and stores nothing.
+    void portScanSummaryIsThisScans()
     {
         auto service = std::make_shared<PortScanService>(m_store, m_sockets, m_clock);
         service->init();
-        di::Container c({portScanServiceProvider.overrideWithValue(service)});
-        for (int p = 1000; p < 1030; ++p) m_sockets->ports[p] = {ConnectOutcome::timedOut, 0, {}};
+        di::Container c({portScanServiceProvider.overrideWithValue(service),
+                         clockProvider.overrideWithValue(static_cast<Clock*>(&m_clock))});
+        m_sockets->ports[22] = {ConnectOutcome::connected, 5, {}};
+        m_sockets->ports[1004] = {ConnectOutcome::connected, 7, {}};
+        for (int p = 1010; p < 1030; ++p) m_sockets->ports[p] = {ConnectOutcome::timedOut, 0, {}};
         PortScanController page;
         QSignalSpy messages(&page, &PortScanController::message);
         page.setContainer(&c);
         QVERIFY(runUntil([&] { return page.status() == tavrel::tools::ToolPageController::Status::Ready; }));
         page.setHost(QStringLiteral("127.0.0.1"));
+        page.scan();
+        QVERIFY(runUntil([&] { return !page.scanning(); }));
+        QCOMPARE(page.summary()["totalPorts"].toLongLong(), 20LL);
+        QCOMPARE(page.summary()["openPorts"].toLongLong(), 1LL);
+        QCOMPARE(page.summary()["phase"].toString(), QStringLiteral("done"));
+        QCOMPARE(page.summary()["note"].toString(), QString());
+
+        page.setHost(QStringLiteral("127.0.0.2"));
         page.setMode(2);
         page.setStartPort(QStringLiteral("1000"));
         page.setEndPort(QStringLiteral("1029"));
         page.scan();
         QVERIFY(page.scanning());
-        QVERIFY(runUntil([&] { return !m_sockets->attempts.empty(); }));
+        QVariantMap shown = page.summary();
+        QCOMPARE(shown["host"].toString(), QStringLiteral("127.0.0.2"));
+        QCOMPARE(shown["totalPorts"].toLongLong(), 0LL);
+        QCOMPARE(shown["openPorts"].toLongLong(), 0LL);
+        QCOMPARE(shown["phase"].toString(), QStringLiteral("scanning"));
+        QCOMPARE(shown["note"].toString(), QStringLiteral("扫描中：已完成 0 / 30 个端口"));
+        QCOMPARE(shown["noneOpen"].toString(), QStringLiteral("暂未发现开放端口"));
+
+        // The first batch is in: its figures, and the second batch under way.
+        QVERIFY(runUntil([&] { return page.summary()["totalPorts"].toLongLong() == 10; }));
+        shown = page.summary();
+        QCOMPARE(shown["openPorts"].toLongLong(), 1LL);
+        QCOMPARE(shown["closedPorts"].toLongLong(), 9LL);
+        QCOMPARE(shown["open"].toList().size(), 1);
+        QCOMPARE(shown["open"].toList().first().toMap()["port"].toLongLong(), 1004LL);
+        QCOMPARE(shown["note"].toString(), QStringLiteral("扫描中：已完成 10 / 30 个端口"));
+        QVERIFY(runUntil([&] { return m_sockets->attempts.size() == 40; }));
+        m_clock.advance(Millis(500));
         page.stop();
         QVERIFY(!page.scanning());
         QCOMPARE(page.buttonText(), QStringLiteral("开始扫描"));
         QCOMPARE(messages.last().at(0).toString(), QStringLiteral("扫描已停止"));
+        shown = page.summary();
+        QCOMPARE(shown["phase"].toString(), QStringLiteral("stopped"));
+        QCOMPARE(shown["totalPorts"].toLongLong(), 10LL);
+        QCOMPARE(shown["openPorts"].toLongLong(), 1LL);
+        QCOMPARE(shown["note"].toString(), QStringLiteral("已停止：只扫描了 10 / 30 个端口，结果不完整"));
+        const double seconds = shown["time"].toString().chopped(1).toDouble();
+        QVERIFY2(seconds >= 0.5, qPrintable(shown["time"].toString()));
         m_clock.advance(Millis(20000));
-        QCOMPARE(int(m_sockets->attempts.size()), 10);
-        QVERIFY(!page.hasSummary());
-        QVERIFY(service->getHistory().empty());
+        QCOMPARE(int(m_sockets->attempts.size()), 40);
+        QCOMPARE(page.summary(), shown);
+        QCOMPARE(int(service->getHistory().size()), 1);
     }
 
     // 25 ports in batches of 10, 10 and 5; a cancel after the first batch starts no other.

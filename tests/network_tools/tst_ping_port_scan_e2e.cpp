@@ -114,13 +114,23 @@ private slots:
         QCOMPARE(textOf(QStringLiteral("pingStatsAddress")), QStringLiteral("127.0.0.1"));
         QCOMPARE(shownCount(QStringLiteral("pingChartPoint")), 5);
         QCOMPARE(shownCount(QStringLiteral("pingResultCard")), 5);
+        // The chart counts the probes as their cards do: from 1.
+        QQuickItem* chart = findNamed(m_program.root(), QStringLiteral("pingChart"));
+        QVERIFY(chart);
+        QStringList labels;
+        for (QQuickItem* point :
+             tavrel::test::findItems(chart, [](QQuickItem* i) { return i->objectName() == u"pingChartPoint"; }))
+            for (QQuickItem* child : point->childItems()) labels << child->property("text").toString();
+        QCOMPARE(labels, (QStringList{"1", "2", "3", "4", "5"}));
+        QVERIFY(waitForText(QStringLiteral("Ping #1"), kSettleLimitMs));
         // The port that answered, not a made-up TTL.
         QVERIFY(waitForText(QStringLiteral("端口 %1").arg(m_pingTarget.serverPort()), kSettleLimitMs));
         QVERIFY(!waitForText(QStringLiteral("TTL"), 200, true));
         QCOMPARE(historyCards(QStringLiteral("pingHistoryButton"), QStringLiteral("pingHistoryCard")), 1);
     }
 
-    // "取消" keeps the probes made: they show as the result and enter the history.
+    // "取消" keeps the probes made on screen, said to be cut short (no green mark); a run cut
+    // short enters no history.
     void pingCancelKeepsWhatWasMeasured()
     {
         QVERIFY(m_program.clickNamed(QStringLiteral("pingAgainButton")));
@@ -134,7 +144,13 @@ private slots:
         QVERIFY2(sent >= 1 && sent < 5, qPrintable(textOf(QStringLiteral("pingSent"))));
         QCOMPARE(textOf(QStringLiteral("pingReceived")), QString::number(sent));
         QCOMPARE(textOf(QStringLiteral("pingLoss")), QStringLiteral("0.0%"));
-        QCOMPARE(historyCards(QStringLiteral("pingHistoryButton"), QStringLiteral("pingHistoryCard")), 2);
+        QCOMPARE(textOf(QStringLiteral("pingStatsNote")),
+                 QStringLiteral("已取消：完成 %1 / 5 次，未发送的不计入").arg(sent));
+        QQuickItem* mark = findNamed(m_program.root(), QStringLiteral("pingStatsMark"));
+        QVERIFY(mark);
+        QVERIFY2(!mark->property("assetName").toString().endsWith(QStringLiteral("check.svg")),
+                 qPrintable(mark->property("assetName").toString()));
+        QCOMPARE(historyCards(QStringLiteral("pingHistoryButton"), QStringLiteral("pingHistoryCard")), 1);
     }
 
     // A host that is no host is refused before anything is sent; a name without an address
@@ -144,9 +160,21 @@ private slots:
         QVERIFY(m_program.clickNamed(QStringLiteral("pingAgainButton")));
         QVERIFY(waitForText(QStringLiteral("开始测试"), kSettleLimitMs, true));
         type(QStringLiteral("pingHostField"), QStringLiteral("127.0.0.1:36381"));
+        QQuickItem* start = findNamed(m_program.root(), QStringLiteral("pingStartButton"));
+        QVERIFY(start);
+        const QPointF startAt = start->mapToScene(QPointF(0, 0));
         QVERIFY(m_program.clickNamed(QStringLiteral("pingStartButton")));
         QVERIFY2(waitForText(QStringLiteral("不要带端口号"), kSettleLimitMs, true), qPrintable(allTexts()));
         QVERIFY(!waitForText(QStringLiteral("测试中"), 300, true));
+        // The words came without moving the button under the pointer, and go once the host
+        // is put right, again without moving it.
+        QCOMPARE(start->mapToScene(QPointF(0, 0)), startAt);
+        QVERIFY(m_program.clickNamed(QStringLiteral("pingHostField")));
+        QTest::keyClick(m_program.window(), Qt::Key_End);
+        QTest::keyClick(m_program.window(), Qt::Key_Backspace);
+        QVERIFY2(QTest::qWaitFor([&] { return textOf(QStringLiteral("pingFormFailure")).isEmpty(); }, kSettleLimitMs),
+                 qPrintable(textOf(QStringLiteral("pingFormFailure"))));
+        QCOMPARE(start->mapToScene(QPointF(0, 0)), startAt);
 
         type(QStringLiteral("pingHostField"), QStringLiteral("no-such-host.invalid"));
         QVERIFY(m_program.clickNamed(QStringLiteral("pingStartButton")));
@@ -154,7 +182,7 @@ private slots:
         QVERIFY(waitForText(QStringLiteral("开始测试"), kSettleLimitMs, true));
         QCOMPARE(shownCount(QStringLiteral("pingSent")), 0);
         QCOMPARE(shownCount(QStringLiteral("pingChartPoint")), 0);
-        QCOMPARE(historyCards(QStringLiteral("pingHistoryButton"), QStringLiteral("pingHistoryCard")), 2);
+        QCOMPARE(historyCards(QStringLiteral("pingHistoryButton"), QStringLiteral("pingHistoryCard")), 1);
     }
 
     // Twelve ports: two open, two silent (one in each batch), eight refused.
@@ -227,9 +255,16 @@ private slots:
         type(QStringLiteral("portScanEndField"), QString::number(base + 29));
         QVERIFY(m_program.clickNamed(QStringLiteral("portScanButton")));
         QVERIFY(waitForText(QStringLiteral("扫描中... 端口 -"), kSettleLimitMs, true));
+        // The summary tells of this scan, not of the twelve ports before.
+        QCOMPARE(textOf(QStringLiteral("portScanTotal")), QStringLiteral("0"));
+        QCOMPARE(textOf(QStringLiteral("portScanOpen")), QStringLiteral("0"));
+        QCOMPARE(textOf(QStringLiteral("portScanSummaryNote")), QStringLiteral("扫描中：已完成 0 / 30 个端口"));
         QVERIFY(m_program.clickNamed(QStringLiteral("portScanStopButton")));
         QVERIFY2(waitForText(QStringLiteral("扫描已停止"), kSettleLimitMs), qPrintable(allTexts()));
         QVERIFY(waitForText(QStringLiteral("开始扫描"), kSettleLimitMs, true));
+        QVERIFY2(textOf(QStringLiteral("portScanSummaryNote")).startsWith(QStringLiteral("已停止：只扫描了 ")),
+                 qPrintable(textOf(QStringLiteral("portScanSummaryNote"))));
+        QVERIFY(textOf(QStringLiteral("portScanTotal")) != u"12");
         QTest::qWait(6000); // what the stopped scan's later batches would have taken
         QCOMPARE(stoppedConnections, 0);
         QCOMPARE(historyCards(QStringLiteral("portScanHistoryButton"), QStringLiteral("portScanHistoryCard")), 1);

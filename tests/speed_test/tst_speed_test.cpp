@@ -378,6 +378,37 @@ private slots:
         QCOMPARE(gaugeFill(-1), 0.0);
     }
 
+    // Four to six speed labels at round steps, whatever the peak: a fast link's 1,234 Mbps
+    // is not labelled every 50 (twenty-six labels in the chart's height).
+    void chartSpeedLabels_data()
+    {
+        QTest::addColumn<double>("peak");
+        QTest::addColumn<double>("step");
+        QTest::addColumn<double>("top");
+        QTest::newRow("slow") << 3.0 << 20.0 << 100.0;
+        QTest::newRow("140") << 140.0 << 50.0 << 150.0;
+        QTest::newRow("420") << 420.0 << 100.0 << 500.0;
+        QTest::newRow("fast link") << 1234.0 << 250.0 << 1250.0;
+        QTest::newRow("10 Gbps") << 9400.0 << 2000.0 << 10000.0;
+    }
+    void chartSpeedLabels()
+    {
+        QFETCH(double, peak);
+        QFETCH(double, step);
+        QFETCH(double, top);
+        const QDateTime start = QDateTime::fromMSecsSinceEpoch(1700000000000);
+        const QVariantMap chart = chartModel({{start, peak, 0, {}}, {start.addMSecs(200), 0, peak / 2, {}}});
+        const QVariantList labels = chart["yLabels"].toList();
+        QVERIFY2(labels.size() >= 4 && labels.size() <= 6, qPrintable(QString::number(labels.size())));
+        QCOMPARE(chart["yMax"].toDouble(), top);
+        QVERIFY(top >= peak);
+        for (int i = 0; i < labels.size(); ++i) {
+            QCOMPARE(labels[i].toMap()["value"].toDouble(), i * step);
+            QCOMPARE(labels[i].toMap()["text"].toString(), QString::number(i * step));
+        }
+        QCOMPARE(labels.last().toMap()["value"].toDouble(), top);
+    }
+
     // The chart shows the whole run: the upload samples (positions 20 to 39) lie inside the
     // axis, and the labels are the seconds the windows really ended at.
     void chartShowsTheWholeRun()

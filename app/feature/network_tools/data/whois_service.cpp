@@ -21,10 +21,10 @@ std::string_view utf8View(const QByteArray& bytes)
 }
 
 /// The record of one exchange: a 200 answer read by `read`, else an error (`refused` names
-/// another status; a transport failure gives its message).
+/// another status and the reason its body gives; a transport failure gives its message).
 template <class Record, class Read>
 Record recordOf(const std::expected<ToolHttpResponse, ToolHttpFailure>& outcome, Read read,
-                const std::function<QString(int status)>& refused)
+                const std::function<QString(int status, const std::optional<QString>& reason)>& refused)
 {
     Record record;
     if (outcome && outcome->status == 200) {
@@ -35,10 +35,10 @@ Record recordOf(const std::expected<ToolHttpResponse, ToolHttpFailure>& outcome,
         else if (!text) record.error = text.error();
         // The service's own refusal as the tool names it; a reader's words stay as the detail of
         // a Chinese sentence.
-        else if (answer.error() == QLatin1String(kIpLookupFailed)) record.error = answer.error();
+        else if (answer.error().startsWith(QLatin1String(kIpLookupFailed))) record.error = answer.error();
         else record.error = QStringLiteral("查询服务的应答格式有误（%1）").arg(answer.error());
     } else if (outcome) {
-        record.error = refused(outcome->status);
+        record.error = refused(outcome->status, serviceReasonOf(utf8View(outcome->body)));
     } else {
         record.error = outcome.error().message;
     }
@@ -106,8 +106,10 @@ QCoro::Task<IpInfo> WhoisService::lookUpIp(QString address)
     const ToolHttpRequest request = ipRequest(address);
     const ToolHttpClientFactory clients = m_clients;
     const auto outcome = co_await sendFollowingRedirects(clients, request, *clock);
-    IpInfo info =
-        recordOf<IpInfo>(outcome, readIpLookupAnswer, [](int) { return QString::fromLatin1(kIpLookupFailed); });
+    // Another status is a failed lookup too; its code tells the page why.
+    IpInfo info = recordOf<IpInfo>(outcome, readIpLookupAnswer, [](int status, const std::optional<QString>&) {
+        return QString::fromLatin1(kIpLookupFailed) + QStringLiteral(": HTTP %1").arg(status);
+    });
     info.ip = address;
     info.queryTime = clock->monotonicMs() - startMs;
     info.timestamp = clock->now();
@@ -123,9 +125,11 @@ QCoro::Task<WhoisResult> WhoisService::queryDomain(QString domain)
     const ToolHttpRequest request = domainRequest(domain);
     const ToolHttpClientFactory clients = m_clients;
     const auto outcome = co_await sendFollowingRedirects(clients, request, *clock);
-    // The body of a refusal is not kept.
-    WhoisResult result = recordOf<WhoisResult>(outcome, readWhoisAnswer,
-                                               [](int status) { return QStringLiteral("HTTP %1").arg(status); });
+    // Of the body of a refusal only the reason it gives is kept.
+    WhoisResult result =
+        recordOf<WhoisResult>(outcome, readWhoisAnswer, [](int status, const std::optional<QString>& reason) {
+            return QStringLiteral("HTTP %1").arg(status) + (reason ? QStringLiteral(": ") + *reason : QString());
+        });
     result.domain = domain;
     result.queryTime = clock->monotonicMs() - startMs;
     result.timestamp = clock->now();

@@ -128,9 +128,16 @@ QString pingLossText(double packetLoss)
     return QString::number(packetLoss, 'f', 1) + QLatin1Char('%');
 }
 
-PingChartScale pingChartScale(const std::vector<qint64>& times)
+PingChartScale pingChartScale(const std::vector<PingResult>& results)
 {
     PingChartScale scale;
+    std::vector<qint64> times;
+    std::vector<qint64> sequences;
+    for (const PingResult& r : results) {
+        if (!r.success) continue;
+        times.push_back(r.time);
+        sequences.push_back(r.sequence);
+    }
     if (times.empty()) return scale;
     // Connection times are bounded by the probes' limits; the clamp only keeps the sums finite.
     const qint64 largest = std::clamp<qint64>(*std::max_element(times.begin(), times.end()), 0, qint64(1) << 40);
@@ -145,7 +152,7 @@ PingChartScale pingChartScale(const std::vector<qint64>& times)
         const double x = n == 1 ? 0.5 : double(i) / double(n - 1);
         const double y = double(std::clamp<qint64>(times[i], 0, scale.top)) / double(scale.top);
         scale.points.push_back({x, y, times[i]});
-        scale.xLabels.push_back(QString::number(i));
+        scale.xLabels.push_back(QString::number(sequences[i]));
     }
     return scale;
 }

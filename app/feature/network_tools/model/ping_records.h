@@ -71,13 +71,14 @@ struct PingChartScale {
     };
     std::vector<Point> points;
     std::vector<Grid> grid; ///< from 0 up to the top
-    std::vector<QString> xLabels; ///< "0", "1", ... one per point
+    /// One per point: its probe's number, as the probe's card says it ("Ping #3" is "3").
+    std::vector<QString> xLabels;
     qint64 top = 0; ///< the value at the plot's top, in ms
 };
 
-/// The scales for these connection times: grid lines every 20 ms (every multiple of 20 ms that
-/// keeps at most ten lines once the times grow large), the top at the first grid line at or
-/// above the largest time.
-PingChartScale pingChartScale(const std::vector<qint64>& times);
+/// The scales for the successful probes among `results`: grid lines every 20 ms (every
+/// multiple of 20 ms that keeps at most ten lines once the times grow large), the top at the
+/// first grid line at or above the largest time.
+PingChartScale pingChartScale(const std::vector<PingResult>& results);
 
 } // namespace tavrel::tools

@@ -157,9 +157,15 @@ std::expected<IpInfo, QString> readIpLookupAnswer(std::string_view text)
     try {
         const json::Json value = parsedObject(text);
         const json::Reader r(value, "answer");
-        if (r.optional<QString>("status") != QStringLiteral("success")) {
-            // A "status" of another kind is as much a failed lookup as "fail".
-            return std::unexpected(QString::fromLatin1(kIpLookupFailed));
+        const auto status = value.find("status");
+        if (status == value.end() || !status->is_string() || status->get<std::string>() != "success") {
+            // A "status" of another kind is as much a failed lookup as "fail". The service
+            // says why in "message"; a message of another kind says nothing.
+            QString failed = QString::fromLatin1(kIpLookupFailed);
+            const auto message = value.find("message");
+            if (message != value.end() && message->is_string())
+                if (const auto reason = serviceReasonOf(message->dump())) failed += QStringLiteral(": ") + *reason;
+            return std::unexpected(failed);
         }
         IpInfo out;
         out.country = r.optional<QString>("country");
@@ -176,6 +182,32 @@ std::expected<IpInfo, QString> readIpLookupAnswer(std::string_view text)
     } catch (const std::exception& e) {
         return std::unexpected(QString::fromUtf8(e.what()));
     }
+}
+
+std::optional<QString> serviceReasonOf(std::string_view body)
+{
+    QString reason;
+    try {
+        const json::Json value = json::parseText(body);
+        if (value.is_string()) {
+            reason = QString::fromStdString(value.get<std::string>());
+        } else if (value.is_object()) {
+            for (const char* key : {"error", "message"})
+                if (const auto it = value.find(key); it != value.end() && it->is_string()) {
+                    reason = QString::fromStdString(it->get<std::string>());
+                    break;
+                }
+        }
+    } catch (const std::exception&) {
+        // Not JSON: plain text says it as it is, a page of markup says nothing readable.
+        reason = QString::fromUtf8(body.data(), qsizetype(std::min<std::size_t>(body.size(), 4096)));
+        if (reason.contains(QLatin1Char('<')) || reason.contains(QChar::ReplacementCharacter)) reason.clear();
+    }
+    QString line;
+    for (const QChar c : reason) line += c.isPrint() ? c : QChar(u' ');
+    line = line.simplified();
+    if (line.isEmpty()) return std::nullopt;
+    return line.size() <= kServiceReasonChars ? line : line.left(kServiceReasonChars) + QStringLiteral("…");
 }
 
 std::expected<WhoisResult, QString> readWhoisAnswer(std::string_view text)

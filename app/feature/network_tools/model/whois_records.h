@@ -60,17 +60,26 @@ struct WhoisResult {
 /// The fields asked of the geolocation service.
 inline constexpr const char* kIpLookupFields =
     "status,message,country,countryCode,region,city,isp,org,as,lat,lon,timezone";
-/// The error of a geolocation answer that is not a success.
+/// The error of a geolocation answer that is not a success; the service's reason, when it
+/// gave one, follows after ": " ("Query failed: private range").
 inline constexpr const char* kIpLookupFailed = "Query failed";
+/// The most characters of a reason a service gave that a record keeps.
+inline constexpr qsizetype kServiceReasonChars = 200;
 /// The most characters of a WHOIS answer kept as `rawData`: every record is stored in the
 /// history, twenty of them, in the one preferences file.
 inline constexpr qsizetype kWhoisRawDataChars = 16 * 1024;
 
 /// The location fields of a geolocation answer that came with status 200 (`ip`, `queryTime`
-/// and `timestamp` are the caller's). Fails with "Query failed" when "status" is not "success",
-/// and with the reason when the text is not a JSON object, a text field holds another kind or a
-/// coordinate is not a number.
+/// and `timestamp` are the caller's). Fails with "Query failed" when "status" is not "success"
+/// (followed by ": " and the answer's "message" when it gave one as text), and with the reason
+/// when the text is not a JSON object, a text field holds another kind or a coordinate is not a
+/// number.
 std::expected<IpInfo, QString> readIpLookupAnswer(std::string_view text);
+
+/// The reason a service gave with a refusal: the text under "error" or "message" of a JSON
+/// object, else a body of plain text; on one line, cut at `kServiceReasonChars`. None when the
+/// body says nothing readable.
+std::optional<QString> serviceReasonOf(std::string_view body);
 
 /// The registration fields of a WHOIS answer that came with status 200 (`domain`, `queryTime`
 /// and `timestamp` are the caller's); `rawData` is the text, capped. Fails with the reason when

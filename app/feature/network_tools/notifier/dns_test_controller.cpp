@@ -32,6 +32,11 @@ void DnsTestController::query()
 {
     const QString domain = m_domain.trimmed();
     if (const auto problem = dnsInputProblem(domain, kDnsRecordTypes[m_type])) {
+        // The result on screen is of another name: it goes with the notice, not beside it.
+        if (!m_busy && m_result) {
+            m_result.reset();
+            emit resultChanged();
+        }
         emit message(*problem);
         return;
     }
@@ -84,20 +89,15 @@ void DnsTestController::showHistoryEntry(int index)
 
 void DnsTestController::clearHistory()
 {
-    askAndClear();
-}
-
-QCoro::Task<> DnsTestController::askAndClear()
-{
-    QPointer<DnsTestController> self(this);
-    const bool yes = co_await confirmClearHistory();
-    if (!self || !yes || !m_service) co_return;
-    m_service->clearHistory();
-    m_historyRecords.clear();
-    m_history.clear();
-    emit historyChanged();
-    emit historyClosed();
-    emit message(QStringLiteral("历史记录已清空"));
+    askClearHistory([this] {
+        if (!m_service) return;
+        m_service->clearHistory();
+        m_historyRecords.clear();
+        m_history.clear();
+        emit historyChanged();
+        emit historyClosed();
+        emit message(QStringLiteral("历史记录已清空"));
+    });
 }
 
 void DnsTestController::copyRecord(int index)

@@ -36,7 +36,8 @@ class DnsTestController : public tavrel::tools::ToolPageController {
 public:
     explicit DnsTestController(QObject* parent = nullptr);
 
-    /// Trims the domain; refuses a blank or malformed one with its reason; else queries.
+    /// Trims the domain; refuses a blank or malformed one with its reason (the result shown,
+    /// of another name, goes); else queries.
     Q_INVOKABLE void query();
     /// Takes a copy of the history for the sheet.
     Q_INVOKABLE void openHistory();
@@ -78,7 +79,6 @@ signals:
 private:
     void start() override;
     QCoro::Task<> run(QString domain, DnsRecordType type);
-    QCoro::Task<> askAndClear();
 
     std::shared_ptr<DnsTestService> m_service;
     QString m_domain;

@@ -213,7 +213,16 @@ void HttpTestController::show(const HttpTestExchange& exchange)
     m_whole = exchange.wholeBody;
     m_sheet = httpResultSheet(exchange);
     emit sheetChanged();
+    // Every result opens on its body, whichever tab the last one was left on.
+    setSheetTab(0);
     emit resultReady();
+}
+
+void HttpTestController::setSheetTab(int tab)
+{
+    if (tab < 0 || tab > 1 || tab == m_sheetTab) return;
+    m_sheetTab = tab;
+    emit sheetTabChanged();
 }
 
 void HttpTestController::sheetClosed()
@@ -255,20 +264,15 @@ void HttpTestController::showHistoryEntry(int index)
 
 void HttpTestController::clearHistory()
 {
-    askAndClear();
-}
-
-QCoro::Task<> HttpTestController::askAndClear()
-{
-    QPointer<HttpTestController> self(this);
-    const bool yes = co_await confirmClearHistory();
-    if (!self || !yes || !m_service) co_return;
-    m_service->clearHistory();
-    m_history.clear();
-    m_historyView.clear();
-    emit historyChanged();
-    emit historyClosed();
-    emit message(QStringLiteral("历史记录已清空"));
+    askClearHistory([this] {
+        if (!m_service) return;
+        m_service->clearHistory();
+        m_history.clear();
+        m_historyView.clear();
+        emit historyChanged();
+        emit historyClosed();
+        emit message(QStringLiteral("历史记录已清空"));
+    });
 }
 
 void HttpTestController::copyBody()
@@ -302,7 +306,9 @@ void HttpTestController::saveBody()
     const QByteArray bytes = m_whole ? m_whole->bytes : m_sheet.value(QStringLiteral("rawBody")).toString().toUtf8();
     const QByteArray type = m_whole ? m_whole->contentType : QByteArray();
     const auto saved = saveHttpBody(folder, bytes, type, QDateTime::currentDateTime());
-    emit message(saved ? QStringLiteral("已保存到 ") + *saved : QStringLiteral("保存失败: ") + saved.error());
+    // The whole path, as the system writes it: the user finds the file by it.
+    emit message(saved ? QStringLiteral("已保存到 ") + QDir::toNativeSeparators(*saved)
+                       : QStringLiteral("保存失败: ") + saved.error());
 }
 
 std::expected<QString, QString> saveHttpBody(const QString& folder, const QByteArray& bytes,

@@ -41,6 +41,9 @@ class HttpTestController : public tavrel::tools::ToolPageController {
     Q_PROPERTY(QVariantList templates READ templates NOTIFY statusChanged)
     /// The result the sheet shows (see httpResultSheet); empty until a result is shown.
     Q_PROPERTY(QVariantMap sheet READ sheet NOTIFY sheetChanged)
+    /// The result sheet's tab, lit and shown alike: 0 "Body" (each time a result is shown),
+    /// 1 "Headers".
+    Q_PROPERTY(int sheetTab READ sheetTab WRITE setSheetTab NOTIFY sheetTabChanged)
     /// The history as it was when its sheet opened: [{method, status, statusColor, url, time, size, hasResult}].
     Q_PROPERTY(QVariantList history READ history NOTIFY historyChanged)
 public:
@@ -58,7 +61,8 @@ public:
     Q_INVOKABLE void showHistoryEntry(int index);
     /// Copies the whole body, also what a preview leaves out ("已复制响应内容").
     Q_INVOKABLE void copyBody();
-    /// Saves the whole body as received to the download folder ("已保存到 " and the file).
+    /// Saves the whole body as received to the download folder ("已保存到 " and the file's
+    /// whole path, which the snack bar shows uncut).
     Q_INVOKABLE void saveBody();
     /// The result sheet closed: the whole body and the shown text are let go.
     Q_INVOKABLE void sheetClosed();
@@ -77,6 +81,8 @@ public:
     QStringList methods() const;
     QVariantList templates() const;
     QVariantMap sheet() const { return m_sheet; }
+    int sheetTab() const { return m_sheetTab; }
+    void setSheetTab(int tab);
     QVariantList history() const { return m_historyView; }
 
     std::shared_ptr<HttpTestService> service() const { return m_service; }
@@ -92,6 +98,7 @@ signals:
     void headersChanged();
     void busyChanged();
     void sheetChanged();
+    void sheetTabChanged();
     void historyChanged();
     /// A snack bar text (4 s).
     void message(const QString& text);
@@ -104,7 +111,6 @@ private:
     void start() override;
     QCoro::Task<> run(HttpTestRequest request);
     QCoro::Task<> copyWhole(std::shared_ptr<const HttpResponseBody> whole);
-    QCoro::Task<> askAndClear();
     void show(const HttpTestExchange& exchange);
 
     std::shared_ptr<HttpTestService> m_service;
@@ -114,6 +120,7 @@ private:
     HeaderPairs m_headers;
     bool m_busy = false;
     QVariantMap m_sheet;
+    int m_sheetTab = 0;
     /// The shown result's body in full (copy, save); let go when its sheet closes.
     std::shared_ptr<const HttpResponseBody> m_whole;
     QString m_saveFolder;

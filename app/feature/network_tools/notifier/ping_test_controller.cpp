@@ -29,6 +29,11 @@ void PingTestController::setHost(const QString& host)
     if (host == m_host) return;
     m_host = host;
     emit hostChanged();
+    // What the form said of the host it had: the host has changed, the words no longer apply.
+    if (!m_failure.isEmpty() && !m_running) {
+        m_failure.clear();
+        emit runChanged();
+    }
 }
 
 void PingTestController::setCount(int count)
@@ -60,6 +65,7 @@ void PingTestController::startPing()
     m_expected = m_count;
     m_final.reset();
     m_running = true;
+    m_cancelled = false;
     m_lastError.reset();
     m_runHost = host;
     emit runChanged();
@@ -126,15 +132,18 @@ void PingTestController::cancelRun()
         resetToConfig();
         return;
     }
-    // What was measured stays: the probes made so far, as sent, and nothing for those that
-    // never ran.
-    finish(int(m_live.size()));
+    // What was measured stays on screen: the probes made so far, as sent, and nothing for those
+    // that never ran; marked as a run cut short. A run cut short is no run of the history,
+    // whose records read as complete runs.
+    m_final = m_service->buildStatistics(m_runHost, m_address.value_or(kUnknownAddress), m_live, int(m_live.size()));
+    m_cancelled = true;
     emit runChanged();
 }
 
 void PingTestController::resetToConfig()
 {
     m_failure.clear();
+    m_cancelled = false;
     m_subscription.reset();
     m_final.reset();
     m_live.clear();
@@ -185,7 +194,16 @@ QVariantMap PingTestController::stats() const
 {
     const auto s = shownStatistics();
     if (!s) return {};
+    // The header's mark: a run cut short says so, whatever its probes gave.
+    const QString outcome = m_cancelled ? QStringLiteral("cancelled")
+        : s->packetLoss > 0             ? QStringLiteral("lossy")
+                                        : QStringLiteral("clean");
+    const QString note = m_cancelled
+        ? QStringLiteral("已取消：完成 %1 / %2 次，未发送的不计入").arg(s->results.size()).arg(m_expected)
+        : QString();
     return {{QStringLiteral("host"), s->host},
+            {QStringLiteral("outcome"), outcome},
+            {QStringLiteral("note"), note},
             {QStringLiteral("ipAddress"), s->ipAddress},
             {QStringLiteral("transmitted"), s->transmitted},
             {QStringLiteral("received"), s->received},
@@ -200,11 +218,8 @@ QVariantMap PingTestController::chart() const
 {
     const auto s = shownStatistics();
     if (!s) return {};
-    std::vector<qint64> times;
-    for (const PingResult& r : s->results)
-        if (r.success) times.push_back(r.time);
-    if (times.empty()) return {};
-    const PingChartScale scale = pingChartScale(times);
+    const PingChartScale scale = pingChartScale(s->results);
+    if (scale.points.empty()) return {};
     QVariantList points, grid, labels;
     for (const auto& p : scale.points)
         points.append(

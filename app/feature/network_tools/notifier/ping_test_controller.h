@@ -27,8 +27,10 @@ class PingTestController : public tavrel::tools::ToolPageController {
     Q_PROPERTY(QString progressHost READ progressHost NOTIFY runChanged)
     /// Live results ÷ expected count, held between 0 and 1.
     Q_PROPERTY(double progress READ progress NOTIFY runChanged)
-    /// The statistics card (empty map when there is nothing to show): host, ipAddress,
-    /// transmitted, received, loss ("30.0%"), lossy, minTime, avgTime, maxTime.
+    /// The statistics card (empty map when there is nothing to show): host, outcome (the
+    /// header's mark: "clean", "lossy" or "cancelled"), note ("已取消：完成 4 / 10 次…" for a
+    /// run cut short, else empty), ipAddress, transmitted, received, loss ("30.0%"), lossy,
+    /// minTime, avgTime, maxTime.
     Q_PROPERTY(QVariantMap stats READ stats NOTIFY runChanged)
     /// The latency chart: {points [{x, y, time}], grid [{y, label}], xLabels} on 0..1 scales;
     /// empty when no probe succeeded.
@@ -37,7 +39,7 @@ class PingTestController : public tavrel::tools::ToolPageController {
     Q_PROPERTY(QVariantList results READ results NOTIFY runChanged)
     Q_PROPERTY(QStringList presetHosts READ presetHosts CONSTANT)
     /// Why the last start was refused or the last run could not send anything ("测试失败: 无法解析主机名");
-    /// empty otherwise. The form shows it under the host field.
+    /// empty otherwise, and once the host is edited. The form shows it under the host field.
     Q_PROPERTY(QString failure READ failure NOTIFY runChanged)
     /// The history as it was when the sheet opened: [{ok, host, avg, loss, counts}].
     Q_PROPERTY(QVariantList history READ history NOTIFY historyChanged)
@@ -53,8 +55,9 @@ public:
     Q_INVOKABLE void startPing();
     /// "重新测试": drops the result and shows the form again.
     Q_INVOKABLE void resetToConfig();
-    /// "取消": stops the run; the probes made so far become the result (and a history record),
-    /// or, when none was made yet, the form returns.
+    /// "取消": stops the run; the probes made so far stay as the result, marked as cut short
+    /// (no history record: the history holds runs that ended), or, when none was made yet, the
+    /// form returns.
     Q_INVOKABLE void cancelRun();
     Q_INVOKABLE void usePreset(const QString& host) { setHost(host); }
     Q_INVOKABLE void openHistory();
@@ -106,6 +109,7 @@ private:
     QString m_runHost; ///< the trimmed host of the current run
     int m_count = 10;
     bool m_running = false;
+    bool m_cancelled = false; ///< the result shown is of a run cut short by "取消"
     std::vector<PingResult> m_live;
     std::optional<QString> m_address;
     std::optional<PingStatistics> m_final;

@@ -3,8 +3,46 @@
 #include <tuple>
 
 #include "app/feature/network_tools/model/host_input.h"
+#include "base/time/clock.h"
 
 namespace tavrel::tools {
+
+QVariantMap portScanSummaryView(const ScanSummary& s, ScanPhase phase, qint64 portsInAll)
+{
+    QVariantList open;
+    for (const PortScanResult& r : s.results)
+        if (r.status == PortStatus::open)
+            open.append(QVariantMap{{QStringLiteral("port"), r.port},
+                                    {QStringLiteral("service"), r.serviceName.value_or(QStringLiteral("未知服务"))},
+                                    {QStringLiteral("time"), QString::number(r.responseTime) + QStringLiteral("ms")}});
+    const qint64 scanned = phase == ScanPhase::done ? s.totalPorts : qint64(s.results.size());
+    QString note;
+    QString noneOpen = QStringLiteral("未发现开放端口");
+    switch (phase) {
+    case ScanPhase::scanning:
+        note = QStringLiteral("扫描中：已完成 %1 / %2 个端口").arg(scanned).arg(portsInAll);
+        noneOpen = QStringLiteral("暂未发现开放端口");
+        break;
+    case ScanPhase::stopped:
+        note = QStringLiteral("已停止：只扫描了 %1 / %2 个端口，结果不完整").arg(scanned).arg(portsInAll);
+        noneOpen = QStringLiteral("已扫描的端口中未发现开放端口");
+        break;
+    case ScanPhase::done: break;
+    }
+    return {{QStringLiteral("host"), s.host},
+            {QStringLiteral("resolvedIp"), s.resolvedIp},
+            {QStringLiteral("totalPorts"), scanned},
+            {QStringLiteral("openPorts"), s.openPorts},
+            {QStringLiteral("closedPorts"), s.closedPorts},
+            {QStringLiteral("time"), QString::number(double(s.totalTime) / 1000.0, 'f', 1) + QLatin1Char('s')},
+            {QStringLiteral("open"), open},
+            {QStringLiteral("phase"),
+             phase == ScanPhase::scanning      ? QStringLiteral("scanning")
+                 : phase == ScanPhase::stopped ? QStringLiteral("stopped")
+                                               : QStringLiteral("done")},
+            {QStringLiteral("note"), note},
+            {QStringLiteral("noneOpen"), noneOpen}};
+}
 
 PortScanController::PortScanController(QObject* parent) : ToolPageController(parent)
 { }
@@ -84,6 +122,7 @@ void PortScanController::stop()
     m_token.reset();
     m_scanning = false;
     m_currentPort.reset();
+    if (m_live) m_live->totalTime = elapsedMs();
     emit scanChanged();
     emit message(QStringLiteral("扫描已停止"));
 }
@@ -97,11 +136,25 @@ QCoro::Task<> PortScanController::run(QString host, int mode, qint64 start, qint
     m_scanning = true;
     m_progress = 0;
     m_currentPort.reset();
+    // From now on the page tells of this scan: what it finds as it finds it.
+    m_live = ScanSummary{};
+    m_live->host = host;
+    m_livePorts = mode == 2 ? end - start + 1 : qint64(mode == 1 ? extendedCommonPorts().size() : commonPorts().size());
+    m_liveStartMs = clock() ? clock()->monotonicMs() : 0;
     emit scanChanged();
     ScanProgress progress = [self, token](int finished, int total, const PortScanResult& result) {
         if (!self || token->cancelled) return;
         self->m_progress = total > 0 ? double(finished) / double(total) : 0;
         self->m_currentPort = int(result.port);
+        if (self->m_live) {
+            ScanSummary& live = *self->m_live;
+            live.results.push_back(result);
+            if (result.status == PortStatus::open) ++live.openPorts;
+            if (result.status == PortStatus::closed) ++live.closedPorts;
+            live.totalPorts = total;
+            live.totalTime = self->elapsedMs();
+            self->m_livePorts = total;
+        }
         emit self->scanChanged();
     };
     auto scan = mode == 2 ? service->scanRange(host, start, end, std::move(progress), token)
@@ -112,6 +165,8 @@ QCoro::Task<> PortScanController::run(QString host, int mode, qint64 start, qint
     if (!self || token->cancelled) co_return;
     if (outcome) m_summary = std::move(*outcome);
     else emit message(QStringLiteral("扫描失败: ") + outcome.error());
+    // A failed scan found nothing to show (its host has no address): the last one done shows.
+    m_live.reset();
     m_scanning = false;
     m_currentPort.reset();
     m_token.reset();
@@ -131,21 +186,20 @@ QString PortScanController::buttonText() const
 
 QVariantMap PortScanController::summary() const
 {
-    if (!m_summary) return {};
-    const ScanSummary& s = *m_summary;
-    QVariantList open;
-    for (const PortScanResult& r : s.results)
-        if (r.status == PortStatus::open)
-            open.append(QVariantMap{{QStringLiteral("port"), r.port},
-                                    {QStringLiteral("service"), r.serviceName.value_or(QStringLiteral("未知服务"))},
-                                    {QStringLiteral("time"), QString::number(r.responseTime) + QStringLiteral("ms")}});
-    return {{QStringLiteral("host"), s.host},
-            {QStringLiteral("resolvedIp"), s.resolvedIp},
-            {QStringLiteral("totalPorts"), s.totalPorts},
-            {QStringLiteral("openPorts"), s.openPorts},
-            {QStringLiteral("closedPorts"), s.closedPorts},
-            {QStringLiteral("time"), QString::number(double(s.totalTime) / 1000.0, 'f', 1) + QLatin1Char('s')},
-            {QStringLiteral("open"), open}};
+    if (m_live) return portScanSummaryView(*m_live, m_scanning ? ScanPhase::scanning : ScanPhase::stopped, m_livePorts);
+    if (m_summary) return portScanSummaryView(*m_summary, ScanPhase::done, m_summary->totalPorts);
+    return {};
+}
+
+Clock* PortScanController::clock() const
+{
+    return container() ? container()->read(clockProvider) : nullptr;
+}
+
+qint64 PortScanController::elapsedMs() const
+{
+    const Clock* c = clock();
+    return c ? c->monotonicMs() - m_liveStartMs : 0;
 }
 
 void PortScanController::openHistory()

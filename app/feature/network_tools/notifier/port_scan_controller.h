@@ -9,6 +9,16 @@
 
 namespace tavrel::tools {
 
+/// How far the scan a summary tells of got: under way, stopped by "停止", or done.
+enum class ScanPhase { scanning, stopped, done };
+
+/// The summary card of a scan as far as it got: host, resolvedIp, totalPorts (the ports
+/// scanned: all of them once done, those finished so far otherwise), openPorts, closedPorts,
+/// time ("1.2s"), open [{port, service, time}] in scan order, phase ("scanning", "stopped",
+/// "done"), note (how much of the scan the figures cover; empty once done) and noneOpen (the
+/// words when no open port was found).
+QVariantMap portScanSummaryView(const ScanSummary& summary, ScanPhase phase, qint64 portsInAll);
+
 /// The port scan screen's state and actions (`PortScanScreen.qml` lays it out): host, mode,
 /// custom range, the scan's progress, the summary and the history sheet's copy. Going away
 /// stops the scan under way, which then stores nothing.
@@ -28,8 +38,8 @@ class PortScanController : public tavrel::tools::ToolPageController {
     /// "开始扫描", or while scanning "扫描中... 端口 465" ("-" before the first port is done).
     Q_PROPERTY(QString buttonText READ buttonText NOTIFY scanChanged)
     Q_PROPERTY(bool hasSummary READ hasSummary NOTIFY scanChanged)
-    /// host, resolvedIp, totalPorts, openPorts, closedPorts, time ("1.2s"),
-    /// open [{port, service, time}] in scan order.
+    /// The figures of the scan under way, or of the one stopped, else of the last one done
+    /// (see portScanSummaryView): never a former scan's beside a new one.
     Q_PROPERTY(QVariantMap summary READ summary NOTIFY scanChanged)
     /// The history as it was when the sheet opened: [{host, open, total, time}].
     Q_PROPERTY(QVariantList history READ history NOTIFY historyChanged)
@@ -41,7 +51,8 @@ public:
     /// the custom mode a port field that is empty or no integer or a range outside 1-65535;
     /// else scans by the mode.
     Q_INVOKABLE void scan();
-    /// "停止": ends the scan under way; nothing of it is stored, the last summary stays.
+    /// "停止": ends the scan under way; nothing of it is stored; what it found so far stays
+    /// on screen, said to be stopped.
     Q_INVOKABLE void stop();
     Q_INVOKABLE void openHistory();
     /// Clears the history, closes the sheet, then tells "历史记录已清空".
@@ -59,7 +70,7 @@ public:
     double progress() const { return m_progress; }
     QString progressText() const;
     QString buttonText() const;
-    bool hasSummary() const { return m_summary.has_value(); }
+    bool hasSummary() const { return m_summary.has_value() || m_live.has_value(); }
     QVariantMap summary() const;
     QVariantList history() const { return m_history; }
 
@@ -77,6 +88,9 @@ signals:
 private:
     void start() override;
     QCoro::Task<> run(QString host, int mode, qint64 start, qint64 end);
+    Clock* clock() const;
+    /// Milliseconds since the scan under way started.
+    qint64 elapsedMs() const;
 
     std::shared_ptr<PortScanService> m_service;
     QString m_host;
@@ -87,6 +101,10 @@ private:
     double m_progress = 0;
     std::optional<int> m_currentPort;
     std::optional<ScanSummary> m_summary;
+    /// The scan under way, or stopped, as far as it got; shown instead of `m_summary`.
+    std::optional<ScanSummary> m_live;
+    qint64 m_livePorts = 0; ///< the ports of the scan under way, in all
+    qint64 m_liveStartMs = 0;
     std::shared_ptr<ScanToken> m_token;
     QVariantList m_history;
 };

@@ -1,7 +1,6 @@
 #include "tool_page_controller.h"
 
 #include "app/core/qml/qml_scope.h"
-#include "app/core/widgets/brand_dialogs.h"
 
 namespace tavrel::tools {
 
@@ -37,12 +36,24 @@ void ToolPageController::settle(const QString& failure, bool ready)
 
 namespace tavrel::tools {
 
-QCoro::Task<bool> ToolPageController::confirmClearHistory()
+void ToolPageController::askClearHistory(std::function<void()> clear)
 {
-    const widgets::ConfirmResult answer = co_await widgets::showBrandConfirmDialog(
-        QStringLiteral("清空历史记录"), QStringLiteral("确定清空全部历史记录吗？此操作不可恢复。"),
-        QStringLiteral("清空"), QStringLiteral("取消"));
-    co_return answer == true;
+    // Asked on the page, in face A's theme: the application's own dialog takes face B's.
+    m_onConfirm = std::move(clear);
+    m_question = {{QStringLiteral("title"), QStringLiteral("清空历史记录")},
+                  {QStringLiteral("message"), QStringLiteral("确定清空全部历史记录吗？此操作不可恢复。")},
+                  {QStringLiteral("confirmText"), QStringLiteral("清空")},
+                  {QStringLiteral("cancelText"), QStringLiteral("取消")}};
+    emit questionChanged();
+}
+
+void ToolPageController::answerQuestion(bool yes)
+{
+    if (m_question.isEmpty()) return;
+    m_question.clear();
+    auto confirmed = std::exchange(m_onConfirm, {});
+    emit questionChanged();
+    if (yes && confirmed) confirmed();
 }
 
 } // namespace tavrel::tools

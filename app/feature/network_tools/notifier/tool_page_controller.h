@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
+#include <QVariantMap>
+#include <functional>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoro/QCoroTask>
@@ -23,6 +25,9 @@ class ToolPageController : public QObject, public QQmlParserStatus {
     Q_PROPERTY(Status status READ status NOTIFY statusChanged)
     /// "加载失败: " and the failure's text, when failed.
     Q_PROPERTY(QString failureText READ failureText NOTIFY statusChanged)
+    /// The question the page asks now, in face A's colours (title, message, confirmText,
+    /// cancelText); empty when none.
+    Q_PROPERTY(QVariantMap question READ question NOTIFY questionChanged)
 public:
     /// The page's frame: `ToolPageController.Waiting`, `.Ready` or `.Failed`.
     enum class Status { Waiting, Ready, Failed };
@@ -37,9 +42,15 @@ public:
 
     Status status() const { return m_status; }
     QString failureText() const { return m_failure; }
+    QVariantMap question() const { return m_question; }
+
+    /// The page's answer to its question: true from the confirm button; false from cancel, Esc
+    /// or a click beside it.
+    Q_INVOKABLE void answerQuestion(bool yes);
 
 signals:
     void statusChanged();
+    void questionChanged();
 
 protected:
     /// Called once the container is known: starts `loadService` with the page's provider.
@@ -66,8 +77,9 @@ protected:
 
     di::Container* container() const { return m_container; }
 
-    /// Asks whether to clear the tool's history ("清空历史记录"); true only on "清空".
-    static QCoro::Task<bool> confirmClearHistory();
+    /// Asks on the page whether to clear the tool's history ("清空历史记录"); `clear` runs on
+    /// "清空" only, and never once the page has gone (it goes with the question).
+    void askClearHistory(std::function<void()> clear);
 
 private:
     void settle(const QString& failure, bool ready);
@@ -75,6 +87,8 @@ private:
     QPointer<di::Container> m_container;
     Status m_status = Status::Waiting;
     QString m_failure;
+    QVariantMap m_question;
+    std::function<void()> m_onConfirm;
 };
 
 } // namespace tavrel::tools

@@ -1,5 +1,7 @@
 #include "whois_controller.h"
 
+#include <QRegularExpression>
+
 #include "app/core/share/share_service.h"
 #include "app/feature/network_tools/model/tool_input.h"
 
@@ -26,14 +28,91 @@ QString orDash(const std::optional<QString>& v)
 
 QVariantList whoisInfoRows(const WhoisResult& r)
 {
+    const auto date = [](const std::optional<QString>& v) {
+        return v ? std::optional<QString>(whoisDisplayDate(*v)) : std::nullopt;
+    };
     QVariantList rows;
     addRow(rows, "注册商", r.registrar);
     addRow(rows, "注册人", r.registrant);
-    addRow(rows, "创建日期", r.creationDate);
-    addRow(rows, "到期日期", r.expirationDate);
-    addRow(rows, "更新日期", r.updatedDate);
+    addRow(rows, "创建日期", date(r.creationDate));
+    addRow(rows, "到期日期", date(r.expirationDate));
+    addRow(rows, "更新日期", date(r.updatedDate));
     addRow(rows, "状态", r.status);
     return rows;
+}
+
+QString whoisDisplayDate(const QString& text)
+{
+    const QString t = text.trimmed();
+    // Year, month and day, then perhaps a time of day with its fraction and zone.
+    static const QRegularExpression numeric(
+        QStringLiteral(R"(^([+-]?\d{4,6})[-/.](\d{1,2})[-/.](\d{1,2})(?:[T ]\d{1,2}:\d{2}(?::\d{2}(?:[.,]\d+)?)?)?)"
+                       R"(\s*(?:Z|UTC|GMT|[+-]\d{2}:?\d{2})?$)"));
+    if (const auto m = numeric.match(t); m.hasMatch()) {
+        const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+        if (d.isValid()) {
+            const int year = d.year();
+            const QString yearText =
+                year >= 0 && year <= 9999 ? QStringLiteral("%1").arg(year, 4, 10, QLatin1Char('0')) : m.captured(1);
+            return yearText + d.toString(QStringLiteral("-MM-dd"));
+        }
+    }
+    // "07-Aug-2026", as some registries write it.
+    static const QRegularExpression named(QStringLiteral(R"(^(\d{1,2})-([A-Za-z]{3})-(\d{4})(?:[T ].*)?$)"));
+    if (const auto m = named.match(t); m.hasMatch()) {
+        static const QStringList months{"jan", "feb", "mar", "apr", "may", "jun",
+                                        "jul", "aug", "sep", "oct", "nov", "dec"};
+        const int month = int(months.indexOf(m.captured(2).toLower())) + 1;
+        const QDate d(m.captured(3).toInt(), month, m.captured(1).toInt());
+        if (month > 0 && d.isValid()) return d.toString(QStringLiteral("yyyy-MM-dd"));
+    }
+    return text;
+}
+
+QString whoisErrorText(const QString& error, bool ipLookup)
+{
+    // "HTTP 404" and what the service said with it.
+    static const QRegularExpression http(QStringLiteral(R"(^HTTP (\d{3})(?:: (.*))?$)"));
+    const QString failed = QString::fromLatin1(kIpLookupFailed);
+    if (ipLookup && (error == failed || error.startsWith(failed + QStringLiteral(": ")))) {
+        const QString reason = error.mid(failed.size() + 2).trimmed();
+        const QString said = reason.isEmpty() ? QString() : QStringLiteral("（%1）").arg(reason);
+        if (const auto m = http.match(reason); m.hasMatch()) {
+            const int status = m.captured(1).toInt();
+            return (status >= 500 ? QStringLiteral("IP 查询服务暂时不可用，请稍后再试")
+                                  : QStringLiteral("IP 查询服务拒绝了这次查询"))
+                + said;
+        }
+        const QString key = reason.toLower();
+        if (key == u"private range") return QStringLiteral("这是内网（私有）地址，查不到地理位置") + said;
+        if (key == u"reserved range") return QStringLiteral("这是保留地址，查不到地理位置") + said;
+        if (key == u"invalid query") return QStringLiteral("查询服务认为这不是有效的 IP 地址") + said;
+        if (key.contains(u"quota") || key.contains(u"limit")) return QStringLiteral("查询过于频繁，请稍后再试") + said;
+        return QStringLiteral("IP 查询服务未能查到这个地址") + said;
+    }
+    if (!ipLookup) {
+        if (const auto m = http.match(error); m.hasMatch()) {
+            const int status = m.captured(1).toInt();
+            const QString reason = m.captured(2).trimmed();
+            const QString said = QStringLiteral("（HTTP %1%2）")
+                                     .arg(status)
+                                     .arg(reason.isEmpty() ? QString() : QStringLiteral("：") + reason);
+            QString sentence = QStringLiteral("WHOIS 查询失败");
+            if (status == 404) sentence = QStringLiteral("没有查到这个域名的注册信息");
+            else if (status == 400 || status == 422) sentence = QStringLiteral("WHOIS 服务无法识别这个域名");
+            else if (status == 401 || status == 403)
+                sentence = QStringLiteral("WHOIS 服务拒绝了查询（API 密钥无效或无权使用）");
+            else if (status == 429) sentence = QStringLiteral("查询过于频繁，请稍后再试");
+            else if (status >= 500) sentence = QStringLiteral("WHOIS 服务暂时不可用，请稍后再试");
+            return sentence + said;
+        }
+    }
+    return error;
+}
+
+QString whoisHeading(int openedTab)
+{
+    return openedTab == 1 ? QStringLiteral("IP 查询") : QStringLiteral("Whois 查询");
 }
 
 QVariantList ipInfoRows(const IpInfo& i)
@@ -95,10 +174,25 @@ void WhoisController::setTab(int tab)
     emit resultChanged();
 }
 
+void WhoisController::openOn(int tab)
+{
+    if (tab != 0 && tab != 1) return;
+    setTab(tab);
+    if (tab == m_openedTab) return;
+    m_openedTab = tab;
+    emit headingChanged();
+}
+
 void WhoisController::query()
 {
     const QString text = m_input.trimmed();
     if (const auto problem = whoisInputProblem(text, m_tab)) {
+        // The result on screen is of another input: it goes with the notice, not beside it.
+        if (!m_busy && hasResult()) {
+            if (m_tab == 0) m_domain.reset();
+            else m_ip.reset();
+            emit resultChanged();
+        }
         emit message(*problem);
         return;
     }
@@ -136,7 +230,7 @@ QVariantMap WhoisController::result() const
                            {QStringLiteral("ok"), !r.error},
                            {QStringLiteral("title"), r.domain},
                            {QStringLiteral("queryTime"), QStringLiteral("%1ms").arg(r.queryTime)},
-                           {QStringLiteral("error"), r.error.value_or(QString())},
+                           {QStringLiteral("error"), r.error ? whoisErrorText(*r.error, false) : QString()},
                            {QStringLiteral("rows"), r.error ? QVariantList() : whoisInfoRows(r)},
                            {QStringLiteral("nameServers"), r.error ? QStringList() : servers}};
     }
@@ -146,7 +240,7 @@ QVariantMap WhoisController::result() const
                            {QStringLiteral("ok"), !i.error},
                            {QStringLiteral("title"), i.ip},
                            {QStringLiteral("queryTime"), QStringLiteral("%1ms").arg(i.queryTime)},
-                           {QStringLiteral("error"), i.error.value_or(QString())},
+                           {QStringLiteral("error"), i.error ? whoisErrorText(*i.error, true) : QString()},
                            {QStringLiteral("rows"), i.error ? QVariantList() : ipInfoRows(i)},
                            {QStringLiteral("nameServers"), QStringList()}};
     }
@@ -166,8 +260,17 @@ QStringList WhoisController::presets() const
     return {QStringLiteral("8.8.8.8"), QStringLiteral("1.1.1.1"), QStringLiteral("114.114.114.114")};
 }
 
+void WhoisController::setHistoryTab(int tab)
+{
+    if (tab < 0 || tab > 1 || tab == m_historyTab) return;
+    m_historyTab = tab;
+    emit historyTabChanged();
+}
+
 void WhoisController::openHistory()
 {
+    // The sheet opens on the domains, whichever tab it was left on.
+    setHistoryTab(0);
     m_domainHistory.clear();
     m_ipHistory.clear();
     if (m_service) {
@@ -189,20 +292,15 @@ void WhoisController::openHistory()
 
 void WhoisController::clearHistory()
 {
-    askAndClear();
-}
-
-QCoro::Task<> WhoisController::askAndClear()
-{
-    QPointer<WhoisController> self(this);
-    const bool yes = co_await confirmClearHistory();
-    if (!self || !yes || !m_service) co_return;
-    m_service->clearHistory();
-    m_domainHistory.clear();
-    m_ipHistory.clear();
-    emit historyChanged();
-    emit historyClosed();
-    emit message(QStringLiteral("历史记录已清空"));
+    askClearHistory([this] {
+        if (!m_service) return;
+        m_service->clearHistory();
+        m_domainHistory.clear();
+        m_ipHistory.clear();
+        emit historyChanged();
+        emit historyClosed();
+        emit message(QStringLiteral("历史记录已清空"));
+    });
 }
 
 void WhoisController::copyText(const QString& text)

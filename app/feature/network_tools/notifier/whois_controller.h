@@ -22,12 +22,27 @@ QString ipHistoryPlace(const IpInfo& info);
 /// domain name on tab 0, an IP address on tab 1.
 std::optional<QString> whoisInputProblem(const QString& text, int tab);
 
+/// A registration date in the one form the page shows: "2026-08-07" for a date with or
+/// without a time of day ("2026-08-07T08:00:00.000", "2026-08-07 04:00:00Z", "2026/8/7",
+/// "07-Aug-2026"); any other text as it is.
+QString whoisDisplayDate(const QString& text);
+
+/// What a failed lookup's record `error` says, in the page's words: the service's refusal
+/// ("HTTP 404: domain not found", "Query failed: private range") as a Chinese sentence with
+/// the service's own words after it; a failure already worded for the page as it is.
+QString whoisErrorText(const QString& error, bool ipLookup);
+
+/// The page's title: the hub's card it was opened from, "IP 查询" (tab 1) or "Whois 查询".
+QString whoisHeading(int openedTab);
+
 /// The WHOIS screen's state and actions (`WhoisScreen.qml` lays it out): the tab, the input,
 /// the last result of each kind, the busy flag and the history sheet's copies.
 class WhoisController : public tavrel::tools::ToolPageController {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString input READ input WRITE setInput NOTIFY inputChanged)
+    /// The title bar's text (see whoisHeading).
+    Q_PROPERTY(QString heading READ heading NOTIFY headingChanged)
     /// 0 the domain tab, 1 the IP tab.
     Q_PROPERTY(int tab READ tab WRITE setTab NOTIFY tabChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
@@ -41,14 +56,20 @@ class WhoisController : public tavrel::tools::ToolPageController {
     Q_PROPERTY(QStringList presets READ presets NOTIFY tabChanged)
     /// "域名" or "IP": the empty state's kind.
     Q_PROPERTY(QString kind READ kind NOTIFY tabChanged)
+    /// The history sheet's tab, lit and shown alike: 0 the domains (each time the sheet
+    /// opens), 1 the addresses.
+    Q_PROPERTY(int historyTab READ historyTab WRITE setHistoryTab NOTIFY historyTabChanged)
     /// The histories as they were when the sheet opened: [{ok, title, line, trailing}].
     Q_PROPERTY(QVariantList domainHistory READ domainHistory NOTIFY historyChanged)
     Q_PROPERTY(QVariantList ipHistory READ ipHistory NOTIFY historyChanged)
 public:
     explicit WhoisController(QObject* parent = nullptr);
 
-    /// Trims the input; refuses a blank or malformed one with its reason; else looks it up on the tab's service.
+    /// Trims the input; refuses a blank or malformed one with its reason (the tab's result,
+    /// of another input, goes); else looks it up on the tab's service.
     Q_INVOKABLE void query();
+    /// The page opens on `tab`, the one its hub card asked for, titled after that card.
+    Q_INVOKABLE void openOn(int tab);
     Q_INVOKABLE void usePreset(const QString& text) { setInput(text); }
     Q_INVOKABLE void openHistory();
     /// Asks, then clears both histories, closes the sheet, tells "历史记录已清空".
@@ -57,6 +78,7 @@ public:
     Q_INVOKABLE void copyText(const QString& text);
 
     QString input() const { return m_input; }
+    QString heading() const { return whoisHeading(m_openedTab); }
     void setInput(const QString& input);
     int tab() const { return m_tab; }
     void setTab(int tab);
@@ -66,6 +88,8 @@ public:
     QString hint() const;
     QStringList presets() const;
     QString kind() const { return m_tab == 0 ? QStringLiteral("域名") : QStringLiteral("IP"); }
+    int historyTab() const { return m_historyTab; }
+    void setHistoryTab(int tab);
     QVariantList domainHistory() const { return m_domainHistory; }
     QVariantList ipHistory() const { return m_ipHistory; }
 
@@ -73,26 +97,29 @@ public:
 
 signals:
     void inputChanged();
+    void headingChanged();
     void tabChanged();
     void busyChanged();
     void resultChanged();
     void historyChanged();
+    void historyTabChanged();
     void message(const QString& text);
     void historyClosed();
 
 private:
     void start() override;
     QCoro::Task<> run(QString text, int tab);
-    QCoro::Task<> askAndClear();
 
     std::shared_ptr<WhoisService> m_service;
     QString m_input;
     int m_tab = 0;
+    int m_openedTab = 0;
     bool m_busy = false;
     std::optional<WhoisResult> m_domain;
     std::optional<IpInfo> m_ip;
     QVariantList m_domainHistory;
     QVariantList m_ipHistory;
+    int m_historyTab = 0;
 };
 
 } // namespace tavrel::tools

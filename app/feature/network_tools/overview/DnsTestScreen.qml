@@ -29,6 +29,7 @@ ToolPageFrame {
     }
 
     ToolPageScroll {
+        id: pageScroll
         objectName: "dnsScroll"
         anchors.fill: parent
 
@@ -100,14 +101,14 @@ ToolPageFrame {
             }
         }
 
-        // Nothing queried yet.
-        ColumnLayout {
-            Layout.fillWidth: true
+        // Nothing queried yet: in the middle of the room under the card.
+        ToolEmptyState {
+            objectName: "dnsEmptyState"
             visible: !dns.hasResult
-            spacing: 6
-            Text { Layout.alignment: Qt.AlignHCenter; text: "DNS"; font.pixelSize: 40; color: FaceATheme.textSecondary }
-            Text { Layout.alignment: Qt.AlignHCenter; text: "DNS 查询工具"; color: FaceATheme.textMain; font.bold: true }
-            Text { Layout.alignment: Qt.AlignHCenter; text: "输入域名并选择记录类型开始查询"; color: FaceATheme.textSecondary }
+            scroll: pageScroll
+            glyph: "DNS"
+            title: "DNS 查询工具"
+            line: "输入域名并选择记录类型开始查询"
         }
 
         DnsResultView {

@@ -9,9 +9,12 @@ Popup {
     id: sheet
 
     property var sheet: ({})
+    // The tab lit and shown (the controller's): 0 Body, 1 Headers.
+    property int tab: 0
 
     signal copy()
     signal save()
+    signal tabChosen(int index)
 
     objectName: "httpResultSheet"
     modal: true
@@ -75,16 +78,19 @@ Popup {
             Button { objectName: "httpCopyWhole"; text: "复制全部"; flat: true; onClicked: sheet.copy() }
             Button { objectName: "httpSaveWhole"; text: "保存全部"; flat: true; onClicked: sheet.save() }
         }
-        TabBar {
-            id: tabs
+        // Lit by the controller's tab alone, as the pane below is shown by it.
+        ToolTabRow {
             Layout.fillWidth: true
-            TabButton { text: "Body" }
-            TabButton { objectName: "httpHeadersTab"; text: "Headers" }
+            namePrefix: "httpSheetTab_"
+            labels: ["Body", "Headers"]
+            current: sheet.tab
+            onChosen: (index) => sheet.tabChosen(index)
         }
         StackLayout {
+            objectName: "httpSheetPanes"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            currentIndex: tabs.currentIndex
+            currentIndex: sheet.tab
             ScrollView {
                 clip: true
                 TextArea {

@@ -35,6 +35,13 @@ ToolPageFrame {
                 x: parent.width - width
                 margins: 8
                 width: Math.min(360, screen.width - 16)
+                // The face's surface under its own text colours, in either theme.
+                background: Rectangle {
+                    implicitWidth: 200
+                    radius: 8
+                    color: FaceATheme.surface
+                    border.color: FaceATheme.divider
+                }
                 Repeater {
                     model: http.templates
                     delegate: MenuItem {
@@ -44,18 +51,21 @@ ToolPageFrame {
                         objectName: "httpTemplate_" + index
                         text: modelData.name + "\n" + modelData.method + " " + modelData.url
                         onTriggered: http.chooseTemplate(index)
+                        background: Rectangle { color: templateItem.highlighted ? FaceATheme.chipFill : "transparent" }
                         contentItem: Column {
                             leftPadding: 12
                             rightPadding: 12
                             Text {
                                 width: parent.width - 24
                                 text: templateItem.modelData.name
+                                color: FaceATheme.textMain
                                 font.bold: true
                                 elide: Text.ElideRight
                             }
                             Text {
                                 width: parent.width - 24
                                 text: templateItem.modelData.method + " " + templateItem.modelData.url
+                                color: FaceATheme.textSecondary
                                 elide: Text.ElideRight
                                 font.pixelSize: 12
                             }
@@ -197,9 +207,27 @@ ToolPageFrame {
         modal: true
         focus: true
         title: "添加 Header"
+        background: Rectangle { radius: 12; color: FaceATheme.surface; border.color: FaceATheme.divider }
         ColumnLayout {
-            TextField { id: keyField; objectName: "httpHeaderKey"; placeholderText: "Content-Type"; Layout.preferredWidth: 260 }
-            TextField { id: valueField; objectName: "httpHeaderValue"; placeholderText: "application/json"; Layout.preferredWidth: 260 }
+            // The fields of the page, hints in the face's hint colour: readable in both themes.
+            TextField {
+                id: keyField
+                objectName: "httpHeaderKey"
+                Layout.preferredWidth: 260
+                placeholderText: "Content-Type"
+                placeholderTextColor: FaceATheme.placeholder
+                color: FaceATheme.textMain
+                background: Rectangle { radius: 8; color: FaceATheme.fieldFill }
+            }
+            TextField {
+                id: valueField
+                objectName: "httpHeaderValue"
+                Layout.preferredWidth: 260
+                placeholderText: "application/json"
+                placeholderTextColor: FaceATheme.placeholder
+                color: FaceATheme.textMain
+                background: Rectangle { radius: 8; color: FaceATheme.fieldFill }
+            }
         }
         footer: Row {
             layoutDirection: Qt.RightToLeft
@@ -219,6 +247,8 @@ ToolPageFrame {
         id: resultSheet
         parent: screen
         sheet: http.sheet
+        tab: http.sheetTab
+        onTabChosen: (index) => http.sheetTab = index
         onCopy: http.copyBody()
         onSave: http.saveBody()
         // The whole body and the shown text go with the sheet.
@@ -269,5 +299,6 @@ ToolPageFrame {
         }
     }
 
-    ToolSnackBar { id: snack }
+    // Above the send bar: a message never covers "发送请求".
+    ToolSnackBar { id: snack; clearance: sendBar.height }
 }

@@ -66,14 +66,20 @@ ToolPageFrame {
                     onTextEdited: ping.host = text
                     AppSvgIcon { x: 10; anchors.verticalCenter: parent.verticalCenter; assetName: "assets/icons/computer.svg"; size: 18; color: FaceATheme.textSecondary }
                 }
+                // Two lines are kept for what the form says of the host, shown or not: the
+                // words coming or going never move "开始测试" under the pointer.
                 Text {
                     objectName: "pingFormFailure"
                     Layout.fillWidth: true
-                    visible: ping.failure.length > 0
+                    Layout.preferredHeight: 2 * fontMetrics.height
                     text: ping.failure
                     wrapMode: Text.Wrap
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                    verticalAlignment: Text.AlignTop
                     color: FaceATheme.danger
                     font.pixelSize: 12
+                    FontMetrics { id: fontMetrics; font.pixelSize: 12 }
                 }
                 RowLayout {
                     Layout.fillWidth: true
@@ -159,12 +165,30 @@ ToolPageFrame {
             spacing: 10
 
             RowLayout {
+                Layout.fillWidth: true
                 spacing: 10
-                AppSvgIcon { assetName: screen.stats.lossy ? "assets/icons/warning.svg" : "assets/icons/check.svg"; size: 24; color: screen.stats.lossy ? FaceATheme.warning : FaceATheme.success }
+                AppSvgIcon {
+                    objectName: "pingStatsMark"
+                    assetName: screen.stats.outcome === "cancelled" ? "assets/icons/close.svg"
+                             : screen.stats.outcome === "lossy" ? "assets/icons/warning.svg" : "assets/icons/check.svg"
+                    size: 24
+                    color: screen.stats.outcome === "cancelled" ? FaceATheme.textSecondary
+                         : screen.stats.outcome === "lossy" ? FaceATheme.warning : FaceATheme.success
+                }
                 Column {
+                    Layout.fillWidth: true
                     Text { objectName: "pingStatsHost"; text: screen.stats.host || ""; color: FaceATheme.textMain; font.bold: true }
                     Text { objectName: "pingStatsAddress"; text: screen.stats.ipAddress || ""; color: FaceATheme.textSecondary; font.pixelSize: 12 }
                 }
+            }
+            Text {
+                objectName: "pingStatsNote"
+                Layout.fillWidth: true
+                visible: text.length > 0
+                text: screen.stats.note || ""
+                wrapMode: Text.Wrap
+                color: FaceATheme.warning
+                font.bold: true
             }
             GridLayout {
                 Layout.fillWidth: true

@@ -171,18 +171,18 @@ ToolPageFrame {
         }
     }
 
-    // Nothing scanned yet.
-    Column {
+    // Nothing scanned yet: in the middle of the room under the card.
+    ToolEmptyState {
+        objectName: "portScanEmptyState"
         anchors.top: inputCard.bottom
         anchors.bottom: parent.bottom
         anchors.left: parent.left
         anchors.right: parent.right
+        anchors.margins: 16
         visible: !scanner.hasSummary
-        topPadding: 40
-        spacing: 6
-        AppSvgIcon { anchors.horizontalCenter: parent.horizontalCenter; assetName: "assets/icons/router.svg"; size: 56; color: FaceATheme.textSecondary }
-        Text { anchors.horizontalCenter: parent.horizontalCenter; text: "端口扫描工具"; color: FaceATheme.textMain; font.bold: true }
-        Text { anchors.horizontalCenter: parent.horizontalCenter; text: "输入目标主机开始扫描端口"; color: FaceATheme.textSecondary }
+        iconName: "assets/icons/router.svg"
+        title: "端口扫描工具"
+        line: "输入目标主机开始扫描端口"
     }
 
     ToolPageScroll {
@@ -207,9 +207,20 @@ ToolPageFrame {
                     color: screen.summary.openPorts > 0 ? FaceATheme.success : FaceATheme.accentText
                 }
                 Column {
+                    Layout.fillWidth: true
                     Text { objectName: "portScanSummaryHost"; text: screen.summary.host || ""; color: FaceATheme.textMain; font.bold: true }
-                    Text { objectName: "portScanSummaryIp"; text: screen.summary.resolvedIp || ""; color: FaceATheme.textSecondary; font.pixelSize: 12 }
+                    Text { objectName: "portScanSummaryIp"; visible: text.length > 0; text: screen.summary.resolvedIp || ""; color: FaceATheme.textSecondary; font.pixelSize: 12 }
                 }
+            }
+            // How much of the scan the figures cover, while it runs or once stopped.
+            Text {
+                objectName: "portScanSummaryNote"
+                Layout.fillWidth: true
+                visible: text.length > 0
+                text: screen.summary.note || ""
+                wrapMode: Text.Wrap
+                color: screen.summary.phase === "stopped" ? FaceATheme.warning : FaceATheme.textSecondary
+                font.pixelSize: 12
             }
             RowLayout {
                 Layout.fillWidth: true
@@ -281,7 +292,7 @@ ToolPageFrame {
                 anchors.centerIn: parent
                 spacing: 6
                 AppSvgIcon { anchors.verticalCenter: parent.verticalCenter; assetName: "assets/icons/fa-info-circle.svg"; size: 16; color: FaceATheme.textSecondary }
-                Text { text: "未发现开放端口"; color: FaceATheme.textSecondary }
+                Text { objectName: "portScanNoneOpen"; text: screen.summary.noneOpen || ""; color: FaceATheme.textSecondary }
             }
         }
     }

@@ -61,4 +61,7 @@ PalettePage {
         anchors.bottom: parent.bottom
         visible: frame.ready
     }
+
+    // What the page asks (whether to clear its history), over its sheets.
+    ToolQuestionDialog { controller: frame.controller }
 }

@@ -20,13 +20,17 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 8
         AppSvgIcon { assetName: entry.modelData.ok ? "assets/icons/check.svg" : "assets/icons/close.svg"; size: 16; color: entry.modelData.ok ? FaceATheme.success : FaceATheme.danger }
-        Column {
+        // Takes what the row leaves beside the time, however long its texts: they are cut,
+        // the time stays on the card.
+        ColumnLayout {
             Layout.fillWidth: true
+            Layout.preferredWidth: 1
+            Layout.minimumWidth: 0
             spacing: 2
-            Text { width: parent.width; text: entry.modelData.title; textFormat: Text.PlainText; color: FaceATheme.textMain; elide: Text.ElideRight }
-            Text { width: parent.width; visible: text !== ""; text: entry.modelData.line; textFormat: Text.PlainText; color: FaceATheme.textSecondary; font.pixelSize: 12; elide: Text.ElideRight }
-            Text { width: parent.width; visible: text !== ""; text: entry.modelData.extra; textFormat: Text.PlainText; color: FaceATheme.textSecondary; font.pixelSize: 12; elide: Text.ElideRight }
+            Text { Layout.fillWidth: true; Layout.preferredWidth: 1; text: entry.modelData.title; textFormat: Text.PlainText; color: FaceATheme.textMain; elide: Text.ElideRight }
+            Text { Layout.fillWidth: true; Layout.preferredWidth: 1; visible: text !== ""; text: entry.modelData.line; textFormat: Text.PlainText; color: FaceATheme.textSecondary; font.pixelSize: 12; elide: Text.ElideRight }
+            Text { Layout.fillWidth: true; Layout.preferredWidth: 1; visible: text !== ""; text: entry.modelData.extra; textFormat: Text.PlainText; color: FaceATheme.textSecondary; font.pixelSize: 12; elide: Text.ElideRight }
         }
-        Text { visible: text !== ""; text: entry.modelData.trailing; color: FaceATheme.textSecondary; font.pixelSize: 12 }
+        Text { objectName: "whoisHistoryTime"; visible: text !== ""; text: entry.modelData.trailing; color: FaceATheme.textSecondary; font.pixelSize: 12 }
     }
 }

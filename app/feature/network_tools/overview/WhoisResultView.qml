@@ -24,19 +24,41 @@ Rectangle {
         width: parent.width - 32
         spacing: 8
 
-        RowLayout {
+        // The head line: the mark, the name (cut when long) and the time, held at the
+        // card's right edge by anchors, whatever the name's length.
+        Item {
             Layout.fillWidth: true
-            AppSvgIcon { assetName: view.result.ok ? "assets/icons/check.svg" : "assets/icons/close.svg"; size: 18; color: view.result.ok ? Theme.palette.success : Theme.palette.danger }
+            implicitHeight: Math.max(title.implicitHeight, 18)
+            AppSvgIcon {
+                id: mark
+                anchors.left: parent.left
+                anchors.verticalCenter: parent.verticalCenter
+                assetName: view.result.ok ? "assets/icons/check.svg" : "assets/icons/close.svg"
+                size: 18
+                color: view.result.ok ? Theme.palette.success : Theme.palette.danger
+            }
             Text {
+                id: time
+                objectName: "whoisResultTime"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                text: view.result.queryTime || ""
+                color: FaceATheme.textSecondary
+            }
+            Text {
+                id: title
                 objectName: "whoisResultTitle"
-                Layout.fillWidth: true
+                anchors.left: mark.right
+                anchors.leftMargin: 6
+                anchors.right: time.left
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
                 text: view.result.title || ""
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 color: FaceATheme.textMain
                 font.bold: true
             }
-            Text { objectName: "whoisResultTime"; text: view.result.queryTime || ""; color: FaceATheme.textSecondary }
         }
         Rectangle {
             Layout.fillWidth: true

@@ -13,7 +13,7 @@ ToolPageFrame {
     property int initialTab: 0
 
     controller: whois
-    heading: "Whois 查询"
+    heading: whois.heading
     namePrefix: "whois"
     actions: ToolIconButton {
         objectName: "whoisHistoryButton"
@@ -27,12 +27,14 @@ ToolPageFrame {
 
     WhoisController {
         id: whois
-        Component.onCompleted: tab = screen.initialTab
+        Component.onCompleted: openOn(screen.initialTab)
         onMessage: (text) => snack.show(text)
         onHistoryClosed: historySheet.close()
     }
 
     ToolPageScroll {
+        id: pageScroll
+        objectName: "whoisScroll"
         anchors.fill: parent
 
         ToolCard {
@@ -104,15 +106,14 @@ ToolPageFrame {
             }
         }
 
-        // Nothing looked up on this tab yet.
-        ColumnLayout {
-            Layout.fillWidth: true
-            Layout.topMargin: 24
+        // Nothing looked up on this tab yet: in the middle of the room under the card.
+        ToolEmptyState {
+            objectName: "whoisEmptyState"
             visible: !whois.hasResult
-            spacing: 6
-            AppSvgIcon { Layout.alignment: Qt.AlignHCenter; assetName: "assets/icons/fa-info-circle.svg"; size: 44; color: FaceATheme.textSecondary }
-            Text { Layout.alignment: Qt.AlignHCenter; text: "Whois " + whois.kind + "查询"; color: FaceATheme.textMain; font.bold: true }
-            Text { Layout.alignment: Qt.AlignHCenter; text: "输入" + whois.kind + "地址开始查询"; color: FaceATheme.textSecondary }
+            scroll: pageScroll
+            iconName: "assets/icons/fa-info-circle.svg"
+            title: "Whois " + whois.kind + "查询"
+            line: "输入" + whois.kind + "地址开始查询"
         }
 
         WhoisResultView {
@@ -131,20 +132,22 @@ ToolPageFrame {
         namePrefix: "whois"
         count: whois.domainHistory.length + whois.ipHistory.length
         onClearRequested: whois.clearHistory()
-        onOpened: historyTabs.currentIndex = 0
         body: ColumnLayout {
             anchors.fill: parent
             spacing: 8
-            TabBar {
-                id: historyTabs
+            // Lit by the controller's tab alone, as the list below is shown by it.
+            ToolTabRow {
                 Layout.fillWidth: true
-                TabButton { text: "域名 (" + whois.domainHistory.length + ")" }
-                TabButton { text: "IP (" + whois.ipHistory.length + ")" }
+                namePrefix: "whoisHistoryTab_"
+                labels: ["域名 (" + whois.domainHistory.length + ")", "IP (" + whois.ipHistory.length + ")"]
+                current: whois.historyTab
+                onChosen: (index) => whois.historyTab = index
             }
             StackLayout {
+                objectName: "whoisHistoryPanes"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                currentIndex: historyTabs.currentIndex
+                currentIndex: whois.historyTab
                 ToolHistoryList { namePrefix: "whoisDomain"; entries: whois.domainHistory; card: WhoisHistoryCard { } }
                 ToolHistoryList { namePrefix: "whoisIp"; entries: whois.ipHistory; card: WhoisHistoryCard { } }
             }

@@ -54,6 +54,23 @@ double chartMaximum(const std::vector<SpeedDataPoint>& points)
     return std::ceil(top / 50.0) * 50.0;
 }
 
+ChartAxis chartAxis(double maximum)
+{
+    if (!(maximum > 0) || !std::isfinite(maximum)) maximum = 100;
+    constexpr int kMostSteps = 5;
+    // The smallest round step that reaches the maximum within five steps: the next smaller one
+    // (at most 2.5 times smaller) would need more than five, so this one needs at least three.
+    double power = std::pow(10.0, std::floor(std::log10(maximum / kMostSteps)));
+    for (;;) {
+        for (const double factor : {1.0, 2.0, 2.5, 5.0}) {
+            const double step = factor * power;
+            const double steps = std::ceil(maximum / step - 1e-9);
+            if (steps <= kMostSteps) return {step, steps * step};
+        }
+        power *= 10;
+    }
+}
+
 double gaugeFill(double mbps)
 {
     if (!(mbps > 0)) return 0;
@@ -80,10 +97,14 @@ QVariantMap chartModel(const std::vector<SpeedDataPoint>& points, double windowS
     QVariantList xLabels;
     for (double s = 0; s <= xMax + 1e-9; s += step)
         xLabels.append(QVariantMap{{QStringLiteral("value"), s}, {QStringLiteral("text"), QString::number(s) + u's'}});
-    const double yMax = chartMaximum(points);
+    // Four to six labels whatever the speeds: a fast link's 1,200 Mbps in steps of 50 would
+    // stack some twenty-five of them in the chart's height.
+    const ChartAxis axis = chartAxis(chartMaximum(points));
+    const double yMax = axis.top;
     QVariantList yLabels;
-    for (double v = 0; v <= yMax + 1e-9; v += 50)
-        yLabels.append(QVariantMap{{QStringLiteral("value"), v}, {QStringLiteral("text"), QString::number(v)}});
+    for (int i = 0; i * axis.step <= yMax + 1e-9; ++i)
+        yLabels.append(QVariantMap{{QStringLiteral("value"), i * axis.step},
+                                   {QStringLiteral("text"), QString::number(i * axis.step)}});
     return {{QStringLiteral("empty"), points.empty()},
             {QStringLiteral("download"), down},
             {QStringLiteral("upload"), up},

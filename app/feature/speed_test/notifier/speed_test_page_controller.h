@@ -22,6 +22,13 @@ QVariantList speedTestTypeChips();
 QString progressText(double progress, const std::optional<QString>& phase);
 /// The chart's top: 100, raised to the largest speed, up to a multiple of 50.
 double chartMaximum(const std::vector<SpeedDataPoint>& points);
+/// The speed axis: labels every `step` from 0 to `top`, four to six of them, `top` at or above
+/// `maximum` (a round step: 1, 2, 2.5 or 5 times a power of ten).
+struct ChartAxis {
+    double step = 0;
+    double top = 0;
+};
+ChartAxis chartAxis(double maximum);
 /// The gauge's fill for `mbps` on its 200 Mbps scale, from 0 to 1.
 double gaugeFill(double mbps);
 /// The live chart of a run: both series placed at the seconds their windows ended since the

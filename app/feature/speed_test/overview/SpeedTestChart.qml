@@ -3,7 +3,7 @@ import QtQuick
 import Tavrel.App
 
 // The live speed chart: both series over the whole run, axis labels as the controller gives
-// them (seconds along the bottom, every 50 Mbps up the left).
+// them (seconds along the bottom, four to six round speeds up the left).
 Item {
     id: chart
 
