@@ -139,6 +139,8 @@ void BindAccountSheetController::sendCode()
 {
     // The account waits out its countdown, also across a sheet opened anew.
     if (!canSendCode()) return;
+    auto ticket = m_sendGate.enter(clockOf(m_container));
+    if (!ticket) return;
     const QString account = m_account.trimmed();
     if (account.isEmpty()) {
         Toast::info(accountHint());
@@ -148,11 +150,13 @@ void BindAccountSheetController::sendCode()
         Toast::error(problem);
         return;
     }
-    sendCodeTask(account);
+    sendCodeTask(account, std::move(ticket));
 }
 
-QCoro::Task<> BindAccountSheetController::sendCodeTask(QString account)
+QCoro::Task<> BindAccountSheetController::sendCodeTask(QString account,
+                                                       [[maybe_unused]] widgets::ActionGate::Ticket ticket)
 {
+    // The ticket lives as long as this send: the button takes no click until it has ended.
     if (!m_container) co_return;
     QPointer<BindAccountSheetController> self(this);
     const auto calls = m_container->read(bindAccountCallsProvider);

@@ -141,16 +141,20 @@ bool ForgotPasswordPageController::canSubmit() const
 void ForgotPasswordPageController::sendCode()
 {
     if (m_sending || m_countdown.seconds() >= 1) return;
+    auto ticket = m_sendGate.enter(clockOf(m_container));
+    if (!ticket) return;
     const QString account = m_account.trimmed();
     if (const auto problem = accountProblem(account)) {
         Toast::error(*problem);
         return;
     }
-    sendCodeTask(account);
+    sendCodeTask(account, std::move(ticket));
 }
 
-QCoro::Task<> ForgotPasswordPageController::sendCodeTask(QString account)
+QCoro::Task<> ForgotPasswordPageController::sendCodeTask(QString account,
+                                                         [[maybe_unused]] widgets::ActionGate::Ticket ticket)
 {
+    // The ticket lives as long as this send: the button takes no click until it has ended.
     if (!m_container) co_return;
     QPointer<ForgotPasswordPageController> self(this);
     setSending(true);

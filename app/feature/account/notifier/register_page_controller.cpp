@@ -80,11 +80,14 @@ void RegisterPageController::setRegistering(bool value)
 
 void RegisterPageController::getVerificationCode()
 {
-    sendCodeTask();
+    auto ticket = m_sendGate.enter(clockOf(m_container));
+    if (!ticket) return;
+    sendCodeTask(std::move(ticket));
 }
 
-QCoro::Task<> RegisterPageController::sendCodeTask()
+QCoro::Task<> RegisterPageController::sendCodeTask([[maybe_unused]] widgets::ActionGate::Ticket ticket)
 {
+    // The ticket lives as long as this send: the button takes no click until it has ended.
     const QString account = m_account.trimmed();
     if (account.isEmpty()) {
         Toast::error(QStringLiteral("请输入手机号/邮箱"));

@@ -86,11 +86,14 @@ Clock& SignInControllerBase::clock() const
 
 void SignInControllerBase::sendCode()
 {
-    sendCodeTask();
+    auto ticket = m_sendGate.enter(clock());
+    if (!ticket) return;
+    sendCodeTask(std::move(ticket));
 }
 
-QCoro::Task<> SignInControllerBase::sendCodeTask()
+QCoro::Task<> SignInControllerBase::sendCodeTask([[maybe_unused]] widgets::ActionGate::Ticket ticket)
 {
+    // The ticket lives as long as this send: the button takes no click until it has ended.
     if (m_account.isEmpty()) {
         Toast::error(emptyAccountMessage());
         co_return;

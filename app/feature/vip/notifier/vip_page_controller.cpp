@@ -13,6 +13,7 @@
 #include "app/feature/vip/notifier/desktop_payment_resume_listener.h"
 #include "app/feature/vip/notifier/membership_notifiers.h"
 #include "base/logging/logger.h"
+#include "base/time/container_clock.h"
 
 namespace tavrel::vip {
 
@@ -333,7 +334,10 @@ void VipPageController::selectChannel(int index)
 
 void VipPageController::purchase()
 {
-    purchaseTask();
+    if (!m_container) return;
+    auto ticket = m_purchaseGate.enter(clockOf(m_container));
+    if (!ticket) return;
+    widgets::ActionGate::holdDuring(std::move(ticket), purchaseTask());
 }
 
 QCoro::Task<> VipPageController::purchaseTask()
