@@ -161,7 +161,7 @@ private:
     bool m_faceB = true;
     bool m_dark = false;
     bool m_started = false;
-    /// The body was last shown as content: a new content view starts without a channel.
+    /// The body was last shown as content: a new content view loads the channels again.
     bool m_contentShown = false;
     widgets::ActionGate m_purchaseGate;
 };
