@@ -68,8 +68,8 @@ class TestMainScreenEndToEnd : public tavrel::test::ProgramSuite {
         QPoint at;
         QVERIFY(m_program.clickNamed(QStringLiteral("claimButton"),
                                      [&] { at = tavrel::test::ProgramWindow::middleOf(named("claimButton")); }));
-        QVERIFY(QTest::qWaitFor([&] { return itemsWithText(root(), QStringLiteral("立即领取")).isEmpty(); },
-                                kSettleLimitMs));
+        // The dialog has gone (while it claims, its button shows a spinner in place of the label).
+        QVERIFY(QTest::qWaitFor([&] { return !named(QStringLiteral("claimButton")); }, kSettleLimitMs));
         // What lay beneath the claim button is the connect button.
         auto* connectItem = qobject_cast<QQuickItem*>(connectButton->parent());
         QVERIFY(connectItem);
