@@ -102,6 +102,12 @@ AuthBackground {
                                 width: sectionColumn.width
                                 height: row.implicitHeight
 
+                                // The Default tag's text, for the room the address leaves it.
+                                TextMetrics {
+                                    id: tagText
+                                    font.pixelSize: 11
+                                    text: page.tr("settings.dns.defaultLabel")
+                                }
                                 RadioButton {
                                     id: row
                                     objectName: entry.modelData.key
@@ -139,14 +145,13 @@ AuthBackground {
                                             anchors.verticalCenter: parent.verticalCenter
                                             // The whole address whenever the row has room for it.
                                             width: Math.min(implicitWidth, row.availableWidth - parent.leftPadding
-                                                            - (defaultTag.visible ? defaultTag.width + parent.spacing : 0))
+                                                            - (entry.modelData.isDefault ? tagText.advanceWidth + 12 + parent.spacing : 0))
                                             elide: Text.ElideMiddle
                                             text: entry.modelData.address
                                             font.pixelSize: 14
                                             color: page.titleText
                                         }
                                         Label {
-                                            id: defaultTag
                                             anchors.verticalCenter: parent.verticalCenter
                                             visible: entry.modelData.isDefault
                                             leftPadding: 6
