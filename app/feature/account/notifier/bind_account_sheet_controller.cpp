@@ -139,8 +139,6 @@ void BindAccountSheetController::sendCode()
 {
     // The account waits out its countdown, also across a sheet opened anew.
     if (!canSendCode()) return;
-    auto ticket = m_sendGate.enter(clockOf(m_container));
-    if (!ticket) return;
     const QString account = m_account.trimmed();
     if (account.isEmpty()) {
         Toast::info(accountHint());
@@ -150,6 +148,8 @@ void BindAccountSheetController::sendCode()
         Toast::error(problem);
         return;
     }
+    auto ticket = m_sendGate.enter(clockOf(m_container));
+    if (!ticket) return;
     sendCodeTask(account, std::move(ticket));
 }
 

@@ -141,13 +141,13 @@ bool ForgotPasswordPageController::canSubmit() const
 void ForgotPasswordPageController::sendCode()
 {
     if (m_sending || m_countdown.seconds() >= 1) return;
-    auto ticket = m_sendGate.enter(clockOf(m_container));
-    if (!ticket) return;
     const QString account = m_account.trimmed();
     if (const auto problem = accountProblem(account)) {
         Toast::error(*problem);
         return;
     }
+    auto ticket = m_sendGate.enter(clockOf(m_container));
+    if (!ticket) return;
     sendCodeTask(account, std::move(ticket));
 }
 

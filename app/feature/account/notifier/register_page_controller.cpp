@@ -80,14 +80,11 @@ void RegisterPageController::setRegistering(bool value)
 
 void RegisterPageController::getVerificationCode()
 {
-    auto ticket = m_sendGate.enter(clockOf(m_container));
-    if (!ticket) return;
-    sendCodeTask(std::move(ticket));
+    sendCodeTask();
 }
 
-QCoro::Task<> RegisterPageController::sendCodeTask([[maybe_unused]] widgets::ActionGate::Ticket ticket)
+QCoro::Task<> RegisterPageController::sendCodeTask()
 {
-    // The ticket lives as long as this send: the button takes no click until it has ended.
     const QString account = m_account.trimmed();
     if (account.isEmpty()) {
         Toast::error(QStringLiteral("请输入手机号/邮箱"));
@@ -98,6 +95,9 @@ QCoro::Task<> RegisterPageController::sendCodeTask([[maybe_unused]] widgets::Act
         co_return;
     }
     if (!m_container) co_return;
+    // Held as long as this send: the button takes no click until it has ended.
+    const auto ticket = m_sendGate.enter(clockOf(m_container));
+    if (!ticket) co_return;
     QPointer<RegisterPageController> self(this);
     try {
         const auto repository = m_container->read(authDataRepositoryProvider);

@@ -73,7 +73,7 @@ signals:
     void countdownChanged();
 
 private:
-    QCoro::Task<> sendCodeTask(widgets::ActionGate::Ticket ticket);
+    QCoro::Task<> sendCodeTask();
     QCoro::Task<> registerTask();
     void setRegistering(bool value);
 

@@ -86,14 +86,11 @@ Clock& SignInControllerBase::clock() const
 
 void SignInControllerBase::sendCode()
 {
-    auto ticket = m_sendGate.enter(clock());
-    if (!ticket) return;
-    sendCodeTask(std::move(ticket));
+    sendCodeTask();
 }
 
-QCoro::Task<> SignInControllerBase::sendCodeTask([[maybe_unused]] widgets::ActionGate::Ticket ticket)
+QCoro::Task<> SignInControllerBase::sendCodeTask()
 {
-    // The ticket lives as long as this send: the button takes no click until it has ended.
     if (m_account.isEmpty()) {
         Toast::error(emptyAccountMessage());
         co_return;
@@ -105,6 +102,9 @@ QCoro::Task<> SignInControllerBase::sendCodeTask([[maybe_unused]] widgets::Actio
     }
     QPointer<SignInControllerBase> self(this);
     if (!m_container) co_return;
+    // Held as long as this send: the button takes no click until it has ended.
+    const auto ticket = m_sendGate.enter(clock());
+    if (!ticket) co_return;
     try {
         auto repository = m_container->read(authDataRepositoryProvider);
         const auto r = co_await repository->sendSmsCode(m_account.trimmed());

@@ -95,7 +95,7 @@ protected:
     QPointer<di::Container> m_container;
 
 private:
-    QCoro::Task<> sendCodeTask(widgets::ActionGate::Ticket ticket);
+    QCoro::Task<> sendCodeTask();
     void updateAppName();
 
     QString m_account;

@@ -176,13 +176,13 @@ void FeedbackPageController::follow(const FeedbackState& state)
 void FeedbackPageController::submit(const QString& text)
 {
     if (!m_container || m_submitting) return;
-    auto ticket = m_submitGate.enter(clockOf(m_container));
-    if (!ticket) return;
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty()) {
         Toast::error(QStringLiteral("请输入问题描述"));
         return;
     }
+    auto ticket = m_submitGate.enter(clockOf(m_container));
+    if (!ticket) return;
     // Held until the feedback failed, or, once it was sent, for good: the page leaves then.
     m_submitTicket = std::move(ticket);
     m_container->notifier(feedbackNotifierProvider)->submitFeedback(trimmed, problemTypeAt(m_selectedIndex));
