@@ -375,8 +375,8 @@ private slots:
         QCOMPARE(m_clock.pending(), 0);
     }
 
-    // Two taps before the first answer: both sends succeed, the second restarts the one
-    // countdown, which then drops one a second, not two.
+    // Two taps before the first answer (a double click): one code is sent, and its countdown
+    // drops one a second.
     void twoQuickSendsCountAtNormalPace()
     {
         auto c = container();
@@ -385,14 +385,12 @@ private slots:
         sheet.setContainer(c.get());
         sheet.setType(QStringLiteral("phone"));
         sheet.setAccount(QStringLiteral("13900001111"));
-        m_fake.sendReplies << FakeCalls::Reply{Millis(300), ok()} << FakeCalls::Reply{Millis(600), ok()};
+        m_fake.sendReplies << FakeCalls::Reply{Millis(300), ok()};
         sheet.sendCode();
         sheet.sendCode();
-        QCOMPARE(m_fake.sent.size(), 2);
+        QCOMPARE(m_fake.sent.size(), 1);
         advance(Millis(300));
         QCOMPARE(sheet.countdown(), 60);
-        advance(Millis(300));
-        QCOMPARE(sheet.countdown(), 60); // the second answer started the count again
         QCOMPARE(m_clock.pending(), 1); // one timer
         m_clock.advance(Millis(1000));
         QCOMPARE(sheet.countdown(), 59);

@@ -13,6 +13,7 @@
 
 #include "tests/support/program_suite.h"
 
+using Json = nlohmann::ordered_json;
 using tavrel::test::kSettleLimitMs;
 
 namespace {
@@ -100,9 +101,11 @@ private slots:
         QVERIFY2(waitForText(QStringLiteral("绑定手机号")), qPrintable(allTexts()));
         QVERIFY(type(QStringLiteral("bindAccountField"), QStringLiteral("13911112222")));
         QVERIFY(type(QStringLiteral("bindPasswordField"), QStringLiteral("guestpw1")));
-        QVERIFY(m_program.click(QStringLiteral("发送验证码")));
+        // A double click while the service takes its time with the code: one code sent.
+        m_backend.failNext(Json{{"path", "/api/send_code"}, {"status", 0}, {"delayMs", 1500}});
+        QVERIFY(m_program.doubleClick(QStringLiteral("发送验证码")));
         QVERIFY2(waitForText(QStringLiteral("60s")), qPrintable(allTexts()));
-        QVERIFY(m_backend.waitForCount("/api/send_code", 1));
+        QCOMPARE(m_backend.count("/api/send_code"), 1);
         QVERIFY(type(QStringLiteral("bindCodeField"), QStringLiteral("2468")));
         QVERIFY(toastsGone());
         QVERIFY(m_program.click(QStringLiteral("确认绑定")));

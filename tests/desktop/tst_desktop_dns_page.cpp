@@ -10,6 +10,8 @@
 #include "tests/fixtures/fakes.h"
 #include "tests/shell/qml_fixture.h"
 #include "tests/support/await.h"
+#include "tests/support/contrast.h"
+#include "tests/support/qml_items.h"
 
 using namespace tavrel;
 
@@ -111,6 +113,13 @@ private slots:
                                   << "settings.dns.invalidAddress";
         QTest::newRow("local on the remote side") << false << "local"
                                                   << "settings.dns.invalidAddress";
+        // What the engine cannot use reads as a name that is no address: the same red hint.
+        QTest::newRow("not a host") << true << "bad host!"
+                                    << "settings.dns.invalidAddress";
+        QTest::newRow("octet above 255") << true << "999.1.1.1"
+                                         << "settings.dns.invalidAddress";
+        QTest::newRow("octets above 255 in udp") << false << "udp://300.300.300.300"
+                                                 << "settings.dns.invalidAddress";
     }
 
     void addDialogKeepsRefusedAddresses()
@@ -245,6 +254,53 @@ private slots:
             QVERIFY(contrast(reset->property("color").value<QColor>(), Qt::black) >= 1.3);
         }
         QVERIFY2(warnings.messages.isEmpty(), qPrintable(warnings.messages.join('\n')));
+    }
+
+    // An address is shown whole wherever the row has room for it, also beside the edit and
+    // remove buttons of the user's own entries.
+    void addressesAreShownWholeWhenThereIsRoom()
+    {
+        DnsPage p;
+        p.add(false, "2001:4860:4860::8888");
+        QTRY_VERIFY(p.checked("remote-2001:4860:4860::8888"));
+        p.add(true, "tls://dns.example.com");
+        QTRY_VERIFY(p.checked("local-tls://dns.example.com"));
+        const QStringList addresses = p.c->read(vpn::windowsDnsSettingsProvider).choices(true)
+            + p.c->read(vpn::windowsDnsSettingsProvider).choices(false);
+        const auto texts = test::findItems(p.page, [&](QQuickItem* i) {
+            return i->inherits("QQuickText") && i->isVisible() && addresses.contains(i->property("text").toString());
+        });
+        QCOMPARE(texts.size(), addresses.size());
+        for (QQuickItem* text : texts)
+            QVERIFY2(!text->property("truncated").toBool(), qPrintable(text->property("text").toString() + " is cut"));
+    }
+
+    // In the dark theme the page, its radio discs and the dialog's field take the dark palette
+    // of the settings page that opens it: no black page, no white discs or field.
+    void darkPageUsesTheDarkPalette()
+    {
+        DnsPage p(AppThemeMode::dark);
+        QQuickWindow& window = p.qml->window();
+        const auto seen = [&](QQuickItem* item, QPointF at) {
+            const QImage shot = window.grabWindow();
+            const QPointF scene = item->mapToScene(at) * shot.devicePixelRatio();
+            return shot.pixelColor(scene.toPoint());
+        };
+        const QColor page = seen(p.page, QPointF(p.page->width() / 2, p.page->height() - 4));
+        QVERIFY2(test::contrastRatio(page, Qt::black) >= 1.1, qPrintable(page.name()));
+        QVERIFY2(test::relativeLuminance(page) < 0.1, qPrintable(page.name()));
+
+        auto* disc = p.item("local-1.1.1.1")->property("indicator").value<QQuickItem*>();
+        QVERIFY(disc && !p.checked("local-1.1.1.1"));
+        const QColor inside = seen(disc, QPointF(disc->width() / 2, disc->height() / 2));
+        QVERIFY2(test::relativeLuminance(inside) < 0.1, qPrintable(inside.name()));
+
+        p.click("dns-add-local");
+        QQuickItem* field = p.item("dns-address");
+        QVERIFY(field && field->isVisible());
+        const QColor fill = seen(field, QPointF(field->width() - 6, field->height() / 2));
+        QVERIFY2(test::relativeLuminance(fill) < 0.1, qPrintable(fill.name()));
+        QVERIFY(test::contrastRatio(field->property("color").value<QColor>(), fill) >= 4.5);
     }
 
     void refusedWriteKeepsTheChoice()

@@ -46,15 +46,37 @@ class TestMainScreenEndToEnd : public tavrel::test::ProgramSuite {
     bool toastShown() const { return m_program.toastShown(); }
 
     /// The start-up checks offer a new user the free-membership gift; taking it clears the page.
+    /// The user double clicks 立即领取: the first click claims and closes the dialog, and the
+    /// second, landing after the dialog has gone, does not press the connect button beneath it.
     void takeTheGift()
     {
         if (m_giftTaken) return;
         m_giftTaken = true;
         QVERIFY(m_backend.waitForCount("/api/free_member_claim_status", 1, kSettleLimitMs));
         QVERIFY2(waitForText(QStringLiteral("立即领取"), kSettleLimitMs), qPrintable(allTexts(root())));
-        QVERIFY(click(QStringLiteral("立即领取")));
-        QVERIFY(QTest::qWaitFor([&] { return itemsWithText(root(), QStringLiteral("立即领取")).isEmpty(); },
-                                kSettleLimitMs));
+        QObject* connectButton = nullptr;
+        tavrel::test::findItems(root(), [&](QQuickItem* i) {
+            for (QObject* o : i->findChildren<QObject*>(Qt::FindDirectChildrenOnly))
+                if (o->inherits("tavrel::widgets::NeonConnectButtonModel") && tavrel::test::ProgramWindow::shown(i))
+                    connectButton = o;
+            return false;
+        });
+        QVERIFY(connectButton);
+        QSignalSpy connectTaps(connectButton, SIGNAL(tapped()));
+        // A slow double click: however long the claim takes here, both clicks are one gesture.
+        tavrel::test::DoubleClickInterval slowDoubleClick(60000);
+        QPoint at;
+        QVERIFY(m_program.clickNamed(QStringLiteral("claimButton"),
+                                     [&] { at = tavrel::test::ProgramWindow::middleOf(named("claimButton")); }));
+        // The dialog has gone (while it claims, its button shows a spinner in place of the label).
+        QVERIFY(QTest::qWaitFor([&] { return !named(QStringLiteral("claimButton")); }, kSettleLimitMs));
+        // What lay beneath the claim button is the connect button.
+        auto* connectItem = qobject_cast<QQuickItem*>(connectButton->parent());
+        QVERIFY(connectItem);
+        QVERIFY2(connectItem->contains(connectItem->mapFromScene(at)), "the connect button is not beneath the claim");
+        m_program.clickAt(at);
+        QCOMPARE(connectTaps.count(), 0);
+        QVERIFY(itemsWithText(root(), QStringLiteral("连接中")).isEmpty());
         // Its success toast follows; the next clicks wait until it has gone.
         QVERIFY(QTest::qWaitFor([&] { return toastShown(); }, kSettleLimitMs));
     }

@@ -10,6 +10,8 @@
 // order. Everything is done by clicks on what the screen shows.
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
@@ -206,8 +208,9 @@ private slots:
     }
 
     // The tab, the grid's highlighted card and the purchase bar are one choice, also after a
-    // visit to the order list; and two taps a moment apart make one order, the second showing
-    // it (its payment page again) instead of creating another.
+    // visit to the order list; a double tap opens the payment page once; and two taps a moment
+    // apart make one order, the second showing it (its payment page again) instead of creating
+    // another.
     void oneChoiceOnScreenAndOneOrderPerPackage()
     {
         QVERIFY(m_program.window());
@@ -246,9 +249,29 @@ private slots:
         QQuickItem* button = purchaseLabel(label);
         QVERIFY(button);
         const QPoint at = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
-        QVERIFY(click(label));
-        QVERIFY(QTest::qWaitFor([&] { return m_browser.opened.size() == opened + 1; }, 10000));
-        QTest::qWait(300);
+        QObject* controller = nullptr;
+        tavrel::test::findItems(m_program.root(), [&](QQuickItem* i) {
+            for (QObject* o : i->findChildren<QObject*>(Qt::FindDirectChildrenOnly))
+                if (o->inherits("tavrel::vip::VipPageController") && tavrel::test::ProgramWindow::shown(i))
+                    controller = o;
+            return false;
+        });
+        QVERIFY(controller);
+        QElapsedTimer sinceTap;
+        {
+            // A double tap, its second tap landing once the payment page has opened: the
+            // page opens once (a slow double click, so that the machine's delays stay
+            // within one gesture).
+            tavrel::test::DoubleClickInterval slowDoubleClick(60000);
+            QVERIFY(click(label));
+            QVERIFY(QTest::qWaitFor([&] { return m_browser.opened.size() == opened + 1; }, 10000));
+            m_program.clickAt(at);
+            sinceTap.start();
+            QVERIFY2(!controller->property("creatingOrder").toBool(), "the second tap of a double tap bought again");
+        }
+        // A tap of its own, once the double tap is over.
+        const int gesture = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+        QVERIFY(QTest::qWaitFor([&] { return sinceTap.elapsed() > gesture; }, kSettleLimitMs));
         QTest::mouseClick(m_program.window(), Qt::LeftButton, {}, at);
         QVERIFY(QTest::qWaitFor([&] { return m_browser.opened.size() == opened + 2; }, 10000));
         QCOMPARE(m_backend.count("/api/pay_client"), orders + 1);

@@ -361,18 +361,36 @@ private slots:
     }
 
     // A pull on the membership page reloads the user beside the packages: an order paid in the
-    // browser shows as membership without a restart.
+    // browser shows as membership without a restart. The user's package and payment channel
+    // stay chosen; a channel the new list no longer offers gives way to the first one.
     void pullReloadsTheUser()
     {
         auto c = session();
         di::Subscription user = c->listen(userInfoNotifierProvider, [](const auto&) {});
         QVERIFY(QTest::qWaitFor([&] { return !c->read(userInfoNotifierProvider).isLoading(); }, 10000));
         auto controller = page(*c);
+        controller->selectPackage(1);
+        controller->selectChannel(1);
+        const QString chosen = controller->selectedChannelId();
+        QVERIFY(!chosen.isEmpty() && chosen != QStringLiteral("alipay"));
+        const auto pull = [&] {
+            const int channelLoads = m_backend.count("/api/pay_channels");
+            QSignalSpy finished(controller.get(), &VipPageController::refreshFinished);
+            controller->refresh();
+            QVERIFY(finished.wait(10000));
+            QVERIFY(m_backend.waitForCount("/api/pay_channels", channelLoads + 1));
+            QVERIFY(QTest::qWaitFor([&] { return std::holds_alternative<PaymentChannelsLoaded>(payment(*c).state()); },
+                                    10000));
+        };
         const int before = m_backend.count("/api/get_userinfo");
-        QSignalSpy finished(controller.get(), &VipPageController::refreshFinished);
-        controller->refresh();
-        QVERIFY(finished.wait(10000));
+        pull();
         QVERIFY(m_backend.waitForCount("/api/get_userinfo", before + 1));
+        QCOMPARE(controller->packageIndex(), 1);
+        QCOMPARE(controller->selectedChannelId(), chosen);
+
+        m_backend.failNext(answer("/api/pay_channels", Json::array({Json{{"id", "alipay"}, {"type", 1}}})));
+        pull();
+        QCOMPARE(controller->selectedChannelId(), QStringLiteral("alipay"));
     }
 
     // At the window's width every price and struck list price lies inside its card, on every

@@ -2,7 +2,8 @@
 // reads the legal pages from the agreement links and comes back to what was typed, registers
 // with a code, signs out from the drawer, recovers the password and signs in with the new one
 // (the old one is refused), then changes the password with the other devices signed out: a rule
-// error first, then a success that ends the session here and the second device's.
+// error first, then a success that ends the session here and the second device's. Every
+// send-code button sends one code for a double click.
 //
 // The executable is built into bin/ beside the program, so that it finds the helper and the
 // data folder exactly as the program does.
@@ -129,6 +130,28 @@ private slots:
         QVERIFY2(waitForText(QStringLiteral("欢迎回来")), qPrintable(allTexts()));
     }
 
+    /// Double clicks the send-code button named `button` while the service takes its time with
+    /// the first code: one POST /api/send_code, one code sent.
+    void doubleClickSendsOneCode(const QString& button)
+    {
+        const int before = m_backend.count("/api/send_code");
+        m_backend.failNext(Json{{"path", "/api/send_code"}, {"status", 0}, {"delayMs", 1500}});
+        QVERIFY(m_program.doubleClickNamed(button));
+        QVERIFY(waitForToast(QStringLiteral("验证码已发送")));
+        QCOMPARE(m_backend.count("/api/send_code"), before + 1);
+    }
+
+    // A double click on 获取验证码 of the code tab sends one code.
+    void codeTabSendsOneCodePerDoubleClick()
+    {
+        QVERIFY(m_program.click(QStringLiteral("验证码登录")));
+        QVERIFY(type(QStringLiteral("codeAccountField"), QStringLiteral("13800138000")));
+        doubleClickSendsOneCode(QStringLiteral("sendCodeButton"));
+        if (QTest::currentTestFailed()) return;
+        QVERIFY(m_program.click(QStringLiteral("密码登录")));
+        QVERIFY(QTest::qWaitFor([&] { return !m_program.toastShown(); }, kSettleLimitMs));
+    }
+
     // Registration with a code lands on the home page; the drawer signs out; recovery sets a
     // new password and returns to the sign-in page; the new password signs in, the old one not.
     void registerSignOutRecoverSignIn()
@@ -136,8 +159,8 @@ private slots:
         QVERIFY(m_program.click(QStringLiteral("立即注册")));
         QVERIFY2(waitForText(QStringLiteral("创建账号")), qPrintable(allTexts()));
         QVERIFY(type(QStringLiteral("registerAccountField"), kAccount));
-        QVERIFY(m_program.clickNamed(QStringLiteral("registerSendCodeButton")));
-        QVERIFY(waitForToast(QStringLiteral("验证码已发送")));
+        doubleClickSendsOneCode(QStringLiteral("registerSendCodeButton"));
+        if (QTest::currentTestFailed()) return;
         QVERIFY2(waitForText(QStringLiteral("60秒后"), 5000) || waitForText(QStringLiteral("59秒后"), 1000),
                  qPrintable(allTexts()));
         QVERIFY(type(QStringLiteral("registerCodeField"), QStringLiteral("2468")));
@@ -158,8 +181,8 @@ private slots:
         QVERIFY(m_program.click(QStringLiteral("忘记密码？")));
         QVERIFY2(waitForText(QStringLiteral("重置登录密码")), qPrintable(allTexts()));
         QVERIFY(type(QStringLiteral("forgotAccountField"), kAccount));
-        QVERIFY(m_program.clickNamed(QStringLiteral("forgotSendCodeButton")));
-        QVERIFY(waitForToast(QStringLiteral("验证码已发送")));
+        doubleClickSendsOneCode(QStringLiteral("forgotSendCodeButton"));
+        if (QTest::currentTestFailed()) return;
         QVERIFY(type(QStringLiteral("forgotCodeField"), QStringLiteral("2468")));
         QVERIFY(type(QStringLiteral("forgotPasswordField"), kRecoveredPassword));
         QVERIFY2(waitForText(QStringLiteral("很强")), qPrintable(allTexts()));

@@ -15,6 +15,7 @@
 #include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QStyleHints>
 #include <QTcpSocket>
 #include <QTest>
 
@@ -137,6 +138,23 @@ inline void shutDownHelper(const QString& home)
     if (!QTest::qWaitFor([&] { return !portOpen(kHelperPort); }, 30000))
         qWarning() << "the helper still listens on" << kHelperPort;
 }
+
+/// The platform's double-click interval set to `ms` while it lives: a user who double clicks
+/// slowly, so that a busy machine's delays between the clicks a test makes stay within one
+/// gesture.
+class DoubleClickInterval {
+public:
+    explicit DoubleClickInterval(int ms) : m_was(QGuiApplication::styleHints()->mouseDoubleClickInterval())
+    {
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(ms);
+    }
+    ~DoubleClickInterval() { QGuiApplication::styleHints()->setMouseDoubleClickInterval(m_was); }
+    DoubleClickInterval(const DoubleClickInterval&) = delete;
+    DoubleClickInterval& operator=(const DoubleClickInterval&) = delete;
+
+private:
+    int m_was;
+};
 
 class ProgramWindow {
 public:
@@ -322,6 +340,30 @@ public:
     bool doubleClick(const QString& text)
     {
         return clickFirst([&] { return itemsWithText(text); }, text, {}, 2);
+    }
+
+    /// Clicks the shown item named `objectName` as clickNamed() does, twice in quick succession,
+    /// as doubleClick() does.
+    bool doubleClickNamed(const QString& objectName)
+    {
+        return clickFirst(
+            [&] { return findItems(root(), [&](QQuickItem* i) { return i->objectName() == objectName && shown(i); }); },
+            objectName, {}, 2);
+    }
+
+    /// Clicks the window at `at` (window coordinates), as the clicks above do: a press, 50 ms,
+    /// the release. For the later clicks of a gesture that lands where the first one did.
+    void clickAt(QPoint at)
+    {
+        QTest::mousePress(window(), Qt::LeftButton, {}, at);
+        QTest::qWait(50);
+        QTest::mouseRelease(window(), Qt::LeftButton, {}, at);
+    }
+
+    /// The middle of `item`, in window coordinates.
+    static QPoint middleOf(const QQuickItem* item)
+    {
+        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
     }
 
     /// Clicks the last shown item with `text`: the one drawn on top, such as a dialog's button

@@ -150,13 +150,21 @@ private slots:
         QVERIFY(!shows(QStringLiteral("Unknown Device")));
         QVERIFY(click(QStringLiteral("连接问题")));
         QVERIFY(type(QStringLiteral("feedbackDescription"), QStringLiteral("  VPN drops every hour  ")));
+        // A triple click whose later clicks land after the first one's feedback was taken: one
+        // feedback is sent.
+        QQuickItem* submit = named(QStringLiteral("feedbackSubmit"));
+        QVERIFY(submit);
         QVERIFY(m_program.clickNamed(QStringLiteral("feedbackSubmit")));
+        const QPoint onSubmit = tavrel::test::ProgramWindow::middleOf(submit);
         QVERIFY(m_backend.waitForCount("/api/feedback_commit", 1));
         QCOMPARE(bodies("/api/feedback_commit").first(),
                  QStringLiteral(R"({"type":3,"content":"VPN drops every hour"})"));
         QVERIFY2(waitForToast(QStringLiteral("反馈提交成功，感谢您的建议！")),
                  qPrintable(m_program.toastTexts().join('|')));
+        m_program.clickAt(onSubmit);
+        m_program.clickAt(onSubmit);
         QVERIFY(gone(QStringLiteral("提交服务反馈"), kSettleLimitMs));
+        QCOMPARE(m_backend.count("/api/feedback_commit"), 1);
         QVERIFY(toastsGone());
 
         QVERIFY(openDrawer());
@@ -164,6 +172,7 @@ private slots:
         QVERIFY(waitForText(QStringLiteral("提交服务反馈")));
         QVERIFY(m_program.clickNamed(QStringLiteral("feedbackMine")));
         QVERIFY2(waitForText(QStringLiteral("VPN drops every hour")), qPrintable(allTexts()));
+        QCOMPARE(m_program.itemsWithText(QStringLiteral("VPN drops every hour")).size(), 1);
         QVERIFY(shows(QStringLiteral("未回复")));
         QVERIFY(shows(QStringLiteral("连接问题")));
 

@@ -168,6 +168,17 @@ private slots:
         QTest::newRow("ipv6 zone") << "fe80::1%eth0" << true << "";
         QTest::newRow("ipv6 zone in url") << "tls://[fe80::1%25eth0]" << false << "";
         QTest::newRow("ipv6 in tls") << "tls://[2001:db8::1]:8853" << false << "tls://[2001:db8::1]:8853";
+        // Names that end in a number were meant as IPv4 addresses and are none: the engine
+        // cannot use them.
+        QTest::newRow("octet above 255") << "999.1.1.1" << true << "";
+        QTest::newRow("octets above 255 in udp") << "udp://300.300.300.300" << false << "";
+        QTest::newRow("octet above 255 in tls") << "tls://256.1.1.1:853" << false << "";
+        QTest::newRow("three parts") << "1.2.3" << true << "";
+        QTest::newRow("five parts") << "1.2.3.4.5" << true << "";
+        QTest::newRow("one number") << "123" << true << "";
+        QTest::newRow("hex part") << "10.0.0.0x1" << true << "";
+        QTest::newRow("numeric top level") << "tls://dns.123" << false << "";
+        QTest::newRow("digits inside a name") << "tls://dns9.example.com" << false << "tls://dns9.example.com";
     }
     void dnsAddressesNormalise()
     {

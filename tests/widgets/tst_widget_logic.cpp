@@ -1,3 +1,4 @@
+#include <QMouseEvent>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -5,7 +6,9 @@
 #include <QFile>
 #include <cmath>
 
+#include "app/core/widgets/action_gate.h"
 #include "app/core/widgets/brand_dialogs.h"
+#include "app/core/widgets/dialog_click_shield.h"
 #include "app/core/widgets/brand_image_item.h"
 #include "app/core/widgets/country_flags.h"
 #include "app/core/widgets/gradient_text.h"
@@ -33,6 +36,102 @@ class TestWidgetLogic : public QObject {
     }
 
 private slots:
+    // ---- One click, one action ----
+    // While an action runs no click starts another; once it has ended, a click of the same
+    // gesture (within the double-click interval of the click before) does not either, however
+    // quickly the action ended; a later click does. A ticket outliving its gate ends safely.
+    void actionGateLetsOneActionPerGesture()
+    {
+        FakeClock clock;
+        const Millis gesture(widgets::gestureIntervalMs());
+        auto gate = std::make_unique<widgets::ActionGate>();
+        auto first = gate->enter(clock);
+        QVERIFY(first && gate->running());
+        clock.advance(gesture * 2);
+        QVERIFY2(!gate->enter(clock), "a click while the action runs");
+        first.release();
+        QVERIFY(!gate->running());
+        clock.advance(gesture * 2);
+        auto second = gate->enter(clock);
+        QVERIFY2(second, "a click after the action and its gesture");
+        second.release(); // done at once, as an order answered quickly
+        clock.advance(gesture / 3);
+        QVERIFY2(!gate->enter(clock), "the double click's second click");
+        clock.advance(gesture / 3);
+        QVERIFY2(!gate->enter(clock), "a triple click's third click");
+        clock.advance(gesture);
+        auto third = gate->enter(clock);
+        QVERIFY(third);
+        gate.reset();
+        third.release();
+    }
+
+    // A press that belongs to the gesture of the click that closed a dialog, at the same place,
+    // reaches nothing beneath; a press elsewhere, or after the gesture, does.
+    void dialogShieldKeepsTheClosingGestureFromBeneath()
+    {
+        test::QmlClockScope scope;
+        FakeClock& clock = scope.clock;
+        QQuickWindow window;
+        window.resize(200, 200);
+        QQuickItem beneath(window.contentItem());
+        beneath.setSize(QSizeF(200, 200));
+        widgets::DialogClickShield shield;
+        scope.adopt(shield);
+        shield.setItem(&beneath);
+        int presses = 0;
+        struct Counter : QObject {
+            int* count;
+            explicit Counter(int* c) : count(c) { }
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                if (e->type() == QEvent::MouseButtonPress) ++*count;
+                return false;
+            }
+        } counter(&presses);
+        // Installed first, so it sees what the shield lets through.
+        window.installEventFilter(&counter);
+        window.installEventFilter(&shield);
+        const auto press = [&](QPoint at) {
+            QMouseEvent down(QEvent::MouseButtonPress, at, at, window.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                             {});
+            QCoreApplication::sendEvent(&window, &down);
+            QMouseEvent up(QEvent::MouseButtonRelease, at, at, window.mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                           {});
+            QCoreApplication::sendEvent(&window, &up);
+        };
+        const Millis gesture(widgets::gestureIntervalMs());
+        shield.opened();
+        press(QPoint(50, 50)); // the dialog's button
+        QCOMPARE(presses, 1);
+        clock.advance(gesture / 4);
+        shield.closed(); // its action ended quickly
+        QVERIFY(shield.holding());
+        press(QPoint(50, 50)); // the double click's second press
+        QCOMPARE(presses, 1);
+        press(QPoint(150, 150)); // elsewhere: a click of its own
+        QCOMPARE(presses, 2);
+        QVERIFY(!shield.holding());
+
+        shield.opened();
+        press(QPoint(50, 50));
+        clock.advance(gesture * 2);
+        shield.closed(); // a slow action: the gesture was over before the dialog went
+        QVERIFY(!shield.holding());
+        press(QPoint(50, 50));
+        QCOMPARE(presses, 4);
+
+        shield.opened();
+        press(QPoint(50, 50));
+        shield.closed();
+        QVERIFY(shield.holding());
+        clock.advance(gesture);
+        QVERIFY(!shield.holding());
+        press(QPoint(50, 50));
+        QCOMPARE(presses, 6);
+        window.removeEventFilter(&counter);
+    }
+
     // ---- BrandLoadingSwitcher's minimum of one second ----
     void switcherShortLoadStaysOneSecond()
     {

@@ -13,6 +13,13 @@ Item {
 
     visible: asking
 
+    // The rest of the click that answers the question reaches nothing beneath it.
+    DialogClickShield {
+        id: clickShield
+        item: host
+    }
+    onAskingChanged: host.asking ? clickShield.opened() : clickShield.closed()
+
     Component.onCompleted: BrandDialogs.attachHost(host)
     Component.onDestruction: BrandDialogs.detachHost(host)
 

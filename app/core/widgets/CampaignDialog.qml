@@ -45,6 +45,15 @@ Popup {
     // The round close button under the card.
     signal closeRequested()
 
+    // The rest of the click that closes the dialog (a double click's second press) reaches
+    // nothing beneath it.
+    DialogClickShield {
+        id: clickShield
+        item: dialog.parent
+    }
+    onAboutToShow: clickShield.opened()
+    onClosed: clickShield.closed()
+
     parent: T.Overlay.overlay
     anchors.centerIn: parent
     width: Math.min(338, (parent ? parent.width : 386) - 48)

@@ -72,9 +72,14 @@ bool isValidHostName(const QString& host)
     if (host == QLatin1String("localhost") || host.endsWith(QLatin1String(".localhost")) || host.size() >= 254)
         return false;
     static const QRegularExpression label(QStringLiteral("^[a-z0-9]([a-z0-9-]{0,61}[a-z0-9])?$"));
-    for (const QString& part : host.split(QLatin1Char('.')))
+    const QStringList parts = host.split(QLatin1Char('.'));
+    for (const QString& part : parts)
         if (!label.match(part).hasMatch()) return false;
-    return true;
+    // No top-level domain is a number: a name that ends in one ("999.1.1.1", "300.300.300.300",
+    // "1.2.3", "10.0.0.0x1") was meant as an IPv4 address and is not one. The engine would look
+    // it up as a name and never reach a server.
+    static const QRegularExpression number(QStringLiteral("^([0-9]+|0x[0-9a-f]*)$"));
+    return !number.match(parts.last()).hasMatch();
 }
 
 int defaultPort(const QString& scheme)

@@ -148,11 +148,15 @@ void BindAccountSheetController::sendCode()
         Toast::error(problem);
         return;
     }
-    sendCodeTask(account);
+    auto ticket = m_sendGate.enter(clockOf(m_container));
+    if (!ticket) return;
+    sendCodeTask(account, std::move(ticket));
 }
 
-QCoro::Task<> BindAccountSheetController::sendCodeTask(QString account)
+QCoro::Task<> BindAccountSheetController::sendCodeTask(QString account,
+                                                       [[maybe_unused]] widgets::ActionGate::Ticket ticket)
 {
+    // The ticket lives as long as this send: the button takes no click until it has ended.
     if (!m_container) co_return;
     QPointer<BindAccountSheetController> self(this);
     const auto calls = m_container->read(bindAccountCallsProvider);

@@ -13,6 +13,7 @@
 #include "app/core/api/response_model.h"
 #include "base/di/container.h"
 #include "app/feature/auth/notifier/code_countdown.h"
+#include "app/core/widgets/action_gate.h"
 #include "base/time/clock.h"
 
 namespace tavrel::account {
@@ -135,7 +136,7 @@ signals:
 private:
     /// What is wrong with the trimmed account as this form's kind of address; empty when fine.
     QString addressProblem(const QString& account) const;
-    QCoro::Task<> sendCodeTask(QString account);
+    QCoro::Task<> sendCodeTask(QString account, widgets::ActionGate::Ticket ticket);
     QCoro::Task<> submitTask(QString account, QString password, QString code);
     void setSubmitting(bool value);
 
@@ -146,6 +147,8 @@ private:
     QString m_code;
     bool m_submitting = false;
     std::shared_ptr<BindCodeCountdown> m_countdown;
+    /// "发送验证码" sends one code per click, and none while one is being sent.
+    widgets::ActionGate m_sendGate;
 };
 
 } // namespace tavrel::account

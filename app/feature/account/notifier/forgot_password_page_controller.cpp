@@ -146,11 +146,15 @@ void ForgotPasswordPageController::sendCode()
         Toast::error(*problem);
         return;
     }
-    sendCodeTask(account);
+    auto ticket = m_sendGate.enter(clockOf(m_container));
+    if (!ticket) return;
+    sendCodeTask(account, std::move(ticket));
 }
 
-QCoro::Task<> ForgotPasswordPageController::sendCodeTask(QString account)
+QCoro::Task<> ForgotPasswordPageController::sendCodeTask(QString account,
+                                                         [[maybe_unused]] widgets::ActionGate::Ticket ticket)
 {
+    // The ticket lives as long as this send: the button takes no click until it has ended.
     if (!m_container) co_return;
     QPointer<ForgotPasswordPageController> self(this);
     setSending(true);

@@ -9,6 +9,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/core/widgets/action_gate.h"
 #include "app/feature/auth/notifier/code_countdown.h"
 #include "base/di/container.h"
 #include "base/time/clock.h"
@@ -88,7 +89,7 @@ signals:
     void strengthChanged();
 
 private:
-    QCoro::Task<> sendCodeTask(QString account);
+    QCoro::Task<> sendCodeTask(QString account, widgets::ActionGate::Ticket ticket);
     QCoro::Task<> submitTask(QString account, QString code, QString password);
     void setSubmitting(bool value);
     void setSending(bool value);
@@ -103,6 +104,8 @@ private:
     bool m_submitting = false;
     bool m_sending = false;
     CodeCountdown m_countdown{[this] { emit countdownChanged(); }, CountdownEnd::zeroIdle};
+    /// "获取验证码" sends one code per click, and none while one is being sent.
+    widgets::ActionGate m_sendGate;
     int m_strengthScore = 0;
     QString m_strengthText = QStringLiteral("密码强度");
     QColor m_strengthColor = QColor(0x94, 0xA3, 0xB8);

@@ -95,6 +95,9 @@ QCoro::Task<> RegisterPageController::sendCodeTask()
         co_return;
     }
     if (!m_container) co_return;
+    // Held as long as this send: the button takes no click until it has ended.
+    const auto ticket = m_sendGate.enter(clockOf(m_container));
+    if (!ticket) co_return;
     QPointer<RegisterPageController> self(this);
     try {
         const auto repository = m_container->read(authDataRepositoryProvider);

@@ -8,6 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/core/widgets/action_gate.h"
 #include "app/feature/auth/notifier/code_countdown.h"
 #include "base/di/container.h"
 
@@ -84,6 +85,8 @@ private:
     bool m_agreed = true;
     bool m_registering = false;
     CodeCountdown m_countdown{[this] { emit countdownChanged(); }};
+    /// "获取验证码" sends one code per click, and none while one is being sent.
+    widgets::ActionGate m_sendGate;
     /// Set when the page goes while the user is signed in: only the session this page's
     /// registration saved can have done that (the router sends signed-in users away from it),
     /// so that answer still greets the new user.

@@ -102,6 +102,9 @@ QCoro::Task<> SignInControllerBase::sendCodeTask()
     }
     QPointer<SignInControllerBase> self(this);
     if (!m_container) co_return;
+    // Held as long as this send: the button takes no click until it has ended.
+    const auto ticket = m_sendGate.enter(clock());
+    if (!ticket) co_return;
     try {
         auto repository = m_container->read(authDataRepositoryProvider);
         const auto r = co_await repository->sendSmsCode(m_account.trimmed());

@@ -11,6 +11,7 @@
 #include "app/core/api/response_model.h"
 #include "app/feature/auth/model/account_failure_reason.h"
 #include "app/feature/auth/model/password_rules.h"
+#include "app/core/widgets/action_gate.h"
 #include "app/feature/auth/notifier/code_countdown.h"
 #include "base/di/container.h"
 #include "base/time/clock.h"
@@ -103,6 +104,8 @@ private:
     di::Subscription m_appInfo;
     bool m_signingIn = false;
     CodeCountdown m_countdown{[this] { emit countdownChanged(); }};
+    /// "获取验证码" sends one code per click, and none while one is being sent.
+    widgets::ActionGate m_sendGate;
     std::unique_ptr<TimerHandle> m_goHome;
     std::shared_ptr<bool> m_removedSignedIn = std::make_shared<bool>(false);
 };

@@ -127,23 +127,55 @@ QCoro::Task<> WindowsDnsSettingsController::save(QPointer<WindowsDnsSettingsCont
     self->setSaving(false);
 }
 
-void WindowsDnsSettingsController::beginAdd()
+QString WindowsDnsSettingsController::dialogTitleKey() const
 {
-    if (m_addSubmitting) return;
+    if (m_dialog && m_dialog->original) return QStringLiteral("settings.dns.editTitle");
+    return dialogIsLocal() ? QStringLiteral("settings.dns.addLocal") : QStringLiteral("settings.dns.addRemote");
+}
+
+QString WindowsDnsSettingsController::dialogConfirmKey() const
+{
+    return m_dialog && m_dialog->original ? QStringLiteral("settings.dns.save") : QStringLiteral("settings.dns.add");
+}
+
+QString WindowsDnsSettingsController::dialogHint() const
+{
+    return dialogIsLocal() ? QStringLiteral("223.5.5.5") : QStringLiteral("tls://1.1.1.1");
+}
+
+void WindowsDnsSettingsController::openDialog(Dialog dialog)
+{
+    if (m_addSubmitting || m_saving) return;
+    m_dialog = std::move(dialog);
     m_addErrorKey.clear();
     emit addChanged();
 }
 
-void WindowsDnsSettingsController::submitAdd(const QString& text, bool isLocal)
+void WindowsDnsSettingsController::openAdd(bool isLocal)
 {
-    if (m_addSubmitting || !m_container) return;
-    add(this, text, isLocal, std::nullopt);
+    openDialog(Dialog{isLocal, std::nullopt});
 }
 
-void WindowsDnsSettingsController::submitEdit(const QString& original, const QString& text, bool isLocal)
+void WindowsDnsSettingsController::openEdit(const QString& address, bool isLocal)
 {
-    if (m_addSubmitting || !m_container) return;
-    add(this, text, isLocal, original);
+    if (!m_container) return;
+    const vpn::WindowsDnsSettings settings = m_container->read(vpn::windowsDnsSettingsProvider);
+    // Only the user's own entries change; a preset stays as it is.
+    if (!(isLocal ? settings.customLocal() : settings.customRemote()).contains(address)) return;
+    openDialog(Dialog{isLocal, address});
+}
+
+void WindowsDnsSettingsController::closeDialog()
+{
+    if (m_addSubmitting || !m_dialog) return;
+    m_dialog.reset();
+    emit addChanged();
+}
+
+void WindowsDnsSettingsController::submitDialog(const QString& text)
+{
+    if (m_addSubmitting || !m_container || !m_dialog) return;
+    add(this, text, m_dialog->isLocal, m_dialog->original);
 }
 
 QCoro::Task<> WindowsDnsSettingsController::add(QPointer<WindowsDnsSettingsController> self, QString text, bool isLocal,
@@ -173,7 +205,8 @@ QCoro::Task<> WindowsDnsSettingsController::add(QPointer<WindowsDnsSettingsContr
     }
     if (!error) {
         self->setStatus(QStringLiteral("settings.dns.saved"));
-        emit self->addSucceeded();
+        self->m_dialog.reset();
+        emit self->addChanged();
     }
 }
 

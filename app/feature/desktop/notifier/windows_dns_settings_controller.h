@@ -32,9 +32,19 @@ class WindowsDnsSettingsController : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QVariantList localRows READ localRows NOTIFY settingsChanged)
     /// Remote rows, as the local ones.
     Q_PROPERTY(QVariantList remoteRows READ remoteRows NOTIFY settingsChanged)
-    /// True while the add dialog's address is being saved; the dialog cannot be dismissed then.
+    /// The address dialog is open, to add an address or to change one of the user's own.
+    Q_PROPERTY(bool dialogOpen READ dialogOpen NOTIFY addChanged)
+    /// The side the dialog adds to or edits on.
+    Q_PROPERTY(bool dialogIsLocal READ dialogIsLocal NOTIFY addChanged)
+    /// The text the dialog's field starts with: empty to add, the entry to edit.
+    Q_PROPERTY(QString dialogInitialText READ dialogInitialText NOTIFY addChanged)
+    /// The keys of the dialog's title and its confirming button, and its field's hint.
+    Q_PROPERTY(QString dialogTitleKey READ dialogTitleKey NOTIFY addChanged)
+    Q_PROPERTY(QString dialogConfirmKey READ dialogConfirmKey NOTIFY addChanged)
+    Q_PROPERTY(QString dialogHint READ dialogHint NOTIFY addChanged)
+    /// True while the dialog's address is being saved; the dialog cannot be dismissed then.
     Q_PROPERTY(bool addSubmitting READ addSubmitting NOTIFY addChanged)
-    /// The key of the add dialog's error line, empty when there is none.
+    /// The key of the dialog's error line, empty when there is none.
     Q_PROPERTY(QString addErrorKey READ addErrorKey NOTIFY addChanged)
 public:
     explicit WindowsDnsSettingsController(QObject* parent = nullptr);
@@ -45,6 +55,12 @@ public:
     QString localDescriptionKey() const;
     QVariantList localRows() const { return rows(true); }
     QVariantList remoteRows() const { return rows(false); }
+    bool dialogOpen() const { return m_dialog.has_value(); }
+    bool dialogIsLocal() const { return !m_dialog || m_dialog->isLocal; }
+    QString dialogInitialText() const { return m_dialog ? m_dialog->original.value_or(QString()) : QString(); }
+    QString dialogTitleKey() const;
+    QString dialogConfirmKey() const;
+    QString dialogHint() const;
     bool addSubmitting() const { return m_addSubmitting; }
     QString addErrorKey() const { return m_addErrorKey; }
 
@@ -54,13 +70,15 @@ public:
     Q_INVOKABLE void remove(const QString& address, bool isLocal);
     /// The user confirmed the reset dialog.
     Q_INVOKABLE void reset();
-    /// The add dialog opens: its error is cleared.
-    Q_INVOKABLE void beginAdd();
-    /// The add dialog submits `text` for one side; addSucceeded() follows a stored address.
-    Q_INVOKABLE void submitAdd(const QString& text, bool isLocal);
-    /// The same dialog, opened on the user's entry `original`, submits its new text;
-    /// addSucceeded() follows the stored change.
-    Q_INVOKABLE void submitEdit(const QString& original, const QString& text, bool isLocal);
+    /// The add button of a side: the dialog opens empty, to add an address there.
+    Q_INVOKABLE void openAdd(bool isLocal);
+    /// The edit button of the user's entry `address`: the dialog opens on it, to change it.
+    Q_INVOKABLE void openEdit(const QString& address, bool isLocal);
+    /// Cancel, Escape or the dimming: the dialog closes, except while its address is saved.
+    Q_INVOKABLE void closeDialog();
+    /// The dialog's confirming button or Enter: `text` is added, or put in the edited entry's
+    /// place; the dialog closes once it is stored and stays open with its error otherwise.
+    Q_INVOKABLE void submitDialog(const QString& text);
 
     void classBegin() override { }
     void componentComplete() override;
@@ -70,10 +88,13 @@ signals:
     void savingChanged();
     void statusChanged();
     void addChanged();
-    /// The address was added and chosen: the dialog closes.
-    void addSucceeded();
 
 private:
+    /// The open dialog: its side, and the entry it edits (none: it adds).
+    struct Dialog {
+        bool isLocal = true;
+        std::optional<QString> original;
+    };
     QVariantList rows(bool isLocal) const;
     void setSaving(bool saving);
     void setStatus(const QString& key);
@@ -81,11 +102,13 @@ private:
     /// Adds `text`, or with `original` puts it in that entry's place.
     static QCoro::Task<> add(QPointer<WindowsDnsSettingsController> self, QString text, bool isLocal,
                              std::optional<QString> original);
+    void openDialog(Dialog dialog);
 
     QPointer<di::Container> m_container;
     di::Subscription m_subscription;
     bool m_saving = false;
     QString m_status;
+    std::optional<Dialog> m_dialog;
     bool m_addSubmitting = false;
     QString m_addErrorKey;
 };

@@ -6,25 +6,21 @@ import Tavrel.App
 // The DNS settings page: the local and remote choices with their own addresses, the add
 // dialog, the reset confirmation and the status line. WindowsDnsSettingsController decides;
 // every text is a translation.
-Rectangle {
+AuthBackground {
     id: page
 
-    readonly property color titleText: Theme.palette.titleInk
-    readonly property color secondaryText: Theme.palette.secondaryInk
-    // The dark surface is black: cards and dialogs take the lighter containers, so that they
-    // stand out from the page and from the dimming behind a dialog.
-    readonly property color cardFill: Theme.dark ? Theme.colors.surfaceContainer : "white"
-    readonly property color dialogFill: Theme.dark ? Theme.colors.surfaceContainerHighest : "white"
-    readonly property color borderColor: Theme.palette.hairline
+    // The palette of the settings page that opens this one, light or dark.
+    readonly property color titleText: AuthDesign.ink
+    readonly property color secondaryText: AuthDesign.muted
+    readonly property color cardFill: AuthDesign.surface
+    readonly property color dialogFill: AuthDesign.surface
+    readonly property color borderColor: AuthDesign.hairline
     readonly property color accent: Theme.colors.primary
 
     function tr(key) { return I18n.texts[key] ?? "" }
 
-    color: Theme.colors.surface
-
     WindowsDnsSettingsController {
         id: controller
-        onAddSucceeded: addDialog.close()
     }
 
     // Title bar: back, title, reset, as on the settings page that opens this one.
@@ -106,19 +102,50 @@ Rectangle {
                                 width: sectionColumn.width
                                 height: row.implicitHeight
 
+                                // The Default tag's text, for the room the address leaves it.
+                                TextMetrics {
+                                    id: tagText
+                                    font.pixelSize: 11
+                                    text: page.tr("settings.dns.defaultLabel")
+                                }
                                 RadioButton {
                                     id: row
                                     objectName: entry.modelData.key
-                                    width: parent.width - (actions.visible ? actions.width + 8 : 0)
+                                    width: parent.width - (actions.visible ? actions.width + 4 : 0)
                                     checked: entry.modelData.selected
                                     enabled: !controller.saving
                                     text: entry.modelData.address
+                                    leftPadding: 0
+                                    rightPadding: 0
+                                    indicator: Rectangle {
+                                        objectName: "dns-radio-disc"
+                                        x: row.leftPadding
+                                        y: (row.height - height) / 2
+                                        implicitWidth: 20
+                                        implicitHeight: 20
+                                        radius: 10
+                                        color: AuthDesign.tint
+                                        border.width: row.checked ? 2 : 1
+                                        border.color: row.checked ? page.accent : AuthDesign.focusBorder
+                                        opacity: row.enabled ? 1 : 0.5
+                                        Rectangle {
+                                            anchors.centerIn: parent
+                                            width: 10
+                                            height: 10
+                                            radius: 5
+                                            color: page.accent
+                                            visible: row.checked
+                                        }
+                                    }
                                     contentItem: Row {
                                         leftPadding: row.indicator.width + row.spacing
                                         spacing: 8
                                         Text {
+                                            objectName: "dns-address-text"
                                             anchors.verticalCenter: parent.verticalCenter
-                                            width: Math.min(implicitWidth, row.width - row.indicator.width - row.spacing - 60)
+                                            // The whole address whenever the row has room for it.
+                                            width: Math.min(implicitWidth, row.availableWidth - parent.leftPadding
+                                                            - (entry.modelData.isDefault ? tagText.advanceWidth + 12 + parent.spacing : 0))
                                             elide: Text.ElideMiddle
                                             text: entry.modelData.address
                                             font.pixelSize: 14
@@ -156,13 +183,17 @@ Rectangle {
                                     AppButton {
                                         objectName: "dns-edit-" + entry.modelData.key
                                         variant: "text"
+                                        leftPadding: 6
+                                        rightPadding: 6
                                         text: page.tr("settings.dns.edit")
                                         enabled: !controller.saving
-                                        onClicked: addDialog.openEdit(section.isLocal, entry.modelData.address)
+                                        onClicked: controller.openEdit(entry.modelData.address, section.isLocal)
                                     }
                                     AppButton {
                                         objectName: "dns-remove-" + entry.modelData.key
                                         variant: "text"
+                                        leftPadding: 6
+                                        rightPadding: 6
                                         text: page.tr("settings.dns.remove")
                                         enabled: !controller.saving
                                         onClicked: controller.remove(entry.modelData.address, section.isLocal)
@@ -180,7 +211,7 @@ Rectangle {
                                 shown: addButton.hovered
                                 text: page.tr(section.isLocal ? "settings.dns.addLocal" : "settings.dns.addRemote")
                             }
-                            onClicked: addDialog.openFor(section.isLocal)
+                            onClicked: controller.openAdd(section.isLocal)
                         }
                     }
                 }
@@ -215,6 +246,8 @@ Rectangle {
             height: resetColumn.implicitHeight + 40
             radius: 18
             color: page.dialogFill
+            border.width: 1
+            border.color: page.borderColor
             MouseArea { anchors.fill: parent }
             Column {
                 id: resetColumn
@@ -256,35 +289,22 @@ Rectangle {
         }
     }
 
-    // The add dialog of one side; opened on one of the user's entries it changes that entry.
+    // The address dialog of one side: it adds an address, or changes one of the user's own.
     Item {
         id: addDialog
-        property bool opened: false
-        property bool isLocal: true
-        property string original: ""
-        function openFor(local) { openEdit(local, "") }
-        function openEdit(local, address) {
-            isLocal = local
-            original = address
-            field.text = address
-            controller.beginAdd()
-            opened = true
+        anchors.fill: parent
+        visible: controller.dialogOpen
+        z: 900
+        onVisibleChanged: {
+            if (!visible)
+                return
+            field.text = controller.dialogInitialText
             field.forceActiveFocus()
         }
-        function close() { opened = false }
-        function submit() {
-            if (original !== "")
-                controller.submitEdit(original, field.text, isLocal)
-            else
-                controller.submitAdd(field.text, isLocal)
-        }
-        anchors.fill: parent
-        visible: opened
-        z: 900
         Rectangle { anchors.fill: parent; color: Qt.rgba(0, 0, 0, 0.54) }
         MouseArea {
             anchors.fill: parent
-            onClicked: if (!controller.addSubmitting) addDialog.close()
+            onClicked: controller.closeDialog()
         }
         Rectangle {
             objectName: "dns-add-card"
@@ -293,6 +313,8 @@ Rectangle {
             height: addColumn.implicitHeight + 40
             radius: 18
             color: page.dialogFill
+            border.width: 1
+            border.color: page.borderColor
             MouseArea { anchors.fill: parent }
             Column {
                 id: addColumn
@@ -301,8 +323,7 @@ Rectangle {
                 width: parent.width - 40
                 spacing: 10
                 Text {
-                    text: page.tr(addDialog.original !== "" ? "settings.dns.editTitle"
-                                                            : addDialog.isLocal ? "settings.dns.addLocal" : "settings.dns.addRemote")
+                    text: page.tr(controller.dialogTitleKey)
                     font.pixelSize: 17
                     font.weight: Font.Bold
                     color: page.titleText
@@ -317,10 +338,22 @@ Rectangle {
                     objectName: "dns-address"
                     width: parent.width
                     enabled: !controller.addSubmitting
-                    placeholderText: addDialog.isLocal ? "223.5.5.5" : "tls://1.1.1.1"
+                    placeholderText: controller.dialogHint
+                    placeholderTextColor: AuthDesign.faint
+                    color: page.titleText
+                    selectionColor: page.accent
+                    selectedTextColor: "white"
                     inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
-                    onAccepted: addDialog.submit()
-                    Keys.onEscapePressed: if (!controller.addSubmitting) addDialog.close()
+                    onAccepted: controller.submitDialog(text)
+                    Keys.onEscapePressed: controller.closeDialog()
+                    background: Rectangle {
+                        objectName: "dns-address-background"
+                        implicitHeight: 40
+                        radius: 10
+                        color: field.activeFocus ? AuthDesign.fieldFocused : AuthDesign.tint
+                        border.width: 1
+                        border.color: field.activeFocus ? page.accent : AuthDesign.hairline
+                    }
                 }
                 Text {
                     objectName: "dns-add-error"
@@ -331,7 +364,7 @@ Rectangle {
                     elide: Text.ElideRight
                     text: page.tr(controller.addErrorKey)
                     font.pixelSize: 12
-                    color: Theme.palette.dangerStrong
+                    color: AuthDesign.danger
                 }
                 Text {
                     width: parent.width
@@ -347,13 +380,13 @@ Rectangle {
                         variant: "text"
                         enabled: !controller.addSubmitting
                         text: page.tr("settings.dns.cancel")
-                        onClicked: addDialog.close()
+                        onClicked: controller.closeDialog()
                     }
                     AppButton {
                         objectName: "dns-confirm-add"
                         enabled: !controller.addSubmitting
-                        text: page.tr(addDialog.original !== "" ? "settings.dns.save" : "settings.dns.add")
-                        onClicked: addDialog.submit()
+                        text: page.tr(controller.dialogConfirmKey)
+                        onClicked: controller.submitDialog(field.text)
                     }
                 }
             }

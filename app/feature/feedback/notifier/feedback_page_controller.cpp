@@ -175,6 +175,8 @@ void FeedbackPageController::follow(const FeedbackState& state)
                        });
                    },
                    [this](const FeedbackError&) {
+                       // Failed: the next click tries again.
+                       m_submitTicket.release();
                        setSubmitting(false);
                        Toast::hide();
                        Toast::error(QStringLiteral("提交失败，请稍后重试"));
@@ -191,6 +193,10 @@ void FeedbackPageController::submit(const QString& text)
         Toast::error(QStringLiteral("请输入问题描述"));
         return;
     }
+    auto ticket = m_submitGate.enter(clockOf(m_container));
+    if (!ticket) return;
+    // Held until the feedback failed, or, once it was sent, for good: the page leaves then.
+    m_submitTicket = std::move(ticket);
     m_container->notifier(feedbackNotifierProvider)->submitFeedback(trimmed, problemTypeAt(m_selectedIndex));
 }
 

@@ -11,6 +11,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/core/connectivity/connectivity_plugin.h"
+#include "app/core/widgets/action_gate.h"
 #include "app/feature/feedback/model/feedback_models.h"
 #include "base/di/container.h"
 #include "base/time/clock.h"
@@ -82,6 +83,9 @@ private:
     QString m_appVersion;
     QString m_network;
     std::unique_ptr<TimerHandle> m_closeTimer;
+    /// "提交反馈" sends one feedback per click; after a success none until the page has left.
+    widgets::ActionGate m_submitGate;
+    widgets::ActionGate::Ticket m_submitTicket;
 };
 
 } // namespace tavrel::feedback

@@ -13,6 +13,7 @@
 #include "app/feature/vip/notifier/desktop_payment_resume_listener.h"
 #include "app/feature/vip/notifier/membership_notifiers.h"
 #include "base/logging/logger.h"
+#include "base/time/container_clock.h"
 
 namespace tavrel::vip {
 
@@ -167,9 +168,10 @@ void VipPageController::onPackages()
         m_groupApplied = true;
     }
     if (success && !m_contentShown) {
-        // The body is shown anew: no channel chosen, and on face B the channels load again.
+        // The body is shown anew: on face B the channels load again. The user's channel stays
+        // chosen if the new list still offers it (a pull keeps the choice, as it keeps the
+        // package); the load decides.
         m_contentShown = true;
-        m_channel.reset();
         if (m_faceB) QTimer::singleShot(0, this, [this] { loadChannels(); });
     } else if (!success) {
         m_contentShown = false;
@@ -188,9 +190,14 @@ void VipPageController::onPayment()
 {
     if (!m_container) return;
     const auto& state = m_container->read(thirdPartyPaymentNotifierProvider);
-    if (const auto* loaded = std::get_if<PaymentChannelsLoaded>(&state);
-        loaded && !loaded->channels.empty() && !m_channel && m_contentShown)
-        m_channel = loaded->channels.front();
+    const auto* loaded = std::get_if<PaymentChannelsLoaded>(&state);
+    if (loaded && !loaded->channels.empty() && m_contentShown) {
+        // The chosen channel as the new list has it; the first one when none is chosen or the
+        // chosen one is no longer offered.
+        const auto same = std::find_if(loaded->channels.begin(), loaded->channels.end(),
+                                       [&](const PaymentChannel& c) { return m_channel && c.id == m_channel->id; });
+        m_channel = same != loaded->channels.end() ? *same : loaded->channels.front();
+    }
     emit changed();
 }
 
@@ -334,7 +341,10 @@ void VipPageController::selectChannel(int index)
 
 void VipPageController::purchase()
 {
-    purchaseTask();
+    if (!m_container) return;
+    auto ticket = m_purchaseGate.enter(clockOf(m_container));
+    if (!ticket) return;
+    widgets::ActionGate::holdDuring(std::move(ticket), purchaseTask());
 }
 
 QCoro::Task<> VipPageController::purchaseTask()

@@ -12,6 +12,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/core/widgets/action_gate.h"
 #include "app/feature/vip/model/package_models.h"
 #include "app/feature/vip/model/payment_models.h"
 #include "base/di/container.h"
@@ -117,7 +118,8 @@ public:
     Q_INVOKABLE void selectPackage(int index);
     /// Row `index` of the shown channels; nothing while an order is being created.
     Q_INVOKABLE void selectChannel(int index);
-    /// The purchase bar's tap.
+    /// The purchase bar's tap: one purchase per click, none while one runs (its order is
+    /// created and its payment page opened).
     Q_INVOKABLE void purchase();
     /// The error view's "重新加载".
     Q_INVOKABLE void retry();
@@ -159,8 +161,9 @@ private:
     bool m_faceB = true;
     bool m_dark = false;
     bool m_started = false;
-    /// The body was last shown as content: a new content view starts without a channel.
+    /// The body was last shown as content: a new content view loads the channels again.
     bool m_contentShown = false;
+    widgets::ActionGate m_purchaseGate;
 };
 
 } // namespace tavrel::vip
