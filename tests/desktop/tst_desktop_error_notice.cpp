@@ -11,32 +11,35 @@ namespace {
 using Failure = std::optional<vpn::VpnConnectionFailure>;
 using vpn::DesktopTunUserError;
 
-constexpr DesktopTunUserError kAllUserErrors[] = {
-    DesktopTunUserError::helperMissing,
-    DesktopTunUserError::helperUnreadable,
-    DesktopTunUserError::helperInvalidFormat,
-    DesktopTunUserError::helperIncompatible,
-    DesktopTunUserError::helperArchitectureMismatch,
-    DesktopTunUserError::installRequired,
-    DesktopTunUserError::routeConflict,
-    DesktopTunUserError::authorizationCancelled,
-    DesktopTunUserError::helperLaunchFailed,
-    DesktopTunUserError::helperTimeout,
-    DesktopTunUserError::portOccupied,
-    DesktopTunUserError::helperVerificationFailed,
-    DesktopTunUserError::coreStartFailed,
-    DesktopTunUserError::coreStopFailed,
-    DesktopTunUserError::dataFolderUnwritable,
-    DesktopTunUserError::unknown,
+using vpn::DesktopTunFailureCode;
+using vpn::DesktopTunFinding;
+
+/// Every desktop TUN failure the user can hear of: each code of the service, each finding.
+const std::vector<DesktopTunUserError> kAllUserErrors = {
+    DesktopTunFailureCode::helperMissing,          DesktopTunFinding::helperUnreadable,
+    DesktopTunFinding::helperInvalidFormat,        DesktopTunFailureCode::helperIncompatible,
+    DesktopTunFinding::helperArchitectureMismatch, DesktopTunFinding::installRequired,
+    DesktopTunFailureCode::routeConflict,          DesktopTunFailureCode::authorizationCancelled,
+    DesktopTunFailureCode::helperLaunchFailed,     DesktopTunFailureCode::helperTimeout,
+    DesktopTunFailureCode::portOccupied,           DesktopTunFailureCode::helperVerificationFailed,
+    DesktopTunFailureCode::coreStartFailed,        DesktopTunFailureCode::coreStopFailed,
+    DesktopTunFinding::dataFolderUnwritable,       DesktopTunFinding::unknown,
 };
 
-/// "T:<name>" a desktop TUN failure by its name, "E:<text>" a failure told as a text.
+/// "T:<name>" a desktop TUN failure by its name, "D:<reason>" a dropped connection, "L" a line
+/// that is gone, "E:<text>" a failure told in the engine's words, "S" a connect step's failure.
 vpn::VpnConnectionFailure failureOf(const QString& step)
 {
+    namespace f = vpn::failure;
     if (step.startsWith("T:"))
         for (const DesktopTunUserError e : kAllUserErrors)
             if (vpn::desktopTunUserErrorName(e) == step.mid(2)) return e;
-    return step.mid(2);
+    if (step == "D:helperStopped") return f::Dropped::helperStopped;
+    if (step == "D:helperPortTaken") return f::Dropped::helperPortTaken;
+    if (step == "D:helperUnverified") return f::Dropped::helperUnverified;
+    if (step == "L") return f::LineGone{QStringLiteral("9")};
+    if (step.startsWith("E:")) return f::engineFailureOf(step.mid(2));
+    return f::Step::noServerChosen;
 }
 
 /// The page around the notice: a frame queue, what is on top, the state now, and the dialogs.
@@ -45,6 +48,7 @@ struct Page {
     bool onTop = true;
     Failure current;
     QStringList shown; // text keys, in order
+    QStringList titles; // title keys, in order
     std::function<void()> closeDialog;
 
     DesktopConnectionErrorNoticeHost host()
@@ -54,7 +58,7 @@ struct Page {
             [this] { return onTop; },
             [this] { return current; },
             [this](QString title, QString text, std::function<void()> closed) {
-                QCOMPARE(title, QStringLiteral("desktopConnectionError.title"));
+                titles << title;
                 shown << text;
                 closeDialog = std::move(closed);
             },
@@ -80,9 +84,10 @@ class TestDesktopErrorNotice : public QObject {
     Q_OBJECT
 
 private slots:
-    // Each step: "T:<failure>" / "E:<text>" an error state, "-" a state without error, "F" a
-    // drawn frame, "C" the dialog closes, "covered"/"uncovered" another page over the home page,
-    // "now:-" the notifier's state changes without a rebuild.
+    // Each step: "T:<failure>" / "E:<text>" / "S" / "D:<reason>" / "L" an error state (see
+    // failureOf), "-" a state without error, "F" a drawn frame, "C" the dialog closes,
+    // "covered"/"uncovered" another page over the home page, "now:-" the notifier's state
+    // changes without a rebuild.
     void observeRules_data()
     {
         QTest::addColumn<QStringList>("steps");
@@ -108,7 +113,7 @@ private slots:
             << QStringList{helper, "F", "C", "T:routeConflict", "F"}
             << QStringList{"desktopConnectionError.helperMissing", "desktopConnectionError.routeConflict"};
         QTest::newRow("plain error text gets the general text")
-            << QStringList{"E:请先选择服务器", "F"} << QStringList{"desktopConnectionError.unknown"};
+            << QStringList{"S", "F"} << QStringList{"desktopConnectionError.unknown"};
         QTest::newRow("permission error is no error") << QStringList{"-", "F"} << QStringList{};
     }
 
@@ -119,7 +124,8 @@ private slots:
         Page page;
         DesktopConnectionErrorNotice notice(page.host());
         for (const QString& step : steps) {
-            if (step.startsWith("E:") || step.startsWith("T:")) page.show(notice, failureOf(step));
+            if (step.startsWith("E:") || step.startsWith("T:") || step.startsWith("D:") || step == "S" || step == "L")
+                page.show(notice, failureOf(step));
             else if (step == "-") page.show(notice, std::nullopt);
             else if (step == "F") page.drawFrame();
             else if (step == "C") page.closeDialog();
@@ -134,9 +140,10 @@ private slots:
     void errorMessageOfEachState()
     {
         using S = vpn::VpnConnectionState;
-        QCOMPARE(desktopConnectionFailure(S(S::Error{DesktopTunUserError::routeConflict})),
-                 Failure(DesktopTunUserError::routeConflict));
-        QCOMPARE(desktopConnectionFailure(S(S::Error{""})), Failure(""));
+        QCOMPARE(desktopConnectionFailure(S(S::Error{DesktopTunFailureCode::routeConflict})),
+                 Failure(DesktopTunFailureCode::routeConflict));
+        QCOMPARE(desktopConnectionFailure(S(S::Error{vpn::failure::Step::noNodes})),
+                 Failure(vpn::failure::Step::noNodes));
         QCOMPARE(desktopConnectionFailure(S(S::PermissionError{403, "需要会员"})), Failure());
         QCOMPARE(desktopConnectionFailure(S(S::Disconnected{})), Failure());
         QCOMPARE(desktopConnectionFailure(S(S::Initial{})), Failure());
@@ -146,7 +153,7 @@ private slots:
     {
         Page page;
         auto notice = std::make_unique<DesktopConnectionErrorNotice>(page.host());
-        page.show(*notice, DesktopTunUserError::helperTimeout);
+        page.show(*notice, DesktopTunFailureCode::helperTimeout);
         notice.reset();
         page.drawFrame();
         QVERIFY(page.shown.isEmpty());
@@ -155,28 +162,69 @@ private slots:
     void textKeys_data()
     {
         QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("zh");
+        const QString failed = "desktopConnectionError.title";
         for (const DesktopTunUserError e : kAllUserErrors) {
             const QString name = vpn::desktopTunUserErrorName(e);
-            const bool ownText = e != DesktopTunUserError::coreStopFailed && e != DesktopTunUserError::unknown;
+            const bool ownText = e != DesktopTunUserError(DesktopTunFailureCode::coreStopFailed)
+                && e != DesktopTunUserError(DesktopTunFinding::unknown);
             QTest::newRow(qPrintable(name))
-                << "T:" + name << "desktopConnectionError." + (ownText ? name : QStringLiteral("unknown"));
+                << "T:" + name << failed << "desktopConnectionError." + (ownText ? name : QStringLiteral("unknown"))
+                << QString();
         }
-        // A text is the user's text, even one that reads like a failure's key.
-        QTest::newRow("key-like text") << "E:desktopTun.helperMissing"
-                                       << "desktopConnectionError.unknown";
-        QTest::newRow("plain text") << "E:连接超时"
-                                    << "desktopConnectionError.unknown";
+        // Engine words are the engine's, even words that read like a failure's key.
+        QTest::newRow("key-like text") << "E:desktopTun.helperMissing" << failed << "desktopConnectionError.unknown"
+                                       << QString();
+        QTest::newRow("plain text") << "E:连接超时" << failed << "desktopConnectionError.unknown" << QString();
+        QTest::newRow("connect step") << "S" << failed << "desktopConnectionError.unknown" << QString();
+        // A connection that dropped says so, and why; not that a connection failed.
+        const QString dropped = "desktopConnectionError.droppedTitle";
+        QTest::newRow("helper stopped")
+            << "D:helperStopped" << dropped << "desktopConnectionError.helperStopped"
+            << QStringLiteral("连接服务已停止运行，连接已断开。请重新连接；若仍失败，请将 app.log 发给客服。");
+        QTest::newRow("helper port taken")
+            << "D:helperPortTaken" << dropped << "desktopConnectionError.helperPortTaken"
+            << QStringLiteral(
+                   "连接服务已停止运行，端口 18020 已被其他程序占用，连接已断开。请关闭占用程序后重新连接。");
+        QTest::newRow("helper unverified")
+            << "D:helperUnverified" << dropped << "desktopConnectionError.helperUnverified"
+            << QStringLiteral("无法再验证本地连接服务，连接已断开。请重新连接；若仍失败，请将 app.log 发给客服。");
+        // A chosen line the service no longer lists says so (and the dialog offers the region list).
+        QTest::newRow("line gone") << "L"
+                                   << "desktopConnectionError.lineGoneTitle"
+                                   << "desktopConnectionError.lineGone"
+                                   << QStringLiteral("所选线路已不再提供，请在地区列表中重新选择。");
     }
 
     void textKeys()
     {
         QFETCH(QString, step);
+        QFETCH(QString, title);
         QFETCH(QString, key);
-        QCOMPARE(vpn::desktopConnectionErrorTextKey(failureOf(step)), key);
+        QFETCH(QString, zh);
+        const vpn::VpnConnectionFailure failure = failureOf(step);
+        QCOMPARE(vpn::desktopConnectionErrorTitleKey(failure), title);
+        QCOMPARE(vpn::desktopConnectionErrorTextKey(failure), key);
+        QCOMPARE(vpn::desktopConnectionErrorOffersRegionList(failure), step == "L");
+        if (!zh.isEmpty()) QCOMPARE(buildTranslations(AppLocale::zh)->text(key), zh);
         // Every key the notice can pick has a text in both languages.
-        QVERIFY(!buildTranslations(AppLocale::zh)->text(key).isEmpty());
-        QVERIFY(!buildTranslations(AppLocale::en)->text(key).isEmpty());
+        for (const QString& k : {title, key}) {
+            QVERIFY(!buildTranslations(AppLocale::zh)->text(k).isEmpty());
+            QVERIFY(!buildTranslations(AppLocale::en)->text(k).isEmpty());
+        }
+    }
+
+    // The dialog's title is chosen with its text: a dropped connection is not a failed one.
+    void droppedConnectionHasItsTitle()
+    {
+        Page page;
+        DesktopConnectionErrorNotice notice(page.host());
+        page.show(notice, failureOf("D:helperStopped"));
+        page.drawFrame();
+        QCOMPARE(page.titles, QStringList{"desktopConnectionError.droppedTitle"});
+        QCOMPARE(page.shown, QStringList{"desktopConnectionError.helperStopped"});
     }
 };
 

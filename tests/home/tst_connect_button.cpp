@@ -51,7 +51,8 @@ private slots:
         QTest::newRow("connecting") << State(State::Connecting{}) << "连接中." << true << false << 1100;
         QTest::newRow("disconnecting") << State(State::Disconnecting{}) << "断开中." << true << false << 1100;
         QTest::newRow("connected: badge, no label") << State(State::Connected{}) << "" << false << true << 3200;
-        QTest::newRow("error") << State(State::Error{"x"}) << "重试" << false << false << 0;
+        QTest::newRow("error") << State(State::Error{vpn::failure::Step::nodeFetchFailed}) << "重试" << false << false
+                               << 0;
         QTest::newRow("permission") << State(State::PermissionError{40041, "x"}) << "重试" << false << false << 0;
     }
     void labels()
@@ -124,7 +125,7 @@ private slots:
         QTest::newRow("disconnecting") << State(State::Disconnecting{}) << false << "selection";
         QTest::newRow("disconnected") << State(State::Disconnected{}) << true << "medium";
         QTest::newRow("connected") << State(State::Connected{}) << true << "medium";
-        QTest::newRow("error") << State(State::Error{"x"}) << true << "medium";
+        QTest::newRow("error") << State(State::Error{vpn::failure::Step::nodeFetchFailed}) << true << "medium";
         QTest::newRow("permission") << State(State::PermissionError{40043, "x"}) << true << "medium";
     }
     void taps()

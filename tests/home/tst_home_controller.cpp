@@ -142,10 +142,10 @@ private slots:
             << State(State::Disconnected{}) << false << true << QStringList{"connect"};
         QTest::newRow("disconnected, no region") << State(State::Disconnected{}) << false << false << QStringList{ask};
         // Failures are cleared first, then connect as from idle.
-        QTest::newRow("error, auto") << State(State::Error{"x"}) << true << true
+        QTest::newRow("error, auto") << State(State::Error{vpn::failure::Step::nodeFetchFailed}) << true << true
                                      << QStringList{"clearOverride", "connectAuto"};
-        QTest::newRow("error, no region")
-            << State(State::Error{"x"}) << false << false << QStringList{"clearOverride", ask};
+        QTest::newRow("error, no region") << State(State::Error{vpn::failure::Step::nodeFetchFailed}) << false << false
+                                          << QStringList{"clearOverride", ask};
         QTest::newRow("permission, manual")
             << State(State::PermissionError{40043, "m"}) << false << true << QStringList{"clearOverride", "connect"};
     }
@@ -412,7 +412,7 @@ private slots:
     void permissionDialogOnlyForRefusalsWhileMounted()
     {
         Page page;
-        page.logic->onConnectionChanged(State(State::Error{"x"}));
+        page.logic->onConnectionChanged(State(State::Error{vpn::failure::Step::nodeFetchFailed}));
         page.logic->onConnectionChanged(State(State::Connected{}));
         page.drawFrame();
         QCOMPARE(page.calls, QStringList{});

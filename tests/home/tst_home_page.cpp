@@ -427,7 +427,8 @@ private slots:
             qml::pageCovered(home, controller->property("onTop").toBool(), controller->property("dialogOpen").toBool()),
             covered, kSettleLimitMs);
 
-        m_c->notifier(vpn::vpnConnectionNotifierProvider)->setState(State(State::Error{QStringLiteral("连接超时")}));
+        m_c->notifier(vpn::vpnConnectionNotifierProvider)
+            ->setState(State(State::Error{vpn::failure::Step::nodeFetchFailed}));
         if (covered) {
             settle(300); // what would show has had its frames; nothing may
             QVERIFY(!anyShown(window, QStringLiteral("连接失败")));
@@ -466,7 +467,7 @@ private slots:
         const auto vpn = m_c->notifier(vpn::vpnConnectionNotifierProvider);
         if (cover == "sheet") QVERIFY(clickText(qml, page, QStringLiteral("系统维护通知")));
         if (cover == "membership") vpn->setState(State(State::PermissionError{40043, QStringLiteral("需要铂金会员")}));
-        if (cover == "error") vpn->setState(State(State::Error{QStringLiteral("连接超时")}));
+        if (cover == "error") vpn->setState(State(State::Error{vpn::failure::Step::nodeFetchFailed}));
         const QString covering = cover == "sheet" ? "关闭" : cover == "membership" ? "开通 VIP / SVIP" : "连接失败";
         // The membership dialog lies over the whole window, outside the page's own items.
         QQuickItem* const scope = cover == "membership" ? qml.window().contentItem() : page;
@@ -481,6 +482,39 @@ private slots:
         // The dialogs' barriers took the tap and closed them; the sheet's card lies over the
         // ball's place and keeps the sheet open.
         QCOMPARE(anyShown(scope, covering), cover == "sheet");
+        qml.clear();
+    }
+
+    // A connection that dropped is told as dropped, with its reason; a chosen line that the
+    // service no longer lists says so and offers the region list, which one click opens.
+    void theConnectionNoticeSaysWhatHappened()
+    {
+        m_c = container();
+        test::QmlFixture qml(*m_c);
+        QQuickItem* page = qml.load(QStringLiteral("qrc:/Tavrel/App/HomePage.qml"));
+        QVERIFY(page);
+        QVERIFY(QTest::qWaitForWindowExposed(&qml.window()));
+        const auto vpn = m_c->notifier(vpn::vpnConnectionNotifierProvider);
+
+        vpn->setState(State(State::Error{vpn::failure::Dropped::helperStopped}));
+        QTRY_VERIFY_WITH_TIMEOUT(anyShown(page, QStringLiteral("连接已断开")), kSettleLimitMs);
+        QVERIFY(anyShown(
+            page, QStringLiteral("连接服务已停止运行，连接已断开。请重新连接；若仍失败，请将 app.log 发给客服。")));
+        QVERIFY(!anyShown(page, QStringLiteral("连接失败")));
+        QVERIFY(!anyShown(page, QStringLiteral("选择地区")));
+        QVERIFY(clickText(qml, page, QStringLiteral("确定")));
+        QTRY_VERIFY(!anyShown(page, QStringLiteral("连接已断开")));
+
+        QVariantMap opened;
+        QObject::connect(m_router.get(), &Router::pushed, page, [&opened](const QVariantMap& p) { opened = p; });
+        vpn->setState(State(State::Error{vpn::failure::LineGone{QStringLiteral("hk-100")}}));
+        QTRY_VERIFY_WITH_TIMEOUT(anyShown(page, QStringLiteral("线路已下线")), kSettleLimitMs);
+        QVERIFY(anyShown(page, QStringLiteral("所选线路已不再提供，请在地区列表中重新选择。")));
+        QVERIFY(clickText(qml, page, QStringLiteral("选择地区")));
+        QTRY_VERIFY(!anyShown(page, QStringLiteral("线路已下线")));
+        QTRY_VERIFY_WITH_TIMEOUT(!opened.isEmpty(), kSettleLimitMs);
+        QVERIFY2(opened.value(QStringLiteral("url")).toString().endsWith(QStringLiteral("ServerListPage.qml")),
+                 qPrintable(opened.value(QStringLiteral("url")).toString()));
         qml.clear();
     }
 

@@ -423,13 +423,13 @@ void TestServerRecommendationState::theWatchWaitsForTheNewConnection()
     QCOMPARE(fresh.judge(S::Disconnected{}), (std::optional<ConnectOutcome>(ConnectOutcome{false, "连接失败"})));
     QCOMPARE(ConnectWatch(QStringLiteral("X"), false).judge(S::PermissionError{40041, "需要会员"}),
              (std::optional<ConnectOutcome>(ConnectOutcome{false, "需要会员"})));
-    QCOMPARE(connectFailureText(vpn::DesktopTunUserError::helperMissing),
+    QCOMPARE(connectFailureText(vpn::DesktopTunFailureCode::helperMissing),
              QStringLiteral("连接组件缺失，请重新安装官方安装包。"));
     // A failure without a text of its own gets the general one; a plain text stands as it is.
-    QCOMPARE(connectFailureText(vpn::DesktopTunUserError::coreStopFailed),
+    QCOMPARE(connectFailureText(vpn::DesktopTunFailureCode::coreStopFailed),
              QStringLiteral("未能完成连接，请重试；若仍失败，请将 app.log 发给客服。"));
-    QCOMPARE(connectFailureText(QStringLiteral("获取节点失败")), QStringLiteral("获取节点失败"));
-    QCOMPARE(connectFailureText(QString()), QStringLiteral("连接失败"));
+    QCOMPARE(connectFailureText(vpn::failure::Step::nodeFetchFailed), QStringLiteral("获取节点失败"));
+    QCOMPARE(connectFailureText(vpn::failure::StopFailed{QString(), false}), QStringLiteral("连接失败"));
 }
 
 QTEST_GUILESS_MAIN(TestServerRecommendationState)

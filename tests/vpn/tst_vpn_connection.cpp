@@ -9,6 +9,7 @@
 #include "app/feature/node/notifier/node_notifier.h"
 #include "tests/support/await.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/log_capture.h"
 #include "tests/vpn/vpn_test_support.h"
 
 using namespace tavrel;
@@ -18,6 +19,7 @@ using State = VpnConnectionState;
 namespace {
 
 struct Harness : test::FakeVpn {
+    test::LogCapture logCapture;
     QList<bool> transports;
     QStringList states;
     std::unique_ptr<di::Container> c;
@@ -114,7 +116,7 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QString, expected);
-        QCOMPARE(VpnConnectionNotifier::_mapConnectFailureMessage(text), expected);
+        QCOMPARE(VpnConnectionFailure(failure::engineFailureOf(text)).message(), expected);
     }
 
     void statesHaveTheirTextsAndLabels()
@@ -125,7 +127,7 @@ private slots:
         QCOMPARE(State(State::Connected{}).buttonLabel(), QStringLiteral("已连"));
         QCOMPARE(State(State::Disconnecting{}).buttonLabel(), QStringLiteral("断开中"));
         QVERIFY(State(State::FetchingNodes{}).isBusy());
-        QVERIFY(!State(State::Error{"x"}).isBusy());
+        QVERIFY(!State(State::Error{failure::Step::noNodes}).isBusy());
     }
 
     void aManualConnectReachesConnected()
@@ -304,7 +306,7 @@ private slots:
         after(VpnConnectionNotifier::kHelperWatchInterval);
         QVERIFY(h.state().is<State::Connected>());
         after(VpnConnectionNotifier::kHelperRecheckDelay);
-        QCOMPARE(errorOf(h.state()), VpnConnectionNotifier::helperLostMessage());
+        QCOMPARE(h.state(), State(State::Error{failure::Dropped::helperStopped}));
         QCOMPARE(h.runtime->calls.last(), QStringLiteral("stopWithoutHelper"));
         QCOMPARE(h.nodes->reports.last(), QStringLiteral("stop:4242"));
         QCOMPARE(h.transports, (QList<bool>{true, false}));
@@ -312,6 +314,88 @@ private slots:
         const int stops = h.runtime->calls.size();
         after(VpnConnectionNotifier::kHelperWatchInterval * 3);
         QCOMPARE(h.runtime->calls.size(), stops);
+    }
+
+    // The look at the helper verifies who holds its port, as the start does: a listener that is
+    // not the helper (or cannot be verified as it) ends the connection as a dead helper does, and
+    // the error says why. Nothing is sent to that listener.
+    void aListenerThatIsNotTheHelperEndsTheConnection_data()
+    {
+        QTest::addColumn<int>("owner");
+        QTest::addColumn<int>("reason");
+        QTest::newRow("another program") << int(DesktopTunPortOwner::other) << int(failure::Dropped::helperPortTaken);
+        QTest::newRow("owner unknown") << int(DesktopTunPortOwner::unknown) << int(failure::Dropped::helperUnverified);
+    }
+    void aListenerThatIsNotTheHelperEndsTheConnection()
+    {
+        QFETCH(int, owner);
+        QFETCH(int, reason);
+        Harness h;
+        h.selectLine();
+        h.connectAndSettle();
+        QVERIFY(h.state().is<State::Connected>());
+        *h.helperOwner = DesktopTunPortOwner(owner);
+        h.clock.advance(VpnConnectionNotifier::kHelperWatchInterval);
+        h.settle();
+        QCOMPARE(h.state(), State(State::Error{failure::Dropped(reason)}));
+        QCOMPARE(h.runtime->calls.last(), QStringLiteral("stopWithoutHelper"));
+        QVERIFY(!h.runtime->calls.contains("stop"));
+        QCOMPARE(h.nodes->reports.last(), QStringLiteral("stop:4242"));
+        QCOMPARE(h.transports, (QList<bool>{true, false}));
+    }
+
+    // Where the helper's end can be watched, nothing wakes while it runs: its port is not looked
+    // at until the watch fires; then it is looked at and verified as above.
+    void theHelpersEndIsWatchedAsAnEvent()
+    {
+        Harness h([](Harness& h) { h.helperWatch->offered = true; });
+        h.selectLine();
+        h.connectAndSettle();
+        QVERIFY(h.state().is<State::Connected>());
+        QCOMPARE(h.helperWatch->watches, 1);
+        const int probes = h.helperWatch->probes;
+        for (int i = 0; i < 30; ++i) {
+            h.clock.advance(VpnConnectionNotifier::kHelperWatchInterval);
+            h.settle();
+        }
+        QCOMPARE(h.helperWatch->probes, probes);
+        QVERIFY(h.state().is<State::Connected>());
+        // The watch fires while the (verified) helper still listens: watched again.
+        h.helperWatch->end();
+        h.settle();
+        QVERIFY(h.state().is<State::Connected>());
+        QCOMPARE(h.helperWatch->watches, 2);
+        // The helper ended and nothing listens after the second look: the connection is over.
+        *h.helperListening = false;
+        h.helperWatch->end();
+        h.settle();
+        QVERIFY(h.state().is<State::Connected>());
+        h.clock.advance(VpnConnectionNotifier::kHelperRecheckDelay);
+        h.settle();
+        QCOMPARE(h.state(), State(State::Error{failure::Dropped::helperStopped}));
+        QCOMPARE(h.helperWatch->watches, 2);
+        QVERIFY(!h.helperWatch->ended);
+    }
+
+    // The user's own disconnect after a stranger took the helper's port: the engine stops
+    // without the helper, and the screen shows it disconnected, not a failure.
+    void aDisconnectTheUserAskedForShowsNoFailure()
+    {
+        Harness h;
+        h.selectLine();
+        h.connectAndSettle();
+        QVERIFY(h.state().is<State::Connected>());
+        *h.helperOwner = DesktopTunPortOwner::other;
+        test::await(h.vpn()->disconnect());
+        h.settle();
+        QVERIFY2(h.state().is<State::Disconnected>(), qPrintable(h.state().toString()));
+        QCOMPARE(h.runtime->calls.last(), QStringLiteral("stopWithoutHelper"));
+        QCOMPARE(h.nodes->reports.last(), QStringLiteral("stop:4242"));
+        QCOMPARE(h.transports, (QList<bool>{true, false}));
+        // The stranger still refuses the next connect, with its own words.
+        test::await(h.vpn()->connect());
+        h.settle();
+        QCOMPARE(errorOf(h.state()), QStringLiteral("tun:portOccupied"));
     }
 
     void storedFactsAreRestoredOnceAtCreation()
@@ -368,6 +452,33 @@ private slots:
              "获取节点失败"},
             {"transport", manualOn(nodesAre(std::unexpected(api::ResponseFailure::unexpected("offline")))), false,
              "获取节点失败"},
+            // A line the service no longer lists is gone: the user is sent to the region list. Only
+            // a list that was read and lacks the line says so.
+            {"line gone, no nodes", manualOn([](Harness& h) {
+                 h.nodes->nodes = std::vector<node::NodeDetail>{};
+                 h.regions->regions->front().lines.front().lineId = QStringLiteral("hk-200");
+             }),
+             false, "所选线路已下线，请重新选择地区",
+             [](Harness& h) {
+                 const State state = h.state();
+                 QCOMPARE(state, State(State::Error{failure::LineGone{QStringLiteral("hk-100")}}));
+                 QVERIFY(desktopConnectionErrorOffersRegionList(state.as<State::Error>()->failure));
+                 QVERIFY(
+                     h.logCapture.messages().contains("[VpnConnect] line hk-100 is no longer listed by the service"));
+             }},
+            {"line gone, node list refused", manualOn([](Harness& h) {
+                 h.nodes->nodes = std::unexpected(api::ResponseFailure::api(1002, "线路不存在"));
+                 h.regions->regions = std::vector<node::Region>{h.regions->regions->front()};
+                 h.regions->regions->front().lines.clear();
+             }),
+             false, "所选线路已下线，请重新选择地区"},
+            {"region list unreadable", manualOn([](Harness& h) {
+                 h.nodes->nodes = std::vector<node::NodeDetail>{};
+                 h.regions->regions = std::unexpected(api::ResponseFailure::unexpected("offline"));
+             }),
+             false, "该地区暂无可用节点"},
+            {"no auto nodes asks for no region list", nodesAre(std::vector<node::NodeDetail>{}), true, "暂无可用节点",
+             [](Harness& h) { QCOMPARE(h.regions->asked, 0); }},
             {"no usable node",
              manualOn(nodesAre(std::vector<node::NodeDetail>{test::sampleNode(0), test::sampleNode(5, "vless", "")})),
              false, "无法获取节点配置"},

@@ -293,13 +293,16 @@ private slots:
 
         QVERIFY2(QTest::qWaitFor([&] { return s->state().is<State::Error>(); }, kSettleLimitMs),
                  qPrintable(s->state().toString()));
-        QCOMPARE(s->state(), State(State::Error{VpnConnectionNotifier::helperLostMessage()}));
+        QCOMPARE(s->state(), State(State::Error{failure::Dropped::helperStopped}));
         QVERIFY(!portOpen(13334));
         QVERIFY(!s->c->read(api::httpClientProvider)->usesLocalProxy());
         QVERIFY(QTest::qWaitFor([&] { return m_backend.count("/api/stop_connect") == 1; }, kSettleLimitMs));
+        // The notice says the connection dropped and why, not that a connection failed.
         const auto failure = desktop::desktopConnectionFailure(s->state());
         QVERIFY(failure);
-        QCOMPARE(desktopConnectionErrorTextKey(*failure), QStringLiteral("desktopConnectionError.unknown"));
+        QCOMPARE(desktopConnectionErrorTitleKey(*failure), QStringLiteral("desktopConnectionError.droppedTitle"));
+        QCOMPARE(Translations().text(desktopConnectionErrorTextKey(*failure)),
+                 QStringLiteral("连接服务已停止运行，连接已断开。请重新连接；若仍失败，请将 app.log 发给客服。"));
         // The next connect starts the helper again.
         s->vpn()->clearOverride();
         test::await(s->vpn()->connect(), kSettleLimitMs);
@@ -321,7 +324,6 @@ private slots:
                                  [&heard, caller] { heard += caller->readAll(); });
             }
         });
-        const QString occupied = QStringLiteral("端口 18020 已被其他程序占用，请关闭占用程序后重试");
         {
             auto s = session(7);
             chooseRegion(*s);
@@ -329,22 +331,33 @@ private slots:
             QVERIFY2(QTest::qWaitFor([&] { return s->state().is<State::Connected>(); }, kSettleLimitMs),
                      qPrintable(s->state().toString()));
 
-            // The helper goes away and a stranger takes its port.
-            stopHelper();
-            QVERIFY(QTest::qWaitFor([&] { return !portOpen(m_helperPort); }, kSettleLimitMs));
-            QVERIFY(stranger.listen(QHostAddress::LocalHost, m_helperPort));
-
-            test::await(s->vpn()->disconnect(), kSettleLimitMs);
+            // The helper is killed and a stranger takes its port at once, before the client had a
+            // turn of its event loop: the port answers, but its listener is not the helper. The
+            // connection ends as with a dead helper, and the screen says why.
+            const auto pid = m_platform.findTcpListenerProcess(m_helperPort);
+            QVERIFY(pid != 0 && pid != host::kUnknownListenerProcess);
+            QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+            for (int tries = 0; tries < 400 && !stranger.isListening(); ++tries) {
+                if (!stranger.listen(QHostAddress::LocalHost, m_helperPort)) ::usleep(5000);
+            }
+            QVERIFY(stranger.isListening());
+            QVERIFY2(QTest::qWaitFor([&] { return !s->state().is<State::Connected>(); }, kSettleLimitMs),
+                     "the connection still shows as connected with a stranger on the helper's port");
+            QVERIFY2(QTest::qWaitFor([&] { return s->state().is<State::Error>(); }, kSettleLimitMs),
+                     qPrintable(s->state().toString()));
+            QCOMPARE(s->state(), State(State::Error{failure::Dropped::helperPortTaken}));
             QTest::qWait(200);
             QVERIFY2(heard.isEmpty(), qPrintable(QStringLiteral("%1 bytes reached the stranger").arg(heard.size())));
-            QCOMPARE(s->state(), State(State::Error{occupied}));
-            // The engine stopped all the same, and the API client is direct again.
+            // The engine stopped, and the API client is direct again.
             QVERIFY(!portOpen(13334));
             QVERIFY(!s->c->read(api::httpClientProvider)->usesLocalProxy());
+            const auto notice = desktop::desktopConnectionFailure(s->state());
+            QVERIFY(notice);
+            QCOMPARE(Translations().text(desktopConnectionErrorTitleKey(*notice)), QStringLiteral("连接已断开"));
 
             s->vpn()->clearOverride();
             test::await(s->vpn()->connect(), kSettleLimitMs);
-            QCOMPARE(s->state(), State(State::Error{DesktopTunUserError::portOccupied}));
+            QCOMPARE(s->state(), State(State::Error{DesktopTunFailureCode::portOccupied}));
             QVERIFY(!portOpen(13334));
 
             test::await(s->vpn()->shutdownDesktopTun(), kSettleLimitMs);
@@ -372,7 +385,7 @@ private slots:
         auto s = session(7, empty.path());
         chooseRegion(*s);
         test::await(s->vpn()->connect(), kSettleLimitMs);
-        QCOMPARE(s->state(), State(State::Error{DesktopTunUserError::helperMissing}));
+        QCOMPARE(s->state(), State(State::Error{DesktopTunFailureCode::helperMissing}));
     }
 
     void anEngineThatFailsToStartIsExplained()
@@ -385,7 +398,7 @@ private slots:
         // The engine starts inside the TUN service, so the attempt ends in that service's key,
         // which the connection-error notice turns into the user's words.
         const State outcome = s->state();
-        QCOMPARE(outcome, State(State::Error{DesktopTunUserError::coreStartFailed}));
+        QCOMPARE(outcome, State(State::Error{DesktopTunFailureCode::coreStartFailed}));
         const auto failure = desktop::desktopConnectionFailure(outcome);
         QVERIFY(failure);
         const QString key = desktopConnectionErrorTextKey(*failure);

@@ -130,6 +130,27 @@ public:
     }
 };
 
+/// The service's region list, answered by the test: one region with the line "hk-100".
+class FakeRegionSource final : public node::NodeDatasource {
+public:
+    FakeRegionSource() : node::NodeDatasource(nullptr)
+    {
+        node::Region region;
+        region.countryName = QStringLiteral("香港");
+        node::Line line;
+        line.lineId = QStringLiteral("hk-100");
+        region.lines.push_back(line);
+        regions = std::vector<node::Region>{region};
+    }
+    api::Result<std::vector<node::Region>> regions;
+    int asked = 0;
+    QCoro::Task<api::Result<std::vector<node::Region>>> getRegionList() override
+    {
+        ++asked;
+        co_return api::Result<std::vector<node::Region>>(regions);
+    }
+};
+
 /// The TUN service's engine: each call answers from the test's script.
 class ScriptedRuntime final : public vpn::DesktopTunRuntime {
 public:
@@ -171,9 +192,27 @@ public:
     }
 };
 
-/// Helper operations of a helper that is ready, or missing.
-inline vpn::DesktopTunOperations helperOperations(bool present,
-                                                  std::shared_ptr<bool> listening = std::make_shared<bool>(true))
+/// The helper's end as the test drives it: the watch the session asked for (when the test
+/// offers one), and how many looks at the port were made.
+struct HelperWatchFake {
+    /// Whether the helper's end can be watched; otherwise the session looks from time to time.
+    bool offered = false;
+    std::function<void()> ended;
+    int watches = 0;
+    int probes = 0;
+    /// Fires the watch as the helper's end would.
+    void end()
+    {
+        if (const auto fn = std::exchange(ended, nullptr)) fn();
+    }
+};
+
+/// Helper operations of a helper that is ready, or missing; `owner` is who holds its port.
+inline vpn::DesktopTunOperations
+helperOperations(bool present, std::shared_ptr<bool> listening = std::make_shared<bool>(true),
+                 std::shared_ptr<vpn::DesktopTunPortOwner> owner =
+                     std::make_shared<vpn::DesktopTunPortOwner>(vpn::DesktopTunPortOwner::helper),
+                 std::shared_ptr<HelperWatchFake> watch = std::make_shared<HelperWatchFake>())
 {
     vpn::DesktopTunOperations ops;
     ops.inspectHelper = [present]() -> QCoro::Task<vpn::DesktopTunHelperInspection> {
@@ -182,9 +221,19 @@ inline vpn::DesktopTunOperations helperOperations(bool present,
                                                   std::nullopt};
     };
     ops.readRouteTable = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
-    ops.isPortOpen = [listening](int) -> QCoro::Task<bool> { co_return *listening; };
-    ops.inspectPortOwner = [](int) -> QCoro::Task<vpn::DesktopTunPortOwner> {
-        co_return vpn::DesktopTunPortOwner::helper;
+    ops.isPortOpen = [listening, watch](int) -> QCoro::Task<bool> {
+        ++watch->probes;
+        co_return *listening;
+    };
+    ops.inspectPortOwner = [owner](int) -> QCoro::Task<vpn::DesktopTunPortOwner> { co_return *owner; };
+    ops.watchHelperEnd = [watch](std::function<void()> ended) -> std::unique_ptr<QObject> {
+        if (!watch->offered) return nullptr;
+        ++watch->watches;
+        watch->ended = std::move(ended);
+        // Ending the watch drops the callback, as the real watch does.
+        auto handle = std::make_unique<QObject>();
+        QObject::connect(handle.get(), &QObject::destroyed, [watch]() { watch->ended = nullptr; });
+        return handle;
     };
     ops.launchHelper = []() -> QCoro::Task<vpn::DesktopTunHelperLaunchResult> {
         co_return vpn::DesktopTunHelperLaunchResult{vpn::DesktopTunHelperLaunchStatus::alreadyRunning, std::nullopt,
@@ -214,11 +263,17 @@ struct FakeVpn {
     std::shared_ptr<FakeEngine> engine = std::make_shared<FakeEngine>();
     std::shared_ptr<MemoryPreferenceStore> store = std::make_shared<MemoryPreferenceStore>();
     std::shared_ptr<FakeNodeSource> nodes = std::make_shared<FakeNodeSource>();
+    std::shared_ptr<FakeRegionSource> regions = std::make_shared<FakeRegionSource>();
     std::shared_ptr<ScriptedRuntime> runtime = std::make_shared<ScriptedRuntime>();
     /// Read when the TUN service is made.
     bool helperPresent = true;
     /// Whether the helper's port answers a probe.
     std::shared_ptr<bool> helperListening = std::make_shared<bool>(true);
+    /// Who holds the helper's port.
+    std::shared_ptr<vpn::DesktopTunPortOwner> helperOwner =
+        std::make_shared<vpn::DesktopTunPortOwner>(vpn::DesktopTunPortOwner::helper);
+    /// The watch on the helper's end.
+    std::shared_ptr<HelperWatchFake> helperWatch = std::make_shared<HelperWatchFake>();
 
     FakeVpn() { runtime->drive(engine); }
 
@@ -233,10 +288,12 @@ struct FakeVpn {
             engine::connectionPlatformSourceProvider.overrideWithValue(std::make_shared<ElevatedPlatform>()),
             clockProvider.overrideWithValue(&clock),
             node::nodeDetailDatasourceProvider.overrideWithValue(nodes),
+            node::nodeDatasourceProvider.overrideWithValue(regions),
             vpn::vpnDesktopTunServiceProvider.overrideWith([this](di::Ref&) {
-                return std::make_shared<vpn::DesktopTunService>(vpn::DesktopTunPlatform::linuxDesktop, runtime,
-                                                                helperOperations(helperPresent, helperListening),
-                                                                Clock::system(), 18020, 2, Millis(1));
+                return std::make_shared<vpn::DesktopTunService>(
+                    vpn::DesktopTunPlatform::linuxDesktop, runtime,
+                    helperOperations(helperPresent, helperListening, helperOwner, helperWatch), Clock::system(), 18020,
+                    2, Millis(1));
             }),
             vpn::vpnTransportSwitchProvider.overrideWithValue(std::move(transport)),
             vpn::vpnApiHostProvider.overrideWithValue(QStringLiteral("api.test")),

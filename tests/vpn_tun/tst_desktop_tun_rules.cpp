@@ -326,7 +326,7 @@ private slots:
         QCOMPARE(
             test::await(adapter->inspectHelper()),
             (DesktopTunHelperInspection{DesktopTunHelperInspectionStatus::incompatible,
-                                        "desktopTun.helperInvalidFormat", DesktopTunUserError::helperInvalidFormat}));
+                                        "desktopTun.helperInvalidFormat", DesktopTunFinding::helperInvalidFormat}));
         QVERIFY(logs.messages("app").contains(
             "[DesktopTun] Mach-O inspection: status=invalidFormat architectures= osError=none"));
     }

@@ -371,7 +371,7 @@ private slots:
                                            << "kept running"
                                            << "coreStopFailed"
                                            << "stopWithoutHelper";
-        // The stranger is reported even though the engine stopped.
+        // The stranger is reported once the engine stopped; an engine that still runs comes first.
         QTest::newRow("port held by another program") << true << "other"
                                                       << ""
                                                       << "portOccupied"
@@ -386,7 +386,7 @@ private slots:
                                             << "stopWithoutHelper";
         QTest::newRow("stranger and failed stop") << true << "other"
                                                   << "kept running"
-                                                  << "portOccupied"
+                                                  << "coreStopFailed"
                                                   << "stopWithoutHelper";
     }
     void disconnect()
@@ -517,7 +517,7 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("detail"); // -1: none
         QTest::addColumn<QString>("key");
-        using E = DesktopTunUserError;
+        using E = DesktopTunFinding;
         QTest::newRow("timeout") << int(Code::helperTimeout) << "TUN 提权服务未能启动，请重试" << -1
                                  << "desktopTun.helperTimeout";
         QTest::newRow("stop failed") << int(Code::coreStopFailed) << "busy" << -1 << "desktopTun.coreStopFailed";
@@ -542,7 +542,7 @@ private slots:
         DesktopTunOperationResult result;
         if (code >= 0) result.failureCode = Code(code);
         if (!message.isEmpty()) result.message = message;
-        if (detail >= 0) result.userError = DesktopTunUserError(detail);
+        if (detail >= 0) result.finding = DesktopTunFinding(detail);
         QCOMPARE(desktopTunUserErrorKey(desktopTunUserError(result)), key);
     }
 };

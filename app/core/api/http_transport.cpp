@@ -420,11 +420,6 @@ std::shared_ptr<HttpTransport> DesktopTransportFactory::createDesktopHttpClient(
     return std::make_shared<QtHttpTransport>(proxy, m_tls, *m_clock);
 }
 
-QString DesktopTransportFactory::localProxyAddress() const
-{
-    return QStringLiteral("127.0.0.1:") + QString::number(m_port);
-}
-
 const di::Provider<std::shared_ptr<DesktopTransportFactory>>
     desktopTransportFactoryProvider("desktopTransportFactoryProvider", [](di::Ref& ref) {
         return DesktopTransportFactory::fromSettings(ref.watch(buildSettingsProvider), *ref.watch(clockProvider));

@@ -52,7 +52,8 @@ private:
     std::map<QNetworkReply*, std::shared_ptr<Flight>> m_inFlight;
 };
 
-/// The address of the engine's local mixed proxy while the VPN is up.
+/// The port of the engine's local mixed proxy on 127.0.0.1 while the VPN is up; the engine's
+/// run-time configuration and options listen there.
 inline constexpr quint16 kLocalProxyPort = 13334;
 
 /// Makes the desktop's HTTP transports (`createDesktopHttpClient`): direct, or every request
@@ -66,8 +67,6 @@ public:
 
     /// A new transport; with `useLocalProxy` every request goes through 127.0.0.1 at the proxy port.
     std::shared_ptr<HttpTransport> createDesktopHttpClient(bool useLocalProxy) const;
-    /// "127.0.0.1:13334" (or the configured port).
-    QString localProxyAddress() const;
     Clock& clock() const { return *m_clock; }
     const QSslConfiguration& tls() const { return m_tls; }
 

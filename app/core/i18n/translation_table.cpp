@@ -1,4 +1,4 @@
-// The client's translated texts: 92 keys in Chinese (the base) and English.
+// The client's translated texts: 100 keys in Chinese (the base) and English.
 // Other screens carry their Chinese texts directly; these keys serve the desktop settings,
 // DNS, close-behaviour and connection-error texts. Keep the rows in this order.
 
@@ -44,6 +44,23 @@ constexpr TranslationRow kRows[] = {
      "permissions and free space, then restart the app."},
     {"desktopConnectionError.unknown", "未能完成连接，请重试；若仍失败，请将 app.log 发给客服。",
      "The connection could not be completed. Please retry. If it still fails, send app.log to support."},
+    {"desktopConnectionError.droppedTitle", "连接已断开", "Connection dropped"},
+    {"desktopConnectionError.helperStopped",
+     "连接服务已停止运行，连接已断开。请重新连接；若仍失败，请将 app.log 发给客服。",
+     "The connection service stopped, so the connection dropped. Please reconnect. If it keeps happening, send "
+     "app.log to support."},
+    {"desktopConnectionError.helperPortTaken",
+     "连接服务已停止运行，端口 18020 已被其他程序占用，连接已断开。请关闭占用程序后重新连接。",
+     "The connection service stopped and another program took port 18020, so the connection dropped. Close that "
+     "program and reconnect."},
+    {"desktopConnectionError.helperUnverified",
+     "无法再验证本地连接服务，连接已断开。请重新连接；若仍失败，请将 app.log 发给客服。",
+     "The local connection service could no longer be verified, so the connection dropped. Please reconnect. If it "
+     "still fails, send app.log to support."},
+    {"desktopConnectionError.lineGoneTitle", "线路已下线", "Line no longer offered"},
+    {"desktopConnectionError.lineGone", "所选线路已不再提供，请在地区列表中重新选择。",
+     "The chosen line is no longer offered. Choose another one from the region list."},
+    {"desktopConnectionError.chooseRegion", "选择地区", "Choose a region"},
     {"app.name", "Velmora加速器", "Velmora加速器"},
     {"app.slogan", "极速网络 畅享无限", "极速网络 畅享无限"},
     {"common.confirm", "确认", "Confirm"},

@@ -207,17 +207,18 @@ DesktopTunHelperInspection DesktopTunPlatformAdapter::_inspectMacosHelper(const 
     log().info("[DesktopTun] Mach-O inspection: status=" + macosHelperStatusName(inspection.status)
                + " architectures=" + inspection.architectures.join(QLatin1Char(','))
                + " osError=" + (inspection.osError ? QString::number(*inspection.osError) : QStringLiteral("none")));
-    using E = DesktopTunUserError;
+    using F = DesktopTunFinding;
     // The message is the finding's key as well: it is what the service's log and result carry.
-    const auto found = [](S status, E error) {
-        return DesktopTunHelperInspection{status, desktopTunUserErrorKey(error), error};
+    const auto found = [](S status, F finding) {
+        return DesktopTunHelperInspection{status, desktopTunUserErrorKey(finding), finding};
     };
     switch (inspection.status) {
     case MacosHelperStatus::ready: return {S::ready, std::nullopt, std::nullopt};
-    case MacosHelperStatus::missing: return found(S::missing, E::helperMissing);
-    case MacosHelperStatus::unreadable: return found(S::incompatible, E::helperUnreadable);
-    case MacosHelperStatus::invalidFormat: return found(S::incompatible, E::helperInvalidFormat);
-    case MacosHelperStatus::incompatible: return found(S::incompatible, E::helperArchitectureMismatch);
+    case MacosHelperStatus::missing:
+        return {S::missing, desktopTunUserErrorKey(DesktopTunFailureCode::helperMissing), std::nullopt};
+    case MacosHelperStatus::unreadable: return found(S::incompatible, F::helperUnreadable);
+    case MacosHelperStatus::invalidFormat: return found(S::incompatible, F::helperInvalidFormat);
+    case MacosHelperStatus::incompatible: return found(S::incompatible, F::helperArchitectureMismatch);
     }
     return {S::incompatible, std::nullopt, std::nullopt};
 }
@@ -273,6 +274,14 @@ QCoro::Task<DesktopTunHelperLaunchResult> DesktopTunPlatformAdapter::_launchMaco
     }
     co_return DesktopTunHelperLaunchResult{S::failed, failedText, std::nullopt};
 }
+
+#if !defined(Q_OS_LINUX) && !defined(Q_OS_WIN)
+// Not watched here: the helper is looked at from time to time instead.
+std::unique_ptr<QObject> watchSystemProcessEnd(qint64, std::function<void()>)
+{
+    return nullptr;
+}
+#endif
 
 QCoro::Task<DesktopTunPortOwner> DesktopTunPlatformAdapter::_isMacosHelperPortOwner(int port)
 {

@@ -19,6 +19,19 @@ QString desktopTunFailureCodeName(DesktopTunFailureCode code)
     return {};
 }
 
+QString desktopTunFindingName(DesktopTunFinding finding)
+{
+    switch (finding) {
+    case DesktopTunFinding::helperUnreadable: return QStringLiteral("helperUnreadable");
+    case DesktopTunFinding::helperInvalidFormat: return QStringLiteral("helperInvalidFormat");
+    case DesktopTunFinding::helperArchitectureMismatch: return QStringLiteral("helperArchitectureMismatch");
+    case DesktopTunFinding::installRequired: return QStringLiteral("installRequired");
+    case DesktopTunFinding::dataFolderUnwritable: return QStringLiteral("dataFolderUnwritable");
+    case DesktopTunFinding::unknown: return QStringLiteral("unknown");
+    }
+    return QStringLiteral("unknown");
+}
+
 QString desktopTunHelperInspectionStatusName(DesktopTunHelperInspectionStatus status)
 {
     switch (status) {
@@ -37,16 +50,6 @@ QString desktopTunHelperLaunchStatusName(DesktopTunHelperLaunchStatus status)
     case DesktopTunHelperLaunchStatus::missing: return QStringLiteral("missing");
     case DesktopTunHelperLaunchStatus::cancelled: return QStringLiteral("cancelled");
     case DesktopTunHelperLaunchStatus::failed: return QStringLiteral("failed");
-    }
-    return {};
-}
-
-QString desktopTunPortOwnerName(DesktopTunPortOwner owner)
-{
-    switch (owner) {
-    case DesktopTunPortOwner::helper: return QStringLiteral("helper");
-    case DesktopTunPortOwner::other: return QStringLiteral("other");
-    case DesktopTunPortOwner::unknown: return QStringLiteral("unknown");
     }
     return {};
 }

@@ -3,8 +3,6 @@
 #include <QString>
 #include <optional>
 
-#include "app/core/vpn/vpn_connection_failure.h"
-
 namespace tavrel::vpn {
 
 /// Which operating system's helper operations the adapter uses.
@@ -42,13 +40,26 @@ enum class DesktopTunFailureCode {
 };
 QString desktopTunFailureCodeName(DesktopTunFailureCode code);
 
+/// What the failure codes do not tell: the macOS helper inspection's findings, a helper that
+/// must be started from the installed application, a data folder that cannot be written (a
+/// connect refused before anything ran), and a failed result without a code.
+enum class DesktopTunFinding {
+    helperUnreadable,
+    helperInvalidFormat,
+    helperArchitectureMismatch,
+    installRequired,
+    dataFolderUnwritable,
+    unknown,
+};
+QString desktopTunFindingName(DesktopTunFinding finding);
+
 /// The outcome of a desktop TUN operation; no failure code means success.
 struct DesktopTunOperationResult {
     std::optional<DesktopTunFailureCode> failureCode;
     std::optional<QString> message;
     /// What the user hears of a failure when it is more precise than the code (the macOS
     /// helper inspection's findings).
-    std::optional<DesktopTunUserError> userError = std::nullopt;
+    std::optional<DesktopTunFinding> finding = std::nullopt;
 
     bool ok() const { return !failureCode; }
     static DesktopTunOperationResult success() { return {}; }
@@ -74,7 +85,7 @@ struct DesktopTunHelperInspection {
     DesktopTunHelperInspectionStatus status = DesktopTunHelperInspectionStatus::missing;
     std::optional<QString> message;
     /// The finding as the user hears of it, when it is more precise than the status.
-    std::optional<DesktopTunUserError> userError = std::nullopt;
+    std::optional<DesktopTunFinding> finding = std::nullopt;
     bool operator==(const DesktopTunHelperInspection&) const = default;
 };
 
@@ -109,7 +120,6 @@ enum class DesktopTunPortOwner {
     /// It could not be established.
     unknown,
 };
-QString desktopTunPortOwnerName(DesktopTunPortOwner owner);
 
 enum class DesktopTunProcessCompletion {
     /// The process ended by itself.

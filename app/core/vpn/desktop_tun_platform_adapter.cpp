@@ -39,42 +39,11 @@ QString typeName(const std::type_info& type)
     return name;
 }
 
-std::string_view bytesOf(const QByteArray& bytes)
-{
-    return std::string_view(bytes.constData(), std::size_t(bytes.size()));
-}
-
 std::optional<QString> readText(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
     return QString::fromUtf8(file.readAll());
-}
-
-// Reads at most `limit` bytes; a read error is raised (the inspection reports it).
-QByteArray readHead(const QString& path, qint64 limit)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(file.errorString().toStdString());
-    const QByteArray bytes = file.read(limit);
-    const bool failed = bytes.isNull() && file.error() != QFileDevice::NoError;
-    const QString error = file.errorString();
-    file.close();
-    if (failed) throw std::runtime_error(error.toStdString());
-    return bytes;
-}
-
-// Only a listener whose owner /proc shows counts: another user's process is unknown here.
-// The helper keeps its port for its whole life, so the owner found last time is read first
-// (a few descriptors instead of every process's); it counts only if it still holds the socket.
-std::optional<qint64> linuxListenerProcess(int port)
-{
-    static std::optional<std::uint32_t> lastOwner;
-    if (port < 1 || port > 65535) return std::nullopt;
-    const auto listener = tun_helper::findSystemListener(std::uint16_t(port), lastOwner);
-    if (!listener || !listener->processId) return std::nullopt;
-    lastOwner = listener->processId;
-    return qint64(*listener->processId);
 }
 
 std::optional<QString> systemProcessImagePath(qint64 pid)
@@ -102,6 +71,18 @@ QString canonicalOr(const QString& path)
 }
 
 } // namespace
+
+std::string readDesktopTunFileHead(const QString& path, qint64 limit)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(file.errorString().toStdString());
+    const QByteArray bytes = file.read(limit);
+    const bool failed = bytes.isNull() && file.error() != QFileDevice::NoError;
+    const QString error = file.errorString();
+    file.close();
+    if (failed) throw std::runtime_error(error.toStdString());
+    return bytes.toStdString();
+}
 
 DesktopTunChannelCall desktopTunChannelOn(QPointer<vespral::BinaryMessenger> messenger)
 {
@@ -139,7 +120,8 @@ DesktopTunAdapterEnvironment DesktopTunAdapterEnvironment::system(Clock& clock)
     };
     environment.invokeChannel = desktopTunChannelOn(nullptr);
     environment.processImagePath = systemProcessImagePath;
-    environment.listenerProcess = linuxListenerProcess;
+    environment.listenerProcess = linuxSystemListenerProcess;
+    environment.watchProcessEnd = watchSystemProcessEnd;
     environment.processRunsWithHelperRights = [](qint64 pid) -> std::optional<bool> {
         if (pid <= 0 || pid > qint64(UINT32_MAX)) return std::nullopt;
         return tun_helper::processRunsWithHelperRights(std::uint32_t(pid));
@@ -256,21 +238,6 @@ QCoro::Task<DesktopTunHelperInspection> DesktopTunPlatformAdapter::inspectHelper
     co_return DesktopTunHelperInspection{S::incompatible, std::nullopt};
 }
 
-DesktopTunHelperInspection DesktopTunPlatformAdapter::_inspectWindowsHelper(const QString& file)
-{
-    if (tun_helper::isWindowsX64Pe(bytesOf(readHead(file, 4096))))
-        return {DesktopTunHelperInspectionStatus::ready, std::nullopt};
-    return {DesktopTunHelperInspectionStatus::incompatible,
-            QStringLiteral("Windows TUN 提权组件不是 x64 PE 可执行文件")};
-}
-
-DesktopTunHelperInspection DesktopTunPlatformAdapter::_inspectLinuxHelper(const QString& file)
-{
-    if (tun_helper::isElfX8664(bytesOf(readHead(file, 4096))))
-        return {DesktopTunHelperInspectionStatus::ready, std::nullopt};
-    return {DesktopTunHelperInspectionStatus::incompatible, QStringLiteral("TUN 提权组件不是 x86-64 ELF 可执行文件")};
-}
-
 QCoro::Task<DesktopTunHelperLaunchResult> DesktopTunPlatformAdapter::launchHelper()
 {
     const auto keepAlive = weak_from_this().lock();
@@ -286,38 +253,6 @@ void DesktopTunPlatformAdapter::_helperStarted()
 {
     m_startedHelper.reset();
     m_awaitingStartedHelper = true;
-}
-
-QCoro::Task<DesktopTunHelperLaunchResult> DesktopTunPlatformAdapter::_launchWindowsHelper()
-{
-    const auto keepAlive = weak_from_this().lock();
-    using S = DesktopTunHelperLaunchStatus;
-    if (!_findHelper()) {
-        co_return DesktopTunHelperLaunchResult{S::missing,
-                                               m_platform == DesktopTunPlatform::windows
-                                                   ? QStringLiteral("Windows TUN 提权组件缺失，请重新安装应用后重试")
-                                                   : QStringLiteral("TUN 提权组件缺失，请重新安装应用后重试"),
-                                               std::nullopt};
-    }
-    if (const auto error = _ensureAuthToken()) co_return DesktopTunHelperLaunchResult{S::failed, *error, std::nullopt};
-
-    QVariantMap arguments;
-    arguments.insert(QStringLiteral("workingDirectory"), m_workingDirectory);
-    const QString method = QString::fromUtf8(tun_helper::kStartMethod);
-    const vespral::MethodReply reply = co_await m_environment.invokeChannel(method, arguments);
-    switch (reply.kind) {
-    case vespral::MethodReply::Kind::Success: co_return parseWindowsHelperLaunchResult(reply.value);
-    case vespral::MethodReply::Kind::Error:
-        co_return DesktopTunHelperLaunchResult{
-            S::failed, reply.errorMessage.isEmpty() ? reply.errorCode : reply.errorMessage, std::nullopt};
-    case vespral::MethodReply::Kind::NotImplemented:
-        co_return DesktopTunHelperLaunchResult{
-            S::failed,
-            QStringLiteral("No implementation found for method %1 on channel %2")
-                .arg(QString::fromUtf8(tun_helper::kStartMethod), QString::fromUtf8(tun_helper::kChannelName)),
-            std::nullopt};
-    }
-    co_return DesktopTunHelperLaunchResult{};
 }
 
 QCoro::Task<bool> DesktopTunPlatformAdapter::isPortOpen(int port)
@@ -366,6 +301,8 @@ QCoro::Task<std::optional<QString>> DesktopTunPlatformAdapter::readRouteTable()
 QCoro::Task<DesktopTunPortOwner> DesktopTunPlatformAdapter::inspectPortOwner(int port)
 {
     const auto keepAlive = weak_from_this().lock();
+    // Only an owner this inspection verifies is watched afterwards.
+    m_verifiedOwner.reset();
     try {
         switch (m_platform) {
         case DesktopTunPlatform::windows: co_return co_await _isWindowsHelperPortOwner(port);
@@ -457,6 +394,12 @@ QCoro::Task<HelperTunnelStop> DesktopTunPlatformAdapter::stopHelperTunnel(int po
     co_return stopped&& helperAnswerOk(bytesOf(*stopped)) ? HelperTunnelStop::stopped : HelperTunnelStop::failed;
 }
 
+std::unique_ptr<QObject> DesktopTunPlatformAdapter::watchVerifiedHelperEnd(std::function<void()> ended)
+{
+    if (!m_verifiedOwner || !m_environment.watchProcessEnd) return nullptr;
+    return m_environment.watchProcessEnd(*m_verifiedOwner, std::move(ended));
+}
+
 bool DesktopTunPlatformAdapter::_probeSucceeded(const QString& command, const DesktopTunProcessResult& result) const
 {
     if (result.completion == DesktopTunProcessCompletion::exited && result.exitCode == 0 && !result.outputReadFailed)
@@ -466,14 +409,6 @@ bool DesktopTunPlatformAdapter::_probeSucceeded(const QString& command, const De
                 + " exitCode=" + (result.exitCode ? QString::number(*result.exitCode) : QStringLiteral("null"))
                 + " outputReadFailed=" + (result.outputReadFailed ? QStringLiteral("true") : QStringLiteral("false")));
     return false;
-}
-
-std::optional<QString> DesktopTunPlatformAdapter::_windowsSystemCommand(const QString& name) const
-{
-    QString folder = m_environment.systemDirectory;
-    while (folder.endsWith(QLatin1Char('\\')) || folder.endsWith(QLatin1Char('/'))) folder.chop(1);
-    if (folder.isEmpty()) return std::nullopt;
-    return folder + QLatin1Char('\\') + name + QStringLiteral(".exe");
 }
 
 DesktopTunPortOwner DesktopTunPlatformAdapter::_unknownOwner(const QString& reason) const
@@ -515,43 +450,8 @@ DesktopTunPortOwner DesktopTunPlatformAdapter::_verifyHelperProcess(qint64 pid, 
         m_startedHelper = pid;
         m_awaitingStartedHelper = false;
     }
+    m_verifiedOwner = pid;
     return DesktopTunPortOwner::helper;
-}
-
-QCoro::Task<DesktopTunPortOwner> DesktopTunPlatformAdapter::_isWindowsHelperPortOwner(int port)
-{
-    const auto keepAlive = weak_from_this().lock();
-    const std::optional<QString> netstatProgram = _windowsSystemCommand(QStringLiteral("netstat"));
-    const std::optional<QString> tasklistProgram = _windowsSystemCommand(QStringLiteral("tasklist"));
-    if (!netstatProgram || !tasklistProgram) co_return _unknownOwner(QStringLiteral("system folder unknown"));
-    const QStringList netstatArguments{QStringLiteral("-ano"), QStringLiteral("-p"), QStringLiteral("tcp")};
-    const DesktopTunProcessResult netstat =
-        co_await m_environment.processRunner(*netstatProgram, netstatArguments, commandTimeLimit);
-    if (!_probeSucceeded(QStringLiteral("netstat"), netstat)) co_return DesktopTunPortOwner::unknown;
-    const auto parsed = parseWindowsNetstatListenerPids(netstat.standardOutput, port);
-    if (const auto* reason = std::get_if<QString>(&parsed)) co_return _unknownOwner(*reason);
-    const QSet<qint64>& pids = std::get<QSet<qint64>>(parsed);
-    if (pids.size() != 1) co_return _unknownOwner(QStringLiteral("listener missing or ambiguous"));
-    const qint64 pid = *pids.begin();
-
-    const QStringList tasklistArguments{QStringLiteral("/FI"), QStringLiteral("PID eq %1").arg(pid),
-                                        QStringLiteral("/FO"), QStringLiteral("CSV"), QStringLiteral("/NH")};
-    const DesktopTunProcessResult tasklist =
-        co_await m_environment.processRunner(*tasklistProgram, tasklistArguments, commandTimeLimit);
-    if (!_probeSucceeded(QStringLiteral("tasklist"), tasklist)) co_return DesktopTunPortOwner::unknown;
-    const QString row = tasklist.standardOutput.trimmed();
-    if (!isWellFormedWindowsTaskListRow(row, pid))
-        co_return _unknownOwner(QStringLiteral("tasklist identity missing or malformed"));
-    if (!isExpectedWindowsHelperTaskListOutput(row)) co_return DesktopTunPortOwner::other;
-    // The image name alone is anybody's to choose: the full path must be the shipped helper's.
-    co_return _verifyImagePath(pid);
-}
-
-DesktopTunPortOwner DesktopTunPlatformAdapter::_isLinuxHelperPortOwner(int port)
-{
-    const auto pid = m_environment.listenerProcess ? m_environment.listenerProcess(port) : std::nullopt;
-    if (!pid) return _unknownOwner(QStringLiteral("listener missing or owner unreadable"));
-    return _verifyImagePath(*pid);
 }
 
 DesktopTunOperations DesktopTunPlatformAdapter::operations()
@@ -565,6 +465,7 @@ DesktopTunOperations DesktopTunPlatformAdapter::operations()
     ops.launchHelper = [self]() { return self->launchHelper(); };
     ops.readHelperLogTail = [self]() { return self->readHelperLogTail(); };
     ops.stopHelperTunnel = [self](int port) { return self->stopHelperTunnel(port); };
+    ops.watchHelperEnd = [self](std::function<void()> ended) { return self->watchVerifiedHelperEnd(std::move(ended)); };
     return ops;
 }
 
@@ -572,29 +473,6 @@ std::shared_ptr<DesktopTunService> makeDesktopTunService(std::shared_ptr<Desktop
                                                          std::shared_ptr<DesktopTunRuntime> runtime, Clock& clock)
 {
     return std::make_shared<DesktopTunService>(adapter->platform(), std::move(runtime), adapter->operations(), clock);
-}
-
-DesktopTunHelperLaunchResult parseWindowsHelperLaunchResult(const QVariant& reply)
-{
-    using S = DesktopTunHelperLaunchStatus;
-    const DesktopTunHelperLaunchResult invalid{S::failed, QStringLiteral("Windows TUN 提权组件返回数据无效"),
-                                               std::nullopt};
-    if (reply.typeId() != QMetaType::QVariantMap) return invalid;
-    const QVariantMap map = reply.toMap();
-    const QVariant status = map.value(QStringLiteral("status"));
-    std::optional<QString> message;
-    if (map.contains(QStringLiteral("message"))) message = map.value(QStringLiteral("message")).toString();
-    std::optional<int> errorCode;
-    const QVariant code = map.value(QStringLiteral("errorCode"));
-    if (code.typeId() == QMetaType::Int || code.typeId() == QMetaType::LongLong) errorCode = code.toInt();
-    if (status.typeId() != QMetaType::QString) return invalid;
-    const QString name = status.toString();
-    if (name == QLatin1String("started")) return {S::started, std::nullopt, std::nullopt};
-    if (name == QLatin1String("alreadyRunning")) return {S::alreadyRunning, std::nullopt, std::nullopt};
-    if (name == QLatin1String("cancelled")) return {S::cancelled, message, errorCode};
-    if (name == QLatin1String("missing")) return {S::missing, message, std::nullopt};
-    if (name == QLatin1String("failed")) return {S::failed, message, errorCode};
-    return invalid;
 }
 
 } // namespace tavrel::vpn

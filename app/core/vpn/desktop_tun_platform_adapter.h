@@ -49,6 +49,9 @@ struct DesktopTunAdapterEnvironment {
     std::function<std::optional<bool>(qint64 pid)> processRunsWithHelperRights;
     /// A system text such as /proc/net/route, when it can be read.
     std::function<std::optional<QString>(QString path)> readSystemText;
+    /// Calls `ended` once when the process ends; nothing when it cannot be watched here.
+    /// Destroying the result ends the watch.
+    std::function<std::unique_ptr<QObject>(qint64 pid, std::function<void()> ended)> watchProcessEnd;
     /// Time limits and delays.
     Clock* clock = &Clock::system();
 
@@ -85,6 +88,9 @@ public:
     QCoro::Task<HelperTunnelStop> stopHelperTunnel(int port);
     /// How long one exchange with the helper may take, connection included.
     static constexpr Millis helperExchangeLimit{3000};
+    /// Calls `ended` once when the process last verified as the helper ends; nothing when no
+    /// owner is verified now or its process cannot be watched.
+    std::unique_ptr<QObject> watchVerifiedHelperEnd(std::function<void()> ended);
 
     /// The six operations the service takes, bound to this adapter.
     DesktopTunOperations operations();
@@ -136,6 +142,8 @@ private:
     DesktopTunAdapterEnvironment m_environment;
     /// The helper process this client started, once a verification has found it.
     std::optional<qint64> m_startedHelper;
+    /// The process the last owner inspection verified as the helper.
+    std::optional<qint64> m_verifiedOwner;
     /// A start of ours is waiting for its first verified owner.
     bool m_awaitingStartedHelper = false;
 };
@@ -144,6 +152,15 @@ private:
 std::shared_ptr<DesktopTunService> makeDesktopTunService(std::shared_ptr<DesktopTunPlatformAdapter> adapter,
                                                          std::shared_ptr<DesktopTunRuntime> runtime,
                                                          Clock& clock = Clock::system());
+
+/// The first `limit` bytes of a file (fewer when it is shorter); a read error is raised.
+std::string readDesktopTunFileHead(const QString& path, qint64 limit);
+/// The process listening on an IPv4 TCP port of this system (Linux: its socket tables and
+/// /proc); nothing when none or when its owner cannot be read.
+std::optional<qint64> linuxSystemListenerProcess(int port);
+/// Calls `ended` once when the process ends (Linux: its pidfd; Windows: its handle); nothing
+/// where that cannot be watched.
+std::unique_ptr<QObject> watchSystemProcessEnd(qint64 pid, std::function<void()> ended);
 
 // Pure functions of the Windows operations (the image check, tun_helper::isWindowsX64Pe, is
 // shared with the host).

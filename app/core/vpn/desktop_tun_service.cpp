@@ -37,11 +37,11 @@ QString defaultMessage(DesktopTunFailureCode code)
 }
 
 DesktopTunOperationResult fail(DesktopTunFailureCode code, const std::optional<QString>& message = std::nullopt,
-                               std::optional<DesktopTunUserError> userError = std::nullopt)
+                               std::optional<DesktopTunFinding> finding = std::nullopt)
 {
     DesktopTunOperationResult result =
         DesktopTunOperationResult::failure(code, message && !message->isEmpty() ? *message : defaultMessage(code));
-    result.userError = userError;
+    result.finding = finding;
     return result;
 }
 
@@ -70,9 +70,9 @@ QCoro::Task<DesktopTunOperationResult> DesktopTunService::ensureReady()
     log().info("[DesktopTun] helper inspection: " + desktopTunHelperInspectionStatusName(inspection.status));
     switch (inspection.status) {
     case DesktopTunHelperInspectionStatus::incompatible:
-        co_return fail(DesktopTunFailureCode::helperIncompatible, inspection.message, inspection.userError);
+        co_return fail(DesktopTunFailureCode::helperIncompatible, inspection.message, inspection.finding);
     case DesktopTunHelperInspectionStatus::missing:
-        co_return fail(DesktopTunFailureCode::helperMissing, inspection.message, inspection.userError);
+        co_return fail(DesktopTunFailureCode::helperMissing, inspection.message, inspection.finding);
     case DesktopTunHelperInspectionStatus::ready: break;
     }
 
@@ -193,9 +193,10 @@ QCoro::Task<DesktopTunOperationResult> DesktopTunService::disconnect()
     const bool stopFailed = error && !error->isEmpty() && !_isAlreadyStopped(*error);
     if (stopFailed) log().error(QStringLiteral("[DesktopTun] runtime stop failed"));
     else log().info(QStringLiteral("[DesktopTun] runtime stopped"));
-    // The stranger on the port is what the user must hear about, whether or not the engine stopped.
-    if (ownerFailure) co_return *ownerFailure;
+    // An engine that still runs is what matters most; once it stopped, the stranger on the port
+    // is named, so that the caller knows the helper was left out.
     if (stopFailed) co_return DesktopTunOperationResult::failure(DesktopTunFailureCode::coreStopFailed, *error);
+    if (ownerFailure) co_return *ownerFailure;
     co_return DesktopTunOperationResult::success();
 }
 
@@ -208,10 +209,19 @@ QCoro::Task<DesktopTunOperationResult> DesktopTunService::shutdown()
     co_return result;
 }
 
-QCoro::Task<bool> DesktopTunService::helperListening()
+QCoro::Task<DesktopTunHelperCheck> DesktopTunService::checkHelper()
 {
     const auto keepAlive = weak_from_this().lock();
-    co_return co_await m_operations.isPortOpen(m_helperPort);
+    DesktopTunHelperCheck check;
+    check.listening = co_await m_operations.isPortOpen(m_helperPort);
+    if (check.listening) check.owner = co_await _verifyPortOwner();
+    co_return check;
+}
+
+std::unique_ptr<QObject> DesktopTunService::watchHelperEnd(std::function<void()> ended)
+{
+    if (!m_operations.watchHelperEnd) return nullptr;
+    return m_operations.watchHelperEnd(std::move(ended));
 }
 
 QCoro::Task<HelperTunnelStop> DesktopTunService::stopLeftoverTunnel()
@@ -245,23 +255,9 @@ bool DesktopTunService::_isAlreadyStopped(const QString& text)
 
 DesktopTunUserError desktopTunUserError(const DesktopTunOperationResult& result)
 {
-    if (result.userError) return *result.userError;
-    if (!result.failureCode) return DesktopTunUserError::unknown;
-    using C = DesktopTunFailureCode;
-    using E = DesktopTunUserError;
-    switch (*result.failureCode) {
-    case C::helperMissing: return E::helperMissing;
-    case C::helperIncompatible: return E::helperIncompatible;
-    case C::routeConflict: return E::routeConflict;
-    case C::authorizationCancelled: return E::authorizationCancelled;
-    case C::helperLaunchFailed: return E::helperLaunchFailed;
-    case C::helperTimeout: return E::helperTimeout;
-    case C::portOccupied: return E::portOccupied;
-    case C::helperVerificationFailed: return E::helperVerificationFailed;
-    case C::coreStartFailed: return E::coreStartFailed;
-    case C::coreStopFailed: return E::coreStopFailed;
-    }
-    return E::unknown;
+    if (result.finding) return *result.finding;
+    if (result.failureCode) return *result.failureCode;
+    return DesktopTunFinding::unknown;
 }
 
 } // namespace tavrel::vpn

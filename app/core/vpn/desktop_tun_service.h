@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "base/time/clock.h"
 #include "app/core/vpn/desktop_tun_helper_answer.h"
 #include "app/core/vpn/desktop_tun_models.h"
+#include "app/core/vpn/vpn_connection_failure.h"
 #include "host/tun_helper/helper_protocol.h"
 
 namespace tavrel::vpn {
@@ -40,6 +42,18 @@ struct DesktopTunOperations {
     /// Asks the helper on `port` (verified by the caller) for the tunnel it holds for this
     /// client's token, and stops it; empty where no helper is spoken to (tests' fakes).
     std::function<QCoro::Task<HelperTunnelStop>(int port)> stopHelperTunnel;
+    /// Calls `ended` once when the process last verified as the helper ends; nothing when it
+    /// cannot be watched here (or the operation is not given), and the caller then looks from
+    /// time to time instead. Destroying what it gives ends the watch.
+    std::function<std::unique_ptr<QObject>(std::function<void()> ended)> watchHelperEnd;
+};
+
+/// What a look at the helper found: whether its port is open and, if so, whether the listener
+/// is verified as the helper (success) or not (portOccupied, helperVerificationFailed).
+struct DesktopTunHelperCheck {
+    bool listening = false;
+    DesktopTunOperationResult owner;
+    bool ok() const { return listening && owner.ok(); }
 };
 
 /// Makes the persistent TUN helper ready before every engine start and stops the engine on
@@ -62,11 +76,15 @@ public:
     QCoro::Task<DesktopTunOperationResult> disconnect();
     /// The disconnect made while the application quits.
     QCoro::Task<DesktopTunOperationResult> shutdown();
-    /// Whether something still listens on the helper's port (one probe, nothing sent).
-    QCoro::Task<bool> helperListening();
     /// At start: a tunnel that a run ended by force left up at the helper is stopped. The
     /// token goes only to a listener verified as the helper, as for an engine start.
     QCoro::Task<HelperTunnelStop> stopLeftoverTunnel();
+    /// Whether the helper still listens on its port and is still the helper: a connection
+    /// attempt to the port (nothing is sent), then the owner verified as before a start.
+    QCoro::Task<DesktopTunHelperCheck> checkHelper();
+    /// Calls `ended` once when the verified helper's process ends; nothing when that cannot be
+    /// watched. Destroying the result ends the watch.
+    std::unique_ptr<QObject> watchHelperEnd(std::function<void()> ended);
 
     DesktopTunPlatform platform() const { return m_platform; }
     int helperPort() const { return m_helperPort; }
@@ -85,7 +103,8 @@ private:
     Millis m_probeInterval;
 };
 
-/// What the user hears of a failed result; the connection-error notice chooses its text.
+/// What the user hears of a failed result: its finding when it has one, else its code (the
+/// connection-error notice chooses the text).
 DesktopTunUserError desktopTunUserError(const DesktopTunOperationResult& result);
 
 } // namespace tavrel::vpn

@@ -10,6 +10,7 @@
 #include "app/core/vpn/desktop_tun_route_policy.h"
 #include "app/core/vpn/vpn_node_source.h"
 #include "app/core/vpn/vpn_persistence_service.h"
+#include "base/logging/logger.h"
 #include "engine/directories/app_directories.h"
 #include "engine/options/config_option_repository.h"
 #include "engine/service/singbox_service.h"
@@ -41,31 +42,11 @@ VpnConnectAttemptResult superseded()
 
 } // namespace
 
-QString mapConnectFailureMessage(const std::optional<QString>& input)
-{
-    const QString t = input.value_or(QString()).toLower();
-    const auto has = [&t](const char* word) { return t.contains(QLatin1String(word)); };
-    if ((has("add route") || has("route add")) && has("file exists"))
-        return QStringLiteral("检测到其他 VPN/代理正在占用 TUN 路由，请先关闭后重试");
-    if (has("instance not stopped")) return QStringLiteral("连接服务正在启动或未完全停止，请稍后重试");
-    if (has("missingprivilege") || has("missing privilege"))
-        return QStringLiteral("macOS TUN 模式需要管理员权限，请完成授权后重试");
-    if (has("permission") || has("denied") || has("nevpn") || has("not authorized") || has("unauthorized"))
-        return QStringLiteral("VPN 授权被拒绝，请在系统设置中允许后重试");
-    if (has("operation not permitted") || has("tun") || has("route"))
-        return QStringLiteral("系统网络权限不足，请按提示授权后重试");
-    if (has("active_profile") || has("sqflite") || has("sqlite") || has("schema"))
-        return QStringLiteral("本地连接状态异常，请重新连接；如仍失败，请重启应用");
-    if (has("address already in use") || (has("port") && has("in use")))
-        return QStringLiteral("本地代理端口被占用，请稍后重试或重启应用");
-    return QStringLiteral("连接失败，请重试");
-}
-
 QCoro::Task<VpnConnectAttemptResult> VpnConnectAttempt::run(QPointer<di::Container> container,
                                                             QPointer<VpnEngineSession> session, Request request,
                                                             Progress progress)
 {
-    if (!request.automatic && request.lineId.isEmpty()) co_return failed(QStringLiteral("无效的线路"));
+    if (!request.automatic && request.lineId.isEmpty()) co_return failed(failure::Step::invalidLine);
     std::exception_ptr raised;
     try {
         if (!container || !session) co_return superseded();
@@ -75,9 +56,11 @@ QCoro::Task<VpnConnectAttemptResult> VpnConnectAttempt::run(QPointer<di::Contain
         else loaded = co_await source->loadNodeList(request.lineId);
         if (!container || !session) co_return superseded();
         if (loaded && loaded->has_value()) {
-            if ((*loaded)->empty())
-                co_return failed(request.automatic ? QStringLiteral("暂无可用节点")
-                                                   : QStringLiteral("该地区暂无可用节点"));
+            if ((*loaded)->empty()) {
+                if (request.automatic) co_return failed(failure::Step::noNodes);
+                logging::Logger::app().warning(QStringLiteral("[VpnConnect] line %1 has no nodes").arg(request.lineId));
+                co_return co_await _unlessLineGone(container, request.lineId, failure::Step::noNodesInRegion);
+            }
             const std::vector<node::NodeDetail> nodes = **loaded;
             const auto persistence = container->read(vpnPersistenceServiceProvider);
             if (request.automatic) co_await persistence->saveAutoMode();
@@ -91,14 +74,41 @@ QCoro::Task<VpnConnectAttemptResult> VpnConnectAttempt::run(QPointer<di::Contain
             co_return co_await _fetchConfigsAndConnect(container, session, nodes, prefix, request.region,
                                                        std::move(progress));
         }
-        if (loaded && !loaded->has_value())
+        if (loaded && !loaded->has_value()) {
             if (const auto* api = loaded->error().asApi(); api && AppConstants::isVipPermissionError(int(api->code)))
                 co_return std::unexpected(attempt::Refused{api->code, api->message});
-        co_return failed(QStringLiteral("获取节点失败"));
+            logging::Logger::app().warning(QStringLiteral("[VpnConnect] node list failed: ")
+                                           + loaded->error().toString());
+        } else {
+            logging::Logger::app().warning(QStringLiteral("[VpnConnect] node list did not settle"));
+        }
+        if (request.automatic) co_return failed(failure::Step::nodeFetchFailed);
+        co_return co_await _unlessLineGone(container, request.lineId, failure::Step::nodeFetchFailed);
     } catch (...) {
         raised = std::current_exception();
     }
-    co_return failed(QStringLiteral("连接异常: ") + errorText(raised));
+    co_return failed(failure::Raised{failure::Raised::Stage::connecting, errorText(raised)});
+}
+
+QCoro::Task<VpnConnectAttemptResult> VpnConnectAttempt::_unlessLineGone(QPointer<di::Container> container,
+                                                                        QString lineId, failure::Step otherwise)
+{
+    // A line the service has taken away gives no nodes: the user must choose another, which
+    // says more than a failure to retry. Only a list that was read and lacks the line says so.
+    if (!container) co_return superseded();
+    const auto source = container->read(vpnNodeSourceProvider);
+    std::optional<bool> listed;
+    try {
+        listed = co_await source->lineListed(lineId);
+    } catch (...) {
+        // An unanswered look decides nothing; the step's own failure stands.
+    }
+    if (listed == false) {
+        logging::Logger::app().warning(
+            QStringLiteral("[VpnConnect] line %1 is no longer listed by the service").arg(lineId));
+        co_return failed(failure::LineGone{lineId});
+    }
+    co_return failed(otherwise);
 }
 
 QCoro::Task<VpnConnectAttemptResult> VpnConnectAttempt::_fetchConfigsAndConnect(QPointer<di::Container> container,
@@ -111,7 +121,7 @@ QCoro::Task<VpnConnectAttemptResult> VpnConnectAttempt::_fetchConfigsAndConnect(
     std::exception_ptr raised;
     try {
         std::vector<NodePair> pairs = usableNodePairs(nodes);
-        if (pairs.empty()) co_return failed(QStringLiteral("无法获取节点配置"));
+        if (pairs.empty()) co_return failed(failure::Step::noUsableNode);
         std::vector<node::ConnectionConfig> configs;
         for (const NodePair& p : pairs) configs.push_back(p.config);
         progress.chosen(configs, QString::number(pairs.front().node.id), region);
@@ -119,7 +129,7 @@ QCoro::Task<VpnConnectAttemptResult> VpnConnectAttempt::_fetchConfigsAndConnect(
     } catch (...) {
         raised = std::current_exception();
     }
-    co_return failed(QStringLiteral("获取配置失败: ") + errorText(raised));
+    co_return failed(failure::Raised{failure::Raised::Stage::configuring, errorText(raised)});
 }
 
 QCoro::Task<VpnConnectAttemptResult> VpnConnectAttempt::_buildConfigAndConnect(QPointer<di::Container> container,
@@ -156,7 +166,7 @@ QCoro::Task<VpnConnectAttemptResult> VpnConnectAttempt::_buildConfigAndConnect(Q
     if (!stored) {
         const QString text = QString::fromStdString(stored.error().toString());
         debugLine(QStringLiteral("[VpnConnect][desktop] failed to build options: ") + text);
-        co_return failed(mapConnectFailureMessage(text));
+        co_return failed(failure::engineFailureOf(text));
     }
     const engine::SingboxConfigOption options = runtimeOptionsCopy(*stored, dns);
     const auto service = container->read(engine::singboxServiceProvider);
@@ -165,7 +175,7 @@ QCoro::Task<VpnConnectAttemptResult> VpnConnectAttempt::_buildConfigAndConnect(Q
         if (gone()) co_return superseded();
         if (!setup) {
             debugLine(QStringLiteral("[VpnConnect][desktop] failed to setup runtime: ") + setup.error());
-            co_return failed(mapConnectFailureMessage(setup.error()));
+            co_return failed(failure::engineFailureOf(setup.error()));
         }
         session->markRuntimeReady();
     }
@@ -173,7 +183,7 @@ QCoro::Task<VpnConnectAttemptResult> VpnConnectAttempt::_buildConfigAndConnect(Q
     if (gone()) co_return superseded();
     if (!applied) {
         debugLine(QStringLiteral("[VpnConnect][desktop] failed to apply options: ") + applied.error());
-        co_return failed(mapConnectFailureMessage(applied.error()));
+        co_return failed(failure::engineFailureOf(applied.error()));
     }
     debugLine(QStringLiteral("[VpnConnect][desktop] runtime options: ") + options.toString());
     const std::optional<DesktopTunOperationResult> result = co_await session->start(path);

@@ -69,13 +69,14 @@ private:
                                                                         std::vector<node::NodeDetail> nodes,
                                                                         QString prefix, node::Region region,
                                                                         Progress progress);
+    /// The line's nodes did not come: the line is gone when the service no longer lists it,
+    /// otherwise the attempt fails with `otherwise`.
+    static QCoro::Task<VpnConnectAttemptResult> _unlessLineGone(QPointer<di::Container> container, QString lineId,
+                                                                failure::Step otherwise);
     static QCoro::Task<VpnConnectAttemptResult> _buildConfigAndConnect(QPointer<di::Container> container,
                                                                        QPointer<VpnEngineSession> session,
                                                                        std::vector<NodePair> pairs, QString prefix);
 };
-
-/// The user's text for an engine or connection failure text.
-QString mapConnectFailureMessage(const std::optional<QString>& text);
 
 /// The API host in use, for the route-policy log line.
 extern const di::Provider<QString> vpnApiHostProvider;

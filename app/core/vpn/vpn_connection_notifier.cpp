@@ -4,6 +4,7 @@
 
 #include "app/core/bootstrap/data_folder_state.h"
 #include "app/core/vpn/vpn_persistence_service.h"
+#include "base/logging/logger.h"
 #include "engine/connection/connection_notifier.h"
 
 namespace tavrel::vpn {
@@ -32,8 +33,10 @@ VpnConnectionNotifier::VpnConnectionNotifier(di::Container& container)
     // Restored once, here: a later recomputation must not replace what an attempt set.
     _restoreConnectionState();
     // The session is a child: while it calls back, the notifier is there.
-    m_session = new VpnEngineSession(
-        container, {[this] { return state().is<State::Connected>(); }, [this] { return _helperLost(); }}, this);
+    m_session = new VpnEngineSession(container,
+                                     {[this] { return state().is<State::Connected>(); },
+                                      [this](failure::Dropped reason) { return _helperLost(reason); }},
+                                     this);
     m_statusSubscription =
         container.listen(engine::connectionNotifierProvider,
                          [this](const AsyncValue<engine::ConnectionStatus>& next) { _handlePluginUpdate(next); });
@@ -84,14 +87,14 @@ VpnConnectionState VpnConnectionNotifier::_statusToState(const AsyncValue<engine
         // The engine cannot start in a data folder it cannot write: nothing runs, which start-up
         // has said once already; a connect names the cause (no failure shown before a click).
         if (m_container && !m_container->read(unwritableDataFolderProvider).isEmpty()) return State::Disconnected{};
-        return State::Error{_mapConnectFailureMessage(QString::fromStdString(e->message))};
+        return State::Error{failure::engineFailureOf(QString::fromStdString(e->message))};
     }
     const engine::ConnectionStatus status = *value.valueOrNull();
     const auto persistence = m_container ? m_container->read(vpnPersistenceServiceProvider) : nullptr;
     return std::visit(overloaded{
                           [&](const engine::Disconnected& d) -> State {
                               if (!d.connectionFailure) return State::Disconnected{};
-                              return State::Error{_mapConnectFailureMessage(d.connectionFailure->toString())};
+                              return State::Error{failure::engineFailureOf(d.connectionFailure->toString())};
                           },
                           [&](const engine::Connecting&) -> State {
                               return State::Connecting{m_currentConfigs, m_lastRegion, m_lastNodeId};
@@ -161,7 +164,7 @@ QCoro::Task<> VpnConnectionNotifier::switchConnection()
 bool VpnConnectionNotifier::_refuseWithoutDataFolder()
 {
     if (m_container->read(unwritableDataFolderProvider).isEmpty()) return false;
-    _setOverride(State::Error{DesktopTunUserError::dataFolderUnwritable});
+    _setOverride(State::Error{DesktopTunFinding::dataFolderUnwritable});
     return true;
 }
 
@@ -174,7 +177,7 @@ QCoro::Task<> VpnConnectionNotifier::_connectInMode()
     }
     const std::optional<node::Region> region = m_container->read(selectedRegionProvider);
     if (!region) {
-        _setOverride(State::Error{QStringLiteral("请先选择服务器")});
+        _setOverride(State::Error{failure::Step::noServerChosen});
         co_return;
     }
     const QString lineId = m_container->read(selectedLineIdProvider).value_or(QString());
@@ -267,10 +270,19 @@ QCoro::Task<> VpnConnectionNotifier::_disconnectDesktopRuntime()
         clearOverride();
         co_return;
     }
-    const QString code = desktopTunFailureCodeName(*result.failureCode);
-    debugLine(QStringLiteral("[VpnConnect][desktop] failed to stop runtime: ") + code + QLatin1Char(' ')
-              + result.message.value_or(QString()));
-    _setOverride(State::Error{result.message ? *result.message : _mapConnectFailureMessage(code)});
+    const DesktopTunFailureCode code = *result.failureCode;
+    debugLine(QStringLiteral("[VpnConnect][desktop] failed to stop runtime: ") + desktopTunFailureCodeName(code)
+              + QLatin1Char(' ') + result.message.value_or(QString()));
+    // The TUN service stops the engine without the helper when whoever holds the helper's port
+    // is not verified as the helper, and then names that listener as the failure: the engine did
+    // stop, which is what was asked. The listener is in the log and refuses the next connect.
+    if (code == DesktopTunFailureCode::portOccupied || code == DesktopTunFailureCode::helperVerificationFailed) {
+        logging::Logger::app().warning(QStringLiteral("[VpnConnect][desktop] engine stopped without the helper: ")
+                                       + desktopTunFailureCodeName(code));
+        clearOverride();
+        co_return;
+    }
+    _setOverride(State::Error{failure::StopFailed{result.message, code == DesktopTunFailureCode::routeConflict}});
 }
 
 QCoro::Task<> VpnConnectionNotifier::_waitUntilDisconnected()
@@ -289,16 +301,16 @@ QCoro::Task<> VpnConnectionNotifier::shutdownDesktopTun()
     co_await m_session->shutdown();
 }
 
-QCoro::Task<> VpnConnectionNotifier::_helperLost()
+QCoro::Task<> VpnConnectionNotifier::_helperLost(failure::Dropped reason)
 {
     QPointer<VpnConnectionNotifier> self(this);
-    // The engine's tunnel went with the helper: it is stopped (without the helper, whose port
-    // is closed), the session reported ended, and the user told.
+    // The engine's tunnel went with the helper: it is stopped (without the helper, which is gone
+    // or not verified), the session reported ended, and the user told why the connection dropped.
     m_override.reset();
     co_await _disconnectDesktopRuntime();
     if (!self) co_return;
     // A failed stop shows its own error; otherwise this one stays until the user moves on.
-    if (!state().is<State::Error>()) _setOverride(State::Error{helperLostMessage()});
+    if (!state().is<State::Error>()) _setOverride(State::Error{reason});
 }
 
 const di::NotifierProvider<VpnConnectionNotifier>

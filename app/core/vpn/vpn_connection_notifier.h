@@ -43,11 +43,6 @@ public:
     /// membership dialog, after an error has been seen).
     void clearOverride();
 
-    /// The user's text for an engine or connection failure text.
-    static QString _mapConnectFailureMessage(const std::optional<QString>& text)
-    {
-        return mapConnectFailureMessage(text);
-    }
     /// The locally made "自动选择" region.
     static node::Region automaticRegion();
     /// The automatic region with a stored country name.
@@ -67,8 +62,6 @@ public:
     static constexpr Millis kDisconnectCheckInterval{100};
     static constexpr Millis kHelperWatchInterval = VpnEngineSession::kHelperWatchInterval;
     static constexpr Millis kHelperRecheckDelay = VpnEngineSession::kHelperRecheckDelay;
-    /// The error shown when the helper went away under a running connection.
-    static QString helperLostMessage() { return QStringLiteral("连接服务已停止运行，连接已断开，请重新连接"); }
 
 private:
     void _setOverride(VpnConnectionState state);
@@ -86,7 +79,7 @@ private:
     QCoro::Task<bool> _stopBeforeAttempt();
     QCoro::Task<> _disconnectDesktopRuntime();
     QCoro::Task<> _waitUntilDisconnected();
-    QCoro::Task<> _helperLost();
+    QCoro::Task<> _helperLost(failure::Dropped reason);
     bool _engineConnectedOrConnecting() const;
 
     QPointer<di::Container> m_container;

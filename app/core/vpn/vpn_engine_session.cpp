@@ -7,6 +7,7 @@
 #include "base/async/timeout.h"
 #include "base/logging/logger.h"
 #include "app/core/api/dio_http_client.h"
+#include "app/core/api/http_transport.h"
 #include "app/core/vpn/desktop_tun_platform_adapter.h"
 #include "app/core/vpn/singbox_desktop_tun_runtime.h"
 #include "app/core/vpn/vpn_node_source.h"
@@ -280,9 +281,28 @@ void VpnEngineSession::_watchHelper()
 {
     if (!std::holds_alternative<phase::Session>(m_phase)) {
         m_helperWatch.reset();
+        m_helperEndWatch.reset();
         return;
     }
-    if (m_helperWatch || m_helperChecking) return;
+    if (m_helperWatch || m_helperEndWatch || m_helperChecking) return;
+    // The helper's end is an event where its process can be watched: nothing wakes while it
+    // runs. Where it cannot, the helper is looked at every few seconds.
+    if (const auto tun = desktopTun()) {
+        QPointer<VpnEngineSession> self(this);
+        m_helperEndWatch = tun->watchHelperEnd([self]() {
+            // Out of the watch's own call, which ends with the watch.
+            if (self)
+                QMetaObject::invokeMethod(
+                    self,
+                    [self]() {
+                        if (!self) return;
+                        self->m_helperEndWatch.reset();
+                        self->_checkHelper();
+                    },
+                    Qt::QueuedConnection);
+        });
+    }
+    if (m_helperEndWatch) return;
     m_helperWatch = m_clock->schedule(kHelperWatchInterval, [this]() {
         m_helperWatch.reset();
         _checkHelper();
@@ -296,27 +316,35 @@ QCoro::Task<> VpnEngineSession::_checkHelper()
     const auto tun = desktopTun();
     if (!tun) co_return;
     m_helperChecking = true;
-    bool listening = true;
+    // A look that cannot be made decides nothing: the connection stays and is looked at again.
+    DesktopTunHelperCheck check{true, DesktopTunOperationResult::success()};
     try {
-        listening = co_await tun->helperListening();
-        if (!listening && self) {
+        check = co_await tun->checkHelper();
+        if (!check.listening && self) {
             // A single refused probe may be the helper's restart: look again before acting.
             co_await clock->sleep(kHelperRecheckDelay);
-            if (self) listening = co_await tun->helperListening();
+            if (self) check = co_await tun->checkHelper();
         }
     } catch (...) {
-        listening = true;
+        check = DesktopTunHelperCheck{true, DesktopTunOperationResult::success()};
     }
     if (!self) co_return;
     m_helperChecking = false;
-    if (listening || !std::holds_alternative<phase::Session>(m_phase)) {
+    if (check.ok() || !std::holds_alternative<phase::Session>(m_phase)) {
         _watchHelper();
         co_return;
     }
-    logging::Logger::app().error(QStringLiteral("[DesktopTun] helper stopped listening on port ")
-                                 + QString::number(tun->helperPort())
-                                 + QStringLiteral(" while connected; stopping the engine"));
-    if (m_owner.helperLost) co_await m_owner.helperLost();
+    failure::Dropped reason = failure::Dropped::helperStopped;
+    if (check.listening)
+        reason = check.owner.failureCode == DesktopTunFailureCode::portOccupied ? failure::Dropped::helperPortTaken
+                                                                                : failure::Dropped::helperUnverified;
+    const QString port = QString::number(tun->helperPort());
+    logging::Logger::app().error(
+        check.listening ? QStringLiteral("[DesktopTun] the listener on port ") + port
+                + QStringLiteral(" is no longer verified as the helper while connected; stopping the engine")
+                        : QStringLiteral("[DesktopTun] helper stopped listening on port ") + port
+                + QStringLiteral(" while connected; stopping the engine"));
+    if (m_owner.helperLost) co_await m_owner.helperLost(reason);
 }
 
 void VpnEngineSession::_reportStartConnect(const std::optional<QString>& nodeId)
@@ -370,9 +398,9 @@ void VpnEngineSession::_runDelayTest(std::optional<QString> tag)
 
 void VpnEngineSession::_resetBusinessHttpTransport(const QString& reason, bool useLocalProxy)
 {
-    logging::Logger::app().info(QStringLiteral("[DesktopTun] resetting business HTTP transport after ") + reason
-                                + QStringLiteral(" transport=")
-                                + (useLocalProxy ? QStringLiteral("127.0.0.1:13334") : QStringLiteral("direct")));
+    logging::Logger::app().info(
+        QStringLiteral("[DesktopTun] resetting business HTTP transport after ") + reason + QStringLiteral(" transport=")
+        + (useLocalProxy ? QStringLiteral("127.0.0.1:%1").arg(api::kLocalProxyPort) : QStringLiteral("direct")));
     if (m_container) m_container->read(vpnTransportSwitchProvider)(useLocalProxy);
 }
 

@@ -15,6 +15,7 @@
 #include "base/time/clock.h"
 #include "app/core/vpn/desktop_tun_service.h"
 #include "app/core/vpn/vpn_connect_reports.h"
+#include "app/core/vpn/vpn_connection_failure.h"
 #include "engine/connection/connection_status.h"
 
 namespace tavrel::vpn {
@@ -52,10 +53,11 @@ class VpnEngineSession final : public QObject {
     Q_OBJECT
 public:
     /// What the session needs of its owner: whether the connection is shown as connected now
-    /// (the delay test runs only then), and what to do when the helper went away.
+    /// (the delay test runs only then), and what to do when the helper went away or can no
+    /// longer be verified, and so the connection dropped.
     struct Owner {
         std::function<bool()> connected;
-        std::function<QCoro::Task<>()> helperLost;
+        std::function<QCoro::Task<>(failure::Dropped reason)> helperLost;
     };
 
     VpnEngineSession(di::Container& container, Owner owner, QObject* parent = nullptr);
@@ -91,8 +93,10 @@ public:
     void markRuntimeReady() { m_runtimeReady = true; }
     std::shared_ptr<DesktopTunService> desktopTun();
 
-    /// While connected the helper's port is probed this often; a closed port is probed once
-    /// more after the recheck delay before the helper counts as gone.
+    /// While connected the helper's end is watched as an event; where its process cannot be
+    /// watched, its port and owner are looked at this often instead. After the event, or a look
+    /// that finds the port closed, a closed port is probed once more after the recheck delay
+    /// before the helper counts as gone.
     static constexpr Millis kHelperWatchInterval{2000};
     static constexpr Millis kHelperRecheckDelay{1000};
     /// How long a stop waits for a start report still out, which goes through the engine's
@@ -124,8 +128,10 @@ private:
     /// The transport last handed to the API client: the local proxy only while the engine runs.
     bool m_transportLocal = false;
     std::shared_ptr<VpnConnectReports> m_reports;
-    /// The next probe of the helper's port, while a session is open.
+    /// The next look at the helper, while a session is open and its end cannot be watched.
     std::unique_ptr<TimerHandle> m_helperWatch;
+    /// The watch on the verified helper's end, while a session is open.
+    std::unique_ptr<QObject> m_helperEndWatch;
     bool m_helperChecking = false;
     /// The delay test after connecting, waiting for the engine's first group list.
     bool m_delayTestPending = false;

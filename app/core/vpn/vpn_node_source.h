@@ -28,6 +28,9 @@ public:
     virtual QCoro::Task<Loaded> loadNodeList(QString lineId) = 0;
     /// As `loadNodeList`, for the automatic-selection nodes.
     virtual QCoro::Task<Loaded> loadAutoNodes() = 0;
+    /// Whether the service still lists the line among its regions' lines; nothing when its list
+    /// could not be read.
+    virtual QCoro::Task<std::optional<bool>> lineListed(QString lineId) = 0;
     /// Reports the start of a connection; the answer carries the service's connection id.
     virtual QCoro::Task<api::Result<node::ConnectionConfig>> startConnect(qint64 nodeId) = 0;
     /// Reports the end of the connection with that id.

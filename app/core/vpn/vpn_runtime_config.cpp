@@ -234,7 +234,7 @@ QByteArray runtimeDocumentText(const std::vector<NodePair>& pairs, const QString
     tun["sniff_override_destination"] = true;
     json::Json mixed = tagged("mixed", "mixed-in");
     mixed["listen"] = "127.0.0.1";
-    mixed["listen_port"] = kRuntimeMixedPort;
+    mixed["listen_port"] = api::kLocalProxyPort;
     mixed["sniff"] = true;
     mixed["sniff_override_destination"] = true;
     json::Json dnsIn = tagged("direct", "dns-in");
@@ -325,7 +325,7 @@ QCoro::Task<> configureRuntimeOptions(di::Container& containerRef, WindowsDnsSet
     QPointer<di::Container> container(&containerRef);
     co_await container->notifier(ConfigOptions::directDnsAddress)->update(dns.local());
     if (!container) co_return;
-    co_await container->notifier(ConfigOptions::mixedPort)->update(kRuntimeMixedPort);
+    co_await container->notifier(ConfigOptions::mixedPort)->update(api::kLocalProxyPort);
     if (!container) co_return;
     co_await container->notifier(ConfigOptions::tproxyPort)->update(kRuntimeTproxyPort);
     if (!container) co_return;

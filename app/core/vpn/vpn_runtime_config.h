@@ -10,6 +10,7 @@
 
 #include "base/di/container.h"
 #include "base/json/json_reader.h"
+#include "app/core/api/http_transport.h"
 #include "app/core/vpn/desktop/windows_dns_settings.h"
 #include "app/core/vpn/vpn_persistence_service.h"
 #include "app/core/node/node_models.h"
@@ -17,8 +18,8 @@
 
 namespace tavrel::vpn {
 
-/// The ports the document and the options share.
-inline constexpr int kRuntimeMixedPort = 13334;
+/// The ports the document and the options share; the mixed proxy's is the API client's
+/// local proxy port, `api::kLocalProxyPort`.
 inline constexpr int kRuntimeTproxyPort = 13335;
 inline constexpr int kRuntimeLocalDnsPort = 17450;
 /// The file name (without ".json") of the run-time configuration in `configs`.

@@ -47,7 +47,7 @@ void DesktopConnectionErrorNotice::checkAfterFrame(int generation, vpn::VpnConne
     if (!current || *current != failure) return;
     m_showing = true;
     QPointer<DesktopConnectionErrorNotice> self(this);
-    m_host.showDialog(QString::fromLatin1(kDesktopConnectionErrorTitleKey), vpn::desktopConnectionErrorTextKey(failure),
+    m_host.showDialog(vpn::desktopConnectionErrorTitleKey(failure), vpn::desktopConnectionErrorTextKey(failure),
                       [self] {
                           if (self) self->m_showing = false;
                       });

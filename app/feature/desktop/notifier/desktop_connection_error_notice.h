@@ -17,8 +17,7 @@ std::optional<vpn::VpnConnectionFailure> desktopConnectionFailure(const vpn::Vpn
 /// Reads the VPN connection's failure at the moment of the call (not at build).
 std::function<std::optional<vpn::VpnConnectionFailure>()> currentConnectionErrorReader(di::Container& container);
 
-/// The translation keys of the notice's title and button.
-inline constexpr const char* kDesktopConnectionErrorTitleKey = "desktopConnectionError.title";
+/// The translation key of the notice's button.
 inline constexpr const char* kDesktopConnectionErrorOkKey = "common.ok";
 
 /// What the notice needs of the page it sits on.
@@ -33,7 +32,8 @@ struct DesktopConnectionErrorNoticeHost {
     std::function<void(QString titleKey, QString textKey, std::function<void()> closed)> showDialog;
 };
 
-/// Turns each new error of the VPN connection into one "connection failed" dialog: never two at
+/// Turns each new error of the VPN connection into one dialog, "connection failed" or, for a
+/// connection that dropped, "connection dropped": never two at
 /// once, never for an error that is gone or covered by another page by the time the frame is
 /// drawn, and not again for the same error until the error has cleared.
 class DesktopConnectionErrorNotice : public QObject {

@@ -4,6 +4,7 @@
 
 #include "app/core/qml/page_cover.h"
 #include "app/core/qml/qml_scope.h"
+#include "app/core/router/app_router.h"
 #include "app/core/vpn/vpn_connection_notifier.h"
 #include "app/feature/desktop/notifier/desktop_connection_error_notice.h"
 
@@ -31,9 +32,13 @@ void DesktopConnectionErrorNoticeController::componentComplete()
     };
     host.pageOnTop = [self] { return self && self->pageOnTop(); };
     host.readCurrentError = currentConnectionErrorReader(*m_container);
-    host.showDialog = [self](QString, QString textKey, std::function<void()> closed) {
+    host.showDialog = [self](QString titleKey, QString textKey, std::function<void()> closed) {
         if (!self) return closed();
+        self->m_titleKey = titleKey;
         self->m_textKey = textKey;
+        // The failure the dialog is about is the one shown now (the notice has just checked).
+        const auto failure = self->m_container ? currentConnectionErrorReader(*self->m_container)() : std::nullopt;
+        self->m_offersRegionList = failure && vpn::desktopConnectionErrorOffersRegionList(*failure);
         self->m_closed = std::move(closed);
         emit self->dialogChanged();
     };
@@ -44,6 +49,15 @@ void DesktopConnectionErrorNoticeController::componentComplete()
             if (self && self->m_notice) self->m_notice->observe(desktopConnectionFailure(state));
         },
         true);
+}
+
+void DesktopConnectionErrorNoticeController::openRegionList()
+{
+    if (!m_closed) return;
+    dismiss();
+    if (!m_container) return;
+    // The region list is a plain page over the home page, as the drawer opens it.
+    m_container->read(appRouterProvider)->pushPage(QStringLiteral("ServerListPage"), {});
 }
 
 void DesktopConnectionErrorNoticeController::dismiss()

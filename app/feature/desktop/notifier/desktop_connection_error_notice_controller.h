@@ -29,8 +29,11 @@ class DesktopConnectionErrorNoticeController : public QObject, public QQmlParser
     Q_PROPERTY(bool ownLayersOpen MEMBER m_ownLayersOpen NOTIFY pageChanged)
     /// True while the dialog shows.
     Q_PROPERTY(bool showing READ showing NOTIFY dialogChanged)
-    /// The translation key of the dialog's text.
+    /// The translation keys of the dialog's title and text.
+    Q_PROPERTY(QString titleKey READ titleKey NOTIFY dialogChanged)
     Q_PROPERTY(QString textKey READ textKey NOTIFY dialogChanged)
+    /// The dialog offers the region list (the chosen line is gone).
+    Q_PROPERTY(bool offersRegionList READ offersRegionList NOTIFY dialogChanged)
 public:
     explicit DesktopConnectionErrorNoticeController(QObject* parent = nullptr);
     ~DesktopConnectionErrorNoticeController() override;
@@ -38,10 +41,14 @@ public:
     /// Nothing covers the page now.
     bool pageOnTop() const;
     bool showing() const { return bool(m_closed); }
+    QString titleKey() const { return m_titleKey; }
     QString textKey() const { return m_textKey; }
+    bool offersRegionList() const { return m_offersRegionList; }
 
     /// The dialog's button or barrier closed it.
     Q_INVOKABLE void dismiss();
+    /// Closes the dialog and opens the region list.
+    Q_INVOKABLE void openRegionList();
 
     void classBegin() override { }
     void componentComplete() override;
@@ -57,7 +64,9 @@ private:
     QPointer<QQuickItem> m_page;
     bool m_routeOnTop = true;
     bool m_ownLayersOpen = false;
+    QString m_titleKey;
     QString m_textKey;
+    bool m_offersRegionList = false;
     std::function<void()> m_closed;
 };
 

@@ -1,7 +1,8 @@
 import QtQuick
 import Tavrel.App
 
-// One layer of the home page: the "connection failed" dialog for a new connection error.
+// One layer of the home page: the "connection failed" (or "connection dropped") dialog for a
+// new connection error; where the chosen line is gone it also offers the region list.
 // DesktopConnectionErrorNoticeController decides when it shows and with which text, and
 // whether anything covers the page: the page names itself, says whether its route is on top
 // and whether one of its own layers is up.
@@ -31,11 +32,18 @@ Item {
     }
 
     BrandDialog {
+        readonly property var okAction: ({
+            label: I18n.texts["common.ok"] ?? "", isPrimary: !controller.offersRegionList,
+            onPressed: function() { controller.dismiss() }
+        })
+        readonly property var regionListAction: ({
+            label: I18n.texts["desktopConnectionError.chooseRegion"] ?? "", isPrimary: true,
+            onPressed: function() { controller.openRegionList() }
+        })
+
         anchors.centerIn: parent
-        title: I18n.texts["desktopConnectionError.title"] ?? ""
+        title: I18n.texts[controller.titleKey] ?? ""
         message: I18n.texts[controller.textKey] ?? ""
-        actions: [
-            { label: I18n.texts["common.ok"] ?? "", isPrimary: true, onPressed: function() { controller.dismiss() } }
-        ]
+        actions: controller.offersRegionList ? [okAction, regionListAction] : [okAction]
     }
 }

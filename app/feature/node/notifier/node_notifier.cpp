@@ -17,6 +17,20 @@ public:
     QCoro::Task<Loaded> loadNodeList(QString lineId) override { return load(m_container, std::move(lineId)); }
     QCoro::Task<Loaded> loadAutoNodes() override { return load(m_container, std::nullopt); }
 
+    QCoro::Task<std::optional<bool>> lineListed(QString lineId) override
+    {
+        const QPointer<di::Container> container = m_container;
+        if (!container) co_return std::nullopt;
+        const auto source = container->read(nodeDatasourceProvider);
+        const api::Result<std::vector<Region>> regions = co_await source->getRegionList();
+        // No list, or an empty one (a service answering nothing), tells nothing of the line.
+        if (!regions || regions->empty()) co_return std::nullopt;
+        for (const Region& region : *regions)
+            for (const Line& line : region.lines)
+                if (line.lineId == lineId) co_return true;
+        co_return false;
+    }
+
     QCoro::Task<api::Result<ConnectionConfig>> startConnect(qint64 nodeId) override
     {
         const auto source = datasource();

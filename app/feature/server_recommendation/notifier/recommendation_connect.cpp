@@ -62,12 +62,24 @@ std::optional<ConnectOutcome> ConnectWatch::failedIfStarted()
 
 QString connectFailureText(const vpn::VpnConnectionFailure& failure)
 {
+    // A failure the connection-error notice has words for is told in them, any other in the
+    // state's own words.
+    const auto noticeText = [&failure]() {
+        return Translations()[vpn::desktopConnectionErrorTextKey(failure)].value_or(QStringLiteral("连接失败"));
+    };
+    const auto stateText = [&failure]() {
+        const QString text = failure.message();
+        return text.isEmpty() ? QStringLiteral("连接失败") : text;
+    };
     return std::visit(overloaded{
-                          [](const QString& text) { return text.isEmpty() ? QStringLiteral("连接失败") : text; },
-                          [&](vpn::DesktopTunUserError) {
-                              return Translations()[vpn::desktopConnectionErrorTextKey(failure)].value_or(
-                                  QStringLiteral("连接失败"));
-                          },
+                          [&](vpn::failure::Step) { return stateText(); },
+                          [&](const vpn::failure::Raised&) { return stateText(); },
+                          [&](vpn::failure::Engine) { return stateText(); },
+                          [&](vpn::DesktopTunFailureCode) { return noticeText(); },
+                          [&](vpn::DesktopTunFinding) { return noticeText(); },
+                          [&](const vpn::failure::StopFailed&) { return stateText(); },
+                          [&](vpn::failure::Dropped) { return noticeText(); },
+                          [&](const vpn::failure::LineGone&) { return noticeText(); },
                       },
                       failure.kind());
 }
