@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <string_view>
 #include <QFileInfo>
 #include <QPointer>
 #include <QSaveFile>
@@ -323,6 +324,11 @@ QCoro::Task<std::optional<QString>> DesktopTunPlatformAdapter::readHelperLogTail
 }
 
 namespace {
+
+std::string_view bytesOf(const QByteArray& bytes)
+{
+    return std::string_view(bytes.constData(), std::size_t(bytes.size()));
+}
 
 /// One request line to the helper on the loopback `port` and its one answer line (without its
 /// line end); nothing when it cannot be had within `limit`.
