@@ -67,6 +67,9 @@ const std::set<std::pair<std::string, std::string>> kCoreUpward = {
     // Start-up, the composition root, starts the usage recording once the first frame shows;
     // the recording follows the VPN connection, which reads start-up's data-folder state.
     {"bootstrap", "statistics"},
+    // Start-up also stops a tunnel that an earlier run ended by force left up at the helper,
+    // before the first screen says "未连接"; the connection reads start-up's data-folder state.
+    {"bootstrap", "vpn"},
 };
 
 // The folder of a path under app/core/ ("api" for app/core/api/...), empty for one directly in it.

@@ -95,9 +95,9 @@ private slots:
         QTest::addColumn<QString>("error"); // empty: success; "*" any text but "Query failed"
         QTest::newRow("located") << "203.0.113.45" << QString();
         QTest::newRow("service's failure") << "10.0.0.1"
-                                           << "Query failed";
+                                           << "Query failed: private range";
         QTest::newRow("HTTP 500") << "500.0.0.1"
-                                  << "Query failed";
+                                  << "Query failed: HTTP 500";
         QTest::newRow("coordinate not a number") << "192.0.2.99"
                                                  << "查询服务的应答格式有误";
         // Sent on to an internal host (which would answer with a location): not followed.
