@@ -52,23 +52,7 @@ class TestLookupToolsEndToEnd : public tavrel::test::ProgramSuite {
         QVERIFY(m_program.open());
         QVERIFY2(waitForText(QStringLiteral("核心功能"), kSettleLimitMs), qPrintable(allTexts()));
     }
-    // Opens the hub's card `title` as a user does: scrolls the hub until the card lies wholly
-    // in its view (the last cards sit below the fold, where the bottom bar would take the
-    // click), then clicks the card.
-    void openHubCard(const QString& title)
-    {
-        QVERIFY(QTest::qWaitFor([&] { return !m_program.pagesMoving(); }, kSettleLimitMs));
-        const QString name = QStringLiteral("toolCard_") + title;
-        QQuickItem* card = findNamed(m_program.root(), name);
-        QQuickItem* hub = findNamed(m_program.root(), QStringLiteral("toolsHubScroll"));
-        QVERIFY2(card && hub, qPrintable(name));
-        const qreal cardBottom =
-            card->mapToItem(hub->property("contentItem").value<QQuickItem*>(), QPointF(0, card->height())).y();
-        const qreal maxY = std::max(0.0, hub->property("contentHeight").toReal() - hub->height());
-        const qreal wanted = std::clamp(cardBottom + 16 - hub->height(), 0.0, maxY);
-        if (hub->property("contentY").toReal() < wanted) hub->setProperty("contentY", wanted);
-        QVERIFY2(m_program.clickNamed(name), qPrintable(name));
-    }
+    void openHubCard(const QString& title) { QVERIFY2(m_program.openHubCard(title), qPrintable(title)); }
     void lookUpDomain(const QString& domain)
     {
         type(QStringLiteral("whoisInputField"), domain);

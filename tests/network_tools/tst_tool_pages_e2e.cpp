@@ -85,17 +85,7 @@ class TestToolPagesEndToEnd : public tavrel::test::ProgramSuite {
     }
     void openHubCard(const QString& title)
     {
-        QVERIFY(QTest::qWaitFor([&] { return !m_program.pagesMoving(); }, kSettleLimitMs));
-        const QString name = QStringLiteral("toolCard_") + title;
-        QQuickItem* card = findNamed(root(), name);
-        QQuickItem* hub = findNamed(root(), QStringLiteral("toolsHubScroll"));
-        QVERIFY2(card && hub, qPrintable(name));
-        const qreal cardBottom =
-            card->mapToItem(hub->property("contentItem").value<QQuickItem*>(), QPointF(0, card->height())).y();
-        const qreal maxY = std::max(0.0, hub->property("contentHeight").toReal() - hub->height());
-        const qreal wanted = std::clamp(cardBottom + 16 - hub->height(), 0.0, maxY);
-        if (hub->property("contentY").toReal() < wanted) hub->setProperty("contentY", wanted);
-        QVERIFY2(m_program.clickNamed(name), qPrintable(name));
+        QVERIFY2(m_program.openHubCard(title), qPrintable(title));
         QVERIFY(QTest::qWaitFor([&] { return !m_program.pagesMoving(); }, kSettleLimitMs));
     }
     void back()

@@ -327,6 +327,24 @@ public:
             != nullptr;
     }
 
+    /// Face A: opens the tools hub's card `title` as a user does. Scrolls the hub until the card
+    /// lies wholly in its view (the last cards sit below the fold, where the bottom bar would take
+    /// the click), then clicks it. False when there is no such card or the click cannot be made.
+    bool openHubCard(const QString& title)
+    {
+        if (!QTest::qWaitFor([&] { return !pagesMoving(); }, kSettleLimitMs)) return false;
+        const QString name = QStringLiteral("toolCard_") + title;
+        QQuickItem* card = findNamed(root(), name);
+        QQuickItem* hub = findNamed(root(), QStringLiteral("toolsHubScroll"));
+        if (!card || !hub) return false;
+        const qreal cardBottom =
+            card->mapToItem(hub->property("contentItem").value<QQuickItem*>(), QPointF(0, card->height())).y();
+        const qreal maxY = std::max(0.0, hub->property("contentHeight").toReal() - hub->height());
+        const qreal wanted = std::clamp(cardBottom + 16 - hub->height(), 0.0, maxY);
+        if (hub->property("contentY").toReal() < wanted) hub->setProperty("contentY", wanted);
+        return clickNamed(name);
+    }
+
     /// Clicks the centre of the first shown item with `text` (of several, the first one nothing
     /// covers), once it has come to rest inside the window with nothing over it.
     bool click(const QString& text, bool partial = false)
