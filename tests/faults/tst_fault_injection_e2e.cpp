@@ -234,9 +234,11 @@ private slots:
         // below an endless body, which would be read at loopback speed for 15 s (gigabytes).
         row("endless body", {{"status", 200}, {"stream", "endless"}}, tooLarge, "cause=ResponseTooLargeException", "",
             15000, 6 * tavrel::api::kApiBodyLimit);
-        // The product's own overall limit of 30 s runs out.
+        // The product's own overall limit of 30 s runs out. The page's 30 s of busy animation
+        // leave freed blocks in the sanitizer's quarantine, which show as resident growth of
+        // their own (some 26 MB here), whatever the body.
         row("trickle", {{"status", 200}, {"stream", "trickle"}, {"trickleMs", 300}}, failed,
-            "cause=DeadlineExceededException", "", 45000);
+            "cause=DeadlineExceededException", "", 45000, 6 * tavrel::api::kApiBodyLimit);
         row("100000 deep", {{"status", 200}, {"body", nested(100000)}}, failed, "",
             "AES decrypt failed: FormatException: JSON nested deeper than 256 levels");
         row("100000 deep in data", {{"status", 200}, {"dataText", nested(100000)}}, empty, "",
@@ -372,13 +374,16 @@ private slots:
         QVERIFY2(logGrewWith(0, QStringLiteral("unreadable database kept as db.sqlite.corrupt.1, starting a new one")),
                  appLog().right(3000).constData());
         QCOMPARE(readAll(db + QStringLiteral(".corrupt.1")), truncated);
-        // A connection id an earlier run left stored is reported stopped at start and goes; the
-        // rest stays as it was.
+        // A connection id an earlier run left stored is reported stopped at start and goes, and
+        // the user record is refreshed from the service once the home page asks for it (this
+        // stand-in knows the user afresh); the rest stays as it was.
         json after = json::parse(readAll(file(QStringLiteral("preferences.json"))).toStdString());
         json before = preferences;
-        after.erase("vpn_connect_id");
-        before.erase("vpn_connect_id");
-        JSON_COMPARE(after, before);
+        for (const char* key : {"vpn_connect_id", "user_info"}) {
+            after.erase(key);
+            before.erase(key);
+        }
+        QVERIFY2(after == before, json::diff(before, after).dump().c_str());
         dismissTheGift();
 
         QVERIFY(m_program.click(QStringLiteral("连接")));
