@@ -29,13 +29,6 @@ namespace {
 const std::set<std::string> kStateNames = {"view", "status", "channelView", "deviceView",  "publicIpState",
                                            "kind", "state",  "openDialog",  "versionMark", "versionTone"};
 
-// Pages that other work is changing as this check grows; their compares are still texts. Each
-// is a named file, so a new page or a new compare elsewhere is caught all the same.
-const std::set<std::string> kNotYetEnums = {
-    "app/feature/network_tools/overview/HttpResultSheet.qml",
-    "app/feature/network_tools/overview/NetworkInfoConnectivityItem.qml",
-};
-
 std::string readAll(const fs::path& path)
 {
     std::ifstream in(path);
@@ -156,13 +149,6 @@ int main(int argc, char** argv)
     for (const fs::path& file : files) {
         const std::string shown = argc == 4 ? file.string() : fs::relative(file, root).generic_string();
         const std::vector<Finding> findings = compares(withoutComments(readAll(file)), names);
-        if (argc == 2 && kNotYetEnums.contains(shown)) {
-            if (findings.empty()) {
-                std::cerr << shown << ": compares no state with a text any more: take it off kNotYetEnums\n";
-                ++found;
-            }
-            continue;
-        }
         for (const Finding& f : findings) {
             std::cerr << shown << ':' << f.line << ": the state property `" << f.name
                       << "` compared with a text (compare with its enum value)\n";

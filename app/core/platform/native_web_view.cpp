@@ -69,7 +69,9 @@ void applyThemeColors(di::Container& container, WebViewWindowConfig& config)
     AppThemeMode mode = AppThemeMode::light;
     try {
         mode = container.read(themePreferencesProvider);
-    } catch (...) { }
+    } catch (...) {
+        logging::Logger::app().caught(QStringLiteral("[WebView] theme mode unreadable; light strip"));
+    }
     const ThemeData theme =
         themeFor(mode, mode == AppThemeMode::system ? SystemBrightness::current() : Brightness::light);
     config.stripBackground = theme.appBar.background;

@@ -295,7 +295,10 @@ QCoro::Task<std::optional<QString>> DesktopTunPlatformAdapter::readRouteTable()
             co_await m_environment.processRunner(*program, arguments, commandTimeLimit);
         if (result.completion == DesktopTunProcessCompletion::exited && result.exitCode == 0)
             co_return result.standardOutput;
-    } catch (const std::exception&) { }
+    } catch (const std::exception&) {
+        // No table is read as no route of ours: the caller goes on as on a failed command.
+        log().caught(QStringLiteral("[DesktopTun] route table unreadable"));
+    }
     co_return std::nullopt;
 }
 

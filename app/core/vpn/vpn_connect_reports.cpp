@@ -1,5 +1,7 @@
 #include "vpn_connect_reports.h"
 
+#include "base/logging/logger.h"
+
 namespace tavrel::vpn {
 
 VpnConnectReports::VpnConnectReports(Source source, Persistence persistence)
@@ -81,7 +83,10 @@ QCoro::Task<> VpnConnectReports::runStart(qint64 nodeId, std::list<PendingStart>
     try {
         if (connectId && !pending->ended)
             if (const auto persistence = m_persistence()) co_await persistence->saveConnectId(*connectId);
-    } catch (...) { }
+    } catch (...) {
+        // Not stored, the id is not reported when this session stops: the log says why.
+        logging::Logger::app().caught(QStringLiteral("[VpnConnect] connection id not stored"));
+    }
     if (!*alive) co_return;
     const bool ended = pending->ended;
     m_pendingStarts.erase(pending);

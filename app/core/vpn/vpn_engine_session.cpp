@@ -327,6 +327,7 @@ QCoro::Task<> VpnEngineSession::_checkHelper()
         }
     } catch (...) {
         check = DesktopTunHelperCheck{true, DesktopTunOperationResult::success()};
+        logging::Logger::app().caught(QStringLiteral("[VpnConnect][desktop] helper check failed; looked at again"));
     }
     if (!self) co_return;
     m_helperChecking = false;

@@ -319,7 +319,10 @@ WindowsDnsSettingsNotifier::WindowsDnsSettingsNotifier(std::shared_ptr<Preferenc
             const auto stored = m_store->get(QLatin1String(kWindowsDnsSettingsKey));
             if (stored && stored->typeId() == QMetaType::QString) text = stored->toString();
         }
-    } catch (...) { }
+    } catch (...) {
+        // The settings start at their defaults; what is stored stays where it is.
+        logging::Logger::app().caught(QStringLiteral("[WindowsDns] stored settings unreadable"));
+    }
     const auto decoded = WindowsDnsSettings::tryDecode(text);
     if (!decoded) keepUnreadableAside(*text, decoded.error());
     setState(decoded.value_or(WindowsDnsSettings()));

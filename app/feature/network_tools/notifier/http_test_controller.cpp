@@ -69,9 +69,9 @@ QVariantMap httpResultSheet(const HttpTestExchange& exchange)
         : QStringLiteral("来自: ") + exchange.finalUrl.toDisplayString(QUrl::RemoveUserInfo);
     return QVariantMap{
         {QStringLiteral("kind"),
-         failed        ? QStringLiteral("failure")
-             : success ? QStringLiteral("success")
-                       : QStringLiteral("other")},
+         int(failed        ? HttpTestController::ResultKind::ResultFailure
+                 : success ? HttpTestController::ResultKind::ResultSuccess
+                           : HttpTestController::ResultKind::ResultOther)},
         {QStringLiteral("title"), failed ? QStringLiteral("ERROR") : QStringLiteral("HTTP %1").arg(r.statusCode)},
         {QStringLiteral("line"), line},
         {QStringLiteral("empty"), r.body.isEmpty()},

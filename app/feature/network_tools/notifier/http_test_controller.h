@@ -47,6 +47,10 @@ class HttpTestController : public tavrel::tools::ToolPageController {
     /// The history as it was when its sheet opened: [{method, status, statusColor, url, time, size, hasResult}].
     Q_PROPERTY(QVariantList history READ history NOTIFY historyChanged)
 public:
+    /// The result sheet's tone: an answer in the 2xx range, no answer at all, or another status.
+    enum class ResultKind { ResultSuccess, ResultFailure, ResultOther };
+    Q_ENUM(ResultKind)
+
     explicit HttpTestController(QObject* parent = nullptr);
     ~HttpTestController() override;
 

@@ -167,13 +167,13 @@ QVariantList NetworkInfoController::connectivity() const
 {
     QVariantList out;
     for (const Item& item : m_items) {
-        QString state = QStringLiteral("untested");
-        if (item.running > 0) state = QStringLiteral("testing");
-        else if (item.tested) state = item.time ? QStringLiteral("ok") : QStringLiteral("failed");
+        CheckState state = CheckState::CheckUntested;
+        if (item.running > 0) state = CheckState::CheckTesting;
+        else if (item.tested) state = item.time ? CheckState::CheckOk : CheckState::CheckFailed;
         out.append(QVariantMap{
             {QStringLiteral("label"), item.target.label},
             {QStringLiteral("endpoint"), item.target.host + QLatin1Char(':') + QString::number(item.target.port)},
-            {QStringLiteral("state"), state},
+            {QStringLiteral("state"), int(state)},
             {QStringLiteral("time"), item.time ? QStringLiteral("%1ms").arg(*item.time) : QString()},
             {QStringLiteral("failure"), item.failure}});
     }

@@ -52,13 +52,16 @@ class NetworkInfoController : public tavrel::tools::ToolPageController {
     Q_PROPERTY(QVariantList locationRows READ locationRows NOTIFY shownChanged)
     /// [{name, type, label, addresses}] in the system's order.
     Q_PROPERTY(QVariantList interfaces READ interfaces NOTIFY shownChanged)
-    /// [{label, endpoint ("host:port"), state ("untested", "testing", "ok", "failed"), time ("12ms"),
+    /// [{label, endpoint ("host:port"), state (a CheckState), time ("12ms"),
     /// failure ("拒绝连接", "超时", "无法解析", "无法连接")}]
     Q_PROPERTY(QVariantList connectivity READ connectivity NOTIFY connectivityChanged)
 public:
     /// The public address's line: the address, loading, or failed.
     enum class PublicIpState { PublicIpPresent, PublicIpLoading, PublicIpFailed };
     Q_ENUM(PublicIpState)
+    /// A connectivity check: not tried yet, being tried, connected in a time, or failed.
+    enum class CheckState { CheckUntested, CheckTesting, CheckOk, CheckFailed };
+    Q_ENUM(CheckState)
 
     explicit NetworkInfoController(QObject* parent = nullptr);
     ~NetworkInfoController() override;

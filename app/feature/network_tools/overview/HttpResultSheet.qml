@@ -24,8 +24,9 @@ Popup {
     y: parent ? parent.height - height : 0
     background: Rectangle { color: FaceATheme.surface; radius: 16 }
 
-    readonly property color kindColor: sheet.sheet.kind === "failure" ? Theme.palette.danger
-                                     : sheet.sheet.kind === "success" ? Theme.palette.success : Theme.palette.warning
+    readonly property color kindColor: sheet.sheet.kind === HttpTestController.ResultFailure ? Theme.palette.danger
+                                     : sheet.sheet.kind === HttpTestController.ResultSuccess ? Theme.palette.success
+                                     : Theme.palette.warning
 
     ColumnLayout {
         anchors.fill: parent

@@ -10,6 +10,10 @@ Rectangle {
     required property var modelData
     required property int index
 
+    readonly property bool testing: modelData.state === NetworkInfoController.CheckTesting
+    readonly property bool ok: modelData.state === NetworkInfoController.CheckOk
+    readonly property bool failed: modelData.state === NetworkInfoController.CheckFailed
+
     signal tapped(int index)
 
     objectName: "networkInfoCheck_" + index
@@ -24,9 +28,9 @@ Rectangle {
         width: parent.width - 20
         spacing: 8
         AppSvgIcon {
-            assetName: "assets/icons/" + (item.modelData.state === "ok" ? "check" : item.modelData.state === "failed" ? "close" : "circle-outline") + ".svg"
+            assetName: "assets/icons/" + (item.ok ? "check" : item.failed ? "close" : "circle-outline") + ".svg"
             size: 16
-            color: item.modelData.state === "ok" ? Theme.palette.success : item.modelData.state === "failed" ? Theme.palette.danger : FaceATheme.textSecondary
+            color: item.ok ? Theme.palette.success : item.failed ? Theme.palette.danger : FaceATheme.textSecondary
         }
         Column {
             Layout.fillWidth: true
@@ -34,17 +38,17 @@ Rectangle {
             Text { text: item.modelData.endpoint; textFormat: Text.PlainText; color: FaceATheme.textSecondary; font.family: "monospace"; font.pixelSize: 11 }
         }
         BusyIndicator {
-            visible: item.modelData.state === "testing"
+            visible: item.testing
             running: visible
             implicitWidth: 20
             implicitHeight: 20
         }
         Text {
             objectName: "networkInfoCheckResult_" + item.index
-            visible: item.modelData.state !== "testing"
-            text: item.modelData.state === "ok" ? item.modelData.time
-                : item.modelData.state === "failed" ? item.modelData.failure : "点击测试"
-            color: item.modelData.state === "ok" ? Theme.palette.success : item.modelData.state === "failed" ? Theme.palette.danger : FaceATheme.accent
+            visible: !item.testing
+            text: item.ok ? item.modelData.time
+                : item.failed ? item.modelData.failure : "点击测试"
+            color: item.ok ? Theme.palette.success : item.failed ? Theme.palette.danger : FaceATheme.accent
             font.pixelSize: 12
         }
     }
