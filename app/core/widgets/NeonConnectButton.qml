@@ -363,7 +363,7 @@ Item {
         }
         Text {
             text: "已连接"
-            color: button.roles.successText ? button.roles.successText : "#047857"
+            color: button.roles.successText
             font.pixelSize: Math.max(11, button.size * 0.058 * 1.25)
             font.bold: true
             font.letterSpacing: button.size * 0.005
