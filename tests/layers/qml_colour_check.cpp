@@ -169,7 +169,8 @@ int main(int argc, char** argv)
         }
         for (const Literal& l : hexLiterals(text)) {
             if (palette.contains(l.argb)) {
-                std::cerr << shown << ':' << l.line << ": " << l.spelled << " is a palette role's value (use the role)\n";
+                std::cerr << shown << ':' << l.line << ": " << l.spelled
+                          << " is a palette role's value (use the role)\n";
                 ++found;
             } else if (pagesOf[l.argb].size() > 1) {
                 std::cerr << shown << ':' << l.line << ": " << l.spelled << " is written by " << pagesOf[l.argb].size()

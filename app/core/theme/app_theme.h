@@ -193,6 +193,7 @@ public:
     X(accentText, 0xFF7C3AED, 0xFFA78BFA) \
     X(accentSoft, 0xFF8B5CF6, 0xFF8B5CF6) \
     X(accentTint, 0xFFEDE9FE, 0xFF3B2F63) \
+    X(accentHalo, 0xFFF5F3FF, 0xFF2A2147) \
     X(accentBorder, 0xFFC4B5FD, 0xFF6D5BA8) \
     X(supportAccent, 0xFF6366F1, 0xFF6366F1) \
     X(action, 0xFF2563EB, 0xFF2563EB) \

@@ -127,6 +127,7 @@ Rectangle {
                 leftPadding: 16
                 rightPadding: 16
                 placeholderText: "请输入您的问题..."
+                placeholderTextColor: Theme.palette.textNeutral
                 color: Theme.colors.onSurface
                 background: null
                 readOnly: controller.sending

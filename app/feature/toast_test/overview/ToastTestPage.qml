@@ -29,14 +29,14 @@ Rectangle {
                 anchors.centerIn: parent
                 assetName: "assets/icons/arrow-back.svg"
                 size: 20
-                color: "black"
+                color: Theme.colors.onBackground
             }
             TapHandler { onTapped: Navigator.pop() }
         }
         Text {
             anchors.centerIn: parent
             text: "Toast & Loading 测试"
-            color: "black"
+            color: Theme.colors.onBackground
             font.pixelSize: 17
             font.weight: Font.Medium
         }

@@ -82,7 +82,7 @@ Rectangle {
                     radius: 60
                     color: Theme.palette.accentTint
                     border.width: 6
-                    border.color: "#F5F3FF"
+                    border.color: Theme.palette.accentHalo
                     AppSvgIcon {
                         anchors.centerIn: parent
                         preset: AppIcons.faGift()
