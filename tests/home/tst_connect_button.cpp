@@ -159,7 +159,12 @@ private slots:
         // No extension in the theme: the same look as with the application's own.
         QCOMPARE(NeonConnectButtonModel::roles(QVariant(), true), dark);
         QCOMPARE(NeonConnectButtonModel::roles(QVariantMap(), false), light);
-        QCOMPARE(dark.size(), 14);
+        // Fourteen colours and the strengths of light and shade, which a dark face needs deeper.
+        QCOMPARE(dark.size(), 15);
+        const QVariantMap darkDepth = dark.value("depth").toMap(), lightDepth = light.value("depth").toMap();
+        QCOMPARE(darkDepth.keys(), lightDepth.keys());
+        QVERIFY(darkDepth.value("rimStrong").toDouble() > lightDepth.value("rimStrong").toDouble());
+        QVERIFY(darkDepth.value("raisedShade").toDouble() > lightDepth.value("raisedShade").toDouble());
     }
 };
 

@@ -111,7 +111,8 @@ private slots:
 
     void everyFaceAPage() { loadEveryPage(routesA(), AppThemeMode::light); }
 
-    // With "深色" the account pages (the sign-in look) and the feedback pages are dark too, and
+    // With "深色" the account pages (the sign-in look), the feedback pages and the pages only a
+    // path opens (logout, support, trial) are dark too, and
     // every text on them reads against what lies under it (contrast 3:1 at least, the bind
     // sheet and the settings chips included).
     void accountPagesReadableInDark_data()
@@ -119,7 +120,8 @@ private slots:
         QTest::addColumn<QString>("location");
         for (const char* location :
              {"/auth", "/auth/code", "/register", "/forgot-password", "/settings", "/account-security",
-              "/change-password", "/bind-account", "/account-delete", "/my-account", "/feedback", "/feedback-list"})
+              "/change-password", "/bind-account", "/account-delete", "/my-account", "/feedback", "/feedback-list",
+              "/logout", "/support", "/trial", "/trial-success"})
             QTest::newRow(location) << QString::fromLatin1(location);
     }
     void accountPagesReadableInDark()

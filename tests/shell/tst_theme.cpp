@@ -11,6 +11,7 @@
 #include "app/core/theme/app_theme.h"
 #include "app/core/theme/interface_fonts.h"
 #include "app/core/theme/theme_controller.h"
+#include "tests/support/contrast.h"
 
 using namespace tavrel;
 
@@ -179,14 +180,80 @@ private slots:
     {
         const ThemeData light = themeFor(AppThemeMode::light, Brightness::light);
         const ThemeData dark = themeFor(AppThemeMode::dark, Brightness::light);
-        // A pair of values: the hairline turns from slate 200 to slate 700; a colour the pages
+        // A pair of values: the divider turns from slate 200 to slate 700; a colour the pages
         // draw alike in both themes stays.
-        QCOMPARE(light.palette.hairline, argb(0xFFE2E8F0));
-        QCOMPARE(dark.palette.hairline, argb(0xFF334155));
+        QCOMPARE(light.palette.divider, argb(0xFFE2E8F0));
+        QCOMPARE(dark.palette.divider, argb(0xFF334155));
         QCOMPARE(dark.palette.danger, light.palette.danger);
         // It blends with the rest of the theme and reaches pages by name.
-        QCOMPARE(ThemeData::lerp(light, dark, 0.5).palette.hairline, QColor(138, 148, 162, 255));
-        QCOMPARE(dark.toVariant().value("palette").toMap().value("hairline").value<QColor>(), argb(0xFF334155));
+        QCOMPARE(ThemeData::lerp(light, dark, 0.5).palette.divider, QColor(138, 148, 162, 255));
+        QCOMPARE(dark.toVariant().value("palette").toMap().value("divider").value<QColor>(), argb(0xFF334155));
+        // The tint levels too.
+        QCOMPARE(ThemeData::lerp(light, dark, 0.5).tint.wash, 0.10);
+        QCOMPARE(dark.toVariant().value("tint").toMap().value("wash").toDouble(), 0.12);
+    }
+
+    void paletteRolesHaveBothValues()
+    {
+        const QVariantMap light = themeFor(AppThemeMode::light, Brightness::light).palette.toVariant();
+        for (const AppThemeMode darkMode : {AppThemeMode::dark, AppThemeMode::system}) {
+            const ThemeData theme = themeFor(darkMode, Brightness::dark);
+            QVERIFY(theme.isDark());
+            const QVariantMap dark = theme.palette.toVariant();
+            QCOMPARE(dark.keys(), light.keys());
+            for (const QString& role : light.keys()) {
+                QVERIFY2(light[role].value<QColor>().isValid(), qPrintable(role));
+                QVERIFY2(dark[role].value<QColor>().isValid(), qPrintable(role));
+            }
+            // Surfaces, text, icons and lines turn dark; coloured accents may stay alike.
+            for (const char* role :
+                 {"surface",       "surfaceRaised", "surfaceMuted", "surfaceNeutral", "selection",   "divider",
+                  "dividerStrong", "text",          "textBody",     "textMuted",      "textNeutral", "icon",
+                  "accentText",    "dangerText",    "dangerInk",    "dangerWash",     "warningText", "noticeFill",
+                  "noticeInk",     "veil",          "stripe"})
+                QVERIFY2(dark[role] != light[role], role);
+        }
+    }
+
+    void textRolesReadOnTheirSurfaces_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("surface");
+        // Each text role with the fills pages draw it on ("page" is the page background).
+        const QList<std::pair<const char*, const char*>> pairs{
+            {"text", "surface"},         {"text", "surfaceRaised"},   {"text", "page"},
+            {"text", "surfaceNeutral"},  {"text", "selection"},       {"text", "accentTint"},
+            {"text", "neutralLine"},     {"textStrong", "page"},      {"textBody", "surface"},
+            {"textBody", "page"},        {"textMuted", "surface"},    {"textMuted", "page"},
+            {"textNeutral", "surface"},  {"textNeutral", "page"},     {"accentText", "surface"},
+            {"dangerText", "surface"},   {"dangerInk", "dangerWash"}, {"dangerHeading", "dangerWash"},
+            {"noticeInk", "noticeFill"}, {"warningText", "surface"},  {"premiumInk", "premium"},
+            {"onAccent", "accent"},      {"onAccent", "action"},
+        };
+        for (const auto& [text, surface] : pairs)
+            QTest::addRow("%s on %s", text, surface) << QString::fromLatin1(text) << QString::fromLatin1(surface);
+    }
+
+    void textRolesReadOnTheirSurfaces()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, surface);
+        // Light, the black dark theme and the slate one.
+        for (const ThemeData& theme :
+             {themeFor(AppThemeMode::light, Brightness::light), themeFor(AppThemeMode::dark, Brightness::light),
+              themeFor(AppThemeMode::system, Brightness::dark)}) {
+            const QVariantMap roles = theme.palette.toVariant();
+            QVERIFY2(roles.contains(text) && (surface == u"page" || roles.contains(surface)), "no such role");
+            // A translucent fill shows over the theme's cards.
+            const QColor under = surface == u"page" ? theme.pageBackground
+                                                    : test::blendOver(roles[surface].value<QColor>(), theme.card.color);
+            const double ratio = test::contrastRatio(roles[text].value<QColor>(), under);
+            QVERIFY2(ratio >= 4.5,
+                     qPrintable(QStringLiteral("%1 on %2, dark %3: %4:1")
+                                    .arg(text, surface)
+                                    .arg(theme.isDark())
+                                    .arg(ratio, 0, 'f', 2)));
+        }
     }
 
     void controllerBlendsToANewMode()

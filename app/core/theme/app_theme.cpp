@@ -159,7 +159,8 @@ ThemeData buildTheme(Brightness brightness, DarkVariant variant, const QString& 
     t.hintColor = dark ? kSlate500 : argb(0x99000000);
     t.dividerColor = dark ? kSlate700 : t.colors.outlineVariant;
     t.connectionButton = dark ? ConnectionButtonTheme::dark() : ConnectionButtonTheme::light();
-    t.palette = AppPalette::of(brightness);
+    t.palette = AppPalette::of(brightness, black);
+    t.tint = AppTints::of(brightness);
     return t;
 }
 
@@ -310,14 +311,40 @@ QVariantMap ConnectionButtonTheme::toVariant() const
     return out;
 }
 
-AppPalette AppPalette::of(Brightness brightness)
+AppPalette AppPalette::of(Brightness brightness, bool blackSurfaces)
 {
     const bool dark = brightness == Brightness::dark;
     AppPalette p;
 #define X(role, light, darkValue) p.role = argb(dark ? darkValue : light);
     TAVREL_PALETTE_COLORS(X)
 #undef X
+    if (dark && blackSurfaces) {
+        // Cards on the black page are ink, as the theme's own cards.
+        p.surface = kInk;
+        p.surfaceRaised = kSlate800;
+        p.surfaceMuted = argb(0xFF111827);
+        p.surfaceNeutral = argb(0xFF111827);
+    }
     return p;
+}
+
+AppTints AppTints::of(Brightness brightness)
+{
+    const bool dark = brightness == Brightness::dark;
+    AppTints t;
+#define X(level, light, darkValue) t.level = dark ? darkValue : light;
+    TAVREL_TINT_LEVELS(X)
+#undef X
+    return t;
+}
+
+QVariantMap AppTints::toVariant() const
+{
+    QVariantMap out;
+#define X(level, light, dark) out.insert(QStringLiteral(#level), level);
+    TAVREL_TINT_LEVELS(X)
+#undef X
+    return out;
 }
 
 QVariantMap AppPalette::toVariant() const
@@ -376,6 +403,9 @@ ThemeData ThemeData::lerp(const ThemeData& a, const ThemeData& b, double t)
 #define X(role, light, dark) out.palette.role = lerpColor(a.palette.role, b.palette.role, t);
     TAVREL_PALETTE_COLORS(X)
 #undef X
+#define X(level, light, dark) out.tint.level = a.tint.level + (b.tint.level - a.tint.level) * t;
+    TAVREL_TINT_LEVELS(X)
+#undef X
     return out;
 }
 
@@ -423,6 +453,7 @@ QVariantMap ThemeData::toVariant() const
         {"dividerColor", dividerColor},
         {"connectionButton", connectionButton.toVariant()},
         {"palette", palette.toVariant()},
+        {"tint", tint.toVariant()},
         {"adaptiveGradient", adaptiveGradient().toVariant()},
         {"adaptiveGradientDiagonal", adaptiveGradientDiagonal().toVariant()},
         {"fontFamily", fontFamily},

@@ -166,70 +166,113 @@ public:
     QVariantMap toVariant() const;
 };
 
-/// The colours that several pages share beyond the scheme's roles, each with its light and its
-/// dark value (role, light ARGB, dark ARGB). Most draw the same in both themes, as the pages
-/// drew them before they came here.
+/// The colours that several pages share beyond the scheme's roles, named by what they are for,
+/// each with its light and its dark value (role, light ARGB, dark ARGB). The dark values are
+/// those of the slate dark theme; the black one takes its own surfaces (see AppPalette::of).
 // clang-format off
 #define TAVREL_PALETTE_COLORS(X) \
-    X(hairline, 0xFFE2E8F0, 0xFF334155) \
-    X(titleInk, 0xFF111827, 0xFFF1F5F9) \
-    X(secondaryInk, 0xFF64748B, 0xFF94A3B8) \
-    X(mutedInk, 0xFF64748B, 0xFFCBD5E1) \
+    X(surface, 0xFFFFFFFF, 0xFF1E293B) \
+    X(surfaceRaised, 0xFFFFFFFF, 0xFF273449) \
+    X(surfaceMuted, 0xFFF4F7FB, 0xFF1A2435) \
+    X(surfaceNeutral, 0xFFF3F4F6, 0xFF1F2937) \
+    X(selection, 0xFFEEF2FF, 0xFF2A3352) \
+    X(divider, 0xFFE2E8F0, 0xFF334155) \
+    X(dividerStrong, 0xFFCBD5E1, 0xFF475569) \
+    X(neutralLine, 0xFFE5E7EB, 0xFF374151) \
+    X(text, 0xFF111827, 0xFFF1F5F9) \
+    X(textStrong, 0xFF1F2937, 0xFFE5E7EB) \
+    X(textBody, 0xFF334155, 0xFFE2E8F0) \
+    X(textMuted, 0xFF64748B, 0xFF94A3B8) \
+    X(textNeutral, 0xFF6B7280, 0xFF9CA3AF) \
+    X(icon, 0xFF475569, 0xFFCBD5E1) \
+    X(iconMuted, 0xFF94A3B8, 0xFFCBD5E1) \
+    X(iconNeutral, 0xFF9CA3AF, 0xFF9CA3AF) \
+    X(logoInk, 0xFF64748B, 0xFFE2E8F0) \
+    X(onAccent, 0xFFFFFFFF, 0xFFFFFFFF) \
+    X(accent, 0xFF7C3AED, 0xFF7C3AED) \
+    X(accentText, 0xFF7C3AED, 0xFFA78BFA) \
+    X(accentSoft, 0xFF8B5CF6, 0xFF8B5CF6) \
+    X(accentTint, 0xFFEDE9FE, 0xFF3B2F63) \
+    X(accentHalo, 0xFFF5F3FF, 0xFF2A2147) \
+    X(accentBorder, 0xFFC4B5FD, 0xFF6D5BA8) \
+    X(supportAccent, 0xFF6366F1, 0xFF6366F1) \
+    X(action, 0xFF2563EB, 0xFF2563EB) \
+    X(actionSoft, 0xFF60A5FA, 0xFF60A5FA) \
+    X(info, 0xFF3B82F6, 0xFF3B82F6) \
     X(danger, 0xFFEF4444, 0xFFEF4444) \
-    X(dangerStrong, 0xFFDC2626, 0xFFDC2626) \
-    X(dangerInk, 0xFF7F1D1D, 0xFF7F1D1D) \
+    X(dangerText, 0xFFDC2626, 0xFFF87171) \
+    X(dangerInk, 0xFF7F1D1D, 0xFFFECACA) \
     X(dangerTint, 0x33EF4444, 0x33EF4444) \
+    X(dangerAccent, 0xFFFCA5A5, 0xFFFCA5A5) \
+    X(dangerWash, 0xFFFEF2F2, 0xFF3B1219) \
+    X(dangerHeading, 0xFFB91C1C, 0xFFFCA5A5) \
     X(success, 0xFF22C55E, 0xFF22C55E) \
     X(successStrong, 0xFF16A34A, 0xFF16A34A) \
     X(successTint, 0x2622C55E, 0x2622C55E) \
     X(positive, 0xFF10B981, 0xFF10B981) \
     X(warning, 0xFFF59E0B, 0xFFF59E0B) \
+    X(warningText, 0xFFB45309, 0xFFFBBF24) \
     X(caution, 0xFFF97316, 0xFFF97316) \
-    X(info, 0xFF3B82F6, 0xFF3B82F6) \
-    X(actionBlue, 0xFF2563EB, 0xFF2563EB) \
-    X(lightBlue, 0xFF60A5FA, 0xFF60A5FA) \
-    X(noticeFill, 0xFFFEF3C7, 0xFFFEF3C7) \
-    X(noticeInk, 0xFF92400E, 0xFF92400E) \
-    X(amber, 0xFFFBBF24, 0xFFFBBF24) \
-    X(goldInk, 0xFF4A2F06, 0xFF4A2F06) \
-    X(brandViolet, 0xFF7C3AED, 0xFF7C3AED) \
-    X(accentViolet, 0xFF8B5CF6, 0xFF8B5CF6) \
-    X(violetTint, 0xFFEDE9FE, 0xFFEDE9FE) \
-    X(supportIndigo, 0xFF6366F1, 0xFF6366F1) \
-    X(statBlue, 0xFF2196F3, 0xFF2196F3) \
-    X(statGreen, 0xFF4CAF50, 0xFF4CAF50) \
-    X(statGreenTint, 0xFFE8F5E9, 0xFFE8F5E9) \
-    X(statRed, 0xFFF44336, 0xFFF44336) \
-    X(statOrange, 0xFFFF9800, 0xFFFF9800) \
+    X(noticeFill, 0xFFFEF3C7, 0x29F59E0B) \
+    X(noticeBorder, 0xFFFDE68A, 0x52F59E0B) \
+    X(noticeInk, 0xFF92400E, 0xFFFCD34D) \
+    X(premium, 0xFFFBBF24, 0xFFFBBF24) \
+    X(premiumInk, 0xFF4A2F06, 0xFF4A2F06) \
+    X(metricPrimary, 0xFF2196F3, 0xFF2196F3) \
+    X(metricPositive, 0xFF4CAF50, 0xFF4CAF50) \
+    X(metricPositiveTint, 0xFFE8F5E9, 0xFF1E3A24) \
+    X(metricNegative, 0xFFF44336, 0xFFF44336) \
+    X(metricWarning, 0xFFFF9800, 0xFFFF9800) \
     X(snackbar, 0xFF323232, 0xFF323232) \
-    X(white, 0xFFFFFFFF, 0xFFFFFFFF) \
-    X(slate50, 0xFFF8FAFC, 0xFFF8FAFC) \
-    X(optionFill, 0xFFF4F7FB, 0xFFF4F7FB) \
-    X(slate100, 0xFFF1F5F9, 0xFFF1F5F9) \
-    X(slate200, 0xFFE2E8F0, 0xFFE2E8F0) \
-    X(slate300, 0xFFCBD5E1, 0xFFCBD5E1) \
-    X(slate400, 0xFF94A3B8, 0xFF94A3B8) \
-    X(slate500, 0xFF64748B, 0xFF64748B) \
-    X(slate600, 0xFF475569, 0xFF475569) \
-    X(slate700, 0xFF334155, 0xFF334155) \
-    X(gray200, 0xFFE5E7EB, 0xFFE5E7EB) \
-    X(gray400, 0xFF9CA3AF, 0xFF9CA3AF) \
-    X(gray500, 0xFF6B7280, 0xFF6B7280) \
-    X(gray800, 0xFF1F2937, 0xFF1F2937) \
-    X(gray900, 0xFF111827, 0xFF111827) \
-    X(sheetDark, 0xFF202636, 0xFF202636) \
     X(hudFill, 0xF0111827, 0xF0111827) \
-    X(whiteVeil5, 0x0DFFFFFF, 0x0DFFFFFF) \
-    X(whiteVeil8, 0x14FFFFFF, 0x14FFFFFF) \
-    X(blackVeil4, 0x0A000000, 0x0A000000)
+    X(hudLine, 0xFFE5E7EB, 0xFFE5E7EB) \
+    X(scrim, 0x99000000, 0x99000000) \
+    X(closeButton, 0x33000000, 0x33000000) \
+    X(veil, 0x0A000000, 0x14FFFFFF) \
+    X(veilStrong, 0x0D000000, 0x14FFFFFF) \
+    X(veilTrack, 0x0F000000, 0x1AFFFFFF) \
+    X(stripe, 0x08000000, 0x0DFFFFFF) \
+    X(selectionMark, 0xFF202636, 0xFF7C3AED) \
+    X(optionShadow, 0x120F172A, 0x33000000) \
+    X(previewDark, 0xFF202636, 0xFF202636) \
+    X(previewDarkLine, 0xFF475569, 0xFF475569) \
+    X(previewLight, 0xFFFFFFFF, 0xFFFFFFFF) \
+    X(previewLightLine, 0xFFE2E8F0, 0xFFE2E8F0)
 // clang-format on
+
+/// The opacities pages lay over a colour of their own (an accent, a tier colour), named by
+/// use, each with its light and its dark value: dark pages need a stronger wash to show.
+// clang-format off
+#define TAVREL_TINT_LEVELS(X) \
+    X(washSoft, 0.07, 0.10) \
+    X(wash, 0.08, 0.12) \
+    X(bannerFill, 0.045, 0.075) \
+    X(badgeFill, 0.09, 0.12) \
+    X(outline, 0.18, 0.22) \
+    X(tag, 0.22, 0.14) \
+    X(tierFill, 0.2, 0.08) \
+    X(fieldFill, 0.42, 0.24) \
+    X(line, 0.46, 0.34) \
+    X(shadow, 0.10, 0.28)
+// clang-format on
+
+/// The tint levels of one brightness (`Theme.tint.wash`, …).
+struct AppTints {
+#define X(level, light, dark) double level = light;
+    TAVREL_TINT_LEVELS(X)
+#undef X
+    static AppTints of(Brightness brightness);
+    bool operator==(const AppTints&) const = default;
+    QVariantMap toVariant() const;
+};
 
 /// The shared page colours of one brightness (`Theme.palette.danger`, …).
 struct AppPalette {
 #define X(role, light, dark) QColor role;
     TAVREL_PALETTE_COLORS(X)
 #undef X
-    static AppPalette of(Brightness brightness);
+    /// The palette of `brightness`; `blackSurfaces` gives the black dark theme its own surfaces.
+    static AppPalette of(Brightness brightness, bool blackSurfaces = false);
     bool operator==(const AppPalette&) const = default;
     QVariantMap toVariant() const;
 };
@@ -251,6 +294,7 @@ struct ThemeData {
     QColor dividerColor;
     ConnectionButtonTheme connectionButton;
     AppPalette palette;
+    AppTints tint;
     /// The theme-level font family (empty: the platform's).
     QString fontFamily;
 

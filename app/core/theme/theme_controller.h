@@ -47,8 +47,11 @@ class ThemeController : public QObject {
     Q_PROPERTY(QVariant components READ componentsVariant NOTIFY changed)
     /// The connect button's 17 colours.
     Q_PROPERTY(QVariant connectionButton READ connectionButtonVariant NOTIFY changed)
-    /// The colours several pages share (`Theme.palette.danger`), by the theme on screen.
+    /// The colours several pages share, named by use (`Theme.palette.textMuted`), by the theme on
+    /// screen.
     Q_PROPERTY(QVariant palette READ paletteVariant NOTIFY changed)
+    /// The opacities pages lay over colours of their own (`Theme.tint.wash`).
+    Q_PROPERTY(QVariant tint READ tintVariant NOTIFY changed)
     /// The brand gradient left to right (start, end, x1, y1, x2, y2).
     Q_PROPERTY(QVariant adaptiveGradient READ adaptiveGradientVariant NOTIFY changed)
     /// The brand gradient top left to bottom right.
@@ -74,6 +77,7 @@ public:
     QVariantMap components() const { return m_components; }
     QVariantMap connectionButton() const { return m_variant.value("connectionButton").toMap(); }
     QVariantMap palette() const { return m_variant.value("palette").toMap(); }
+    QVariantMap tint() const { return m_variant.value("tint").toMap(); }
     QVariantMap adaptiveGradient() const { return m_variant.value("adaptiveGradient").toMap(); }
     QVariantMap adaptiveGradientDiagonal() const { return m_variant.value("adaptiveGradientDiagonal").toMap(); }
 
@@ -83,6 +87,7 @@ public:
     QVariant componentsVariant() const { return components(); }
     QVariant connectionButtonVariant() const { return connectionButton(); }
     QVariant paletteVariant() const { return palette(); }
+    QVariant tintVariant() const { return tint(); }
     QVariant adaptiveGradientVariant() const { return adaptiveGradient(); }
     QVariant adaptiveGradientDiagonalVariant() const { return adaptiveGradientDiagonal(); }
 

@@ -168,7 +168,7 @@ Item {
                         width: Math.min(implicitWidth, overlay.areaWidth - 48 - 36 - 12 - 24)
                         text: slot.message
                         wrapMode: Text.Wrap
-                        color: Theme.palette.gray200
+                        color: Theme.palette.hudLine
                         font.pixelSize: 14
                         font.weight: Font.Medium
                     }

@@ -14,5 +14,5 @@ BrandImage {
     source: "qrc:/assets/images/cat.svg"
     fallbackSource: "qrc:/assets/icons/paw.svg"
     fallbackScale: 0.72
-    fallbackColor: Theme.palette.gray400
+    fallbackColor: Theme.palette.iconNeutral
 }

@@ -8,8 +8,8 @@ Item {
     property real size: 32
     property real logoSize: 22
     property real strokeWidth: 2
-    property color trackColor: Theme.palette.slate300
-    property color arcColor: Theme.palette.slate500
+    property color trackColor: Theme.palette.dividerStrong
+    property color arcColor: Theme.palette.textMuted
 
     implicitWidth: size
     implicitHeight: size

@@ -17,5 +17,5 @@ BrandImage {
     softened: !Theme.dark
     fallbackSource: "qrc:/assets/icons/paw.svg"
     fallbackScale: 0.62
-    fallbackColor: Qt.rgba(Theme.dark ? 0.886 : 0.392, Theme.dark ? 0.910 : 0.455, Theme.dark ? 0.941 : 0.545, pawOpacity)
+    fallbackColor: Qt.rgba(Theme.palette.logoInk.r, Theme.palette.logoInk.g, Theme.palette.logoInk.b, pawOpacity)
 }

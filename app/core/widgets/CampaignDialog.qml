@@ -15,7 +15,7 @@ Popup {
     // A press on the barrier closes the dialog, and so does Escape with `escapeCloses`.
     property bool closeOnBarrier: false
     property bool escapeCloses: false
-    property color closeButtonColor: "#33000000"
+    property color closeButtonColor: Theme.palette.closeButton
     // Without it the close button ignores taps.
     property bool closeEnabled: true
 

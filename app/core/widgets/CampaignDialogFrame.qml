@@ -9,7 +9,7 @@ Item {
 
     property Component card: null
     property Component footer: null
-    property color closeButtonColor: "#33000000"
+    property color closeButtonColor: Theme.palette.closeButton
     property bool closeEnabled: true
 
     signal close()

@@ -6,7 +6,7 @@ Rectangle {
     id: badge
 
     property color backgroundColor: "white"
-    property color borderColor: Theme.palette.gray200
+    property color borderColor: Theme.palette.neutralLine
     property color shadowColor: Qt.rgba(0.06, 0.09, 0.16, 0.12)
 
     width: 48

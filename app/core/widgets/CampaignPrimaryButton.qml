@@ -8,7 +8,7 @@ Rectangle {
 
     property string label: ""
     property bool enabledAction: true
-    property color gradientStart: Theme.palette.brandViolet
+    property color gradientStart: Theme.palette.accent
     property color gradientEnd: Theme.palette.info
     property color textColor: "white"
 

@@ -53,7 +53,7 @@ Rectangle {
                     }
                     gradient: Gradient {
                         orientation: Gradient.Horizontal
-                        GradientStop { position: 0; color: Theme.palette.brandViolet }
+                        GradientStop { position: 0; color: Theme.palette.accent }
                         GradientStop { position: 1; color: Theme.palette.info }
                     }
                 }

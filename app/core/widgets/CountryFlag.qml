@@ -17,7 +17,7 @@ Item {
         anchors.fill: parent
         visible: flag.source.length === 0
         radius: 2
-        color: Theme.palette.hairline
+        color: Theme.palette.divider
     }
     BrandImage {
         anchors.fill: parent

@@ -149,7 +149,7 @@ Item {
                 font.pixelSize: 12
                 font.weight: Font.Medium
                 lineHeight: 1.4
-                color: Theme.palette.mutedInk
+                color: Theme.palette.textMuted
             }
         }
     }

@@ -82,7 +82,7 @@ Item {
                             anchors.horizontalCenter: parent.horizontalCenter
                             horizontalAlignment: Text.AlignHCenter
                             text: LoadingHUD.message
-                            color: Theme.palette.gray200
+                            color: Theme.palette.hudLine
                             font.pixelSize: 14
                             font.weight: Font.Medium
                         }

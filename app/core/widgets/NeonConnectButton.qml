@@ -137,7 +137,7 @@ Item {
         const ctx = canvas.getContext("2d")
         ctx.reset()
         const S = button.size
-        const k = Theme.dark ? 1 : 0.75
+        const k = button.roles.depth.glow
         const glows = [[(0.40 + 0.28 * phase) * k, (0.10 + 0.06 * phase) * S], [(0.20 + 0.16 * phase) * k, (0.20 + 0.10 * phase) * S]]
         for (let i = 0; i < glows.length; ++i)
             button.softDisc(ctx, canvas.width / 2, canvas.height / 2, S / 2, 2 * glows[i][1], button.roles.success, glows[i][0], false)
@@ -173,8 +173,8 @@ Item {
             ctx.reset()
             const c = button.roles
             const S = button.size
-            const dark = Theme.dark
-            const shadows = [[-0.06, -0.06, 0.14, c.raisedHighlight, dark ? 0.85 : 1.0], [0.065, 0.07, 0.16, c.raisedShade, dark ? 0.95 : 0.65]]
+            const d = c.depth
+            const shadows = [[-0.06, -0.06, 0.14, c.raisedHighlight, d.raisedHighlight], [0.065, 0.07, 0.16, c.raisedShade, d.raisedShade]]
             for (let j = 0; j < shadows.length; ++j)
                 button.softDisc(ctx, width / 2 + shadows[j][0] * S, height / 2 + shadows[j][1] * S, S / 2, 2 * shadows[j][2] * S,
                                 shadows[j][3], shadows[j][4], true)
@@ -192,7 +192,7 @@ Item {
             const r = button.size / 2
             const cx = width / 2
             const cy = height / 2
-            const dark = Theme.dark
+            const d = c.depth
             const full = 2 * Math.PI
             function disc(radius) {
                 ctx.beginPath()
@@ -208,13 +208,13 @@ Item {
             ctx.fill()
 
             if (!buttonModel.active) {
-                const rim = ctx.createConicalGradient(cx, cy, dark ? -0.9 * Math.PI : 0.1 * Math.PI)
+                const rim = ctx.createConicalGradient(cx, cy, d.rimTurn * Math.PI)
                 rim.addColorStop(0, button.css(c.rim, 0))
-                rim.addColorStop(0.25, button.css(c.rim, dark ? 0.85 : 0.35))
-                rim.addColorStop(0.55, button.css(c.rim, dark ? 0.15 : 0.06))
+                rim.addColorStop(0.25, button.css(c.rim, d.rimStrong))
+                rim.addColorStop(0.55, button.css(c.rim, d.rimSoft))
                 rim.addColorStop(1, button.css(c.rim, 0))
                 ctx.strokeStyle = rim
-                ctx.lineWidth = dark ? 1.5 : 1
+                ctx.lineWidth = d.rimWidth
                 disc(r - ctx.lineWidth / 2)
                 ctx.stroke()
                 return
@@ -227,8 +227,8 @@ Item {
             ctx.fill()
             // An inner shadow from the upper left and an inner highlight from the lower right:
             // each the soft outside of a disc shifted the other way, seen only on the face.
-            const rings = [[-0.10, -0.11, 0.22, c.innerShadow, dark ? 0.95 : 0.4, dark ? 0.13 : 0.17],
-                           [0.09, 0.10, 0.16, c.innerHighlight, dark ? 0.75 : 0.95, dark ? 0.10 : 0.12]]
+            const rings = [[-0.10, -0.11, 0.22, c.innerShadow, d.innerShadow, d.innerShadowSpread],
+                           [0.09, 0.10, 0.16, c.innerHighlight, d.innerHighlight, d.innerHighlightSpread]]
             for (let n = 0; n < rings.length; ++n) {
                 const x = cx - rings[n][0] * r
                 const y = cy - rings[n][1] * r
@@ -249,8 +249,8 @@ Item {
         id: busyGlow
         anchors.fill: parent
         visible: buttonModel.busy
-        readonly property real low: Theme.dark ? 0.04 : 0.03
-        readonly property real high: Theme.dark ? 0.09 : 0.07
+        readonly property real low: button.roles.depth.busyLow
+        readonly property real high: button.roles.depth.busyHigh
         opacity: (low + (high - low) * button.pulse) / high
         onPaint: {
             const ctx = getContext("2d")
@@ -322,8 +322,7 @@ Item {
                 softened: !Theme.dark
                 fallbackSource: "qrc:/assets/icons/paw.svg"
                 fallbackScale: 0.6
-                fallbackColor: button.roles.logoFallback ? button.roles.logoFallback
-                                                         : (Theme.dark ? Qt.rgba(1, 1, 1, 0.45) : Qt.rgba(0.392, 0.455, 0.545, 0.45))
+                fallbackColor: button.roles.logoFallback
                 opacity: (modelData === "cat") === buttonModel.active ? 1 : 0
                 Behavior on opacity {
                     NumberAnimation { duration: 280; easing.type: Easing.OutCubic }
@@ -364,7 +363,7 @@ Item {
         }
         Text {
             text: "已连接"
-            color: button.roles.successText ? button.roles.successText : "#047857"
+            color: button.roles.successText
             font.pixelSize: Math.max(11, button.size * 0.058 * 1.25)
             font.bold: true
             font.letterSpacing: button.size * 0.005

@@ -8,20 +8,20 @@ Rectangle {
 
     property string text: ""
     readonly property color accent: NoticeStyle.accent(Theme.dark)
-    readonly property color textColor: Theme.dark ? NoticeStyle.mix(accent, "white", 0.28) : NoticeStyle.mix(accent, "black", 0.2)
+    readonly property color textColor: NoticeStyle.text(Theme.dark)
 
     signal tapped()
 
     implicitHeight: 46
     radius: 12
-    color: NoticeStyle.over(accent, Theme.dark ? 0.075 : 0.045, Theme.components.card.color)
+    color: NoticeStyle.over(accent, Theme.tint.bannerFill, Theme.components.card.color)
     border.width: 1
-    border.color: Qt.rgba(accent.r, accent.g, accent.b, Theme.dark ? 0.22 : 0.18)
+    border.color: Qt.rgba(accent.r, accent.g, accent.b, Theme.tint.outline)
 
-    // The accent at 0.10 (dark) or 0.07 (light), offset (0, 4), blur 12.
+    // The accent washed, offset (0, 4), blur 12.
     SoftShadow {
         target: banner
-        color: Qt.rgba(banner.accent.r, banner.accent.g, banner.accent.b, Theme.dark ? 0.10 : 0.07)
+        color: Qt.rgba(banner.accent.r, banner.accent.g, banner.accent.b, Theme.tint.washSoft)
         offsetY: 4
         blur: 12
     }
@@ -33,7 +33,7 @@ Rectangle {
         width: 28
         height: 28
         radius: 9
-        color: Qt.rgba(banner.accent.r, banner.accent.g, banner.accent.b, Theme.dark ? 0.12 : 0.09)
+        color: Qt.rgba(banner.accent.r, banner.accent.g, banner.accent.b, Theme.tint.badgeFill)
         border.width: 1
         border.color: Qt.rgba(banner.accent.r, banner.accent.g, banner.accent.b, 0.12)
         AppSvgIcon {

@@ -16,7 +16,7 @@ BottomSheet {
     readonly property bool pageOpen: detailsPage !== null
     readonly property color accent: NoticeStyle.accent(Theme.dark)
     readonly property color lineColor: Qt.rgba(Theme.components.dividerColor.r, Theme.components.dividerColor.g,
-                                               Theme.components.dividerColor.b, Theme.dark ? 0.34 : 0.46)
+                                               Theme.components.dividerColor.b, Theme.tint.line)
     readonly property color highest: Theme.colors.surfaceContainerHighest ? Theme.colors.surfaceContainerHighest : Theme.colors.surface
 
     function show(html, url, heading) {
@@ -30,8 +30,8 @@ BottomSheet {
     radius: 22
     fill: Theme.components.card.color
     borderColor: sheet.lineColor
-    // Black at 0.24 (dark) or 0.10 (light), offset (0, -6), blur 24.
-    shadowColor: Qt.rgba(0, 0, 0, Theme.dark ? 0.24 : 0.10)
+    // Offset (0, -6), blur 24.
+    shadowColor: Qt.rgba(0, 0, 0, Theme.tint.shadow)
     shadowOffsetY: -6
     shadowBlur: 24
     handleWidth: 34
@@ -62,7 +62,7 @@ BottomSheet {
             width: 38
             height: 38
             radius: 12
-            color: Qt.rgba(sheet.accent.r, sheet.accent.g, sheet.accent.b, Theme.dark ? 0.12 : 0.08)
+            color: Qt.rgba(sheet.accent.r, sheet.accent.g, sheet.accent.b, Theme.tint.wash)
             border.width: 1
             border.color: Qt.rgba(sheet.accent.r, sheet.accent.g, sheet.accent.b, 0.14)
             AppSvgIcon {
@@ -95,7 +95,7 @@ BottomSheet {
             width: 32
             height: 32
             radius: 10
-            color: Qt.rgba(sheet.highest.r, sheet.highest.g, sheet.highest.b, Theme.dark ? 0.24 : 0.42)
+            color: Qt.rgba(sheet.highest.r, sheet.highest.g, sheet.highest.b, Theme.tint.fieldFill)
             border.width: 1
             border.color: Qt.rgba(Theme.components.dividerColor.r, Theme.components.dividerColor.g,
                                   Theme.components.dividerColor.b, 0.24)
@@ -121,8 +121,7 @@ BottomSheet {
         radius: 14
         border.width: 1
         border.color: sheet.lineColor
-        color: Theme.dark ? Qt.rgba(sheet.highest.r, sheet.highest.g, sheet.highest.b, 0.2)
-                          : NoticeStyle.over(sheet.accent, 0.025, Theme.components.card.color)
+        color: NoticeStyle.bodyFill(Theme.dark, Theme.components.card.color, sheet.highest)
         clip: true
 
         Flickable {
@@ -184,10 +183,10 @@ BottomSheet {
             radius: 14
             color: sheet.accent
 
-            // The accent at 0.14 (dark) or 0.22 (light), offset (0, 3), blur 10.
+            // Offset (0, 3), blur 10.
             SoftShadow {
                 target: detailsButton
-                color: Qt.rgba(sheet.accent.r, sheet.accent.g, sheet.accent.b, Theme.dark ? 0.14 : 0.22)
+                color: Qt.rgba(sheet.accent.r, sheet.accent.g, sheet.accent.b, Theme.tint.tag)
                 offsetY: 3
                 blur: 10
             }

@@ -31,5 +31,5 @@ Rectangle {
     palette.midlight: colors.divider
     palette.light: colors.surface
     palette.toolTipBase: colors.snackBar
-    palette.toolTipText: colors.dark ? colors.textMain : colors.onButton
+    palette.toolTipText: colors.toolTipText
 }

@@ -11,15 +11,9 @@ Rectangle {
     implicitWidth: label.implicitWidth + 18
     implicitHeight: label.implicitHeight + 10
     radius: height / 2
-    color: Theme.dark ? Qt.rgba(sheetColors.selected.r, sheetColors.selected.g, sheetColors.selected.b, 0.55) : Theme.palette.optionFill
+    color: Theme.palette.surfaceMuted
     border.width: 1
-    border.color: Theme.dark ? Qt.rgba(Theme.components.dividerColor.r, Theme.components.dividerColor.g,
-                                       Theme.components.dividerColor.b, 0.45) : Theme.palette.slate200
-
-    QtObject {
-        id: sheetColors
-        readonly property color selected: Theme.colors.surfaceContainerHighest ? Theme.colors.surfaceContainerHighest : Theme.colors.surface
-    }
+    border.color: Theme.palette.divider
 
     Text {
         id: label
@@ -28,6 +22,6 @@ Rectangle {
         font.pixelSize: 12
         font.weight: Font.Bold
         lineHeight: 1.0
-        color: Theme.dark ? (Theme.text.bodySmall.color ? Theme.text.bodySmall.color : Theme.palette.slate300) : Theme.palette.slate500
+        color: Theme.palette.textMuted
     }
 }

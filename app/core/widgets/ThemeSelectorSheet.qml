@@ -8,19 +8,16 @@ import Tavrel.App
 BottomSheet {
     id: sheet
 
-    readonly property bool dark: Theme.dark
-    readonly property color highest: Theme.colors.surfaceContainerHighest ? Theme.colors.surfaceContainerHighest : Theme.colors.surface
-    readonly property color divider: Theme.components.dividerColor
     // The sheet's palette.
-    readonly property color sheetFill: dark ? Theme.colors.surface : "white"
-    readonly property color selectedFill: dark ? highest : "white"
-    readonly property color optionFill: dark ? Qt.rgba(highest.r, highest.g, highest.b, 0.55) : Theme.palette.optionFill
-    readonly property color borderColor: dark ? Qt.rgba(divider.r, divider.g, divider.b, 0.45) : Theme.palette.slate200
-    readonly property color strongBorder: dark ? Qt.rgba(divider.r, divider.g, divider.b, 0.82) : Theme.palette.slate300
-    readonly property color titleText: dark ? Theme.text.titleLarge.color : Theme.palette.gray900
-    readonly property color secondaryText: dark ? Theme.text.bodySmall.color : Theme.palette.slate500
-    readonly property color iconColor: dark ? Theme.palette.slate300 : Theme.palette.slate400
-    readonly property color selectedShadow: dark ? Qt.rgba(0, 0, 0, 0.2) : Qt.rgba(0.059, 0.090, 0.165, 0x12 / 255)
+    readonly property color sheetFill: Theme.palette.surface
+    readonly property color selectedFill: Theme.palette.surfaceRaised
+    readonly property color optionFill: Theme.palette.surfaceMuted
+    readonly property color borderColor: Theme.palette.divider
+    readonly property color strongBorder: Theme.palette.dividerStrong
+    readonly property color titleText: Theme.palette.text
+    readonly property color secondaryText: Theme.palette.textMuted
+    readonly property color iconColor: Theme.palette.iconMuted
+    readonly property color selectedShadow: Theme.palette.optionShadow
 
     function show() {
         controller.refresh()
@@ -29,8 +26,8 @@ BottomSheet {
 
     fill: sheet.sheetFill
     topLineColor: sheet.borderColor
-    // Black at 0.28 (dark) or 0.10 (light), offset (0, -10), blur 30.
-    shadowColor: Qt.rgba(0, 0, 0, Theme.dark ? 0.28 : 0.10)
+    // Offset (0, -10), blur 30.
+    shadowColor: Qt.rgba(0, 0, 0, Theme.tint.shadow)
     shadowOffsetY: -10
     shadowBlur: 30
     handleColor: sheet.strongBorder
@@ -98,22 +95,22 @@ BottomSheet {
                     width: 42
                     height: 42
                     radius: 13
-                    color: option.modelData.mode === 1 ? Theme.palette.sheetDark : "white"
+                    color: option.modelData.mode === 1 ? Theme.palette.previewDark : Theme.palette.previewLight
                     border.width: 1
                     border.color: sheet.borderColor
                     Rectangle {
                         x: 8; y: 10; width: 26; height: 5; radius: 3
-                        color: option.modelData.mode === 1 ? Theme.palette.slate600 : Theme.palette.slate200
+                        color: option.modelData.mode === 1 ? Theme.palette.previewDarkLine : Theme.palette.previewLightLine
                     }
                     Rectangle {
                         x: 8; y: 19; width: 14; height: 5; radius: 3; opacity: 0.72
-                        color: option.modelData.mode === 1 ? Theme.palette.slate600 : Theme.palette.slate200
+                        color: option.modelData.mode === 1 ? Theme.palette.previewDarkLine : Theme.palette.previewLightLine
                     }
                     AppSvgIcon {
                         anchors.centerIn: parent
                         assetName: "assets/icons/" + option.modelData.icon + ".svg"
                         size: 17
-                        color: option.modelData.mode === 1 ? Theme.palette.slate200 : sheet.iconColor
+                        color: option.modelData.mode === 1 ? Theme.palette.previewLightLine : sheet.iconColor
                     }
                 }
                 Column {
@@ -147,9 +144,9 @@ BottomSheet {
                     width: 22
                     height: 22
                     radius: 11
-                    color: option.selected ? Theme.palette.sheetDark : "transparent"
+                    color: option.selected ? Theme.palette.selectionMark : "transparent"
                     border.width: 1
-                    border.color: option.selected ? Theme.palette.sheetDark : sheet.strongBorder
+                    border.color: option.selected ? Theme.palette.selectionMark : sheet.strongBorder
                     Behavior on color {
                         ColorAnimation { duration: 180 }
                     }
@@ -158,7 +155,7 @@ BottomSheet {
                         visible: option.selected
                         assetName: "assets/icons/check.svg"
                         size: 15
-                        color: "white"
+                        color: Theme.palette.onAccent
                     }
                 }
                 MouseArea {

@@ -1,5 +1,7 @@
 #include "connect_button_model.h"
 
+#include <tuple>
+
 #include "app/core/qml/qml_scope.h"
 #include "base/time/container_clock.h"
 #include "app/core/theme/app_theme.h"
@@ -75,6 +77,27 @@ QVariantMap NeonConnectButtonModel::roles(const QVariant& themeColors, bool dark
     QVariantMap out;
     for (const auto& [role, field] : kRoles)
         out.insert(QString::fromLatin1(role), source.value(QString::fromLatin1(field)));
+    // How strongly the button's light and shade are drawn (name, light, dark): a dark face
+    // needs a brighter rim and deeper shading to stand out from its backdrop.
+    static const std::tuple<const char*, double, double> kDepth[] = {
+        {"glow", 0.75, 1.0},
+        {"raisedHighlight", 1.0, 0.85},
+        {"raisedShade", 0.65, 0.95},
+        {"rimTurn", 0.1, -0.9}, // start of the rim's light, in half turns
+        {"rimStrong", 0.35, 0.85},
+        {"rimSoft", 0.06, 0.15},
+        {"rimWidth", 1.0, 1.5},
+        {"innerShadow", 0.4, 0.95},
+        {"innerShadowSpread", 0.17, 0.13},
+        {"innerHighlight", 0.95, 0.75},
+        {"innerHighlightSpread", 0.12, 0.10},
+        {"busyLow", 0.03, 0.04},
+        {"busyHigh", 0.07, 0.09},
+    };
+    QVariantMap depth;
+    for (const auto& [name, light, darkValue] : kDepth)
+        depth.insert(QString::fromLatin1(name), dark ? darkValue : light);
+    out.insert(QStringLiteral("depth"), depth);
     return out;
 }
 

@@ -61,7 +61,8 @@ public:
     /// The button's colour roles (faceLight, faceDark, raisedHighlight, raisedShade, rim,
     /// innerShadow, innerHighlight, base, logoFallback, figureText, labelText, accent, success,
     /// successText) from the theme's connection-button colours; a theme without them gives
-    /// the application's own palette for its brightness.
+    /// the application's own palette for its brightness. `depth` holds the strengths of its
+    /// light and shade for the brightness.
     Q_INVOKABLE static QVariantMap roles(const QVariant& themeColors, bool dark);
 
     bool connected() const { return m_connected; }

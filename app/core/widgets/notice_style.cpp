@@ -16,6 +16,20 @@ QColor noticeAccent(bool dark)
     return dark ? mixColor(base, QColor(Qt::white), 0.18) : base;
 }
 
+QColor noticeText(bool dark)
+{
+    return dark ? mixColor(noticeAccent(true), QColor(Qt::white), 0.28)
+                : mixColor(noticeAccent(false), QColor(Qt::black), 0.2);
+}
+
+QColor NoticeStyle::bodyFill(bool dark, const QColor& card, const QColor& highest)
+{
+    if (!dark) return over(noticeAccent(false), 0.025, card);
+    QColor fill = highest;
+    fill.setAlphaF(0.2f);
+    return fill;
+}
+
 QColor NoticeStyle::over(const QColor& color, double opacity, const QColor& under)
 {
     return mixColor(under, color, opacity);

@@ -101,7 +101,7 @@ AuthBackground {
                                 wrapMode: Text.Wrap
                                 text: warning.modelData
                                 font.pixelSize: 13
-                                color: AuthDesign.dark ? "#FECACA" : Theme.palette.dangerInk
+                                color: Theme.palette.dangerInk
                             }
                         }
                     }
@@ -223,7 +223,7 @@ AuthBackground {
                         textFormat: Text.StyledText
                         text: confirmation.index === 2 ? confirmation.modelData + "<b>账号注销协议</b>" : confirmation.modelData
                         font.pixelSize: 13
-                        color: AuthDesign.dark ? AuthDesign.ink : Theme.palette.slate700
+                        color: Theme.palette.textBody
                     }
                     TapHandler {
                         onTapped: controller.toggle(confirmation.index)

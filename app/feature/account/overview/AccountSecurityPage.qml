@@ -114,7 +114,7 @@ AuthBackground {
                                     width: 5
                                     height: 5
                                     radius: 2.5
-                                    color: Theme.palette.slate400
+                                    color: Theme.palette.iconMuted
                                 }
                                 Text {
                                     width: tip.width - 13

@@ -8,10 +8,10 @@ import Tavrel.App
 Rectangle {
     id: page
 
-    readonly property color titleText: Theme.palette.titleInk
-    readonly property color secondaryText: Theme.palette.secondaryInk
-    readonly property color buttonFill: Theme.dark ? Qt.lighter(Theme.colors.surface, 1.3) : Theme.palette.white
-    readonly property color borderColor: Theme.palette.hairline
+    readonly property color titleText: Theme.palette.text
+    readonly property color secondaryText: Theme.palette.textMuted
+    readonly property color buttonFill: Theme.palette.surfaceRaised
+    readonly property color borderColor: Theme.palette.divider
 
     // The display record of the current user: `phone` (masked) and `email`.
     readonly property var user: display.user
@@ -98,8 +98,8 @@ Rectangle {
             BindCard {
                 objectName: "emailBindCard"
                 width: parent.width
-                icon: { "assetName": "assets/icons/email-envelope.svg", "size": 19, "color": Theme.palette.actionBlue }
-                iconColor: Theme.palette.actionBlue
+                icon: { "assetName": "assets/icons/email-envelope.svg", "size": 19, "color": Theme.palette.action }
+                iconColor: Theme.palette.action
                 title: "邮箱绑定"
                 value: page.user.email ?? ""
                 // While the user loads every card is tappable; a known account that is no

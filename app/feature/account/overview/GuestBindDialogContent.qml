@@ -58,7 +58,7 @@ Item {
                             Text {
                                 anchors.centerIn: parent
                                 text: option.modelData.number
-                                color: Theme.palette.white
+                                color: Theme.palette.onAccent
                                 font.pixelSize: 12
                                 font.bold: true
                             }

@@ -9,7 +9,7 @@ import Tavrel.App
 Rectangle {
     id: page
 
-    color: "#F8FAFC"
+    color: Theme.pageBackground
 
     LogoutPageController {
         id: controller
@@ -32,7 +32,7 @@ Rectangle {
             contentItem: AppSvgIcon {
                 assetName: "assets/icons/arrow-back.svg"
                 size: 20
-                color: Theme.palette.gray900
+                color: Theme.palette.text
             }
         }
         Text {
@@ -40,7 +40,7 @@ Rectangle {
             text: "账号注销"
             font.pixelSize: 17
             font.bold: true
-            color: Theme.palette.gray900
+            color: Theme.palette.text
         }
     }
 
@@ -62,7 +62,7 @@ Rectangle {
                 width: parent.width
                 height: warningColumn.height + 24
                 radius: 12
-                color: "#FEF2F2"
+                color: Theme.palette.dangerWash
                 Column {
                     id: warningColumn
                     x: 12
@@ -81,7 +81,7 @@ Rectangle {
                             text: "注销提示"
                             font.pixelSize: 14
                             font.bold: true
-                            color: "#B91C1C"
+                            color: Theme.palette.dangerHeading
                         }
                     }
                     Repeater {
@@ -120,7 +120,7 @@ Rectangle {
                 text: "注销流程"
                 font.pixelSize: 14
                 font.bold: true
-                color: Theme.palette.gray900
+                color: Theme.palette.text
             }
             Repeater {
                 model: controller.steps
@@ -148,14 +148,14 @@ Rectangle {
                             text: step.modelData.title
                             font.pixelSize: 13
                             font.bold: true
-                            color: Theme.palette.gray900
+                            color: Theme.palette.text
                         }
                         Text {
                             width: parent.width
                             wrapMode: Text.Wrap
                             text: step.modelData.text
                             font.pixelSize: 12
-                            color: Theme.palette.slate500
+                            color: Theme.palette.textMuted
                         }
                     }
                 }
@@ -178,10 +178,10 @@ Rectangle {
                         height: 14
                         radius: 3
                         border.width: confirmation.on ? 0 : 1
-                        border.color: Theme.palette.slate300
+                        border.color: Theme.palette.dividerStrong
                         gradient: Gradient {
-                            GradientStop { position: 0; color: confirmation.on ? Theme.palette.info : "white" }
-                            GradientStop { position: 1; color: confirmation.on ? "#2563EB" : "white" }
+                            GradientStop { position: 0; color: confirmation.on ? Theme.palette.info : Theme.palette.surface }
+                            GradientStop { position: 1; color: confirmation.on ? Theme.palette.action : Theme.palette.surface }
                         }
                         AppSvgIcon {
                             visible: confirmation.on
@@ -204,7 +204,7 @@ Rectangle {
                         text: confirmation.index === 2 ? confirmation.modelData + "<b>账号注销协议</b>"
                                                        : confirmation.modelData
                         font.pixelSize: 13
-                        color: Theme.palette.slate700
+                        color: Theme.palette.textBody
                     }
                     TapHandler {
                         onTapped: controller.toggle(confirmation.index)
@@ -266,7 +266,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 assetName: "assets/icons/shield-solid.svg"
                 size: 12
-                color: Theme.palette.slate500
+                color: Theme.palette.textMuted
             }
             Text {
                 width: parent.width - shield.width - 4
@@ -274,7 +274,7 @@ Rectangle {
                 maximumLineCount: 1
                 text: "注销申请提交后将无法撤销，请谨慎操作"
                 font.pixelSize: 11
-                color: Theme.palette.slate500
+                color: Theme.palette.textMuted
             }
         }
     }

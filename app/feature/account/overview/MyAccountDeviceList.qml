@@ -34,7 +34,7 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "点击重试"
             font.pixelSize: 13
-            color: Theme.palette.brandViolet
+            color: Theme.palette.accent
             TapHandler {
                 onTapped: list.retry()
             }
@@ -82,7 +82,7 @@ Item {
                         anchors.centerIn: parent
                         assetName: row.modelData.iconAsset
                         size: 20
-                        color: row.modelData.isSelf ? Theme.palette.brandViolet : list.bodyText
+                        color: row.modelData.isSelf ? Theme.palette.accentText : list.bodyText
                     }
                 }
                 Column {
@@ -113,7 +113,7 @@ Item {
                             radius: 6
                             gradient: Gradient {
                                 orientation: Gradient.Horizontal
-                                GradientStop { position: 0; color: Theme.palette.brandViolet }
+                                GradientStop { position: 0; color: Theme.palette.accent }
                                 GradientStop { position: 1; color: Theme.palette.info }
                             }
                             Text {

@@ -14,7 +14,7 @@ Rectangle {
     readonly property color divider: Theme.components.dividerColor
     readonly property color bodyText: Theme.text.bodyMedium.color
     readonly property color secondaryText: Theme.text.bodySmall.color
-    readonly property color accent: Theme.palette.brandViolet
+    readonly property color accent: Theme.palette.accent
 
     color: Theme.pageBackground
 

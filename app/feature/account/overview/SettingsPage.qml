@@ -74,7 +74,7 @@ AuthBackground {
             anchors.verticalCenter: parent.verticalCenter
             assetName: "assets/icons/chevron-right.svg"
             size: 16
-            color: row.destructive ? "#FCA5A5" : AuthDesign.faint
+            color: row.destructive ? Theme.palette.dangerAccent : AuthDesign.faint
         }
     }
 

@@ -32,13 +32,13 @@ Rectangle {
                 width: badgeText.implicitWidth + 16
                 height: badgeText.implicitHeight + 4
                 radius: height / 2
-                color: Theme.palette.statGreenTint
+                color: Theme.palette.metricPositiveTint
                 Text {
                     id: badgeText
                     anchors.centerIn: parent
                     text: "· " + card.badge
                     font.pixelSize: 11
-                    color: Theme.palette.statGreen
+                    color: Theme.palette.metricPositive
                 }
             }
         }

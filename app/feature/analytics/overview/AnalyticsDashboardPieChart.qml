@@ -38,8 +38,8 @@ Item {
                 ring(start, 1, "rgba(128,128,128,0.25)");
                 return;
             }
-            ring(start, root.pie.downloadShare, Theme.palette.statBlue);
-            ring(start + root.pie.downloadShare * 2 * Math.PI, root.pie.uploadShare, Theme.palette.statGreen);
+            ring(start, root.pie.downloadShare, Theme.palette.metricPrimary);
+            ring(start + root.pie.downloadShare * 2 * Math.PI, root.pie.uploadShare, Theme.palette.metricPositive);
         }
     }
 
@@ -57,12 +57,12 @@ Item {
         spacing: 16
         Text {
             text: "下载 " + (root.pie.downloadTitle || "")
-            color: Theme.palette.statBlue
+            color: Theme.palette.metricPrimary
             font.pixelSize: 11
         }
         Text {
             text: "上传 " + (root.pie.uploadTitle || "")
-            color: Theme.palette.statGreen
+            color: Theme.palette.metricPositive
             font.pixelSize: 11
         }
     }

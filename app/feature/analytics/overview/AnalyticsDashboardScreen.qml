@@ -203,8 +203,8 @@ Rectangle {
                         width: parent.width
                         height: 200
                         chart: controller.speedChart
-                        series: [{ "values": controller.speedChart.download, "colour": Theme.palette.statBlue },
-                            { "values": controller.speedChart.upload, "colour": Theme.palette.statGreen }]
+                        series: [{ "values": controller.speedChart.download, "colour": Theme.palette.metricPrimary },
+                            { "values": controller.speedChart.upload, "colour": Theme.palette.metricPositive }]
                     }
                 }
 
@@ -227,7 +227,7 @@ Rectangle {
                         width: parent.width
                         height: 200
                         chart: controller.pingChart
-                        series: [{ "values": controller.pingChart.values, "colour": Theme.palette.statOrange }]
+                        series: [{ "values": controller.pingChart.values, "colour": Theme.palette.metricWarning }]
                     }
                 }
 

@@ -5,15 +5,12 @@ import Tavrel.App
 Rectangle {
     id: pill
 
-    readonly property bool dark: Theme.dark
-    readonly property color divider: Theme.components.dividerColor
-
     implicitWidth: label.width + 18
     implicitHeight: label.implicitHeight + 10
     radius: height / 2
-    color: dark ? Qt.rgba(Theme.colors.surface.r, Theme.colors.surface.g, Theme.colors.surface.b, 0.55) : Theme.palette.optionFill
+    color: Theme.palette.surfaceMuted
     border.width: 1
-    border.color: dark ? Qt.rgba(divider.r, divider.g, divider.b, 0.45) : Theme.palette.slate200
+    border.color: Theme.palette.divider
 
     DesktopCloseBehaviorController {
         id: controller
@@ -28,6 +25,6 @@ Rectangle {
         maximumLineCount: 1
         font.pixelSize: 12
         font.weight: Font.Bold
-        color: Theme.palette.mutedInk
+        color: Theme.palette.textMuted
     }
 }

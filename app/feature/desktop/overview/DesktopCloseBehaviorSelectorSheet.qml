@@ -8,17 +8,14 @@ import Tavrel.App
 BottomSheet {
     id: sheet
 
-    readonly property bool dark: Theme.dark
-    readonly property color divider: Theme.components.dividerColor
-    // A fixed light set, or one derived from the dark theme.
-    readonly property color sheetFill: dark ? Theme.colors.surface : "white"
-    readonly property color selectedFill: dark ? Qt.lighter(Theme.colors.surface, 1.25) : "#EEF2FF"
-    readonly property color optionFill: dark ? Qt.rgba(Theme.colors.surface.r, Theme.colors.surface.g, Theme.colors.surface.b, 0.55) : Theme.palette.optionFill
-    readonly property color borderColor: dark ? Qt.rgba(divider.r, divider.g, divider.b, 0.45) : Theme.palette.slate200
-    readonly property color strongBorder: dark ? Qt.rgba(divider.r, divider.g, divider.b, 0.82) : Theme.palette.slate300
-    readonly property color titleText: dark ? Theme.text.titleLarge.color : Theme.palette.gray900
-    readonly property color secondaryText: dark ? Theme.text.bodySmall.color : Theme.palette.slate500
-    readonly property color iconColor: dark ? Theme.palette.slate300 : Theme.palette.slate600
+    readonly property color sheetFill: Theme.palette.surface
+    readonly property color selectedFill: Theme.palette.selection
+    readonly property color optionFill: Theme.palette.surfaceMuted
+    readonly property color borderColor: Theme.palette.divider
+    readonly property color strongBorder: Theme.palette.dividerStrong
+    readonly property color titleText: Theme.palette.text
+    readonly property color secondaryText: Theme.palette.textMuted
+    readonly property color iconColor: Theme.palette.icon
 
     function show() {
         controller.refresh()
@@ -78,7 +75,7 @@ BottomSheet {
                     width: 42
                     height: 42
                     radius: 13
-                    color: sheet.dark ? Qt.rgba(1, 1, 1, 0.06) : "white"
+                    color: Theme.palette.surfaceRaised
                     border.width: 1
                     border.color: sheet.borderColor
                     Item {
@@ -131,15 +128,15 @@ BottomSheet {
                     width: 22
                     height: 22
                     radius: 11
-                    color: option.selected ? Theme.palette.sheetDark : "transparent"
+                    color: option.selected ? Theme.palette.selectionMark : "transparent"
                     border.width: 1
-                    border.color: option.selected ? Theme.palette.sheetDark : sheet.strongBorder
+                    border.color: option.selected ? Theme.palette.selectionMark : sheet.strongBorder
                     AppSvgIcon {
                         anchors.centerIn: parent
                         visible: option.selected
                         assetName: "assets/icons/check.svg"
                         size: 15
-                        color: "white"
+                        color: Theme.palette.onAccent
                     }
                 }
                 MouseArea {
@@ -163,6 +160,6 @@ BottomSheet {
         text: controller.noTrayNote
         wrapMode: Text.WordWrap
         font.pixelSize: 12
-        color: sheet.dark ? "#FBBF24" : "#B45309"
+        color: Theme.palette.warningText
     }
 }

@@ -35,66 +35,112 @@ const di::NotifierProvider<FaceAThemeModeNotifier>
         return std::make_shared<FaceAThemeModeNotifier>(faceAThemeModeFromText(stored), store);
     });
 
+namespace {
+
+// Face A's own neutrals and accents; the status colours it shares with the rest of the
+// application come from the application palette of the same brightness.
+constexpr QRgb kIndigo = 0xFF6366F1;
+constexpr QRgb kIndigoDeep = 0xFF4F46E5;
+constexpr QRgb kIndigoNight = 0xFF3730A3;
+constexpr QRgb kIndigoMist = 0xFFC7D2FE;
+constexpr QRgb kIndigoLight = 0xFF818CF8;
+constexpr QRgb kNight = 0xFF0F0F0F;
+constexpr QRgb kNightCard = 0xFF1A1A1A;
+constexpr QRgb kNightField = 0xFF262626;
+constexpr QRgb kNightInk = 0xFFFAFAFA;
+constexpr QRgb kNightMuted = 0xFFA3A3A3;
+constexpr QRgb kNightHint = 0xFF8F8F8F;
+constexpr QRgb kDayInk = 0xFF171717;
+constexpr QRgb kDayPage = 0xFFFAFAFA;
+constexpr QRgb kDayField = 0xFFF5F5F5;
+constexpr QRgb kDayLine = 0xFFE5E5E5;
+constexpr QRgb kDayMuted = 0xFF666666;
+constexpr QRgb kDayHint = 0xFF6E6E6E;
+constexpr QRgb kDaySuccess = 0xFF15803D;
+// The speed test's series as text.
+constexpr QRgb kNightDownload = 0xFF64B5F6;
+constexpr QRgb kNightUpload = 0xFF81C784;
+constexpr QRgb kNightLatency = 0xFFFFB74D;
+constexpr QRgb kDayDownload = 0xFF1565C0;
+constexpr QRgb kDayUpload = 0xFF2E7D32;
+
+QColor rgb(QRgb value)
+{
+    return QColor::fromRgba(value);
+}
+
+QColor withAlpha(QRgb value, double opacity)
+{
+    QColor c = rgb(value);
+    c.setAlphaF(float(opacity));
+    return c;
+}
+
+} // namespace
+
 FaceAPalette faceAPalette(FaceAThemeMode mode)
 {
     FaceAPalette p;
-    if (mode == FaceAThemeMode::dark) {
-        p.dark = true;
-        p.primary = QColor("#6366F1");
-        p.onPrimary = QColor("#0F0F0F");
-        p.primaryContainer = QColor("#3730A3");
-        p.secondary = QColor("#10B981");
-        p.error = QColor("#EF4444");
-        p.surface = QColor("#1A1A1A");
-        p.onSurface = QColor("#FAFAFA");
-        p.pageBackground = QColor("#0F0F0F");
-        p.textMain = QColor("#FAFAFA");
+    const bool dark = mode == FaceAThemeMode::dark;
+    const AppPalette shared = AppPalette::of(dark ? Brightness::dark : Brightness::light);
+    p.dark = dark;
+    p.secondary = shared.positive;
+    p.error = shared.danger;
+    p.danger = shared.dangerText;
+    if (dark) {
+        p.primary = rgb(kIndigo);
+        p.onPrimary = rgb(kNight);
+        p.primaryContainer = rgb(kIndigoNight);
+        p.surface = rgb(kNightCard);
+        p.onSurface = rgb(kNightInk);
+        p.pageBackground = rgb(kNight);
+        p.textMain = rgb(kNightInk);
         // #737373 reads at 3.7:1 on the cards: too faint for text.
-        p.textSecondary = QColor("#A3A3A3");
-        p.fieldFill = QColor("#262626");
-        p.snackBar = QColor("#262626");
-        p.divider = QColor("#262626");
-        p.accentText = QColor("#818CF8");
-        p.placeholder = QColor("#8F8F8F");
-        p.chipFill = QColor("#262626");
-        p.chipText = QColor("#FAFAFA");
-        p.success = QColor("#22C55E");
-        p.warning = QColor("#F59E0B");
-        p.danger = QColor("#F87171");
-        p.download = QColor("#64B5F6");
-        p.upload = QColor("#81C784");
-        p.latency = QColor("#FFB74D");
+        p.textSecondary = rgb(kNightMuted);
+        p.fieldFill = rgb(kNightField);
+        p.snackBar = rgb(kNightField);
+        p.divider = rgb(kNightField);
+        p.accentText = rgb(kIndigoLight);
+        p.placeholder = rgb(kNightHint);
+        p.chipFill = rgb(kNightField);
+        p.chipText = rgb(kNightInk);
+        p.success = shared.success;
+        p.warning = shared.warning;
+        p.download = rgb(kNightDownload);
+        p.upload = rgb(kNightUpload);
+        p.latency = rgb(kNightLatency);
+        p.rowFill = withAlpha(kIndigo, 0.12);
     } else {
-        p.dark = false;
-        p.primary = QColor("#4F46E5");
-        p.onPrimary = QColor("#FFFFFF");
-        p.primaryContainer = QColor("#C7D2FE");
-        p.secondary = QColor("#10B981");
-        p.error = QColor("#EF4444");
-        p.surface = QColor("#FFFFFF");
-        p.onSurface = QColor("#171717");
-        p.pageBackground = QColor("#FAFAFA");
-        p.textMain = QColor("#171717");
+        p.primary = rgb(kIndigoDeep);
+        p.onPrimary = shared.onAccent;
+        p.primaryContainer = rgb(kIndigoMist);
+        p.surface = shared.surface;
+        p.onSurface = rgb(kDayInk);
+        p.pageBackground = rgb(kDayPage);
+        p.textMain = rgb(kDayInk);
         // #A3A3A3 reads at 2.5:1 on white: too faint for text.
-        p.textSecondary = QColor("#666666");
-        p.fieldFill = QColor("#F5F5F5");
-        p.snackBar = QColor("#171717");
-        p.divider = QColor("#E5E5E5");
-        p.accentText = QColor("#4F46E5");
-        p.placeholder = QColor("#6E6E6E");
-        p.chipFill = QColor("#F5F5F5");
-        p.chipText = QColor("#171717");
-        p.success = QColor("#15803D");
-        p.warning = QColor("#B45309");
-        p.danger = QColor("#DC2626");
-        p.download = QColor("#1565C0");
-        p.upload = QColor("#2E7D32");
-        p.latency = QColor("#B45309");
+        p.textSecondary = rgb(kDayMuted);
+        p.fieldFill = rgb(kDayField);
+        p.snackBar = rgb(kDayInk);
+        p.divider = rgb(kDayLine);
+        p.accentText = rgb(kIndigoDeep);
+        p.placeholder = rgb(kDayHint);
+        p.chipFill = rgb(kDayField);
+        p.chipText = rgb(kDayInk);
+        p.success = rgb(kDaySuccess);
+        p.warning = shared.warningText;
+        p.download = rgb(kDayDownload);
+        p.upload = rgb(kDayUpload);
+        p.latency = shared.warningText;
+        p.rowFill = withAlpha(kIndigo, 0.06);
     }
     // White on the accent #6366F1 reads at 4.47:1, just short of 4.5: filled buttons take the
     // deeper indigo in both modes.
-    p.buttonFill = QColor("#4F46E5");
-    p.onButton = QColor("#FFFFFF");
+    p.buttonFill = rgb(kIndigoDeep);
+    p.onButton = shared.onAccent;
+    // Tool tips sit on the snack bar's colour: near black in the light mode, dark grey in the
+    // dark one.
+    p.toolTipText = dark ? p.textMain : p.onButton;
     return p;
 }
 
@@ -156,6 +202,7 @@ FaceAPalette pagePaletteOf(const ThemeData& t)
     p.chipFill = t.colors.surfaceContainerHighest;
     p.chipText = t.colors.onSurface;
     p.accentText = t.colors.primary;
+    p.toolTipText = p.dark ? p.textMain : p.onButton;
     return p;
 }
 

@@ -63,6 +63,10 @@ struct FaceAPalette {
     QColor success, warning, danger;
     /// The speed test's series as text: download, upload, latency.
     QColor download, upload, latency;
+    /// The accent washed behind information rows.
+    QColor rowFill;
+    /// Text of tool tips (on the snack bar colour).
+    QColor toolTipText;
     bool operator==(const FaceAPalette&) const = default;
 };
 
@@ -108,6 +112,8 @@ class FaceAPaletteObject : public QObject {
     Q_PROPERTY(QColor download READ download NOTIFY changed)
     Q_PROPERTY(QColor upload READ upload NOTIFY changed)
     Q_PROPERTY(QColor latency READ latency NOTIFY changed)
+    Q_PROPERTY(QColor rowFill READ rowFill NOTIFY changed)
+    Q_PROPERTY(QColor toolTipText READ toolTipText NOTIFY changed)
 public:
     using QObject::QObject;
 
@@ -124,7 +130,7 @@ public:
     QColor fieldFill() const { return m_palette.fieldFill; }
     QColor snackBar() const { return m_palette.snackBar; }
     QColor divider() const { return m_palette.divider; }
-    QColor accent() const { return QColor(0x63, 0x66, 0xF1); }
+    QColor accent() const { return AppPalette::of(Brightness::light).supportAccent; }
     QColor accentText() const { return m_palette.accentText; }
     QColor placeholder() const { return m_palette.placeholder; }
     QColor chipFill() const { return m_palette.chipFill; }
@@ -137,6 +143,8 @@ public:
     QColor download() const { return m_palette.download; }
     QColor upload() const { return m_palette.upload; }
     QColor latency() const { return m_palette.latency; }
+    QColor rowFill() const { return m_palette.rowFill; }
+    QColor toolTipText() const { return m_palette.toolTipText; }
 
 signals:
     void changed();

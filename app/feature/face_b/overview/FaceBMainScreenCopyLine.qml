@@ -29,7 +29,7 @@ Item {
             id: hint
             text: copier.hint
             font.pixelSize: 11
-            color: copier.copied ? Theme.palette.brandViolet : line.subText
+            color: copier.copied ? Theme.palette.accentText : line.subText
         }
     }
     MouseArea {

@@ -14,7 +14,7 @@ Item {
 
     readonly property color textColor: Theme.colors.onSurface
     readonly property color subText: Theme.colors.onSurfaceVariant
-    readonly property color cardFill: Theme.dark ? Qt.lighter(Theme.colors.surface, 1.25) : Theme.palette.white
+    readonly property color cardFill: Theme.palette.surfaceRaised
     readonly property color divider: Theme.components.dividerColor
 
     AppDrawerController {

@@ -50,7 +50,7 @@ AuthBackground {
                 }
                 FeedbackListChip {
                     text: item.modelData.statusText
-                    dot: item.modelData.replied ? "#16A34A" : Theme.palette.slate400
+                    dot: item.modelData.replied ? Theme.palette.successStrong : Theme.palette.iconMuted
                 }
             }
             Text {

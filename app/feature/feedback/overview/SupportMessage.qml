@@ -46,19 +46,19 @@ Item {
                 width: 32
                 height: 32
                 radius: 16
-                color: line.kind === SupportMessageTypes.User ? Theme.palette.gray200 : Theme.palette.violetTint
+                color: line.kind === SupportMessageTypes.User ? Theme.palette.neutralLine : Theme.palette.accentTint
                 AppSvgIcon {
                     anchors.centerIn: parent
                     assetName: line.kind === SupportMessageTypes.User ? "assets/icons/device-phone.svg" : "assets/icons/fa-headset.svg"
                     size: 16
-                    color: line.kind === SupportMessageTypes.User ? Theme.palette.gray500 : Theme.palette.supportIndigo
+                    color: line.kind === SupportMessageTypes.User ? Theme.palette.textNeutral : Theme.palette.supportAccent
                 }
             }
             Rectangle {
                 width: Math.min(line.bubbleMax, bubbleColumn.implicitWidth + 24)
                 height: bubbleColumn.height + 20
                 radius: 14
-                color: line.kind === SupportMessageTypes.User ? Theme.palette.supportIndigo : Theme.components.card.color
+                color: line.kind === SupportMessageTypes.User ? Theme.palette.supportAccent : Theme.components.card.color
                 border.color: line.kind === SupportMessageTypes.User ? "transparent" : Theme.colors.outlineVariant
                 Column {
                     id: bubbleColumn
@@ -79,7 +79,7 @@ Item {
                         delegate: Text {
                             required property string modelData
                             text: "· " + modelData
-                            color: Theme.palette.supportIndigo
+                            color: Theme.palette.supportAccent
                             font.pixelSize: 13
                         }
                     }
@@ -88,7 +88,7 @@ Item {
                         width: Math.min(implicitWidth, parent.width)
                         wrapMode: Text.Wrap
                         text: "目前有多种套餐可选，您想了解哪个套餐的具体信息呢？"
-                        color: Theme.palette.gray500
+                        color: Theme.palette.textNeutral
                         font.pixelSize: 13
                     }
                 }
@@ -108,12 +108,12 @@ Item {
                     height: 28
                     radius: 14
                     color: "transparent"
-                    border.color: "#C4B5FD"
+                    border.color: Theme.palette.accentBorder
                     Text {
                         id: chipText
                         anchors.centerIn: parent
                         text: chip.modelData
-                        color: Theme.palette.supportIndigo
+                        color: Theme.palette.supportAccent
                         font.pixelSize: 12
                     }
                     TapHandler { onTapped: line.optionTapped(chip.modelData) }

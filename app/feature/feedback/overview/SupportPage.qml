@@ -101,9 +101,9 @@ Rectangle {
             x: 56
             anchors.verticalCenter: parent.verticalCenter
             spacing: 4
-            Rectangle { width: 6; height: 6; radius: 3; color: Theme.palette.gray400 }
-            Rectangle { width: 6; height: 6; radius: 3; color: Theme.palette.gray400 }
-            Rectangle { width: 6; height: 6; radius: 3; color: Theme.palette.gray400 }
+            Rectangle { width: 6; height: 6; radius: 3; color: Theme.palette.iconNeutral }
+            Rectangle { width: 6; height: 6; radius: 3; color: Theme.palette.iconNeutral }
+            Rectangle { width: 6; height: 6; radius: 3; color: Theme.palette.iconNeutral }
         }
     }
 
@@ -119,7 +119,7 @@ Rectangle {
             width: parent.width - sendButton.width - 36
             height: 40
             radius: 20
-            color: Theme.dark ? Theme.palette.gray800 : "#F3F4F6"
+            color: Theme.palette.surfaceNeutral
             TextField {
                 id: input
                 objectName: "supportInput"
@@ -127,6 +127,7 @@ Rectangle {
                 leftPadding: 16
                 rightPadding: 16
                 placeholderText: "请输入您的问题..."
+                placeholderTextColor: Theme.palette.textNeutral
                 color: Theme.colors.onSurface
                 background: null
                 readOnly: controller.sending
@@ -144,8 +145,8 @@ Rectangle {
             radius: 20
             gradient: Gradient {
                 orientation: Gradient.Horizontal
-                GradientStop { position: 0; color: Theme.palette.supportIndigo }
-                GradientStop { position: 1; color: Theme.palette.accentViolet }
+                GradientStop { position: 0; color: Theme.palette.supportAccent }
+                GradientStop { position: 1; color: Theme.palette.accentSoft }
             }
             opacity: controller.sending ? 0.6 : 1
             Text {

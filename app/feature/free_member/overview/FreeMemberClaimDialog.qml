@@ -160,8 +160,8 @@ CampaignDialog {
                         anchors.verticalCenter: parent.verticalCenter
                         size: 18
                         logoSize: 12
-                        trackColor: Theme.palette.white
-                        arcColor: Theme.palette.white
+                        trackColor: Theme.palette.onAccent
+                        arcColor: Theme.palette.onAccent
                     }
                     Text {
                         anchors.verticalCenter: parent.verticalCenter

@@ -16,7 +16,7 @@ AnimatedVisibility {
         width: tile.width
         height: 40
         radius: 20
-        color: Qt.rgba(0.06, 0.73, 0.51, Theme.dark ? 0.12 : 0.08)
+        color: Qt.rgba(Theme.palette.positive.r, Theme.palette.positive.g, Theme.palette.positive.b, Theme.tint.wash)
 
         Accessible.role: Accessible.Button
         Accessible.name: model.accessibleLabel

@@ -16,7 +16,7 @@ Rectangle {
     width: 38
     height: 38
     radius: 12
-    color: Qt.rgba(Theme.colors.primary.r, Theme.colors.primary.g, Theme.colors.primary.b, area.pressed ? 0.16 : (Theme.dark ? 0.10 : 0.07))
+    color: Qt.rgba(Theme.colors.primary.r, Theme.colors.primary.g, Theme.colors.primary.b, area.pressed ? 0.16 : Theme.tint.washSoft)
     border.width: 1
     border.color: Qt.rgba(Theme.colors.primary.r, Theme.colors.primary.g, Theme.colors.primary.b, 0.10)
 

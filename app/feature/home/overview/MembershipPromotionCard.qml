@@ -113,7 +113,7 @@ Item {
                 text: "开通会员"
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                color: Theme.palette.goldInk
+                color: Theme.palette.premiumInk
                 font.family: Theme.text.titleMedium.font.family
                 font.pixelSize: 16
                 font.bold: true
@@ -137,7 +137,7 @@ Item {
             width: pillText.implicitWidth + 20
             height: 28
             radius: 14
-            color: Theme.palette.goldInk
+            color: Theme.palette.premiumInk
             Text {
                 id: pillText
                 anchors.centerIn: parent

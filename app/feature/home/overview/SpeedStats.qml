@@ -22,7 +22,7 @@ Row {
     SpeedTile {
         width: stats.column
         download: false
-        accent: Theme.palette.brandViolet
+        accent: Theme.palette.accent
         text: model.uploadText
     }
     DelayTile {

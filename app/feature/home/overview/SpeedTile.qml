@@ -13,7 +13,7 @@ Rectangle {
 
     implicitHeight: 40
     radius: 20
-    color: Qt.rgba(accent.r, accent.g, accent.b, Theme.dark ? 0.12 : 0.08)
+    color: Qt.rgba(accent.r, accent.g, accent.b, Theme.tint.wash)
 
     Row {
         anchors.centerIn: parent

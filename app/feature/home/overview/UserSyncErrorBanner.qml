@@ -12,11 +12,11 @@ Rectangle {
 
     implicitHeight: 40
     radius: 12
-    color: Theme.dark ? Qt.rgba(0.96, 0.62, 0.04, 0.16) : Theme.palette.noticeFill
+    color: Theme.palette.noticeFill
     border.width: 1
-    border.color: Theme.dark ? Qt.rgba(0.96, 0.62, 0.04, 0.32) : "#FDE68A"
+    border.color: Theme.palette.noticeBorder
 
-    readonly property color ink: Theme.dark ? "#FCD34D" : Theme.palette.noticeInk
+    readonly property color ink: Theme.palette.noticeInk
 
     Row {
         x: 12

@@ -162,7 +162,7 @@ CampaignDialog {
                 width: parent.width
                 height: 46
                 label: "立即邀请"
-                gradientStart: Theme.palette.white
+                gradientStart: Theme.palette.onAccent
                 gradientEnd: "#FFE4DC"
                 textColor: "#E53935"
                 onTapped: dialog.invite()

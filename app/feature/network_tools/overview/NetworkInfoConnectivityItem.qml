@@ -19,7 +19,7 @@ Rectangle {
     objectName: "networkInfoCheck_" + index
     implicitHeight: row.implicitHeight + 20
     radius: 10
-    color: Qt.rgba(0.39, 0.4, 0.95, FaceATheme.dark ? 0.12 : 0.06)
+    color: FaceATheme.rowFill
 
     RowLayout {
         id: row

@@ -11,14 +11,14 @@ Rectangle {
         wifi: { glyph: "wifi", colour: Theme.palette.info },
         mobile: { glyph: "mobile-alt", colour: Theme.palette.success },
         ethernet: { glyph: "plug", colour: Theme.palette.caution },
-        vpn: { glyph: "key", colour: Theme.palette.accentViolet },
-        other: { glyph: "link", colour: Theme.palette.gray400 }
+        vpn: { glyph: "key", colour: Theme.palette.accentSoft },
+        other: { glyph: "link", colour: Theme.palette.iconNeutral }
     })
     readonly property var kind: kinds[modelData.type] || kinds.other
 
     implicitHeight: body.implicitHeight + 20
     radius: 10
-    color: Qt.rgba(0.39, 0.4, 0.95, FaceATheme.dark ? 0.12 : 0.06)
+    color: FaceATheme.rowFill
 
     ColumnLayout {
         id: body

@@ -61,7 +61,7 @@ ToolPageFrame {
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 12
-                AppSvgIcon { assetName: "assets/icons/fa-globe.svg"; size: 26; color: info.publicIpState === NetworkInfoController.PublicIpPresent ? "#22C55E" : "#F97316" }
+                AppSvgIcon { assetName: "assets/icons/fa-globe.svg"; size: 26; color: info.publicIpState === NetworkInfoController.PublicIpPresent ? Theme.palette.success : Theme.palette.caution }
                 Column {
                     Layout.fillWidth: true
                     Text { text: "公网IP地址"; color: FaceATheme.textSecondary }

@@ -37,8 +37,8 @@ PalettePage {
                     radius: 10
                     gradient: Gradient {
                         orientation: Gradient.Horizontal
-                        GradientStop { position: 0; color: Theme.palette.supportIndigo }
-                        GradientStop { position: 1; color: Theme.palette.accentViolet }
+                        GradientStop { position: 0; color: Theme.palette.supportAccent }
+                        GradientStop { position: 1; color: Theme.palette.accentSoft }
                     }
                     AppSvgIcon { anchors.centerIn: parent; assetName: "assets/icons/router.svg"; size: 20; color: "white" }
                 }
@@ -58,8 +58,8 @@ PalettePage {
                 radius: 16
                 gradient: Gradient {
                     orientation: Gradient.Horizontal
-                    GradientStop { position: 0; color: Theme.palette.supportIndigo }
-                    GradientStop { position: 1; color: Theme.palette.accentViolet }
+                    GradientStop { position: 0; color: Theme.palette.supportAccent }
+                    GradientStop { position: 1; color: Theme.palette.accentSoft }
                 }
                 Column {
                     x: 20

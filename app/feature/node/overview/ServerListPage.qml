@@ -12,9 +12,9 @@ Rectangle {
     readonly property color accent: controller.accent
     readonly property color textColor: Theme.colors.onSurface
     readonly property color subText: Theme.colors.onSurfaceVariant
-    readonly property color cardFill: Theme.dark ? Qt.lighter(Theme.colors.surface, 1.25) : Theme.palette.white
+    readonly property color cardFill: Theme.palette.surfaceRaised
     readonly property color divider: Theme.components.dividerColor
-    readonly property color cardBorder: Theme.palette.hairline
+    readonly property color cardBorder: Theme.palette.divider
 
     color: Theme.pageBackground
 
@@ -39,7 +39,7 @@ Rectangle {
         id: mark
         property bool on: false
         property color accent: "#526277"
-        property color offColor: Theme.palette.slate300
+        property color offColor: Theme.palette.dividerStrong
         property real checkSize: 14
         implicitWidth: 20
         implicitHeight: 20

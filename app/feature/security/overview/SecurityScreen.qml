@@ -15,7 +15,7 @@ Rectangle {
     readonly property color divider: Theme.components.dividerColor
 
     function toneColor(tone) {
-        return tone === "red" ? Theme.palette.danger : tone === "orange" ? Theme.palette.caution : tone === "purple" ? Theme.palette.accentViolet : Theme.palette.info
+        return tone === "red" ? Theme.palette.danger : tone === "orange" ? Theme.palette.caution : tone === "purple" ? Theme.palette.accentSoft : Theme.palette.info
     }
 
     color: Theme.pageBackground
@@ -74,8 +74,8 @@ Rectangle {
                 height: statusColumn.height + 40
                 radius: 20
                 gradient: Gradient {
-                    GradientStop { position: 0; color: controller.protectedNow ? Theme.palette.success : Theme.palette.gray400 }
-                    GradientStop { position: 1; color: controller.protectedNow ? Theme.palette.successStrong : Theme.palette.gray500 }
+                    GradientStop { position: 0; color: controller.protectedNow ? Theme.palette.success : Theme.palette.iconNeutral }
+                    GradientStop { position: 1; color: controller.protectedNow ? Theme.palette.successStrong : Theme.palette.textNeutral }
                 }
                 Column {
                     id: statusColumn

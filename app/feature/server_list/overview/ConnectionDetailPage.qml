@@ -26,7 +26,7 @@ Rectangle {
         load: page.load
         onShared: copied => {
             if (copied) snack.show("连接信息已复制", Theme.palette.snackbar, "", null)
-            else snack.show("复制失败，请重试", Theme.palette.statRed, "", null)
+            else snack.show("复制失败，请重试", Theme.palette.metricNegative, "", null)
         }
     }
 
@@ -124,7 +124,7 @@ Rectangle {
                         width: connectedRow.implicitWidth + 24
                         height: 26
                         radius: 13
-                        color: Theme.palette.statGreen
+                        color: Theme.palette.metricPositive
                         Row {
                             id: connectedRow
                             anchors.centerIn: parent
@@ -151,7 +151,7 @@ Rectangle {
                 title: "连接状态"
                 leftLabel: "连接时长"
                 leftValue: controller.elapsed
-                leftColour: Theme.palette.statBlue
+                leftColour: Theme.palette.metricPrimary
                 leftName: "connection-detail-elapsed"
                 rightLabel: "延迟"
                 rightValue: page.ping + "ms"
@@ -162,17 +162,17 @@ Rectangle {
                 title: "实时网速"
                 leftLabel: "上传"
                 leftValue: controller.uploadSpeed
-                leftColour: Theme.palette.statGreen
+                leftColour: Theme.palette.metricPositive
                 rightLabel: "下载"
                 rightValue: controller.downloadSpeed
-                rightColour: Theme.palette.statBlue
+                rightColour: Theme.palette.metricPrimary
             }
             ConnectionDetailCard {
                 width: parent.width
                 title: "流量统计"
                 leftLabel: "已上传"
                 leftValue: controller.uploaded
-                leftColour: Theme.palette.statOrange
+                leftColour: Theme.palette.metricWarning
                 rightLabel: "已下载"
                 rightValue: controller.downloaded
                 rightColour: "#9C27B0"
@@ -234,7 +234,7 @@ Rectangle {
                 }
                 background: Rectangle {
                     radius: 12
-                    color: disconnectButton.pressed ? "#D32F2F" : Theme.palette.statRed
+                    color: disconnectButton.pressed ? "#D32F2F" : Theme.palette.metricNegative
                 }
                 onClicked: confirm.open()
             }
@@ -287,7 +287,7 @@ Rectangle {
                     }
                     background: Rectangle {
                         radius: 8
-                        color: Theme.palette.statRed
+                        color: Theme.palette.metricNegative
                     }
                     onClicked: {
                         confirm.close()

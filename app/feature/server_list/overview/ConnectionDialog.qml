@@ -66,12 +66,12 @@ Popup {
                 radius: 40
                 color: Qt.rgba(0.96, 0.26, 0.21, 0.1)
                 border.width: 2
-                border.color: Theme.palette.statRed
+                border.color: Theme.palette.metricNegative
                 AppSvgIcon {
                     anchors.centerIn: parent
                     assetName: "assets/icons/close.svg"
                     size: 40
-                    color: Theme.palette.statRed
+                    color: Theme.palette.metricNegative
                 }
             }
         }
@@ -124,7 +124,7 @@ Popup {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: controller.status
-            color: controller.errorMessage.length > 0 ? Theme.palette.statRed : Theme.colors.onSurfaceVariant
+            color: controller.errorMessage.length > 0 ? Theme.palette.metricNegative : Theme.colors.onSurfaceVariant
         }
         Text {
             visible: controller.errorMessage.length > 0
@@ -132,7 +132,7 @@ Popup {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             text: controller.errorMessage
-            color: Theme.palette.statRed
+            color: Theme.palette.metricNegative
         }
         Rectangle {
             visible: controller.connecting

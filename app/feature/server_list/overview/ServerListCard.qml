@@ -57,7 +57,7 @@ Rectangle {
                 width: recommendedTag.implicitWidth + 10
                 height: 18
                 radius: 4
-                color: Theme.palette.statGreenTint
+                color: Theme.palette.metricPositiveTint
                 Text {
                     id: recommendedTag
                     anchors.centerIn: parent
@@ -96,7 +96,7 @@ Rectangle {
             Text {
                 text: "质量 " + card.server.quality
                 font.pixelSize: 12
-                color: Theme.palette.statBlue
+                color: Theme.palette.metricPrimary
             }
         }
     }

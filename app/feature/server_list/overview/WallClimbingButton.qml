@@ -234,12 +234,12 @@ Item {
         radius: 10
         color: "white"
         border.width: 2
-        border.color: Theme.palette.statGreen
+        border.color: Theme.palette.metricPositive
         AppSvgIcon {
             anchors.centerIn: parent
             assetName: "assets/icons/check.svg"
             size: 12
-            color: Theme.palette.statGreen
+            color: Theme.palette.metricPositive
         }
     }
 }

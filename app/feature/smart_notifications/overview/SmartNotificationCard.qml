@@ -19,7 +19,7 @@ Item {
     Rectangle {
         anchors.fill: face
         radius: 12
-        color: Theme.palette.statRed
+        color: Theme.palette.metricNegative
         visible: face.x < 0
         AppSvgIcon {
             anchors.right: parent.right

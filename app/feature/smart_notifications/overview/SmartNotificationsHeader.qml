@@ -46,7 +46,7 @@ Rectangle {
             width: Math.max(20, badgeText.implicitWidth + 10)
             height: 20
             radius: 10
-            color: Theme.palette.statRed
+            color: Theme.palette.metricNegative
             Text {
                 id: badgeText
                 anchors.centerIn: parent

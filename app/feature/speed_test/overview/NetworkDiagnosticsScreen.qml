@@ -45,7 +45,7 @@ PalettePage {
                     x: 12
                     y: 12
                     spacing: 10
-                    AppSvgIcon { assetName: "assets/icons/fa-info-circle.svg"; size: 22; color: Theme.palette.statBlue }
+                    AppSvgIcon { assetName: "assets/icons/fa-info-circle.svg"; size: 22; color: Theme.palette.metricPrimary }
                     Column {
                         id: infoColumn
                         width: column.width - 58

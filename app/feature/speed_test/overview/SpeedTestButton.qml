@@ -7,7 +7,7 @@ Rectangle {
 
     property string text: ""
     property bool busy: false
-    property color tint: Theme.palette.statBlue
+    property color tint: Theme.palette.metricPrimary
     signal tapped()
 
     height: 46
@@ -21,11 +21,11 @@ Rectangle {
             visible: button.busy
             size: 18
             logoSize: 0
-            arcColor: Theme.palette.white
+            arcColor: Theme.palette.onAccent
         }
         Text {
             text: button.text
-            color: Theme.palette.white
+            color: Theme.palette.onAccent
             font.pixelSize: 15
             font.bold: true
         }

@@ -82,8 +82,8 @@ Item {
                 const ctx = getContext("2d")
                 ctx.reset()
                 if (!model || model.empty) return
-                series(ctx, model.download, Theme.palette.statBlue, "rgba(33, 150, 243, 0.12)")
-                series(ctx, model.upload, Theme.palette.statGreen, "rgba(76, 175, 80, 0.12)")
+                series(ctx, model.download, Theme.palette.metricPrimary, "rgba(33, 150, 243, 0.12)")
+                series(ctx, model.upload, Theme.palette.metricPositive, "rgba(76, 175, 80, 0.12)")
             }
         }
     }

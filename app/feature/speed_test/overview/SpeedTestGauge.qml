@@ -9,7 +9,7 @@ Item {
     property string valueText: "0.0"
     property real fill: 0
     property string label: ""
-    property color tint: Theme.palette.statBlue
+    property color tint: Theme.palette.metricPrimary
     property real size: 140
 
     width: size

@@ -187,7 +187,7 @@ PalettePage {
                     spacing: 6
                     Row {
                         spacing: 8
-                        AppSvgIcon { assetName: "assets/icons/fa-info-circle.svg"; size: 18; color: Theme.palette.statBlue }
+                        AppSvgIcon { assetName: "assets/icons/fa-info-circle.svg"; size: 18; color: Theme.palette.metricPrimary }
                         Text { text: "测速详情"; font.pixelSize: 17; font.bold: true; color: PagePalette.textMain }
                     }
                     Repeater {

@@ -9,7 +9,7 @@ Rectangle {
     property string title: ""
     property string icon: ""
     property string value: ""
-    property color tint: Theme.palette.statBlue
+    property color tint: Theme.palette.metricPrimary
 
     height: 84
     radius: 10

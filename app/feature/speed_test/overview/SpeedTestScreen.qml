@@ -89,7 +89,7 @@ PalettePage {
                         anchors.horizontalCenter: parent.horizontalCenter
                         assetName: "assets/icons/speed.svg"
                         size: 64
-                        color: Theme.palette.statBlue
+                        color: Theme.palette.metricPrimary
                     }
                     Text {
                         anchors.horizontalCenter: parent.horizontalCenter
@@ -155,7 +155,7 @@ PalettePage {
                             width: parent.width * controller.progress
                             height: parent.height
                             radius: 3
-                            color: Theme.palette.statBlue
+                            color: Theme.palette.metricPrimary
                         }
                     }
                     Text {
@@ -174,7 +174,7 @@ PalettePage {
                         anchors.horizontalCenter: parent.horizontalCenter
                         assetName: "assets/icons/check.svg"
                         size: 48
-                        color: Theme.palette.statGreen
+                        color: Theme.palette.metricPositive
                     }
                     Text {
                         anchors.horizontalCenter: parent.horizontalCenter
@@ -261,12 +261,12 @@ PalettePage {
                     spacing: 16
                     Row {
                         spacing: 6
-                        Rectangle { width: 16; height: 4; radius: 2; color: Theme.palette.statBlue; anchors.verticalCenter: parent.verticalCenter }
+                        Rectangle { width: 16; height: 4; radius: 2; color: Theme.palette.metricPrimary; anchors.verticalCenter: parent.verticalCenter }
                         Text { text: "下载速度"; font.pixelSize: 12; color: PagePalette.textSecondary }
                     }
                     Row {
                         spacing: 6
-                        Rectangle { width: 16; height: 4; radius: 2; color: Theme.palette.statGreen; anchors.verticalCenter: parent.verticalCenter }
+                        Rectangle { width: 16; height: 4; radius: 2; color: Theme.palette.metricPositive; anchors.verticalCenter: parent.verticalCenter }
                         Text { text: "上传速度"; font.pixelSize: 12; color: PagePalette.textSecondary }
                     }
                 }

@@ -33,7 +33,7 @@ PalettePage {
         anchors.centerIn: parent
         visible: controller.view === ListPageView.Error
         spacing: 8
-        AppSvgIcon { anchors.horizontalCenter: parent.horizontalCenter; assetName: "assets/icons/warning.svg"; size: 56; color: Theme.palette.statRed }
+        AppSvgIcon { anchors.horizontalCenter: parent.horizontalCenter; assetName: "assets/icons/warning.svg"; size: 56; color: Theme.palette.metricNegative }
         Text { text: "无法获取系统信息"; color: PagePalette.textSecondary; font.pixelSize: 14 }
     }
 

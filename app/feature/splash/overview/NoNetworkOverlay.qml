@@ -12,7 +12,7 @@ Rectangle {
 
     readonly property var accent: Theme.adaptiveGradientDiagonal
 
-    color: "#99000000"
+    color: Theme.palette.scrim
 
     MouseArea {
         anchors.fill: parent

@@ -8,7 +8,7 @@ Rectangle {
     id: page
 
     // Purple to blue, the brand's two tones.
-    readonly property color violet: Theme.palette.brandViolet
+    readonly property color violet: Theme.palette.accent
     readonly property color blue: Theme.palette.info
 
     // Driven back and forth over 3 s each way.
@@ -116,7 +116,7 @@ Rectangle {
             font.pixelSize: 32
             font.bold: true
             vertical: true
-            from: Theme.palette.white
+            from: Theme.palette.onAccent
             to: "#FFA0A0A0"
         }
 

@@ -6,7 +6,7 @@ import Tavrel.App
 Rectangle {
     id: page
 
-    color: Theme.palette.slate50
+    color: Theme.pageBackground
 
     ToastTestController {
         id: controller
@@ -16,7 +16,7 @@ Rectangle {
         id: bar
         width: parent.width
         height: 56
-        color: "white"
+        color: Theme.palette.surface
         Rectangle {
             objectName: "toastTestBack"
             x: 8
@@ -29,14 +29,14 @@ Rectangle {
                 anchors.centerIn: parent
                 assetName: "assets/icons/arrow-back.svg"
                 size: 20
-                color: "black"
+                color: Theme.colors.onBackground
             }
             TapHandler { onTapped: Navigator.pop() }
         }
         Text {
             anchors.centerIn: parent
             text: "Toast & Loading 测试"
-            color: "black"
+            color: Theme.colors.onBackground
             font.pixelSize: 17
             font.weight: Font.Medium
         }
@@ -56,14 +56,14 @@ Rectangle {
             width: parent.width - 32
             spacing: 12
 
-            Text { text: "Toast 测试"; font.pixelSize: 18; font.bold: true; color: Theme.palette.gray900 }
+            Text { text: "Toast 测试"; font.pixelSize: 18; font.bold: true; color: Theme.palette.text }
             Repeater {
                 model: [
                     { label: "成功提示", tone: Theme.palette.positive, action: "success" },
                     { label: "错误提示", tone: Theme.palette.danger, action: "error" },
                     { label: "信息提示", tone: Theme.palette.info, action: "info" },
                     { label: "警告提示", tone: Theme.palette.warning, action: "warning" },
-                    { label: "Loading Toast", tone: Theme.palette.gray900, action: "loading" }
+                    { label: "Loading Toast", tone: Theme.palette.text, action: "loading" }
                 ]
                 delegate: ToastTestButton {
                     required property var modelData
@@ -82,15 +82,15 @@ Rectangle {
                 }
             }
             Item { width: 1; height: 20 }
-            Text { text: "Loading HUD 测试"; font.pixelSize: 18; font.bold: true; color: Theme.palette.gray900 }
-            ToastTestButton { width: column.width; text: "显示 Loading HUD"; tone: Theme.palette.supportIndigo; onTapped: controller.showHud() }
-            ToastTestButton { width: column.width; text: "可点击关闭的 Loading"; tone: Theme.palette.accentViolet; onTapped: controller.showDismissibleHud() }
-            ToastTestButton { width: column.width; text: "隐藏 Loading HUD"; tone: Theme.palette.gray500; onTapped: controller.hideHud() }
+            Text { text: "Loading HUD 测试"; font.pixelSize: 18; font.bold: true; color: Theme.palette.text }
+            ToastTestButton { width: column.width; text: "显示 Loading HUD"; tone: Theme.palette.supportAccent; onTapped: controller.showHud() }
+            ToastTestButton { width: column.width; text: "可点击关闭的 Loading"; tone: Theme.palette.accentSoft; onTapped: controller.showDismissibleHud() }
+            ToastTestButton { width: column.width; text: "隐藏 Loading HUD"; tone: Theme.palette.textNeutral; onTapped: controller.hideHud() }
             Rectangle {
                 width: column.width
                 height: notes.height + 24
-                color: "white"
-                border.color: Theme.palette.gray200
+                color: Theme.palette.surface
+                border.color: Theme.palette.neutralLine
                 radius: 8
                 Column {
                     id: notes
@@ -102,7 +102,7 @@ Rectangle {
                         delegate: Text {
                             required property string modelData
                             text: modelData
-                            color: Theme.palette.gray500
+                            color: Theme.palette.textNeutral
                             font.pixelSize: 12
                         }
                     }

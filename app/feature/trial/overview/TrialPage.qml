@@ -7,7 +7,7 @@ import Tavrel.App
 Rectangle {
     id: page
 
-    color: Theme.palette.slate50
+    color: Theme.pageBackground
 
     TrialPageController {
         id: controller
@@ -17,7 +17,7 @@ Rectangle {
         id: header
         width: parent.width
         height: 56
-        color: "white"
+        color: Theme.palette.surface
         Row {
             anchors.verticalCenter: parent.verticalCenter
             x: 12
@@ -32,7 +32,7 @@ Rectangle {
                     anchors.centerIn: parent
                     assetName: "assets/icons/arrow-back.svg"
                     size: 16
-                    color: Theme.palette.gray800
+                    color: Theme.palette.textStrong
                 }
                 TapHandler {
                     id: backTap
@@ -42,7 +42,7 @@ Rectangle {
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 text: "新用户福利"
-                color: Theme.palette.gray800
+                color: Theme.palette.textStrong
                 font.pixelSize: 17
                 font.weight: Font.Medium
             }
@@ -51,7 +51,7 @@ Rectangle {
             anchors.bottom: parent.bottom
             width: parent.width
             height: 1
-            color: Theme.palette.gray200
+            color: Theme.palette.neutralLine
         }
     }
 
@@ -80,14 +80,14 @@ Rectangle {
                     width: 120
                     height: 120
                     radius: 60
-                    color: Theme.palette.violetTint
+                    color: Theme.palette.accentTint
                     border.width: 6
-                    border.color: "#F5F3FF"
+                    border.color: Theme.palette.accentHalo
                     AppSvgIcon {
                         anchors.centerIn: parent
                         preset: AppIcons.faGift()
                         size: 56
-                        color: Theme.palette.actionBlue
+                        color: Theme.palette.action
                     }
                     SequentialAnimation on t {
                         loops: Animation.Infinite
@@ -105,7 +105,7 @@ Rectangle {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     text: controller.offerTitle
-                    color: Theme.palette.gray900
+                    color: Theme.palette.text
                     font.pixelSize: 24
                     font.weight: Font.Bold
                 }
@@ -113,7 +113,7 @@ Rectangle {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     text: "新用户专享，立即体验VIP特权"
-                    color: Theme.palette.gray500
+                    color: Theme.palette.textNeutral
                     font.pixelSize: 14
                 }
             }
@@ -133,7 +133,7 @@ Rectangle {
                         width: parent.width
                         height: 64
                         radius: 12
-                        color: "white"
+                        color: Theme.palette.surface
                         Rectangle {
                             id: benefitIcon
                             x: 16
@@ -141,12 +141,12 @@ Rectangle {
                             width: 32
                             height: 32
                             radius: 16
-                            color: Theme.palette.violetTint
+                            color: Theme.palette.accentTint
                             AppSvgIcon {
                                 anchors.centerIn: parent
                                 preset: benefit.modelData.icon
                                 size: 14
-                                color: Theme.palette.actionBlue
+                                color: Theme.palette.action
                             }
                         }
                         Column {
@@ -156,13 +156,13 @@ Rectangle {
                             spacing: 2
                             Text {
                                 text: benefit.modelData.title
-                                color: Theme.palette.gray900
+                                color: Theme.palette.text
                                 font.pixelSize: 15
                                 font.weight: Font.Medium
                             }
                             Text {
                                 text: benefit.modelData.description
-                                color: Theme.palette.gray500
+                                color: Theme.palette.textNeutral
                                 font.pixelSize: 12
                             }
                         }
@@ -180,7 +180,7 @@ Rectangle {
                 Text {
                     objectName: "trialValidity"
                     text: controller.validityText
-                    color: Theme.palette.gray500
+                    color: Theme.palette.textNeutral
                     font.pixelSize: 13
                 }
             }
@@ -192,11 +192,11 @@ Rectangle {
         anchors.bottom: parent.bottom
         width: parent.width
         height: 100
-        color: "white"
+        color: Theme.palette.surface
         Rectangle {
             width: parent.width
             height: 1
-            color: Theme.palette.gray200
+            color: Theme.palette.neutralLine
         }
         Rectangle {
             id: claimButton
@@ -209,8 +209,8 @@ Rectangle {
             clip: true
             gradient: Gradient {
                 orientation: Gradient.Horizontal
-                GradientStop { position: 0; color: Theme.palette.actionBlue }
-                GradientStop { position: 1; color: Theme.palette.lightBlue }
+                GradientStop { position: 0; color: Theme.palette.action }
+                GradientStop { position: 1; color: Theme.palette.actionSoft }
             }
             Text {
                 anchors.centerIn: parent
@@ -262,7 +262,7 @@ Rectangle {
             }
             Text {
                 text: "每个账号仅可领取一次"
-                color: Theme.palette.gray400
+                color: Theme.palette.iconNeutral
                 font.pixelSize: 12
             }
         }

@@ -7,7 +7,7 @@ import Tavrel.App
 Rectangle {
     id: page
 
-    color: Theme.palette.slate50
+    color: Theme.pageBackground
 
     TrialSuccessPageController {
         id: controller
@@ -39,7 +39,7 @@ Rectangle {
                     radius: 80
                     color: "transparent"
                     border.width: 2
-                    border.color: Theme.palette.accentViolet
+                    border.color: Theme.palette.accentSoft
                     opacity: a
                     scale: 0.5 + 0.5 * a
                 }
@@ -54,7 +54,7 @@ Rectangle {
                         anchors.fill: parent
                         preset: AppIcons.faBoxOpen()
                         size: 48
-                        color: Theme.palette.actionBlue
+                        color: Theme.palette.action
                     }
                     AppSvgIcon {
                         id: lid
@@ -82,7 +82,7 @@ Rectangle {
                             required property var modelData
                             property real v
                             text: "*"
-                            color: Theme.palette.amber
+                            color: Theme.palette.premium
                             font.pixelSize: 10
                             x: giftBox.width - width - sparkle.modelData.right
                             y: sparkle.modelData.top
@@ -111,7 +111,7 @@ Rectangle {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     text: controller.granted ? "领取成功" : "暂无领取记录"
-                    color: Theme.palette.gray900
+                    color: Theme.palette.text
                     font.pixelSize: 26
                     font.weight: Font.Bold
                 }
@@ -121,7 +121,7 @@ Rectangle {
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
                     text: controller.message
-                    color: Theme.palette.gray500
+                    color: Theme.palette.textNeutral
                     font.pixelSize: 14
                 }
             }
@@ -134,8 +134,8 @@ Rectangle {
                 visible: controller.granted
                 gradient: Gradient {
                     orientation: Gradient.Horizontal
-                    GradientStop { position: 0; color: Theme.palette.actionBlue }
-                    GradientStop { position: 1; color: Theme.palette.lightBlue }
+                    GradientStop { position: 0; color: Theme.palette.action }
+                    GradientStop { position: 1; color: Theme.palette.actionSoft }
                 }
                 Column {
                     x: 20
@@ -186,7 +186,7 @@ Rectangle {
                 width: parent.width
                 height: benefits.height + 16
                 radius: 12
-                color: "white"
+                color: Theme.palette.surface
                 visible: controller.granted
                 Column {
                     id: benefits
@@ -218,7 +218,7 @@ Rectangle {
                                     anchors.centerIn: parent
                                     preset: row.modelData.icon
                                     size: 14
-                                    color: Theme.palette.actionBlue
+                                    color: Theme.palette.action
                                 }
                             }
                             Column {
@@ -228,13 +228,13 @@ Rectangle {
                                 spacing: 2
                                 Text {
                                     text: row.modelData.title
-                                    color: Theme.palette.gray900
+                                    color: Theme.palette.text
                                     font.pixelSize: 15
                                     font.weight: Font.Medium
                                 }
                                 Text {
                                     text: row.modelData.description
-                                    color: Theme.palette.gray500
+                                    color: Theme.palette.textNeutral
                                     font.pixelSize: 12
                                 }
                             }
@@ -284,11 +284,11 @@ Rectangle {
         anchors.bottom: parent.bottom
         width: parent.width
         height: 80
-        color: "white"
+        color: Theme.palette.surface
         Rectangle {
             width: parent.width
             height: 1
-            color: Theme.palette.gray200
+            color: Theme.palette.neutralLine
         }
         Rectangle {
             objectName: "trialStartButton"
@@ -299,8 +299,8 @@ Rectangle {
             radius: 8
             gradient: Gradient {
                 orientation: Gradient.Horizontal
-                GradientStop { position: 0; color: Theme.palette.actionBlue }
-                GradientStop { position: 1; color: Theme.palette.lightBlue }
+                GradientStop { position: 0; color: Theme.palette.action }
+                GradientStop { position: 1; color: Theme.palette.actionSoft }
             }
             Text {
                 anchors.centerIn: parent

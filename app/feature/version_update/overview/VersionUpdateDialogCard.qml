@@ -154,7 +154,7 @@ Rectangle {
                         width: 18
                         height: 18
                         radius: 9
-                        color: Theme.palette.dangerStrong
+                        color: Theme.palette.dangerText
                         Text {
                             anchors.centerIn: parent
                             text: "!"
@@ -167,7 +167,7 @@ Rectangle {
                         width: parent.width - 26
                         text: "此版本为强制更新，必须更新后才能继续使用"
                         wrapMode: Text.Wrap
-                        color: Theme.palette.dangerStrong
+                        color: Theme.palette.dangerText
                         font.pixelSize: 13
                         font.weight: Font.Bold
                     }
@@ -253,7 +253,7 @@ Rectangle {
                     width: laterButton.visible ? parent.width - laterButton.width - 10 : parent.width
                     height: 42
                     radius: 12
-                    color: card.forced ? Theme.palette.dangerStrong : Theme.palette.slate700
+                    color: card.forced ? Theme.palette.dangerText : Theme.palette.textBody
                     Text {
                         anchors.centerIn: parent
                         text: "立即更新"

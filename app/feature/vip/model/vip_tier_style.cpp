@@ -2,12 +2,14 @@
 
 #include <QVariantList>
 
+#include "app/core/theme/app_theme.h"
+
 namespace tavrel::vip {
 
 namespace {
-QColor alpha(const char* hex, double opacity)
+QColor alpha(QRgb rgb, double opacity)
 {
-    QColor c(hex);
+    QColor c = QColor::fromRgb(rgb);
     c.setAlphaF(float(opacity));
     return c;
 }
@@ -17,39 +19,87 @@ QColor blend(const QColor& from, const QColor& to, double t)
                             float(from.greenF() + (to.greenF() - from.greenF()) * t),
                             float(from.blueF() + (to.blueF() - from.blueF()) * t), from.alphaF());
 }
+
+// The bronze tier (50).
+constexpr QRgb kBronze = 0xFF7D452B;
+constexpr QRgb kBronzeSoft = 0xFFF5E6DC;
+constexpr QRgb kBronzePill = 0xFFE3A174;
+constexpr QRgb kBronzeEdge = 0xFFB7774D;
+constexpr std::array<QRgb, 3> kBronzeBadge{0xFFC98E68, 0xFF8B543C, 0xFF5E392D};
+constexpr QRgb kBronzeButtonEnd = 0xFF4A2C22;
+
+// The platinum tier (200).
+constexpr QRgb kPlatinum = 0xFF526277;
+constexpr QRgb kPlatinumInk = 0xFF263142;
+constexpr QRgb kPlatinumSoft = 0xFFEFF4FA;
+constexpr QRgb kPlatinumPill = 0xFFCFD8E6;
+constexpr QRgb kPlatinumEdge = 0xFFB9C6D8;
+constexpr std::array<QRgb, 3> kPlatinumBadge{0xFFFFFFFF, 0xFFD7E0EC, 0xFFAAB8CC};
+constexpr QRgb kPlatinumButtonStart = 0xFFF8FBFF;
+
+// The gold tier (any other id).
+constexpr QRgb kGold = 0xFFD88718;
+constexpr QRgb kGoldSoft = 0xFFFFF4D6;
+constexpr QRgb kGoldPill = 0xFFFFE6A1;
+constexpr QRgb kGoldEdge = 0xFFD6A342;
+constexpr std::array<QRgb, 3> kGoldBadge{0xFFE9C982, 0xFFB88428, 0xFF81540F};
+constexpr QRgb kGoldButtonStart = 0xFFFFF4C1;
+constexpr QRgb kGoldButtonMiddle = 0xFFF2B441;
+
+// The order pills.
+constexpr QRgb kOrderUnpaid = 0xFF9A6418;
+constexpr QRgb kOrderPaid = 0xFF2F7A56;
+constexpr QRgb kOrderClosed = 0xFF667085;
+
+std::array<QColor, 3> colors(const std::array<QRgb, 3>& rgb)
+{
+    return {QColor::fromRgb(rgb[0]), QColor::fromRgb(rgb[1]), QColor::fromRgb(rgb[2])};
+}
 } // namespace
 
 VipTierStyle VipTierStyle::forGroup(qint64 groupId)
 {
+    // Inks and greys the pages share come from the light palette: the tiers draw alike in
+    // both themes.
+    const AppPalette shared = AppPalette::of(Brightness::light);
+    const QColor white = shared.onAccent;
     if (groupId == 50)
-        return {QColor("#7D452B"),
-                QColor(Qt::white),
-                QColor(Qt::white),
-                alpha("#7D452B", 0.22),
-                alpha("#F5E6DC", 0.70),
-                alpha("#E3A174", 0.38),
-                alpha("#B7774D", 0.58),
-                {QColor("#C98E68"), QColor("#8B543C"), QColor("#5E392D")},
-                {QColor("#B7774D"), QColor("#7D452B"), QColor("#4A2C22")}};
+        return {QColor::fromRgb(kBronze),
+                white,
+                white,
+                alpha(kBronze, 0.22),
+                alpha(kBronzeSoft, 0.70),
+                alpha(kBronzePill, 0.38),
+                alpha(kBronzeEdge, 0.58),
+                colors(kBronzeBadge),
+                {QColor::fromRgb(kBronzeEdge), QColor::fromRgb(kBronze), QColor::fromRgb(kBronzeButtonEnd)}};
     if (groupId == 200)
-        return {QColor("#526277"),
-                QColor("#263142"),
-                QColor("#263142"),
-                alpha("#64748B", 0.22),
-                alpha("#EFF4FA", 0.74),
-                alpha("#CFD8E6", 0.72),
-                alpha("#B9C6D8", 0.86),
-                {QColor(Qt::white), QColor("#D7E0EC"), QColor("#AAB8CC")},
-                {QColor("#F8FBFF"), QColor("#E2E8F0"), QColor("#B9C6D8")}};
-    return {QColor("#D88718"),
-            QColor("#4A2F06"),
-            QColor("#4A2F06"),
-            alpha("#D88718", 0.24),
-            alpha("#FFF4D6", 0.70),
-            alpha("#FFE6A1", 0.72),
-            alpha("#D6A342", 0.72),
-            {QColor("#E9C982"), QColor("#B88428"), QColor("#81540F")},
-            {QColor("#FFF4C1"), QColor("#F2B441"), QColor("#D88718")}};
+        return {QColor::fromRgb(kPlatinum),
+                QColor::fromRgb(kPlatinumInk),
+                QColor::fromRgb(kPlatinumInk),
+                alpha(shared.textMuted.rgba(), 0.22),
+                alpha(kPlatinumSoft, 0.74),
+                alpha(kPlatinumPill, 0.72),
+                alpha(kPlatinumEdge, 0.86),
+                colors(kPlatinumBadge),
+                {QColor::fromRgb(kPlatinumButtonStart), shared.divider, QColor::fromRgb(kPlatinumEdge)}};
+    return {QColor::fromRgb(kGold),
+            shared.premiumInk,
+            shared.premiumInk,
+            alpha(kGold, 0.24),
+            alpha(kGoldSoft, 0.70),
+            alpha(kGoldPill, 0.72),
+            alpha(kGoldEdge, 0.72),
+            colors(kGoldBadge),
+            {QColor::fromRgb(kGoldButtonStart), QColor::fromRgb(kGoldButtonMiddle), QColor::fromRgb(kGold)}};
+}
+
+QColor VipTierStyle::chosenFill(double lightOpacity, bool dark) const
+{
+    // The soft fill vanishes on a dark page: there a faint wash of the accent marks the choice.
+    QColor c = dark ? accent : softFill;
+    c.setAlphaF(float(dark ? 0.08 : lightOpacity));
+    return c;
 }
 
 QColor VipTierStyle::readableAccent(bool dark) const
@@ -69,15 +119,18 @@ QVariantMap VipTierStyle::toVariantMap(bool dark) const
             {QStringLiteral("selectedBorder"), selectedBorder},
             {QStringLiteral("badgeGradient"), list(badgeGradient)},
             {QStringLiteral("buttonGradient"), list(buttonGradient)},
-            {QStringLiteral("readableAccent"), readableAccent(dark)}};
+            {QStringLiteral("readableAccent"), readableAccent(dark)},
+            {QStringLiteral("chosenFill"), chosenFill(0.24, dark)},
+            {QStringLiteral("chosenRowFill"), chosenFill(0.14, dark)},
+            {QStringLiteral("chosenChipFill"), chosenFill(0.2, dark)}};
 }
 
 QColor orderStatusColor(qint64 payStatus)
 {
     switch (payStatus) {
-    case 0: return QColor(0x9A, 0x64, 0x18);
-    case 1: return QColor(0x2F, 0x7A, 0x56);
-    default: return QColor(0x66, 0x70, 0x85);
+    case 0: return QColor::fromRgb(kOrderUnpaid);
+    case 1: return QColor::fromRgb(kOrderPaid);
+    default: return QColor::fromRgb(kOrderClosed);
     }
 }
 

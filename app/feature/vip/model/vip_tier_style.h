@@ -22,7 +22,11 @@ struct VipTierStyle {
     /// The accent made readable on the theme's background: 45 % toward white in a dark theme,
     /// 28 % toward black in a light one.
     QColor readableAccent(bool dark) const;
-    /// The fields by name, gradients as lists, plus `readableAccent` for the given theme.
+    /// The fill of a chosen tier, row or chip: the soft fill at `lightOpacity` in a light theme,
+    /// the accent at 8 % in a dark one.
+    QColor chosenFill(double lightOpacity, bool dark) const;
+    /// The fields by name, gradients as lists, plus `readableAccent` and the chosen fills
+    /// (`chosenFill`, `chosenRowFill`, `chosenChipFill`) for the given theme.
     QVariantMap toVariantMap(bool dark) const;
 };
 

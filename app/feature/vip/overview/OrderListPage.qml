@@ -87,7 +87,7 @@ Rectangle {
                         width: 76
                         height: 76
                         radius: 38
-                        color: Theme.dark ? Theme.palette.whiteVeil8 : "#0D000000"
+                        color: Theme.palette.veilStrong
                         AppSvgIcon {
                             anchors.centerIn: parent
                             assetName: "assets/icons/fa-box-open.svg"

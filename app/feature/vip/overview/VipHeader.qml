@@ -52,7 +52,7 @@ Item {
         height: 40
         radius: 20
         visible: header.groups.length > 0 && !header.chips
-        color: Theme.dark ? "#1AFFFFFF" : "#0F000000"
+        color: Theme.palette.veilTrack
         readonly property real segment: header.groups.length > 0 ? (width - 8) / header.groups.length : 0
 
         Rectangle {
@@ -62,8 +62,7 @@ Item {
             width: track.segment
             height: track.height - 8
             radius: height / 2
-            color: style ? (Theme.dark ? Qt.rgba(style.accent.r, style.accent.g, style.accent.b, 0.08)
-                                       : Qt.rgba(style.softFill.r, style.softFill.g, style.softFill.b, 0.24)) : "transparent"
+            color: style ? style.chosenFill : "transparent"
             border.color: style ? style.selectedBorder : "transparent"
             Behavior on x {
                 NumberAnimation { duration: 280; easing.type: Easing.OutCubic }
@@ -127,9 +126,7 @@ Item {
             width: Math.max(72, chipLabel.implicitWidth + 24)
             height: chipRow.height
             radius: height / 2
-            color: chosen ? (Theme.dark ? Qt.rgba(style.accent.r, style.accent.g, style.accent.b, 0.08)
-                                        : Qt.rgba(style.softFill.r, style.softFill.g, style.softFill.b, 0.24))
-                          : (Theme.dark ? Theme.palette.whiteVeil8 : Theme.palette.blackVeil4)
+            color: chosen ? style.chosenFill : Theme.palette.veil
             border.color: chosen ? style.selectedBorder : "transparent"
             Behavior on color {
                 ColorAnimation { duration: 220 }

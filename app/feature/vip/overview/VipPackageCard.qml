@@ -105,9 +105,7 @@ Rectangle {
             width: chip.implicitWidth + 12
             height: 20
             radius: 10
-            color: card.chosen && card.tierStyle
-                   ? Qt.rgba(card.tierStyle.softFill.r, card.tierStyle.softFill.g, card.tierStyle.softFill.b, Theme.dark ? 0.08 : 0.2)
-                   : (Theme.dark ? Theme.palette.whiteVeil5 : Theme.palette.blackVeil4)
+            color: card.chosen && card.tierStyle ? card.tierStyle.chosenChipFill : Theme.palette.veil
             Text {
                 id: chip
                 anchors.centerIn: parent

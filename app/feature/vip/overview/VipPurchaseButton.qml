@@ -47,7 +47,7 @@ Rectangle {
             font.weight: Font.Bold
             fontSizeMode: Text.HorizontalFit
             minimumPixelSize: 10
-            color: bar.tierStyle ? bar.tierStyle.buttonForeground : Theme.palette.goldInk
+            color: bar.tierStyle ? bar.tierStyle.buttonForeground : Theme.palette.premiumInk
         }
         TapHandler {
             enabled: !bar.busy

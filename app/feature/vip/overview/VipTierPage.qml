@@ -108,7 +108,7 @@ CustomRefreshIndicator {
                                     width: table.contentWidth
                                     height: 30
                                     radius: 6
-                                    color: modelData.striped ? (Theme.dark ? Theme.palette.whiteVeil5 : "#08000000") : "transparent"
+                                    color: modelData.striped ? Theme.palette.stripe : "transparent"
                                     Row {
                                         Text {
                                             width: 82
@@ -234,8 +234,7 @@ CustomRefreshIndicator {
                                 width: channelColumn.width
                                 height: 50
                                 color: chosen && tierPage.tierStyle
-                                       ? (Theme.dark ? Qt.rgba(tierPage.tierStyle.accent.r, tierPage.tierStyle.accent.g, tierPage.tierStyle.accent.b, 0.08)
-                                                     : Qt.rgba(tierPage.tierStyle.softFill.r, tierPage.tierStyle.softFill.g, tierPage.tierStyle.softFill.b, 0.14))
+                                       ? tierPage.tierStyle.chosenRowFill
                                        : "transparent"
                                 border.color: chosen && tierPage.tierStyle ? tierPage.tierStyle.selectedBorder : "transparent"
                                 opacity: tierPage.rowsLocked ? 0.6 : 1
