@@ -50,22 +50,24 @@ var words = new Uint32Array(4);
 window.crypto.getRandomValues(words);
 var documentId = Array.prototype.map.call(words, function (w) { return w.toString(16); }).join('-');
 Object.defineProperty(window, '__tavrelDocument', { value: documentId, writable: false, configurable: false });
-var queue = [], port = null, listeners = [];
+// The page's "message" listeners hear through the browser's own dispatch: what one throws is
+// reported as any listener's error is, and the listeners after it still hear the message.
+var queue = [], port = null, listeners = new EventTarget();
 function send(text) { port.postMessage(String(text), documentId); }
 var webview = {
     __tavrelTransport: true,
     postMessage: function (text) { if (port) send(text); else queue.push(text); },
-    addEventListener: function (type, fn) { if (type === 'message' && typeof fn === 'function') listeners.push(fn); },
-    removeEventListener: function (type, fn) { listeners = listeners.filter(function (l) { return l !== fn; }); }
+    addEventListener: function (type, fn) {
+        if (type === 'message' && typeof fn === 'function') listeners.addEventListener(type, fn);
+    },
+    removeEventListener: function (type, fn) { listeners.removeEventListener(type, fn); }
 };
 window.chrome = window.chrome || {};
 window.chrome.webview = webview;
 if (typeof qt === 'undefined' || !qt.webChannelTransport) return;
 new QWebChannel(qt.webChannelTransport, function (channel) {
     port = channel.objects.tavrelPort;
-    port.message.connect(function (text) {
-        listeners.slice().forEach(function (fn) { try { fn({ data: text }); } catch (e) {} });
-    });
+    port.message.connect(function (text) { listeners.dispatchEvent(new MessageEvent('message', { data: text })); });
     queue.splice(0).forEach(send);
 });
 })();
