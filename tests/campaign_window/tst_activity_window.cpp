@@ -346,6 +346,58 @@ private slots:
         for (const QString& script : w->scripts) QVERIFY(!script.contains(kToken));
     }
 
+    // A step that fails on the way leaves one warning with its cause in the log, and the page
+    // goes on as it would without that step: the main window not brought forward (the error
+    // view still shows), the document id after a navigation unread (a new document: the page
+    // runtime goes in again).
+    void failedStepsOnTheWayAreLoggedOnce_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("warning");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("main window") << "main window"
+                                     << "bringing the main window forward failed"
+                                     << "show failed";
+        QTest::newRow("document id") << "document id"
+                                     << "reading the document id after a navigation failed"
+                                     << "did not run the script";
+    }
+    void failedStepsOnTheWayAreLoggedOnce()
+    {
+        QFETCH(QString, step);
+        QFETCH(QString, warning);
+        QFETCH(QString, cause);
+        Rig r;
+        const auto w = r.window();
+        w->completeNavigation();
+        QVERIFY(r.ask("app.ready").contains("\\\"code\\\":0"));
+        test::LogCapture log;
+        if (step == "main window") {
+            r.mainWindow->failing = QStringLiteral("show");
+            emit w->loadFailed(QStringLiteral("net::ERR_CONNECTION_REFUSED"));
+            QCOMPARE(r.page->view(), tavrel::widgets::WebWindowView::Value::Error);
+        } else {
+            const auto answers = w->evaluate;
+            w->evaluate = [answers](const QString& script) -> std::optional<QString> {
+                if (script == QLatin1String("window.__tavrelDocument"))
+                    throw platform::PlatformError(QStringLiteral("script"), QStringLiteral("did not run the script"));
+                return answers(script);
+            };
+            const qsizetype before = w->scripts.size();
+            w->refuseNavigation();
+            test::advanceUntil(r.clock,
+                               [&] { return w->scripts.size() > before && w->scripts.last().contains("JSBridge"); });
+        }
+        r.clock.advance(Millis(100));
+        QStringList warnings;
+        for (const auto& record : log.records())
+            if (record.level == logging::LogLevel::Warning && record.loggerName == "ActivityWebView")
+                warnings << QString::fromStdString(record.message + " / " + record.error.value_or(""));
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings.first().startsWith(warning + " / ") && warnings.first().contains(cause),
+                 qPrintable(warnings.first()));
+    }
+
     // The log names the launched address with its port, never with its query.
     void logLineKeepsThePort()
     {

@@ -73,6 +73,19 @@ struct Rig {
         c->read(platform::hostedPageSessionProvider);
         return true;
     }
+    /// Opens the stand-in's page at `path` as the client's launcher opens an address of its own
+    /// data (trusted), on the campaign route.
+    std::unique_ptr<activity::WindowsActivityWebViewPage> openTrusted(const QString& bizCode, const QString& path)
+    {
+        activity::ActivityArgs args;
+        args.bizCode = bizCode;
+        args.url = backend.pages() + path;
+        args.trusted = true;
+        router->push(QStringLiteral("/activity?") + args.encodedQuery());
+        auto page = std::make_unique<activity::WindowsActivityWebViewPage>(c.get(), args);
+        page->start();
+        return page;
+    }
     /// The body the campaign page reported, once it did.
     std::optional<Doc> report()
     {
@@ -354,13 +367,7 @@ private slots:
     {
         Rig r;
         QVERIFY(r.start());
-        activity::ActivityArgs args;
-        args.bizCode = QStringLiteral("campaign");
-        args.url = r.backend.pages() + QStringLiteral("/pages/campaign");
-        args.trusted = true;
-        r.router->push(QStringLiteral("/activity?") + args.encodedQuery());
-        auto page = std::make_unique<activity::WindowsActivityWebViewPage>(r.c.get(), args);
-        page->start();
+        const auto page = r.openTrusted(QStringLiteral("campaign"), QStringLiteral("/pages/campaign"));
         QVERIFY(QTest::qWaitFor([&] { return r.report().has_value(); }, 60000));
         QQuickWindow* window = Rig::webWindow();
         QVERIFY(window);
@@ -380,13 +387,7 @@ private slots:
     {
         Rig r;
         QVERIFY(r.start());
-        activity::ActivityArgs args;
-        args.bizCode = QStringLiteral("slow");
-        args.url = r.backend.pages() + QStringLiteral("/pages/slow");
-        args.trusted = true;
-        r.router->push(QStringLiteral("/activity?") + args.encodedQuery());
-        auto page = std::make_unique<activity::WindowsActivityWebViewPage>(r.c.get(), args);
-        page->start();
+        const auto page = r.openTrusted(QStringLiteral("slow"), QStringLiteral("/pages/slow"));
         QQuickWindow* window = nullptr;
         QVERIFY(QTest::qWaitFor([&] { return (window = Rig::webWindow()) != nullptr; }, 60000));
         QQuickItem* cover = test::findItem(
@@ -396,6 +397,46 @@ private slots:
         QVERIFY(!window->property("pageShown").toBool());
         QTRY_VERIFY_WITH_TIMEOUT(window->property("pageShown").toBool(), 30000);
         QVERIFY(!cover->isVisible());
+    }
+
+    // A page's "message" listener that throws: the page's own error report gets the error, as
+    // from any event listener, and the listeners after it still hear the message.
+    void throwingMessageListenerIsReportedToThePage()
+    {
+        Rig r;
+        QVERIFY(r.start());
+        const auto page = r.openTrusted(QStringLiteral("campaign"), QStringLiteral("/pages/campaign"));
+        QVERIFY(QTest::qWaitFor([&] { return r.report().has_value(); }, 60000));
+        const auto window = page->window();
+        QVERIFY(window);
+        const auto run = [&](const QString& script) {
+            return test::await(window->evaluateScript(script)).value_or(QString());
+        };
+        // The listeners are the document's own script, as a page's are.
+        QCOMPARE(run(QStringLiteral(R"JS(
+            var own = document.createElement('script');
+            own.textContent = "window.__reported = [];"
+                + "window.addEventListener('error', function (e) { window.__reported.push(String(e.message)); });"
+                + "window.chrome.webview.addEventListener('message', function () { throw new Error('listener broke'); });"
+                + "window.chrome.webview.addEventListener('message', function (e) { window.__heard = e.data; });";
+            document.head.appendChild(own);
+            Array.isArray(window.__reported))JS")),
+                 QStringLiteral("true"));
+        // The window's side of the transport says something to the page.
+        QObject* port = nullptr;
+        for (QObject* child : window->children())
+            if (child->metaObject()->indexOfSignal("message(QString)") >= 0) port = child;
+        QVERIFY(port);
+        QVERIFY(QMetaObject::invokeMethod(port, "message", Q_ARG(QString, QStringLiteral("hello"))));
+        QTRY_COMPARE_WITH_TIMEOUT(run(QStringLiteral("window.__heard")), QStringLiteral("\"hello\""), kSettleLimitMs);
+        QString reported;
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         reported = run(QStringLiteral("window.__reported.join()"));
+                         return reported.contains("listener broke");
+                     },
+                     kSettleLimitMs),
+                 qPrintable(reported));
     }
 
     void customerServiceWindowClosedPopsThePage()

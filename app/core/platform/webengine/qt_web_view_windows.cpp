@@ -8,7 +8,6 @@
 #include <QLibraryInfo>
 #include <QPointer>
 #include <QQmlComponent>
-#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QTimer>
@@ -20,6 +19,7 @@
 
 #include "app/core/platform/hosted_navigation.h"
 #include "app/core/platform/webengine/tls_chain_check.h"
+#include "app/core/platform/webengine/web_view_window_host.h"
 #include "base/logging/logger.h"
 #include "base/platform/clipboard.h"
 
@@ -34,95 +34,6 @@ const logging::Logger& logger()
 
 /// How long one evaluation may take before it counts as failed (a window still starting).
 constexpr int kEvaluationLimitMs = 3000;
-
-const char* const kWindowQml = R"QML(
-import QtQuick
-import QtQuick.Window
-import QtWebEngine
-import QtWebChannel
-
-Window {
-    id: win
-    property string heading
-    property string stripText: heading
-    property int stripHeight: 44
-    // Set from the window's configuration, by the theme on screen.
-    property color stripColor
-    property color stripTextColor
-    property color dividerColor
-    // False until the first page has loaded: until then the window says it is loading.
-    property bool pageShown: false
-    property alias view: web
-    property alias channel: channel
-    onClosing: windowHost.windowClosing()
-
-    Rectangle {
-        id: strip
-        anchors { left: parent.left; right: parent.right; top: parent.top }
-        height: win.stripHeight
-        color: win.stripColor
-        Text {
-            anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; leftMargin: 16; rightMargin: 16 }
-            objectName: "stripText"
-            text: win.stripText
-            font.pixelSize: 14
-            color: win.stripTextColor
-            elide: Text.ElideRight
-        }
-        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: win.dividerColor }
-    }
-    WebEngineView {
-        id: web
-        anchors { left: parent.left; right: parent.right; top: strip.bottom; bottom: parent.bottom }
-        webChannel: channel
-        // No address ever goes from a page to another program of the system.
-        settings.unknownUrlSchemePolicy: WebEngineSettings.DisallowUnknownUrlSchemes
-        settings.javascriptCanOpenWindows: false
-        onNavigationRequested: function(request) {
-            if (!windowHost.navigationAllowed(request.url, request.isMainFrame)) request.reject()
-        }
-        onUrlChanged: windowHost.documentChanged(url)
-        onNewWindowRequested: function(request) { windowHost.popUp(request.requestedUrl, request.userInitiated) }
-        onFeaturePermissionRequested: function(origin, feature) { web.grantFeaturePermission(origin, feature, false) }
-        onCertificateError: function(error) { windowHost.certificateError(error) }
-        onLoadingChanged: function(info) {
-            if (info.status === WebEngineLoadingInfo.LoadSucceededStatus && info.url.toString() !== "about:blank")
-                win.pageShown = true
-            windowHost.loadingChanged(info.status, info.url, info.errorDomain, info.errorString)
-        }
-        onRegisterProtocolHandlerRequested: function(request) { request.reject() }
-    }
-    Rectangle {
-        objectName: "loadingCover"
-        anchors.fill: web
-        visible: !win.pageShown
-        color: win.color
-        Text {
-            anchors.centerIn: parent
-            text: "正在加载..."
-            font.pixelSize: 14
-            color: win.stripTextColor
-            SequentialAnimation on opacity {
-                running: !win.pageShown
-                loops: Animation.Infinite
-                NumberAnimation { from: 1; to: 0.35; duration: 700 }
-                NumberAnimation { from: 0.35; to: 1; duration: 700 }
-            }
-        }
-    }
-    WebChannel { id: channel }
-}
-)QML";
-
-const char* const kProfileQml = R"QML(
-import QtQuick
-import QtWebEngine
-
-WebEngineProfile {
-    // Downloads are never started from a hosted page.
-    onDownloadRequested: function(download) { download.cancel() }
-}
-)QML";
 
 /// The page-side transport: `window.chrome.webview.postMessage(text)` and its "message" event
 /// over the web channel. What the page posts before the channel is up waits in a queue. Each
@@ -139,22 +50,24 @@ var words = new Uint32Array(4);
 window.crypto.getRandomValues(words);
 var documentId = Array.prototype.map.call(words, function (w) { return w.toString(16); }).join('-');
 Object.defineProperty(window, '__tavrelDocument', { value: documentId, writable: false, configurable: false });
-var queue = [], port = null, listeners = [];
+// The page's "message" listeners hear through the browser's own dispatch: what one throws is
+// reported as any listener's error is, and the listeners after it still hear the message.
+var queue = [], port = null, listeners = new EventTarget();
 function send(text) { port.postMessage(String(text), documentId); }
 var webview = {
     __tavrelTransport: true,
     postMessage: function (text) { if (port) send(text); else queue.push(text); },
-    addEventListener: function (type, fn) { if (type === 'message' && typeof fn === 'function') listeners.push(fn); },
-    removeEventListener: function (type, fn) { listeners = listeners.filter(function (l) { return l !== fn; }); }
+    addEventListener: function (type, fn) {
+        if (type === 'message' && typeof fn === 'function') listeners.addEventListener(type, fn);
+    },
+    removeEventListener: function (type, fn) { listeners.removeEventListener(type, fn); }
 };
 window.chrome = window.chrome || {};
 window.chrome.webview = webview;
 if (typeof qt === 'undefined' || !qt.webChannelTransport) return;
 new QWebChannel(qt.webChannelTransport, function (channel) {
     port = channel.objects.tavrelPort;
-    port.message.connect(function (text) {
-        listeners.slice().forEach(function (fn) { try { fn({ data: text }); } catch (e) {} });
-    });
+    port.message.connect(function (text) { listeners.dispatchEvent(new MessageEvent('message', { data: text })); });
     queue.splice(0).forEach(send);
 });
 })();
@@ -187,7 +100,7 @@ signals:
 
 class QtWebViewWindows;
 
-class QtWebViewWindow final : public WebViewWindow {
+class QtWebViewWindow final : public WebViewWindow, private WebViewWindowHost::Window {
     Q_OBJECT
 public:
     /// A window made from `component` (the window page, compiled once for every window).
@@ -196,20 +109,22 @@ public:
         : m_launcher(std::move(launcher)), m_authorities(std::move(authorities)), m_title(config.title),
           m_allowPlainHttp(config.allowPlainHttp), m_popUps(Clock::system())
     {
-        // Owned by its shared pointer: the script engine must never collect it.
+        // Owned by its shared pointer, the host by this: the script engine must never collect them.
         QJSEngine::setObjectOwnership(this, QJSEngine::CppOwnership);
-        m_context = new QQmlContext(component.engine()->rootContext(), this);
-        m_context->setContextProperty(QStringLiteral("windowHost"), this);
+        m_host = std::make_unique<WebViewWindowHost>(static_cast<WebViewWindowHost::Window&>(*this));
+        QJSEngine::setObjectOwnership(m_host.get(), QJSEngine::CppOwnership);
         if (!component.isReady())
             throw PlatformError(QStringLiteral("create"),
                                 component.isLoading() ? QStringLiteral("window page still loading")
                                                       : component.errorString());
-        QObject* root = component.beginCreate(m_context);
+        QObject* root = component.beginCreate(component.engine()->rootContext());
         m_window = qobject_cast<QQuickWindow*>(root);
         if (!m_window) {
             delete root;
             throw PlatformError(QStringLiteral("create"), component.errorString());
         }
+        component.setInitialProperties(m_window,
+                                       {{QStringLiteral("host"), QVariant::fromValue<QObject*>(m_host.get())}});
         m_window->setProperty("heading", config.title);
         m_window->setProperty("stripHeight", config.titleBarHeight);
         m_window->setProperty("stripColor", config.stripBackground);
@@ -242,6 +157,8 @@ public:
 
     ~QtWebViewWindow() override
     {
+        // The page may still call its host until its window is deleted: the host goes first.
+        m_host.reset();
         if (m_window) releaseWindow();
     }
 
@@ -289,24 +206,6 @@ public:
         showStrip();
     }
 
-    Q_INVOKABLE bool navigationAllowed(const QUrl& url, bool mainFrame)
-    {
-        const bool allowed =
-            mainFrame ? mainFrameNavigationAllowed(url, m_allowPlainHttp) : subFrameNavigationAllowed(url);
-        // The scheme only: the address may carry a user's data.
-        if (!allowed)
-            logger().info(QStringLiteral("refused ")
-                          + (mainFrame ? QStringLiteral("navigation") : QStringLiteral("frame navigation"))
-                          + QStringLiteral(" of scheme ") + url.scheme());
-        return allowed;
-    }
-
-    Q_INVOKABLE void documentChanged(const QUrl& url)
-    {
-        m_document = url;
-        showStrip();
-    }
-
     void addScriptToExecuteOnDocumentCreated(QString script) override
     {
         insertScript(documentScript(QStringLiteral("tavrel-document-%1").arg(++m_scriptCount), script));
@@ -347,7 +246,27 @@ public:
         finish();
     }
 
-    Q_INVOKABLE void loadingChanged(int status, const QUrl& url, int errorDomain, const QString& error)
+private:
+    // What the page tells its host (WebViewWindow.qml).
+    bool navigationAllowed(const QUrl& url, bool mainFrame) override
+    {
+        const bool allowed =
+            mainFrame ? mainFrameNavigationAllowed(url, m_allowPlainHttp) : subFrameNavigationAllowed(url);
+        // The scheme only: the address may carry a user's data.
+        if (!allowed)
+            logger().info(QStringLiteral("refused ")
+                          + (mainFrame ? QStringLiteral("navigation") : QStringLiteral("frame navigation"))
+                          + QStringLiteral(" of scheme ") + url.scheme());
+        return allowed;
+    }
+
+    void documentChanged(const QUrl& url) override
+    {
+        m_document = url;
+        showStrip();
+    }
+
+    void loadingChanged(int status, const QUrl& url, int errorDomain, const QString& error) override
     {
         Q_UNUSED(url);
         if (isClosed()) return;
@@ -368,12 +287,12 @@ public:
         emit navigatingChanged(navigating);
     }
 
-    Q_INVOKABLE void windowClosing()
+    void windowClosing() override
     {
         QTimer::singleShot(0, this, [this] { finish(); });
     }
 
-    Q_INVOKABLE void popUp(const QUrl& url, bool userInitiated)
+    void popUp(const QUrl& url, bool userInitiated) override
     {
         // Never a window of ours: a web address the user asked for goes to the system browser,
         // a few a minute; anything else nowhere.
@@ -385,7 +304,7 @@ public:
         launchWebUrl(m_launcher, url);
     }
 
-    Q_INVOKABLE void certificateError(QWebEngineCertificateError error)
+    void certificateError(QWebEngineCertificateError error) override
     {
         const QString host = error.url().host();
         if (chainVerifiesAgainst(error.certificateChain(), m_authorities, host)) {
@@ -397,7 +316,6 @@ public:
         error.rejectCertificate();
     }
 
-private:
     struct Evaluation {
         Latch done;
         std::optional<QString> result;
@@ -413,14 +331,9 @@ private:
         found->second.done.fire();
     }
 
-    /// The window goes at the next turn of the event loop, its QML context with it: a script's
-    /// answer the view still delivers until then must find the context alive.
-    void releaseWindow()
-    {
-        if (m_context) m_context->setParent(m_window);
-        m_context = nullptr;
-        m_window->deleteLater();
-    }
+    /// The window goes at the next turn of the event loop: a script's answer the view still
+    /// delivers until then finds its engine alive.
+    void releaseWindow() { m_window->deleteLater(); }
 
     void showStrip()
     {
@@ -461,7 +374,7 @@ private:
     bool m_allowPlainHttp = false;
     PopUpGate m_popUps;
     QUrl m_launched, m_document;
-    QQmlContext* m_context = nullptr;
+    std::unique_ptr<WebViewWindowHost> m_host;
     QPointer<QQuickWindow> m_window;
     QPointer<QObject> m_view;
     MessagePort* m_port = nullptr;
@@ -495,10 +408,12 @@ public:
     {
         if (!m_engine) {
             m_engine = new QQmlEngine;
+            // The window's and the profile's pages are of the module Tavrel.WebView, in this library.
+            m_engine->addImportPath(QStringLiteral("qrc:/"));
             if (!m_extraCaFile.isEmpty()) m_authorities = QSslCertificate::fromPath(m_extraCaFile);
             // Compiled once: every later window is only made from it.
             m_windowComponent = new QQmlComponent(m_engine, m_engine);
-            m_windowComponent->setData(kWindowQml, QUrl(QStringLiteral("qrc:/tavrel-webview/Window.qml")));
+            m_windowComponent->loadUrl(QUrl(QStringLiteral("qrc:/Tavrel/WebView/WebViewWindow.qml")));
         }
         // Another account's profile never serves this window: its windows close and its data goes.
         if (m_profile && m_profileName != config.profile) dropProfile(config.userDataFolder);
@@ -522,8 +437,7 @@ private:
     /// between runs in its folder under the user-data folder only.
     void makeProfile(const WebViewWindowConfig& config)
     {
-        QQmlComponent component(m_engine);
-        component.setData(kProfileQml, QUrl(QStringLiteral("qrc:/tavrel-webview/Profile.qml")));
+        QQmlComponent component(m_engine, QUrl(QStringLiteral("qrc:/Tavrel/WebView/WebViewProfile.qml")));
         QObject* made = component.beginCreate(m_engine->rootContext());
         auto* profile = qobject_cast<QQuickWebEngineProfile*>(made);
         if (!profile) {

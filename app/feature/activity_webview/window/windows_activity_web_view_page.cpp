@@ -328,7 +328,10 @@ QCoro::Task<> WindowsActivityWebViewPage::settleCompletedNavigation(std::shared_
     std::optional<QString> current;
     try {
         current = co_await window->evaluateScript(QStringLiteral("window.__tavrelDocument"));
-    } catch (...) { }
+    } catch (...) {
+        // Unread, it counts as a new document below.
+        pageLog().caught(QStringLiteral("reading the document id after a navigation failed"));
+    }
     if (!self || m_webview != window || window->generation() != generation || window->isNavigating()) co_return;
     if (current && *current == WindowsBridgeChannel::stringLiteral(readyDocument)) {
         m_readyBeforeNavigation.reset();
@@ -594,7 +597,9 @@ QCoro::Task<> WindowsActivityWebViewPage::showMainWindow()
     try {
         co_await manager->show();
         co_await manager->focus();
-    } catch (...) { }
+    } catch (...) {
+        pageLog().caught(QStringLiteral("bringing the main window forward failed"));
+    }
 }
 
 void WindowsActivityWebViewPage::watchForClose(platform::WebViewWindow* window)
