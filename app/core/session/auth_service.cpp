@@ -108,6 +108,8 @@ QCoro::Task<> AuthService::updateUserInfo(QString jsonText)
     try {
         user = parseUserRecord(jsonText);
     } catch (const std::exception&) {
+        // The stored record stays as it was.
+        logging::Logger::named("AuthService").caught(QStringLiteral("user record unreadable; not stored"));
         co_return;
     }
     co_await saveUser(std::move(*user));
