@@ -21,21 +21,17 @@
 #include <string>
 #include <vector>
 
+#include "qml_source.h"
+
 namespace fs = std::filesystem;
+using qml_source::readAll;
+using qml_source::withoutComments;
 
 namespace {
 
 // State-like names that may also come from maps and model roles, where no C++ type says so.
 const std::set<std::string> kStateNames = {"view", "status", "channelView", "deviceView",  "publicIpState",
                                            "kind", "state",  "openDialog",  "versionMark", "versionTone"};
-
-std::string readAll(const fs::path& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The names of the properties the C++ side declares with an enum type: each Q_PROPERTY whose
 // type's last part is an enum some class there marks Q_ENUM.
@@ -59,31 +55,6 @@ std::set<std::string> enumPropertyNames(const fs::path& app)
             if (enums.contains(colon == std::string::npos ? type : type.substr(colon + 1))) names.insert((*it)[2]);
         }
     return names;
-}
-
-// The text with its comments blanked (kept as spaces and line breaks, so positions hold) and
-// strings left as they are.
-std::string withoutComments(const std::string& text)
-{
-    std::string out = text;
-    char quote = 0;
-    for (size_t i = 0; i < out.size(); ++i) {
-        const char c = out[i];
-        if (quote) {
-            if (c == '\\') ++i;
-            else if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'' || c == '`') {
-            quote = c;
-        } else if (c == '/' && i + 1 < out.size() && out[i + 1] == '/') {
-            while (i < out.size() && out[i] != '\n') out[i++] = ' ';
-        } else if (c == '/' && i + 1 < out.size() && out[i + 1] == '*') {
-            for (; i < out.size() && !(out[i] == '*' && i + 1 < out.size() && out[i + 1] == '/'); ++i)
-                if (out[i] != '\n') out[i] = ' ';
-            if (i + 1 < out.size()) out[i] = out[i + 1] = ' ';
-            ++i;
-        }
-    }
-    return out;
 }
 
 struct Finding {
