@@ -1,12 +1,15 @@
 // The program's end cuts every pending wait short: each coroutine suspended on a latch (a delay
 // of the clock, a reply, a dialog) unwinds from its wait with WaitAbandoned, the code after the
 // wait does not run, its frame and the frames awaiting it are freed, and a wait begun while
-// unwinding ends at once. The end is once per process, so one test walks through it in order.
+// unwinding ends at once. Nothing a cut-short wait had tied to its frame (a connection to a
+// notifier) outlives the frame. The end is once per process, so one test walks through it in
+// order.
 
 #include <QTest>
 #include <memory>
 
 #include "base/async/latch.h"
+#include "base/di/container.h"
 #include "base/time/clock.h"
 
 using namespace tavrel;
@@ -71,14 +74,29 @@ QCoro::Task<> firedWait(Latch& latch, bool* resumed)
     *resumed = true;
 }
 
+/// A value that comes when `g_slowGate` fires.
+Latch* g_slowGate = nullptr;
+const di::FutureProvider<QString> slowProvider("slowProvider", [](di::Ref) -> QCoro::Task<QString> {
+    co_await g_slowGate->wait();
+    co_return QStringLiteral("late");
+});
+
+QCoro::Task<> readSlow(di::Container& c, std::exception_ptr* error)
+{
+    try {
+        co_await c.future(slowProvider);
+    } catch (...) {
+        *error = std::current_exception();
+    }
+}
+
 bool isAbandoned(const std::exception_ptr& error)
 {
     try {
         if (error) std::rethrow_exception(error);
     } catch (const WaitAbandoned&) {
         return true;
-    } catch (...) {
-    }
+    } catch (...) { }
     return false;
 }
 
@@ -96,7 +114,9 @@ private slots:
         std::exception_ptr callerSaw;
         caller(sleeper(clock, &innerFreed, &ranOn), &outerFreed, &callerSaw);
         bool detachedFreed = false, detachedRanOn = false;
-        { auto dropped = sleeper(clock, &detachedFreed, &detachedRanOn); }
+        {
+            auto dropped = sleeper(clock, &detachedFreed, &detachedRanOn);
+        }
         // Two waiters on one latch; the first to resume frees it.
         auto owner = std::make_shared<std::unique_ptr<Latch>>(std::make_unique<Latch>());
         int sharedAbandoned = 0;
@@ -109,6 +129,13 @@ private slots:
         stubborn(stubbornLatch, &stubbornAbandoned, &stubbornRanOn);
         Latch fired;
         fired.fire();
+        // A reader of a value still loading: its wait goes first, then the loading itself
+        // fails, which tells the notifier's listeners (the reader's wait no longer among them).
+        Latch slowGate;
+        g_slowGate = &slowGate;
+        auto container = std::make_unique<di::Container>();
+        std::exception_ptr readerSaw;
+        readSlow(*container, &readerSaw);
         QCOMPARE(clock.pending(), 2);
         QVERIFY(!innerFreed && !outerFreed && !detachedFreed);
 
@@ -122,6 +149,9 @@ private slots:
         QVERIFY(!*owner);
         QCOMPARE(stubbornAbandoned, 2);
         QVERIFY(!stubbornRanOn);
+        QVERIFY(isAbandoned(readerSaw));
+        QVERIFY(container->read(slowProvider).hasError());
+        container.reset();
 
         // After the end: a new wait ends at once, a fired latch still gives its value, and
         // nothing is left for a later end.
