@@ -1,9 +1,33 @@
 #pragma once
 
 #include <coroutine>
+#include <stdexcept>
 #include <vector>
 
 namespace tavrel {
+
+/// Raised from a wait that the program's end cut short: the code after the wait does not
+/// run, the frames waiting unwind and are freed.
+class WaitAbandoned : public std::runtime_error {
+public:
+    WaitAbandoned() : std::runtime_error("the program is ending: the wait was abandoned") { }
+};
+
+class Latch;
+
+namespace detail {
+/// The process's list of latches with a coroutine suspended on them (see endPendingWaits).
+void rememberWait(Latch* latch);
+void forgetWait(Latch* latch);
+bool waitsEnded();
+} // namespace detail
+
+/// Ends every wait on a Latch still pending (its co_await raises WaitAbandoned, so each
+/// suspended coroutine unwinds and its frame goes), and from then on every new wait at once.
+/// The program's end calls it after its pages are gone and before the container they read
+/// goes: whatever work was still waiting then belongs to nobody, and the event loop that
+/// would have resumed it is over. A latch that has fired keeps its value.
+void endPendingWaits();
 
 /// A one-shot wake-up a coroutine can await. Waiters resume inside fire(), before it
 /// returns, so time driven by a fake clock needs no event loop. A resumed waiter may destroy
@@ -13,32 +37,68 @@ public:
     Latch() = default;
     Latch(const Latch&) = delete;
     Latch& operator=(const Latch&) = delete;
-
-    void fire()
+    ~Latch()
     {
-        if (m_done) return;
-        m_done = true;
-        auto waiters = std::move(m_waiters);
-        m_waiters.clear();
-        for (auto handle : waiters) handle.resume();
+        if (m_remembered) detail::forgetWait(this);
     }
+
+    void fire() { release(false); }
     bool isDone() const { return m_done; }
 
-    /// `co_await latch.wait()` suspends until fire() (at once when already fired).
+    /// `co_await latch.wait()` suspends until fire() (at once when already fired). Raises
+    /// WaitAbandoned when the program's end cuts the wait short.
     auto wait()
     {
         struct Awaiter {
             Latch* latch;
-            bool await_ready() const noexcept { return latch->m_done; }
-            void await_suspend(std::coroutine_handle<> handle) { latch->m_waiters.push_back(handle); }
-            void await_resume() const noexcept { }
+            bool abandoned = false;
+            bool await_ready() noexcept
+            {
+                if (latch->m_done) return true;
+                abandoned = detail::waitsEnded();
+                return abandoned;
+            }
+            void await_suspend(std::coroutine_handle<> handle)
+            {
+                latch->m_waiters.push_back({handle, &abandoned});
+                if (!latch->m_remembered) {
+                    latch->m_remembered = true;
+                    detail::rememberWait(latch);
+                }
+            }
+            // Reads only the awaiter, which lives in the waiting frame: the latch may be gone.
+            void await_resume() const
+            {
+                if (abandoned) throw WaitAbandoned();
+            }
         };
         return Awaiter{this};
     }
 
 private:
+    friend void endPendingWaits();
+    struct Waiter {
+        std::coroutine_handle<> handle;
+        bool* abandoned;
+    };
+
+    void release(bool abandon)
+    {
+        if (m_done) return;
+        m_done = true;
+        if (m_remembered) {
+            m_remembered = false;
+            detail::forgetWait(this);
+        }
+        auto waiters = std::move(m_waiters);
+        m_waiters.clear();
+        for (const Waiter& w : waiters) *w.abandoned = abandon;
+        for (const Waiter& w : waiters) w.handle.resume();
+    }
+
     bool m_done = false;
-    std::vector<std::coroutine_handle<>> m_waiters;
+    bool m_remembered = false;
+    std::vector<Waiter> m_waiters;
 };
 
 } // namespace tavrel

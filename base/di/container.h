@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QScopeGuard>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -154,12 +155,17 @@ public:
         auto n = QPointer(notifier(p).get());
         while (n && n->state().isLoading()) {
             // Resumes inside the change itself, so no event-loop turn is needed (fake clocks).
+            // The connections go with the frame, also when the wait is cut short.
             Latch latch;
-            auto changed = QObject::connect(n.data(), &NotifierBase::changed, [&latch] { latch.fire(); });
-            auto gone = QObject::connect(n.data(), &QObject::destroyed, [&latch] { latch.fire(); });
+            const auto changed =
+                qScopeGuard([c = QObject::connect(n.data(), &NotifierBase::changed, [&latch] { latch.fire(); })] {
+                    QObject::disconnect(c);
+                });
+            const auto gone =
+                qScopeGuard([c = QObject::connect(n.data(), &QObject::destroyed, [&latch] { latch.fire(); })] {
+                    QObject::disconnect(c);
+                });
             co_await latch.wait();
-            QObject::disconnect(changed);
-            QObject::disconnect(gone);
         }
         if (!n) throw ProviderError(std::string(p.name()) + " was disposed while loading");
         const auto& st = n->state();

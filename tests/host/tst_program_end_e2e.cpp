@@ -55,11 +55,11 @@ class TestProgramEnd : public ProgramSuite {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("TAVREL_DRIVER_END"), QString::fromLatin1(end));
-        // Every report of the sanitizers but the leak check at exit: the toolkit keeps a cycle
-        // of its image cache (an SVG's image, its raster engine and texture), and pages whose
-        // waits were still running at the quit keep their coroutine frames.
-        const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
-        env.insert(QStringLiteral("ASAN_OPTIONS"), asan + (asan.isEmpty() ? "" : ":") + "detect_leaks=0");
+        // Leaks are checked too. Allocation stacks are taken the slow way: the toolkit's
+        // libraries have no frame pointers, and the suppression of its image cache's cycle
+        // (lsan.supp) names the SVG plugin and the image item that sit deep in those stacks.
+        const QString lsan = env.value(QStringLiteral("LSAN_OPTIONS"));
+        env.insert(QStringLiteral("LSAN_OPTIONS"), lsan + (lsan.isEmpty() ? "" : ":") + "fast_unwind_on_malloc=0");
         if (!m_giftTaken) env.insert(QStringLiteral("TAVREL_DRIVER_GIFT"), QStringLiteral("1"));
         m_giftTaken = true;
         process.setProcessEnvironment(env);

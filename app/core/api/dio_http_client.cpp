@@ -1,6 +1,7 @@
 #include "dio_http_client.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <map>
 
 #include "base/async/latch.h"
@@ -80,9 +81,10 @@ QCoro::Task<bool> pause(std::weak_ptr<State> weak, Millis delay)
     Latch wake;
     const quint64 id = ++s->nextWaiter;
     s->closeWaiters.emplace(id, [&wake] { wake.fire(); });
+    // Forgotten with the frame, also when the wait is cut short.
+    const auto forget = qScopeGuard([&s, id] { s->closeWaiters.erase(id); });
     auto timer = s->clock().schedule(delay, [&wake] { wake.fire(); });
     co_await wake.wait();
-    s->closeWaiters.erase(id);
     co_return !s->closed;
 }
 

@@ -14,10 +14,9 @@
 #include <QSslCertificate>
 #include <QtNetwork/private/qsslsocket_p.h>
 
-#include <qcoro/qcoronetworkreply.h>
-
 #include "app/core/api/response_reading.h"
 #include "app/core/settings/build_settings.h"
+#include "base/async/latch.h"
 #include "base/logging/logger.h"
 
 namespace tavrel::api {
@@ -335,7 +334,11 @@ QCoro::Task<HttpOutcome> QtHttpTransport::send(HttpRequest request)
         });
     }
 
-    co_await reply;
+    // Awaited through a latch, so the program's end cuts the wait short like any other: a reply
+    // its manager drops at the end never says it finished.
+    const auto finished = std::make_shared<Latch>();
+    QObject::connect(reply, &QNetworkReply::finished, reply, [finished] { finished->fire(); });
+    if (!reply->isFinished()) co_await finished->wait();
 
     flight->stopTimers();
     m_inFlight.erase(reply);

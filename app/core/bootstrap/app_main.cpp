@@ -17,6 +17,7 @@
 #include "app/core/qml/qml_scope.h"
 #include "app/core/settings/build_settings.h"
 #include "app/core/theme/interface_fonts.h"
+#include "base/async/latch.h"
 #include "base/platform/url_launcher.h"
 #include "vespral.h"
 
@@ -105,8 +106,12 @@ void appMain(vespral::Engine* engine)
     // window, the event loop ending, the process asked to end): the host destroys its window's
     // engine before the window, and the engine takes the application down first. The screens go
     // before the container whose values they show, the container before the engine it calls.
+    // Work the screens started and that still waits (a delay, a reply, a dialog) has no one
+    // left to resume it: its waits end between the two, so its frames unwind while what they
+    // hold of the container is still there, and nothing of it runs on afterwards.
     engine->setTeardown([engine] {
         delete engine->rootItem();
+        endPendingWaits();
         qml::setContainer(engine->qmlEngine(), nullptr);
         delete std::exchange(g_bootstrap, nullptr);
     });

@@ -1,5 +1,6 @@
 #include "recommendation_connect.h"
 
+#include <QScopeGuard>
 #include <algorithm>
 
 #include "app/core/i18n/translations.h"
@@ -131,13 +132,16 @@ QCoro::Task<ConnectOutcome> RecommendationConnect::run(QPointer<di::Container> c
         if (auto outcome = watch.judge(guard->state())) co_return *outcome;
         const qint64 left = deadline - clock->monotonicMs();
         if (left <= 0) break;
+        // The connections go with the frame, also when the wait is cut short.
         Latch latch;
-        auto changed = QObject::connect(guard.data(), &di::NotifierBase::changed, [&latch] { latch.fire(); });
-        auto gone = QObject::connect(guard.data(), &QObject::destroyed, [&latch] { latch.fire(); });
+        const auto changed =
+            qScopeGuard([c = QObject::connect(guard.data(), &di::NotifierBase::changed, [&latch] { latch.fire(); })] {
+                QObject::disconnect(c);
+            });
+        const auto gone = qScopeGuard([c = QObject::connect(guard.data(), &QObject::destroyed,
+                                                            [&latch] { latch.fire(); })] { QObject::disconnect(c); });
         auto timeout = clock->schedule(Millis(left), [&latch] { latch.fire(); });
         co_await latch.wait();
-        QObject::disconnect(changed);
-        QObject::disconnect(gone);
     }
     co_return ConnectOutcome{false, QStringLiteral("连接超时，请稍后重试")};
 }
