@@ -5,7 +5,9 @@
 //   activity/invite   the same page: where the invitation redirect lands
 //   plain             a page without the bridge
 //   slow              the campaign page, answered 3 s late
-//   customer-service  the customer-service page
+//   customer-service  the customer-service page; it sets a persistent cookie (`cs_visitor=1`, a
+//                     year) and loads an image from /pages/customer-service-seen, whose request
+//                     shows in the log whether the cookie is in the jar once the page loaded
 //   framed            a page of this origin that embeds frame-poster from the other origin
 //   frame-poster      speaks the web channel's own protocol, if its frame has the channel's
 //                     transport at all, to ask the bridge for an API call (`/api/ping?frame=1`),
@@ -31,6 +33,8 @@
 
 namespace tavrel::backend {
 namespace {
+
+const QByteArray kVisitorCookie = QByteArrayLiteral("cs_visitor=1");
 
 const char* const kCampaignPage = R"HTML(<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>campaign</title></head>
@@ -261,8 +265,12 @@ const PageTable::Add pages{{
      }},
     {QStringLiteral("customer-service"),
      [](const PageRequest&) {
-         return page("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>customer-service</title></head>"
-                     "<body><h1>在线客服</h1><p>您好，请问有什么可以帮您？</p></body></html>");
+         HttpReply reply =
+             page("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>customer-service</title></head>"
+                  "<body><h1>在线客服</h1><p>您好，请问有什么可以帮您？</p>"
+                  "<img src=\"/pages/customer-service-seen\" alt=\"\"></body></html>");
+         reply.headers.append({"Set-Cookie", kVisitorCookie + "; Max-Age=31536000; Path=/; Secure; SameSite=Lax"});
+         return reply;
      }},
     {QStringLiteral("framed"), [](const PageRequest&) { return page(kFramedPage); }},
     {QStringLiteral("frame-poster"), [](const PageRequest&) { return page(kFramePosterPage); }},

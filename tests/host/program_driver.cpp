@@ -6,6 +6,8 @@
 //   close  the window-close message, as a window manager sends it (the platform's close)
 //   tray   the tray menu's "退出"
 //   none   nothing: whoever started it ends it (a signal)
+// With TAVREL_DRIVER_OPEN=support it connects nothing: it opens the drawer's "在线客服" and says
+// "driver: page open" once the hosted page's window is shown, then ends as TAVREL_DRIVER_END says.
 // A step that fails prints "driver: failed: <step>" with the window's texts and ends with 3.
 
 #include <QCoreApplication>
@@ -16,6 +18,7 @@
 #include "host/program.h"
 #include "host/system_tray_plugin.h"
 #include "host/vespral_window.h"
+#include "tests/support/busy_machine.h"
 #include "tests/support/program_window.h"
 
 namespace {
@@ -35,15 +38,33 @@ bool step(bool done, const char* what, const tavrel::test::ProgramWindow& progra
     return done;
 }
 
+/// Whether a window of the web engine (its strip's title is the `heading` property) is shown.
+bool hostedPageShown()
+{
+    for (QWindow* w : QGuiApplication::topLevelWindows())
+        if (auto* q = qobject_cast<QQuickWindow*>(w); q && q->isVisible() && q->property("heading").isValid())
+            return true;
+    return false;
+}
+
 void drive(tavrel::host::VespralWindow& host)
 {
     tavrel::test::ProgramWindow program;
     const QByteArray end = qgetenv("TAVREL_DRIVER_END");
     if (!step(program.waitForText(QStringLiteral("连接")), "home page", program)) return;
     if (qEnvironmentVariableIsSet("TAVREL_DRIVER_GIFT") && !step(program.takeGiftIfOffered(), "gift", program)) return;
-    if (!step(program.click(QStringLiteral("连接")), "connect click", program)) return;
-    if (!step(program.waitForText(QStringLiteral("已连接")), "connected", program)) return;
-    say("driver: connected");
+    if (qgetenv("TAVREL_DRIVER_OPEN") == "support") {
+        if (!step(program.click(QStringLiteral("菜单")) && program.waitForText(QStringLiteral("退出登录")), "drawer",
+                  program))
+            return;
+        if (!step(program.clickNamed(QStringLiteral("menu-support")), "support click", program)) return;
+        if (!step(QTest::qWaitFor(hostedPageShown, tavrel::test::kSettleLimitMs), "hosted page", program)) return;
+        say("driver: page open");
+    } else {
+        if (!step(program.click(QStringLiteral("连接")), "connect click", program)) return;
+        if (!step(program.waitForText(QStringLiteral("已连接")), "connected", program)) return;
+        say("driver: connected");
+    }
     if (end == "close") {
         program.window()->close();
     } else if (end == "tray") {

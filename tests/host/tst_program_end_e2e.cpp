@@ -12,27 +12,10 @@
 
 #include <csignal>
 
+#include "tests/support/process_output.h"
 #include "tests/support/program_suite.h"
 
 using namespace tavrel::test;
-
-namespace {
-
-/// What a sanitizer prints when it reports (the child's own exit code may not say).
-bool sanitizerReported(const QByteArray& output)
-{
-    return output.contains("ERROR: AddressSanitizer") || output.contains("ERROR: LeakSanitizer")
-        || output.contains("runtime error:") || output.contains("SUMMARY: ");
-}
-
-/// What a failure shows of the output: from the sanitizer's report on when there is one.
-QByteArray excerpt(const QByteArray& output)
-{
-    const qsizetype report = output.indexOf("ERROR: ");
-    return report >= 0 ? output.mid(report, 8000) : output.right(6000);
-}
-
-} // namespace
 
 class TestProgramEnd : public ProgramSuite {
     Q_OBJECT
