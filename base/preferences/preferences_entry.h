@@ -17,6 +17,7 @@
 #include "base/di/container.h"
 #include "base/preferences/preference_store.h"
 #include "base/logging/logger.h"
+#include "base/async/latch.h"
 
 namespace tavrel {
 
@@ -184,6 +185,7 @@ public:
             if (m_validator && !m_validator(value)) return m_default;
             return value;
         } catch (...) {
+            rethrowIfAbandoned();
             loggy().log(logging::LogLevel::Warning,
                         "error getting preference[" + m_key + "]: " + detail::errorText(std::current_exception()),
                         describeError(std::current_exception()));
@@ -200,6 +202,7 @@ public:
         try {
             if (!m_store->remove(m_key)) throw std::runtime_error("the preference store did not save the change");
         } catch (...) {
+            rethrowIfAbandoned();
             loggy().log(logging::LogLevel::Warning,
                         "error removing preference[" + m_key + "]: " + detail::errorText(std::current_exception()),
                         describeError(std::current_exception()));
@@ -243,6 +246,7 @@ private:
             }
             return m_store->set(m_key, detail::toStored(stored));
         } catch (...) {
+            rethrowIfAbandoned();
             loggy().log(logging::LogLevel::Warning,
                         "error updating preference[" + m_key + "]: " + detail::errorText(std::current_exception()),
                         describeError(std::current_exception()));

@@ -9,7 +9,7 @@
 #include <QPointer>
 #include <algorithm>
 
-#include <qcoro/qcoronetworkreply.h>
+#include "base/async/signal_wait.h"
 
 #include "base/logging/error_hooks.h"
 #include "base/time/clock.h"
@@ -200,7 +200,7 @@ QCoro::Task<DioHttpClient::Sent> DioHttpClient::sendOnce(QNetworkAccessManager* 
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, received);
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, received);
 
-    co_await reply;
+    if (!reply->isFinished()) co_await awaitSignal(reply, &QNetworkReply::finished);
 
     flight->limit.reset();
     reply->deleteLater();

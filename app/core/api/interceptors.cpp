@@ -10,6 +10,7 @@
 
 #include "app/core/api/response_model.h"
 #include "base/logging/logger.h"
+#include "base/async/latch.h"
 
 namespace tavrel::api {
 
@@ -164,6 +165,7 @@ QCoro::Task<> TokenExpiryGuard::checkNow(ResponseBody body)
         if (!envelope.is_object()) co_return;
         head = EnvelopeHead::read(envelope);
     } catch (...) {
+        rethrowIfAbandoned();
         co_return; // not an envelope: nothing to check
     }
     if (head.errCode != 3 || m_handling) co_return;
@@ -171,6 +173,7 @@ QCoro::Task<> TokenExpiryGuard::checkNow(ResponseBody body)
     try {
         if (m_signOut) co_await m_signOut(head.msg);
     } catch (...) {
+        rethrowIfAbandoned();
         // Signing out is best effort; the mark still clears on time.
     }
     std::weak_ptr<TokenExpiryGuard> weak = self;

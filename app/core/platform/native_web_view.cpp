@@ -12,6 +12,7 @@
 #include "base/logging/logger.h"
 #include "base/platform/app_folders.h"
 #include "base/time/clock.h"
+#include "base/async/latch.h"
 
 namespace tavrel::platform {
 
@@ -24,6 +25,7 @@ QString failureText(std::exception_ptr error)
     } catch (const std::exception& e) {
         return QString::fromStdString(e.what());
     } catch (...) {
+        rethrowIfAbandoned();
         // Not an exception with a text: the answer below says so.
     }
     return QStringLiteral("unknown error");
@@ -37,6 +39,7 @@ QCoro::Task<> waitForWindowsNativeWebViewReady(std::function<QCoro::Task<>()> pr
             co_await probe();
             co_return;
         } catch (...) {
+            rethrowIfAbandoned();
             last = std::current_exception();
         }
         if (attempt < kReadinessTries) co_await clock.sleep(Millis(kReadinessPauseMs));
@@ -70,6 +73,7 @@ void applyThemeColors(di::Container& container, WebViewWindowConfig& config)
     try {
         mode = container.read(themePreferencesProvider);
     } catch (...) {
+        rethrowIfAbandoned();
         logging::Logger::app().caught(QStringLiteral("[WebView] theme mode unreadable; light strip"));
     }
     const ThemeData theme =
@@ -106,6 +110,7 @@ QCoro::Task<std::shared_ptr<WebViewWindow>> createWindowsNativeWebView(di::Conta
     try {
         userId = container.read(AuthService::userId);
     } catch (...) {
+        rethrowIfAbandoned();
         // No readable sign-in store: no account, so no account's site data either.
     }
     const QString profile = webProfileName(userId);
@@ -131,6 +136,7 @@ QCoro::Task<std::shared_ptr<WebViewWindow>> createWindowsNativeWebView(di::Conta
     try {
         co_await waitForWindowsNativeWebViewReady(probe, *clock);
     } catch (...) {
+        rethrowIfAbandoned();
         notReady = std::current_exception();
     }
     if (notReady) {
@@ -153,6 +159,7 @@ QCoro::Task<> launchWindowsNativeWebViewUrl(LaunchProbe probe, Clock& clock)
                 try {
                     co_await launch();
                 } catch (...) {
+                    rethrowIfAbandoned();
                     // A launch that fails starts no navigation, which the check below sees.
                 }
             }(probe.launch);
@@ -163,6 +170,7 @@ QCoro::Task<> launchWindowsNativeWebViewUrl(LaunchProbe probe, Clock& clock)
             if (!text.isEmpty() && text != QLatin1String("about:blank")) co_return;
             throw WebViewStateError(QStringLiteral("navigation remained on about:blank"));
         } catch (...) {
+            rethrowIfAbandoned();
             last = std::current_exception();
         }
     }

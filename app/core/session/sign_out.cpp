@@ -5,6 +5,7 @@
 #include "app/core/session/auth_data_repository.h"
 #include "app/core/session/user_info_notifier.h"
 #include "base/logging/logger.h"
+#include "base/async/latch.h"
 
 namespace tavrel::auth {
 
@@ -32,6 +33,7 @@ QCoro::Task<std::optional<QString>> endSessionAtService(QPointer<di::Container> 
         const auto outcome = co_await repository->logout();
         if (!outcome) co_return logoutFailureText(outcome.error());
     } catch (...) {
+        rethrowIfAbandoned();
         co_return QStringLiteral("退出异常");
     }
     co_return std::nullopt;
@@ -45,6 +47,7 @@ QCoro::Task<> clearLocalSession(QPointer<di::Container> container)
             co_await auth->logout();
         }
     } catch (...) {
+        rethrowIfAbandoned();
         signOutLog().caught(QStringLiteral("sign-out: clearing the stored sign-in failed"));
     }
     try {
@@ -53,6 +56,7 @@ QCoro::Task<> clearLocalSession(QPointer<di::Container> container)
             co_await user->clear();
         }
     } catch (...) {
+        rethrowIfAbandoned();
         signOutLog().caught(QStringLiteral("sign-out: clearing the user record failed"));
     }
     if (!container) co_return;
@@ -92,6 +96,7 @@ const di::Provider<SignOutAfterExpiry> signOutAfterExpiryProvider("signOutAfterE
         try {
             if (container) wasSignedIn = container->read(authServiceProvider)->isLoggedIn();
         } catch (...) {
+            rethrowIfAbandoned();
             // The sign-out below runs all the same; only the toast is left out.
         }
         co_await auth::clearLocalSession(container);

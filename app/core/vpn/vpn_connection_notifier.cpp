@@ -260,11 +260,11 @@ QCoro::Task<> VpnConnectionNotifier::disconnect()
     co_await _disconnectDesktopRuntime();
 }
 
-QCoro::Task<> VpnConnectionNotifier::_disconnectDesktopRuntime()
+QCoro::Task<> VpnConnectionNotifier::_disconnectDesktopRuntime(bool contactHelper)
 {
     QPointer<VpnConnectionNotifier> self(this);
     _setOverride(State::Disconnecting{});
-    const DesktopTunOperationResult result = co_await m_session->stop();
+    const DesktopTunOperationResult result = co_await m_session->stop(contactHelper);
     if (!self) co_return;
     if (result.ok()) {
         clearOverride();
@@ -282,7 +282,8 @@ QCoro::Task<> VpnConnectionNotifier::_disconnectDesktopRuntime()
         clearOverride();
         co_return;
     }
-    _setOverride(State::Error{failure::StopFailed{result.message, code == DesktopTunFailureCode::routeConflict}});
+    _setOverride(State::Error{failure::StopFailed{result.message, code == DesktopTunFailureCode::routeConflict,
+                                                  code == DesktopTunFailureCode::helperUnresponsive}});
 }
 
 QCoro::Task<> VpnConnectionNotifier::_waitUntilDisconnected()
@@ -307,10 +308,12 @@ QCoro::Task<> VpnConnectionNotifier::_helperLost(failure::Dropped reason)
     // The engine's tunnel went with the helper: it is stopped (without the helper, which is gone
     // or not verified), the session reported ended, and the user told why the connection dropped.
     m_override.reset();
-    co_await _disconnectDesktopRuntime();
+    co_await _disconnectDesktopRuntime(reason != failure::Dropped::helperNotAnswering);
     if (!self) co_return;
-    // A failed stop shows its own error; otherwise this one stays until the user moves on.
-    if (!state().is<State::Error>()) _setOverride(State::Error{reason});
+    // A failed stop shows its own error; otherwise this one stays until the user moves on. A
+    // helper that does not answer confirms no stop either: the drop, and why, is what to say.
+    if (!state().is<State::Error>() || reason == failure::Dropped::helperNotAnswering)
+        _setOverride(State::Error{reason});
 }
 
 const di::NotifierProvider<VpnConnectionNotifier>

@@ -62,6 +62,7 @@ public:
     static constexpr Millis kDisconnectCheckInterval{100};
     static constexpr Millis kHelperWatchInterval = VpnEngineSession::kHelperWatchInterval;
     static constexpr Millis kHelperRecheckDelay = VpnEngineSession::kHelperRecheckDelay;
+    static constexpr Millis kHelperAnswerInterval = VpnEngineSession::kHelperAnswerInterval;
 
 private:
     void _setOverride(VpnConnectionState state);
@@ -77,7 +78,9 @@ private:
     QCoro::Task<> _manualConnect(node::Region region, QString lineId);
     QCoro::Task<> _runAttempt(VpnConnectAttempt::Request request);
     QCoro::Task<bool> _stopBeforeAttempt();
-    QCoro::Task<> _disconnectDesktopRuntime();
+    /// `contactHelper` false: the engine stops without asking the helper (one that does not
+    /// answer is handed nothing more).
+    QCoro::Task<> _disconnectDesktopRuntime(bool contactHelper = true);
     QCoro::Task<> _waitUntilDisconnected();
     QCoro::Task<> _helperLost(failure::Dropped reason);
     bool _engineConnectedOrConnecting() const;

@@ -9,6 +9,7 @@
 #include "app/feature/auth/model/password_rules.h"
 #include "base/async/async_value.h"
 #include "base/time/container_clock.h"
+#include "base/async/latch.h"
 
 namespace tavrel::auth {
 
@@ -170,6 +171,7 @@ QCoro::Task<> ForgotPasswordPageController::sendCodeTask(QString account,
         Toast::success(QStringLiteral("验证码已发送"));
         self->m_countdown.start(clockOf(self->m_container));
     } catch (...) {
+        rethrowIfAbandoned();
         if (!self) co_return;
         self->setSending(false);
         Toast::error(QStringLiteral("发送失败：") + QString::fromStdString(describeError(std::current_exception())));
@@ -222,6 +224,7 @@ QCoro::Task<> ForgotPasswordPageController::submitTask(QString account, QString 
         Toast::success(QStringLiteral("密码已重置，请登录"));
         self->m_leave = clockOf(self->m_container).schedule(kLeaveDelay, [raw = self.data()] { raw->leave(); });
     } catch (...) {
+        rethrowIfAbandoned();
         if (!self) co_return;
         self->setSubmitting(false);
         Toast::error(QStringLiteral("重置失败：") + QString::fromStdString(describeError(std::current_exception())));

@@ -6,6 +6,7 @@
 #include "app/core/session/user_display_info.h"
 #include "app/feature/device/notifier/device_notifiers.h"
 #include "base/logging/logger.h"
+#include "base/async/latch.h"
 
 namespace tavrel::account {
 
@@ -94,6 +95,7 @@ QCoro::Task<> MyAccountPageController::copyTask(QString value)
         co_await std::move(write);
         copied = true;
     } catch (...) {
+        rethrowIfAbandoned();
         logging::Logger::named("MyAccountPageController").caught(QStringLiteral("copy failed"));
     }
     if (!self) co_return;
@@ -127,6 +129,7 @@ QCoro::Task<> MyAccountPageController::revokeDeviceTask(qint64 id, QString devic
     try {
         revoked = co_await notifier->revokeDevice(id);
     } catch (...) {
+        rethrowIfAbandoned();
         revoked = false;
     }
     if (!self) co_return;

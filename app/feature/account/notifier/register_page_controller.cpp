@@ -10,6 +10,7 @@
 #include "app/feature/auth/model/password_rules.h"
 #include "base/async/async_value.h"
 #include "base/time/container_clock.h"
+#include "base/async/latch.h"
 
 namespace tavrel::auth {
 
@@ -111,6 +112,7 @@ QCoro::Task<> RegisterPageController::sendCodeTask()
         Toast::success(QStringLiteral("验证码已发送"));
         self->m_countdown.start(clockOf(self->m_container));
     } catch (...) {
+        rethrowIfAbandoned();
         if (self) Toast::error(QStringLiteral("发送失败: ") + thrownText());
     }
 }
@@ -156,6 +158,7 @@ QCoro::Task<> RegisterPageController::registerTask()
             Toast::success(QStringLiteral("注册成功"));
         }
     } catch (...) {
+        rethrowIfAbandoned();
         if (self) Toast::error(QStringLiteral("注册失败: ") + thrownText());
     }
     if (self) self->setRegistering(false);

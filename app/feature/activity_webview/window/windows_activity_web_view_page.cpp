@@ -16,6 +16,7 @@
 #include "app/feature/activity_webview/bridge/bridge_handlers.h"
 #include "app/feature/activity_webview/bridge/bridge_runtime.h"
 #include "base/logging/logger.h"
+#include "base/async/latch.h"
 
 namespace tavrel::activity {
 
@@ -218,6 +219,7 @@ QCoro::Task<> WindowsActivityWebViewPage::ensureOpened(QString url, bool force)
             co_await platform::launchInWindow(window, target, *clock);
         }
     } catch (...) {
+        rethrowIfAbandoned();
         failure = std::current_exception();
     }
     if (!self) co_return;
@@ -329,6 +331,7 @@ QCoro::Task<> WindowsActivityWebViewPage::settleCompletedNavigation(std::shared_
     try {
         current = co_await window->evaluateScript(QStringLiteral("window.__tavrelDocument"));
     } catch (...) {
+        rethrowIfAbandoned();
         // Unread, it counts as a new document below.
         pageLog().caught(QStringLiteral("reading the document id after a navigation failed"));
     }
@@ -473,6 +476,7 @@ WindowsActivityWebViewPage::checkDocument(std::shared_ptr<platform::WebViewWindo
         if (!window->isClosed())
             documentId = co_await window->evaluateScript(QStringLiteral("window.__tavrelDocument"));
     } catch (...) {
+        rethrowIfAbandoned();
         co_return window->generation() == message.generation ? DocumentCheck::unknown : DocumentCheck::other;
     }
     if (!location || bridge::WebOrigin::of(QUrl(*location)) != bridge::WebOrigin::of(message.documentUrl)
@@ -598,6 +602,7 @@ QCoro::Task<> WindowsActivityWebViewPage::showMainWindow()
         co_await manager->show();
         co_await manager->focus();
     } catch (...) {
+        rethrowIfAbandoned();
         pageLog().caught(QStringLiteral("bringing the main window forward failed"));
     }
 }

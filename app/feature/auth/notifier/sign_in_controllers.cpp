@@ -11,6 +11,7 @@
 #include "app/core/session/auth_data_repository.h"
 #include "app/feature/device/notifier/device_notifiers.h"
 #include "base/time/container_clock.h"
+#include "base/async/latch.h"
 
 namespace tavrel::auth {
 
@@ -116,6 +117,7 @@ QCoro::Task<> SignInControllerBase::sendCodeTask()
         Toast::success(QStringLiteral("验证码已发送"));
         self->m_countdown.start(self->clock());
     } catch (...) {
+        rethrowIfAbandoned();
         if (self) Toast::error(QStringLiteral("发送失败: ") + thrownText());
     }
 }
@@ -171,6 +173,7 @@ QCoro::Task<> SignInControllerBase::runCodeLogin(QString emptyMessage, bool full
             afterSignIn(self, container, removedSignedIn, fullSuccess);
         }
     } catch (...) {
+        rethrowIfAbandoned();
         if (self) Toast::error(QStringLiteral("登录失败: ") + thrownText());
     }
     if (self) self->setSigningIn(false);
@@ -239,6 +242,7 @@ QCoro::Task<> AuthPageController::passwordTask()
             afterSignIn(QPointer<SignInControllerBase>(self.data()), container, removedSignedIn, true);
         }
     } catch (...) {
+        rethrowIfAbandoned();
         if (self) Toast::error(QStringLiteral("登录失败: ") + thrownText());
     }
     if (self) self->setSigningIn(false);
@@ -262,6 +266,7 @@ QCoro::Task<> AuthPageController::guestTask()
             afterSignIn(QPointer<SignInControllerBase>(self.data()), container, removedSignedIn, true);
         }
     } catch (...) {
+        rethrowIfAbandoned();
         if (self) Toast::error(QStringLiteral("游客登录失败: ") + thrownText());
     }
     if (self) {

@@ -6,6 +6,7 @@
 #include "app/core/platform/native_web_view.h"
 #include "app/core/qml/qml_scope.h"
 #include "base/logging/logger.h"
+#include "base/async/latch.h"
 
 namespace tavrel::customer_service {
 
@@ -99,6 +100,7 @@ QCoro::Task<> WindowsCustomerServiceWebViewPage::open()
         logging::Logger::app().info(QStringLiteral("[CustomerService] opening ") + loggedAddress(url));
         co_await platform::launchInWindow(window, url, *clock);
     } catch (...) {
+        rethrowIfAbandoned();
         failure = std::current_exception();
     }
     if (!self) co_return;

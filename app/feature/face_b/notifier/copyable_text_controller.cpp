@@ -5,6 +5,7 @@
 #include "app/feature/face_b/notifier/app_drawer_logic.h"
 #include "base/time/container_clock.h"
 #include "base/logging/logger.h"
+#include "base/async/latch.h"
 
 namespace tavrel::face_b {
 
@@ -16,6 +17,7 @@ QCoro::Task<> writeQuietly(QString text)
         auto write = ShareService::clipboard().setText(std::move(text));
         co_await std::move(write);
     } catch (...) {
+        rethrowIfAbandoned();
         logging::Logger::named("CopyableTextController").caught(QStringLiteral("copy failed"));
     }
 }

@@ -2,7 +2,7 @@
 
 #include <QTimer>
 
-#include <qcoro/qcorotimer.h>
+#include "base/async/signal_wait.h"
 
 #include "app/core/share/share_service.h"
 #include "app/feature/speed_test/data/speed_test_service.h"
@@ -84,7 +84,7 @@ QCoro::Task<> SystemInfoController::reload()
     QPointer<SystemInfoController> self(this);
     show(widgets::ListPageView::Value::Loading);
     // Read after the ring has been drawn: the facts come from files and the interface list.
-    co_await QCoro::sleepFor(Millis(0));
+    co_await awaitNextTurn();
     if (!self || !container()) co_return;
     try {
         m_info = container()->read(speedTestServiceProvider)->getSystemInfo();

@@ -8,6 +8,7 @@
 #include "app/core/toast/toast.h"
 #include "base/di/listen_afresh.h"
 #include "base/time/container_clock.h"
+#include "base/async/latch.h"
 
 namespace tavrel::trial {
 
@@ -74,6 +75,7 @@ QCoro::Task<> runClaim(QPointer<TrialPageController> controller, std::shared_ptr
     try {
         granted = co_await notifier->claimTrial();
     } catch (...) {
+        rethrowIfAbandoned();
         granted = false;
     }
     int minutes = 0;

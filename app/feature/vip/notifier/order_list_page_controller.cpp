@@ -9,6 +9,7 @@
 #include "app/feature/vip/notifier/desktop_payment_resume_listener.h"
 #include "app/feature/vip/notifier/membership_notifiers.h"
 #include "base/logging/logger.h"
+#include "base/async/latch.h"
 
 namespace tavrel::vip {
 
@@ -110,6 +111,7 @@ QCoro::Task<bool> OrderListPageController::copyTask(QString text)
         co_await std::move(write);
         copied = true;
     } catch (...) {
+        rethrowIfAbandoned();
         logging::Logger::named("OrderListPageController").caught(QStringLiteral("copy failed"));
     }
     if (copied) Toast::success(kOrderCopiedMessage);

@@ -14,6 +14,7 @@
 #include "app/feature/vip/notifier/membership_notifiers.h"
 #include "base/logging/logger.h"
 #include "base/time/container_clock.h"
+#include "base/async/latch.h"
 
 namespace tavrel::vip {
 
@@ -114,6 +115,7 @@ void VipPageController::componentComplete()
     try {
         m_faceB = m_container->read(isShowingFaceBProvider);
     } catch (...) {
+        rethrowIfAbandoned();
         // No readable face switch: face B, the face that starts when the switch says nothing.
         m_faceB = true;
     }
