@@ -91,13 +91,12 @@ Popup {
             // The body takes the room's size from here: a binding of its own to its parent is
             // worked out before the sheet has a size, and a layout inside keeps that first width.
             Item {
-                id: bodyRoom
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 visible: sheet.body !== null
                 children: sheet.body ? [sheet.body] : []
-                Binding { target: sheet.body; property: "width"; value: bodyRoom.width; when: sheet.body !== null }
-                Binding { target: sheet.body; property: "height"; value: bodyRoom.height; when: sheet.body !== null }
+                onWidthChanged: if (sheet.body) sheet.body.width = width
+                onHeightChanged: if (sheet.body) sheet.body.height = height
             }
         }
     }
