@@ -207,6 +207,15 @@ ToolPageFrame {
         modal: true
         focus: true
         title: "添加 Header"
+        // The title and the buttons take the face's colours here: this Qt hands a popup's
+        // palette to its controls once, when it is made, so inherited colours keep that theme.
+        header: Text {
+            text: headerDialog.title
+            padding: 12
+            font.bold: true
+            font.pixelSize: 16
+            color: FaceATheme.textMain
+        }
         background: Rectangle { radius: 12; color: FaceATheme.surface; border.color: FaceATheme.divider }
         ColumnLayout {
             // The fields of the page, hints in the face's hint colour: readable in both themes.
@@ -230,6 +239,12 @@ ToolPageFrame {
             }
         }
         footer: Row {
+            palette.window: FaceATheme.surface
+            palette.windowText: FaceATheme.accentText
+            palette.button: FaceATheme.buttonFill
+            palette.buttonText: FaceATheme.onButton
+            palette.highlight: FaceATheme.accentText
+            palette.mid: FaceATheme.divider
             layoutDirection: Qt.RightToLeft
             spacing: 8
             padding: 8
