@@ -90,6 +90,7 @@ Rectangle {
                         color: Theme.palette.action
                     }
                     SequentialAnimation on t {
+                        running: WindowExposure.exposed
                         loops: Animation.Infinite
                         NumberAnimation { from: 0; to: 1; duration: 3000; easing.type: Easing.InOutSine }
                         NumberAnimation { from: 1; to: 0; duration: 3000; easing.type: Easing.InOutSine }
@@ -244,7 +245,7 @@ Rectangle {
                     GradientStop { position: 0.55; color: Qt.rgba(1, 1, 1, 0.1) }
                     GradientStop { position: 1; color: "transparent" }
                 }
-                NumberAnimation on t { from: 0; to: 1; duration: 2000; loops: Animation.Infinite }
+                NumberAnimation on t { from: 0; to: 1; duration: 2000; loops: Animation.Infinite; running: WindowExposure.exposed }
             }
             TapHandler {
                 enabled: !controller.claiming
