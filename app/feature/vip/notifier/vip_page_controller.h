@@ -65,7 +65,7 @@ class VipPageController : public QObject, public QQmlParserStatus {
     Q_PROPERTY(int tierIndex READ tierIndex NOTIFY changed)
     /// The shown tier's entry of `groups` (empty when there is none): the tabs, the page with its
     /// cards and the purchase bar all read the one chosen tier.
-    Q_PROPERTY(QVariantMap tier READ tier NOTIFY changed)
+    Q_PROPERTY(QVariant tier READ tierEntry NOTIFY changed)
     /// True when the tiers are shown as a scrolling row of chips instead of the segmented track.
     Q_PROPERTY(bool tierChips READ tierChips NOTIFY groupsChanged)
     /// The chosen package of the shown tier; may lie beyond its packages (no card chosen).
@@ -104,6 +104,7 @@ public:
     QVariantList groups() const;
     int tierIndex() const;
     QVariantMap tier() const;
+    QVariant tierEntry() const { return tier(); }
     bool tierChips() const;
     int packageIndex() const { return m_packageIndex; }
     ChannelView channelView() const;
