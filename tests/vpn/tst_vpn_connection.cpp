@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "app/core/bootstrap/data_folder_state.h"
+#include "app/core/session/auth_service.h"
 #include "app/core/vpn/vpn_connection_notifier.h"
 #include "app/feature/node/notifier/node_notifier.h"
 #include "tests/support/await.h"
@@ -446,6 +447,42 @@ private slots:
                  QStringLiteral("desktopConnectionError.stopUnconfirmed"));
         QCOMPARE(h.runtime->calls.last(), QStringLiteral("stop"));
         QCOMPARE(h.nodes->reports.last(), QStringLiteral("stop:4242"));
+    }
+
+    // A connection's failure belongs to the session it happened in: once the account signs out
+    // (before another account signs in), the button offers "连接", not "重试"; the next
+    // attempt's failure shows again.
+    void aFailureEndsWithTheSession_data()
+    {
+        QTest::addColumn<bool>("dropped");
+        QTest::newRow("connection dropped") << true;
+        QTest::newRow("attempt failed") << false;
+    }
+    void aFailureEndsWithTheSession()
+    {
+        QFETCH(bool, dropped);
+        Harness h;
+        test::await(h.c->notifier(AuthService::userId)->update(QStringLiteral("7")));
+        if (dropped) {
+            h.selectLine();
+            h.connectAndSettle();
+            QVERIFY(h.state().is<State::Connected>());
+            *h.helperOwner = DesktopTunPortOwner::other;
+            h.clock.advance(VpnConnectionNotifier::kHelperWatchInterval);
+        } else {
+            h.selectLine();
+            h.nodes->nodes = std::vector<node::NodeDetail>{};
+            test::await(h.vpn()->connect());
+        }
+        h.settle();
+        QCOMPARE(h.state().buttonLabel(), QStringLiteral("重试"));
+        test::await(h.c->notifier(AuthService::userId)->reset());
+        h.settle();
+        QVERIFY2(h.state().is<State::Disconnected>(), qPrintable(h.state().toString()));
+        QCOMPARE(h.state().buttonLabel(), QStringLiteral("连接"));
+        test::await(h.vpn()->connect());
+        h.settle();
+        QVERIFY2(h.state().is<State::Error>(), qPrintable(h.state().toString()));
     }
 
     // The user's own disconnect after a stranger took the helper's port: the engine stops

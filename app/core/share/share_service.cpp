@@ -108,6 +108,32 @@ QCoro::Task<> ShareService::shareToFriends(QPointer<QObject> context, QString te
     }
 }
 
+QCoro::Task<bool> ShareService::copy(QString text, QPointer<QObject> context, std::function<void(bool)> report,
+                                     QString who)
+{
+    bool copied = false;
+    try {
+        auto write = clipboard().setText(std::move(text));
+        co_await std::move(write);
+        copied = true;
+    } catch (...) {
+        logging::Logger::named(who.toStdString())
+            .warning(shareFailureLog(QStringLiteral("clipboard"), std::current_exception()));
+    }
+    if (context && report) report(copied);
+    co_return copied;
+}
+
+QCoro::Task<bool> ShareService::copyWithToast(QString text, QPointer<QObject> context, QString done, QString who)
+{
+    const std::function<void(bool)> report = [done](bool copied) {
+        if (copied) Toast::success(done);
+        else Toast::error(kCopyFailedMessage);
+    };
+    auto copying = copy(std::move(text), std::move(context), report, std::move(who));
+    co_return co_await std::move(copying);
+}
+
 QCoro::Task<bool> ShareService::shareTextFromBridge(QPointer<QObject>, QString, QString text)
 {
     try {

@@ -42,6 +42,11 @@ public:
     /// Drops the override and shows the state derived from the engine (the home page and the
     /// membership dialog, after an error has been seen).
     void clearOverride();
+    /// The signed-in account changed (sign-out, an expired sign-in, another account): a
+    /// failure of its connection (an attempt that failed, a connection that dropped) is not the
+    /// next account's, so the state shows no failure until the next attempt or engine report.
+    /// A connection still running, and an engine that cannot run at all, stay as they are.
+    void endSession();
 
     /// The locally made "自动选择" region.
     static node::Region automaticRegion();
@@ -91,9 +96,12 @@ private:
     std::vector<node::ConnectionConfig> m_currentConfigs;
     std::optional<node::Region> m_lastRegion;
     std::optional<QString> m_lastNodeId;
+    /// The engine's last stop carried a failure of a session that has ended since: not shown.
+    bool m_endedSessionFailure = false;
     /// The engine's side; a child, so it goes with the notifier.
     VpnEngineSession* m_session;
     di::Subscription m_statusSubscription;
+    di::Subscription m_accountSubscription;
 };
 
 /// Kept for the whole run.

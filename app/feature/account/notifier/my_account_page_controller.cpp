@@ -6,7 +6,6 @@
 #include "app/core/session/user_display_info.h"
 #include "app/feature/device/notifier/device_notifiers.h"
 #include "base/logging/logger.h"
-#include "base/async/latch.h"
 
 namespace tavrel::account {
 
@@ -88,19 +87,9 @@ void MyAccountPageController::copy(const QString& value)
 
 QCoro::Task<> MyAccountPageController::copyTask(QString value)
 {
-    QPointer<MyAccountPageController> self(this);
-    bool copied = false;
-    try {
-        auto write = ShareService::clipboard().setText(std::move(value));
-        co_await std::move(write);
-        copied = true;
-    } catch (...) {
-        rethrowIfAbandoned();
-        logging::Logger::named("MyAccountPageController").caught(QStringLiteral("copy failed"));
-    }
-    if (!self) co_return;
-    if (copied) Toast::success(QStringLiteral("已复制"));
-    else Toast::error(QStringLiteral("复制失败"));
+    auto copying = ShareService::copyWithToast(std::move(value), this, QStringLiteral("已复制"),
+                                               QStringLiteral("MyAccountPageController"));
+    co_await std::move(copying);
 }
 
 void MyAccountPageController::retryDevices()
@@ -129,7 +118,6 @@ QCoro::Task<> MyAccountPageController::revokeDeviceTask(qint64 id, QString devic
     try {
         revoked = co_await notifier->revokeDevice(id);
     } catch (...) {
-        rethrowIfAbandoned();
         revoked = false;
     }
     if (!self) co_return;

@@ -6,7 +6,6 @@
 #include "app/feature/server_list/notifier/simulated_connection.h"
 #include "base/async/async_value.h"
 #include "base/logging/logger.h"
-#include "base/async/latch.h"
 
 namespace tavrel::server_list {
 
@@ -41,7 +40,6 @@ void ConnectionDetailController::attach(di::Container* container)
             if (self) emit self->changed();
         });
     } catch (...) {
-        rethrowIfAbandoned();
         logging::Logger::app().warning(QStringLiteral("connection detail: DNS settings unavailable: ")
                                        + QString::fromStdString(describeError(std::current_exception())));
     }
@@ -77,7 +75,6 @@ std::vector<ConnectionFact> ConnectionDetailController::currentFacts() const
         try {
             remote = m_container->read(vpn::windowsDnsSettingsProvider).remote();
         } catch (...) {
-            rethrowIfAbandoned();
             // The row then reads "—": the choice could not be read.
         }
     }
@@ -103,16 +100,9 @@ void ConnectionDetailController::share()
 
 QCoro::Task<> ConnectionDetailController::copy(QString text)
 {
-    QPointer<ConnectionDetailController> self(this);
-    bool copied = false;
-    try {
-        co_await ShareService::clipboard().setText(text);
-        copied = true;
-    } catch (...) {
-        rethrowIfAbandoned();
-        logging::Logger::app().warning(shareFailureLog(QStringLiteral("connection detail"), std::current_exception()));
-    }
-    if (self) emit self->shared(copied);
+    const std::function<void(bool)> report = [this](bool copied) { emit shared(copied); };
+    auto copying = ShareService::copy(std::move(text), this, report, QStringLiteral("connection detail"));
+    co_await std::move(copying);
 }
 
 void ConnectionDetailController::disconnectServer()

@@ -39,15 +39,6 @@ QVariantMap section(const QString& title, const QString& color, const QString& i
             {QStringLiteral("rows"), rows}};
 }
 
-QCoro::Task<> copyText(QString text)
-{
-    try {
-        co_await ShareService::clipboard().setText(text);
-    } catch (const std::exception& e) {
-        logging::Logger::named("speed_test").warning(QStringLiteral("copy failed: ") + QString::fromUtf8(e.what()));
-    }
-}
-
 } // namespace
 
 QVariantList systemInfoSections(const SystemInfo& i)
@@ -97,7 +88,7 @@ QCoro::Task<> SystemInfoController::reload()
 
 void SystemInfoController::copy(const QString& text)
 {
-    copyText(text);
+    ShareService::copyWithToast(text, this, QStringLiteral("已复制"), QStringLiteral("speed_test"));
 }
 
 } // namespace tavrel::speed_test

@@ -8,7 +8,6 @@
 #include "app/core/toast/toast.h"
 #include "app/feature/vip/notifier/product_config.h"
 #include "base/logging/logger.h"
-#include "base/async/latch.h"
 
 namespace tavrel::vip {
 
@@ -106,23 +105,10 @@ QCoro::Task<> launch(std::shared_ptr<platform::UrlLauncher> launcher, QUrl url, 
         if (launcher && web) opened = co_await platform::launchWebUrl(launcher, url);
         else if (launcher) opened = co_await launcher->launch(url);
     } catch (...) {
-        rethrowIfAbandoned();
         logging::Logger::app().warning(QStringLiteral("opening a contact failed: ")
                                        + QString::fromStdString(describeError(std::current_exception())));
     }
     if (!opened) Toast::error(kCannotOpenMessage);
-}
-
-QCoro::Task<> copyText(QString text)
-{
-    try {
-        co_await ShareService::clipboard().setText(text);
-    } catch (...) {
-        rethrowIfAbandoned();
-        Toast::error(QStringLiteral("复制失败"));
-        co_return;
-    }
-    Toast::success(QStringLiteral("已复制"));
 }
 
 } // namespace
@@ -135,7 +121,6 @@ void DrawerContactInfoController::activate(int index)
     try {
         launcher = m_container->read(platform::urlLauncherProvider);
     } catch (...) {
-        rethrowIfAbandoned();
         logging::Logger::named("DrawerContactInfoController").caught(QStringLiteral("no URL launcher"));
     }
     switch (row.action) {
@@ -167,7 +152,8 @@ void DrawerContactInfoController::activate(int index)
 void DrawerContactInfoController::copy(int index)
 {
     if (index < 0 || index >= int(m_rows.size())) return;
-    copyText(m_rows[std::size_t(index)].value);
+    ShareService::copyWithToast(m_rows[std::size_t(index)].value, this, QStringLiteral("已复制"),
+                                QStringLiteral("DrawerContactInfoController"));
 }
 
 } // namespace tavrel::vip
