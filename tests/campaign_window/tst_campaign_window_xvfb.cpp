@@ -423,7 +423,7 @@ private slots:
             return n;
         };
         QCOMPARE(loads(), 1);
-        QCOMPARE((*report)["answered"], (*report)["sent"]);
+        QCOMPARE((*report)["answered"].get<int>(), (*report)["sent"].get<int>());
         QVERIFY2(!(*report)["codes"].contains("401"), report->dump().c_str());
         QVERIFY2((*report)["codes"].value("0", 0) > 0, report->dump().c_str());
     }
