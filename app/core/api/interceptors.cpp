@@ -37,8 +37,9 @@ bool isRetryable(const HttpFailure& failure)
     case HttpFailureKind::unknown: break;
     }
     switch (failure.cause.type) {
-    // The same answer would come again: too big, or trickling past the overall limit (a
-    // repeat would only hold the caller for minutes).
+    // The same answer would come again: too big, trickling past the overall limit (a repeat
+    // would only hold the caller for minutes), or a redirect that is not followed.
+    case FailureCause::Type::redirect:
     case FailureCause::Type::format:
     case FailureCause::Type::tooLarge:
     case FailureCause::Type::deadline: return false;
@@ -245,7 +246,8 @@ QString failureCauseText(const HttpFailure& f)
                  c.message.isEmpty() ? f.message : c.message, c.address.isEmpty() ? QStringLiteral("-") : c.address,
                  c.port ? QString::number(*c.port) : QStringLiteral("-"));
     case FailureCause::Type::tls:
-    case FailureCause::Type::http: return collapsed(c.message);
+    case FailureCause::Type::http:
+    case FailureCause::Type::redirect: return collapsed(c.message);
     case FailureCause::Type::format:
     case FailureCause::Type::tooLarge:
     case FailureCause::Type::deadline:

@@ -31,6 +31,18 @@ QString failureText(std::exception_ptr error)
     return QStringLiteral("unknown error");
 }
 
+QString shownFailureText(std::exception_ptr error, const QString& fallback)
+{
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const WebViewStateError& e) {
+        if (e.message() == kRuntimeMissingText) return kRuntimeMissingText;
+    } catch (...) {
+        // Any other failure reads the same to the user.
+    }
+    return fallback;
+}
+
 QCoro::Task<> waitForWindowsNativeWebViewReady(std::function<QCoro::Task<>()> probe, Clock& clock)
 {
     std::exception_ptr last;
@@ -100,8 +112,7 @@ QCoro::Task<std::shared_ptr<WebViewWindow>> createWindowsNativeWebView(di::Conta
     // For the log only: where a hosted page's first paint spends its time.
     QElapsedTimer spent;
     spent.start();
-    if (!co_await windows->isAvailable())
-        throw WebViewStateError(QStringLiteral("未检测到 Microsoft Edge WebView2 Runtime"));
+    if (!co_await windows->isAvailable()) throw WebViewStateError(kRuntimeMissingText);
 
     // The web view's storage is the user's alone: cookies, a support chat's history.
     const QString userData = co_await webViewUserDataFolder(container);
@@ -197,8 +208,13 @@ QCoro::Task<> launchInWindow(std::shared_ptr<WebViewWindow> window, QUrl url, Cl
         *startedAt = window->generation();
         co_await window->launchUrl(url);
     };
+    // A page that has loaded counts however busy it keeps itself: what the engine says of the
+    // document needs nothing of the page, while reading its location does. So a window that
+    // shows any document but the blank one it was made with is never launched again.
     probe.navigationStarted = [window, startedAt] {
-        return window->generation() != *startedAt || window->isNavigating();
+        const QUrl document = window->documentUrl();
+        return window->generation() != *startedAt || window->isNavigating()
+            || (!document.isEmpty() && document != QUrl(QStringLiteral("about:blank")));
     };
     probe.readLocation = [window]() { return readWindowLocation(window); };
     co_await launchWindowsNativeWebViewUrl(probe, clock);

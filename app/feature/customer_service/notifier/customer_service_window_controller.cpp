@@ -92,7 +92,7 @@ QCoro::Task<> WindowsCustomerServiceWebViewPage::open()
         connect(window.get(), &platform::WebViewWindow::navigatingChanged, this,
                 [this](bool navigating) { handleNavigationChanged(navigating); });
         connect(window.get(), &platform::WebViewWindow::loadFailed, this, [this](const QString& reason) {
-            if (m_webview) setError(QStringLiteral("客服页面无法打开，请检查网络后重试"), reason);
+            if (m_webview) setError(kOpenFailedText, reason);
         });
         m_pageLoading = true;
         startLoadWatchdog();
@@ -104,7 +104,11 @@ QCoro::Task<> WindowsCustomerServiceWebViewPage::open()
         failure = std::current_exception();
     }
     if (!self) co_return;
-    if (failure) setError(platform::failureText(failure), platform::failureText(failure));
+    // One failure, one message: a load failure already shown is not replaced by the launch's.
+    if (failure && !m_errorMessage)
+        setError(platform::shownFailureText(failure, kOpenFailedText), platform::failureText(failure));
+    else if (failure)
+        windowLog().info(QStringLiteral("opening ended after its failure: ") + platform::failureText(failure));
     m_opening = false;
     emit changed();
 }
@@ -156,7 +160,7 @@ void WindowsCustomerServiceWebViewPage::startLoadWatchdog()
 void WindowsCustomerServiceWebViewPage::setError(const QString& message, const QString& error)
 {
     m_loadWatchdog.reset();
-    windowLog().debug(message + QStringLiteral(" (") + error + QStringLiteral(")"));
+    windowLog().info(message + QStringLiteral(" (") + error + QStringLiteral(")"));
     if (m_webview) releaseWebview(m_webview, true);
     m_pageLoading = false;
     m_errorMessage = message;
