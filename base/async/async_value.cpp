@@ -1,6 +1,7 @@
 #include "async_value.h"
 
 #include <stdexcept>
+#include "base/async/latch.h"
 
 namespace tavrel {
 
@@ -12,6 +13,7 @@ std::string describeError(const std::exception_ptr& error)
     } catch (const std::exception& e) {
         return e.what();
     } catch (...) {
+        rethrowIfAbandoned();
         return "unknown error";
     }
 }

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include <qcoro/qcorotask.h>
+#include "base/async/latch.h"
 
 namespace tavrel::engine {
 
@@ -57,6 +58,7 @@ std::optional<F> failureOf(const std::exception_ptr& error)
     } catch (const FailureError<F>& e) {
         return e.failure();
     } catch (...) {
+        rethrowIfAbandoned();
         return std::nullopt;
     }
 }

@@ -1,17 +1,33 @@
 #pragma once
 
 #include <coroutine>
-#include <stdexcept>
+#include <exception>
+#include <type_traits>
 #include <vector>
 
 namespace tavrel {
 
 /// Raised from a wait that the program's end cut short: the code after the wait does not
-/// run, the frames waiting unwind and are freed.
-class WaitAbandoned : public std::runtime_error {
+/// run, the frames waiting unwind and are freed. It is no std::exception, so the handlers that
+/// take any error by that base let it pass; a `catch (...)` lets it pass by calling
+/// rethrowIfAbandoned() first (a source check, broad_catch_check, finds one that does not).
+class WaitAbandoned {
 public:
-    WaitAbandoned() : std::runtime_error("the program is ending: the wait was abandoned") { }
+    const char* what() const noexcept { return "the program is ending: the wait was abandoned"; }
 };
+static_assert(!std::is_base_of_v<std::exception, WaitAbandoned>);
+
+/// The first statement of every `catch (...)` but a clean-up that ends by raising whatever it
+/// took on (`throw;`): raises the error in hand on when it is an abandoned wait, so no code
+/// after such a wait runs in the handler or below it.
+inline void rethrowIfAbandoned()
+{
+    try {
+        throw;
+    } catch (const WaitAbandoned&) {
+        throw;
+    } catch (...) { }
+}
 
 class Latch;
 

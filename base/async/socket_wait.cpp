@@ -5,7 +5,7 @@
 #include <QTimer>
 #include <memory>
 
-#include "base/async/latch.h"
+#include "base/async/signal_wait.h"
 
 namespace tavrel {
 
@@ -14,11 +14,7 @@ QCoro::Task<bool> awaitConnected(QAbstractSocket* socket, Millis limit)
     if (socket->state() == QAbstractSocket::ConnectedState) co_return true;
     if (socket->state() == QAbstractSocket::UnconnectedState) co_return false;
     auto latch = std::make_shared<Latch>();
-    // Every wake-up is posted to the application, which outlives the socket and the wait.
-    const auto wake = [latch] {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [latch] { latch->fire(); }, Qt::QueuedConnection);
-    };
+    const auto wake = postedWake(latch);
     const QMetaObject::Connection connected = QObject::connect(socket, &QAbstractSocket::connected, socket, wake);
     const QMetaObject::Connection failed = QObject::connect(socket, &QAbstractSocket::errorOccurred, socket, wake);
     QTimer::singleShot(limit, QCoreApplication::instance(), wake);

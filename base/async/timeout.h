@@ -53,6 +53,7 @@ QCoro::Task<> runInto(QCoro::Task<T> op, std::shared_ptr<Outcome<T>> outcome)
             outcome->value.emplace(co_await std::move(op));
         }
     } catch (...) {
+        rethrowIfAbandoned();
         outcome->error = std::current_exception();
     }
     outcome->settled.fire();

@@ -10,6 +10,7 @@
 #include "base/async/timeout.h"
 #include "base/time/clock.h"
 #include "base/logging/logger.h"
+#include "base/async/latch.h"
 
 namespace tavrel {
 
@@ -44,6 +45,7 @@ public:
                 co_return value;
             }
         } catch (...) {
+            rethrowIfAbandoned();
             log.error("[" + name + "] error initializing", describeError(std::current_exception()));
             throw;
         }
@@ -62,6 +64,7 @@ public:
                 co_return co_await init(std::move(name), std::move(makeOperation), timeout);
             }
         } catch (...) {
+            rethrowIfAbandoned();
             co_return std::nullopt;
         }
     }

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <unordered_set>
+#include "base/async/latch.h"
 
 namespace tavrel::di {
 

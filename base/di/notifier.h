@@ -7,6 +7,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "base/async/async_value.h"
+#include "base/async/latch.h"
 
 namespace tavrel::di {
 
@@ -63,6 +64,7 @@ private:
         try {
             outcome = AsyncValue<T>::data(co_await self->build());
         } catch (...) {
+            rethrowIfAbandoned();
             outcome = AsyncValue<T>::error(std::current_exception());
         }
         if (self) self->setState(std::move(outcome));

@@ -7,6 +7,7 @@
 #include "base/platform/app_folders.h"
 #include "base/platform/preference_storage.h"
 #include "base/logging/logger.h"
+#include "base/async/latch.h"
 
 namespace tavrel {
 
@@ -81,6 +82,7 @@ QCoro::Task<std::shared_ptr<PreferenceStore>> openPreferenceStore(std::shared_pt
         co_await store->open();
         co_return store;
     } catch (...) {
+        rethrowIfAbandoned();
         failure = std::current_exception();
     }
     log.error("error initializing preferences", describeError(failure));

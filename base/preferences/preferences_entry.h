@@ -17,6 +17,7 @@
 #include "base/di/container.h"
 #include "base/preferences/preference_store.h"
 #include "base/logging/logger.h"
+#include "base/async/latch.h"
 
 namespace tavrel {
 
@@ -184,6 +185,7 @@ public:
             if (m_validator && !m_validator(value)) return m_default;
             return value;
         } catch (...) {
+            rethrowIfAbandoned();
             loggy().log(logging::LogLevel::Warning,
                         "error getting preference[" + m_key + "]: " + detail::errorText(std::current_exception()),
                         describeError(std::current_exception()));
@@ -194,17 +196,19 @@ public:
     /// Stores `value`; completes with true when the store kept it.
     QCoro::Task<bool> write(T value) const { co_return writeNow(value); }
 
-    /// Removes the key; a failure is logged and not passed on.
-    QCoro::Task<> remove() const
+    /// Removes the key; true when the store no longer holds it. A failure is logged.
+    QCoro::Task<bool> remove() const
     {
         try {
             if (!m_store->remove(m_key)) throw std::runtime_error("the preference store did not save the change");
         } catch (...) {
+            rethrowIfAbandoned();
             loggy().log(logging::LogLevel::Warning,
                         "error removing preference[" + m_key + "]: " + detail::errorText(std::current_exception()),
                         describeError(std::current_exception()));
+            co_return false;
         }
-        co_return;
+        co_return true;
     }
 
     static QString typeName() { return PreferenceTypeName<T>::name(); }
@@ -243,6 +247,7 @@ private:
             }
             return m_store->set(m_key, detail::toStored(stored));
         } catch (...) {
+            rethrowIfAbandoned();
             loggy().log(logging::LogLevel::Warning,
                         "error updating preference[" + m_key + "]: " + detail::errorText(std::current_exception()),
                         describeError(std::current_exception()));
@@ -298,19 +303,27 @@ public:
     }
 
     /// Removes the key, then drops this notifier so the next reader gets a fresh one (the default).
-    QCoro::Task<> reset()
+    /// A store that cannot take the removal (a folder that cannot be written) still loses the
+    /// value here: the state becomes the default for this run, and false tells that the store
+    /// keeps the value for the next start.
+    QCoro::Task<bool> reset()
     {
         QPointer<PreferencesNotifier> self(this);
         const Entry entry = m_entry;
         QPointer<di::Container> container(m_container);
         const di::ProviderBase* provider = m_self;
-        co_await entry.remove();
+        if (!co_await entry.remove()) {
+            // Kept, not replaced: a fresh notifier would read the value back from the store.
+            if (self) self->setState(entry.defaultValue());
+            co_return false;
+        }
         if (container && provider) {
             // Disposes this object when nobody else holds it: nothing below may touch it.
             container->invalidate(*provider);
         } else if (self) {
             self->setState(entry.read());
         }
+        co_return true;
     }
 
     /// A kept-alive provider of a notifier over the application's store; reading it needs the

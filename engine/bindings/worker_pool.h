@@ -42,6 +42,7 @@ QCoro::Task<R> runOnWorkerPool(std::function<R()> job)
         try {
             value.emplace(job());
         } catch (...) {
+            rethrowIfAbandoned();
             error = std::current_exception();
         }
         QMetaObject::invokeMethod(

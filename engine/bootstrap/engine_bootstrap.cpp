@@ -10,6 +10,7 @@
 #include "engine/preferences/engine_preferences.h"
 #include "engine/profile/profile_repository.h"
 #include "engine/service/singbox_service.h"
+#include "base/async/latch.h"
 
 namespace tavrel::engine {
 
@@ -23,6 +24,7 @@ QCoro::Task<> migratePreferences(std::shared_ptr<PreferenceStore> store, Clock& 
     try {
         co_await PreferencesMigration(store, clock).migrate();
     } catch (...) {
+        rethrowIfAbandoned();
         failed = true;
         Logger::bootstrap().error("preferences migration failed", describeError(std::current_exception()));
     }

@@ -8,6 +8,8 @@
 #include <unistd.h>
 #endif
 
+#include "base/async/latch.h"
+
 namespace tavrel::engine {
 
 using logging::Logger;
@@ -29,6 +31,7 @@ QCoro::Task<OptionsResult> readOptions(std::shared_ptr<ConfigOptionRepository> o
         if (!result) co_return std::unexpected(ConnectionFailure(InvalidConfigOption{}));
         co_return *result;
     } catch (...) {
+        rethrowIfAbandoned();
         co_return std::unexpected(unexpectedFailure(std::current_exception()));
     }
 }
@@ -40,6 +43,7 @@ QCoro::Task<VoidResult> applyOptions(std::shared_ptr<SingboxService> service, Si
         if (!result) co_return std::unexpected(ConnectionFailure(InvalidConfigOption{result.error()}));
         co_return VoidResult{};
     } catch (...) {
+        rethrowIfAbandoned();
         co_return std::unexpected(unexpectedFailure(std::current_exception()));
     }
 }
@@ -59,6 +63,7 @@ QCoro::Task<VoidResult> reconnectEngine(std::shared_ptr<SingboxService> service,
                 ConnectionFailure(UnexpectedConnectionFailure{restarted.error().toStdString(), std::nullopt}));
         co_return VoidResult{};
     } catch (...) {
+        rethrowIfAbandoned();
         co_return std::unexpected(unexpectedFailure(std::current_exception()));
     }
 }
@@ -80,6 +85,7 @@ QCoro::Task<VoidResult> disconnectEngine(std::shared_ptr<SingboxService> service
                 ConnectionFailure(UnexpectedConnectionFailure{stopped.error().toStdString(), std::nullopt}));
         co_return VoidResult{};
     } catch (...) {
+        rethrowIfAbandoned();
         co_return std::unexpected(unexpectedFailure(std::current_exception()));
     }
 }
@@ -116,6 +122,7 @@ QCoro::Task<bool> ConnectionPlatformSourceImpl::checkPrivilege()
     try {
         co_return processIsElevated();
     } catch (...) {
+        rethrowIfAbandoned();
         loggy().log(logging::LogLevel::Warning, "error checking privilege", describeError(std::current_exception()));
         co_return true;
     }

@@ -12,6 +12,7 @@
 
 #include "base/files/stored_files.h"
 #include "engine/directories/app_directories.h"
+#include "base/async/latch.h"
 
 namespace tavrel::engine {
 
@@ -192,6 +193,7 @@ private:
         try {
             event = co_await query();
         } catch (...) {
+            rethrowIfAbandoned();
             event = std::unexpected(StreamError{describeError(std::current_exception()), std::nullopt});
         }
         if (state->alive) state->listener(event);

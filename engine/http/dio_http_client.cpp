@@ -9,10 +9,11 @@
 #include <QPointer>
 #include <algorithm>
 
-#include <qcoro/qcoronetworkreply.h>
+#include "base/async/signal_wait.h"
 
 #include "base/logging/error_hooks.h"
 #include "base/time/clock.h"
+#include "engine/http/redirect_rule.h"
 #include "engine/http/retry_rule.h"
 #include "engine/identity/app_info.h"
 #include "engine/options/config_options.h"
@@ -152,12 +153,31 @@ QCoro::Task<HttpClientResult> DioHttpClient::attempt(QByteArray method, QUrl url
 QCoro::Task<DioHttpClient::Sent> DioHttpClient::sendOnce(QNetworkAccessManager* manager, QByteArray method, QUrl url,
                                                          std::optional<QByteArray> body)
 {
+    // Followed here rather than by the manager, which turns a POST into a GET on a 301, 302
+    // or 303. Only the user agent goes with these requests, so another origin may be reached.
+    for (int redirects = 0;; ++redirects) {
+        Sent sent = co_await sendHop(manager, method, url, body);
+        if (sent.location.isEmpty()) co_return sent;
+        const int status = sent.result.error().status.value_or(0);
+        const auto next = http::nextRedirectHop(method, url, status, sent.location, false);
+        if (!next || redirects >= kLimits.maxRedirects) {
+            const QString text = next ? QStringLiteral("more than %1 redirects").arg(kLimits.maxRedirects)
+                                      : http::redirectRefusalText(next.error());
+            loggy().warning(text + QStringLiteral(": ") + http::redirectTargetForLog(url, sent.location));
+            co_return Sent{std::unexpected(HttpClientFailure{Kind::badResponse, status, text})};
+        }
+        url = next->url;
+    }
+}
+
+QCoro::Task<DioHttpClient::Sent> DioHttpClient::sendHop(QNetworkAccessManager* manager, QByteArray method, QUrl url,
+                                                        std::optional<QByteArray> body)
+{
     if (m_closed)
         co_return Sent{std::unexpected(HttpClientFailure{Kind::cancel, std::nullopt, limitText(Kind::cancel)})};
     QNetworkRequest qr(url);
     qr.setRawHeader("User-Agent", m_userAgent.toUtf8());
-    qr.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    qr.setMaximumRedirectsAllowed(kLimits.maxRedirects);
+    qr.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply* reply =
         body ? manager->sendCustomRequest(qr, method, *body) : manager->sendCustomRequest(qr, method);
 
@@ -200,7 +220,7 @@ QCoro::Task<DioHttpClient::Sent> DioHttpClient::sendOnce(QNetworkAccessManager* 
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, received);
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, received);
 
-    co_await reply;
+    if (!reply->isFinished()) co_await awaitSignal(reply, &QNetworkReply::finished);
 
     flight->limit.reset();
     reply->deleteLater();
@@ -213,7 +233,8 @@ QCoro::Task<DioHttpClient::Sent> DioHttpClient::sendOnce(QNetworkAccessManager* 
         const int code = status.toInt();
         if (code >= 200 && code < 300) co_return Sent{HttpAnswer{code, reply->readAll()}};
         co_return Sent{std::unexpected(
-            HttpClientFailure{Kind::badResponse, code, QStringLiteral("HTTP ") + QString::number(code)})};
+                           HttpClientFailure{Kind::badResponse, code, QStringLiteral("HTTP ") + QString::number(code)}),
+                       false, http::isRedirectStatus(code) ? reply->rawHeader("Location") : QByteArray()};
     }
     co_return Sent{std::unexpected(failureOf(reply->error(), reply->errorString())),
                    manager == m_proxied && proxyUnreachable(reply->error())};

@@ -74,10 +74,15 @@ private:
     struct Sent {
         HttpClientResult result;
         bool proxyUnusable = false;
+        QByteArray location; ///< a redirect's Location, for sendOnce to judge
     };
     QCoro::Task<HttpClientResult> attempt(QByteArray method, QUrl url, std::optional<QByteArray> body);
+    /// One send, following redirects by the shared rule.
     QCoro::Task<Sent> sendOnce(QNetworkAccessManager* manager, QByteArray method, QUrl url,
                                std::optional<QByteArray> body);
+    /// One exchange; a redirect answer comes back with its Location.
+    QCoro::Task<Sent> sendHop(QNetworkAccessManager* manager, QByteArray method, QUrl url,
+                              std::optional<QByteArray> body);
 
     QString m_userAgent;
     Clock* m_clock;

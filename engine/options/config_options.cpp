@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <stdexcept>
+#include "base/async/latch.h"
 
 namespace tavrel::engine {
 
@@ -105,6 +106,7 @@ QCoro::Task<std::expected<SingboxConfigOption, ConfigOptionFailure>> readAllOpti
         if (!container) throw std::runtime_error("the container is gone");
         co_return co_await container->future(ConfigOptions::singboxConfigOptions);
     } catch (...) {
+        rethrowIfAbandoned();
         co_return std::unexpected(ConfigOptionFailure{describeError(std::current_exception()), std::nullopt});
     }
 }

@@ -17,6 +17,7 @@ QCoro::Task<std::expected<void, ProfileFailure>> createConfigsFolder(QString fol
         if (!QDir().mkpath(folder)) throw std::runtime_error("cannot create folder \"" + folder.toStdString() + "\"");
         co_return std::expected<void, ProfileFailure>{};
     } catch (...) {
+        rethrowIfAbandoned();
         co_return std::unexpected(ProfileFailure{describeError(std::current_exception()), std::nullopt});
     }
 }

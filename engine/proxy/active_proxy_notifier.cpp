@@ -7,6 +7,7 @@
 #include "base/time/clock.h"
 #include "engine/connection/connection_notifier.h"
 #include "engine/preferences/engine_preferences.h"
+#include "base/async/latch.h"
 
 namespace tavrel::engine {
 
@@ -19,6 +20,7 @@ QCoro::Task<> runDetached(Throttler::Action action)
     try {
         co_await action();
     } catch (...) {
+        rethrowIfAbandoned();
         reportUncaughtError(std::current_exception());
     }
 }

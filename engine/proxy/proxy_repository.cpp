@@ -5,6 +5,7 @@
 
 #include "base/async/async_value.h"
 #include "engine/http/dio_http_client.h"
+#include "base/async/latch.h"
 
 namespace tavrel::engine {
 
@@ -50,6 +51,7 @@ QCoro::Task<std::expected<void, ProxyFailure>> runUrlTest(std::shared_ptr<Singbo
             co_return std::unexpected(ProxyFailure(ProxyUnexpectedFailure{result.error().toStdString(), std::nullopt}));
         co_return std::expected<void, ProxyFailure>{};
     } catch (...) {
+        rethrowIfAbandoned();
         co_return std::unexpected(
             ProxyFailure(ProxyUnexpectedFailure{describeError(std::current_exception()), std::nullopt}));
     }
@@ -180,6 +182,7 @@ std::shared_ptr<Stream<ActiveProxiesEvent>> ProxyRepositoryImpl::watchActiveProx
     try {
         groups = m_service->watchActiveGroups();
     } catch (...) {
+        rethrowIfAbandoned();
         // The client did not start: every listener learns it as a failure event.
         const std::string error = describeError(std::current_exception());
         log->error("error watching active proxies", error);

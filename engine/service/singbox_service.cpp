@@ -8,6 +8,7 @@
 #include "engine/bindings/singbox_native_library.h"
 #include "engine/bindings/worker_pool.h"
 #include "base/logging/logger.h"
+#include "base/async/latch.h"
 
 namespace tavrel::engine {
 

@@ -304,6 +304,7 @@ HttpReply Backend::api(int host, const HttpRequest& r)
             const bool isJson = !json::parse(*rule.body, nullptr, false).is_discarded();
             reply.contentType = isJson ? "application/json; charset=utf-8" : "text/plain; charset=utf-8";
         }
+        if (rule.location) reply.headers.append({"Location", *rule.location});
         return reply;
     }
 

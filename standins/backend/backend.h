@@ -60,6 +60,7 @@ private:
         HttpReply::Stream stream = HttpReply::Stream::None; ///< the body never ends
         int trickleMs = 1000; ///< pace of a trickle
         std::optional<QByteArray> dataText; ///< a success envelope whose `data` is this text, encrypted
+        std::optional<QByteArray> location; ///< sent as the answer's Location (redirect tests)
     };
 
     HttpReply api(int host, const HttpRequest& request);

@@ -92,6 +92,8 @@ HttpReply Backend::control(const HttpRequest& r)
                 rule.dataText = QByteArray::fromStdString(textField(body, "dataText"));
             if ((rule.stream != HttpReply::Stream::None || rule.dataText) && (rule.status == 0 || rule.drop))
                 return refused(400, "a streamed or encrypted answer needs a status and no drop");
+            if (body.contains("location") && !body["location"].is_null())
+                rule.location = QByteArray::fromStdString(textField(body, "location"));
             if (body.contains("body") && !body["body"].is_null())
                 rule.body = QByteArray::fromStdString(body["body"].is_string() ? body["body"].get<std::string>()
                                                                                : toText(body["body"]));

@@ -27,6 +27,12 @@
 //                     "no-gesture"); a click anywhere opens them again, and 2 s later it sets
 //                     `tavrelx:` by script ("step": "clicked", then "late"). In a frame it only
 //                     reports ("role": "frame") whether it sees the bridge or its transport
+//   domain-parent     a service page that sets `document.domain` to its host and frames `?frame=`
+//                     (the tools host's /frame/domain: the same host, another port), then reports
+//                     ("role": "domain") what the frame told it it could reach
+//   flood             a service page that sends `?n=` bridge calls (default 1000) as it loads and
+//                     reports ("role": "flood") the answers' codes counted, with an id of its own
+//                     document; each load of it shows in the log as a GET of /pages/flood
 // Every page is also reachable as https://localhost:<pages port>/…, a second origin that plays
 // a foreign page (the server certificate covers both names).
 #include "route.h"
@@ -244,6 +250,62 @@ const char* const kCallEach = R"JS(function callEach(calls, done) {
     next(0);
   })JS";
 
+const char* const kDomainParentPage = R"HTML(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>domain</title></head><body>
+<script>
+(function () {
+  var out = {role: "domain", parentSet: false, frame: null};
+  try { document.domain = location.hostname; out.parentSet = true; } catch (e) { out.parentError = String(e); }
+  var done = false;
+  function report() {
+    if (done) return;
+    done = true;
+    fetch("/pages/campaign-report", {method: "POST", headers: {"Content-Type": "application/json"},
+                                     body: JSON.stringify(out)});
+  }
+  window.addEventListener("message", function (e) {
+    try { out.frame = JSON.parse(e.data); } catch (x) { out.frame = {unreadable: String(e.data)}; }
+    report();
+  });
+  var frame = document.createElement("iframe");
+  frame.src = new URLSearchParams(location.search).get("frame");
+  document.body.appendChild(frame);
+  setTimeout(report, 20000);
+})();
+</script></body></html>
+)HTML";
+
+const char* const kFloodPage = R"HTML(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>flood</title></head><body><pre id="out">flooding</pre>
+<script>
+(function () {
+  var n = Number(new URLSearchParams(location.search).get("n") || 1000);
+  var doc = Math.random().toString(36).slice(2);
+  var codes = {}, answered = 0, done = false;
+  function report() {
+    if (done) return;
+    done = true;
+    document.getElementById("out").textContent = JSON.stringify(codes);
+    fetch("/pages/campaign-report", {method: "POST", headers: {"Content-Type": "application/json"},
+        body: JSON.stringify({role: "flood", doc: doc, sent: n, answered: answered, codes: codes})});
+  }
+  function count(code) {
+    codes[code] = (codes[code] || 0) + 1;
+    if (++answered === n) report();
+  }
+  var methods = ["user.getToken", "user.getInfo", "app.getInfo", "device.getInfo"];
+  function flood() {
+    for (var i = 0; i < n; i++)
+      window.JSBridge.call(methods[i % methods.length], {}).then(function () { count(0); },
+          function (e) { count(e && e.code); });
+  }
+  if (window.__BRIDGE_INSTALLED__ && window.JSBridge) flood();
+  else window.addEventListener("JSBridgeReady", flood, {once: true});
+  setTimeout(report, 60000);
+})();
+</script></body></html>
+)HTML";
+
 HttpReply page(const char* html)
 {
     return HttpReply{200, "text/html; charset=utf-8", QByteArray(html).replace("/*callEach*/", kCallEach), {}, 0};
@@ -277,6 +339,8 @@ const PageTable::Add pages{{
     {QStringLiteral("attack"), [](const PageRequest&) { return page(kAttackPage); }},
     {QStringLiteral("storage"), [](const PageRequest&) { return page(kStoragePage); }},
     {QStringLiteral("foreign"), [](const PageRequest&) { return page(kForeignPage); }},
+    {QStringLiteral("domain-parent"), [](const PageRequest&) { return page(kDomainParentPage); }},
+    {QStringLiteral("flood"), [](const PageRequest&) { return page(kFloodPage); }},
     {QStringLiteral("campaign-report"),
      [](const PageRequest&) {
          return HttpReply{204, {}, {}, {}, 0};

@@ -33,9 +33,41 @@ HttpReply redirect(const ToolRequest& r)
     return reply;
 }
 
+// GET /frame/domain: a page for a frame inside a service page of the page host (the same host
+// on another port). It sets `document.domain` to its host, tries to reach its parent's
+// document and bridge (asking it for the user's token), and posts its parent what it got.
+HttpReply domainFrame(const ToolRequest&)
+{
+    static const char* const kPage = R"HTML(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>frame</title></head><body>
+<script>
+(function () {
+  var out = {set: false, reached: false, bridge: false, token: null, error: null};
+  try { document.domain = location.hostname; out.set = true; } catch (e) { out.error = String(e); }
+  function send() { parent.postMessage(JSON.stringify(out), "*"); }
+  var tries = 0;
+  function attempt() {
+    try {
+      var body = parent.document.body;
+      out.reached = !!body;
+      var bridge = parent.JSBridge;
+      if (!bridge) { if (++tries < 50) { setTimeout(attempt, 100); return; } send(); return; }
+      out.bridge = true;
+      bridge.call("user.getToken", {}).then(function (r) { out.token = JSON.stringify(r); send(); },
+                                            function (e) { out.error = JSON.stringify(e); send(); });
+    } catch (e) { out.error = String(e); send(); }
+  }
+  attempt();
+})();
+</script></body></html>
+)HTML";
+    return HttpReply{200, "text/html; charset=utf-8", QByteArray(kPage), {}, 0};
+}
+
 const ToolTable::Add routes{
     {QStringLiteral("/bytes"), false, {}, bytes},
     {QStringLiteral("/redirect"), false, {}, redirect},
+    {QStringLiteral("/frame/domain"), false, {}, domainFrame},
 };
 
 } // namespace

@@ -312,6 +312,66 @@ private slots:
         QCOMPARE(m_backend.count(path), 1);
     }
 
+    // An answer that redirects. What the client sends speaks for the user (token, key, device,
+    // signature): it follows a redirect only on the service's own origin, never to another
+    // listener (the page host, another API host), and never turns its method into another.
+    // Every listener of the stand-in records what reaches it.
+    void redirects_data()
+    {
+        QTest::addColumn<QString>("target"); // "pages", "api1" or "same"
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("method");
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("signed in, GET, to another port")
+            << "pages" << 302 << int(Method::get) << true << "dioError(unknown)";
+        QTest::newRow("signed out, GET, to another port")
+            << "pages" << 302 << int(Method::get) << false << "dioError(unknown)";
+        QTest::newRow("POST 307 to another API host")
+            << "api1" << 307 << int(Method::post) << true << "dioError(unknown)";
+        QTest::newRow("GET 301 on its own origin") << "same" << 301 << int(Method::get) << true << "ok";
+        QTest::newRow("POST 307 on its own origin") << "same" << 307 << int(Method::post) << true << "ok";
+        QTest::newRow("POST 302 on its own origin")
+            << "same" << 302 << int(Method::post) << true << "dioError(unknown)";
+    }
+    void redirects()
+    {
+        QFETCH(QString, target);
+        QFETCH(int, status);
+        QFETCH(int, method);
+        QFETCH(bool, signedIn);
+        QFETCH(QString, expected);
+        const QString to = target == u"pages" ? m_backend.pages() + QStringLiteral("/pages/catch?hop=1")
+            : target == u"api1"               ? m_backend.api(1) + QStringLiteral("/api/echo?hop=1")
+                                              : m_backend.api(0) + QStringLiteral("/api/echo?hop=1");
+        m_backend.failNext(
+            Json{{"path", "/api/echo"}, {"host", 0}, {"status", status}, {"location", to.toStdString()}});
+        auto c = client(Clock::system(), identity(signedIn ? m_token : QString()));
+        RequestOptions options;
+        if (Method(method) != Method::get) options.data = Json{{"k", "v"}};
+        const auto r = test::await(c->request<RawData>(QStringLiteral("/api/echo"), Method(method), options, keep));
+        QCOMPARE(shape(r), expected);
+
+        int elsewhere = 0;
+        int credentials = 0;
+        for (const Json& entry : m_backend.log()) {
+            if (entry.value("server", "") == "api" && entry.value("host", -1) == 0) continue;
+            if (entry.value("server", "") == "control") continue;
+            ++elsewhere;
+            for (const char* name : {"Authorization", "X-App-Key", "X-App-Device-Id", "X-App-Sg"})
+                if (entry["headers"].contains(name)) ++credentials;
+        }
+        QCOMPARE(elsewhere, 0);
+        QCOMPARE(credentials, 0);
+        const bool followed = expected == u"ok";
+        QCOMPARE(m_backend.count("/api/echo", 0), followed ? 2 : 1);
+        if (followed) {
+            JSON_COMPARE((*r)->value["method"], Json(methodName(Method(method)).toStdString()));
+            JSON_COMPARE((*r)->value["query"], (Json{{"hop", "1"}}));
+            if (Method(method) != Method::get) JSON_COMPARE((*r)->value["body"], (Json{{"k", "v"}}));
+        }
+    }
+
     // Retries on the fake clock: how many requests reach the service and after which waits.
     void retries_data()
     {

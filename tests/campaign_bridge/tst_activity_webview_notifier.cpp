@@ -32,6 +32,28 @@ struct Setting {
     bool record = true;
     bool domain = true;
     QString appKey = kAppKey;
+    /// When set, the user's record loads only once this fires.
+    std::shared_ptr<Latch> recordGate = nullptr;
+};
+
+/// A user record that is still loading until its gate fires: the program's start.
+class GatedUserInfo final : public UserInfoNotifier {
+public:
+    GatedUserInfo(di::Container& c, std::optional<UserInfo> user, std::shared_ptr<Latch> gate)
+        : UserInfoNotifier(c, true), m_user(std::move(user)), m_gate(std::move(gate))
+    { }
+
+protected:
+    QCoro::Task<std::optional<UserInfo>> build() override
+    {
+        const std::shared_ptr<Latch> gate = m_gate;
+        co_await gate->wait();
+        co_return std::optional<UserInfo>(m_user);
+    }
+
+private:
+    std::optional<UserInfo> m_user;
+    std::shared_ptr<Latch> m_gate;
 };
 
 struct Rig {
@@ -60,12 +82,15 @@ struct Rig {
             clockProvider.overrideWithValue(&clock),
             loginStateProvider.overrideWithValue(s.loggedIn),
             userInfoNotifierProvider.overrideWith(
-                [user](di::Ref& ref) { return std::make_shared<test::FixedUserInfo>(ref.container(), user); }),
+                [user, gate = s.recordGate](di::Ref& ref) -> std::shared_ptr<UserInfoNotifier> {
+                    if (gate) return std::make_shared<GatedUserInfo>(ref.container(), user, gate);
+                    return std::make_shared<test::FixedUserInfo>(ref.container(), user);
+                }),
             api::domainCheckNotifierProvider.overrideWith(
                 [domain](di::Ref&) { return std::make_shared<test::FixedDomain>(domain); }),
         });
         test::await(c->future(appInfoProvider));
-        if (s.record) test::await(c->future(userInfoNotifierProvider));
+        if (s.record && !s.recordGate) test::await(c->future(userInfoNotifierProvider));
         if (s.domain) test::await(c->future(api::domainCheckNotifierProvider));
     }
 };
@@ -198,6 +223,24 @@ private slots:
         QCOMPARE(seen.first(), QStringLiteral("loading"));
         QVERIFY(first.contains("ts=1700000000&sign=3ee119d284b673988cab579256185b9b"));
         QVERIFY(seen.last().contains("ts=1700000001&sign=7998eef09c55216a9ca3e52a4a3c5547"));
+    }
+
+    // A signed page opened as the program starts, before the signed-in user's record has
+    // loaded: it waits for the record, then opens signed; it never says "请先登录" meanwhile.
+    void aPageOpenedAtStartWaitsForTheRecord()
+    {
+        Setting setting;
+        setting.recordGate = std::make_shared<Latch>();
+        Rig rig(setting);
+        ActivityWebViewNotifier notifier(*rig.c, args("https://a.example.com/p", true, true));
+        QStringList seen;
+        connect(&notifier, &di::NotifierBase::changed, this, [&] { seen << describe(notifier.state()); });
+        notifier.prepare();
+        QCOMPARE(seen, QStringList{"loading"});
+        setting.recordGate->fire();
+        QCOMPARE(seen.size(), 2);
+        QVERIFY2(seen.last().startsWith("ready ") && seen.last().contains("uid=10086&ts=1700000000&sign="),
+                 qPrintable(seen.last()));
     }
 
     void familyKeyedByRecordIdentity()

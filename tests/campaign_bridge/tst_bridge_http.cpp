@@ -75,6 +75,25 @@ private slots:
         QVERIFY(!got["msg"].get<std::string>().empty());
     }
 
+    // A service answer that redirects the page's request to another listener (the page host,
+    // another port): the request ends there, and that listener gets nothing at all.
+    void redirectToAnotherOriginSendsNothing_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("302") << 302;
+        QTest::newRow("307") << 307;
+    }
+    void redirectToAnotherOriginSendsNothing()
+    {
+        QFETCH(int, status);
+        const std::string to = (m_backend.pages() + QStringLiteral("/pages/catch")).toStdString();
+        m_backend.failNext(Json{{"path", "/api/echo"}, {"status", status}, {"location", to}});
+        QCOMPARE(answer(Json{{"method", "POST"}, {"path", "/api/echo"}, {"data", {{"k", "v"}}}}),
+                 R"({"callId":"c_1_1","code":1004,"msg":"redirect to another origin refused"})");
+        QCOMPARE(m_backend.count("/api/echo"), 1);
+        for (const Json& entry : m_backend.log()) QCOMPARE(entry.value("server", ""), std::string("api"));
+    }
+
     void foreignDocumentSendsNothing()
     {
         QCOMPARE(answer(Json{{"method", "GET"}, {"path", "/api/echo"}}, "https://evil.example.net/"),

@@ -47,7 +47,9 @@ struct Rig {
 
     /// A campaign page opened by the client's own launcher (trusted) unless `shape` says else;
     /// with `opens` the rig waits until its window shows the launched page.
-    explicit Rig(const std::function<void(ActivityArgs&)>& shape = {}, bool opens = true)
+    /// `window` changes each window's fake as it is made.
+    explicit Rig(const std::function<void(ActivityArgs&)>& shape = {}, bool opens = true,
+                 std::function<void(test::FakeWebViewWindow&)> window = {})
     {
         c = std::make_unique<di::Container>(std::vector<di::Override>{
             environmentProvider.overrideWithValue(Environment::prod),
@@ -65,7 +67,7 @@ struct Rig {
         });
         test::await(c->future(appInfoProvider));
         // Each launch commits the launched address; the location read gives what is committed.
-        windows->prepare = [](test::FakeWebViewWindow& w) {
+        windows->prepare = [window](test::FakeWebViewWindow& w) {
             w.onLaunch = [&w](const QUrl& url) { w.startNavigation(url); };
             w.evaluate = [&w](const QString& script) -> std::optional<QString> {
                 if (script == QLatin1String("window.location.href"))
@@ -74,6 +76,7 @@ struct Rig {
                     return QStringLiteral("\"%1\"").arg(w.documentId());
                 return std::nullopt;
             };
+            if (window) window(w);
         };
         ActivityArgs args;
         args.bizCode = QStringLiteral("invite");
@@ -199,6 +202,23 @@ private slots:
         test::advanceUntil(r.clock, [&] {
             return r.windows->windows.size() == 2 && r.page->view() == tavrel::widgets::WebWindowView::Value::Status;
         });
+    }
+
+    // The address refuses the connection before any navigation is seen: one failure, one
+    // message. The launch that then finds its window closed adds none, and the screen never
+    // shows an exception's name.
+    void unreachableAddressFailsWithOneMessage()
+    {
+        test::ToastRecorder toasts;
+        Rig r({}, false, [](test::FakeWebViewWindow& w) {
+            w.onLaunch = [&w](const QUrl&) { emit w.loadFailed(QStringLiteral("net::ERR_CONNECTION_REFUSED")); };
+        });
+        test::advanceUntil(r.clock, [&] { return r.page->view() == tavrel::widgets::WebWindowView::Value::Error; });
+        r.clock.advance(Millis(10000)); // every launch check has run
+        QCOMPARE(r.page->errorTitle(), QStringLiteral("加载失败"));
+        QCOMPARE(r.page->errorMessage(), QStringLiteral("活动页面无法打开，请检查网络后重试"));
+        QCOMPARE(toasts.all(), QStringList{"error: 活动页面无法打开，请检查网络后重试"});
+        QCOMPARE(r.windows->windows.size(), std::size_t(1));
     }
 
     // An address the window would refuse (a page asked for plain http, or for no web address at

@@ -381,6 +381,53 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(window->property("stripText").toString(), foreign, 20000);
     }
 
+    // A service page that sets document.domain and frames a page of its own host on another
+    // port that sets it too: the frame reaches neither the page's document nor its bridge,
+    // and so never the user's token.
+    void documentDomainJoinsNoOrigins()
+    {
+        Rig r;
+        QVERIFY(r.start());
+        const QString token = r.signIn();
+        const QString frame = r.backend.tools() + QStringLiteral("/frame/domain");
+        const auto page = r.openTrusted(QStringLiteral("domain"),
+                                        QStringLiteral("/pages/domain-parent?frame=")
+                                            + QString::fromLatin1(QUrl::toPercentEncoding(frame)));
+        const auto report = r.waitForReport("role", "domain");
+        QVERIFY(report);
+        const Doc seen = (*report)["frame"];
+        QVERIFY2(seen.is_object(), report->dump().c_str());
+        QVERIFY2(!seen.value("reached", true) && !seen.value("bridge", true), report->dump().c_str());
+        QVERIFY(report->dump().find(token.toStdString()) == std::string::npos);
+    }
+
+    // A service page that floods the bridge with calls as it loads: its document is launched
+    // once and never again, and no call of it is told it is signed out (one the window cannot
+    // take now hears that the bridge is busy).
+    void floodingPageIsNeitherRelaunchedNorSignedOut()
+    {
+        Rig r;
+        QVERIFY(r.start());
+        r.signIn();
+        const auto page = r.openTrusted(QStringLiteral("flood"), QStringLiteral("/pages/flood"));
+        const auto report = r.waitForReport("role", "flood", 120000);
+        QVERIFY(report);
+        // The launch is over: nothing after this point relaunches the address.
+        QTRY_VERIFY_WITH_TIMEOUT(page->view() == widgets::WebWindowView::Value::Status, 30000);
+        const auto loads = [&] {
+            int n = 0;
+            for (const auto& entry : r.backend.log())
+                if (entry.value("server", "") == "pages" && entry.value("path", "") == "/pages/flood"
+                    && entry.value("method", "") == "GET")
+                    ++n;
+            return n;
+        };
+        QCOMPARE(loads(), 1);
+        QCOMPARE((*report)["answered"].get<int>(), (*report)["sent"].get<int>());
+        QVERIFY2(!(*report)["codes"].contains("401"), report->dump().c_str());
+        QVERIFY2((*report)["codes"].value("0", 0) > 0, report->dump().c_str());
+    }
+
     // A page slow to come: the window says it is loading from the moment it shows, never a
     // blank window, until the page has loaded.
     void windowSaysLoadingUntilThePageHasLoaded()

@@ -77,7 +77,7 @@ private slots:
         f.windows->available = false;
         auto page = f.openPage();
         QCOMPARE(page->view(), tavrel::widgets::WebWindowView::Value::Error);
-        QCOMPARE(page->errorMessage(), QStringLiteral("Bad state: 未检测到 Microsoft Edge WebView2 Runtime"));
+        QCOMPARE(page->errorMessage(), QStringLiteral("未检测到 Microsoft Edge WebView2 Runtime"));
         f.windows->available = true;
         page->reload();
         QVERIFY(

@@ -223,6 +223,33 @@ private slots:
     }
 
     // Pop-ups: web addresses only, only after a user gesture, three a minute per window.
+    // Hosted pages' Chromium flags: origin-keyed agent clusters join whatever features the
+    // flags already turn on (Chromium reads only the last list), and nothing else changes.
+    void chromiumFlags_data()
+    {
+        QTest::addColumn<QByteArray>("current");
+        QTest::addColumn<QByteArray>("flags");
+        QTest::newRow("none") << QByteArray() << QByteArray("--enable-features=OriginAgentClusterDefaultEnable");
+        QTest::newRow("other flags") << QByteArray(" --disable-gpu  --no-sandbox ")
+                                     << QByteArray("--disable-gpu --no-sandbox "
+                                                   "--enable-features=OriginAgentClusterDefaultEnable");
+        QTest::newRow("a feature list") << QByteArray("--enable-features=A,B --x")
+                                        << QByteArray("--enable-features=A,B,OriginAgentClusterDefaultEnable --x");
+        QTest::newRow("two lists: the last") << QByteArray("--enable-features=A --enable-features=B")
+                                             << QByteArray("--enable-features=A "
+                                                           "--enable-features=B,OriginAgentClusterDefaultEnable");
+        QTest::newRow("already on") << QByteArray("--enable-features=OriginAgentClusterDefaultEnable")
+                                    << QByteArray("--enable-features=OriginAgentClusterDefaultEnable");
+        QTest::newRow("empty list") << QByteArray("--enable-features=")
+                                    << QByteArray("--enable-features=OriginAgentClusterDefaultEnable");
+    }
+    void chromiumFlags()
+    {
+        QFETCH(QByteArray, current);
+        QFETCH(QByteArray, flags);
+        QCOMPARE(hostedPageChromiumFlags(current), flags);
+    }
+
     void popUpGate()
     {
         FakeClock clock;
@@ -265,6 +292,36 @@ private slots:
         QFETCH(QString, shown);
         QCOMPARE(hostedStripText(QStringLiteral("活动"), QUrl("https://act.test/campaign?app_key=k"), QUrl(document)),
                  shown);
+    }
+
+    // What a hosted page's error view says: the system's own words, never an exception's name,
+    // a platform's text or an address (those are the log's).
+    void shownFailureTexts_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("runtime missing") << 0 << kRuntimeMissingText;
+        QTest::newRow("launch failed") << 1 << "页面无法打开";
+        QTest::newRow("redirect failed") << 2 << "页面无法打开";
+        QTest::newRow("window gone") << 3 << "页面无法打开";
+    }
+    void shownFailureTexts()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, shown);
+        std::exception_ptr error;
+        try {
+            if (kind == 0) throw WebViewStateError(kRuntimeMissingText);
+            if (kind == 1)
+                throw WebViewStateError(QStringLiteral("Microsoft Edge WebView2 页面启动失败: web-view window closed"));
+            if (kind == 2)
+                throw std::runtime_error(
+                    "DesktopRedirectException: Request failed: SocketException (https://api.test/refused)");
+            throw PlatformError(QStringLiteral("closed"), QStringLiteral("web-view window closed"));
+        } catch (...) {
+            error = std::current_exception();
+        }
+        QCOMPARE(shownFailureText(error, QStringLiteral("页面无法打开")), shown);
     }
 
     void missingRuntimeMakesNothing()
@@ -331,7 +388,9 @@ private slots:
     void launchCheck_data()
     {
         QTest::addColumn<QStringList>("locations"); // what each attempt reads ("-" for none)
-        QTest::addColumn<int>("startsOnAttempt"); // 0: no navigation ever starts
+        // 0: no navigation ever starts; -1: the first launch's document is there, but no
+        // navigation was seen start (a page too busy to run a script from the start)
+        QTest::addColumn<int>("startsOnAttempt");
         QTest::addColumn<int>("launches");
         QTest::addColumn<QString>("error");
         QTest::newRow("real page at once") << QStringList{"\"https://a.test/x\""} << 0 << 1 << "";
@@ -341,6 +400,7 @@ private slots:
         QTest::newRow("stays blank")
             << QStringList{"about:blank", "  ", "-"} << 0 << 3
             << "Bad state: Microsoft Edge WebView2 页面启动失败: Bad state: navigation remained on about:blank";
+        QTest::newRow("busy page loaded, its start unseen") << QStringList{"!", "!", "!"} << -1 << 1 << "";
         QTest::newRow("location read fails")
             << QStringList{"!", "!", "!"} << 0 << 3 << "Bad state: Microsoft Edge WebView2 页面启动失败: window gone";
     }
@@ -354,6 +414,7 @@ private slots:
         auto window = std::make_shared<test::FakeWebViewWindow>(WebViewWindowConfig{});
         window->onLaunch = [&](const QUrl& url) {
             if (window->launched.size() == startsOnAttempt) window->startNavigation(url);
+            if (startsOnAttempt < 0 && window->launched.size() == 1) window->committed = url;
         };
         window->evaluate = [&](const QString& script) -> std::optional<QString> {
             if (script != "window.location.href") return std::nullopt;

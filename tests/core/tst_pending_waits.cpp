@@ -1,6 +1,6 @@
 // The program's end cuts every pending wait short: each coroutine suspended on a latch (a delay
 // of the clock, a reply, a dialog) unwinds from its wait with WaitAbandoned, the code after the
-// wait does not run, its frame and the frames awaiting it are freed, and a wait begun while
+// wait does not run (broad handlers let it pass), its frame and the frames awaiting it are freed, and a wait begun while
 // unwinding ends at once. Nothing a cut-short wait had tied to its frame (a connection to a
 // notifier) outlives the frame. The end is once per process, so one test walks through it in
 // order.
@@ -37,6 +37,24 @@ QCoro::Task<> caller(QCoro::Task<> inner, bool* freed, std::exception_ptr* error
     } catch (...) {
         *error = std::current_exception();
     }
+}
+
+/// A delay in the two broad handlers the program's code uses; counts what ran after the wait.
+QCoro::Task<> broadlyCaught(Clock& clock, int* ranOn)
+{
+    try {
+        try {
+            co_await clock.sleep(Millis(60'000));
+        } catch (const std::exception&) {
+            ++*ranOn;
+        }
+        ++*ranOn;
+        co_await clock.sleep(Millis(60'000));
+    } catch (...) {
+        rethrowIfAbandoned();
+        ++*ranOn;
+    }
+    ++*ranOn;
 }
 
 /// Waits on a latch its owner holds; the first to resume drops the owner (and the latch).
@@ -136,7 +154,10 @@ private slots:
         auto container = std::make_unique<di::Container>();
         std::exception_ptr readerSaw;
         readSlow(*container, &readerSaw);
-        QCOMPARE(clock.pending(), 2);
+        // One that takes errors by std::exception and by `catch (...)`, as the program's code does.
+        int broadRanOn = 0;
+        broadlyCaught(clock, &broadRanOn);
+        QCOMPARE(clock.pending(), 3);
         QVERIFY(!innerFreed && !outerFreed && !detachedFreed);
 
         endPendingWaits();
@@ -149,8 +170,10 @@ private slots:
         QVERIFY(!*owner);
         QCOMPARE(stubbornAbandoned, 2);
         QVERIFY(!stubbornRanOn);
+        QCOMPARE(broadRanOn, 0);
         QVERIFY(isAbandoned(readerSaw));
-        QVERIFY(container->read(slowProvider).hasError());
+        // The loading's own frame unwinds too: it sets no value, not even a failure.
+        QVERIFY(container->read(slowProvider).isLoading());
         container.reset();
 
         // After the end: a new wait ends at once, a fired latch still gives its value, and

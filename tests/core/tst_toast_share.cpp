@@ -1,4 +1,5 @@
 #include <QTest>
+#include <QCoro/QCoroTimer>
 
 #include "app/core/share/share_service.h"
 #include "app/core/toast/toast.h"
@@ -16,9 +17,13 @@ struct FakeClipboard final : platform::Clipboard {
     QString text;
     bool fail = false;
     std::function<void()> during;
+    /// The write ends only once the event loop has turned, as a clipboard held by another
+    /// program's reply does.
+    bool slow = false;
     QCoro::Task<> setText(QString t) override
     {
         if (during) during();
+        if (slow) co_await QCoro::sleepFor(std::chrono::milliseconds(0));
         if (fail) throw platform::PlatformError("clipboard-busy", "the clipboard is held by another program");
         text = t;
         co_return;
@@ -125,6 +130,46 @@ private slots:
         test::await(ShareService::shareToFriends(closing.get(), "y", ""));
         QCOMPARE(clipboard->text, QStringLiteral("y"));
         QVERIFY(m_toasts->onScreen().isEmpty());
+    }
+
+    // The one copy action: it reports only once the write has ended, says whether the clipboard
+    // holds the text, reaches no page that went meanwhile, and its toast form says "复制失败"
+    // for every failure.
+    void copyReportsWhatHappened()
+    {
+        auto clipboard = std::make_shared<FakeClipboard>();
+        clipboard->slow = true;
+        ShareService::setClipboard(clipboard);
+        QObject page;
+        QList<bool> reports;
+        const std::function<void(bool)> report = [&](bool copied) { reports << copied; };
+        auto copying = ShareService::copy(QStringLiteral("a"), &page, report, QStringLiteral("test"));
+        QVERIFY(reports.isEmpty());
+        QVERIFY(test::await(std::move(copying)));
+        QCOMPARE(reports, QList<bool>{true});
+        QCOMPARE(clipboard->text, QStringLiteral("a"));
+
+        clipboard->fail = true;
+        test::LogCapture log;
+        QVERIFY(!test::await(ShareService::copy(QStringLiteral("b"), &page, report, QStringLiteral("test"))));
+        QCOMPARE(reports, (QList<bool>{true, false}));
+        QCOMPARE(log.messages("test").size(), 1);
+
+        auto gone = std::make_unique<QObject>();
+        clipboard->fail = false;
+        auto late = ShareService::copy(QStringLiteral("c"), gone.get(), report, QStringLiteral("test"));
+        gone.reset();
+        QVERIFY(test::await(std::move(late)));
+        QCOMPARE(reports.size(), 2);
+
+        auto toasted = ShareService::copyWithToast(QStringLiteral("d"), &page, QStringLiteral("已复制"), "test");
+        QVERIFY(m_toasts->onScreen().isEmpty());
+        QVERIFY(test::await(std::move(toasted)));
+        QCOMPARE(m_toasts->onScreen(), QStringList{QStringLiteral("已复制")});
+        clipboard->fail = true;
+        QVERIFY(
+            !test::await(ShareService::copyWithToast(QStringLiteral("e"), &page, QStringLiteral("已复制"), "test")));
+        QCOMPARE(m_toasts->onScreen(), QStringList{kCopyFailedMessage});
     }
 
     void bridgeShareReportsTheClipboard()

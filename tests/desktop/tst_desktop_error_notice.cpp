@@ -16,18 +16,28 @@ using vpn::DesktopTunFinding;
 
 /// Every desktop TUN failure the user can hear of: each code of the service, each finding.
 const std::vector<DesktopTunUserError> kAllUserErrors = {
-    DesktopTunFailureCode::helperMissing,          DesktopTunFinding::helperUnreadable,
-    DesktopTunFinding::helperInvalidFormat,        DesktopTunFailureCode::helperIncompatible,
-    DesktopTunFinding::helperArchitectureMismatch, DesktopTunFinding::installRequired,
-    DesktopTunFailureCode::routeConflict,          DesktopTunFailureCode::authorizationCancelled,
-    DesktopTunFailureCode::helperLaunchFailed,     DesktopTunFailureCode::helperTimeout,
-    DesktopTunFailureCode::portOccupied,           DesktopTunFailureCode::helperVerificationFailed,
-    DesktopTunFailureCode::coreStartFailed,        DesktopTunFailureCode::coreStopFailed,
-    DesktopTunFinding::dataFolderUnwritable,       DesktopTunFinding::unknown,
+    DesktopTunFailureCode::helperMissing,
+    DesktopTunFinding::helperUnreadable,
+    DesktopTunFinding::helperInvalidFormat,
+    DesktopTunFailureCode::helperIncompatible,
+    DesktopTunFinding::helperArchitectureMismatch,
+    DesktopTunFinding::installRequired,
+    DesktopTunFailureCode::routeConflict,
+    DesktopTunFailureCode::authorizationCancelled,
+    DesktopTunFailureCode::helperLaunchFailed,
+    DesktopTunFailureCode::helperTimeout,
+    DesktopTunFailureCode::portOccupied,
+    DesktopTunFailureCode::helperVerificationFailed,
+    DesktopTunFailureCode::coreStartFailed,
+    DesktopTunFailureCode::coreStopFailed,
+    DesktopTunFailureCode::helperUnresponsive,
+    DesktopTunFinding::dataFolderUnwritable,
+    DesktopTunFinding::unknown,
 };
 
 /// "T:<name>" a desktop TUN failure by its name, "D:<reason>" a dropped connection, "L" a line
-/// that is gone, "E:<text>" a failure told in the engine's words, "S" a connect step's failure.
+/// that is gone, "E:<text>" a failure told in the engine's words, "S" a connect step's failure,
+/// "U" a disconnect whose tunnel stop the helper did not confirm.
 vpn::VpnConnectionFailure failureOf(const QString& step)
 {
     namespace f = vpn::failure;
@@ -37,6 +47,8 @@ vpn::VpnConnectionFailure failureOf(const QString& step)
     if (step == "D:helperStopped") return f::Dropped::helperStopped;
     if (step == "D:helperPortTaken") return f::Dropped::helperPortTaken;
     if (step == "D:helperUnverified") return f::Dropped::helperUnverified;
+    if (step == "D:helperNotAnswering") return f::Dropped::helperNotAnswering;
+    if (step == "U") return f::StopFailed{QStringLiteral("连接服务没有确认隧道已关闭，隧道可能仍在运行"), false, true};
     if (step == "L") return f::LineGone{QStringLiteral("9")};
     if (step.startsWith("E:")) return f::engineFailureOf(step.mid(2));
     return f::Step::noServerChosen;
@@ -191,6 +203,18 @@ private slots:
         QTest::newRow("helper unverified")
             << "D:helperUnverified" << dropped << "desktopConnectionError.helperUnverified"
             << QStringLiteral("无法再验证本地连接服务，连接已断开。请重新连接；若仍失败，请将 app.log 发给客服。");
+        QTest::newRow("helper not answering")
+            << "D:helperNotAnswering" << dropped << "desktopConnectionError.helperNotAnswering"
+            << QStringLiteral("连接服务在限定时间内没有响应，连接已断开。隧道可能仍在运行，下次启动应用时会将其关闭。请"
+                              "重新连接；若仍失败，请将 app.log 发给客服。");
+        // A disconnect that the helper did not confirm says so, not that a connection failed.
+        QTest::newRow("stop unconfirmed")
+            << "U"
+            << "desktopConnectionError.stopUnconfirmedTitle"
+            << "desktopConnectionError.stopUnconfirmed"
+            << QStringLiteral(
+                   "已断开连接，但连接服务没有确认隧道已关闭，隧道可能仍在运行。下次启动应用时会将其关闭；若仍"
+                   "如此，请将 app.log 发给客服。");
         // A chosen line the service no longer lists says so (and the dialog offers the region list).
         QTest::newRow("line gone") << "L"
                                    << "desktopConnectionError.lineGoneTitle"

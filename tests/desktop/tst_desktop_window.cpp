@@ -249,6 +249,9 @@ private slots:
         Desktop::settle();
         QCOMPARE(d.engine->stops, 1);
         QVERIFY(d.windowController()->quitting());
+        // The window went at once, not with the end of the wait.
+        QVERIFY(!d.window->visible);
+        QCOMPARE(d.window->calls.first(), QStringLiteral("hide"));
 
         // A second request while the first waits (tray menu and close button together).
         d.tray->choose(QStringLiteral("quit"));

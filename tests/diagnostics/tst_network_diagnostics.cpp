@@ -180,7 +180,8 @@ private slots:
     }
 
     // The page: blanks are refused before anything starts; a result shows its texts; a failure
-    // shows "诊断失败: " and keeps the earlier result.
+    // says "诊断失败: " in the page (no toast over its title bar) and leaves no figures of the
+    // host before; the next result takes the failure's place.
     void page()
     {
         World w;
@@ -210,8 +211,16 @@ private slots:
         page.setServer("gone.test");
         page.start();
         QVERIFY(test::advanceUntil(w.clock, [&] { return !page.busy(); }));
-        QCOMPARE(toasts.errors().last(), QStringLiteral("诊断失败: 无法解析 gone.test: Host not found"));
-        QCOMPARE(page.details()[0].toMap()["value"].toString(), QStringLiteral("dns.test"));
+        QCOMPARE(page.failure(), QStringLiteral("诊断失败: 无法解析 gone.test: Host not found"));
+        QCOMPARE(toasts.errors(), QStringList{"请输入服务器地址"});
+        QVERIFY(!page.hasResult());
+        QVERIFY(page.cards().isEmpty() && page.details().isEmpty());
+
+        page.setServer("dns.test");
+        page.start();
+        QVERIFY(test::advanceUntil(w.clock, [&] { return !page.busy(); }));
+        QVERIFY(page.hasResult());
+        QCOMPARE(page.failure(), QString());
     }
 
     void timeText()

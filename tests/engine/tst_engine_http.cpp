@@ -220,6 +220,46 @@ private slots:
         QCOMPARE(RedirectServer::pathOf(server.heads.last()), QByteArray("/hop/1"));
     }
 
+    // A redirect keeps the method and the body: one that would turn a POST into a GET is
+    // refused, and nothing goes out again. Only the user agent travels with these requests,
+    // so another origin (a second listener here) may be reached.
+    void redirectsKeepTheMethod_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("arrived"); // the request line's method there; empty: none
+        QTest::newRow("GET 302 to another port") << QByteArray("GET") << 302 << QByteArray("GET");
+        QTest::newRow("POST 307 to another port") << QByteArray("POST") << 307 << QByteArray("POST");
+        QTest::newRow("POST 308 to another port") << QByteArray("POST") << 308 << QByteArray("POST");
+        QTest::newRow("POST 302") << QByteArray("POST") << 302 << QByteArray();
+        QTest::newRow("POST 303") << QByteArray("POST") << 303 << QByteArray();
+    }
+    void redirectsKeepTheMethod()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(int, status);
+        QFETCH(QByteArray, arrived);
+        LoopbackServer target(
+            [](const QByteArray& head, qsizetype) { return answer(200, {}, head.split(' ').value(0)); });
+        LoopbackServer first([&](const QByteArray&, qsizetype) {
+            return answer(status, "Location: " + target.url("/end").toEncoded() + "\r\n", {});
+        });
+        auto client = std::make_shared<DioHttpClient>("agent", Clock::system());
+        const auto result = test::await(client->request(method, first.url(), QByteArray("body")));
+        QCOMPARE(first.heads.size(), 1);
+        if (arrived.isEmpty()) {
+            QVERIFY(!result);
+            QCOMPARE(result.error().kind, Kind::badResponse);
+            QCOMPARE(result.error().status, std::optional(status));
+            QVERIFY(target.heads.isEmpty());
+            return;
+        }
+        QVERIFY(result);
+        QCOMPARE(result->body, arrived);
+        QCOMPARE(target.heads.size(), 1);
+        if (method == "POST") QVERIFY2(target.heads[0].contains("Content-Length: 4"), target.heads[0].constData());
+    }
+
     void theLocalProxyFirstAndDirectWhenItCannotBeUsed()
     {
         ScriptedServer origin({200, 200}, "origin");

@@ -33,6 +33,7 @@
 #include "app/feature/node/notifier/server_list_controller.h"
 #include "app/feature/version_update/notifier/version_check_status.h"
 #include "tests/fixtures/backend_fixture.h"
+#include "tests/fixtures/fakes.h"
 #include "tests/fixtures/stand_in_container.h"
 #include "tests/shell/qml_fixture.h"
 #include "tests/support/await.h"
@@ -265,7 +266,7 @@ private slots:
     }
 
     // The id line copies the bare id; "已复制" lasts 2 s from each tap, and the first tap's
-    // reset still comes first. A failing clipboard is not reported.
+    // reset still comes first. A failing clipboard shows no "已复制" but the copy failure.
     void copyShowsCopiedForTwoSecondsPerTap()
     {
         FakeClock clock;
@@ -295,30 +296,39 @@ private slots:
         invite.setContainer(&c);
         invite.setText(QStringLiteral("INV42"));
         m_clipboard->fail = true;
+        ToastLog toasts;
         invite.copy();
-        QVERIFY(invite.copied());
+        QVERIFY(!invite.copied());
+        QCOMPARE(invite.hint(), QStringLiteral("点击复制"));
+        QCOMPARE(toasts.errors(), QStringList{QStringLiteral("复制失败")});
         QCOMPARE(bareUserId(QStringLiteral("ID: ID: 7")), QStringLiteral("ID: 7"));
         QCOMPARE(invite.clipboardText(), QStringLiteral("INV42"));
     }
 
     // The whole sequence by the service's answer: the session ends in every case, and the last
-    // toast tells whether the service was reached. It runs to its end after the drawer went.
+    // toast tells whether the service was reached. It runs to its end after the drawer went. A
+    // data folder that cannot be written keeps the saved sign-in: the session still ends (the
+    // sign-in page follows the login state) and the toast says what stayed behind.
     void logoutEndsTheSessionInEveryCase_data()
     {
         QTest::addColumn<QString>("service");
+        QTest::addColumn<bool>("unwritable");
         QTest::addColumn<QString>("toast");
-        QTest::newRow("reached") << "ok"
-                                 << "+success: 已退出登录";
-        QTest::newRow("refused") << "refused"
-                                 << "+error: 已退出登录（离线）：服务器忙";
-        QTest::newRow("unreachable") << "down"
-                                     << "+error: 已退出登录（离线）：网络异常";
+        QTest::newRow("reached") << "ok" << false << "+success: 已退出登录";
+        QTest::newRow("refused") << "refused" << false << "+error: 已退出登录（离线）：服务器忙";
+        QTest::newRow("unreachable") << "down" << false << "+error: 已退出登录（离线）：网络异常";
+        QTest::newRow("folder unwritable")
+            << "ok" << true << QStringLiteral("+error: 已退出登录\n") + auth::kSavedSignInKeptText;
+        QTest::newRow("folder unwritable, offline")
+            << "down" << true << QStringLiteral("+error: 已退出登录（离线）：网络异常\n") + auth::kSavedSignInKeptText;
     }
     void logoutEndsTheSessionInEveryCase()
     {
         QFETCH(QString, service);
+        QFETCH(bool, unwritable);
         QFETCH(QString, toast);
-        auto c = signedIn();
+        auto store = std::make_shared<test::RecordingStore>();
+        auto c = signedIn({preferenceStorageProvider.overrideWithValue(std::shared_ptr<PreferenceStore>(store))});
         QVERIFY(c->read(loginStateProvider));
         const auto keepUser = c->listen(userInfoNotifierProvider, [](const auto&) {});
         QVERIFY(QTest::qWaitFor([&] { return c->read(userInfoNotifierProvider).valueOrNull().has_value(); }, 15000));
@@ -327,6 +337,7 @@ private slots:
                                 {"status", 200},
                                 {"body", {{"errCode", 500}, {"msg", "服务器忙"}, {"data", nullptr}}}});
         if (service == "down") m_backend.failNext({{"path", "/api/login_out"}, {"drop", true}, {"times", 20}});
+        store->refuseWrites = unwritable;
 
         ToastLog toasts;
         auto drawer = std::make_unique<QObject>();
@@ -350,6 +361,7 @@ private slots:
         QVERIFY(!c->read(AuthService::userId));
         QVERIFY(!c->read(AuthService::localUserInfoProvider));
         QVERIFY(!c->read(loginStateProvider));
+        QCOMPARE(store->get(QStringLiteral("auth_token")).has_value(), unwritable);
         QVERIFY(QTest::qWaitFor(
             [&] {
                 const auto v = c->read(userInfoNotifierProvider).valueOrNull();

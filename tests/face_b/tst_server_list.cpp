@@ -459,6 +459,35 @@ private slots:
         QCOMPARE(h.regions->requests, 2);
     }
 
+    // After the connection learnt that a line was withdrawn, the list loads anew as it opens
+    // while it still offers that line; otherwise a loaded list shows as it is.
+    void aWithdrawnLineReloadsTheList_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<bool>("load");
+        QTest::newRow("never loaded") << ""
+                                      << "" << true;
+        QTest::newRow("loaded, no failure") << "HK:hk-1/100/香港标准"
+                                            << "" << false;
+        QTest::newRow("withdrawn line listed") << "HK:hk-1/100/香港标准,hk-2/100/香港高速"
+                                               << "hk-2" << true;
+        QTest::newRow("withdrawn line already gone") << "HK:hk-1/100/香港标准"
+                                                     << "hk-2" << false;
+    }
+    void aWithdrawnLineReloadsTheList()
+    {
+        QFETCH(QString, list);
+        QFETCH(QString, failure);
+        QFETCH(bool, load);
+        const NodeStateVariant state = list.isEmpty() ? NodeStateVariant(NodeStateInitial{})
+                                                      : NodeStateVariant(NodeStateSuccess{regionsFrom(list)});
+        const vpn::VpnConnectionState connection = failure.isEmpty()
+            ? vpn::VpnConnectionState(vpn::VpnConnectionState::Disconnected{})
+            : vpn::VpnConnectionState(vpn::VpnConnectionState::Error{vpn::failure::LineGone{failure}});
+        QCOMPARE(regionListNeedsLoad(state, connection), load);
+    }
+
     // The list view's rows: a section title, then each card's header and, for an open card, its
     // lines; a choice redraws the marks of the rows in place, never lays them out anew.
     void rowsLayOutCardsAndFollowTheChoice()

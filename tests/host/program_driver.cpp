@@ -6,6 +6,12 @@
 //   close  the window-close message, as a window manager sends it (the platform's close)
 //   tray   the tray menu's "退出"
 //   none   nothing: whoever started it ends it (a signal)
+//   tray-click  the tray menu's "退出", then, once the screen says the engine stopped (the quit
+//               still waits for the service), a click where the connect button was, as a user
+//               who changed their mind; it says "driver: clicked during the quit"
+//   freeze      stops the helper (SIGSTOP; "driver: helper frozen <pid>", the caller resumes it),
+//               waits until the screen says the connection dropped ("driver: dropped"), then
+//               the tray menu's "退出"
 // With TAVREL_DRIVER_OPEN=support it connects nothing: it opens the drawer's "在线客服" and says
 // "driver: page open" once the hosted page's window is shown, then ends as TAVREL_DRIVER_END says.
 // A step that fails prints "driver: failed: <step>" with the window's texts and ends with 3.
@@ -13,10 +19,12 @@
 #include <QCoreApplication>
 #include <QMenu>
 #include <QTimer>
+#include <csignal>
 #include <cstdio>
 
 #include "host/program.h"
 #include "host/system_tray_plugin.h"
+#include "host/tun_helper/helper_protocol.h"
 #include "host/vespral_window.h"
 #include "tests/support/busy_machine.h"
 #include "tests/support/program_window.h"
@@ -65,13 +73,29 @@ void drive(tavrel::host::VespralWindow& host)
         if (!step(program.waitForText(QStringLiteral("已连接")), "connected", program)) return;
         say("driver: connected");
     }
+    if (end == "freeze") {
+        const auto helper = tavrel::tun_helper::findSystemListener(tavrel::tun_helper::kControlPort);
+        if (!step(helper && helper->processId && ::kill(pid_t(*helper->processId), SIGSTOP) == 0, "helper frozen",
+                  program))
+            return;
+        say("driver: helper frozen " + QByteArray::number(*helper->processId));
+        // Noticed at the next look at the helper (every few seconds), after it failed to answer twice.
+        if (!step(program.waitForText(QStringLiteral("连接已断开"), 60'000), "dropped", program)) return;
+        say("driver: dropped | " + program.allTexts().toUtf8());
+    }
     if (end == "close") {
         program.window()->close();
-    } else if (end == "tray") {
+    } else if (end == "tray" || end == "tray-click" || end == "freeze") {
+        const QList<QQuickItem*> button = program.itemsWithText(QStringLiteral("已连接"));
+        const QPoint at = button.isEmpty() ? QPoint() : tavrel::test::ProgramWindow::middleOf(button.first());
         auto* tray = host.engine() ? host.engine()->findChild<tavrel::host::SystemTrayPlugin*>() : nullptr;
         QMenu* menu = tray ? tray->menu() : nullptr;
         if (!step(menu && menu->actions().size() == 3, "tray menu", program)) return;
         menu->actions().at(2)->trigger();
+        if (end != "tray-click") return;
+        if (!step(program.waitForText(QStringLiteral("连接")), "engine stopped during the quit", program)) return;
+        program.clickAt(at);
+        say("driver: clicked during the quit");
     }
 }
 

@@ -1,13 +1,17 @@
 // The end of the program, on the program as a process of its own (the host's whole run through
 // runProgram, with a driver that connects as a user does): connected, it ends by the window-close
-// message, by the tray's "退出" and by SIGTERM, each time with exit code 0, no sanitizer report,
-// the service told of the session's end and the helper's tunnel stopped. A run killed outright
+// message, by the tray's "退出" (also with a click on the connect button while the quit waits)
+// and by SIGTERM, each time with exit code 0, no sanitizer report, the service told of the
+// session's end and the helper's tunnel stopped. A helper that stops answering while connected
+// is noticed and said. A run killed outright
 // leaves the tunnel up at the helper; the next start of the program stops it before its first
 // screen.
 
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <csignal>
@@ -22,6 +26,8 @@ class TestProgramEnd : public ProgramSuite {
 
     QString m_folder;
     bool m_giftTaken = false;
+    /// What the last run of quitConnected() printed.
+    QByteArray m_output;
 
     /// The helper's log, from the folder the program started it in.
     QByteArray helperLog() const
@@ -32,11 +38,20 @@ class TestProgramEnd : public ProgramSuite {
     }
     int helperSays(const char* what) const { return int(helperLog().count(what)); }
 
-    /// Starts `program` (the driver, or the program itself) on the suite's home folder.
-    void start(QProcess& process, const QString& program, const QByteArray& end)
+    /// Starts `program` (the driver, or the program itself) on the suite's home folder, offscreen
+    /// or on the X display `display` when one is given.
+    void start(QProcess& process, const QString& program, const QByteArray& end, const QString& display = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"),
+                   display.isEmpty() ? QStringLiteral("offscreen") : QStringLiteral("xcb"));
+        if (!display.isEmpty()) {
+            env.insert(QStringLiteral("DISPLAY"), display);
+            // A virtual display has no session bus; an address that cannot be reached keeps
+            // libdbus from forking one off the sanitized program.
+            env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                       QStringLiteral("unix:path=/dev/null/no-session-bus"));
+        }
         env.insert(QStringLiteral("TAVREL_DRIVER_END"), QString::fromLatin1(end));
         // Leaks are checked too. Allocation stacks are taken the slow way: the toolkit's
         // libraries have no frame pointers, and the suppression of its image cache's cycle
@@ -83,6 +98,28 @@ class TestProgramEnd : public ProgramSuite {
         QVERIFY2(!sanitizerReported(output), excerpt(output).constData());
         QCOMPARE(m_backend.count("/api/stop_connect"), stopsBefore + 1);
         QVERIFY2(helperSays("tun stopped") == tunStopsBefore + 1, helperLog().constData());
+        m_output = output;
+    }
+
+    /// Starts the program after a run that left its tunnel up at the helper: the start stops
+    /// it before its first screen, and the program ends by SIGTERM with 0 and no report.
+    void nextStartStopsTheTunnelLeftUp(int tunStopsBefore)
+    {
+        QProcess next;
+        start(next, QStringLiteral(TAVREL_PROGRAM), "none");
+        QVERIFY(next.waitForStarted());
+        QByteArray nextOutput;
+        QVERIFY2(waitForOutput(next, nextOutput, "] bootstrap took ["), nextOutput.right(4000).constData());
+        // Stopped through the helper before the start-up's end, after which the first screen comes.
+        QVERIFY2(helperSays("tun stopped") == tunStopsBefore + 1, helperLog().constData());
+        const qsizetype stopped = nextOutput.indexOf("a tunnel left up by an earlier run was stopped");
+        QVERIFY2(stopped >= 0 && stopped < nextOutput.indexOf("] bootstrap took ["),
+                 nextOutput.right(4000).constData());
+        next.terminate();
+        QVERIFY(QTest::qWaitFor([&] { return next.state() == QProcess::NotRunning; }, kSettleLimitMs));
+        nextOutput += next.readAll();
+        QVERIFY2(next.exitStatus() == QProcess::NormalExit && next.exitCode() == 0, excerpt(nextOutput).constData());
+        QVERIFY2(!sanitizerReported(nextOutput), excerpt(nextOutput).constData());
     }
 
 private slots:
@@ -107,6 +144,19 @@ private slots:
     void theTraysQuitQuitsConnected() { quitConnected("tray"); }
     void sigtermQuitsConnected() { quitConnected("none", SIGTERM); }
 
+    // Once the quit has begun the window takes no input: a click on the connect button while
+    // the quit waits for a slow stop report starts nothing, and the program ends with no tunnel
+    // left at the helper.
+    void aClickDuringTheQuitStartsNothing()
+    {
+        const int startsBefore = m_backend.count("/api/start_connect");
+        m_backend.failNext({{"path", "/api/stop_connect"}, {"status", 0}, {"delayMs", 4000}});
+        quitConnected("tray-click");
+        QVERIFY2(m_output.contains("driver: clicked during the quit"), excerpt(m_output).constData());
+        QCOMPARE(m_backend.count("/api/start_connect"), startsBefore + 1);
+        QVERIFY2(helperSays("tun started") == helperSays("tun stopped"), helperLog().constData());
+    }
+
     void aStartStopsTheTunnelARunKilledLeftUp()
     {
         QProcess killed;
@@ -118,22 +168,81 @@ private slots:
         ::kill(pid_t(killed.processId()), SIGKILL);
         QVERIFY(killed.waitForFinished(kSettleLimitMs));
         QCOMPARE(helperSays("tun stopped"), tunStopsBefore);
+        nextStartStopsTheTunnelLeftUp(tunStopsBefore);
+    }
 
-        QProcess next;
-        start(next, QStringLiteral(TAVREL_PROGRAM), "none");
-        QVERIFY(next.waitForStarted());
-        QByteArray nextOutput;
-        QVERIFY2(waitForOutput(next, nextOutput, "] bootstrap took ["), nextOutput.right(4000).constData());
-        // Stopped through the helper before the start-up's end, after which the first screen comes.
+    // A helper that stops answering while connected (its process stopped: it keeps its port,
+    // where the system still takes connections) is noticed: the screen says the connection
+    // dropped and why, the engine stops without it, and the program still quits with 0. The
+    // tunnel it holds stays up, and the next start stops it, as after a killed run.
+    void aFrozenHelperIsNoticed()
+    {
+        const int tunStopsBefore = helperSays("tun stopped");
+        QProcess driver;
+        start(driver, QStringLiteral(TAVREL_DRIVER), "freeze");
+        QVERIFY(driver.waitForStarted());
+        QByteArray output;
+        const QByteArray frozen = "driver: helper frozen ";
+        QVERIFY2(waitForOutput(driver, output, frozen), excerpt(output).constData());
+        const qsizetype at = output.indexOf(frozen) + frozen.size();
+        const pid_t helper = pid_t(output.mid(at, output.indexOf('\n', at) - at).trimmed().toInt());
+        const auto resume = qScopeGuard([helper] {
+            if (helper > 0) ::kill(helper, SIGCONT);
+        });
+        QVERIFY2(waitForOutput(driver, output, "driver: dropped"), excerpt(output).constData());
+        QVERIFY2(QTest::qWaitFor([&] { return driver.state() == QProcess::NotRunning; }, kSettleLimitMs),
+                 "the program did not end");
+        output += driver.readAll();
+        QVERIFY2(driver.exitStatus() == QProcess::NormalExit && driver.exitCode() == 0, excerpt(output).constData());
+        QVERIFY2(!sanitizerReported(output), excerpt(output).constData());
+        QVERIFY2(output.contains("did not answer within its limit while connected"), excerpt(output).constData());
+        QVERIFY2(output.contains("连接服务在限定时间内没有响应"), excerpt(output).constData());
+        ::kill(helper, SIGCONT);
+        QCOMPARE(helperSays("tun stopped"), tunStopsBefore);
+        nextStartStopsTheTunnelLeftUp(tunStopsBefore);
+    }
+
+    // The display going away under the program (the X server ends with the session): the
+    // toolkit ends the process from inside its loop, where no quit sequence can run. The exit
+    // step still stops the tunnel at the verified helper, and the process ends there, with
+    // nothing for a sanitizer to report.
+    void theDisplayGoingAwayStopsTheTunnel()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) QSKIP("no Xvfb here");
+        QProcess xvfb;
+        xvfb.start(QStringLiteral("Xvfb"),
+                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                    QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        QByteArray number;
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         number += xvfb.readAllStandardOutput();
+                         return number.contains('\n') || xvfb.state() == QProcess::NotRunning;
+                     },
+                     kSettleLimitMs)
+                     && number.trimmed().toInt() > 0,
+                 xvfb.readAllStandardError().constData());
+        const auto endDisplay = qScopeGuard([&xvfb] {
+            xvfb.kill();
+            xvfb.waitForFinished();
+        });
+        const int tunStopsBefore = helperSays("tun stopped");
+        QProcess driver;
+        start(driver, QStringLiteral(TAVREL_DRIVER), "none",
+              QStringLiteral(":") + QString::fromLatin1(number.trimmed()));
+        QVERIFY(driver.waitForStarted());
+        QByteArray output;
+        QVERIFY2(waitForOutput(driver, output, "driver: connected"), excerpt(output).constData());
+        xvfb.kill();
+        QVERIFY(xvfb.waitForFinished(kSettleLimitMs));
+        QVERIFY2(QTest::qWaitFor([&] { return driver.state() == QProcess::NotRunning; }, kSettleLimitMs),
+                 "the program did not end");
+        output += driver.readAll();
+        // Ended by the exit the toolkit chose, not by a signal or a crash.
+        QVERIFY2(driver.exitStatus() == QProcess::NormalExit, excerpt(output).constData());
+        QVERIFY2(!sanitizerReported(output), excerpt(output).constData());
+        QVERIFY2(output.contains("the tunnel at the helper was stopped at the exit"), excerpt(output).constData());
         QVERIFY2(helperSays("tun stopped") == tunStopsBefore + 1, helperLog().constData());
-        const qsizetype stopped = nextOutput.indexOf("a tunnel left up by an earlier run was stopped");
-        QVERIFY2(stopped >= 0 && stopped < nextOutput.indexOf("] bootstrap took ["),
-                 nextOutput.right(4000).constData());
-        next.terminate();
-        QVERIFY(QTest::qWaitFor([&] { return next.state() == QProcess::NotRunning; }, kSettleLimitMs));
-        nextOutput += next.readAll();
-        QVERIFY2(next.exitStatus() == QProcess::NormalExit && next.exitCode() == 0, excerpt(nextOutput).constData());
-        QVERIFY2(!sanitizerReported(nextOutput), excerpt(nextOutput).constData());
     }
 };
 

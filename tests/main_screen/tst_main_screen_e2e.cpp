@@ -272,6 +272,21 @@ private slots:
         QVERIFY(portOpen(kEngineProxyPort));
         QVERIFY(m_backend.waitForCount("/api/start_connect", 1));
 
+        // Hidden, as to the tray, the window moves nothing: every endless motion in it has
+        // stopped (no frame, no animation timer). Shown again, the connected look breathes.
+        const auto moving = [&] {
+            QStringList out;
+            for (QObject* a : tavrel::test::endlessMotions(root()))
+                if (a->property("running").toBool()) out << QString::fromLatin1(a->metaObject()->className());
+            return out;
+        };
+        QVERIFY(QTest::qWaitFor([&] { return !moving().isEmpty(); }, kSettleLimitMs));
+        window()->hide();
+        QVERIFY2(QTest::qWaitFor([&] { return moving().isEmpty(); }, kSettleLimitMs), qPrintable(moving().join(' ')));
+        window()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window(), kSettleLimitMs));
+        QVERIFY(QTest::qWaitFor([&] { return !moving().isEmpty(); }, kSettleLimitMs));
+
         // Tap again: disconnected, the stop report sent, the figures gone.
         QVERIFY(click(QStringLiteral("已连接")));
         QVERIFY2(waitForText(QStringLiteral("连接"), kSettleLimitMs), qPrintable(allTexts(root())));

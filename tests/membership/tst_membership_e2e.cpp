@@ -83,6 +83,88 @@ class TestMembershipEndToEnd : public tavrel::test::ProgramSuite {
         return back;
     }
 
+    /// The membership page's controller on screen.
+    QObject* vipController() const
+    {
+        QObject* controller = nullptr;
+        tavrel::test::findItems(m_program.root(), [&](QQuickItem* i) {
+            for (QObject* o : i->findChildren<QObject*>(Qt::FindDirectChildrenOnly))
+                if (o->inherits("tavrel::vip::VipPageController") && tavrel::test::ProgramWindow::shown(i))
+                    controller = o;
+            return false;
+        });
+        return controller;
+    }
+
+    /// The tier whose colours the first package card on screen is drawn in, read off the
+    /// window's pixels: each pixel of the card that has one tier's accent or chosen-border colour
+    /// counts for that tier. "<group>: <pixels>" for each tier, most first; empty when no card is
+    /// on screen.
+    QStringList cardColoursOnScreen() const
+    {
+        QObject* controller = vipController();
+        if (!controller) return {};
+        QQuickItem* first = nullptr;
+        QRectF firstBox;
+        const QRectF inside(QPointF(0, 0), m_program.window()->size());
+        for (QQuickItem* card : tavrel::test::findItems(m_program.root(), [](QQuickItem* i) {
+                 return i->objectName() == QStringLiteral("vipPackageCard") && tavrel::test::ProgramWindow::shown(i);
+             })) {
+            const QRectF box = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+            if (!inside.contains(box)) continue;
+            if (!first || box.top() < firstBox.top() - 1
+                || (box.top() < firstBox.top() + 1 && box.left() < firstBox.left())) {
+                first = card;
+                firstBox = box;
+            }
+        }
+        if (!first) return {};
+        const QImage shot = m_program.window()->grabWindow();
+        const qreal ratio = shot.devicePixelRatio();
+        const QRect area(QRectF(firstBox.topLeft() * ratio, firstBox.size() * ratio).toAlignedRect());
+        QList<QPair<qint64, QList<QColor>>> tiers;
+        for (const QVariant& g : controller->property("groups").toList()) {
+            const QVariantMap style = g.toMap()["style"].toMap();
+            tiers.append({g.toMap()["groupId"].toLongLong(),
+                          {style["readableAccent"].value<QColor>(), style["selectedBorder"].value<QColor>()}});
+        }
+        QMap<qint64, int> pixels;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor seen = shot.pixelColor(x, y);
+                for (const auto& [group, colours] : tiers)
+                    for (const QColor& c : colours)
+                        if (std::abs(seen.red() - c.red()) + std::abs(seen.green() - c.green())
+                                + std::abs(seen.blue() - c.blue())
+                            <= 24)
+                            ++pixels[group];
+            }
+        QStringList out;
+        for (auto it = pixels.begin(); it != pixels.end(); ++it) out << QStringLiteral("%1: %2").arg(it.key()).arg(*it);
+        std::sort(out.begin(), out.end(), [](const QString& a, const QString& b) {
+            return a.section(' ', 1).toInt() > b.section(' ', 1).toInt();
+        });
+        return out;
+    }
+
+    /// Waits until the first package card on screen is drawn in tier `group`'s colours, clearly
+    /// more than in any other tier's.
+    bool cardsDrawnInTier(qint64 group)
+    {
+        QStringList seen;
+        const bool drawn = QTest::qWaitFor(
+            [&] {
+                seen = cardColoursOnScreen();
+                if (seen.isEmpty() || !seen.first().startsWith(QString::number(group) + ':')) return false;
+                const int mine = seen.first().section(' ', 1).toInt();
+                const int next = seen.size() > 1 ? seen[1].section(' ', 1).toInt() : 0;
+                return mine >= 40 && mine > 3 * next;
+            },
+            kSettleLimitMs);
+        if (!drawn) qWarning() << "the first card's colours, by tier:" << seen << "expected" << group;
+        return drawn;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -122,7 +204,16 @@ private slots:
         QVERIFY2(waitForText(QStringLiteral("¥29.90 立即开通 铂金会员 月卡")), qPrintable(allTexts()));
         QVERIFY2(waitForText(QStringLiteral("支付宝")), qPrintable(allTexts()));
         QVERIFY(waitForText(QStringLiteral("会员权益对比")));
+        // The cards on screen are the platinum tier's, as the tab and the button say; also
+        // after a pull, which reloads the tiers.
+        QVERIFY(cardsDrawnInTier(200));
+        const int tierLoads = m_backend.count("/api/vip_types");
+        pull(QStringLiteral("vipTierPager"));
+        QVERIFY(m_backend.waitForCount("/api/vip_types", tierLoads + 1));
+        QVERIFY2(waitForText(QStringLiteral("¥29.90 立即开通 铂金会员 月卡")), qPrintable(allTexts()));
+        QVERIFY(cardsDrawnInTier(200));
         QVERIFY(click(QStringLiteral("青铜会员")));
+        QVERIFY(cardsDrawnInTier(50));
         QVERIFY2(waitForText(QStringLiteral("¥9.90 立即开通 青铜会员 月卡")), qPrintable(allTexts()));
         QVERIFY(click(QStringLiteral("季卡")));
         QVERIFY2(waitForText(QStringLiteral("¥26 立即开通 青铜会员 季卡")), qPrintable(allTexts()));
@@ -249,13 +340,7 @@ private slots:
         QQuickItem* button = purchaseLabel(label);
         QVERIFY(button);
         const QPoint at = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
-        QObject* controller = nullptr;
-        tavrel::test::findItems(m_program.root(), [&](QQuickItem* i) {
-            for (QObject* o : i->findChildren<QObject*>(Qt::FindDirectChildrenOnly))
-                if (o->inherits("tavrel::vip::VipPageController") && tavrel::test::ProgramWindow::shown(i))
-                    controller = o;
-            return false;
-        });
+        QObject* controller = vipController();
         QVERIFY(controller);
         QElapsedTimer sinceTap;
         {

@@ -290,6 +290,52 @@ private slots:
         QCOMPARE(other->tierIndex(), 0);
     }
 
+    // The tab, the page's cards and the purchase bar read one chosen tier: opened on a tier by
+    // the route, through a pull, and through a reload that lists the tiers in another order. A
+    // sideways drag settles on the neighbouring tier only past a quarter of the page.
+    void oneChosenTier()
+    {
+        auto c = session();
+        auto controller = page(*c, 100);
+        const auto shown = [&] {
+            const QVariantMap tier = controller->tier();
+            return QStringLiteral("%1 %2 %3 | %4")
+                .arg(controller->tierIndex())
+                .arg(tier["groupId"].toLongLong())
+                .arg(tier["packages"].toList().value(0).toMap()["priceText"].toString())
+                .arg(controller->purchaseLabelText());
+        };
+        QCOMPARE(shown(), QStringLiteral("1 100 ¥19.90 | ¥19.90 立即开通 黄金会员 月卡"));
+        QSignalSpy finished(controller.get(), &VipPageController::refreshFinished);
+        controller->refresh();
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(shown(), QStringLiteral("1 100 ¥19.90 | ¥19.90 立即开通 黄金会员 月卡"));
+
+        const auto tierData = [](qint64 group, const char* name, qint64 id, const char* price) {
+            return Json{{"group_id", group},
+                        {"name", name},
+                        {"packages", Json::array({Json{{"id", id}, {"name", "月卡"}, {"price", price}}})}};
+        };
+        m_backend.failNext(
+            answer("/api/vip_types",
+                   Json{{"groups",
+                         Json::array({tierData(200, "铂金会员", 31, "29.90"), tierData(50, "青铜会员", 11, "9.90"),
+                                      tierData(100, "黄金会员", 21, "19.90")})}}));
+        controller->retry();
+        QVERIFY(QTest::qWaitFor([&] { return controller->view() == VipPageController::View::Content; }, 10000));
+        QCOMPARE(shown(), QStringLiteral("2 100 ¥19.90 | ¥19.90 立即开通 黄金会员 月卡"));
+
+        // Leftwards past a quarter: the next tier; less, or past the last tier: no change.
+        controller->settleSwipe(-30, 400);
+        QCOMPARE(controller->tierIndex(), 2);
+        controller->settleSwipe(-120, 400);
+        QCOMPARE(controller->tierIndex(), 2);
+        controller->settleSwipe(120, 400);
+        QCOMPARE(shown(), QStringLiteral("1 50 ¥9.90 | ¥9.90 立即开通 青铜会员 月卡"));
+        controller->settleSwipe(-101, 400);
+        QCOMPARE(controller->tierIndex(), 2);
+    }
+
     void purchasesRefusedBeforeAnyRequest_data()
     {
         QTest::addColumn<Json>("packages");

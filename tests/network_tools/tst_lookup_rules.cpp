@@ -170,6 +170,26 @@ private slots:
         QCOMPARE(value.value_or(QStringLiteral("<absent>")), expected);
     }
 
+    // An answer that names nothing about the domain (`{}`, or only empty values) is not shown as
+    // found: the page says there is no registration data. One name server is something.
+    void whoisEmptyAnswerIsNoResult_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("empty object") << QByteArray("{}") << kWhoisNoDataText;
+        QTest::newRow("empty values") << QByteArray(R"({"registrar":"","name_servers":[]})") << kWhoisNoDataText;
+        QTest::newRow("a name server") << QByteArray(R"({"name_servers":["ns1.example.com"]})") << "";
+        QTest::newRow("a registrar") << QByteArray(R"({"registrar":"R"})") << "";
+    }
+    void whoisEmptyAnswerIsNoResult()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, problem);
+        const auto read = readWhoisAnswer(view(body));
+        QVERIFY2(read.has_value(), qPrintable(read.error()));
+        QCOMPARE(whoisDomainProblem(*read).value_or(QString()), problem);
+    }
+
     // A large answer keeps a bounded `rawData`: twenty of them live in the preferences file.
     void rawDataIsCapped()
     {

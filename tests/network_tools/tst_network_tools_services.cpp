@@ -6,6 +6,7 @@
 #include "app/core/qml/qml_scope.h"
 #include "app/core/share/share_service.h"
 #include "app/feature/network_tools/data/http_test_service.h"
+#include "app/feature/network_tools/notifier/dns_test_controller.h"
 #include "app/feature/network_tools/notifier/http_test_controller.h"
 #include "tests/fixtures/backend_fixture.h"
 #include "tests/fixtures/fakes.h"
@@ -117,6 +118,24 @@ private slots:
         again->clearHistory();
         QVERIFY(!store->get(QStringLiteral("dns_test_history")));
         QVERIFY(dnsService(store)->getHistory().empty());
+    }
+
+    // Picking a history entry shows its result with its domain in the field, as a query of it
+    // would; nothing is sent.
+    void dnsHistoryEntrySetsTheDomain()
+    {
+        std::shared_ptr<DnsTestService> service = dnsService(std::make_shared<MemoryPreferenceStore>());
+        test::await(service->queryDns(QStringLiteral("example.test"), DnsRecordType::a), 15000);
+        di::Container c({dnsTestServiceProvider.overrideWithValue(service)});
+        DnsTestController page;
+        page.setContainer(&c);
+        QVERIFY(QTest::qWaitFor([&] { return page.status() == ToolPageController::Status::Ready; }, 5000));
+        page.setDomain(QStringLiteral("typed.test"));
+        page.openHistory();
+        page.showHistoryEntry(0);
+        QCOMPARE(page.domain(), QStringLiteral("example.test"));
+        QCOMPARE(page.result()["domain"].toString(), QStringLiteral("example.test"));
+        QCOMPARE(int(service->getHistory().size()), 1);
     }
 
     // The POST template against the echo: status, re-indented JSON, headers, time.

@@ -471,6 +471,49 @@ private slots:
         QCOMPARE(int(service->getHistory().size()), 1);
     }
 
+    // A host that never answers: the probes say "连接超时" in the page's words and no time is
+    // shown as measured. A history entry opens its record again, its host in the field; the
+    // history is cleared only once the question is answered yes.
+    void pingHistoryOpensAndAsksBeforeClearing()
+    {
+        auto service = std::make_shared<PingTestService>(m_store, m_sockets, m_clock);
+        service->init();
+        di::Container c({pingTestServiceProvider.overrideWithValue(service)});
+        for (quint16 port : kDefaultPingPorts) m_sockets->ports[port] = {ConnectOutcome::timedOut, 0, {}};
+        PingTestController page;
+        QSignalSpy closed(&page, &PingTestController::historyClosed);
+        page.setContainer(&c);
+        QVERIFY(runUntil([&] { return page.status() == tavrel::tools::ToolPageController::Status::Ready; }));
+        page.setCount(5);
+        page.setHost(QStringLiteral("10.9.8.7"));
+        page.startPing();
+        QVERIFY(runUntil([&] { return page.view() == tavrel::tools::PingTestController::View::Result; }));
+        const QVariantMap stats = page.stats();
+        QCOMPARE(QStringList({stats["minTime"].toString(), stats["avgTime"].toString(), stats["maxTime"].toString()}),
+                 QStringList({"—", "—", "—"}));
+        QCOMPARE(page.results().first().toMap()["detail"].toString(), QStringLiteral("端口 443: 连接超时"));
+        QCOMPARE(PingTestController::pingFailureText(QStringLiteral("Network unreachable")),
+                 QStringLiteral("连接失败：Network unreachable"));
+
+        page.resetToConfig();
+        page.setHost(QStringLiteral("other.test"));
+        page.openHistory();
+        QCOMPARE(page.history().first().toMap()["avg"].toString(), QStringLiteral("—"));
+        page.showHistoryEntry(0);
+        QCOMPARE(page.view(), tavrel::tools::PingTestController::View::Result);
+        QCOMPARE(page.host(), QStringLiteral("10.9.8.7"));
+        QCOMPARE(page.stats()["host"].toString(), QStringLiteral("10.9.8.7"));
+        QCOMPARE(closed.size(), 1);
+
+        page.clearHistory();
+        QVERIFY(!page.question().isEmpty());
+        page.answerQuestion(false);
+        QCOMPARE(int(service->getHistory().size()), 1);
+        page.clearHistory();
+        page.answerQuestion(true);
+        QVERIFY(service->getHistory().empty());
+    }
+
     void pingHistory()
     {
         PingTestService service(m_store, m_sockets, m_clock);
@@ -776,6 +819,24 @@ private slots:
         QCOMPARE(int(m_sockets->attempts.size()), 40);
         QCOMPARE(page.summary(), shown);
         QCOMPARE(int(service->getHistory().size()), 1);
+
+        // A history entry shows that scan's summary again, its host in the field; clearing the
+        // history asks first.
+        QSignalSpy closed(&page, &PortScanController::historyClosed);
+        page.openHistory();
+        page.showHistoryEntry(0);
+        QCOMPARE(page.host(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(page.summary()["host"].toString(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(page.summary()["phase"].toString(), QStringLiteral("done"));
+        QCOMPARE(page.summary()["totalPorts"].toLongLong(), 20LL);
+        QCOMPARE(closed.size(), 1);
+        page.clearHistory();
+        QVERIFY(!page.question().isEmpty());
+        page.answerQuestion(false);
+        QCOMPARE(int(service->getHistory().size()), 1);
+        page.clearHistory();
+        page.answerQuestion(true);
+        QVERIFY(service->getHistory().empty());
     }
 
     // 25 ports in batches of 10, 10 and 5; a cancel after the first batch starts no other.

@@ -16,6 +16,7 @@
 
 #include "tests/support/contrast.h"
 #include "tests/support/program_suite.h"
+#include "tests/support/rendered_contrast.h"
 
 using tavrel::test::findNamed;
 using tavrel::test::kSettleLimitMs;
@@ -62,17 +63,32 @@ class TestToolPagesEndToEnd : public tavrel::test::ProgramSuite {
         return found;
     }
     /// The shown tab button labelled `label` (or starting with it): lit or not.
+    /// The segment of a shown tab row whose label starts with `label`.
     QQuickItem* tabButton(const QString& label) const
     {
         return tavrel::test::findItem(root(), [&](QQuickItem* i) {
-            return i->inherits("QQuickTabButton") && i->property("text").toString().startsWith(label)
-                && ProgramWindow::shown(i);
+            if (!i->parentItem() || i->parentItem()->objectName() != QLatin1String("tabRow")
+                || !ProgramWindow::shown(i))
+                return false;
+            const auto texts = i->childItems();
+            return std::any_of(texts.begin(), texts.end(), [&](QQuickItem* t) {
+                return t->inherits("QQuickText") && t->property("text").toString().startsWith(label);
+            });
         });
     }
+    /// Whether the tab labelled `label` is the one its row draws lit, on the window's pixels.
     bool lit(const QString& label) const
     {
         QQuickItem* button = tabButton(label);
-        return button && button->property("checked").toBool();
+        if (!button) return false;
+        QQuickItem* row = button->parentItem();
+        const QImage image = m_program.window()->grabWindow();
+        int index = 0;
+        for (QQuickItem* segment : row->childItems()) {
+            if (segment == button) break;
+            if (!segment->objectName().isEmpty() && segment->objectName() != QLatin1String("tabRowPill")) ++index;
+        }
+        return tavrel::test::drawnTabs(row, image).lit == index;
     }
     bool shownNamed(const QString& name) const { return named(name) != nullptr; }
     /// Clicks the middle of the tab button labelled `label`.
@@ -185,12 +201,14 @@ private slots:
             QVERIFY(m_program.clickNamed(QStringLiteral("httpSendButton")));
             QVERIFY2(waitForText(QStringLiteral("HTTP 200")), qPrintable(allTexts()));
             QVERIFY(QTest::qWaitFor([&] { return tabButton(QStringLiteral("Headers")) != nullptr; }, kSettleLimitMs));
-            QVERIFY2(lit(QStringLiteral("Body")) && !lit(QStringLiteral("Headers")),
+            QVERIFY2(QTest::qWaitFor([&] { return lit(QStringLiteral("Body")) && !lit(QStringLiteral("Headers")); },
+                                     kSettleLimitMs),
                      qPrintable(QString::number(round)));
             QVERIFY(shownNamed(QStringLiteral("httpResultBody")));
             clickTab(QStringLiteral("Headers"));
             QVERIFY(QTest::qWaitFor([&] { return !shownNamed(QStringLiteral("httpResultBody")); }, kSettleLimitMs));
-            QVERIFY2(lit(QStringLiteral("Headers")) && !lit(QStringLiteral("Body")),
+            QVERIFY2(QTest::qWaitFor([&] { return lit(QStringLiteral("Headers")) && !lit(QStringLiteral("Body")); },
+                                     kSettleLimitMs),
                      qPrintable(QString::number(round)));
             QTest::keyClick(m_program.window(), Qt::Key_Escape);
             QVERIFY(QTest::qWaitFor([&] { return !tabButton(QStringLiteral("Headers")); }, kSettleLimitMs));
@@ -344,7 +362,17 @@ private slots:
             QVERIFY(m_program.clickNamed(QStringLiteral("whoisHistoryButton")));
             QVERIFY(QTest::qWaitFor([&] { return tabButton(QStringLiteral("IP (")) != nullptr; }, kSettleLimitMs));
             QTest::qWait(300);
-            QVERIFY2(lit(QStringLiteral("域名 (")) && !lit(QStringLiteral("IP (")), qPrintable(QString::number(round)));
+            QVERIFY2(QTest::qWaitFor([&] { return lit(QStringLiteral("域名 (")) && !lit(QStringLiteral("IP (")); },
+                                     kSettleLimitMs),
+                     qPrintable(QString::number(round)));
+            // From the first opening on, the lit tab is drawn across its half of the sheet, not
+            // squeezed into its corner.
+            {
+                QQuickItem* row = tabButton(QStringLiteral("域名 ("))->parentItem();
+                const int litWidth = tavrel::test::drawnTabs(row, m_program.window()->grabWindow()).litWidth;
+                const int share = m_program.window()->grabWindow().width() / 2;
+                QVERIFY2(litWidth >= share * 0.7, qPrintable(QStringLiteral("%1 of %2 px").arg(litWidth).arg(share)));
+            }
             QVERIFY(shownNamed(QStringLiteral("whoisDomainHistoryList")));
             QVERIFY(!shownNamed(QStringLiteral("whoisIpHistoryList")));
             // Each entry's time stays on its card.
@@ -363,7 +391,9 @@ private slots:
             clickTab(QStringLiteral("IP ("));
             QVERIFY(QTest::qWaitFor([&] { return shownNamed(QStringLiteral("whoisIpHistoryList")); }, kSettleLimitMs));
             QVERIFY(!shownNamed(QStringLiteral("whoisDomainHistoryList")));
-            QVERIFY2(lit(QStringLiteral("IP (")) && !lit(QStringLiteral("域名 (")), qPrintable(QString::number(round)));
+            QVERIFY2(QTest::qWaitFor([&] { return lit(QStringLiteral("IP (")) && !lit(QStringLiteral("域名 (")); },
+                                     kSettleLimitMs),
+                     qPrintable(QString::number(round)));
             QTest::keyClick(m_program.window(), Qt::Key_Escape);
             QVERIFY(QTest::qWaitFor([&] { return !tabButton(QStringLiteral("IP (")); }, kSettleLimitMs));
         }

@@ -221,17 +221,32 @@ private slots:
         QTest::addColumn<QString>("surface");
         // Each text role with the fills pages draw it on ("page" is the page background).
         const QList<std::pair<const char*, const char*>> pairs{
-            {"text", "surface"},         {"text", "surfaceRaised"},   {"text", "page"},
-            {"text", "surfaceNeutral"},  {"text", "selection"},       {"text", "accentTint"},
-            {"text", "neutralLine"},     {"textStrong", "page"},      {"textBody", "surface"},
-            {"textBody", "page"},        {"textMuted", "surface"},    {"textMuted", "page"},
-            {"textNeutral", "surface"},  {"textNeutral", "page"},     {"accentText", "surface"},
-            {"dangerText", "surface"},   {"dangerInk", "dangerWash"}, {"dangerHeading", "dangerWash"},
-            {"noticeInk", "noticeFill"}, {"warningText", "surface"},  {"premiumInk", "premium"},
-            {"onAccent", "accent"},      {"onAccent", "action"},
+            {"text", "surface"},          {"text", "surfaceRaised"},    {"text", "page"},
+            {"text", "surfaceNeutral"},   {"text", "selection"},        {"text", "accentTint"},
+            {"text", "neutralLine"},      {"textStrong", "page"},       {"textBody", "surface"},
+            {"textBody", "page"},         {"textMuted", "surface"},     {"textMuted", "page"},
+            {"textNeutral", "surface"},   {"textNeutral", "page"},      {"accentText", "surface"},
+            {"dangerText", "surface"},    {"dangerInk", "dangerWash"},  {"dangerHeading", "dangerWash"},
+            {"noticeInk", "noticeFill"},  {"warningText", "surface"},   {"premiumInk", "premium"},
+            {"onAccent", "accent"},       {"onAccent", "action"},       {"onInverse", "inverse"},
+            {"onAccent", "successSolid"}, {"onAccent", "infoSolid"},    {"onAccent", "warningSolid"},
+            {"onAccent", "dangerSolid"},  {"onAccent", "supportSolid"}, {"accentText", "page"},
         };
         for (const auto& [text, surface] : pairs)
             QTest::addRow("%s on %s", text, surface) << QString::fromLatin1(text) << QString::fromLatin1(surface);
+    }
+
+    // An unselected control's ring stands out from the surfaces it is drawn on (3:1, as
+    // non-text parts of a control need) in every theme.
+    void controlRingsShowOnSurfaces()
+    {
+        for (const ThemeData& theme :
+             {themeFor(AppThemeMode::light, Brightness::light), themeFor(AppThemeMode::dark, Brightness::light),
+              themeFor(AppThemeMode::system, Brightness::dark)})
+            for (const QColor& under : {theme.pageBackground, theme.card.color, theme.palette.surface,
+                                        theme.palette.surfaceRaised, theme.palette.surfaceMuted})
+                QVERIFY2(test::contrastRatio(theme.palette.controlBorder, under) >= 3.0,
+                         qPrintable(under.name() + (theme.isDark() ? " dark" : " light")));
     }
 
     void textRolesReadOnTheirSurfaces()

@@ -48,6 +48,7 @@ public:
     void removeWebMessageCallback(int id) override { callbacks.erase(id); }
     bool isNavigating() const override { return m_navigating; }
     quint64 generation() const override { return m_generation; }
+    QUrl documentUrl() const override { return committed; }
     QCoro::Task<> setVisible(bool shown) override
     {
         visible = shown;

@@ -63,4 +63,21 @@ inline QQuickItem* findShownText(QQuickItem* root, const QString& text)
                     [root, &text](QQuickItem* item) { return readsText(item, text) && visibleWithin(item, root); });
 }
 
+/// The endless motions among the objects of the items drawn at or under `root`: animations that
+/// loop for ever (the outermost of each group) and repeating timers. Their `running` says
+/// whether they move.
+inline QList<QObject*> endlessMotions(QQuickItem* root)
+{
+    QList<QObject*> out;
+    const auto items = findItems(root, [](QQuickItem*) { return true; });
+    for (QQuickItem* item : items) {
+        const auto objects = item->findChildren<QObject*>(Qt::FindDirectChildrenOnly);
+        for (QObject* o : objects)
+            if ((o->inherits("QQuickAbstractAnimation") && o->property("loops").toInt() == -1)
+                || (o->inherits("QQmlTimer") && o->property("repeat").toBool()))
+                out << o;
+    }
+    return out;
+}
+
 } // namespace tavrel::test

@@ -238,7 +238,8 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(!m_c->exists(trialNotifierProvider));
 
-        // A new visit: the service now has nothing to give; a tap is refused with the failure text.
+        // A new visit: the service offered the gift but now refuses the claim: the page says that
+        // the gift is not this account's, not "try again", and offers no further claim.
         toasts.clear();
         m_grants->granted = false;
         m_grants->offer = FreeMemberClaimStatus{true, 30};
@@ -250,8 +251,10 @@ private slots:
         again.claimTrial();
         QVERIFY(test::advanceUntil(m_clock, [&] { return !again.claiming(); }));
         QCOMPARE(m_grants->claimCalls, 2);
-        QCOMPARE(toasts.all(),
-                 (QStringList{QStringLiteral("loading: 正在领取..."), QStringLiteral("error: 领取失败，请重试")}));
+        QCOMPARE(
+            toasts.all(),
+            (QStringList{QStringLiteral("loading: 正在领取..."), QStringLiteral("error: ") + kTrialUnavailableText}));
+        QVERIFY(!again.canClaim());
         m_clock.advance(Millis(2000));
         QCoreApplication::processEvents();
         QCOMPARE(m_router->stack().size(), std::size_t(2));
@@ -278,6 +281,19 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(m_grants->statusCalls, 2);
         QCOMPARE(coming.offerTitle(), QStringLiteral("VIP会员体验"));
+
+        // An account that claimed before (or a member): the page says so, and a tap sends nothing
+        // and reports no failed claim.
+        QVERIFY(!coming.canClaim());
+        QCOMPARE(coming.claimBlock(), kTrialUnavailableText);
+        test::ToastRecorder toasts;
+        const int claims = m_grants->claimCalls;
+        coming.claimTrial();
+        QVERIFY(!coming.claiming());
+        m_clock.advance(Millis(3000));
+        QCoreApplication::processEvents();
+        QCOMPARE(m_grants->claimCalls, claims);
+        QCOMPARE(toasts.all(), QStringList{QStringLiteral("info: ") + kTrialUnavailableText});
     }
 
     // The success page opened with no grant celebrates nothing.

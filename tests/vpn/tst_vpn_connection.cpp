@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "app/core/bootstrap/data_folder_state.h"
+#include "app/core/session/auth_service.h"
 #include "app/core/vpn/vpn_connection_notifier.h"
 #include "app/feature/node/notifier/node_notifier.h"
 #include "tests/support/await.h"
@@ -238,6 +239,31 @@ private slots:
         QCOMPARE(h.vpn()->reports().inFlight(), 0);
     }
 
+    // The quit stops whatever runs at its end: a start under way when it begins ends first (the
+    // engine comes up) and is then stopped, and a connect asked for after it begins starts
+    // nothing.
+    void theQuitStopsAStartUnderWay()
+    {
+        Harness h;
+        h.selectLine();
+        Latch engineUp;
+        h.runtime->holdStart = &engineUp;
+        auto connecting = h.vpn()->connect();
+        QVERIFY(QTest::qWaitFor([&] { return h.runtime->calls.filter("start:").size() == 1; }));
+        auto quitting = h.vpn()->shutdownDesktopTun();
+        h.settle();
+        QVERIFY(!h.runtime->calls.contains("stop"));
+        engineUp.fire();
+        test::await(std::move(quitting));
+        test::await(std::move(connecting));
+        h.settle();
+        QCOMPARE(h.runtime->calls.last(), QStringLiteral("stop"));
+        test::await(h.vpn()->connect());
+        h.settle();
+        QCOMPARE(h.runtime->calls.filter("start:").size(), 1);
+        QCOMPARE(h.runtime->calls.last(), QStringLiteral("stop"));
+    }
+
     // Quitting while connected stops the engine, reports the stop and only then lets the quit
     // go on; a stop report of an older session does not clear a newer session's id.
     void quittingReportsTheStopBeforeItEnds()
@@ -344,8 +370,9 @@ private slots:
         QCOMPARE(h.transports, (QList<bool>{true, false}));
     }
 
-    // Where the helper's end can be watched, nothing wakes while it runs: its port is not looked
-    // at until the watch fires; then it is looked at and verified as above.
+    // Where the helper's end can be watched, its port is looked at only as often as the helper
+    // is asked whether it still answers (a stopped process ends nothing); when the watch fires
+    // it is looked at and verified as above.
     void theHelpersEndIsWatchedAsAnEvent()
     {
         Harness h([](Harness& h) { h.helperWatch->offered = true; });
@@ -358,7 +385,10 @@ private slots:
             h.clock.advance(VpnConnectionNotifier::kHelperWatchInterval);
             h.settle();
         }
-        QCOMPARE(h.helperWatch->probes, probes);
+        QCOMPARE(
+            h.helperWatch->probes,
+            probes
+                + int(VpnConnectionNotifier::kHelperWatchInterval * 30 / VpnConnectionNotifier::kHelperAnswerInterval));
         QVERIFY(h.state().is<State::Connected>());
         // The watch fires while the (verified) helper still listens: watched again.
         h.helperWatch->end();
@@ -375,6 +405,84 @@ private slots:
         QCOMPARE(h.state(), State(State::Error{failure::Dropped::helperStopped}));
         QCOMPARE(h.helperWatch->watches, 2);
         QVERIFY(!h.helperWatch->ended);
+    }
+
+    // A helper whose process stopped keeps its port and its owner, and ends nothing: it is asked
+    // now and then whether it answers, and twice silent it ends the connection, said as such.
+    // The engine stops without it (nothing more goes to a helper that does not answer).
+    void aHelperThatStopsAnsweringEndsTheConnection()
+    {
+        Harness h([](Harness& h) { h.helperWatch->offered = true; });
+        h.selectLine();
+        h.connectAndSettle();
+        QVERIFY(h.state().is<State::Connected>());
+        h.helperWatch->answering = false;
+        h.clock.advance(VpnConnectionNotifier::kHelperAnswerInterval);
+        h.settle();
+        QVERIFY(h.state().is<State::Connected>());
+        h.clock.advance(VpnConnectionNotifier::kHelperRecheckDelay);
+        h.settle();
+        QCOMPARE(h.state(), State(State::Error{failure::Dropped::helperNotAnswering}));
+        QCOMPARE(h.runtime->calls.last(), QStringLiteral("stopWithoutHelper"));
+        QVERIFY(!h.runtime->calls.contains("stop"));
+        QCOMPARE(h.nodes->reports.last(), QStringLiteral("stop:4242"));
+    }
+
+    // The user's disconnect while the helper is silent: the engine stops, and the screen says
+    // the helper did not confirm the tunnel's stop instead of showing a plain disconnect.
+    void aDisconnectTheHelperDoesNotConfirmIsSaid()
+    {
+        Harness h;
+        h.selectLine();
+        h.connectAndSettle();
+        QVERIFY(h.state().is<State::Connected>());
+        h.helperWatch->answering = false;
+        test::await(h.vpn()->disconnect());
+        h.settle();
+        const auto* error = h.state().as<State::Error>();
+        QVERIFY2(error, qPrintable(h.state().toString()));
+        const auto* stop = std::get_if<failure::StopFailed>(&error->failure.kind());
+        QVERIFY(stop && stop->unconfirmed);
+        QCOMPARE(desktopConnectionErrorTextKey(error->failure),
+                 QStringLiteral("desktopConnectionError.stopUnconfirmed"));
+        QCOMPARE(h.runtime->calls.last(), QStringLiteral("stop"));
+        QCOMPARE(h.nodes->reports.last(), QStringLiteral("stop:4242"));
+    }
+
+    // A connection's failure belongs to the session it happened in: once the account signs out
+    // (before another account signs in), the button offers "连接", not "重试"; the next
+    // attempt's failure shows again.
+    void aFailureEndsWithTheSession_data()
+    {
+        QTest::addColumn<bool>("dropped");
+        QTest::newRow("connection dropped") << true;
+        QTest::newRow("attempt failed") << false;
+    }
+    void aFailureEndsWithTheSession()
+    {
+        QFETCH(bool, dropped);
+        Harness h;
+        test::await(h.c->notifier(AuthService::userId)->update(QStringLiteral("7")));
+        if (dropped) {
+            h.selectLine();
+            h.connectAndSettle();
+            QVERIFY(h.state().is<State::Connected>());
+            *h.helperOwner = DesktopTunPortOwner::other;
+            h.clock.advance(VpnConnectionNotifier::kHelperWatchInterval);
+        } else {
+            h.selectLine();
+            h.nodes->nodes = std::vector<node::NodeDetail>{};
+            test::await(h.vpn()->connect());
+        }
+        h.settle();
+        QCOMPARE(h.state().buttonLabel(), QStringLiteral("重试"));
+        test::await(h.c->notifier(AuthService::userId)->reset());
+        h.settle();
+        QVERIFY2(h.state().is<State::Disconnected>(), qPrintable(h.state().toString()));
+        QCOMPARE(h.state().buttonLabel(), QStringLiteral("连接"));
+        test::await(h.vpn()->connect());
+        h.settle();
+        QVERIFY2(h.state().is<State::Error>(), qPrintable(h.state().toString()));
     }
 
     // The user's own disconnect after a stranger took the helper's port: the engine stops

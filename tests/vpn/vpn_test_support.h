@@ -158,10 +158,13 @@ public:
     std::optional<QString> stopFailure;
     std::function<void()> onStart;
     std::function<void()> onStop;
+    /// When set, a start goes on only once it fires (an engine slow to come up).
+    Latch* holdStart = nullptr;
     QStringList calls;
     QCoro::Task<std::optional<QString>> start(QString path) override
     {
         calls << "start:" + path;
+        if (holdStart) co_await holdStart->wait();
         if (onStart) onStart();
         co_return std::optional<QString>(startFailure);
     }
@@ -197,6 +200,8 @@ public:
 struct HelperWatchFake {
     /// Whether the helper's end can be watched; otherwise the session looks from time to time.
     bool offered = false;
+    /// Whether the helper answers when asked (a stopped process keeps its port but is silent).
+    bool answering = true;
     std::function<void()> ended;
     int watches = 0;
     int probes = 0;
@@ -240,6 +245,10 @@ helperOperations(bool present, std::shared_ptr<bool> listening = std::make_share
                                                     std::nullopt};
     };
     ops.readHelperLogTail = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+    ops.askHelperTunnel = [watch](int) -> QCoro::Task<std::optional<vpn::HelperTunnelState>> {
+        if (!watch->answering) co_return std::nullopt;
+        co_return vpn::HelperTunnelState::down;
+    };
     return ops;
 }
 

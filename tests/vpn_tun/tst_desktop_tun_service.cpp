@@ -24,8 +24,10 @@ struct FakeOperations {
     bool ownerThrows = false;
     DesktopTunHelperLaunchResult launch{DesktopTunHelperLaunchStatus::started, std::nullopt, std::nullopt};
     std::optional<QString> logTail;
+    /// What the helper answers of its tunnel; nothing when it does not answer in time.
+    std::optional<HelperTunnelState> tunnel = HelperTunnelState::down;
 
-    int probes = 0, routeReads = 0, ownerChecks = 0, launches = 0;
+    int probes = 0, routeReads = 0, ownerChecks = 0, launches = 0, tunnelAsks = 0;
 
     DesktopTunOperations operations()
     {
@@ -53,6 +55,10 @@ struct FakeOperations {
         };
         ops.readHelperLogTail = [this]() -> QCoro::Task<std::optional<QString>> {
             co_return std::optional<QString>(logTail);
+        };
+        ops.askHelperTunnel = [this](int) -> QCoro::Task<std::optional<HelperTunnelState>> {
+            ++tunnelAsks;
+            co_return std::optional<HelperTunnelState>(tunnel);
         };
         return ops;
     }
@@ -408,6 +414,69 @@ private slots:
         if (code == "coreStopFailed") QCOMPARE(result.message, std::optional(stopError));
         QCOMPARE(rig.engine->calls, QStringList{engineCall});
         QCOMPARE(rig.fakes.launches, 0);
+    }
+
+    // The engine's stop succeeds whatever the helper answered it, so the helper is asked after
+    // it: one that does not answer, or still holds the tunnel, fails the stop. An engine that
+    // had stopped already asked the helper nothing, and a stop made without the helper (which
+    // did not answer before) asks it nothing either.
+    void aStopTheHelperDoesNotConfirmFails_data()
+    {
+        QTest::addColumn<QString>("tunnel");
+        QTest::addColumn<bool>("contactHelper");
+        QTest::addColumn<QString>("stopError");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("engineCall");
+        QTest::addColumn<int>("asked");
+        QTest::newRow("confirmed") << "down" << true << ""
+                                   << ""
+                                   << "stop" << 1;
+        QTest::newRow("silent") << "silent" << true << ""
+                                << "helperUnresponsive"
+                                << "stop" << 1;
+        QTest::newRow("still up") << "up" << true << ""
+                                  << "helperUnresponsive"
+                                  << "stop" << 1;
+        QTest::newRow("engine had stopped") << "silent" << true << "not started"
+                                            << ""
+                                            << "stop" << 0;
+        QTest::newRow("without the helper") << "silent" << false << ""
+                                            << ""
+                                            << "stopWithoutHelper" << 0;
+    }
+    void aStopTheHelperDoesNotConfirmFails()
+    {
+        QFETCH(QString, tunnel);
+        QFETCH(bool, contactHelper);
+        QFETCH(QString, stopError);
+        QFETCH(QString, code);
+        QFETCH(QString, engineCall);
+        QFETCH(int, asked);
+        Rig rig;
+        rig.fakes.tunnel = tunnel == "silent" ? std::nullopt
+            : tunnel == "up"                  ? std::optional(HelperTunnelState::up)
+                                              : std::optional(HelperTunnelState::down);
+        if (!stopError.isEmpty()) rig.engine->stopError = stopError;
+        const auto result = rig.run(rig.service->disconnect(contactHelper));
+        QCOMPARE(result.failureCode ? desktopTunFailureCodeName(*result.failureCode) : QString(), code);
+        QCOMPARE(rig.engine->calls, QStringList{engineCall});
+        QCOMPARE(rig.fakes.tunnelAsks, asked);
+        if (!contactHelper) QCOMPARE(rig.fakes.probes, 0);
+    }
+
+    // A helper whose process stopped keeps its port and owner: the look at it fails only by
+    // its silence.
+    void aHelperThatDoesNotAnswerFailsTheLook()
+    {
+        Rig rig;
+        rig.fakes.tunnel = std::nullopt;
+        DesktopTunHelperCheck check = rig.run(rig.service->checkHelper());
+        QVERIFY(check.listening && check.owner.ok());
+        QVERIFY(!check.answering && !check.ok());
+        rig.fakes.tunnel = HelperTunnelState::up;
+        check = rig.run(rig.service->checkHelper());
+        QVERIFY(check.ok());
+        QCOMPARE(rig.fakes.tunnelAsks, 2);
     }
 
     // At start, a tunnel left up is stopped only through a listener verified as the helper:

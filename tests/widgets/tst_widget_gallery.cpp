@@ -241,6 +241,39 @@ private slots:
         QVERIFY2(warnings.messages.isEmpty(), qPrintable(warnings.messages.join('\n')));
     }
 
+    // The gallery's endless motions (spinners, shimmer) run while the window is on screen and
+    // stop, every one, while it is hidden or minimised: no animation timer then. On show they
+    // run again.
+    void endlessMotionStopsWhileTheWindowShowsNothing_data()
+    {
+        QTest::addColumn<bool>("minimise");
+        QTest::newRow("hidden") << false;
+        QTest::newRow("minimised") << true;
+    }
+    void endlessMotionStopsWhileTheWindowShowsNothing()
+    {
+        QFETCH(bool, minimise);
+        auto c = container(AppThemeMode::light);
+        test::QmlFixture qml(*c);
+        std::unique_ptr<QQuickItem> page(loadInline(qml, kGallery));
+        QVERIFY(page);
+        QVERIFY(QTest::qWaitForWindowExposed(&qml.window()));
+        const auto running = [&] {
+            QStringList out;
+            for (QObject* a : test::endlessMotions(page.get()))
+                if (a->property("running").toBool()) out << QString::fromLatin1(a->metaObject()->className());
+            return out;
+        };
+        // The three loading indicators' arcs and the shimmer's band at least.
+        QTRY_VERIFY2(running().size() >= 4, qPrintable(running().join(' ')));
+        const int moving = running().size();
+        if (minimise) qml.window().showMinimized();
+        else qml.window().hide();
+        QTRY_VERIFY2(running().isEmpty(), qPrintable(running().join(' ')));
+        qml.window().showNormal();
+        QTRY_COMPARE(running().size(), moving);
+    }
+
     void overlays_data() { gallery_data(); }
     void overlays()
     {

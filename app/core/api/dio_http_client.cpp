@@ -206,6 +206,7 @@ QCoro::Task<Result<HttpResponse>> DioHttpClient::send(QByteArray method, QString
             }
         }
     } catch (...) {
+        rethrowIfAbandoned();
         co_return std::unexpected(ResponseFailure::unexpected(std::current_exception()));
     }
     HttpOutcome out = co_await fetch(state, std::move(request));
@@ -242,6 +243,7 @@ QCoro::Task<Result<std::optional<RawData>>> DioHttpClient::requestJson(std::shar
         if (!mapData || data == envelope->end() || data->is_null()) co_return std::optional<RawData>();
         co_return std::optional<RawData>(RawData{std::move(*data)});
     } catch (...) {
+        rethrowIfAbandoned();
         co_return std::unexpected(ResponseFailure::unexpected(std::current_exception()));
     }
 }
@@ -268,6 +270,7 @@ QCoro::Task<Result<RawData>> DioHttpClient::requestRaw(QString path, QString met
         if (value == envelope->end()) co_return RawData{Json(nullptr)};
         co_return RawData{std::move(*value)};
     } catch (...) {
+        rethrowIfAbandoned();
         co_return std::unexpected(ResponseFailure::unexpected(std::current_exception()));
     }
 }

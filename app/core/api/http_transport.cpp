@@ -18,6 +18,7 @@
 #include "app/core/settings/build_settings.h"
 #include "base/async/latch.h"
 #include "base/logging/logger.h"
+#include "engine/http/redirect_rule.h"
 
 namespace tavrel::api {
 
@@ -202,7 +203,9 @@ QtHttpTransport::QtHttpTransport(const QNetworkProxy& proxy, QSslConfiguration t
     : m_manager(new QNetworkAccessManager), m_tls(std::move(tls)), m_clock(&clock)
 {
     m_manager->setProxy(proxy);
-    m_manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    // Redirects are followed here, hop by hop (send), never by the manager: it would send the
+    // caller's headers to whatever origin an answer names, and turn a POST into a GET.
+    m_manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
 QtHttpTransport::~QtHttpTransport()
@@ -229,16 +232,65 @@ void QtHttpTransport::close()
 QCoro::Task<HttpOutcome> QtHttpTransport::send(HttpRequest request)
 {
     auto self = shared_from_this();
+    // Every header a caller sets (the identity, the signature, the token, a page's own) is
+    // meant for the origin it addressed: such a request never follows a redirect elsewhere.
+    const bool originBound = !request.headers.isEmpty();
+    const qint64 start = m_clock->monotonicMs();
+    HttpRequest hop = request;
+    for (int redirects = 0;; ++redirects) {
+        HttpOutcome outcome = co_await sendHop(hop);
+        if (!outcome) outcome.error().request = request;
+        if (!outcome || !request.followRedirects || !engine::http::isRedirectStatus(outcome->status)
+            || outcome->header("location").isEmpty())
+            co_return outcome;
+        const auto next = engine::http::nextRedirectHop(hop.method, hop.url, outcome->status,
+                                                        outcome->header("location"), originBound);
+        if (!next || redirects >= request.limits.maxRedirects) {
+            HttpFailure f;
+            f.kind = HttpFailureKind::unknown;
+            f.request = request;
+            f.response = std::move(*outcome);
+            f.message = next ? QStringLiteral("more than %1 redirects").arg(request.limits.maxRedirects)
+                             : engine::http::redirectRefusalText(next.error());
+            f.cause = {next ? FailureCause::Type::http : FailureCause::Type::redirect,
+                       f.message,
+                       std::nullopt,
+                       {},
+                       std::nullopt};
+            logging::Logger::app().warning(
+                QStringLiteral("[Network] %1: %2 -> %3")
+                    .arg(f.message, targetOf(hop.url),
+                         engine::http::redirectTargetForLog(hop.url, f.response->header("location"))));
+            co_return std::unexpected(std::move(f));
+        }
+        hop.url = next->url;
+        hop.method = next->method;
+        // The overall limit covers every hop.
+        if (request.limits.total) {
+            const Millis left = *request.limits.total - Millis(m_clock->monotonicMs() - start);
+            if (left <= Millis(0))
+                co_return std::unexpected(
+                    limitFailure(request, HttpFailureKind::receiveTimeout,
+                                 {FailureCause::Type::deadline,
+                                  QStringLiteral("No complete answer within %1 ms").arg(request.limits.total->count()),
+                                  std::nullopt,
+                                  {},
+                                  std::nullopt}));
+            hop.limits.total = left;
+        }
+    }
+}
+
+QCoro::Task<HttpOutcome> QtHttpTransport::sendHop(HttpRequest request)
+{
+    auto self = shared_from_this();
     if (m_closed) co_return std::unexpected(limitFailure(request, HttpFailureKind::cancel));
 
     QNetworkRequest qr(request.url);
     for (const auto& [name, value] : request.headers) qr.setRawHeader(name, value);
     qr.setSslConfiguration(m_tls);
     qr.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    qr.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                    request.followRedirects ? QNetworkRequest::NoLessSafeRedirectPolicy
-                                            : QNetworkRequest::ManualRedirectPolicy);
-    qr.setMaximumRedirectsAllowed(request.followRedirects ? request.limits.maxRedirects : 0);
+    qr.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
 
     QNetworkReply* reply = nullptr;
     if (!request.resendable) {
@@ -348,7 +400,9 @@ QCoro::Task<HttpOutcome> QtHttpTransport::send(HttpRequest request)
     if (flight->abortedAs) co_return std::unexpected(limitFailure(request, *flight->abortedAs, flight->abortCause));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid() && status.toInt() > 0) {
-        if (!fromStatus(reply->error())) {
+        // Qt reports a 307 or 308 to a request with a body as an error of its own, though the
+        // answer came whole: that answer is for send() to judge.
+        if (!fromStatus(reply->error()) && !engine::http::isRedirectStatus(status.toInt())) {
             // The head came, then the connection broke: what arrived is not the whole answer.
             HttpFailure f = failureOf(request, reply->error(), reply->errorString(), false, false);
             f.kind = HttpFailureKind::unknown;

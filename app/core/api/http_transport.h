@@ -45,6 +45,8 @@ public:
 
 private:
     struct Flight;
+    /// One exchange, its redirect answer included.
+    QCoro::Task<HttpOutcome> sendHop(HttpRequest request);
     QNetworkAccessManager* m_manager;
     QSslConfiguration m_tls;
     Clock* m_clock;

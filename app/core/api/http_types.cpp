@@ -113,6 +113,7 @@ QString HttpFailure::causeTypeName() const
     case FailureCause::Type::format: return QStringLiteral("FormatException");
     case FailureCause::Type::tooLarge: return QStringLiteral("ResponseTooLargeException");
     case FailureCause::Type::deadline: return QStringLiteral("DeadlineExceededException");
+    case FailureCause::Type::redirect: return QStringLiteral("RedirectException");
     case FailureCause::Type::other: return QStringLiteral("Exception");
     case FailureCause::Type::none: break;
     }

@@ -48,7 +48,10 @@ struct HttpRequest {
     HeaderList headers;
     std::optional<QByteArray> body;
     RequestLimits limits = engine::http::kApiLimits;
-    /// Redirects are followed (at most `limits.maxRedirects`) unless false.
+    /// Redirects are followed (at most `limits.maxRedirects`) unless false: never from https to
+    /// plain http, never with another method, and, for a request with headers of its own (every
+    /// call of the API client), only within the origin it was sent to. Any other ends the
+    /// request with a `redirect` failure, and nothing goes to the address it names.
     bool followRedirects = true;
     /// The transport completes as soon as the answer's head is in and drops the body.
     bool headOnly = false;
@@ -103,6 +106,7 @@ struct FailureCause {
         format, ///< an answer could not be parsed
         tooLarge, ///< the answer's body passed the request's size limit
         deadline, ///< the whole answer was not in within the request's overall limit
+        redirect, ///< a redirect the transport does not follow (another origin, a changed method)
         other, ///< anything else
     };
     Type type = Type::none;

@@ -10,6 +10,7 @@
 
 #include "app/core/api/response_model.h"
 #include "base/logging/logger.h"
+#include "base/async/latch.h"
 
 namespace tavrel::api {
 
@@ -36,8 +37,9 @@ bool isRetryable(const HttpFailure& failure)
     case HttpFailureKind::unknown: break;
     }
     switch (failure.cause.type) {
-    // The same answer would come again: too big, or trickling past the overall limit (a
-    // repeat would only hold the caller for minutes).
+    // The same answer would come again: too big, trickling past the overall limit (a repeat
+    // would only hold the caller for minutes), or a redirect that is not followed.
+    case FailureCause::Type::redirect:
     case FailureCause::Type::format:
     case FailureCause::Type::tooLarge:
     case FailureCause::Type::deadline: return false;
@@ -164,6 +166,7 @@ QCoro::Task<> TokenExpiryGuard::checkNow(ResponseBody body)
         if (!envelope.is_object()) co_return;
         head = EnvelopeHead::read(envelope);
     } catch (...) {
+        rethrowIfAbandoned();
         co_return; // not an envelope: nothing to check
     }
     if (head.errCode != 3 || m_handling) co_return;
@@ -171,6 +174,7 @@ QCoro::Task<> TokenExpiryGuard::checkNow(ResponseBody body)
     try {
         if (m_signOut) co_await m_signOut(head.msg);
     } catch (...) {
+        rethrowIfAbandoned();
         // Signing out is best effort; the mark still clears on time.
     }
     std::weak_ptr<TokenExpiryGuard> weak = self;
@@ -242,7 +246,8 @@ QString failureCauseText(const HttpFailure& f)
                  c.message.isEmpty() ? f.message : c.message, c.address.isEmpty() ? QStringLiteral("-") : c.address,
                  c.port ? QString::number(*c.port) : QStringLiteral("-"));
     case FailureCause::Type::tls:
-    case FailureCause::Type::http: return collapsed(c.message);
+    case FailureCause::Type::http:
+    case FailureCause::Type::redirect: return collapsed(c.message);
     case FailureCause::Type::format:
     case FailureCause::Type::tooLarge:
     case FailureCause::Type::deadline:

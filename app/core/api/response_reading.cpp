@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <openssl/evp.h>
+#include "base/async/latch.h"
 
 namespace tavrel::api {
 
@@ -165,6 +166,7 @@ std::optional<ApiFailure> failureStatusEnvelope(const HttpFailure& failure)
     try {
         body = bodyAsJson(failure.response->body);
     } catch (...) {
+        rethrowIfAbandoned();
         return std::nullopt; // not an envelope: the transport's failure stands
     }
     if (!body.is_object()) return std::nullopt;

@@ -13,6 +13,7 @@
 
 #include "app/core/api/http_types.h"
 #include "app/core/api/response_model.h"
+#include "base/async/latch.h"
 
 namespace tavrel::api {
 
@@ -59,6 +60,7 @@ Result<T> mapEnvelopeData(const std::function<T(const Json&)>& fromJson, const J
     } catch (const std::exception& e) {
         return std::unexpected(readingFailure(e));
     } catch (...) {
+        rethrowIfAbandoned();
         return std::unexpected(ResponseFailure::unexpected(std::current_exception()));
     }
 }

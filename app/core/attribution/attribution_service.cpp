@@ -10,6 +10,7 @@
 
 #include "base/async/async_value.h"
 #include "base/platform/app_folders.h"
+#include "base/async/latch.h"
 
 namespace tavrel {
 
@@ -19,6 +20,7 @@ void AttributionService::debug(const QString& text)
     try {
         m_debug(text, std::nullopt, std::nullopt);
     } catch (...) {
+        rethrowIfAbandoned();
         // A debug sink must never break the service.
     }
 }
@@ -66,6 +68,7 @@ void AttributionDebugLog::record(const QString& message, std::optional<std::stri
         });
         announce();
     } catch (...) {
+        rethrowIfAbandoned();
         // Recording is best effort: it never fails its caller.
     }
 }
@@ -116,6 +119,7 @@ QCoro::Task<> AttributionDebugLog::runChain()
         try {
             co_await op();
         } catch (...) {
+            rethrowIfAbandoned();
             failure = QString::fromStdString(describeError(std::current_exception()));
         }
         if (self && failure) {

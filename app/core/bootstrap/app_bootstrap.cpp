@@ -29,6 +29,7 @@
 #include "base/preferences/preference_store.h"
 #include "engine/bootstrap/engine_bootstrap.h"
 #include "base/logging/logger.h"
+#include "base/async/latch.h"
 
 namespace tavrel {
 
@@ -55,6 +56,7 @@ QCoro::Task<> stopLeftoverTunnel(QPointer<di::Container> c)
         const auto service = c->read(vpn::vpnDesktopTunServiceProvider);
         co_await service->stopLeftoverTunnel();
     } catch (...) {
+        rethrowIfAbandoned();
         Logger::bootstrap().warning("a tunnel left up by an earlier run was not checked: "
                                     + QString::fromStdString(describeError(std::current_exception())));
     }
@@ -202,6 +204,7 @@ void AppBootstrap::startUsageRecording()
     try {
         m_container->read(statistics::connectionStatisticsRecorderProvider);
     } catch (...) {
+        rethrowIfAbandoned();
         Logger::bootstrap().error(QStringLiteral("usage statistics unavailable"),
                                   describeError(std::current_exception()));
     }

@@ -18,6 +18,7 @@
 #include "app/core/settings/build_settings.h"
 #include "app/core/theme/interface_fonts.h"
 #include "base/async/latch.h"
+#include "base/platform/abrupt_end.h"
 #include "base/platform/url_launcher.h"
 #include "vespral.h"
 
@@ -53,6 +54,7 @@ QCoro::Task<> run(vespral::Engine* engine)
         // Another instance has this data folder: it shows its window, this process ends.
         if (const auto code = g_bootstrap->exitCode()) QCoreApplication::exit(*code);
     } catch (...) {
+        rethrowIfAbandoned();
         // A required step failed: no root, the first frame stays held back.
         engine->reportPlatformError(std::current_exception());
     }
@@ -73,6 +75,9 @@ void appMain(vespral::Engine* engine)
                        {{"windowId", titleBar->windowId}, {"extra", titleBar->extra}});
         return;
     }
+    // This process is the program: an end that bypasses its quit sequence (the display gone)
+    // still runs the steps its parts arm for it.
+    platform::enableAbruptEndSteps();
     // The native splash stays up until the running face's splash page releases the frame.
     engine->deferFirstFrame();
     qml::registerTypes();
@@ -110,6 +115,8 @@ void appMain(vespral::Engine* engine)
     // left to resume it: its waits end between the two, so its frames unwind while what they
     // hold of the container is still there, and nothing of it runs on afterwards.
     engine->setTeardown([engine] {
+        // The program's own end: what an end bypassing it would have run is not wanted now.
+        platform::disableAbruptEndSteps();
         delete engine->rootItem();
         endPendingWaits();
         qml::setContainer(engine->qmlEngine(), nullptr);

@@ -3,6 +3,7 @@
 #include "app/core/api/http_transport.h"
 #include "base/async/async_value.h"
 #include "base/logging/logger.h"
+#include "base/async/latch.h"
 
 namespace tavrel::connectivity {
 
@@ -14,6 +15,7 @@ QCoro::Task<> runRecheck(QPointer<ConnectivityGate> gate)
     try {
         co_await gate->tryResolve();
     } catch (...) {
+        rethrowIfAbandoned();
         logging::Logger::app().warning(QStringLiteral("[Connectivity] re-check failed: ")
                                        + QString::fromStdString(describeError(std::current_exception())));
     }

@@ -57,6 +57,21 @@ constexpr TranslationRow kRows[] = {
      "无法再验证本地连接服务，连接已断开。请重新连接；若仍失败，请将 app.log 发给客服。",
      "The local connection service could no longer be verified, so the connection dropped. Please reconnect. If it "
      "still fails, send app.log to support."},
+    {"desktopConnectionError.helperNotAnswering",
+     "连接服务在限定时间内没有响应，连接已断开。隧道可能仍在运行，下次启动应用时会将其关闭。请重新连接；若仍失败，请将 "
+     "app.log 发给客服。",
+     "The connection service did not answer in time, so the connection dropped. Its tunnel may still be up; the "
+     "app closes it at its next start. Please reconnect. If it keeps happening, send app.log to support."},
+    {"desktopConnectionError.stopUnconfirmedTitle", "断开未确认", "Disconnect not confirmed"},
+    {"desktopConnectionError.stopUnconfirmed",
+     "已断开连接，但连接服务没有确认隧道已关闭，隧道可能仍在运行。下次启动应用时会将其关闭；若仍如此，请将 app.log "
+     "发给客服。",
+     "Disconnected, but the connection service did not confirm that its tunnel closed; it may still be up. The app "
+     "closes it at its next start. If this keeps happening, send app.log to support."},
+    {"desktopConnectionError.helperUnresponsive",
+     "连接服务没有在限定时间内响应，请重试；若仍失败，请重启电脑或将 app.log 发给客服。",
+     "The connection service did not answer in time. Please retry. If it still fails, restart the computer or send "
+     "app.log to support."},
     {"desktopConnectionError.lineGoneTitle", "线路已下线", "Line no longer offered"},
     {"desktopConnectionError.lineGone", "所选线路已不再提供，请在地区列表中重新选择。",
      "The chosen line is no longer offered. Choose another one from the region list."},

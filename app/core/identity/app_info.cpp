@@ -8,6 +8,7 @@
 #include "base/preferences/preferences_entry.h"
 #include "base/logging/logger.h"
 #include "app/core/settings/build_settings.h"
+#include "base/async/latch.h"
 
 namespace tavrel {
 
@@ -37,6 +38,7 @@ QCoro::Task<QString> resolveDeviceId(di::Container& container, Clock& clock)
     try {
         co_return co_await withTimeout(plugin->consistentUdid(), kDeviceIdLimit, clock);
     } catch (...) {
+        rethrowIfAbandoned();
         failure = std::current_exception();
     }
     logging::Logger::bootstrap().warning("device_id vespral_udid fallback: "

@@ -65,4 +65,22 @@ bool PopUpGate::admit(const QUrl& url, bool userInitiated)
     return true;
 }
 
+QByteArray hostedPageChromiumFlags(const QByteArray& current)
+{
+    static constexpr QByteArrayView kSwitch = "--enable-features=";
+    QList<QByteArray> flags = current.simplified().split(' ');
+    flags.removeAll(QByteArray());
+    // Chromium reads the last of repeated switches only: the feature joins the last list.
+    for (qsizetype i = flags.size() - 1; i >= 0; --i) {
+        if (!flags[i].startsWith(kSwitch)) continue;
+        const QList<QByteArray> features = flags[i].mid(kSwitch.size()).split(',');
+        if (!features.contains(kOriginKeyedClusters))
+            flags[i] +=
+                (features.size() == 1 && features.first().isEmpty() ? "" : ",") + QByteArray(kOriginKeyedClusters);
+        return flags.join(' ');
+    }
+    flags.append(kSwitch.toByteArray() + kOriginKeyedClusters);
+    return flags.join(' ');
+}
+
 } // namespace tavrel::platform

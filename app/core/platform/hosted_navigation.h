@@ -23,6 +23,15 @@ bool subFrameNavigationAllowed(const QUrl& url);
 /// left the service's pages.
 QString hostedStripText(const QString& title, const QUrl& launched, const QUrl& document);
 
+/// The Chromium feature that gives every document an agent cluster of its own origin, so that
+/// `document.domain` set by a page never opens it to a document of another port or host.
+inline constexpr char kOriginKeyedClusters[] = "OriginAgentClusterDefaultEnable";
+
+/// The web engine's Chromium flags `current` (QTWEBENGINE_CHROMIUM_FLAGS) with what hosted pages
+/// need: the origin-keyed clusters feature joined to the flags' own `--enable-features` list, or
+/// a list of its own. Other flags stay as they are.
+QByteArray hostedPageChromiumFlags(const QByteArray& current);
+
 /// The pop-ups one window may hand to the system browser: web addresses only, only after a
 /// user gesture, and at most kPopUpsPerMinute in any minute.
 class PopUpGate {

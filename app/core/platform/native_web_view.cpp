@@ -12,6 +12,7 @@
 #include "base/logging/logger.h"
 #include "base/platform/app_folders.h"
 #include "base/time/clock.h"
+#include "base/async/latch.h"
 
 namespace tavrel::platform {
 
@@ -24,9 +25,22 @@ QString failureText(std::exception_ptr error)
     } catch (const std::exception& e) {
         return QString::fromStdString(e.what());
     } catch (...) {
+        rethrowIfAbandoned();
         // Not an exception with a text: the answer below says so.
     }
     return QStringLiteral("unknown error");
+}
+
+QString shownFailureText(std::exception_ptr error, const QString& fallback)
+{
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const WebViewStateError& e) {
+        if (e.message() == kRuntimeMissingText) return kRuntimeMissingText;
+    } catch (...) {
+        // Any other failure reads the same to the user.
+    }
+    return fallback;
 }
 
 QCoro::Task<> waitForWindowsNativeWebViewReady(std::function<QCoro::Task<>()> probe, Clock& clock)
@@ -37,6 +51,7 @@ QCoro::Task<> waitForWindowsNativeWebViewReady(std::function<QCoro::Task<>()> pr
             co_await probe();
             co_return;
         } catch (...) {
+            rethrowIfAbandoned();
             last = std::current_exception();
         }
         if (attempt < kReadinessTries) co_await clock.sleep(Millis(kReadinessPauseMs));
@@ -70,6 +85,7 @@ void applyThemeColors(di::Container& container, WebViewWindowConfig& config)
     try {
         mode = container.read(themePreferencesProvider);
     } catch (...) {
+        rethrowIfAbandoned();
         logging::Logger::app().caught(QStringLiteral("[WebView] theme mode unreadable; light strip"));
     }
     const ThemeData theme =
@@ -96,8 +112,7 @@ QCoro::Task<std::shared_ptr<WebViewWindow>> createWindowsNativeWebView(di::Conta
     // For the log only: where a hosted page's first paint spends its time.
     QElapsedTimer spent;
     spent.start();
-    if (!co_await windows->isAvailable())
-        throw WebViewStateError(QStringLiteral("未检测到 Microsoft Edge WebView2 Runtime"));
+    if (!co_await windows->isAvailable()) throw WebViewStateError(kRuntimeMissingText);
 
     // The web view's storage is the user's alone: cookies, a support chat's history.
     const QString userData = co_await webViewUserDataFolder(container);
@@ -106,6 +121,7 @@ QCoro::Task<std::shared_ptr<WebViewWindow>> createWindowsNativeWebView(di::Conta
     try {
         userId = container.read(AuthService::userId);
     } catch (...) {
+        rethrowIfAbandoned();
         // No readable sign-in store: no account, so no account's site data either.
     }
     const QString profile = webProfileName(userId);
@@ -131,6 +147,7 @@ QCoro::Task<std::shared_ptr<WebViewWindow>> createWindowsNativeWebView(di::Conta
     try {
         co_await waitForWindowsNativeWebViewReady(probe, *clock);
     } catch (...) {
+        rethrowIfAbandoned();
         notReady = std::current_exception();
     }
     if (notReady) {
@@ -153,6 +170,7 @@ QCoro::Task<> launchWindowsNativeWebViewUrl(LaunchProbe probe, Clock& clock)
                 try {
                     co_await launch();
                 } catch (...) {
+                    rethrowIfAbandoned();
                     // A launch that fails starts no navigation, which the check below sees.
                 }
             }(probe.launch);
@@ -163,6 +181,7 @@ QCoro::Task<> launchWindowsNativeWebViewUrl(LaunchProbe probe, Clock& clock)
             if (!text.isEmpty() && text != QLatin1String("about:blank")) co_return;
             throw WebViewStateError(QStringLiteral("navigation remained on about:blank"));
         } catch (...) {
+            rethrowIfAbandoned();
             last = std::current_exception();
         }
     }
@@ -189,8 +208,13 @@ QCoro::Task<> launchInWindow(std::shared_ptr<WebViewWindow> window, QUrl url, Cl
         *startedAt = window->generation();
         co_await window->launchUrl(url);
     };
+    // A page that has loaded counts however busy it keeps itself: what the engine says of the
+    // document needs nothing of the page, while reading its location does. So a window that
+    // shows any document but the blank one it was made with is never launched again.
     probe.navigationStarted = [window, startedAt] {
-        return window->generation() != *startedAt || window->isNavigating();
+        const QUrl document = window->documentUrl();
+        return window->generation() != *startedAt || window->isNavigating()
+            || (!document.isEmpty() && document != QUrl(QStringLiteral("about:blank")));
     };
     probe.readLocation = [window]() { return readWindowLocation(window); };
     co_await launchWindowsNativeWebViewUrl(probe, clock);

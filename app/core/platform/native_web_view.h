@@ -25,9 +25,17 @@ public:
     QString message() const { return QString::fromStdString(what()); }
 };
 
-/// How a failure reads on the error views: "Bad state: " + message for a state failure, the
-/// failure's own text for any other.
+/// How a failure reads in the log: "Bad state: " + message for a state failure, the failure's
+/// own text for any other.
 QString failureText(std::exception_ptr error);
+
+/// The text a missing web-view runtime fails with (a state failure).
+inline const QString kRuntimeMissingText = QStringLiteral("未检测到 Microsoft Edge WebView2 Runtime");
+
+/// What a hosted page's error view says of a failure that kept its window from opening: the
+/// system's own words. A missing runtime is named; any other failure reads `fallback`. The
+/// failure's own text (its kind, an address, a platform's words) goes to the log only.
+QString shownFailureText(std::exception_ptr error, const QString& fallback);
 
 inline constexpr int kReadinessTries = 80;
 inline constexpr int kReadinessPauseMs = 50;

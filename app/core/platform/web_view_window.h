@@ -79,6 +79,10 @@ public:
     virtual bool isNavigating() const = 0;
     /// The navigation count that messages are stamped with (see WebMessage::generation).
     virtual quint64 generation() const = 0;
+    /// The address of the main document as the engine reports it, with no script run in the
+    /// page (a page busy with its own work still answers): about:blank or empty until a
+    /// navigation commits.
+    virtual QUrl documentUrl() const = 0;
     /// Completes once, when the window has been closed by the user or the application.
     QCoro::Task<> closedNotification();
     bool isClosed() const { return m_closed.isDone(); }

@@ -3,6 +3,7 @@
 #include "base/async/async_value.h"
 #include "base/logging/logger.h"
 #include "app/core/session/auth_service.h"
+#include "base/async/latch.h"
 
 namespace tavrel::auth {
 
@@ -33,6 +34,7 @@ QCoro::Task<api::Result<LoginResponse>> AuthDataRepository::saveLoginResponse(QP
                 ->update(std::optional<UserInfo>(*response.info));
         }
     } catch (...) {
+        rethrowIfAbandoned();
         co_return std::unexpected(
             api::ResponseFailure::unexpected(QString::fromStdString(describeError(std::current_exception()))));
     }
@@ -104,10 +106,12 @@ QCoro::Task<api::Result<api::Done>> endSessionAfter(std::shared_ptr<void> keepAl
         try {
             if (c) co_await c->read(authServiceProvider)->logout();
         } catch (...) {
+            rethrowIfAbandoned();
             logging::Logger::named("AuthDataRepository").caught(QStringLiteral("clearing the stored sign-in failed"));
         }
         co_return api::Done{};
     } catch (...) {
+        rethrowIfAbandoned();
         co_return std::unexpected(api::ResponseFailure::unexpected(
             failurePrefix + QString::fromStdString(describeError(std::current_exception()))));
     }
@@ -137,6 +141,7 @@ QCoro::Task<api::Result<UserInfo>> AuthDataRepository::loadUserInfo()
             co_await c->read(authServiceProvider)->updateUserInfo(text);
         }
     } catch (...) {
+        rethrowIfAbandoned();
         logging::Logger::named("AuthDataRepository").caught(QStringLiteral("storing the user record failed"));
     }
     co_return UserInfo(*r);

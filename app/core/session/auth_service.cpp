@@ -115,17 +115,18 @@ QCoro::Task<> AuthService::updateUserInfo(QString jsonText)
     co_await saveUser(std::move(*user));
 }
 
-QCoro::Task<> AuthService::logout()
+QCoro::Task<bool> AuthService::logout()
 {
     // Each reset completes before the next starts, so a reader never sees a user id without
-    // its token being gone first.
+    // its token being gone first. Each ends its value in memory even where the store keeps it.
     QPointer<di::Container> c = m_container;
-    if (!c) co_return;
-    co_await c->notifier(accessToken)->reset();
-    if (!c) co_return;
-    co_await c->notifier(userId)->reset();
-    if (!c) co_return;
-    co_await c->notifier(localUserInfoProvider)->reset();
+    if (!c) co_return false;
+    bool removed = co_await c->notifier(accessToken)->reset();
+    if (!c) co_return false;
+    removed = co_await c->notifier(userId)->reset() && removed;
+    if (!c) co_return false;
+    removed = co_await c->notifier(localUserInfoProvider)->reset() && removed;
+    co_return removed;
 }
 
 QString AuthService::maskToken(const std::optional<QString>& token)

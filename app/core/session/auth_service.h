@@ -46,7 +46,8 @@ public:
     /// Parses `jsonText` as a user record and stores it; a bad text changes nothing.
     QCoro::Task<> updateUserInfo(QString jsonText);
     /// Signs out: resets the token, then the user id, then the user record, one after another.
-    QCoro::Task<> logout();
+    /// They end in memory in any case; true when the store no longer holds them either.
+    QCoro::Task<bool> logout();
 
     /// The token as log lines may show it: never more than its first and last characters.
     static QString maskToken(const std::optional<QString>& token);

@@ -5,6 +5,7 @@
 #include "app/core/session/auth_data_repository.h"
 #include "app/core/session/user_info_notifier.h"
 #include "base/logging/logger.h"
+#include "base/async/latch.h"
 
 namespace tavrel::auth {
 
@@ -32,34 +33,48 @@ QCoro::Task<std::optional<QString>> endSessionAtService(QPointer<di::Container> 
         const auto outcome = co_await repository->logout();
         if (!outcome) co_return logoutFailureText(outcome.error());
     } catch (...) {
+        rethrowIfAbandoned();
         co_return QStringLiteral("退出异常");
     }
     co_return std::nullopt;
 }
 
-QCoro::Task<> clearLocalSession(QPointer<di::Container> container)
+QCoro::Task<bool> clearLocalSession(QPointer<di::Container> container)
 {
+    bool removed = false;
     try {
         if (container) {
             const auto auth = container->read(authServiceProvider);
-            co_await auth->logout();
+            removed = co_await auth->logout();
         }
     } catch (...) {
+        rethrowIfAbandoned();
         signOutLog().caught(QStringLiteral("sign-out: clearing the stored sign-in failed"));
     }
+    if (!removed) signOutLog().warning(QStringLiteral("sign-out: the saved sign-in stays in the data folder"));
     try {
         if (container) {
             const auto user = container->notifier(userInfoNotifierProvider);
             co_await user->clear();
         }
     } catch (...) {
+        rethrowIfAbandoned();
         signOutLog().caught(QStringLiteral("sign-out: clearing the user record failed"));
     }
-    if (!container) co_return;
+    if (!container) co_return removed;
     // The token's provider follows the login state; it is dropped first so that nothing reads
     // the old token in between.
     container->invalidate(userTokenProvider);
     container->invalidate(loginStateProvider);
+    co_return removed;
+}
+
+SignOutReport signOutReport(const std::optional<QString>& serviceFailure, bool savedSignInRemoved)
+{
+    QString text =
+        serviceFailure ? QStringLiteral("已退出登录（离线）：") + *serviceFailure : QStringLiteral("已退出登录");
+    if (!savedSignInRemoved) text += QLatin1Char('\n') + kSavedSignInKeptText;
+    return {text, !serviceFailure && savedSignInRemoved};
 }
 
 QCoro::Task<> signOut(QPointer<di::Container> container)
@@ -67,9 +82,10 @@ QCoro::Task<> signOut(QPointer<di::Container> container)
     Toast::loading(QStringLiteral("正在退出..."));
     const std::optional<QString> failureText = co_await endSessionAtService(container);
     Toast::hide();
-    co_await clearLocalSession(container);
-    if (!failureText) Toast::success(QStringLiteral("已退出登录"));
-    else Toast::error(QStringLiteral("已退出登录（离线）：") + *failureText);
+    const bool removed = co_await clearLocalSession(container);
+    const SignOutReport report = signOutReport(failureText, removed);
+    if (report.success) Toast::success(report.text);
+    else Toast::error(report.text);
 }
 
 } // namespace tavrel::auth
@@ -92,10 +108,14 @@ const di::Provider<SignOutAfterExpiry> signOutAfterExpiryProvider("signOutAfterE
         try {
             if (container) wasSignedIn = container->read(authServiceProvider)->isLoggedIn();
         } catch (...) {
+            rethrowIfAbandoned();
             // The sign-out below runs all the same; only the toast is left out.
         }
-        co_await auth::clearLocalSession(container);
-        if (wasSignedIn) Toast::error(message.trimmed().isEmpty() ? QString::fromUtf8(kSignInExpiredMessage) : message);
+        const bool removed = co_await auth::clearLocalSession(container);
+        if (!wasSignedIn) co_return;
+        QString text = message.trimmed().isEmpty() ? QString::fromUtf8(kSignInExpiredMessage) : message;
+        if (!removed) text += QLatin1Char('\n') + auth::kSavedSignInKeptText;
+        Toast::error(text);
     });
 });
 

@@ -23,8 +23,22 @@ QCoro::Task<std::optional<QString>> endSessionAtService(QPointer<di::Container> 
 /// record, the current user, then the token's and the login state's providers, which sends the
 /// router to "/auth". The one local sign-out: the user's own (signOut) and the one after an
 /// expired sign-in (api::signOutAfterExpiryProvider) both run it. A failing step is logged and
-/// the next ones still run.
-QCoro::Task<> clearLocalSession(QPointer<di::Container> container);
+/// the next ones still run; the session ends in memory even when the data folder cannot be
+/// written. True when the stored sign-in is gone from the folder too.
+QCoro::Task<bool> clearLocalSession(QPointer<di::Container> container);
+
+/// Said after a sign-out whose saved sign-in the data folder would not give up.
+inline const QString kSavedSignInKeptText = QStringLiteral("保存的登录信息无法从数据文件夹中删除（文件夹无法写入）");
+
+/// The last toast of a sign-out: its text, and whether it is a success toast.
+struct SignOutReport {
+    QString text;
+    bool success = false;
+    bool operator==(const SignOutReport&) const = default;
+};
+/// "已退出登录", or "已退出登录（离线）：" with the service's failure; the saved sign-in that
+/// stayed in the folder is named on a line of its own.
+SignOutReport signOutReport(const std::optional<QString>& serviceFailure, bool savedSignInRemoved);
 
 /// The whole sign-out the drawer and the settings page run after their confirmation: the
 /// loading toast, the service call, the local session, and "已退出登录" or

@@ -4,6 +4,7 @@
 
 #include "app/core/session/auth_service.h"
 #include "app/core/session/auth_data_repository.h"
+#include "base/async/latch.h"
 
 namespace tavrel {
 
@@ -22,6 +23,7 @@ std::optional<UserInfo> cachedUser(const QPointer<di::Container>& container)
         if (!container) return std::nullopt;
         return container->read(AuthService::localUserInfoProvider);
     } catch (...) {
+        rethrowIfAbandoned();
         consolePrint(QStringLiteral("❌ UserInfoProvider: 加载用户信息失败 - ")
                      + QString::fromStdString(describeError(std::current_exception())));
         return std::nullopt;
@@ -48,6 +50,7 @@ QCoro::Task<std::optional<UserInfo>> UserInfoNotifier::loadFromServer(QPointer<d
         }
         consolePrint(QStringLiteral("❌ UserInfoProvider: 从服务器加载用户信息失败 - ") + r.error().toString());
     } catch (...) {
+        rethrowIfAbandoned();
         consolePrint(QStringLiteral("❌ UserInfoProvider: 从服务器加载用户信息异常 - ")
                      + QString::fromStdString(describeError(std::current_exception())));
     }

@@ -8,6 +8,7 @@
 #include "base/async/async_value.h"
 #include "app/core/toast/toast.h"
 #include "base/logging/logger.h"
+#include "base/async/latch.h"
 
 namespace tavrel {
 
@@ -43,6 +44,7 @@ QString typeName(const std::exception_ptr& error)
         std::free(demangled);
         return name;
     } catch (...) {
+        rethrowIfAbandoned();
         return "Object";
     }
 }
@@ -69,6 +71,7 @@ QString shareFailureLog(const QString& channel, const std::exception_ptr& error)
                                                                       : "platform-error";
         line += " code=" + e.code() + " cause=" + cause;
     } catch (...) {
+        rethrowIfAbandoned();
         // Not a platform error: the line already names its type.
     }
     return line;
@@ -93,6 +96,7 @@ QCoro::Task<> ShareService::shareToFriends(QPointer<QObject> context, QString te
         copied = true;
         if (context) Toast::success(QStringLiteral("分享内容已复制到剪贴板"));
     } catch (...) {
+        rethrowIfAbandoned();
         failure = std::current_exception();
     }
     if (!failure) co_return;
@@ -104,11 +108,38 @@ QCoro::Task<> ShareService::shareToFriends(QPointer<QObject> context, QString te
     }
 }
 
+QCoro::Task<bool> ShareService::copy(QString text, QPointer<QObject> context, std::function<void(bool)> report,
+                                     QString who)
+{
+    bool copied = false;
+    try {
+        auto write = clipboard().setText(std::move(text));
+        co_await std::move(write);
+        copied = true;
+    } catch (...) {
+        logging::Logger::named(who.toStdString())
+            .warning(shareFailureLog(QStringLiteral("clipboard"), std::current_exception()));
+    }
+    if (context && report) report(copied);
+    co_return copied;
+}
+
+QCoro::Task<bool> ShareService::copyWithToast(QString text, QPointer<QObject> context, QString done, QString who)
+{
+    const std::function<void(bool)> report = [done](bool copied) {
+        if (copied) Toast::success(done);
+        else Toast::error(kCopyFailedMessage);
+    };
+    auto copying = copy(std::move(text), std::move(context), report, std::move(who));
+    co_return co_await std::move(copying);
+}
+
 QCoro::Task<bool> ShareService::shareTextFromBridge(QPointer<QObject>, QString, QString text)
 {
     try {
         co_await clipboard().setText(text);
     } catch (...) {
+        rethrowIfAbandoned();
         logging::Logger::app().error(shareFailureLog("clipboard", std::current_exception()),
                                      describeError(std::current_exception()));
         throw;

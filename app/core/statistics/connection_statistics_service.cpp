@@ -9,6 +9,7 @@
 #include "base/logging/logger.h"
 #include "engine/service/singbox_service.h"
 #include "engine/status/singbox_status.h"
+#include "base/async/latch.h"
 
 namespace tavrel::statistics {
 
@@ -285,6 +286,7 @@ void ConnectionStatisticsRecorder::follow(const vpn::VpnConnectionState& state)
     try {
         lineId = m_container->read(vpn::selectedLineIdProvider);
     } catch (...) {
+        rethrowIfAbandoned();
         // No readable choice: the session is named after its region alone.
     }
     const auto target = sessionTargetOf(state, lineId);
@@ -307,6 +309,7 @@ void ConnectionStatisticsRecorder::follow(const vpn::VpnConnectionState& state)
             if (self && event) self->m_service->takeEngineStats(*event);
         });
     } catch (...) {
+        rethrowIfAbandoned();
         logging::Logger::app().error(QStringLiteral("statistics: engine statistics unavailable"),
                                      describeError(std::current_exception()));
     }

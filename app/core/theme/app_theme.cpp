@@ -137,9 +137,12 @@ ThemeData buildTheme(Brightness brightness, DarkVariant variant, const QString& 
     TextStyle outlinedLabel = buttonLabel;
     outlinedLabel.color = strong;
     t.outlinedButton = ButtonStyle{Qt::transparent, strong, dark ? kSlate600 : kBorder, 12, 24, 12, outlinedLabel};
+    // A text button is ink on whatever surface it sits on: the violet itself reads at 2.5:1 on
+    // the dark cards, so the dark themes write it lighter (the palette's `accentText`).
+    const QColor textInk = dark ? argb(0xFFA78BFA) : kViolet;
     TextStyle textLabel = buttonLabel;
-    textLabel.color = kViolet;
-    t.textButton = ButtonStyle{Qt::transparent, kViolet, Qt::transparent, 8, 16, 8, textLabel};
+    textLabel.color = textInk;
+    t.textButton = ButtonStyle{Qt::transparent, textInk, Qt::transparent, 8, 16, 8, textLabel};
 
     t.input.fill = !dark ? kWhite : (black ? kInk : kSlate700);
     t.input.border = dark ? kSlate600 : kBorder;

@@ -169,6 +169,9 @@ public:
 /// The colours that several pages share beyond the scheme's roles, named by what they are for,
 /// each with its light and its dark value (role, light ARGB, dark ARGB). The dark values are
 /// those of the slate dark theme; the black one takes its own surfaces (see AppPalette::of).
+/// Inks and the fills they are written on come in pairs that read at 4.5:1 at least: `onAccent`
+/// on `accent` and on each `…Solid` fill, `onInverse` on `inverse`; `accentText` is the accent
+/// as ink on surfaces; `controlBorder` is an unselected control's ring (3:1 on surfaces).
 // clang-format off
 #define TAVREL_PALETTE_COLORS(X) \
     X(surface, 0xFFFFFFFF, 0xFF1E293B) \
@@ -189,6 +192,14 @@ public:
     X(iconNeutral, 0xFF9CA3AF, 0xFF9CA3AF) \
     X(logoInk, 0xFF64748B, 0xFFE2E8F0) \
     X(onAccent, 0xFFFFFFFF, 0xFFFFFFFF) \
+    X(inverse, 0xFF334155, 0xFFE2E8F0) \
+    X(onInverse, 0xFFFFFFFF, 0xFF0F172A) \
+    X(controlBorder, 0xFF64748B, 0xFF94A3B8) \
+    X(successSolid, 0xFF047857, 0xFF047857) \
+    X(infoSolid, 0xFF2563EB, 0xFF2563EB) \
+    X(warningSolid, 0xFFB45309, 0xFFB45309) \
+    X(dangerSolid, 0xFFDC2626, 0xFFDC2626) \
+    X(supportSolid, 0xFF4F46E5, 0xFF4F46E5) \
     X(accent, 0xFF7C3AED, 0xFF7C3AED) \
     X(accentText, 0xFF7C3AED, 0xFFA78BFA) \
     X(accentSoft, 0xFF8B5CF6, 0xFF8B5CF6) \

@@ -3,11 +3,23 @@
 // The Linux variant of the helper operations: an ELF helper started by the host, the routing
 // table from /proc/net/route and the port's owner from the kernel's socket tables and /proc.
 
+#include <QScopeGuard>
 #include <QSocketNotifier>
 
 #ifdef Q_OS_LINUX
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #endif
 
 namespace tavrel::vpn {
@@ -37,9 +49,84 @@ private:
     std::function<void()> m_ended;
     QSocketNotifier m_notifier;
 };
+
+using Deadline = std::chrono::steady_clock::time_point;
+
+/// One request line to the helper on the loopback `port` and its answer line (without its line
+/// end), blocking, all before `deadline`; nothing when it cannot be had by then.
+std::optional<std::string> exchangeHelperLineNow(int port, const std::string& request, Deadline deadline)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return std::nullopt;
+    const auto closing = qScopeGuard([fd] { ::close(fd); });
+    const auto ready = [&](short events) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd watched{fd, events, 0};
+        return left.count() > 0 && ::poll(&watched, 1, int(left.count())) == 1 && (watched.revents & events);
+    };
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(std::uint16_t(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        int error = 0;
+        socklen_t length = sizeof error;
+        if (errno != EINPROGRESS || !ready(POLLOUT) || ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0
+            || error != 0)
+            return std::nullopt;
+    }
+    for (std::size_t sent = 0; sent < request.size();) {
+        const ssize_t n = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+        if (n > 0) sent += std::size_t(n);
+        else if (n < 0 && (errno == EAGAIN || errno == EINTR) && ready(POLLOUT)) continue;
+        else return std::nullopt;
+    }
+    // The longest answer the helper gives.
+    constexpr std::size_t kMaxAnswer = 64 * 1024;
+    std::string answer;
+    while (answer.find('\n') == std::string::npos && answer.size() <= kMaxAnswer) {
+        if (!ready(POLLIN)) return std::nullopt;
+        char buffer[4096];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n > 0) answer.append(buffer, std::size_t(n));
+        else if (!(n < 0 && (errno == EAGAIN || errno == EINTR))) return std::nullopt;
+    }
+    const std::size_t end = answer.find('\n');
+    if (end == std::string::npos) return std::nullopt;
+    return answer.substr(0, end);
+}
 #endif
 
 } // namespace
+
+#ifdef Q_OS_LINUX
+HelperTunnelStop stopHelperTunnelNow(const std::string& helperPath, const std::string& tokenPath, int port,
+                                     Millis limit)
+{
+    const Deadline deadline = std::chrono::steady_clock::now() + limit;
+    const auto listener = tun_helper::findSystemListener(std::uint16_t(port));
+    if (!listener || !listener->processId) return HelperTunnelStop::none;
+    // Verified as before a start: the helper's own image, running with the helper's rights.
+    std::error_code error;
+    const auto image = std::filesystem::read_symlink("/proc/" + std::to_string(*listener->processId) + "/exe", error);
+    if (error) return HelperTunnelStop::none;
+    const auto canonicalImage = std::filesystem::weakly_canonical(image, error);
+    const auto canonicalHelper = std::filesystem::weakly_canonical(helperPath, error);
+    if (error || canonicalImage != canonicalHelper) return HelperTunnelStop::none;
+    if (tun_helper::processRunsWithHelperRights(*listener->processId) != true) return HelperTunnelStop::none;
+    std::ifstream file(tokenPath);
+    std::string token;
+    std::getline(file, token);
+    while (!token.empty() && std::isspace(static_cast<unsigned char>(token.back()))) token.pop_back();
+    if (token.empty()) return HelperTunnelStop::none;
+    const auto status = exchangeHelperLineNow(port, helperRequestLine(token, "status"), deadline);
+    if (!status) return HelperTunnelStop::failed;
+    if (helperTunnelStateFromAnswer(*status) != HelperTunnelState::up) return HelperTunnelStop::none;
+    const auto stopped = exchangeHelperLineNow(port, helperRequestLine(token, "tunStop"), deadline);
+    return stopped && helperAnswerOk(*stopped) ? HelperTunnelStop::stopped : HelperTunnelStop::failed;
+}
+#endif
 
 // Only a listener whose owner /proc shows counts: another user's process is unknown here.
 // The helper keeps its port for its whole life, so the owner found last time is read first

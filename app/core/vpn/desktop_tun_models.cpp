@@ -15,6 +15,7 @@ QString desktopTunFailureCodeName(DesktopTunFailureCode code)
     case DesktopTunFailureCode::helperVerificationFailed: return QStringLiteral("helperVerificationFailed");
     case DesktopTunFailureCode::coreStartFailed: return QStringLiteral("coreStartFailed");
     case DesktopTunFailureCode::coreStopFailed: return QStringLiteral("coreStopFailed");
+    case DesktopTunFailureCode::helperUnresponsive: return QStringLiteral("helperUnresponsive");
     }
     return {};
 }

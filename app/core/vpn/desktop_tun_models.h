@@ -37,6 +37,8 @@ enum class DesktopTunFailureCode {
     coreStartFailed,
     /// The engine did not stop.
     coreStopFailed,
+    /// The helper did not answer within its limit (it confirmed no stop of the tunnel).
+    helperUnresponsive,
 };
 QString desktopTunFailureCodeName(DesktopTunFailureCode code);
 

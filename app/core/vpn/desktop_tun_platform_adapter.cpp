@@ -12,11 +12,13 @@
 
 #include <openssl/rand.h>
 
+#include <cstdio>
 #include <cxxabi.h>
 #include <typeinfo>
 
 #include "base/async/latch.h"
 #include "base/logging/logger.h"
+#include "base/platform/abrupt_end.h"
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -146,7 +148,24 @@ DesktopTunPlatform currentDesktopTunPlatform()
 DesktopTunPlatformAdapter::DesktopTunPlatformAdapter(QString workingDirectory, DesktopTunPlatform platform,
                                                      DesktopTunAdapterEnvironment environment)
     : m_platform(platform), m_workingDirectory(std::move(workingDirectory)), m_environment(std::move(environment))
-{ }
+{
+#ifdef Q_OS_LINUX
+    // The display's connection lost, the toolkit ends the process from inside its loop: no quit
+    // sequence stops the engine then, so the tunnel it holds at the helper is stopped here, as
+    // the next start would.
+    if (m_platform == DesktopTunPlatform::linuxDesktop)
+        m_abruptEndStop =
+            platform::armAbruptEndStep([helper = helperPath().toStdString(), token = tokenPath().toStdString()] {
+                const HelperTunnelStop stop =
+                    stopHelperTunnelNow(helper, token, tun_helper::kControlPort, abruptEndStopLimit);
+                std::fprintf(stderr, "%s\n",
+                             stop == HelperTunnelStop::stopped ? "the tunnel at the helper was stopped at the exit"
+                                 : stop == HelperTunnelStop::none
+                                 ? "no tunnel of ours at the helper at the exit"
+                                 : "the tunnel at the helper could not be stopped at the exit");
+            });
+#endif
+}
 
 QString DesktopTunPlatformAdapter::helperPath() const
 {
@@ -316,6 +335,7 @@ QCoro::Task<DesktopTunPortOwner> DesktopTunPlatformAdapter::inspectPortOwner(int
     } catch (const std::exception& e) {
         log().error("[DesktopTun] port inspection failed: " + typeName(typeid(e)));
     } catch (...) {
+        rethrowIfAbandoned();
         log().error(QStringLiteral("[DesktopTun] port inspection failed: unknown"));
     }
     co_return DesktopTunPortOwner::unknown;
@@ -365,28 +385,39 @@ QCoro::Task<std::optional<QByteArray>> exchangeHelperLine(int port, QByteArray r
 
 } // namespace
 
+QByteArray DesktopTunPlatformAdapter::_helperToken() const
+{
+    QFile file(tokenPath());
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll().trimmed();
+}
+
+QCoro::Task<std::optional<HelperTunnelState>> DesktopTunPlatformAdapter::askHelperTunnel(int port)
+{
+    const auto keepAlive = weak_from_this().lock();
+    const QByteArray token = _helperToken();
+    if (token.isEmpty()) co_return HelperTunnelState::down;
+    // Named, not a temporary inside the co_await: g++ 12 destroys such a temporary twice.
+    const QByteArray statusRequest = QByteArray::fromStdString(helperRequestLine(bytesOf(token), "status"));
+    const std::optional<QByteArray> status =
+        co_await exchangeHelperLine(port, statusRequest, *m_environment.clock, helperExchangeLimit);
+    if (!status) {
+        log().error(QStringLiteral("[DesktopTun] the helper did not answer the status request"));
+        co_return std::nullopt;
+    }
+    co_return helperTunnelStateFromAnswer(bytesOf(*status));
+}
+
 QCoro::Task<HelperTunnelStop> DesktopTunPlatformAdapter::stopHelperTunnel(int port)
 {
     const auto keepAlive = weak_from_this().lock();
-    QFile file(tokenPath());
-    if (!file.open(QIODevice::ReadOnly)) co_return HelperTunnelStop::none;
-    const QByteArray token = file.readAll().trimmed();
-    file.close();
+    const QByteArray token = _helperToken();
     if (token.isEmpty()) co_return HelperTunnelStop::none;
     Clock& clock = *m_environment.clock;
-    const auto request = [&token](const char* command) {
-        return QByteArray::fromStdString(helperRequestLine(bytesOf(token), command));
-    };
-    // Named, not temporaries inside the co_await: g++ 12 destroys such a temporary twice.
-    const QByteArray statusRequest = request("status");
-    const QByteArray stopRequest = request("tunStop");
-    const std::optional<QByteArray> status =
-        co_await exchangeHelperLine(port, statusRequest, clock, helperExchangeLimit);
-    if (!status) {
-        log().error(QStringLiteral("[DesktopTun] the helper did not answer the status request"));
-        co_return HelperTunnelStop::failed;
-    }
-    switch (helperTunnelStateFromAnswer(bytesOf(*status))) {
+    const QByteArray stopRequest = QByteArray::fromStdString(helperRequestLine(bytesOf(token), "tunStop"));
+    const std::optional<HelperTunnelState> state = co_await askHelperTunnel(port);
+    if (!state) co_return HelperTunnelStop::failed;
+    switch (*state) {
     case HelperTunnelState::down: co_return HelperTunnelStop::none;
     case HelperTunnelState::refused:
         // Started for another token (another data folder's client): none of its tunnels is ours.
@@ -474,6 +505,7 @@ DesktopTunOperations DesktopTunPlatformAdapter::operations()
     ops.launchHelper = [self]() { return self->launchHelper(); };
     ops.readHelperLogTail = [self]() { return self->readHelperLogTail(); };
     ops.stopHelperTunnel = [self](int port) { return self->stopHelperTunnel(port); };
+    ops.askHelperTunnel = [self](int port) { return self->askHelperTunnel(port); };
     ops.watchHelperEnd = [self](std::function<void()> ended) { return self->watchVerifiedHelperEnd(std::move(ended)); };
     return ops;
 }

@@ -86,13 +86,19 @@ public:
     /// and stops it. The caller has verified the listener as the helper: the token goes there.
     /// Without a token file no tunnel of ours can be up, and nothing is sent.
     QCoro::Task<HelperTunnelStop> stopHelperTunnel(int port);
+    /// Asks the helper on 127.0.0.1:`port` (verified by the caller) whether it holds a tunnel
+    /// for this client's token; nothing when it does not answer within helperExchangeLimit.
+    /// Without a token file no tunnel of ours can be up, and nothing is sent.
+    QCoro::Task<std::optional<HelperTunnelState>> askHelperTunnel(int port);
     /// How long one exchange with the helper may take, connection included.
     static constexpr Millis helperExchangeLimit{3000};
+    /// How long the stop at an end that bypasses the quit sequence may take in all.
+    static constexpr Millis abruptEndStopLimit{3000};
     /// Calls `ended` once when the process last verified as the helper ends; nothing when no
     /// owner is verified now or its process cannot be watched.
     std::unique_ptr<QObject> watchVerifiedHelperEnd(std::function<void()> ended);
 
-    /// The six operations the service takes, bound to this adapter.
+    /// The operations the service takes, bound to this adapter.
     DesktopTunOperations operations();
 
     DesktopTunPlatform platform() const { return m_platform; }
@@ -120,6 +126,8 @@ public:
     std::optional<QString> _windowsSystemCommand(const QString& name) const;
 
 private:
+    /// The helper's token from its file; empty when there is none.
+    QByteArray _helperToken() const;
     DesktopTunHelperInspection _inspectWindowsHelper(const QString& file);
     DesktopTunHelperInspection _inspectLinuxHelper(const QString& file);
     DesktopTunHelperInspection _inspectMacosHelper(const QString& file);
@@ -146,6 +154,9 @@ private:
     std::optional<qint64> m_verifiedOwner;
     /// A start of ours is waiting for its first verified owner.
     bool m_awaitingStartedHelper = false;
+    /// The step that stops our tunnel at the helper when the process ends bypassing its quit
+    /// sequence (Linux).
+    std::shared_ptr<void> m_abruptEndStop;
 };
 
 /// A DesktopTunService for the platform of this build over `adapter`, with the system timer.
@@ -161,6 +172,12 @@ std::optional<qint64> linuxSystemListenerProcess(int port);
 /// Calls `ended` once when the process ends (Linux: its pidfd; Windows: its handle); nothing
 /// where that cannot be watched.
 std::unique_ptr<QObject> watchSystemProcessEnd(qint64 pid, std::function<void()> ended);
+/// Stops, blocking and within `limit`, a tunnel of this client's (the token in `tokenPath`) at
+/// the helper on the loopback `port`, verified first as before a start (its process's image is
+/// `helperPath`, and it runs with the helper's rights). Uses no event loop, no Qt object and
+/// nothing of the application: it is the step of an end that bypasses the quit sequence.
+HelperTunnelStop stopHelperTunnelNow(const std::string& helperPath, const std::string& tokenPath, int port,
+                                     Millis limit);
 
 // Pure functions of the Windows operations (the image check, tun_helper::isWindowsX64Pe, is
 // shared with the host).

@@ -6,6 +6,7 @@
 
 #include "app/core/vpn/desktop_tun_route_guard.h"
 #include "base/logging/logger.h"
+#include "base/async/latch.h"
 
 namespace tavrel::vpn {
 
@@ -30,6 +31,8 @@ QString defaultMessage(DesktopTunFailureCode code)
         return QStringLiteral("端口 18020 已被其他程序占用，请关闭占用程序后重试");
     case DesktopTunFailureCode::helperVerificationFailed:
         return QStringLiteral("无法验证本地连接服务，请重试或提供日志");
+    case DesktopTunFailureCode::helperUnresponsive:
+        return QStringLiteral("连接服务没有确认隧道已关闭，隧道可能仍在运行");
     case DesktopTunFailureCode::coreStartFailed:
     case DesktopTunFailureCode::coreStopFailed: return {};
     }
@@ -123,6 +126,7 @@ QCoro::Task<DesktopTunOperationResult> DesktopTunService::_verifyPortOwner()
     } catch (const std::exception& e) {
         log().error("[DesktopTun] owner probe threw: " + typeName(typeid(e)));
     } catch (...) {
+        rethrowIfAbandoned();
         log().error(QStringLiteral("[DesktopTun] owner probe threw: unknown"));
     }
     switch (owner) {
@@ -146,6 +150,7 @@ QCoro::Task<std::optional<QString>> DesktopTunService::_readHelperLogTailSafely(
     } catch (const std::exception& e) {
         log().error("[DesktopTun] helper log reader failed: " + QString::fromUtf8(e.what()));
     } catch (...) {
+        rethrowIfAbandoned();
         log().error(QStringLiteral("[DesktopTun] helper log reader failed: unknown error"));
     }
     co_return std::nullopt;
@@ -170,7 +175,7 @@ QCoro::Task<DesktopTunOperationResult> DesktopTunService::connect(QString config
     co_return DesktopTunOperationResult::success();
 }
 
-QCoro::Task<DesktopTunOperationResult> DesktopTunService::disconnect()
+QCoro::Task<DesktopTunOperationResult> DesktopTunService::disconnect(bool contactHelper)
 {
     const auto keepAlive = weak_from_this().lock();
     log().info(QStringLiteral("[DesktopTun] runtime disconnect requested"));
@@ -180,7 +185,7 @@ QCoro::Task<DesktopTunOperationResult> DesktopTunService::disconnect()
     // disconnect never leaves the tunnel up and never leaks the token.
     std::optional<DesktopTunOperationResult> ownerFailure;
     bool helperVerified = false;
-    if (co_await m_operations.isPortOpen(m_helperPort)) {
+    if (contactHelper && co_await m_operations.isPortOpen(m_helperPort)) {
         const DesktopTunOperationResult owner = co_await _verifyPortOwner();
         if (owner.ok()) helperVerified = true;
         else ownerFailure = owner;
@@ -197,6 +202,17 @@ QCoro::Task<DesktopTunOperationResult> DesktopTunService::disconnect()
     // is named, so that the caller knows the helper was left out.
     if (stopFailed) co_return DesktopTunOperationResult::failure(DesktopTunFailureCode::coreStopFailed, *error);
     if (ownerFailure) co_return *ownerFailure;
+    // The engine's stop succeeds whatever the helper answered it: the helper itself says
+    // whether the tunnel went.
+    const bool engineStopped = !error || error->isEmpty();
+    if (helperVerified && engineStopped && m_operations.askHelperTunnel) {
+        const std::optional<HelperTunnelState> tunnel = co_await m_operations.askHelperTunnel(m_helperPort);
+        if (!tunnel || *tunnel == HelperTunnelState::up) {
+            log().error(tunnel ? QStringLiteral("[DesktopTun] the helper still holds the tunnel after the stop")
+                               : QStringLiteral("[DesktopTun] the helper did not confirm the tunnel's stop"));
+            co_return fail(DesktopTunFailureCode::helperUnresponsive);
+        }
+    }
     co_return DesktopTunOperationResult::success();
 }
 
@@ -215,6 +231,8 @@ QCoro::Task<DesktopTunHelperCheck> DesktopTunService::checkHelper()
     DesktopTunHelperCheck check;
     check.listening = co_await m_operations.isPortOpen(m_helperPort);
     if (check.listening) check.owner = co_await _verifyPortOwner();
+    if (check.listening && check.owner.ok() && m_operations.askHelperTunnel)
+        check.answering = (co_await m_operations.askHelperTunnel(m_helperPort)).has_value();
     co_return check;
 }
 

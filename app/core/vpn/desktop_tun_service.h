@@ -42,6 +42,10 @@ struct DesktopTunOperations {
     /// Asks the helper on `port` (verified by the caller) for the tunnel it holds for this
     /// client's token, and stops it; empty where no helper is spoken to (tests' fakes).
     std::function<QCoro::Task<HelperTunnelStop>(int port)> stopHelperTunnel;
+    /// Asks the helper on `port` (verified by the caller) whether it holds a tunnel for this
+    /// client's token; nothing when it does not answer within its limit. Empty where no helper
+    /// is spoken to (tests' fakes): the helper then counts as answering.
+    std::function<QCoro::Task<std::optional<HelperTunnelState>>(int port)> askHelperTunnel;
     /// Calls `ended` once when the process last verified as the helper ends; nothing when it
     /// cannot be watched here (or the operation is not given), and the caller then looks from
     /// time to time instead. Destroying what it gives ends the watch.
@@ -49,11 +53,14 @@ struct DesktopTunOperations {
 };
 
 /// What a look at the helper found: whether its port is open and, if so, whether the listener
-/// is verified as the helper (success) or not (portOccupied, helperVerificationFailed).
+/// is verified as the helper (success) or not (portOccupied, helperVerificationFailed), and
+/// whether the helper verified answered within its limit (a stopped process keeps its port:
+/// the system takes the connection, but nobody answers).
 struct DesktopTunHelperCheck {
     bool listening = false;
     DesktopTunOperationResult owner;
-    bool ok() const { return listening && owner.ok(); }
+    bool answering = true;
+    bool ok() const { return listening && owner.ok() && answering; }
 };
 
 /// Makes the persistent TUN helper ready before every engine start and stops the engine on
@@ -72,15 +79,20 @@ public:
     QCoro::Task<DesktopTunOperationResult> connect(QString configPath);
     /// Stops the engine; the helper keeps running. The engine talks to the helper's port only
     /// when its listener was verified as the helper; otherwise it stops locally and an
-    /// unverified listener is still reported as the failure.
-    QCoro::Task<DesktopTunOperationResult> disconnect();
+    /// unverified listener is still reported as the failure. The engine's stop succeeds
+    /// whatever the helper answered it, so the helper is asked afterwards: one that does not
+    /// answer, or still holds the tunnel, fails the stop with helperUnresponsive.
+    /// `contactHelper` false: the engine stops locally whoever listens (the helper does not
+    /// answer, and is handed nothing more).
+    QCoro::Task<DesktopTunOperationResult> disconnect(bool contactHelper = true);
     /// The disconnect made while the application quits.
     QCoro::Task<DesktopTunOperationResult> shutdown();
     /// At start: a tunnel that a run ended by force left up at the helper is stopped. The
     /// token goes only to a listener verified as the helper, as for an engine start.
     QCoro::Task<HelperTunnelStop> stopLeftoverTunnel();
-    /// Whether the helper still listens on its port and is still the helper: a connection
-    /// attempt to the port (nothing is sent), then the owner verified as before a start.
+    /// Whether the helper still listens on its port, is still the helper and still answers: a
+    /// connection attempt to the port, the owner verified as before a start, then the helper
+    /// asked for its tunnel's state within its limit.
     QCoro::Task<DesktopTunHelperCheck> checkHelper();
     /// Calls `ended` once when the verified helper's process ends; nothing when that cannot be
     /// watched. Destroying the result ends the watch.

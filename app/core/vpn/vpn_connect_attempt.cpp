@@ -14,6 +14,7 @@
 #include "engine/directories/app_directories.h"
 #include "engine/options/config_option_repository.h"
 #include "engine/service/singbox_service.h"
+#include "base/async/latch.h"
 
 namespace tavrel::vpn {
 
@@ -85,6 +86,7 @@ QCoro::Task<VpnConnectAttemptResult> VpnConnectAttempt::run(QPointer<di::Contain
         if (request.automatic) co_return failed(failure::Step::nodeFetchFailed);
         co_return co_await _unlessLineGone(container, request.lineId, failure::Step::nodeFetchFailed);
     } catch (...) {
+        rethrowIfAbandoned();
         raised = std::current_exception();
     }
     co_return failed(failure::Raised{failure::Raised::Stage::connecting, errorText(raised)});
@@ -101,6 +103,7 @@ QCoro::Task<VpnConnectAttemptResult> VpnConnectAttempt::_unlessLineGone(QPointer
     try {
         listed = co_await source->lineListed(lineId);
     } catch (...) {
+        rethrowIfAbandoned();
         // An unanswered look decides nothing; the step's own failure stands.
     }
     if (listed == false) {
@@ -127,6 +130,7 @@ QCoro::Task<VpnConnectAttemptResult> VpnConnectAttempt::_fetchConfigsAndConnect(
         progress.chosen(configs, QString::number(pairs.front().node.id), region);
         co_return co_await _buildConfigAndConnect(container, session, std::move(pairs), prefix);
     } catch (...) {
+        rethrowIfAbandoned();
         raised = std::current_exception();
     }
     co_return failed(failure::Raised{failure::Raised::Stage::configuring, errorText(raised)});
@@ -151,6 +155,7 @@ QCoro::Task<VpnConnectAttemptResult> VpnConnectAttempt::_buildConfigAndConnect(Q
         try {
             co_await container->future(appInfoProvider);
         } catch (...) {
+            rethrowIfAbandoned();
             // The file does not depend on it; only its loading is awaited.
         }
         if (gone()) co_return superseded();

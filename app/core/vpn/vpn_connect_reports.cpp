@@ -1,6 +1,7 @@
 #include "vpn_connect_reports.h"
 
 #include "base/logging/logger.h"
+#include "base/async/latch.h"
 
 namespace tavrel::vpn {
 
@@ -75,6 +76,7 @@ QCoro::Task<> VpnConnectReports::runStart(qint64 nodeId, std::list<PendingStart>
             if (result && result->connectId != 0) connectId = QString::number(result->connectId);
         }
     } catch (...) {
+        rethrowIfAbandoned();
         // A raised failure is ignored: no id, nothing to stop.
     }
     if (!*alive) co_return;
@@ -84,6 +86,7 @@ QCoro::Task<> VpnConnectReports::runStart(qint64 nodeId, std::list<PendingStart>
         if (connectId && !pending->ended)
             if (const auto persistence = m_persistence()) co_await persistence->saveConnectId(*connectId);
     } catch (...) {
+        rethrowIfAbandoned();
         // Not stored, the id is not reported when this session stops: the log says why.
         logging::Logger::app().caught(QStringLiteral("[VpnConnect] connection id not stored"));
     }
@@ -112,6 +115,7 @@ QCoro::Task<> VpnConnectReports::runStop(QString connectId)
                     co_await persistence->clearConnectId();
         }
     } catch (...) {
+        rethrowIfAbandoned();
         // A raised failure keeps the id for the next report.
     }
     if (*alive) end();

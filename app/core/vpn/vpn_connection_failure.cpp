@@ -43,6 +43,7 @@ QString droppedText(failure::Dropped reason)
     case D::helperStopped: return QStringLiteral("连接服务已停止运行，连接已断开，请重新连接");
     case D::helperPortTaken: return QStringLiteral("连接服务已停止运行，端口 18020 已被其他程序占用，连接已断开");
     case D::helperUnverified: return QStringLiteral("无法验证本地连接服务，连接已断开，请重新连接");
+    case D::helperNotAnswering: return QStringLiteral("连接服务没有响应，连接已断开，请重新连接");
     }
     return {};
 }
@@ -54,6 +55,7 @@ QString droppedName(failure::Dropped reason)
     case D::helperStopped: return QStringLiteral("helperStopped");
     case D::helperPortTaken: return QStringLiteral("helperPortTaken");
     case D::helperUnverified: return QStringLiteral("helperUnverified");
+    case D::helperNotAnswering: return QStringLiteral("helperNotAnswering");
     }
     return {};
 }
@@ -142,7 +144,9 @@ QString desktopConnectionErrorTextKey(const VpnConnectionFailure& failure)
             [&](failure::Step) { return general; },
             [&](const failure::Raised&) { return general; },
             [&](failure::Engine) { return general; },
-            [&](const failure::StopFailed&) { return general; },
+            [&](const failure::StopFailed& stop) {
+                return stop.unconfirmed ? QStringLiteral("desktopConnectionError.stopUnconfirmed") : general;
+            },
             [&](failure::Dropped reason) { return QStringLiteral("desktopConnectionError.") + droppedName(reason); },
             [&](const failure::LineGone&) { return QStringLiteral("desktopConnectionError.lineGone"); },
         },
@@ -155,6 +159,8 @@ QString desktopConnectionErrorTitleKey(const VpnConnectionFailure& failure)
         return QStringLiteral("desktopConnectionError.droppedTitle");
     if (std::holds_alternative<failure::LineGone>(failure.kind()))
         return QStringLiteral("desktopConnectionError.lineGoneTitle");
+    if (const auto* stop = std::get_if<failure::StopFailed>(&failure.kind()); stop && stop->unconfirmed)
+        return QStringLiteral("desktopConnectionError.stopUnconfirmedTitle");
     return QStringLiteral("desktopConnectionError.title");
 }
 

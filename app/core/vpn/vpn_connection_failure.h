@@ -76,6 +76,8 @@ struct StopFailed {
     std::optional<QString> message;
     /// Whether the code behind it is the route conflict (the only code with words of its own).
     bool routeConflict = false;
+    /// Whether the engine stopped but the helper did not confirm the tunnel's stop.
+    bool unconfirmed = false;
     bool operator==(const StopFailed&) const = default;
 };
 
@@ -87,6 +89,8 @@ enum class Dropped {
     helperPortTaken,
     /// Whoever holds the helper's port could not be verified as the helper.
     helperUnverified,
+    /// The helper, still there, did not answer within its limit (its process stopped or hung).
+    helperNotAnswering,
 };
 
 /// The chosen line is no longer among the service's lines.

@@ -3,6 +3,7 @@
 #include <QDebug>
 
 #include "app/core/bootstrap/data_folder_state.h"
+#include "app/core/session/auth_service.h"
 #include "app/core/vpn/vpn_persistence_service.h"
 #include "base/logging/logger.h"
 #include "engine/connection/connection_notifier.h"
@@ -40,6 +41,8 @@ VpnConnectionNotifier::VpnConnectionNotifier(di::Container& container)
     m_statusSubscription =
         container.listen(engine::connectionNotifierProvider,
                          [this](const AsyncValue<engine::ConnectionStatus>& next) { _handlePluginUpdate(next); });
+    // The connection's failures belong to the account whose session they happened in.
+    m_accountSubscription = container.listen(AuthService::userId, [this](const auto&) { endSession(); });
     setState(_deriveFromPlugin());
 }
 
@@ -59,6 +62,8 @@ node::Region VpnConnectionNotifier::storedNameRegion(const QString& countryName)
 
 void VpnConnectionNotifier::_setOverride(State state)
 {
+    // Whatever an attempt shows from now on is the current session's.
+    m_endedSessionFailure = false;
     m_override = state;
     setState(std::move(state));
 }
@@ -67,6 +72,16 @@ void VpnConnectionNotifier::clearOverride()
 {
     m_override.reset();
     setState(_deriveFromPlugin());
+}
+
+void VpnConnectionNotifier::endSession()
+{
+    if (m_override && (m_override->is<State::Error>() || m_override->is<State::PermissionError>())) m_override.reset();
+    if (const auto s = m_session->currentStatus().valueOrNull()) {
+        const auto* stopped = std::get_if<engine::Disconnected>(&s->value);
+        m_endedSessionFailure = stopped && stopped->connectionFailure;
+    }
+    if (!m_override) setState(_deriveFromPlugin());
 }
 
 bool VpnConnectionNotifier::_engineConnectedOrConnecting() const
@@ -93,7 +108,7 @@ VpnConnectionState VpnConnectionNotifier::_statusToState(const AsyncValue<engine
     const auto persistence = m_container ? m_container->read(vpnPersistenceServiceProvider) : nullptr;
     return std::visit(overloaded{
                           [&](const engine::Disconnected& d) -> State {
-                              if (!d.connectionFailure) return State::Disconnected{};
+                              if (!d.connectionFailure || m_endedSessionFailure) return State::Disconnected{};
                               return State::Error{failure::engineFailureOf(d.connectionFailure->toString())};
                           },
                           [&](const engine::Connecting&) -> State {
@@ -127,6 +142,9 @@ void VpnConnectionNotifier::_handlePluginUpdate(const AsyncValue<engine::Connect
 {
     const auto change = m_session->engineChanged(
         next, m_lastRegion ? std::optional(m_lastRegion->countryName) : std::nullopt, m_lastNodeId);
+    // A report of the engine's own, other than the stop it had already made, is news.
+    if (const auto s = next.valueOrNull(); !s || !std::holds_alternative<engine::Disconnected>(s->value))
+        m_endedSessionFailure = false;
     if (m_override) {
         const auto s = next.valueOrNull();
         const bool endsOverride = s && !std::holds_alternative<engine::Disconnected>(s->value);
@@ -260,11 +278,11 @@ QCoro::Task<> VpnConnectionNotifier::disconnect()
     co_await _disconnectDesktopRuntime();
 }
 
-QCoro::Task<> VpnConnectionNotifier::_disconnectDesktopRuntime()
+QCoro::Task<> VpnConnectionNotifier::_disconnectDesktopRuntime(bool contactHelper)
 {
     QPointer<VpnConnectionNotifier> self(this);
     _setOverride(State::Disconnecting{});
-    const DesktopTunOperationResult result = co_await m_session->stop();
+    const DesktopTunOperationResult result = co_await m_session->stop(contactHelper);
     if (!self) co_return;
     if (result.ok()) {
         clearOverride();
@@ -282,7 +300,8 @@ QCoro::Task<> VpnConnectionNotifier::_disconnectDesktopRuntime()
         clearOverride();
         co_return;
     }
-    _setOverride(State::Error{failure::StopFailed{result.message, code == DesktopTunFailureCode::routeConflict}});
+    _setOverride(State::Error{failure::StopFailed{result.message, code == DesktopTunFailureCode::routeConflict,
+                                                  code == DesktopTunFailureCode::helperUnresponsive}});
 }
 
 QCoro::Task<> VpnConnectionNotifier::_waitUntilDisconnected()
@@ -307,10 +326,12 @@ QCoro::Task<> VpnConnectionNotifier::_helperLost(failure::Dropped reason)
     // The engine's tunnel went with the helper: it is stopped (without the helper, which is gone
     // or not verified), the session reported ended, and the user told why the connection dropped.
     m_override.reset();
-    co_await _disconnectDesktopRuntime();
+    co_await _disconnectDesktopRuntime(reason != failure::Dropped::helperNotAnswering);
     if (!self) co_return;
-    // A failed stop shows its own error; otherwise this one stays until the user moves on.
-    if (!state().is<State::Error>()) _setOverride(State::Error{reason});
+    // A failed stop shows its own error; otherwise this one stays until the user moves on. A
+    // helper that does not answer confirms no stop either: the drop, and why, is what to say.
+    if (!state().is<State::Error>() || reason == failure::Dropped::helperNotAnswering)
+        _setOverride(State::Error{reason});
 }
 
 const di::NotifierProvider<VpnConnectionNotifier>

@@ -42,6 +42,11 @@ public:
     /// Drops the override and shows the state derived from the engine (the home page and the
     /// membership dialog, after an error has been seen).
     void clearOverride();
+    /// The signed-in account changed (sign-out, an expired sign-in, another account): a
+    /// failure of its connection (an attempt that failed, a connection that dropped) is not the
+    /// next account's, so the state shows no failure until the next attempt or engine report.
+    /// A connection still running, and an engine that cannot run at all, stay as they are.
+    void endSession();
 
     /// The locally made "自动选择" region.
     static node::Region automaticRegion();
@@ -62,6 +67,7 @@ public:
     static constexpr Millis kDisconnectCheckInterval{100};
     static constexpr Millis kHelperWatchInterval = VpnEngineSession::kHelperWatchInterval;
     static constexpr Millis kHelperRecheckDelay = VpnEngineSession::kHelperRecheckDelay;
+    static constexpr Millis kHelperAnswerInterval = VpnEngineSession::kHelperAnswerInterval;
 
 private:
     void _setOverride(VpnConnectionState state);
@@ -77,7 +83,9 @@ private:
     QCoro::Task<> _manualConnect(node::Region region, QString lineId);
     QCoro::Task<> _runAttempt(VpnConnectAttempt::Request request);
     QCoro::Task<bool> _stopBeforeAttempt();
-    QCoro::Task<> _disconnectDesktopRuntime();
+    /// `contactHelper` false: the engine stops without asking the helper (one that does not
+    /// answer is handed nothing more).
+    QCoro::Task<> _disconnectDesktopRuntime(bool contactHelper = true);
     QCoro::Task<> _waitUntilDisconnected();
     QCoro::Task<> _helperLost(failure::Dropped reason);
     bool _engineConnectedOrConnecting() const;
@@ -88,9 +96,12 @@ private:
     std::vector<node::ConnectionConfig> m_currentConfigs;
     std::optional<node::Region> m_lastRegion;
     std::optional<QString> m_lastNodeId;
+    /// The engine's last stop carried a failure of a session that has ended since: not shown.
+    bool m_endedSessionFailure = false;
     /// The engine's side; a child, so it goes with the notifier.
     VpnEngineSession* m_session;
     di::Subscription m_statusSubscription;
+    di::Subscription m_accountSubscription;
 };
 
 /// Kept for the whole run.

@@ -3,7 +3,9 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
+#include "base/async/latch.h"
 #include "base/async/timeout.h"
 #include "base/logging/logger.h"
 #include "app/core/api/dio_http_client.h"
@@ -46,6 +48,7 @@ QCoro::Task<DesktopTunOperationResult> stopSettled(QCoro::Task<DesktopTunOperati
     try {
         co_return co_await std::move(stop);
     } catch (...) {
+        rethrowIfAbandoned();
         raised = std::current_exception();
     }
     co_return DesktopTunOperationResult::failure(DesktopTunFailureCode::coreStopFailed, errorText(raised));
@@ -170,13 +173,19 @@ void VpnEngineSession::afterChange(Change change)
 QCoro::Task<std::optional<DesktopTunOperationResult>> VpnEngineSession::start(QString configPath)
 {
     QPointer<VpnEngineSession> self(this);
+    if (m_shuttingDown) co_return std::nullopt;
     const auto tun = desktopTun();
+    // The shutdown waits for this start's end, however it ends (its frame unwinding included).
+    const auto ended = std::make_shared<Latch>();
+    m_startEnded = ended;
+    const auto settle = qScopeGuard([ended] { ended->fire(); });
     m_phase = phase::Starting{};
     DesktopTunOperationResult result;
     std::exception_ptr raised;
     try {
         result = co_await tun->connect(configPath);
     } catch (...) {
+        rethrowIfAbandoned();
         // Settled below like any other outcome, then raised on to the attempt's own handler.
         raised = std::current_exception();
     }
@@ -194,7 +203,7 @@ QCoro::Task<std::optional<DesktopTunOperationResult>> VpnEngineSession::start(QS
     co_return result;
 }
 
-QCoro::Task<DesktopTunOperationResult> VpnEngineSession::stop()
+QCoro::Task<DesktopTunOperationResult> VpnEngineSession::stop(bool contactHelper)
 {
     QPointer<VpnEngineSession> self(this);
     co_await _letStartReportsLand();
@@ -208,7 +217,7 @@ QCoro::Task<DesktopTunOperationResult> VpnEngineSession::stop()
     if (overtaken) _reportStartConnect(overtaken->nodeId);
     // Never left in the busy stopping phase: a raised stop is settled like a failed one.
     // Named, not a temporary inside the co_await: g++ 12 destroys such a temporary twice.
-    QCoro::Task<DesktopTunOperationResult> stop = tun->disconnect();
+    QCoro::Task<DesktopTunOperationResult> stop = tun->disconnect(contactHelper);
     const DesktopTunOperationResult result = co_await stopSettled(std::move(stop));
     if (!self) co_return result;
     const auto* stopping = std::get_if<phase::Stopping>(&m_phase);
@@ -226,6 +235,16 @@ QCoro::Task<> VpnEngineSession::shutdown()
 {
     QPointer<VpnEngineSession> self(this);
     const auto reports = m_reports;
+    m_shuttingDown = true;
+    // A start under way would bring the engine up after the stop below: it ends first.
+    if (const auto starting = m_startEnded; starting && !starting->isDone()) {
+        qDebug().noquote() << QStringLiteral("[VpnConnect][desktop] shutdown waits for the start under way");
+        co_await starting->wait();
+        if (!self) {
+            co_await reports->settle();
+            co_return;
+        }
+    }
     co_await _letStartReportsLand();
     if (!self) {
         co_await reports->settle();
@@ -284,10 +303,10 @@ void VpnEngineSession::_watchHelper()
         m_helperEndWatch.reset();
         return;
     }
-    if (m_helperWatch || m_helperEndWatch || m_helperChecking) return;
-    // The helper's end is an event where its process can be watched: nothing wakes while it
-    // runs. Where it cannot, the helper is looked at every few seconds.
-    if (const auto tun = desktopTun()) {
+    if (m_helperChecking) return;
+    // The helper's end is an event where its process can be watched. Where it cannot, the
+    // helper is looked at every few seconds.
+    if (const auto tun = desktopTun(); tun && !m_helperEndWatch) {
         QPointer<VpnEngineSession> self(this);
         m_helperEndWatch = tun->watchHelperEnd([self]() {
             // Out of the watch's own call, which ends with the watch.
@@ -302,8 +321,10 @@ void VpnEngineSession::_watchHelper()
                     Qt::QueuedConnection);
         });
     }
-    if (m_helperEndWatch) return;
-    m_helperWatch = m_clock->schedule(kHelperWatchInterval, [this]() {
+    if (m_helperWatch) return;
+    // A helper stopped (frozen) ends nothing and keeps its port, where the system still takes
+    // connections: only asking it tells. Where its end is watched that look is rarer.
+    m_helperWatch = m_clock->schedule(m_helperEndWatch ? kHelperAnswerInterval : kHelperWatchInterval, [this]() {
         m_helperWatch.reset();
         _checkHelper();
     });
@@ -320,12 +341,14 @@ QCoro::Task<> VpnEngineSession::_checkHelper()
     DesktopTunHelperCheck check{true, DesktopTunOperationResult::success()};
     try {
         check = co_await tun->checkHelper();
-        if (!check.listening && self) {
-            // A single refused probe may be the helper's restart: look again before acting.
+        if ((!check.listening || !check.answering) && self) {
+            // A single refused probe may be the helper's restart, a single late answer a busy
+            // moment: look again before acting.
             co_await clock->sleep(kHelperRecheckDelay);
             if (self) check = co_await tun->checkHelper();
         }
     } catch (...) {
+        rethrowIfAbandoned();
         check = DesktopTunHelperCheck{true, DesktopTunOperationResult::success()};
         logging::Logger::app().caught(QStringLiteral("[VpnConnect][desktop] helper check failed; looked at again"));
     }
@@ -339,11 +362,14 @@ QCoro::Task<> VpnEngineSession::_checkHelper()
     if (check.listening)
         reason = check.owner.failureCode == DesktopTunFailureCode::portOccupied ? failure::Dropped::helperPortTaken
                                                                                 : failure::Dropped::helperUnverified;
+    if (check.listening && check.owner.ok()) reason = failure::Dropped::helperNotAnswering;
     const QString port = QString::number(tun->helperPort());
     logging::Logger::app().error(
-        check.listening ? QStringLiteral("[DesktopTun] the listener on port ") + port
+        reason == failure::Dropped::helperNotAnswering ? QStringLiteral("[DesktopTun] the helper on port ") + port
+                + QStringLiteral(" did not answer within its limit while connected; stopping the engine")
+            : check.listening ? QStringLiteral("[DesktopTun] the listener on port ") + port
                 + QStringLiteral(" is no longer verified as the helper while connected; stopping the engine")
-                        : QStringLiteral("[DesktopTun] helper stopped listening on port ") + port
+                              : QStringLiteral("[DesktopTun] helper stopped listening on port ") + port
                 + QStringLiteral(" while connected; stopping the engine"));
     if (m_owner.helperLost) co_await m_owner.helperLost(reason);
 }

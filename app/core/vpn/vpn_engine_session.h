@@ -11,6 +11,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "base/async/async_value.h"
+#include "base/async/latch.h"
 #include "base/di/container.h"
 #include "base/time/clock.h"
 #include "app/core/vpn/desktop_tun_service.h"
@@ -73,13 +74,17 @@ public:
     void afterChange(Change change);
 
     /// Starts the engine with the configuration file through the TUN service. Nothing when a
-    /// stop that came meanwhile took over (its end decides); what the TUN service raised is
-    /// raised on once the phase is settled.
+    /// stop that came meanwhile took over (its end decides), or once the program's shutdown has
+    /// begun (nothing starts then); what the TUN service raised is raised on once the phase is
+    /// settled.
     QCoro::Task<std::optional<DesktopTunOperationResult>> start(QString configPath);
     /// Stops the engine (the helper keeps running); a raised failure becomes a stop failure.
-    QCoro::Task<DesktopTunOperationResult> stop();
+    /// `contactHelper` false: the engine stops without asking the helper.
+    QCoro::Task<DesktopTunOperationResult> stop(bool contactHelper = true);
     /// Stops the engine before the program exits (a failure is only logged), reports the
-    /// session stopped and waits for the reports still out.
+    /// session stopped and waits for the reports still out. From its first step no start
+    /// begins, and a start already running is let end first, so what it stops is whatever
+    /// runs at its end.
     QCoro::Task<> shutdown();
 
     /// The engine status last seen.
@@ -98,6 +103,9 @@ public:
     /// that finds the port closed, a closed port is probed once more after the recheck delay
     /// before the helper counts as gone.
     static constexpr Millis kHelperWatchInterval{2000};
+    /// Where the helper's end is watched as an event, how often the helper is still asked
+    /// whether it answers (a stopped process does not end).
+    static constexpr Millis kHelperAnswerInterval{10000};
     static constexpr Millis kHelperRecheckDelay{1000};
     /// How long a stop waits for a start report still out, which goes through the engine's
     /// proxy and would be cut off by the stop.
@@ -124,6 +132,10 @@ private:
     AsyncValue<engine::ConnectionStatus> m_lastStatus;
     ConnectionPhase m_phase = phase::Idle{};
     bool m_runtimeReady = false;
+    /// Set once the program's shutdown has begun: no start from then on.
+    bool m_shuttingDown = false;
+    /// Fired when the start in progress ends; empty while none runs.
+    std::shared_ptr<Latch> m_startEnded;
     std::shared_ptr<DesktopTunService> m_desktopTunService;
     /// The transport last handed to the API client: the local proxy only while the engine runs.
     bool m_transportLocal = false;

@@ -42,7 +42,7 @@ Item {
             to: 360
             duration: 900
             loops: Animation.Infinite
-            running: indicator.visible
+            running: indicator.visible && WindowExposure.exposed
         }
     }
 

@@ -112,7 +112,7 @@ Item {
                         to: 360
                         duration: 1000
                         loops: Animation.Infinite
-                        running: box.refreshingNow
+                        running: box.refreshingNow && WindowExposure.exposed
                     }
                 }
 

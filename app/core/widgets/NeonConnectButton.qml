@@ -6,7 +6,9 @@ import Tavrel.App
 // a spinning arc while busy, a breathing green glow, a one-off ring and the "已连接" badge
 // once connected. NeonConnectButtonModel follows the connection state and decides what a
 // tap does; `tapped` reaches the page only for an accepted tap. Everything is painted on a
-// Canvas, so the look needs no shader effects.
+// Canvas, so the look needs no shader effects, and painted once per state and theme: what moves
+// is the opacity and rotation of those finished layers, never a repaint. Every motion stops
+// while the window shows nothing.
 Item {
     id: button
 
@@ -14,15 +16,16 @@ Item {
     property real size: 200
     // The button's colour roles from the theme (faceLight, accent, success, …).
     readonly property var roles: buttonModel.roles(Theme.connectionButton, Theme.dark)
-    // 0 to 1 once per breathing period while active.
-    property real breath: 0
     // 0 to 1 once when the connection comes up.
     property real burst: 0
     // The raised shadows fade in and out with the pressed-in look.
     property real raisedOpacity: buttonModel.active ? 0 : 1
-    // Glows and shadows reach past the button's square: their canvases are this wide.
+    // Glows and shadows reach past the button's square: their canvases are this wide. The two
+    // glows' canvases are only as wide as each reaches (every pixel of a canvas on screen is
+    // blended again with each frame).
     readonly property real haloBox: size * 1.9
-    readonly property real pulse: 0.5 + 0.5 * Math.sin(2 * Math.PI * breath)
+    readonly property real lowGlowBox: size * 1.42
+    readonly property real highGlowBox: size * 1.62
 
     signal tapped()
 
@@ -70,26 +73,37 @@ Item {
         id: buttonModel
         onTapped: button.tapped()
         onBurstRequested: burstAnimation.restart()
-        onStateChanged: button.restartBreathing()
     }
 
-    function restartBreathing() {
-        breathAnimation.stop()
-        button.breath = 0
-        if (buttonModel.breathing) {
-            breathAnimation.duration = buttonModel.breathMs
-            breathAnimation.start()
-        }
+    // Connected: the brighter glow and the badge's dot breathe, in and out once per period (a
+    // sine in time, its phase the clock's, so a window shown again takes up the breath where the
+    // time says). The look stays for hours, so it moves in steps of `breathStepMs`, each one
+    // frame: an animation asks for the next frame as soon as one is drawn, and where nothing
+    // paces the frames (software GL has no vertical sync) the window then draws without pause.
+    property real breath: 0
+    readonly property real pulse: 0.5 - 0.5 * Math.cos(2 * Math.PI * breath)
+    Timer {
+        interval: buttonModel.breathStepMs
+        repeat: true
+        triggeredOnStart: true
+        running: buttonModel.connected && WindowExposure.exposed
+        onTriggered: button.breath = (Date.now() % buttonModel.connectedBreathMs) / buttonModel.connectedBreathMs
     }
-    Component.onCompleted: restartBreathing()
-
-    NumberAnimation {
-        id: breathAnimation
-        target: button
-        property: "breath"
-        from: 0
-        to: 1
+    // Busy (seconds at most): the inner glow breathes and the arc turns once per period, with
+    // every frame.
+    SequentialAnimation {
+        running: buttonModel.busy && WindowExposure.exposed
         loops: Animation.Infinite
+        OpacityAnimator { target: busyGlow; from: busyGlow.low / busyGlow.high; to: 1; duration: buttonModel.busyBreathMs / 2; easing.type: Easing.InOutSine }
+        OpacityAnimator { target: busyGlow; from: 1; to: busyGlow.low / busyGlow.high; duration: buttonModel.busyBreathMs / 2; easing.type: Easing.InOutSine }
+    }
+    RotationAnimator {
+        target: arc
+        running: buttonModel.busy && WindowExposure.exposed
+        loops: Animation.Infinite
+        from: 0
+        to: 360
+        duration: buttonModel.busyBreathMs
     }
     NumberAnimation {
         id: burstAnimation
@@ -104,8 +118,7 @@ Item {
     // the breathing, spinning and bursting move them through opacity, rotation and size, so
     // an animation tick repaints nothing.
     function repaintAll() {
-        base.requestPaint()
-        glowLow.requestPaint()
+        backdrop.requestPaint()
         glowHigh.requestPaint()
         raised.requestPaint()
         face.requestPaint()
@@ -118,10 +131,21 @@ Item {
         function onStateChanged() { button.repaintAll() }
     }
 
-    // The disc behind the button.
+    // Connected: a breathing glow in two rings, drawn at both ends of the breath and blended.
+    function paintGlow(canvas, ctx, phase) {
+        const S = button.size
+        const k = button.roles.depth.glow
+        const glows = [[(0.40 + 0.28 * phase) * k, (0.10 + 0.06 * phase) * S], [(0.20 + 0.16 * phase) * k, (0.20 + 0.10 * phase) * S]]
+        for (let i = 0; i < glows.length; ++i)
+            button.softDisc(ctx, canvas.width / 2, canvas.height / 2, S / 2, 2 * glows[i][1], button.roles.success, glows[i][0], false)
+    }
+    // The disc behind the button and, connected, the glow at the low end of the breath: one
+    // layer, over which the other end's glow fades in and out.
     Canvas {
-        id: base
-        anchors.fill: parent
+        id: backdrop
+        anchors.centerIn: parent
+        width: button.lowGlowBox
+        height: button.lowGlowBox
         onPaint: {
             const ctx = getContext("2d")
             ctx.reset()
@@ -129,35 +153,22 @@ Item {
             ctx.beginPath()
             ctx.arc(width / 2, height / 2, button.size * 0.58, 0, 2 * Math.PI)
             ctx.fill()
+            if (buttonModel.connected)
+                button.paintGlow(backdrop, ctx, 0)
         }
-    }
-
-    // Connected: a breathing glow in two rings, drawn at both ends of the breath and blended.
-    function paintGlow(canvas, phase) {
-        const ctx = canvas.getContext("2d")
-        ctx.reset()
-        const S = button.size
-        const k = button.roles.depth.glow
-        const glows = [[(0.40 + 0.28 * phase) * k, (0.10 + 0.06 * phase) * S], [(0.20 + 0.16 * phase) * k, (0.20 + 0.10 * phase) * S]]
-        for (let i = 0; i < glows.length; ++i)
-            button.softDisc(ctx, canvas.width / 2, canvas.height / 2, S / 2, 2 * glows[i][1], button.roles.success, glows[i][0], false)
-    }
-    Canvas {
-        id: glowLow
-        anchors.centerIn: parent
-        width: button.haloBox
-        height: button.haloBox
-        visible: buttonModel.connected
-        onPaint: button.paintGlow(glowLow, 0)
     }
     Canvas {
         id: glowHigh
         anchors.centerIn: parent
-        width: button.haloBox
-        height: button.haloBox
+        width: button.highGlowBox
+        height: button.highGlowBox
         visible: buttonModel.connected
         opacity: button.pulse
-        onPaint: button.paintGlow(glowHigh, 1)
+        onPaint: {
+            const ctx = getContext("2d")
+            ctx.reset()
+            button.paintGlow(glowHigh, ctx, 1)
+        }
     }
 
     // At rest: light from the upper left, shade to the lower right; fades with the look.
@@ -251,7 +262,7 @@ Item {
         visible: buttonModel.busy
         readonly property real low: button.roles.depth.busyLow
         readonly property real high: button.roles.depth.busyHigh
-        opacity: (low + (high - low) * button.pulse) / high
+        opacity: low / high
         onPaint: {
             const ctx = getContext("2d")
             ctx.reset()
@@ -265,7 +276,6 @@ Item {
         id: arc
         anchors.fill: parent
         visible: buttonModel.busy
-        rotation: 360 * button.breath
         onPaint: {
             const ctx = getContext("2d")
             ctx.reset()
@@ -354,6 +364,7 @@ Item {
         spacing: button.size * 0.022
 
         Rectangle {
+            id: badgeDot
             anchors.verticalCenter: parent.verticalCenter
             width: button.size * 0.033
             height: width

@@ -66,7 +66,7 @@ Rectangle {
             to: marquee.cycleMs
             duration: marquee.cycleMs
             loops: Animation.Infinite
-            running: marquee.scrolls && banner.visible
+            running: marquee.scrolls && banner.visible && WindowExposure.exposed
         }
 
         Row {

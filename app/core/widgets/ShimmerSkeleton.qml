@@ -26,7 +26,7 @@ Rectangle {
             to: bar.width
             duration: 1000
             loops: Animation.Infinite
-            running: bar.visible
+            running: bar.visible && WindowExposure.exposed
         }
     }
 }

@@ -8,6 +8,7 @@
 #include "app/core/vpn/vpn_connection_notifier.h"
 #include "base/logging/logger.h"
 #include "engine/preferences/engine_preferences.h"
+#include "base/async/latch.h"
 
 namespace tavrel::widgets {
 
@@ -20,6 +21,7 @@ const di::Provider<std::function<void(ButtonHaptic)>>
                 const auto service = container->notifier(engine::hapticServiceProvider);
                 auto done = kind == ButtonHaptic::lightImpact ? service->lightImpact() : service->heavyImpact();
             } catch (...) {
+                rethrowIfAbandoned();
                 // No preferences yet (no feedback setting to honour): no feedback.
             }
         };
@@ -122,6 +124,7 @@ void NeonConnectButtonModel::componentComplete()
             },
             true);
     } catch (...) {
+        rethrowIfAbandoned();
         // Without a connection the button stays at rest.
         logging::Logger::app().error(QStringLiteral("connect button: connection state unavailable"),
                                      describeError(std::current_exception()));

@@ -43,6 +43,12 @@ class NeonConnectButtonModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(int breathMs READ breathMs NOTIFY stateChanged)
     /// Whether the breathing animation runs (active).
     Q_PROPERTY(bool breathing READ active NOTIFY stateChanged)
+    /// The breathing's period while busy and while connected: fixed, so that an animation
+    /// that starts with a state change never starts with the other state's period.
+    Q_PROPERTY(int busyBreathMs READ busyBreathMs CONSTANT)
+    Q_PROPERTY(int connectedBreathMs READ connectedBreathMs CONSTANT)
+    /// How often the connected breathing moves: each step is one frame of the window.
+    Q_PROPERTY(int breathStepMs READ breathStepMs CONSTANT)
     /// A pointer is down on the button.
     Q_PROPERTY(bool pressed READ pressed NOTIFY pressedChanged)
 public:
@@ -50,6 +56,10 @@ public:
     static constexpr Millis kDotsInterval{450};
     static constexpr int kBusyBreathMs = 1100;
     static constexpr int kConnectedBreathMs = 3200;
+    /// Ten steps a second, 32 to a breath: a glow this soft that changes this slowly reads as
+    /// a smooth breath, at a sixth of the frames of a display's refresh (on software GL each
+    /// frame of the window costs about 20 ms of processor time).
+    static constexpr int kConnectedBreathStepMs = 100;
 
     explicit NeonConnectButtonModel(QObject* parent = nullptr);
     ~NeonConnectButtonModel() override;
@@ -71,6 +81,9 @@ public:
     QString label() const;
     int dots() const { return m_dots; }
     int breathMs() const { return resolveBreathMs(m_busy, m_connected); }
+    static int busyBreathMs() { return kBusyBreathMs; }
+    static int connectedBreathMs() { return kConnectedBreathMs; }
+    static int breathStepMs() { return kConnectedBreathStepMs; }
     bool pressed() const { return m_pressed; }
     const vpn::VpnConnectionState& state() const { return m_state; }
 

@@ -4,6 +4,7 @@
 #include "base/time/container_clock.h"
 
 #include <algorithm>
+#include "base/async/latch.h"
 
 namespace tavrel::widgets {
 
@@ -121,6 +122,7 @@ QCoro::Task<> RefreshIndicatorModel::runRefresh()
     try {
         co_await work();
     } catch (...) {
+        rethrowIfAbandoned();
         // A failed refresh ends like a successful one.
     }
     if (*alive) finishRefresh();

@@ -7,6 +7,7 @@
 #include "base/platform/url_launcher.h"
 #include "app/core/qml/qml_scope.h"
 #include "base/logging/logger.h"
+#include "base/async/latch.h"
 
 namespace tavrel::widgets {
 
@@ -45,6 +46,7 @@ QCoro::Task<> launchAddress(QPointer<WebViewPageController> page, std::shared_pt
         logging::Logger::app().warning(
             QStringLiteral("launching the external page failed: %1").arg(QString::fromUtf8(e.what())));
     } catch (...) {
+        rethrowIfAbandoned();
         logging::Logger::app().warning(QStringLiteral("launching the external page failed"));
     }
     if (!opened && page) emit page->openFailed();
@@ -63,6 +65,7 @@ void WebViewPageController::open()
     try {
         launcher = container->read(platform::urlLauncherProvider);
     } catch (...) {
+        rethrowIfAbandoned();
         logging::Logger::named("WebViewPageController").caught(QStringLiteral("no URL launcher"));
     }
     if (!launcher) {

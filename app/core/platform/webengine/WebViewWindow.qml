@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Window
 import QtWebEngine
 import QtWebChannel
+import Tavrel.App
 import Tavrel.WebView
 
 // A hosted page's window: the title strip above the web view. What the page does goes to the
@@ -69,7 +70,7 @@ Window {
             font.pixelSize: 14
             color: win.stripTextColor
             SequentialAnimation on opacity {
-                running: !win.pageShown
+                running: !win.pageShown && WindowExposure.exposed
                 loops: Animation.Infinite
                 NumberAnimation { from: 1; to: 0.35; duration: 700 }
                 NumberAnimation { from: 0.35; to: 1; duration: 700 }

@@ -219,6 +219,7 @@ public:
     void removeWebMessageCallback(int id) override { m_callbacks.erase(id); }
     bool isNavigating() const override { return m_navigating; }
     quint64 generation() const override { return m_generation; }
+    QUrl documentUrl() const override { return m_document; }
 
     QCoro::Task<> setVisible(bool visible) override
     {
@@ -509,5 +510,9 @@ tavrel_make_web_view_windows(const std::shared_ptr<tavrel::platform::UrlLauncher
                              std::shared_ptr<tavrel::platform::WebViewWindows>& out)
 {
     static_assert(std::is_same_v<decltype(&tavrel_make_web_view_windows), tavrel::platform::WebViewWindowsFactory>);
+    // Read by the engine when its first page is made, which comes after this: every hosted page
+    // then keeps its origin's isolation whatever `document.domain` it sets.
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+            tavrel::platform::hostedPageChromiumFlags(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS")));
     out = tavrel::platform::makeQtWebViewWindows(launcher, extraCaFile);
 }

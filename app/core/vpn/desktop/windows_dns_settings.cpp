@@ -320,6 +320,7 @@ WindowsDnsSettingsNotifier::WindowsDnsSettingsNotifier(std::shared_ptr<Preferenc
             if (stored && stored->typeId() == QMetaType::QString) text = stored->toString();
         }
     } catch (...) {
+        rethrowIfAbandoned();
         // The settings start at their defaults; what is stored stays where it is.
         logging::Logger::app().caught(QStringLiteral("[WindowsDns] stored settings unreadable"));
     }
@@ -387,6 +388,7 @@ QCoro::Task<> WindowsDnsSettingsNotifier::enqueue(std::function<WindowsDnsSettin
     try {
         co_await self->run(std::move(next));
     } catch (...) {
+        rethrowIfAbandoned();
         failure = std::current_exception();
     }
     mine->fire();
@@ -401,6 +403,7 @@ QCoro::Task<> WindowsDnsSettingsNotifier::run(std::function<WindowsDnsSettings(c
     try {
         stored = m_store && m_store->set(QLatin1String(kWindowsDnsSettingsKey), record.encode());
     } catch (...) {
+        rethrowIfAbandoned();
         stored = false;
     }
     if (!stored) throw WindowsDnsException(WindowsDnsError::saveFailed);

@@ -4,6 +4,7 @@
 #include "app/core/toast/toast.h"
 #include "app/core/session/auth_data_repository.h"
 #include "app/core/session/sign_out.h"
+#include "base/async/latch.h"
 
 namespace tavrel::account {
 
@@ -94,6 +95,7 @@ QCoro::Task<> AccountClosingControllerBase::submitTask()
         const api::Result<api::Done> outcome = co_await repository->userBan();
         if (!outcome) failure = outcome.error();
     } catch (...) {
+        rethrowIfAbandoned();
         failure = api::ResponseFailure::unexpected(QString::fromStdString(describeError(std::current_exception())));
     }
     if (self) self->setBusy(false);

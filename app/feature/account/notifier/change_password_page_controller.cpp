@@ -10,6 +10,7 @@
 #include "app/core/session/sign_out.h"
 #include "base/async/async_value.h"
 #include "base/time/container_clock.h"
+#include "base/async/latch.h"
 
 namespace tavrel::auth {
 
@@ -117,6 +118,7 @@ QCoro::Task<> ChangePasswordPageController::submitTask(QString current, QString 
         }
         changed = true;
     } catch (...) {
+        rethrowIfAbandoned();
         if (self)
             Toast::error(QStringLiteral("修改失败：")
                          + QString::fromStdString(describeError(std::current_exception())));

@@ -9,6 +9,7 @@
 #include "app/feature/auth/model/password_rules.h"
 #include "base/async/async_value.h"
 #include "base/time/container_clock.h"
+#include "base/async/latch.h"
 
 namespace tavrel::auth {
 
@@ -192,6 +193,7 @@ QCoro::Task<> ForgotPasswordPageController::submitTask(QString account, QString 
         Toast::success(QStringLiteral("密码已重置，请登录"));
         self->m_leave = clockOf(self->m_container).schedule(kLeaveDelay, [raw = self.data()] { raw->leave(); });
     } catch (...) {
+        rethrowIfAbandoned();
         if (!self) co_return;
         Toast::error(QStringLiteral("重置失败：") + QString::fromStdString(describeError(std::current_exception())));
     }

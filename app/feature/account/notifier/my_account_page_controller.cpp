@@ -87,18 +87,9 @@ void MyAccountPageController::copy(const QString& value)
 
 QCoro::Task<> MyAccountPageController::copyTask(QString value)
 {
-    QPointer<MyAccountPageController> self(this);
-    bool copied = false;
-    try {
-        auto write = ShareService::clipboard().setText(std::move(value));
-        co_await std::move(write);
-        copied = true;
-    } catch (...) {
-        logging::Logger::named("MyAccountPageController").caught(QStringLiteral("copy failed"));
-    }
-    if (!self) co_return;
-    if (copied) Toast::success(QStringLiteral("已复制"));
-    else Toast::error(QStringLiteral("复制失败"));
+    auto copying = ShareService::copyWithToast(std::move(value), this, QStringLiteral("已复制"),
+                                               QStringLiteral("MyAccountPageController"));
+    co_await std::move(copying);
 }
 
 void MyAccountPageController::retryDevices()

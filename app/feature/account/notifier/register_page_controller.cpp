@@ -10,6 +10,7 @@
 #include "app/feature/auth/model/password_rules.h"
 #include "base/async/async_value.h"
 #include "base/time/container_clock.h"
+#include "base/async/latch.h"
 
 namespace tavrel::auth {
 
@@ -139,6 +140,7 @@ QCoro::Task<> RegisterPageController::registerTask([[maybe_unused]] widgets::Act
             Toast::success(QStringLiteral("注册成功"));
         }
     } catch (...) {
+        rethrowIfAbandoned();
         if (self) Toast::error(QStringLiteral("注册失败: ") + thrownText());
     }
 }

@@ -3,6 +3,7 @@
 #include "app/core/session/auth_service.h"
 #include "base/di/container.h"
 #include "base/logging/logger.h"
+#include "base/async/latch.h"
 
 namespace tavrel::activity::bridge {
 
@@ -56,6 +57,7 @@ QCoro::Task<BridgeResponse> BridgeDispatcher::dispatch(std::function<BridgeConte
     } catch (const std::exception& e) {
         failure = e.what();
     } catch (...) {
+        rethrowIfAbandoned();
         failure = "unknown error";
     }
     logging::Logger::named("JSBridge")

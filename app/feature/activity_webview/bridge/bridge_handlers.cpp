@@ -57,6 +57,7 @@ QCoro::Task<QString> osVersionText(QPointer<di::Container> container)
     try {
         co_return co_await info->operatingSystemVersion();
     } catch (...) {
+        rethrowIfAbandoned();
         co_return QString();
     }
 }
@@ -186,6 +187,7 @@ public:
         try {
             locale = languageCode(c->read(localePreferencesProvider));
         } catch (...) {
+            rethrowIfAbandoned();
             // No readable preference: the system's language, which the client shows then too.
             locale = QLocale::system().name().section(u'_', 0, 0);
         }
@@ -193,6 +195,7 @@ public:
         try {
             theme = appThemeModeName(c->read(themePreferencesProvider));
         } catch (...) {
+            rethrowIfAbandoned();
             // No readable preference: the light theme the client starts with.
             theme = QStringLiteral("light");
         }
@@ -365,6 +368,7 @@ public:
         try {
             opened = co_await platform::launchWebUrl(launcher, url);
         } catch (...) {
+            rethrowIfAbandoned();
             opened = false;
         }
         if (!opened) throw BridgeFailure(1004, QStringLiteral("无法打开链接"));

@@ -1,4 +1,5 @@
 #include "app/feature/activity_webview/bridge/bridge_messages.h"
+#include "base/async/latch.h"
 
 namespace tavrel::activity::bridge {
 
@@ -30,6 +31,7 @@ std::optional<BridgeRequest> BridgeRequest::tryParse(QByteArrayView text)
         if (params != parsed->end() && params->is_object()) request.params = std::move(*params);
         return request;
     } catch (...) {
+        rethrowIfAbandoned();
         // A page's text never takes the window down: whatever the reader raises is "no request".
         return std::nullopt;
     }

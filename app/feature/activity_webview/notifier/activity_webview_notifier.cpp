@@ -10,6 +10,7 @@
 #include "app/core/settings/build_settings.h"
 #include "app/core/session/user_info_notifier.h"
 #include "base/async/async_value.h"
+#include "base/async/latch.h"
 #include "base/time/clock.h"
 
 namespace tavrel::activity {
@@ -37,34 +38,50 @@ ActivityWebViewNotifier::ActivityWebViewNotifier(di::Container& container, Activ
 
 void ActivityWebViewNotifier::prepare()
 {
+    decide(QPointer<ActivityWebViewNotifier>(this), ++m_generation);
+}
+
+QCoro::Task<> ActivityWebViewNotifier::decide(QPointer<ActivityWebViewNotifier> self, quint64 generation)
+{
     setState(ActivityLoading{});
     if (m_args.url.isEmpty()) {
         setState(ActivityError{{ActivityFailure::UrlInvalid{}}});
-        return;
+        co_return;
     }
-    if (!m_container) {
+    QPointer<di::Container> c = m_container;
+    if (!c) {
         setState(ActivityError{{ActivityFailure::Unexpected{QStringLiteral("container gone")}}});
-        return;
+        co_return;
     }
-    di::Container& c = *m_container;
-    if (m_args.needLogin && !c.read(loginStateProvider)) {
+    if (m_args.needLogin && !c->read(loginStateProvider)) {
         setState(ActivityError{{ActivityFailure::LoginRequired{}}});
-        return;
-    }
-    // The base address serves only this check: the signature is the service's to verify.
-    const QString baseUrl = c.read(api::domainCheckNotifierProvider).valueOrNull().value_or(QString());
-    if (m_args.needSignature && baseUrl.isEmpty()) {
-        setState(ActivityError{{ActivityFailure::Network{}}});
-        return;
+        co_return;
     }
     QString uid;
-    if (m_args.needSignature || m_args.needLogin) {
-        const auto user = c.read(userInfoNotifierProvider).valueOrNull();
-        if (user && *user) uid = (*user)->uid.value_or(QString());
+    if ((m_args.needSignature || m_args.needLogin) && c->read(loginStateProvider)) {
+        // A page opened as the program starts comes before the user's record: the record is
+        // waited for, never taken as missing while it loads.
+        const di::Subscription held = c->listen(userInfoNotifierProvider, [](const auto&) {});
+        std::optional<UserInfo> user;
+        try {
+            user = co_await c->future(userInfoNotifierProvider);
+        } catch (const WaitAbandoned&) {
+            throw;
+        } catch (...) {
+            user.reset(); // a record that failed to load is a missing one
+        }
+        if (!self || !c || generation != m_generation) co_return;
+        if (user) uid = user->uid.value_or(QString());
+    }
+    // The base address serves only this check: the signature is the service's to verify.
+    const QString baseUrl = c->read(api::domainCheckNotifierProvider).valueOrNull().value_or(QString());
+    if (m_args.needSignature && baseUrl.isEmpty()) {
+        setState(ActivityError{{ActivityFailure::Network{}}});
+        co_return;
     }
     if (m_args.needSignature && uid.isEmpty()) {
         setState(ActivityError{{ActivityFailure::LoginRequired{}}});
-        return;
+        co_return;
     }
     try {
         setState(ActivityReady{buildFinalUrl(uid)});

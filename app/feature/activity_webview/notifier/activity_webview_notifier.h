@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
+#include <qcoro/qcorotask.h>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -68,7 +70,9 @@ class ActivityWebViewNotifier final : public di::Notifier<ActivityState> {
 public:
     ActivityWebViewNotifier(di::Container& container, ActivityArgs args);
 
-    /// Passes through ActivityLoading to ActivityReady or ActivityError at once; never fails.
+    /// Passes through ActivityLoading to ActivityReady or ActivityError; never fails. A page
+    /// that needs the user waits there for the signed-in user's record while it loads; a
+    /// later prepare() supersedes one still waiting.
     void prepare();
     /// The final address for user id `uid`: the campaign address with `extra`, `app_key` when
     /// missing, uid/ts/sign when signed (both only for a trusted record), and `bizCode`. Raises std::invalid_argument with the
@@ -78,8 +82,11 @@ public:
     const ActivityArgs& args() const { return m_args; }
 
 private:
+    QCoro::Task<> decide(QPointer<ActivityWebViewNotifier> self, quint64 generation);
+
     QPointer<di::Container> m_container;
     ActivityArgs m_args;
+    quint64 m_generation = 0;
 };
 
 /// One notifier per page: keyed by the identity of the page's own argument record (two records

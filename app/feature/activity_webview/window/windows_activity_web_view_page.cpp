@@ -16,6 +16,7 @@
 #include "app/feature/activity_webview/bridge/bridge_handlers.h"
 #include "app/feature/activity_webview/bridge/bridge_runtime.h"
 #include "base/logging/logger.h"
+#include "base/async/latch.h"
 
 namespace tavrel::activity {
 
@@ -218,6 +219,7 @@ QCoro::Task<> WindowsActivityWebViewPage::ensureOpened(QString url, bool force)
             co_await platform::launchInWindow(window, target, *clock);
         }
     } catch (...) {
+        rethrowIfAbandoned();
         failure = std::current_exception();
     }
     if (!self) co_return;
@@ -225,8 +227,11 @@ QCoro::Task<> WindowsActivityWebViewPage::ensureOpened(QString url, bool force)
         m_openedUrl.reset();
         m_launchedUrl.reset();
         m_trustedOrigin.reset();
-        const QString text = refused ? *refused : platform::failureText(failure);
-        setFailure(text, text);
+        const QString detail = refused ? *refused : platform::failureText(failure);
+        // One failure, one message: a window whose load failed has told the user already, and
+        // the launch that then finds that window gone adds nothing to it.
+        if (m_localFailure) pageLog().info(QStringLiteral("opening ended after its failure: ") + detail);
+        else setFailure(refused ? *refused : platform::shownFailureText(failure, kOpenFailedText), detail);
     }
     m_opening = false;
     emit changed();
@@ -329,6 +334,7 @@ QCoro::Task<> WindowsActivityWebViewPage::settleCompletedNavigation(std::shared_
     try {
         current = co_await window->evaluateScript(QStringLiteral("window.__tavrelDocument"));
     } catch (...) {
+        rethrowIfAbandoned();
         // Unread, it counts as a new document below.
         pageLog().caught(QStringLiteral("reading the document id after a navigation failed"));
     }
@@ -416,8 +422,9 @@ QCoro::Task<> WindowsActivityWebViewPage::answer(bridge::BridgeRequest request, 
     if (trust == bridge::BridgeTrust::trustedOrigin && documentOrigin && documentOrigin == trustedOrigin) {
         const DocumentCheck check = co_await checkDocument(scope.window, message);
         if (!scope.current()) co_return;
-        if (check == DocumentCheck::unknown) {
-            // The window did not say in time: the page may ask again; it is not signed out.
+        if (check == DocumentCheck::unknown || check == DocumentCheck::replaced) {
+            // The window did not say in time, or a newer document has replaced the one that
+            // asked: it may ask again (if it is still there); it is not signed out.
             if (delivery)
                 co_await m_channel->sendResponse(
                     bridge::BridgeResponse::error(request.callId, bridge::kBridgeBusyCode, bridge::kBridgeBusyMessage),
@@ -473,10 +480,11 @@ WindowsActivityWebViewPage::checkDocument(std::shared_ptr<platform::WebViewWindo
         if (!window->isClosed())
             documentId = co_await window->evaluateScript(QStringLiteral("window.__tavrelDocument"));
     } catch (...) {
-        co_return window->generation() == message.generation ? DocumentCheck::unknown : DocumentCheck::other;
+        rethrowIfAbandoned();
+        co_return window->generation() == message.generation ? DocumentCheck::unknown : DocumentCheck::replaced;
     }
+    if (window->generation() != message.generation) co_return DocumentCheck::replaced;
     if (!location || bridge::WebOrigin::of(QUrl(*location)) != bridge::WebOrigin::of(message.documentUrl)
-        || window->generation() != message.generation
         || documentId != WindowsBridgeChannel::stringLiteral(message.documentId))
         co_return DocumentCheck::other;
     co_return DocumentCheck::same;
@@ -539,7 +547,7 @@ void WindowsActivityWebViewPage::setFailure(const QString& message, const QStrin
 {
     m_loadWatchdog.reset();
     m_bridgeWatchdog.reset();
-    pageLog().debug(message + QStringLiteral(" (") + error + QStringLiteral(")"));
+    pageLog().info(message + QStringLiteral(" (") + error + QStringLiteral(")"));
     if (m_webview) releaseWebview(m_webview, true);
     m_pageLoading = false;
     m_localFailure = message;
@@ -549,9 +557,8 @@ void WindowsActivityWebViewPage::setFailure(const QString& message, const QStrin
 void WindowsActivityWebViewPage::failLoad(const QString& reason)
 {
     // The window closes at once; the user is told in the main window, which comes forward.
-    const QString message = QStringLiteral("活动页面无法打开，请检查网络后重试");
-    setFailure(message, reason);
-    Toast::error(message);
+    setFailure(kOpenFailedText, reason);
+    Toast::error(kOpenFailedText);
     showMainWindow();
 }
 
@@ -598,6 +605,7 @@ QCoro::Task<> WindowsActivityWebViewPage::showMainWindow()
         co_await manager->show();
         co_await manager->focus();
     } catch (...) {
+        rethrowIfAbandoned();
         pageLog().caught(QStringLiteral("bringing the main window forward failed"));
     }
 }

@@ -49,6 +49,8 @@ public:
     static constexpr int kBridgeWatchdogMs = 12000;
     /// Requests of one window answered at a time; the rest are told the bridge is busy.
     static constexpr int kMaxCallsInFlight = 16;
+    /// What the page says when its address could not be opened, whatever the cause.
+    static inline const QString kOpenFailedText = QStringLiteral("活动页面无法打开，请检查网络后重试");
 
     explicit WindowsActivityWebViewPage(QObject* parent = nullptr);
     /// For tests: a page on `container` without a QML engine; start() begins.
@@ -91,7 +93,10 @@ private:
     /// What an answer holds of the window it is answering for.
     struct AnswerScope;
     /// Whether the document that posted is still the window's main document.
-    enum class DocumentCheck { same, other, unknown };
+    /// Whether a request came from the document the window shows: that one, another (a frame,
+    /// a document of another origin), one a newer document has replaced since, or unknown
+    /// (the window did not say in time).
+    enum class DocumentCheck { same, other, replaced, unknown };
 
     void watchNotifier();
     void handleState(const ActivityState& state);

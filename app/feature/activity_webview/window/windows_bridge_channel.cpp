@@ -4,6 +4,7 @@
 
 #include "app/feature/activity_webview/bridge/bridge_runtime.h"
 #include "base/logging/logger.h"
+#include "base/async/latch.h"
 
 namespace tavrel::activity {
 
@@ -27,6 +28,7 @@ QString errorText(std::exception_ptr error)
     } catch (const std::exception& e) {
         return QString::fromStdString(e.what());
     } catch (...) {
+        rethrowIfAbandoned();
         return QStringLiteral("unknown error");
     }
 }
@@ -97,6 +99,7 @@ QCoro::Task<> WindowsBridgeChannel::runOnNative(QString script)
     try {
         co_await window->evaluateScript(script);
     } catch (...) {
+        rethrowIfAbandoned();
         bridgeLog().debug(QStringLiteral("run Windows _onNative failed: ") + errorText(std::current_exception()));
     }
 }
@@ -107,6 +110,7 @@ QCoro::Task<> WindowsBridgeChannel::injectRuntime()
     try {
         co_await window->evaluateScript(bridge::bridgeRuntimeScript());
     } catch (...) {
+        rethrowIfAbandoned();
         bridgeLog().debug(QStringLiteral("inject Windows bridge runtime failed: ")
                           + errorText(std::current_exception()));
     }

@@ -1,6 +1,7 @@
 #include "analytics_notifier.h"
 
 #include "base/logging/logger.h"
+#include "base/async/latch.h"
 
 namespace tavrel::analytics {
 
@@ -54,6 +55,7 @@ QCoro::Task<> AnalyticsNotifier::loadAnalyticsData(AnalyticsTimeRange timeRange,
         loaded.lastUpdated = m_clock.now();
         next = std::move(loaded);
     } catch (...) {
+        rethrowIfAbandoned();
         if (!self) co_return;
         const std::string text = describeError(std::current_exception());
         analyticsLog().error(QStringLiteral("加载分析数据失败"), text);

@@ -1,30 +1,36 @@
 #include "auth_design.h"
 
+#include <QQmlEngine>
+
 #include "app/core/qml/qml_scope.h"
 #include "app/core/theme/theme_controller.h"
 
 namespace tavrel::auth {
 
-AuthDesign* AuthDesign::create(QQmlEngine* qml, QJSEngine* js)
+AuthDesign* AuthDesign::create(QQmlEngine* qml, QJSEngine*)
 {
     auto* design = new AuthDesign(false);
     // Without a container (an engine outside the application) the light palette stays.
     if (!qml::containerOf(qml)) return design;
-    // Its own view of the theme, owned by the palette, so it changes with the theme mode and
-    // the system's appearance exactly as the pages' Theme does.
-    ThemeController* theme = ThemeController::create(qml, js);
+    // The pages' own Theme: the account pages take their dark surfaces from the theme on
+    // screen, black or slate, and change with it in the same frame as every other page.
+    auto* theme = qml->singletonInstance<ThemeController*>(qmlTypeId("Tavrel.App", 1, 0, "Theme"));
     if (!theme) return design;
-    theme->setParent(design);
-    const auto follow = [design, theme] { design->setDark(theme->dark()); };
+    const auto follow = [design, theme] {
+        const ThemeData& now = theme->current();
+        design->setDark(now.isDark(), now.pageBackground, now.card.color);
+    };
     QObject::connect(theme, &ThemeController::changed, design, follow);
     follow();
     return design;
 }
 
-void AuthDesign::setDark(bool dark)
+void AuthDesign::setDark(bool dark, QColor page, QColor card)
 {
-    if (m_dark == dark) return;
+    if (m_dark == dark && m_page == page && m_card == card) return;
     m_dark = dark;
+    m_page = page;
+    m_card = card;
     emit changed();
 }
 

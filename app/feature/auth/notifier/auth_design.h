@@ -17,7 +17,8 @@ namespace tavrel::auth {
 /// The palette and shapes of the account pages (sign-in, registration, binding, settings,
 /// account security, password and closing pages, and the feedback pages). The light palette is
 /// the account look's own; in a dark theme the same roles take dark values, so the pages follow
-/// the theme with readable contrast.
+/// the theme with readable contrast, and the page and card surfaces are the dark theme's own
+/// (black or slate), as on every other page.
 class AuthDesign : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -72,10 +73,10 @@ public:
     QColor muted() const { return pick(0xFF64748B, 0xFFA3B1C6); }
     QColor faint() const { return pick(0xFF94A3B8, 0xFF8291A7); }
     QColor hairline() const { return pick(0xFFE2E8F0, 0xFF334155); }
-    QColor tint() const { return pick(0xFFF4F7FB, 0xFF0F172A); }
-    QColor top() const { return pick(0xFFFFFFFF, 0xFF0F172A); }
-    QColor middle() const { return pick(0xFFF8FAFD, 0xFF0F172A); }
-    QColor surface() const { return pick(0xFFFFFFFF, 0xFF1E293B); }
+    QColor tint() const { return m_dark ? m_page : QColor::fromRgba(0xFFF4F7FB); }
+    QColor top() const { return m_dark ? m_page : QColor::fromRgba(0xFFFFFFFF); }
+    QColor middle() const { return m_dark ? m_page : QColor::fromRgba(0xFFF8FAFD); }
+    QColor surface() const { return m_dark ? m_card : QColor::fromRgba(0xFFFFFFFF); }
     QColor fieldFocused() const { return pick(0xFFFFFFFF, 0xFF111827); }
     QColor focusBorder() const { return pick(0xFFCBD5E1, 0xFF64748B); }
     QColor primary() const { return pick(0xFF202636, 0xFFE2E8F0); }
@@ -91,8 +92,9 @@ public:
     qreal cardRadius() const { return 22; }
     qreal subtleRadius() const { return 14; }
 
-    /// Takes the dark palette or the light one (the theme's follow calls this).
-    void setDark(bool dark);
+    /// Takes the dark palette or the light one, and in the dark one the theme's page and card
+    /// surfaces (the theme's follow calls this).
+    void setDark(bool dark, QColor page = QColor::fromRgba(0xFF0F172A), QColor card = QColor::fromRgba(0xFF1E293B));
 
 signals:
     void changed();
@@ -101,6 +103,8 @@ private:
     QColor pick(QRgb light, QRgb darkColor) const { return QColor::fromRgba(m_dark ? darkColor : light); }
 
     bool m_dark = false;
+    QColor m_page = QColor::fromRgba(0xFF0F172A);
+    QColor m_card = QColor::fromRgba(0xFF1E293B);
 };
 
 } // namespace tavrel::auth

@@ -2,6 +2,7 @@
 
 #include "app/core/toast/toast.h"
 #include "base/async/async_value.h"
+#include "base/async/latch.h"
 
 namespace tavrel::auth {
 
@@ -20,6 +21,7 @@ QCoro::Task<> CodeSender::send(widgets::ActionGate::Ticket ticket, QPointer<QObj
         }
         Toast::success(QStringLiteral("验证码已发送"));
     } catch (...) {
+        rethrowIfAbandoned();
         if (page) Toast::error(failurePrefix + QString::fromStdString(describeError(std::current_exception())));
     }
 }

@@ -11,6 +11,7 @@
 #include "app/core/session/auth_data_repository.h"
 #include "app/feature/device/notifier/device_notifiers.h"
 #include "base/time/container_clock.h"
+#include "base/async/latch.h"
 
 namespace tavrel::auth {
 
@@ -154,6 +155,7 @@ QCoro::Task<> SignInControllerBase::runCodeLogin(QString emptyMessage, bool full
             afterSignIn(self, container, removedSignedIn, fullSuccess);
         }
     } catch (...) {
+        rethrowIfAbandoned();
         if (self) Toast::error(QStringLiteral("登录失败: ") + thrownText());
     }
 }
@@ -224,6 +226,7 @@ QCoro::Task<> AuthPageController::passwordTask([[maybe_unused]] widgets::ActionG
             afterSignIn(QPointer<SignInControllerBase>(self.data()), container, removedSignedIn, true);
         }
     } catch (...) {
+        rethrowIfAbandoned();
         if (self) Toast::error(QStringLiteral("登录失败: ") + thrownText());
     }
 }
@@ -244,6 +247,7 @@ QCoro::Task<> AuthPageController::guestTask([[maybe_unused]] widgets::ActionGate
             afterSignIn(QPointer<SignInControllerBase>(self.data()), container, removedSignedIn, true);
         }
     } catch (...) {
+        rethrowIfAbandoned();
         if (self) Toast::error(QStringLiteral("游客登录失败: ") + thrownText());
     }
 }

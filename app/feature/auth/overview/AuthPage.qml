@@ -35,11 +35,20 @@ AuthBackground {
                 title: "欢迎回来"
                 appName: controller.appName
             }
-            AuthSegmentedTabs {
+            TabRow {
                 width: parent.width
-                selectedIndex: controller.mode
+                current: controller.mode
                 labels: ["密码登录", "验证码登录"]
-                onChanged: index => {
+                namePrefix: "authModeTab_"
+                radius: AuthDesign.subtleRadius
+                trackColor: AuthDesign.tint
+                border.color: AuthDesign.hairline
+                litColor: AuthDesign.surface
+                litInk: AuthDesign.ink
+                ink: AuthDesign.muted
+                labelSize: 13
+                labelWeight: Font.Bold
+                onChosen: index => {
                     if (controller.switchLoginMode(index))
                         pages.animateTo(index)
                 }

@@ -49,7 +49,7 @@ Rectangle {
             color: AuthDesign.onPrimary
         }
         RotationAnimation on rotation {
-            running: button.loading
+            running: button.loading && WindowExposure.exposed
             from: 0
             to: 360
             duration: 1000

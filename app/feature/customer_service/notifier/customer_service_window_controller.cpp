@@ -6,6 +6,7 @@
 #include "app/core/platform/native_web_view.h"
 #include "app/core/qml/qml_scope.h"
 #include "base/logging/logger.h"
+#include "base/async/latch.h"
 
 namespace tavrel::customer_service {
 
@@ -91,7 +92,7 @@ QCoro::Task<> WindowsCustomerServiceWebViewPage::open()
         connect(window.get(), &platform::WebViewWindow::navigatingChanged, this,
                 [this](bool navigating) { handleNavigationChanged(navigating); });
         connect(window.get(), &platform::WebViewWindow::loadFailed, this, [this](const QString& reason) {
-            if (m_webview) setError(QStringLiteral("客服页面无法打开，请检查网络后重试"), reason);
+            if (m_webview) setError(kOpenFailedText, reason);
         });
         m_pageLoading = true;
         startLoadWatchdog();
@@ -99,10 +100,15 @@ QCoro::Task<> WindowsCustomerServiceWebViewPage::open()
         logging::Logger::app().info(QStringLiteral("[CustomerService] opening ") + loggedAddress(url));
         co_await platform::launchInWindow(window, url, *clock);
     } catch (...) {
+        rethrowIfAbandoned();
         failure = std::current_exception();
     }
     if (!self) co_return;
-    if (failure) setError(platform::failureText(failure), platform::failureText(failure));
+    // One failure, one message: a load failure already shown is not replaced by the launch's.
+    if (failure && !m_errorMessage)
+        setError(platform::shownFailureText(failure, kOpenFailedText), platform::failureText(failure));
+    else if (failure)
+        windowLog().info(QStringLiteral("opening ended after its failure: ") + platform::failureText(failure));
     m_opening = false;
     emit changed();
 }
@@ -154,7 +160,7 @@ void WindowsCustomerServiceWebViewPage::startLoadWatchdog()
 void WindowsCustomerServiceWebViewPage::setError(const QString& message, const QString& error)
 {
     m_loadWatchdog.reset();
-    windowLog().debug(message + QStringLiteral(" (") + error + QStringLiteral(")"));
+    windowLog().info(message + QStringLiteral(" (") + error + QStringLiteral(")"));
     if (m_webview) releaseWebview(m_webview, true);
     m_pageLoading = false;
     m_errorMessage = message;

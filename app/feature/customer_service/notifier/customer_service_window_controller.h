@@ -37,6 +37,8 @@ class WindowsCustomerServiceWebViewPage : public QObject, public QQmlParserStatu
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY changed)
 public:
     static constexpr int kLoadWatchdogMs = 20000;
+    /// What the page says when the address could not be opened, whatever the cause.
+    static inline const QString kOpenFailedText = QStringLiteral("客服页面无法打开，请检查网络后重试");
 
     explicit WindowsCustomerServiceWebViewPage(QObject* parent = nullptr);
     /// For tests: a controller on `container` without a QML engine.

@@ -1,5 +1,8 @@
 #include "desktop_controllers.h"
 
+#include <QQuickItem>
+#include <QQuickWindow>
+
 #include "base/async/async_value.h"
 #include "base/async/timeout.h"
 #include "app/core/bootstrap/desktop_startup.h"
@@ -11,17 +14,28 @@
 #include "base/logging/logger.h"
 #include "app/core/vpn/vpn_connection_notifier.h"
 #include "host/embedding/vespral.h"
+#include "base/async/latch.h"
 
 namespace tavrel::desktop {
 
 using logging::Logger;
 
 namespace {
+/// The window's content (its pages, and the pop-ups over them) takes no more input.
+void refuseInput()
+{
+    auto* engine = vespral::Engine::instance();
+    QQuickItem* root = engine ? engine->rootItem() : nullptr;
+    QQuickItem* content = root && root->window() ? root->window()->contentItem() : root;
+    if (content) content->setEnabled(false);
+}
+
 QCoro::Task<> runToEnd(std::function<QCoro::Task<>()> action)
 {
     try {
         co_await action();
     } catch (...) {
+        rethrowIfAbandoned();
         reportUncaughtError(std::current_exception());
     }
 }
@@ -156,11 +170,22 @@ QCoro::Task<> DesktopWindowController::quit()
     const std::shared_ptr<platform::SystemTray> tray = m_container->read(platform::systemTrayProvider);
     const std::shared_ptr<platform::WindowManager> window = m_container->read(platform::windowManagerProvider);
 
+    // From here on the window takes no input and goes from sight at once: a click during the
+    // engine's stop and the service's report (up to the limit) would start what the quit leaves.
+    refuseInput();
+    try {
+        co_await window->hide();
+    } catch (...) {
+        rethrowIfAbandoned();
+        log.caught(QStringLiteral("[DesktopWindow] the window could not be hidden for the quit"));
+    }
+
     try {
         co_await withTimeout(shutdown(), kDesktopTunShutdownLimit, *clock);
     } catch (const TimeoutError&) {
         log.warning("[DesktopWindow] desktop TUN shutdown timed out after 12s");
     } catch (...) {
+        rethrowIfAbandoned();
         log.warning("[DesktopWindow] desktop TUN shutdown failed: "
                     + QString::fromStdString(describeError(std::current_exception())));
     }
@@ -259,6 +284,7 @@ QCoro::Task<bool> desktopTrayAvailable(std::shared_ptr<platform::SystemTray> tra
     try {
         co_return co_await tray->isAvailable();
     } catch (...) {
+        rethrowIfAbandoned();
         co_return false;
     }
 }

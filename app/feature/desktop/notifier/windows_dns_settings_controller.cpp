@@ -7,6 +7,7 @@
 #include "app/feature/desktop/notifier/desktop_controllers.h"
 #include "base/logging/error_hooks.h"
 #include "base/time/clock.h"
+#include "base/async/latch.h"
 
 namespace tavrel::desktop {
 
@@ -119,6 +120,7 @@ QCoro::Task<> WindowsDnsSettingsController::save(QPointer<WindowsDnsSettingsCont
     try {
         co_await action();
     } catch (...) {
+        rethrowIfAbandoned();
         // Every failure of a choice or reset reads the same here; the record is unchanged.
         outcome = QStringLiteral("settings.dns.saveFailed");
     }
@@ -193,6 +195,7 @@ QCoro::Task<> WindowsDnsSettingsController::add(QPointer<WindowsDnsSettingsContr
     } catch (const WindowsDnsException& e) {
         error = errorKey(e.error());
     } catch (...) {
+        rethrowIfAbandoned();
         other = std::current_exception();
     }
     if (!self) co_return;

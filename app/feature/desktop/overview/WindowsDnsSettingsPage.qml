@@ -15,7 +15,8 @@ AuthBackground {
     readonly property color cardFill: AuthDesign.surface
     readonly property color dialogFill: AuthDesign.surface
     readonly property color borderColor: AuthDesign.hairline
-    readonly property color accent: Theme.colors.primary
+    // The accent as ink and rings on the page's cards (the fill accent is too faint on dark ones).
+    readonly property color accent: Theme.palette.accentText
 
     function tr(key) { return I18n.texts[key] ?? "" }
 
@@ -126,7 +127,7 @@ AuthBackground {
                                         radius: 10
                                         color: AuthDesign.tint
                                         border.width: row.checked ? 2 : 1
-                                        border.color: row.checked ? page.accent : AuthDesign.focusBorder
+                                        border.color: row.checked ? page.accent : Theme.palette.controlBorder
                                         opacity: row.enabled ? 1 : 0.5
                                         Rectangle {
                                             anchors.centerIn: parent

@@ -13,6 +13,7 @@
 #include "base/time/clock.h"
 #include "app/feature/device/data/device_datasource.h"
 #include "base/logging/logger.h"
+#include "base/async/latch.h"
 
 namespace tavrel::device {
 
@@ -99,6 +100,7 @@ QCoro::Task<> DeviceReportNotifier::reportIfNeeded(bool force)
             auto plugin = c->read(connectivity::connectivityPluginProvider);
             kinds = co_await plugin->checkConnectivity();
         } catch (...) {
+            rethrowIfAbandoned();
             log().warning(QStringLiteral("device_report read connectivity failed: ")
                           + QString::fromStdString(describeError(std::current_exception())));
         }
@@ -123,6 +125,7 @@ QCoro::Task<> DeviceReportNotifier::reportIfNeeded(bool force)
             if (self) self->setState(DeviceReportError{mapFailure(r.error())});
         }
     } catch (...) {
+        rethrowIfAbandoned();
         const std::string error = describeError(std::current_exception());
         log().error(QStringLiteral("device_report unexpected error"), error);
         if (self)

@@ -13,6 +13,7 @@
 #include "app/feature/invite_binding/notifier/share_link_notifier.h"
 #include "app/feature/version_update/notifier/version_update_service.h"
 #include "base/logging/logger.h"
+#include "base/async/latch.h"
 
 namespace tavrel::face_b {
 
@@ -163,6 +164,7 @@ QCoro::Task<> AppDrawerController::shareTask()
             }
         }
     } catch (...) {
+        rethrowIfAbandoned();
         logging::Logger::named("AppDrawerController").caught(QStringLiteral("share failed"));
     }
     if (!self) co_return;

@@ -2,24 +2,12 @@
 
 #include "app/core/qml/qml_scope.h"
 #include "app/core/share/share_service.h"
+#include "app/core/toast/toast.h"
 #include "app/feature/face_b/notifier/app_drawer_logic.h"
 #include "base/time/container_clock.h"
 #include "base/logging/logger.h"
 
 namespace tavrel::face_b {
-
-namespace {
-/// The write is not awaited by the view and its failure is not reported.
-QCoro::Task<> writeQuietly(QString text)
-{
-    try {
-        auto write = ShareService::clipboard().setText(std::move(text));
-        co_await std::move(write);
-    } catch (...) {
-        logging::Logger::named("CopyableTextController").caught(QStringLiteral("copy failed"));
-    }
-}
-} // namespace
 
 void CopyableTextController::setText(const QString& text)
 {
@@ -47,9 +35,16 @@ void CopyableTextController::componentComplete()
 
 void CopyableTextController::copy()
 {
-    writeQuietly(clipboardText());
-    setCopied(true);
-    m_resets.push_back(clockOf(m_container).schedule(kCopiedMs, [this] { setCopied(false); }));
+    // "已复制" only once the clipboard holds the text; a failed write says so instead.
+    const std::function<void(bool)> report = [this](bool copied) {
+        if (!copied) {
+            Toast::error(kCopyFailedMessage);
+            return;
+        }
+        setCopied(true);
+        m_resets.push_back(clockOf(m_container).schedule(kCopiedMs, [this] { setCopied(false); }));
+    };
+    ShareService::copy(clipboardText(), this, report, QStringLiteral("CopyableTextController"));
 }
 
 void CopyableTextController::setCopied(bool copied)

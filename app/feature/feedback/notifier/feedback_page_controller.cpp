@@ -9,6 +9,7 @@
 #include "base/platform/device_info.h"
 #include "base/time/container_clock.h"
 #include "base/logging/logger.h"
+#include "base/async/latch.h"
 
 namespace tavrel::feedback {
 
@@ -123,11 +124,13 @@ QCoro::Task<> FeedbackPageController::readDeviceFacts()
     try {
         model = co_await device->deviceModel();
     } catch (...) {
+        rethrowIfAbandoned();
         log.caught(QStringLiteral("device model unreadable"));
     }
     try {
         os = co_await device->operatingSystemVersion();
     } catch (...) {
+        rethrowIfAbandoned();
         log.caught(QStringLiteral("system version unreadable"));
     }
     if (!c) co_return;
@@ -135,11 +138,13 @@ QCoro::Task<> FeedbackPageController::readDeviceFacts()
         const AppInfoEntity app = co_await c->future(appInfoProvider);
         version = app.version.isEmpty() ? QString() : QStringLiteral("v") + app.version;
     } catch (...) {
+        rethrowIfAbandoned();
         log.caught(QStringLiteral("app version unreadable"));
     }
     try {
         kinds = co_await connectivity->checkConnectivity();
     } catch (...) {
+        rethrowIfAbandoned();
         log.caught(QStringLiteral("connection kind unreadable"));
     }
     if (!self) co_return;

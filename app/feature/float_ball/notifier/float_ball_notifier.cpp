@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "base/async/async_value.h"
+#include "base/async/latch.h"
 
 namespace tavrel::float_ball {
 
@@ -21,6 +22,7 @@ QCoro::Task<> FloatBallNotifier::load()
         if (result) next = FloatBallSuccess{*result};
         else next = FloatBallError{result.error()};
     } catch (...) {
+        rethrowIfAbandoned();
         // The repository does not throw; should it ever, the ball stays hidden rather than loading forever.
         next = FloatBallError{
             FloatBallUnexpected{QString::fromStdString(describeError(std::current_exception())), std::nullopt}};

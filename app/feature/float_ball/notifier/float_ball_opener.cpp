@@ -10,6 +10,7 @@
 #include "app/feature/activity_webview/activity_launcher.h"
 #include "app/feature/float_ball/model/float_ball.h"
 #include "base/logging/logger.h"
+#include "base/async/latch.h"
 
 namespace tavrel::float_ball {
 
@@ -53,6 +54,7 @@ QCoro::Task<> openFloatBallPage(QPointer<di::Container> container, QString openT
     try {
         co_await openPage(std::move(container), std::move(openType), std::move(url));
     } catch (...) {
+        rethrowIfAbandoned();
         logging::Logger::app().error(QStringLiteral("[FloatBall] opening the page failed"),
                                      describeError(std::current_exception()));
     }

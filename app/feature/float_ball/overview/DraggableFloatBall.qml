@@ -97,7 +97,7 @@ Item {
                 to: 360
                 duration: 1000
                 loops: Animation.Infinite
-                running: progress.visible && !progress.determinate
+                running: progress.visible && !progress.determinate && WindowExposure.exposed
             }
         }
 

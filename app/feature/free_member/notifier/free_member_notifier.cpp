@@ -4,6 +4,7 @@
 #include "app/core/session/user_info_notifier.h"
 #include "app/feature/free_member/data/free_member_datasource.h"
 #include "base/logging/logger.h"
+#include "base/async/latch.h"
 
 namespace tavrel::free_member {
 
@@ -57,6 +58,7 @@ QCoro::Task<> FreeMemberNotifier::checkStatus()
         else if (r->canClaim) next = FreeMemberEligible{r->durationMinutes};
         else next = FreeMemberNotEligible{};
     } catch (...) {
+        rethrowIfAbandoned();
         // The data source does not throw; a container that cannot build it still settles the state.
         logging::Logger::app().warning(QStringLiteral("free member status failed: ")
                                        + QString::fromStdString(describeError(std::current_exception())));
@@ -85,6 +87,7 @@ QCoro::Task<bool> FreeMemberNotifier::claim()
             next = FreeMemberNotEligible{};
         }
     } catch (...) {
+        rethrowIfAbandoned();
         logging::Logger::app().warning(QStringLiteral("free member claim failed: ")
                                        + QString::fromStdString(describeError(std::current_exception())));
     }

@@ -2,6 +2,7 @@
 
 #include "app/feature/home/model/home_texts.h"
 #include "base/logging/logger.h"
+#include "base/async/latch.h"
 
 namespace tavrel::home {
 
@@ -112,6 +113,7 @@ QCoro::Task<> HomeController::versionCheck(QPointer<HomeController> self, std::s
         if (!self) co_return;
         co_await deps->silentCheckForUpdate();
     } catch (...) {
+        rethrowIfAbandoned();
         log().warning(QStringLiteral("home: version check failed: ")
                       + QString::fromStdString(describeError(std::current_exception())));
     }
@@ -141,6 +143,7 @@ QCoro::Task<> HomeController::inviteGuide(QPointer<HomeController> self, std::sh
         co_await closed->wait();
         // The page may be gone now (its destructor fires the latch): nothing more is touched.
     } catch (...) {
+        rethrowIfAbandoned();
         log().debug(QStringLiteral("home: invite guide skipped: ")
                     + QString::fromStdString(describeError(std::current_exception())));
     }
@@ -161,6 +164,7 @@ bool HomeController::inviteDialogNeverPrompt()
         m_deps->hideInviteGuide();
         return true;
     } catch (...) {
+        rethrowIfAbandoned();
         log().warning(QStringLiteral("home: could not store invite_member_guide_hidden: ")
                       + QString::fromStdString(describeError(std::current_exception())));
         return false;
@@ -216,6 +220,7 @@ QCoro::Task<> HomeController::handleUserSyncRetry()
     try {
         co_await deps->refreshUser();
     } catch (...) {
+        rethrowIfAbandoned();
         failure = std::current_exception();
     }
     if (self) {

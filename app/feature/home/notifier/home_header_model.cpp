@@ -7,6 +7,7 @@
 #include "app/feature/home/model/home_texts.h"
 #include "app/feature/node/notifier/node_notifier.h"
 #include "base/logging/logger.h"
+#include "base/async/latch.h"
 
 namespace tavrel::home {
 
@@ -25,6 +26,7 @@ void HomeHeaderModel::attach()
         keep(c.listen(vpn::outboundModeNotifierProvider, std::function<void(const vpn::OutboundMode&)>(refresh)));
         keep(c.listen(node::nodeNotifierProvider, std::function<void(const node::NodeState&)>(refresh)));
     } catch (...) {
+        rethrowIfAbandoned();
         logging::Logger::app().error(QStringLiteral("home header: selection unavailable"),
                                      describeError(std::current_exception()));
     }
@@ -47,6 +49,7 @@ void HomeHeaderModel::update()
                                                  loaded ? loaded->regions : std::vector<node::Region>{}));
         mode = outboundModeText(c.read(vpn::outboundModeNotifierProvider));
     } catch (...) {
+        rethrowIfAbandoned();
         logging::Logger::app().error(QStringLiteral("home header: selection unavailable"),
                                      describeError(std::current_exception()));
     }
@@ -83,6 +86,7 @@ void OutboundModeModel::componentComplete()
             },
             true);
     } catch (...) {
+        rethrowIfAbandoned();
         logging::Logger::app().error(QStringLiteral("outbound mode unavailable"),
                                      describeError(std::current_exception()));
     }

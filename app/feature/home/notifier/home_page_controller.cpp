@@ -21,6 +21,7 @@
 #include "app/feature/version_update/notifier/version_check_status.h"
 #include "app/feature/version_update/notifier/version_update_service.h"
 #include "base/logging/logger.h"
+#include "base/async/latch.h"
 
 namespace tavrel::home {
 
@@ -110,6 +111,7 @@ bool HomePageController::onTop() const
         if (m_entryKey) return top.key == *m_entryKey;
         return !top.plain && RouteLocation::parse(top.resolution.location).path == QStringLiteral("/");
     } catch (...) {
+        rethrowIfAbandoned();
         return false;
     }
 }
@@ -237,6 +239,7 @@ void HomePageController::componentComplete()
         // Bindings read `onTop` before the container was known, when it could only say false.
         emit onTopChanged();
     } catch (...) {
+        rethrowIfAbandoned();
         reportFailure("router unavailable");
     }
 
@@ -250,6 +253,7 @@ void HomePageController::componentComplete()
                 if (self->m_logic) self->m_logic->onConnectionChanged(s);
             }));
     } catch (...) {
+        rethrowIfAbandoned();
         reportFailure("connection state unavailable");
     }
 
@@ -266,6 +270,7 @@ void HomePageController::componentComplete()
             },
             true));
     } catch (...) {
+        rethrowIfAbandoned();
         reportFailure("user display unavailable");
     }
 
@@ -281,6 +286,7 @@ void HomePageController::componentComplete()
             },
             true));
     } catch (...) {
+        rethrowIfAbandoned();
         reportFailure("user record unavailable");
     }
 
@@ -302,6 +308,7 @@ void HomePageController::componentComplete()
             },
             true));
     } catch (...) {
+        rethrowIfAbandoned();
         reportFailure("home notice unavailable");
     }
 
@@ -311,6 +318,7 @@ void HomePageController::componentComplete()
             if (self && self->m_logic) self->m_logic->onFreeMemberChanged(phaseOf(s), minutesOf(s));
         }));
     } catch (...) {
+        rethrowIfAbandoned();
         reportFailure("free membership unavailable");
     }
 

@@ -4,6 +4,7 @@
 #include "base/logging/logger.h"
 #include "engine/proxy/active_proxy_notifier.h"
 #include "engine/service/singbox_service.h"
+#include "base/async/latch.h"
 
 namespace tavrel::home {
 
@@ -27,6 +28,7 @@ void SpeedStatsModel::componentComplete()
             if (self && event) self->setRates(event->downlink, event->uplink);
         });
     } catch (...) {
+        rethrowIfAbandoned();
         logging::Logger::app().error(QStringLiteral("speed figures: statistics unavailable"),
                                      describeError(std::current_exception()));
     }
@@ -58,6 +60,7 @@ void DelayTileModel::componentComplete()
             },
             true);
     } catch (...) {
+        rethrowIfAbandoned();
         logging::Logger::app().error(QStringLiteral("delay tile: active proxy unavailable"),
                                      describeError(std::current_exception()));
     }

@@ -6,6 +6,7 @@
 #include "app/core/share/share_service.h"
 #include "app/feature/invite_binding/data/invite_binding_datasource.h"
 #include "base/logging/logger.h"
+#include "base/async/latch.h"
 
 namespace tavrel::invite_binding {
 
@@ -39,6 +40,7 @@ QString errorTypeName(const std::exception_ptr& error)
         std::free(demangled);
         return name;
     } catch (...) {
+        rethrowIfAbandoned();
         return QStringLiteral("unknown");
     }
 }
@@ -79,6 +81,7 @@ QCoro::Task<std::optional<InviteInfoData>> ShareLinkNotifier::getShareInfo()
             if (!payload.isEmpty()) outcome = info;
         }
     } catch (...) {
+        rethrowIfAbandoned();
         log().error(QStringLiteral("[Share] invite_info failed: type=") + errorTypeName(std::current_exception()));
         outcome.reset();
     }

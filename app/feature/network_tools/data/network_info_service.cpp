@@ -5,7 +5,7 @@
 #include <QTcpSocket>
 #include <QUrlQuery>
 
-#include <qcoro/qcorosignal.h>
+#include "base/async/signal_wait.h"
 
 #include "app/core/api/http_transport.h"
 #include "app/core/platform/kernel_network.h"
@@ -163,7 +163,7 @@ QCoro::Task<std::expected<qint64, QString>> NetworkInfoService::testConnection(Q
     });
     socket->connectToHost(host, quint16(port));
     while (socket->state() != QAbstractSocket::ConnectedState && socket->state() != QAbstractSocket::UnconnectedState)
-        co_await qCoro(socket.get(), &QAbstractSocket::stateChanged);
+        co_await awaitSignal(socket.get(), &QAbstractSocket::stateChanged);
     limit.reset();
     if (socket->state() != QAbstractSocket::ConnectedState) {
         // A refusal comes at once from the host: it is no time-out.

@@ -5,7 +5,7 @@
 #include <QNetworkReply>
 #include <limits>
 
-#include <qcoro/qcoronetworkreply.h>
+#include "base/async/signal_wait.h"
 
 #include "app/core/api/http_transport.h"
 #include "app/core/api/network_error_text.h"
@@ -108,7 +108,7 @@ QCoro::Task<std::expected<ToolHttpResponse, ToolHttpFailure>> ToolHttpClient::se
         if (guard && guard->bytesAvailable() > cap) abortAs({ToolHttpFailure::Kind::tooLarge, tooLarge});
     });
 
-    co_await reply;
+    if (!reply->isFinished()) co_await awaitSignal(reply, &QNetworkReply::finished);
     headLimit.reset();
     totalLimit.reset();
     if (!guard) co_return std::unexpected(ToolHttpFailure{ToolHttpFailure::Kind::cancelled, QStringLiteral("已取消")});

@@ -8,8 +8,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
-#include <qcoro/qcorosignal.h>
-#include <qcoro/qcoroabstractsocket.h>
+#include "base/async/signal_wait.h"
 
 namespace tavrel::tools {
 
@@ -38,7 +37,7 @@ QCoro::Task<std::expected<std::vector<QHostAddress>, QString>> SystemToolSockets
         emit wait->ended();
     });
     QTimer::singleShot(limit, wait, [wait] { emit wait->ended(); });
-    co_await qCoro(wait, &LookupWait::ended);
+    co_await awaitSignal(wait, &LookupWait::ended);
     wait->deleteLater();
     if (!*answer) co_return std::unexpected(QStringLiteral("解析超时 (%1 秒)").arg(limit.count() / 1000));
     const QHostInfo& info = **answer;

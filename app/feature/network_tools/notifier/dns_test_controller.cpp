@@ -84,6 +84,8 @@ void DnsTestController::showHistoryEntry(int index)
 {
     if (index < 0 || index >= int(m_historyRecords.size())) return;
     m_result = m_historyRecords[std::size_t(index)];
+    // The field names what the shown result answers, as after a query of it.
+    setDomain(m_result->domain);
     emit resultChanged();
     emit historyClosed();
 }
@@ -104,8 +106,8 @@ void DnsTestController::clearHistory()
 void DnsTestController::copyRecord(int index)
 {
     if (!m_result || index < 0 || index >= int(m_result->records.size())) return;
-    ShareService::clipboard().setText(m_result->records[std::size_t(index)].value);
-    emit message(QStringLiteral("已复制"));
+    copyAndTell(m_result->records[std::size_t(index)].value, QStringLiteral("已复制"),
+                [this](const QString& m) { emit message(m); });
 }
 
 QVariantMap DnsTestController::result() const

@@ -283,8 +283,8 @@ void HttpTestController::copyBody()
         copyWhole(m_whole);
         return;
     }
-    ShareService::clipboard().setText(m_sheet.value(QStringLiteral("rawBody")).toString());
-    emit message(QStringLiteral("已复制响应内容"));
+    copyAndTell(m_sheet.value(QStringLiteral("rawBody")).toString(), QStringLiteral("已复制响应内容"),
+                [this](const QString& m) { emit message(m); });
 }
 
 QCoro::Task<> HttpTestController::copyWhole(std::shared_ptr<const HttpResponseBody> whole)
@@ -296,8 +296,9 @@ QCoro::Task<> HttpTestController::copyWhole(std::shared_ptr<const HttpResponseBo
     };
     const QString text = co_await engine::runOnWorkerPool(decode);
     if (!self) co_return;
-    ShareService::clipboard().setText(text);
-    emit message(QStringLiteral("已复制响应内容"));
+    self->copyAndTell(text, QStringLiteral("已复制响应内容"), [self](const QString& m) {
+        if (self) emit self->message(m);
+    });
 }
 
 void HttpTestController::saveBody()

@@ -183,15 +183,13 @@ QVariantList NetworkInfoController::connectivity() const
 void NetworkInfoController::copyLocalIp()
 {
     if (!hasLocalIp()) return;
-    ShareService::clipboard().setText(*m_shown.info->localIp);
-    emit message(QStringLiteral("已复制"));
+    copyAndTell(*m_shown.info->localIp, QStringLiteral("已复制"), [this](const QString& m) { emit message(m); });
 }
 
 void NetworkInfoController::copyPublicIp()
 {
     if (publicIpState() != PublicIpState::PublicIpPresent) return;
-    ShareService::clipboard().setText(*m_shown.info->publicIp);
-    emit message(QStringLiteral("已复制"));
+    copyAndTell(*m_shown.info->publicIp, QStringLiteral("已复制"), [this](const QString& m) { emit message(m); });
 }
 
 } // namespace tavrel::tools

@@ -153,10 +153,26 @@ void PingTestController::resetToConfig()
     emit runChanged();
 }
 
+QString PingTestController::pingFailureText(const QString& error)
+{
+    // The probes store what the socket said, in its English; the page speaks Chinese.
+    if (error == u"Connection timeout") return QStringLiteral("连接超时");
+    if (error == u"Connection failed" || error.isEmpty()) return QStringLiteral("连接失败");
+    return QStringLiteral("连接失败：") + error;
+}
+
+QString PingTestController::measuredTime(const PingStatistics& statistics, qint64 ms)
+{
+    return statistics.received > 0 ? QString::number(ms) + QStringLiteral("ms") : QStringLiteral("—");
+}
+
 QString PingTestController::detailOf(const PingResult& r)
 {
     if (r.success && r.refused) return QStringLiteral("端口 %1 拒绝连接（主机已应答）").arg(r.port.value_or(0));
-    if (r.error) return r.port ? QStringLiteral("端口 %1: %2").arg(*r.port).arg(*r.error) : *r.error;
+    if (r.error) {
+        const QString failure = pingFailureText(*r.error);
+        return r.port ? QStringLiteral("端口 %1: %2").arg(*r.port).arg(failure) : failure;
+    }
     return r.port ? QStringLiteral("端口 %1").arg(*r.port) : QString();
 }
 
@@ -209,9 +225,9 @@ QVariantMap PingTestController::stats() const
             {QStringLiteral("received"), s->received},
             {QStringLiteral("loss"), pingLossText(s->packetLoss)},
             {QStringLiteral("lossy"), s->packetLoss > 0},
-            {QStringLiteral("minTime"), QString::number(s->minTime) + QStringLiteral("ms")},
-            {QStringLiteral("avgTime"), QString::number(s->avgTime) + QStringLiteral("ms")},
-            {QStringLiteral("maxTime"), QString::number(s->maxTime) + QStringLiteral("ms")}};
+            {QStringLiteral("minTime"), measuredTime(*s, s->minTime)},
+            {QStringLiteral("avgTime"), measuredTime(*s, s->avgTime)},
+            {QStringLiteral("maxTime"), measuredTime(*s, s->maxTime)}};
 }
 
 QVariantMap PingTestController::chart() const
@@ -256,25 +272,41 @@ QStringList PingTestController::presetHosts() const
 void PingTestController::openHistory()
 {
     m_history.clear();
-    if (m_service)
-        for (const PingStatistics& s : m_service->getHistory())
-            m_history.append(
-                QVariantMap{{QStringLiteral("ok"), s.packetLoss < 100},
-                            {QStringLiteral("host"), s.host},
-                            {QStringLiteral("avg"), QString::number(s.avgTime) + QStringLiteral("ms")},
-                            {QStringLiteral("loss"), pingLossText(s.packetLoss)},
-                            {QStringLiteral("counts"), QStringLiteral("%1/%2").arg(s.transmitted).arg(s.received)}});
+    m_historyRecords.clear();
+    if (m_service) m_historyRecords = m_service->getHistory();
+    for (const PingStatistics& s : m_historyRecords)
+        m_history.append(
+            QVariantMap{{QStringLiteral("ok"), s.packetLoss < 100},
+                        {QStringLiteral("host"), s.host},
+                        {QStringLiteral("avg"), measuredTime(s, s.avgTime)},
+                        {QStringLiteral("loss"), pingLossText(s.packetLoss)},
+                        {QStringLiteral("counts"), QStringLiteral("%1/%2").arg(s.transmitted).arg(s.received)}});
     emit historyChanged();
 }
 
 void PingTestController::clearHistory()
 {
-    if (!m_service) return;
-    m_service->clearHistory();
-    m_history.clear();
-    emit historyChanged();
+    askClearHistory([this] {
+        if (!m_service) return;
+        m_service->clearHistory();
+        m_history.clear();
+        m_historyRecords.clear();
+        emit historyChanged();
+        emit historyClosed();
+        emit message(QStringLiteral("历史记录已清空"));
+    });
+}
+
+void PingTestController::showHistoryEntry(int index)
+{
+    if (m_running || index < 0 || index >= int(m_historyRecords.size())) return;
+    const PingStatistics record = m_historyRecords[std::size_t(index)];
+    resetToConfig();
+    setHost(record.host);
+    m_final = record;
+    m_expected = int(record.transmitted);
+    emit runChanged();
     emit historyClosed();
-    emit message(QStringLiteral("历史记录已清空"));
 }
 
 } // namespace tavrel::tools

@@ -61,8 +61,11 @@ public:
     Q_INVOKABLE void cancelRun();
     Q_INVOKABLE void usePreset(const QString& host) { setHost(host); }
     Q_INVOKABLE void openHistory();
-    /// Clears the history, closes the sheet, then tells "历史记录已清空".
+    /// Asks first; then clears the history, closes the sheet and tells "历史记录已清空".
     Q_INVOKABLE void clearHistory();
+    /// A history entry's tap: that run's record shows again (nothing is sent), its host in the
+    /// field, and the sheet closes. Nothing while a run goes on.
+    Q_INVOKABLE void showHistoryEntry(int index);
 
     QString host() const { return m_host; }
     void setHost(const QString& host);
@@ -81,6 +84,11 @@ public:
     QString failure() const { return m_failure; }
     /// A probe card's second line: the port that answered, a refusal, or the failure.
     static QString detailOf(const PingResult& result);
+    /// A probe's failure in the page's words: the stored English of a timeout or a failed
+    /// connection in Chinese, any other system text after "连接失败：".
+    static QString pingFailureText(const QString& error);
+    /// A time figure of a record: "12ms", or "—" when no probe answered (nothing was measured).
+    static QString measuredTime(const PingStatistics& statistics, qint64 ms);
 
     /// The statistics shown now: the final record, else provisional ones over the probes made
     /// so far, else none.
@@ -118,6 +126,8 @@ private:
     QString m_failure;
     std::unique_ptr<PingSubscription> m_subscription;
     QVariantList m_history;
+    /// The records the history sheet lists, in its order.
+    std::vector<PingStatistics> m_historyRecords;
 };
 
 } // namespace tavrel::tools

@@ -205,24 +205,37 @@ qint64 PortScanController::elapsedMs() const
 void PortScanController::openHistory()
 {
     m_history.clear();
-    if (m_service)
-        for (const ScanSummary& s : m_service->getHistory())
-            m_history.append(
-                QVariantMap{{QStringLiteral("host"), s.host},
-                            {QStringLiteral("open"), QStringLiteral("%1 开放").arg(s.openPorts)},
-                            {QStringLiteral("total"), QStringLiteral("共 %1 端口").arg(s.totalPorts)},
-                            {QStringLiteral("time"), QString::number(s.totalTime) + QStringLiteral("ms")}});
+    m_historyRecords.clear();
+    if (m_service) m_historyRecords = m_service->getHistory();
+    for (const ScanSummary& s : m_historyRecords)
+        m_history.append(QVariantMap{{QStringLiteral("host"), s.host},
+                                     {QStringLiteral("open"), QStringLiteral("%1 开放").arg(s.openPorts)},
+                                     {QStringLiteral("total"), QStringLiteral("共 %1 端口").arg(s.totalPorts)},
+                                     {QStringLiteral("time"), QString::number(s.totalTime) + QStringLiteral("ms")}});
     emit historyChanged();
 }
 
 void PortScanController::clearHistory()
 {
-    if (!m_service) return;
-    m_service->clearHistory();
-    m_history.clear();
-    emit historyChanged();
+    askClearHistory([this] {
+        if (!m_service) return;
+        m_service->clearHistory();
+        m_history.clear();
+        m_historyRecords.clear();
+        emit historyChanged();
+        emit historyClosed();
+        emit message(QStringLiteral("历史记录已清空"));
+    });
+}
+
+void PortScanController::showHistoryEntry(int index)
+{
+    if (m_scanning || index < 0 || index >= int(m_historyRecords.size())) return;
+    m_summary = m_historyRecords[std::size_t(index)];
+    m_live.reset();
+    setHost(m_summary->host);
+    emit scanChanged();
     emit historyClosed();
-    emit message(QStringLiteral("历史记录已清空"));
 }
 
 } // namespace tavrel::tools

@@ -55,8 +55,11 @@ public:
     /// on screen, said to be stopped.
     Q_INVOKABLE void stop();
     Q_INVOKABLE void openHistory();
-    /// Clears the history, closes the sheet, then tells "历史记录已清空".
+    /// Asks first; then clears the history, closes the sheet and tells "历史记录已清空".
     Q_INVOKABLE void clearHistory();
+    /// A history entry's tap: that scan's summary shows again (nothing is sent), its host in the
+    /// field, and the sheet closes. Nothing while a scan goes on.
+    Q_INVOKABLE void showHistoryEntry(int index);
 
     QString host() const { return m_host; }
     void setHost(const QString& host);
@@ -107,6 +110,8 @@ private:
     qint64 m_liveStartMs = 0;
     std::shared_ptr<ScanToken> m_token;
     QVariantList m_history;
+    /// The records the history sheet lists, in its order.
+    std::vector<ScanSummary> m_historyRecords;
 };
 
 } // namespace tavrel::tools

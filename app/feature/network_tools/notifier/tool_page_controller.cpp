@@ -1,5 +1,7 @@
 #include "tool_page_controller.h"
 
+#include "app/core/share/share_service.h"
+
 #include "app/core/qml/qml_scope.h"
 
 namespace tavrel::tools {
@@ -63,6 +65,12 @@ void ToolPageController::answerQuestion(bool yes)
     auto confirmed = std::exchange(m_onConfirm, {});
     emit questionChanged();
     if (yes && confirmed) confirmed();
+}
+
+void ToolPageController::copyAndTell(QString text, QString done, std::function<void(const QString&)> tell)
+{
+    const std::function<void(bool)> report = [done, tell](bool copied) { tell(copied ? done : kCopyFailedMessage); };
+    ShareService::copy(std::move(text), this, report, QStringLiteral("tools"));
 }
 
 } // namespace tavrel::tools

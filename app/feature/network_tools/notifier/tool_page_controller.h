@@ -83,6 +83,10 @@ protected:
 
     di::Container* container() const { return m_container; }
 
+    /// A tool page's copy: `tell` hears `done` once the clipboard holds `text`, the copy failure
+    /// text when it does not, and nothing once the page is gone.
+    void copyAndTell(QString text, QString done, std::function<void(const QString&)> tell);
+
     /// Asks on the page whether to clear the tool's history ("清空历史记录"); `clear` runs on
     /// "清空" only, and never once the page has gone (it goes with the question).
     void askClearHistory(std::function<void()> clear);

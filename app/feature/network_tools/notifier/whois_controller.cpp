@@ -43,6 +43,14 @@ QVariantList whoisInfoRows(const WhoisResult& r)
     return rows;
 }
 
+std::optional<QString> whoisDomainProblem(const WhoisResult& result)
+{
+    if (result.error) return whoisErrorText(*result.error, false);
+    const bool servers = result.nameServers && !result.nameServers->empty();
+    if (whoisInfoRows(result).isEmpty() && !servers) return kWhoisNoDataText;
+    return std::nullopt;
+}
+
 QString whoisDisplayDate(const QString& text)
 {
     const QString t = text.trimmed();
@@ -227,13 +235,14 @@ QVariantMap WhoisController::result() const
         const WhoisResult& r = *m_domain;
         QStringList servers;
         if (r.nameServers) servers = QStringList(r.nameServers->begin(), r.nameServers->end());
+        const std::optional<QString> problem = whoisDomainProblem(r);
         return QVariantMap{{QStringLiteral("kind"), QStringLiteral("domain")},
-                           {QStringLiteral("ok"), !r.error},
+                           {QStringLiteral("ok"), !problem},
                            {QStringLiteral("title"), r.domain},
                            {QStringLiteral("queryTime"), QStringLiteral("%1ms").arg(r.queryTime)},
-                           {QStringLiteral("error"), r.error ? whoisErrorText(*r.error, false) : QString()},
-                           {QStringLiteral("rows"), r.error ? QVariantList() : whoisInfoRows(r)},
-                           {QStringLiteral("nameServers"), r.error ? QStringList() : servers}};
+                           {QStringLiteral("error"), problem.value_or(QString())},
+                           {QStringLiteral("rows"), problem ? QVariantList() : whoisInfoRows(r)},
+                           {QStringLiteral("nameServers"), problem ? QStringList() : servers}};
     }
     if (m_tab == 1 && m_ip) {
         const IpInfo& i = *m_ip;
@@ -276,7 +285,7 @@ void WhoisController::openHistory()
     m_ipHistory.clear();
     if (m_service) {
         for (const WhoisResult& r : m_service->getDomainHistory())
-            m_domainHistory.append(QVariantMap{{QStringLiteral("ok"), !r.error},
+            m_domainHistory.append(QVariantMap{{QStringLiteral("ok"), !whoisDomainProblem(r)},
                                                {QStringLiteral("title"), r.domain},
                                                {QStringLiteral("line"), r.registrar.value_or(QString())},
                                                {QStringLiteral("extra"), QString()},
@@ -307,8 +316,7 @@ void WhoisController::clearHistory()
 void WhoisController::copyText(const QString& text)
 {
     if (text.isEmpty()) return;
-    ShareService::clipboard().setText(text);
-    emit message(QStringLiteral("已复制"));
+    copyAndTell(text, QStringLiteral("已复制"), [this](const QString& m) { emit message(m); });
 }
 
 } // namespace tavrel::tools

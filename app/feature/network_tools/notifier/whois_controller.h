@@ -33,6 +33,12 @@ QString whoisDisplayDate(const QString& text);
 /// the service's own words after it; a failure already worded for the page as it is.
 QString whoisErrorText(const QString& error, bool ipLookup);
 
+/// What a domain answer that holds nothing to show (`{}`) says in place of a result.
+inline const QString kWhoisNoDataText = QStringLiteral("没有查到这个域名的注册信息");
+/// Why a domain result is not shown as found: its failure in the page's words, or that the
+/// answer held no registration data at all; none for a result with something to show.
+std::optional<QString> whoisDomainProblem(const WhoisResult& result);
+
 /// The page's title: the hub's card it was opened from, "IP 查询" (tab 1) or "Whois 查询".
 QString whoisHeading(int openedTab);
 

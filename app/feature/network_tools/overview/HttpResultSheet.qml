@@ -73,6 +73,13 @@ WindowLayer {
             RowLayout {
                 Layout.fillWidth: true
                 visible: !!sheet.sheet.truncated
+                // A popup's controls keep the palette of the theme the popup was made in (this Qt
+                // hands a popup's palette down once): the flat buttons' ink is set here, so it
+                // follows the theme.
+                palette.windowText: FaceATheme.accentText
+                palette.highlight: FaceATheme.accentText
+                palette.button: FaceATheme.chipFill
+                palette.mid: FaceATheme.divider
                 Text {
                     objectName: "httpPreviewNote"
                     Layout.fillWidth: true

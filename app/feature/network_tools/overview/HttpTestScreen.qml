@@ -252,7 +252,15 @@ ToolPageFrame {
                     color: FaceATheme.textMain
                     background: Rectangle { radius: 8; color: FaceATheme.fieldFill }
                 }
+                // The buttons take the face's colours here: this Qt hands a popup's palette to its
+                // controls once, when it is made, so inherited colours keep that theme.
                 Row {
+                    palette.window: FaceATheme.surface
+                    palette.windowText: FaceATheme.accentText
+                    palette.button: FaceATheme.buttonFill
+                    palette.buttonText: FaceATheme.onButton
+                    palette.highlight: FaceATheme.accentText
+                    palette.mid: FaceATheme.divider
                     Layout.alignment: Qt.AlignRight
                     layoutDirection: Qt.RightToLeft
                     spacing: 8

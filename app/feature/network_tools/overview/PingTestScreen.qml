@@ -288,6 +288,7 @@ ToolPageFrame {
         card: Rectangle {
             id: entry
             required property var modelData
+            required property int index
             objectName: "pingHistoryCard"
             width: ListView.view ? ListView.view.width : 0
             height: 64
@@ -305,6 +306,8 @@ ToolPageFrame {
                 }
                 Text { text: entry.modelData.counts; color: FaceATheme.textMain }
             }
+            // Shows that record again (nothing is sent) and closes the sheet.
+            MouseArea { anchors.fill: parent; onClicked: ping.showHistoryEntry(entry.index) }
         }
     }
 

@@ -307,6 +307,7 @@ ToolPageFrame {
         card: Rectangle {
             id: entry
             required property var modelData
+            required property int index
             objectName: "portScanHistoryCard"
             width: ListView.view ? ListView.view.width : 0
             height: 64
@@ -334,6 +335,8 @@ ToolPageFrame {
                 }
                 Text { text: entry.modelData.time; color: FaceATheme.textSecondary }
             }
+            // Shows that record again (nothing is sent) and closes the sheet.
+            MouseArea { anchors.fill: parent; onClicked: scanner.showHistoryEntry(entry.index) }
         }
     }
 

@@ -91,11 +91,15 @@ WindowLayer {
                     entries: sheet.entries
                     card: sheet.card
                 }
+                // The body takes the room's size from here: a binding of its own to its parent is
+                // worked out before the sheet has a size, and a layout inside keeps that first width.
                 Item {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     visible: sheet.body !== null
                     children: sheet.body ? [sheet.body] : []
+                    onWidthChanged: if (sheet.body) sheet.body.width = width
+                    onHeightChanged: if (sheet.body) sheet.body.height = height
                 }
             }
         }

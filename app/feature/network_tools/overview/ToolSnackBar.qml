@@ -38,7 +38,9 @@ Rectangle {
     z: 1000
     radius: 8
     color: FaceATheme.snackBar
-    width: Math.min((page ? page.width : (parent ? parent.width : 352)) - 32, metrics.width + 32)
+    // As wide as the text's own line (the advance its layout needs, rounded up; a text's ink
+    // box is narrower and would wrap its last character), at most the page's width.
+    width: Math.min((page ? page.width : (parent ? parent.width : 352)) - 32, Math.ceil(label.implicitWidth) + 32)
     height: label.implicitHeight + 24
     onHeightChanged: place()
     onWidthChanged: place()
@@ -49,11 +51,6 @@ Rectangle {
         function onWidthChanged() { bar.place() }
     }
 
-    TextMetrics {
-        id: metrics
-        font: label.font
-        text: label.text
-    }
     Text {
         id: label
         objectName: "snackText"

@@ -133,7 +133,6 @@ ToolPageFrame {
         count: whois.domainHistory.length + whois.ipHistory.length
         onClearRequested: whois.clearHistory()
         body: ColumnLayout {
-            anchors.fill: parent
             spacing: 8
             // Lit by the controller's tab alone, as the list below is shown by it.
             ToolTabRow {

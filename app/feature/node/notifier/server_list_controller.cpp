@@ -360,12 +360,31 @@ void ServerListController::refresh()
     if (m_container) m_container->notifier(nodeNotifierProvider)->loadNodeList();
 }
 
+bool regionListNeedsLoad(const NodeStateVariant& list, const vpn::VpnConnectionState& connection)
+{
+    if (std::holds_alternative<NodeStateInitial>(list)) return true;
+    const auto* error = connection.as<vpn::VpnConnectionState::Error>();
+    const auto* gone = error ? std::get_if<vpn::failure::LineGone>(&error->failure.kind()) : nullptr;
+    const auto* loaded = std::get_if<NodeStateSuccess>(&list);
+    if (!gone || !loaded) return false;
+    return std::any_of(loaded->regions.begin(), loaded->regions.end(), [&](const Region& region) {
+        return std::any_of(region.lines.begin(), region.lines.end(),
+                           [&](const Line& line) { return line.lineId == gone->lineId; });
+    });
+}
+
 void ServerListController::firstFrame()
 {
     if (m_firstFrameDone || !m_container) return;
     m_firstFrameDone = true;
-    // A list loaded earlier (home page start-up, an earlier visit) shows at once, not reloaded.
-    if (std::holds_alternative<NodeStateInitial>(*m_container->read(nodeNotifierProvider))) refresh();
+    // A list loaded earlier (home page start-up, an earlier visit) shows at once, not reloaded,
+    // unless the service has withdrawn one of its lines since: that line is neither listed nor
+    // chosen again.
+    // The connection lives for the whole run once anything connected; none means no failure.
+    const vpn::VpnConnectionState connection = m_container->exists(vpn::vpnConnectionNotifierProvider)
+        ? m_container->read(vpn::vpnConnectionNotifierProvider)
+        : vpn::VpnConnectionState(vpn::VpnConnectionState::Disconnected{});
+    if (regionListNeedsLoad(*m_container->read(nodeNotifierProvider), connection)) refresh();
 }
 
 void ServerListController::chooseAuto()

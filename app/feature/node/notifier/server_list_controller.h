@@ -17,6 +17,7 @@
 #include "app/core/widgets/page_views.h"
 #include "base/di/container.h"
 #include "app/core/node/node_models.h"
+#include "app/core/vpn/vpn_connection_state.h"
 #include "app/feature/node/notifier/node_notifier.h"
 
 namespace tavrel::node {
@@ -60,6 +61,10 @@ QString regionSubtitle(const SectionRegion& entry);
 /// The text under "加载失败" for a failed region list: an answer refused as larger than the
 /// client takes says so; any other failure asks to check the network.
 QString regionListFailureText(const api::ResponseFailure& failure);
+
+/// Whether the region list must load anew as it opens: it never loaded, or the connection just
+/// learnt from the service that a line the list still offers has been withdrawn.
+bool regionListNeedsLoad(const NodeStateVariant& list, const vpn::VpnConnectionState& connection);
 
 /// A row of the region list, for the rows' `kind`: the page compares it with
 /// `ServerListRowKind.Section` (a section title), `.Header` (a card's header) and `.Line` (a

@@ -39,7 +39,7 @@ Rectangle {
         id: mark
         property bool on: false
         property color accent: "#526277"
-        property color offColor: Theme.palette.dividerStrong
+        property color offColor: Theme.palette.controlBorder
         property real checkSize: 14
         implicitWidth: 20
         implicitHeight: 20

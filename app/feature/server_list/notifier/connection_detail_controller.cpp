@@ -100,15 +100,9 @@ void ConnectionDetailController::share()
 
 QCoro::Task<> ConnectionDetailController::copy(QString text)
 {
-    QPointer<ConnectionDetailController> self(this);
-    bool copied = false;
-    try {
-        co_await ShareService::clipboard().setText(text);
-        copied = true;
-    } catch (...) {
-        logging::Logger::app().warning(shareFailureLog(QStringLiteral("connection detail"), std::current_exception()));
-    }
-    if (self) emit self->shared(copied);
+    const std::function<void(bool)> report = [this](bool copied) { emit shared(copied); };
+    auto copying = ShareService::copy(std::move(text), this, report, QStringLiteral("connection detail"));
+    co_await std::move(copying);
 }
 
 void ConnectionDetailController::disconnectServer()

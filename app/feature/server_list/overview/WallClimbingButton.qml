@@ -22,7 +22,7 @@ Item {
     // Animation objects aimed at the properties (not value sources), so the values above stay
     // the resting ones while disconnected.
     SequentialAnimation {
-        running: picture.isConnected
+        running: picture.isConnected && WindowExposure.exposed
         loops: Animation.Infinite
         NumberAnimation { target: picture; property: "pulse"; from: 1.0; to: 1.05; duration: 1000; easing.type: Easing.InOutQuad }
         NumberAnimation { target: picture; property: "pulse"; from: 1.05; to: 1.0; duration: 1000; easing.type: Easing.InOutQuad }
@@ -30,7 +30,7 @@ Item {
     NumberAnimation {
         target: picture
         property: "climb"
-        running: picture.isConnected
+        running: picture.isConnected && WindowExposure.exposed
         loops: Animation.Infinite
         from: 0
         to: 1
@@ -38,7 +38,7 @@ Item {
         easing.type: Easing.InOutQuad
     }
     SequentialAnimation {
-        running: picture.isConnected
+        running: picture.isConnected && WindowExposure.exposed
         loops: Animation.Infinite
         NumberAnimation { target: picture; property: "glow"; from: 0.3; to: 0.8; duration: 750; easing.type: Easing.InOutQuad }
         NumberAnimation { target: picture; property: "glow"; from: 0.8; to: 0.3; duration: 750; easing.type: Easing.InOutQuad }
@@ -46,7 +46,7 @@ Item {
     NumberAnimation {
         target: picture
         property: "wave"
-        running: picture.isConnected
+        running: picture.isConnected && WindowExposure.exposed
         loops: Animation.Infinite
         from: 0
         to: 1
@@ -55,7 +55,7 @@ Item {
     NumberAnimation {
         target: picture
         property: "burst"
-        running: picture.isConnected
+        running: picture.isConnected && WindowExposure.exposed
         loops: Animation.Infinite
         from: 0
         to: 1

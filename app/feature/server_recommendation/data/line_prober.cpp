@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <vector>
 
-#include <qcoro/qcoroabstractsocket.h>
+#include "base/async/socket_wait.h"
 
 #include "app/core/api/dio_http_client.h"
 #include "app/core/node/node_models.h"
@@ -26,7 +26,7 @@ QCoro::Task<std::optional<qint64>> connectTime(QString host, quint16 port, Milli
     timer.start();
     // A name is resolved by the socket itself; the resolution counts, as it would for a user.
     socket.connectToHost(host, port);
-    const bool connected = co_await qCoro(socket).waitForConnected(int(limit.count()));
+    const bool connected = co_await awaitConnected(&socket, limit);
     const qint64 ms = std::max<qint64>(1, timer.elapsed());
     socket.abort();
     if (!connected) co_return std::nullopt;

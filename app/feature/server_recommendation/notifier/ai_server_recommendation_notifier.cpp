@@ -1,6 +1,7 @@
 #include "ai_server_recommendation_notifier.h"
 
 #include "base/logging/logger.h"
+#include "base/async/latch.h"
 
 namespace tavrel::recommendation {
 
@@ -54,6 +55,7 @@ QCoro::Task<> AIServerRecommendationNotifier::getRecommendations(AIOptimizationS
             next = AIServerRecommendationStateError{QStringLiteral("获取推荐失败: ") + ranked.error()};
         }
     } catch (...) {
+        rethrowIfAbandoned();
         if (!self) co_return;
         const std::string text = describeError(std::current_exception());
         log().error(QStringLiteral("获取AI服务器推荐失败"), text);

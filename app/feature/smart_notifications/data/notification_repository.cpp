@@ -8,6 +8,7 @@
 #include "base/time/container_clock.h"
 #include "engine/identity/app_info.h"
 #include "base/preferences/unreadable_preference.h"
+#include "base/async/latch.h"
 
 namespace tavrel::smart_notifications {
 
@@ -75,6 +76,7 @@ void NotificationRepository::load()
     try {
         if (m_store) stored = m_store->get(QLatin1String(kNotificationsKey));
     } catch (...) {
+        rethrowIfAbandoned();
         logging::Logger::named("NotificationRepository").caught(QStringLiteral("stored notifications unreadable"));
     }
     if (!stored) {
@@ -195,6 +197,7 @@ bool NotificationRepository::setSwitch(NotificationSwitch which, bool on)
     try {
         kept = m_store && m_store->set(QLatin1String(switchKey(which)), on);
     } catch (...) {
+        rethrowIfAbandoned();
         kept = false;
     }
     if (!kept) {
@@ -259,6 +262,7 @@ void NotificationRepository::save()
     try {
         kept = m_store && m_store->set(QLatin1String(kNotificationsKey), QString::fromStdString(m_stored.encode()));
     } catch (...) {
+        rethrowIfAbandoned();
         kept = false;
     }
     // The list stays as it is in memory; the next change tries again.

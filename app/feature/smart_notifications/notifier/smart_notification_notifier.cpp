@@ -3,6 +3,7 @@
 #include "base/async/async_value.h"
 #include "base/logging/logger.h"
 #include "base/time/container_clock.h"
+#include "base/async/latch.h"
 
 namespace tavrel::smart_notifications {
 
@@ -66,6 +67,7 @@ QCoro::Task<> SmartNotificationNotifier::loadNotifications()
         self->setState(SmartNotificationStateLoaded{std::move(notifications), settings, std::move(stats)});
         log().info(QStringLiteral("通知系统加载完成，共 %1 条通知。").arg(count));
     } catch (...) {
+        rethrowIfAbandoned();
         const QString error = QString::fromStdString(describeError(std::current_exception()));
         log().error(QStringLiteral("加载通知失败"), describeError(std::current_exception()));
         if (self) {
@@ -87,6 +89,7 @@ QCoro::Task<> SmartNotificationNotifier::operation(Op op, QString failureLog, QS
         op(*m_repository);
         log().info(successLog);
     } catch (...) {
+        rethrowIfAbandoned();
         log().error(failureLog, describeError(std::current_exception()));
         setState(SmartNotificationStateError{messagePrefix
                                              + QString::fromStdString(describeError(std::current_exception()))});

@@ -4,6 +4,7 @@
 #include "base/async/async_value.h"
 #include "base/logging/logger.h"
 #include "app/feature/smart_notifications/notifier/smart_notification_event_feed.h"
+#include "base/async/latch.h"
 
 namespace tavrel::smart_notifications {
 
@@ -106,6 +107,7 @@ void SmartNotificationEvents::componentComplete()
     try {
         container->read(smartNotificationEventFeedProvider);
     } catch (...) {
+        rethrowIfAbandoned();
         // Without its store (preferences not open) the centre records nothing; the shell goes on.
         logging::Logger::app().warning(QStringLiteral("notification events not followed: ")
                                        + QString::fromStdString(describeError(std::current_exception())));
@@ -178,6 +180,7 @@ void SmartNotificationsController::attach()
         m_subscription = m_container->listen(
             smartNotificationNotifierProvider, [this](const SmartNotificationState&) { follow(); }, false);
     } catch (...) {
+        rethrowIfAbandoned();
         // The store cannot be opened: the screen shows the failure instead of a list.
         m_notifier.reset();
         m_view = View::Error;

@@ -38,7 +38,7 @@ Item {
         height: column.height + 24
         radius: 12
         color: Theme.components.card.color
-        opacity: card.unread ? 1 : 0.7
+        opacity: card.unread ? 1 : 0.85
         border.width: card.unread ? 2 : 1
         border.color: card.unread ? card.modelData.priorityBorder : Qt.rgba(0.5, 0.5, 0.5, 0.3)
 

@@ -37,8 +37,10 @@ public:
     {
         const auto outcome = co_await service->runDiagnostics(text, text);
         if (!page) co_return;
+        // A failed run shows no figures: those of the host before would read as this host's.
         if (outcome) page->m_result = *outcome;
-        else Toast::error(QStringLiteral("诊断失败: ") + outcome.error(), Millis(4000));
+        else page->m_result.reset();
+        page->m_failure = outcome ? QString() : QStringLiteral("诊断失败: ") + outcome.error();
         page->m_busy = false;
         emit page->changed();
     }
@@ -92,7 +94,9 @@ void NetworkDiagnosticsController::start()
     try {
         if (m_container) service = m_container->read(speedTestServiceProvider);
     } catch (const std::exception& e) {
-        Toast::error(QStringLiteral("诊断失败: ") + QString::fromUtf8(e.what()), Millis(4000));
+        m_result.reset();
+        m_failure = QStringLiteral("诊断失败: ") + QString::fromUtf8(e.what());
+        emit changed();
         return;
     }
     if (!service) return;

@@ -29,6 +29,8 @@ class NetworkDiagnosticsController : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool hasResult READ hasResult NOTIFY changed)
     Q_PROPERTY(QVariantList cards READ cards NOTIFY changed)
     Q_PROPERTY(QVariantList details READ details NOTIFY changed)
+    /// Why the last run gave no result ("诊断失败: " and the reason); empty otherwise.
+    Q_PROPERTY(QString failure READ failure NOTIFY changed)
 public:
     explicit NetworkDiagnosticsController(QObject* parent = nullptr) : QObject(parent) { }
 
@@ -36,6 +38,7 @@ public:
     void setServer(const QString& text);
     bool busy() const { return m_busy; }
     bool hasResult() const { return m_result.has_value(); }
+    QString failure() const { return m_failure; }
     QVariantList cards() const { return m_result ? diagnosticsCards(*m_result) : QVariantList{}; }
     QVariantList details() const { return m_result ? diagnosticsDetails(*m_result) : QVariantList{}; }
     const std::optional<NetworkDiagnostics>& result() const { return m_result; }
@@ -59,6 +62,7 @@ private:
     QString m_server = QString::fromUtf8(kInitialServer);
     bool m_busy = false;
     std::optional<NetworkDiagnostics> m_result;
+    QString m_failure;
 };
 
 } // namespace tavrel::speed_test

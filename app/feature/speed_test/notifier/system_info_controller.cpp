@@ -2,7 +2,7 @@
 
 #include <QTimer>
 
-#include <qcoro/qcorotimer.h>
+#include "base/async/signal_wait.h"
 
 #include "app/core/share/share_service.h"
 #include "app/feature/speed_test/data/speed_test_service.h"
@@ -37,15 +37,6 @@ QVariantMap section(const QString& title, const QString& color, const QString& i
             {QStringLiteral("tint"), tint.name(QColor::HexArgb)},
             {QStringLiteral("icon"), icon},
             {QStringLiteral("rows"), rows}};
-}
-
-QCoro::Task<> copyText(QString text)
-{
-    try {
-        co_await ShareService::clipboard().setText(text);
-    } catch (const std::exception& e) {
-        logging::Logger::named("speed_test").warning(QStringLiteral("copy failed: ") + QString::fromUtf8(e.what()));
-    }
 }
 
 } // namespace
@@ -84,7 +75,7 @@ QCoro::Task<> SystemInfoController::reload()
     QPointer<SystemInfoController> self(this);
     show(widgets::ListPageView::Value::Loading);
     // Read after the ring has been drawn: the facts come from files and the interface list.
-    co_await QCoro::sleepFor(Millis(0));
+    co_await awaitNextTurn();
     if (!self || !container()) co_return;
     try {
         m_info = container()->read(speedTestServiceProvider)->getSystemInfo();
@@ -97,7 +88,7 @@ QCoro::Task<> SystemInfoController::reload()
 
 void SystemInfoController::copy(const QString& text)
 {
-    copyText(text);
+    ShareService::copyWithToast(text, this, QStringLiteral("已复制"), QStringLiteral("speed_test"));
 }
 
 } // namespace tavrel::speed_test

@@ -81,6 +81,16 @@ PalettePage {
                 text: controller.busy ? "诊断中..." : "开始诊断"
                 onTapped: controller.start()
             }
+            // Why the last run gave no result; in the page, below its button, not over its bar.
+            Text {
+                objectName: "diagnosticsFailure"
+                width: parent.width
+                visible: controller.failure.length > 0
+                wrapMode: Text.Wrap
+                text: controller.failure
+                font.pixelSize: 13
+                color: Theme.palette.danger
+            }
 
             Text { visible: controller.hasResult; text: "诊断结果"; font.pixelSize: 16; font.bold: true; color: PagePalette.textMain }
             Repeater {

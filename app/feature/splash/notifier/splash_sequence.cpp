@@ -2,6 +2,7 @@
 
 #include "base/async/async_value.h"
 #include "base/logging/logger.h"
+#include "base/async/latch.h"
 
 namespace tavrel::splash {
 
@@ -17,6 +18,7 @@ QCoro::Task<bool> firstCheck(QPointer<QObject> page, const SplashSequenceDeps& d
             co_await deps.gate->ensure();
             co_return true;
         } catch (...) {
+            rethrowIfAbandoned();
             failure = std::current_exception();
         }
         logging::Logger::app().error(QStringLiteral("splash: network check failed"), describeError(failure));

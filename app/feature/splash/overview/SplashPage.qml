@@ -26,7 +26,7 @@ Rectangle {
 
     // ease-in-out and ease-out as cubic curves; the way back runs each curve in reverse.
     SequentialAnimation {
-        running: true
+        running: WindowExposure.exposed
         loops: Animation.Infinite
         ParallelAnimation {
             NumberAnimation { target: page; property: "backRotation"; from: -10; to: 5; duration: 3000; easing.type: Easing.BezierSpline; easing.bezierCurve: [0.42, 0, 0.58, 1, 1, 1] }

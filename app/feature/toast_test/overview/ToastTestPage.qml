@@ -59,17 +59,18 @@ Rectangle {
             Text { text: "Toast 测试"; font.pixelSize: 18; font.bold: true; color: Theme.palette.text }
             Repeater {
                 model: [
-                    { label: "成功提示", tone: Theme.palette.positive, action: "success" },
-                    { label: "错误提示", tone: Theme.palette.danger, action: "error" },
-                    { label: "信息提示", tone: Theme.palette.info, action: "info" },
-                    { label: "警告提示", tone: Theme.palette.warning, action: "warning" },
-                    { label: "Loading Toast", tone: Theme.palette.text, action: "loading" }
+                    { label: "成功提示", tone: Theme.palette.successSolid, ink: Theme.palette.onAccent, action: "success" },
+                    { label: "错误提示", tone: Theme.palette.dangerSolid, ink: Theme.palette.onAccent, action: "error" },
+                    { label: "信息提示", tone: Theme.palette.infoSolid, ink: Theme.palette.onAccent, action: "info" },
+                    { label: "警告提示", tone: Theme.palette.warningSolid, ink: Theme.palette.onAccent, action: "warning" },
+                    { label: "Loading Toast", tone: Theme.palette.inverse, ink: Theme.palette.onInverse, action: "loading" }
                 ]
                 delegate: ToastTestButton {
                     required property var modelData
                     width: column.width
                     text: modelData.label
                     tone: modelData.tone
+                    ink: modelData.ink
                     onTapped: {
                         switch (modelData.action) {
                         case "success": controller.showSuccess(); break
@@ -83,8 +84,8 @@ Rectangle {
             }
             Item { width: 1; height: 20 }
             Text { text: "Loading HUD 测试"; font.pixelSize: 18; font.bold: true; color: Theme.palette.text }
-            ToastTestButton { width: column.width; text: "显示 Loading HUD"; tone: Theme.palette.supportAccent; onTapped: controller.showHud() }
-            ToastTestButton { width: column.width; text: "可点击关闭的 Loading"; tone: Theme.palette.accentSoft; onTapped: controller.showDismissibleHud() }
+            ToastTestButton { width: column.width; text: "显示 Loading HUD"; tone: Theme.palette.supportSolid; onTapped: controller.showHud() }
+            ToastTestButton { width: column.width; text: "可点击关闭的 Loading"; tone: Theme.palette.accent; onTapped: controller.showDismissibleHud() }
             ToastTestButton { width: column.width; text: "隐藏 Loading HUD"; tone: Theme.palette.textNeutral; onTapped: controller.hideHud() }
             Rectangle {
                 width: column.width

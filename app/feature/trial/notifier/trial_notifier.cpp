@@ -5,6 +5,7 @@
 #include "base/logging/logger.h"
 
 #include <optional>
+#include "base/async/latch.h"
 
 namespace tavrel::trial {
 
@@ -76,6 +77,7 @@ QCoro::Task<> TrialNotifier::checkTrialStatus()
         const std::shared_ptr<TrialGrantSource> source = self->m_container->read(trialGrantSourceProvider);
         status = co_await source->status();
     } catch (...) {
+        rethrowIfAbandoned();
         // The source does not throw; a container that cannot build it still settles the state.
         status = std::unexpected(api::ResponseFailure::unexpected(std::current_exception()));
     }
@@ -105,6 +107,7 @@ QCoro::Task<bool> TrialNotifier::claimTrial()
         const std::shared_ptr<TrialGrantSource> source = container->read(trialGrantSourceProvider);
         result = co_await source->claim();
     } catch (...) {
+        rethrowIfAbandoned();
         result = std::unexpected(api::ResponseFailure::unexpected(std::current_exception()));
     }
     if (const qint64 rest = kTrialClaimMinimum.count() - sent.elapsedMs(); rest > 0)

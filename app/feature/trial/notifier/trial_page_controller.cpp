@@ -8,6 +8,7 @@
 #include "app/core/toast/toast.h"
 #include "base/di/listen_afresh.h"
 #include "base/time/container_clock.h"
+#include "base/async/latch.h"
 
 namespace tavrel::trial {
 
@@ -42,6 +43,20 @@ QString trialValidityText(const TrialState& state)
     return QStringLiteral("领取后") + trialDurationText(*minutes) + QStringLiteral("内有效");
 }
 
+QString trialClaimBlock(const TrialState& state)
+{
+    return std::visit(overloaded{
+                          [](const TrialInitial&) { return kTrialCheckingText; },
+                          [](const TrialLoading&) { return QString(); },
+                          [](const TrialAvailable&) { return QString(); },
+                          // Granted in this visit: the success page follows; there is nothing more to claim.
+                          [](const TrialClaimed&) { return kTrialUnavailableText; },
+                          [](const TrialExpired&) { return kTrialUnavailableText; },
+                          [](const TrialError& s) { return s.message; },
+                      },
+                      state);
+}
+
 QString trialGrantedToast(int minutes)
 {
     return QStringLiteral("恭喜！") + trialDurationText(minutes) + QStringLiteral("VIP会员已到账");
@@ -59,10 +74,14 @@ void TrialPageController::follow(const TrialState& state)
 {
     const QString title = trialOfferTitle(state);
     const QString validity = trialValidityText(state);
+    const QString block = trialClaimBlock(state);
     // A claim in flight keeps the offer's words on screen.
-    if (std::holds_alternative<TrialLoading>(state) || (title == m_offerTitle && validity == m_validityText)) return;
+    if (std::holds_alternative<TrialLoading>(state)
+        || (title == m_offerTitle && validity == m_validityText && block == m_claimBlock))
+        return;
     m_offerTitle = title;
     m_validityText = validity;
+    m_claimBlock = block;
     emit offerChanged();
 }
 
@@ -74,6 +93,7 @@ QCoro::Task<> runClaim(QPointer<TrialPageController> controller, std::shared_ptr
     try {
         granted = co_await notifier->claimTrial();
     } catch (...) {
+        rethrowIfAbandoned();
         granted = false;
     }
     int minutes = 0;
@@ -86,6 +106,12 @@ QCoro::Task<> runClaim(QPointer<TrialPageController> controller, std::shared_ptr
 void TrialPageController::claimTrial()
 {
     if (m_claiming || !container()) return;
+    // Nothing is sent, and nothing reads as a failed claim, when the gift is not to be had.
+    if (const QString block = trialClaimBlock(container()->notifier(trialNotifierProvider)->state());
+        !block.isEmpty()) {
+        Toast::info(block);
+        return;
+    }
     m_claiming = true;
     emit claimingChanged();
     Toast::loading(kTrialClaimingToast);
@@ -105,6 +131,10 @@ void TrialPageController::finishClaim(bool granted, int minutes)
             if (!self || !self->container()) return;
             if (const auto router = self->container()->read(appRouterProvider)) TrialRoutes::pushTrialSuccess(*router);
         });
+    } else if (const QString block = trialClaimBlock(container()->notifier(trialNotifierProvider)->state());
+               !block.isEmpty()) {
+        // The service refused the claim: trying again would not change that.
+        Toast::error(block);
     } else {
         Toast::error(kTrialFailedToast);
     }

@@ -20,6 +20,11 @@ QString trialValidityText(const TrialState& state);
 /// "恭喜！" + the granted duration + "VIP会员已到账".
 QString trialGrantedToast(int minutes);
 
+/// Why the page takes no claim in `state`; empty when the gift may be claimed (or a claim runs).
+QString trialClaimBlock(const TrialState& state);
+
+inline const QString kTrialUnavailableText = QStringLiteral("该账号不可领取此礼包（已领取过或已是会员）");
+inline const QString kTrialCheckingText = QStringLiteral("正在查询领取资格...");
 inline const QString kTrialClaimingToast = QStringLiteral("正在领取...");
 inline const QString kTrialFailedToast = QStringLiteral("领取失败，请重试");
 /// How long the success toast stands before the success page opens.
@@ -37,12 +42,19 @@ class TrialPageController : public tavrel::qml::PageController {
     Q_PROPERTY(QString offerTitle READ offerTitle NOTIFY offerChanged)
     /// "领取后3天内有效" likewise.
     Q_PROPERTY(QString validityText READ validityText NOTIFY offerChanged)
+    /// Why no claim can be made now (the gift is not this account's, the check runs or failed);
+    /// empty when "立即领取" claims.
+    Q_PROPERTY(QString claimBlock READ claimBlock NOTIFY offerChanged)
+    /// "立即领取" claims (no `claimBlock`).
+    Q_PROPERTY(bool canClaim READ canClaim NOTIFY offerChanged)
 public:
     using PageController::PageController;
 
     bool claiming() const { return m_claiming; }
     QString offerTitle() const { return m_offerTitle; }
     QString validityText() const { return m_validityText; }
+    QString claimBlock() const { return m_claimBlock; }
+    bool canClaim() const { return m_claimBlock.isEmpty(); }
 
     /// "立即领取".
     Q_INVOKABLE void claimTrial();
@@ -64,6 +76,7 @@ private:
     bool m_claiming = false;
     QString m_offerTitle;
     QString m_validityText;
+    QString m_claimBlock = kTrialCheckingText;
 };
 
 /// The success page: shows the grant the service confirmed in this run.

@@ -90,6 +90,7 @@ Rectangle {
                         color: Theme.palette.action
                     }
                     SequentialAnimation on t {
+                        running: WindowExposure.exposed
                         loops: Animation.Infinite
                         NumberAnimation { from: 0; to: 1; duration: 3000; easing.type: Easing.InOutSine }
                         NumberAnimation { from: 1; to: 0; duration: 3000; easing.type: Easing.InOutSine }
@@ -207,6 +208,7 @@ Rectangle {
             height: 48
             radius: 8
             clip: true
+            opacity: controller.canClaim ? 1 : 0.5
             gradient: Gradient {
                 orientation: Gradient.Horizontal
                 GradientStop { position: 0; color: Theme.palette.action }
@@ -215,7 +217,7 @@ Rectangle {
             Text {
                 anchors.centerIn: parent
                 visible: !controller.claiming
-                text: "立即领取"
+                text: controller.canClaim ? "立即领取" : "不可领取"
                 color: "white"
                 font.pixelSize: 16
                 font.weight: Font.Bold
@@ -244,10 +246,10 @@ Rectangle {
                     GradientStop { position: 0.55; color: Qt.rgba(1, 1, 1, 0.1) }
                     GradientStop { position: 1; color: "transparent" }
                 }
-                NumberAnimation on t { from: 0; to: 1; duration: 2000; loops: Animation.Infinite }
+                NumberAnimation on t { from: 0; to: 1; duration: 2000; loops: Animation.Infinite; running: WindowExposure.exposed }
             }
             TapHandler {
-                enabled: !controller.claiming
+                enabled: !controller.claiming && controller.canClaim
                 onTapped: controller.claimTrial()
             }
         }
@@ -261,7 +263,7 @@ Rectangle {
                 preset: AppIcons.faInfoCircle()
             }
             Text {
-                text: "每个账号仅可领取一次"
+                text: controller.canClaim ? "每个账号仅可领取一次" : controller.claimBlock
                 color: Theme.palette.iconNeutral
                 font.pixelSize: 12
             }

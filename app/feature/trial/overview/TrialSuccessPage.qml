@@ -89,6 +89,7 @@ Rectangle {
                             scale: v
                             opacity: 1.5 - v
                             SequentialAnimation on v {
+                                running: WindowExposure.exposed
                                 loops: Animation.Infinite
                                 PauseAnimation { duration: sparkle.modelData.delay }
                                 NumberAnimation { from: 0.5; to: 1.2; duration: Math.min(500, 1000 - sparkle.modelData.delay); easing.type: Easing.InOutQuad }
@@ -178,7 +179,7 @@ Rectangle {
                         GradientStop { position: 0.55; color: Qt.rgba(1, 1, 1, 0.1) }
                         GradientStop { position: 1; color: "transparent" }
                     }
-                    NumberAnimation on t { from: 0; to: 1; duration: 2000; loops: Animation.Infinite }
+                    NumberAnimation on t { from: 0; to: 1; duration: 2000; loops: Animation.Infinite; running: WindowExposure.exposed }
                 }
             }
 

@@ -1,4 +1,5 @@
 #include "version_update_datasource.h"
+#include "base/async/latch.h"
 
 namespace tavrel::version_update {
 
@@ -28,6 +29,7 @@ QCoro::Task<api::Result<VersionUpdateInfo>> checkInstalled(std::shared_ptr<Versi
         const platform::PackageInfo info = co_await packageInfo->read();
         co_return co_await datasource->checkVersionUpdate(info.version);
     } catch (...) {
+        rethrowIfAbandoned();
         co_return std::unexpected(api::ResponseFailure::unexpected(
             QStringLiteral("获取版本信息失败: ") + QString::fromStdString(describeError(std::current_exception()))));
     }

@@ -36,6 +36,7 @@ QCoro::Task<> launchOrTell(std::shared_ptr<platform::UrlLauncher> launcher, QUrl
     try {
         opened = co_await platform::launchWebUrl(std::move(launcher), std::move(url));
     } catch (...) {
+        rethrowIfAbandoned();
         logging::Logger::named("VersionUpdateDialog").caught(QStringLiteral("opening the download address failed"));
     }
     if (!opened) Toast::error(QStringLiteral("无法打开页面"));
@@ -217,6 +218,7 @@ QCoro::Task<> VersionUpdateDialog::show(QPointer<di::Container> container, QPoin
         // Another dialog may be waiting for its turn: the flag stays up for it.
         if (c) c->notifier(versionUpdateDialogVisibleProvider)->set(presenter && presenter->busy());
     } catch (...) {
+        rethrowIfAbandoned();
         if (context && c) c->notifier(versionUpdateDialogVisibleProvider)->set(false);
         consoleLine(QStringLiteral("❌ VersionUpdateDialog.show: 显示弹窗失败 - ")
                     + QString::fromStdString(describeError(std::current_exception())));

@@ -4,6 +4,7 @@
 #include "app/feature/version_update/notifier/version_update_dialog.h"
 #include "app/feature/version_update/notifier/version_update_notifier.h"
 #include "base/time/container_clock.h"
+#include "base/async/latch.h"
 
 namespace tavrel::version_update {
 
@@ -68,6 +69,7 @@ QCoro::Task<> VersionUpdateService::silent(std::shared_ptr<VersionUpdateService>
         co_await handleUpdateResult(self, context, state, preferences);
         self->updateLastCheckTime(*preferences);
     } catch (...) {
+        rethrowIfAbandoned();
         consoleLine(QStringLiteral("❌ 首页静默检查版本更新失败: ") + errorText());
     }
 }
@@ -136,6 +138,7 @@ QCoro::Task<> VersionUpdateService::manual(std::shared_ptr<VersionUpdateService>
         }
         co_await handleUpdateResultSilent(self, context, state, preferences);
     } catch (...) {
+        rethrowIfAbandoned();
         consoleLine(QStringLiteral("❌ 手动检查版本更新失败: ") + errorText());
         self->showStatusBriefly(VersionCheckStatus::error);
     }

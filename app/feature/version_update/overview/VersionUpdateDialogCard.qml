@@ -253,13 +253,13 @@ Rectangle {
                     width: laterButton.visible ? parent.width - laterButton.width - 10 : parent.width
                     height: 42
                     radius: 12
-                    color: card.forced ? Theme.palette.dangerText : Theme.palette.textBody
+                    color: card.forced ? Theme.palette.dangerSolid : Theme.palette.inverse
                     Text {
                         anchors.centerIn: parent
                         text: "立即更新"
                         font.pixelSize: 15
                         font.weight: Font.Bold
-                        color: "white"
+                        color: card.forced ? Theme.palette.onAccent : Theme.palette.onInverse
                     }
                     MouseArea {
                         anchors.fill: parent

@@ -111,17 +111,6 @@ QCoro::Task<> launch(std::shared_ptr<platform::UrlLauncher> launcher, QUrl url, 
     if (!opened) Toast::error(kCannotOpenMessage);
 }
 
-QCoro::Task<> copyText(QString text)
-{
-    try {
-        co_await ShareService::clipboard().setText(text);
-    } catch (...) {
-        Toast::error(QStringLiteral("复制失败"));
-        co_return;
-    }
-    Toast::success(QStringLiteral("已复制"));
-}
-
 } // namespace
 
 void DrawerContactInfoController::activate(int index)
@@ -163,7 +152,8 @@ void DrawerContactInfoController::activate(int index)
 void DrawerContactInfoController::copy(int index)
 {
     if (index < 0 || index >= int(m_rows.size())) return;
-    copyText(m_rows[std::size_t(index)].value);
+    ShareService::copyWithToast(m_rows[std::size_t(index)].value, this, QStringLiteral("已复制"),
+                                QStringLiteral("DrawerContactInfoController"));
 }
 
 } // namespace tavrel::vip

@@ -2,6 +2,7 @@
 
 #include "base/async/async_value.h"
 #include "base/logging/logger.h"
+#include "base/async/latch.h"
 
 namespace tavrel::vip {
 
@@ -132,6 +133,7 @@ QCoro::Task<bool> ThirdPartyPaymentNotifier::openPaymentPage(QPointer<ThirdParty
     } catch (const std::exception& e) {
         error = QString::fromStdString(e.what());
     } catch (...) {
+        rethrowIfAbandoned();
         error = QString::fromStdString(describeError(std::current_exception()));
     }
     if (!error.isEmpty()) {

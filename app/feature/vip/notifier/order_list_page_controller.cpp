@@ -104,17 +104,9 @@ void OrderListPageController::copyOrderId(int index)
 
 QCoro::Task<bool> OrderListPageController::copyTask(QString text)
 {
-    bool copied = false;
-    try {
-        auto write = ShareService::clipboard().setText(std::move(text));
-        co_await std::move(write);
-        copied = true;
-    } catch (...) {
-        logging::Logger::named("OrderListPageController").caught(QStringLiteral("copy failed"));
-    }
-    if (copied) Toast::success(kOrderCopiedMessage);
-    else Toast::error(kCopyFailedMessage);
-    co_return copied;
+    auto copying = ShareService::copyWithToast(std::move(text), this, kOrderCopiedMessage,
+                                               QStringLiteral("OrderListPageController"));
+    co_return co_await std::move(copying);
 }
 
 } // namespace tavrel::vip

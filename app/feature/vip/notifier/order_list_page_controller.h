@@ -15,7 +15,6 @@
 namespace tavrel::vip {
 
 inline const QString kOrderCopiedMessage = QStringLiteral("已复制订单号");
-inline const QString kCopyFailedMessage = QStringLiteral("复制失败");
 
 /// One order card as the page shows it: orderLine ("订单号: " and the number or "-"),
 /// orderId, canCopy, statusText, statusColor, name, amount, createdAt.

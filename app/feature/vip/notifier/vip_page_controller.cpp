@@ -2,6 +2,7 @@
 
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 
 #include "base/async/async_value.h"
 
@@ -14,6 +15,7 @@
 #include "app/feature/vip/notifier/membership_notifiers.h"
 #include "base/logging/logger.h"
 #include "base/time/container_clock.h"
+#include "base/async/latch.h"
 
 namespace tavrel::vip {
 
@@ -114,6 +116,7 @@ void VipPageController::componentComplete()
     try {
         m_faceB = m_container->read(isShowingFaceBProvider);
     } catch (...) {
+        rethrowIfAbandoned();
         // No readable face switch: face B, the face that starts when the switch says nothing.
         m_faceB = true;
     }
@@ -156,6 +159,12 @@ void VipPageController::onPackages()
     const auto& state = m_container->read(packageNotifierProvider);
     const bool success = std::holds_alternative<PackageSuccess>(state);
     const auto groups = currentGroups();
+    if (success && m_tierGroup) {
+        // The chosen tier stays chosen by its id through a reload, wherever the list puts it.
+        const auto same = std::find_if(groups.begin(), groups.end(),
+                                       [&](const PackageGroup& g) { return g.groupId == *m_tierGroup; });
+        if (same != groups.end()) m_tierIndex = int(same - groups.begin());
+    }
     if (success && m_tierIndex >= int(groups.size())) m_tierIndex = 0;
     // The route's tier is chosen once, by the first load that has tiers.
     if (success && !m_groupApplied && m_group && !groups.empty()) {
@@ -167,6 +176,7 @@ void VipPageController::onPackages()
         }
         m_groupApplied = true;
     }
+    if (success && !groups.empty()) m_tierGroup = groups[std::size_t(m_tierIndex)].groupId;
     if (success && !m_contentShown) {
         // The body is shown anew: on face B the channels load again. The user's channel stays
         // chosen if the new list still offers it (a pull keeps the choice, as it keeps the
@@ -217,6 +227,12 @@ int VipPageController::tierIndex() const
 {
     const int count = int(currentGroups().size());
     return count == 0 ? 0 : std::clamp(m_tierIndex, 0, count - 1);
+}
+
+QVariantMap VipPageController::tier() const
+{
+    const auto all = groups();
+    return all.isEmpty() ? QVariantMap() : all[tierIndex()].toMap();
 }
 
 bool VipPageController::tierChips() const
@@ -317,8 +333,17 @@ void VipPageController::selectTier(int index)
     if (index < 0 || index >= int(currentGroups().size())) return;
     if (index == m_tierIndex && m_packageIndex == 0) return;
     m_tierIndex = index;
+    m_tierGroup = currentGroups()[std::size_t(index)].groupId;
     m_packageIndex = 0;
     emit changed();
+}
+
+void VipPageController::settleSwipe(qreal dx, qreal width)
+{
+    if (width <= 0 || std::abs(dx) <= width / 4) return;
+    // A drag towards the start (leftwards) brings the next tier in from the end side.
+    const int next = tierIndex() + (dx < 0 ? 1 : -1);
+    if (next >= 0 && next < int(currentGroups().size())) selectTier(next);
 }
 
 void VipPageController::selectPackage(int index)

@@ -63,6 +63,9 @@ class VipPageController : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QVariantList groups READ groups NOTIFY groupsChanged)
     /// The shown tier.
     Q_PROPERTY(int tierIndex READ tierIndex NOTIFY changed)
+    /// The shown tier's entry of `groups` (empty when there is none): the tabs, the page with its
+    /// cards and the purchase bar all read the one chosen tier.
+    Q_PROPERTY(QVariant tier READ tierEntry NOTIFY changed)
     /// True when the tiers are shown as a scrolling row of chips instead of the segmented track.
     Q_PROPERTY(bool tierChips READ tierChips NOTIFY groupsChanged)
     /// The chosen package of the shown tier; may lie beyond its packages (no card chosen).
@@ -100,6 +103,8 @@ public:
     View view() const;
     QVariantList groups() const;
     int tierIndex() const;
+    QVariantMap tier() const;
+    QVariant tierEntry() const { return tier(); }
     bool tierChips() const;
     int packageIndex() const { return m_packageIndex; }
     ChannelView channelView() const;
@@ -116,6 +121,9 @@ public:
     /// A tab tap or a swipe that settled on tier `index`: it is shown, its first package chosen.
     Q_INVOKABLE void selectTier(int index);
     Q_INVOKABLE void selectPackage(int index);
+    /// A horizontal drag of the tier page let go after `dx` over a page `width` wide: past a
+    /// quarter of the width it settles on the neighbouring tier it was dragged towards.
+    Q_INVOKABLE void settleSwipe(qreal dx, qreal width);
     /// Row `index` of the shown channels; nothing while an order is being created.
     Q_INVOKABLE void selectChannel(int index);
     /// The purchase bar's tap: one purchase per click, none while one runs (its order is
@@ -156,6 +164,8 @@ private:
     std::optional<int> m_group;
     bool m_groupApplied = false;
     int m_tierIndex = 0;
+    /// The chosen tier's group id: a reload that lists the tiers in another order keeps it.
+    std::optional<qint64> m_tierGroup;
     int m_packageIndex = 0;
     std::optional<PaymentChannel> m_channel;
     bool m_faceB = true;

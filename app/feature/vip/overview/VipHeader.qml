@@ -42,8 +42,8 @@ Item {
         color: Theme.text.bodyMedium.color
     }
 
-    // The tabs: a track split into one segment per tier, the chosen one highlighted in its colours.
-    Rectangle {
+    // The tabs: the program's tab row, one segment per tier, the chosen one lit in its colours.
+    TabRow {
         id: track
         anchors.left: back.right
         anchors.right: orders.left
@@ -52,51 +52,17 @@ Item {
         height: 40
         radius: 20
         visible: header.groups.length > 0 && !header.chips
-        color: Theme.palette.veilTrack
-        readonly property real segment: header.groups.length > 0 ? (width - 8) / header.groups.length : 0
-
-        Rectangle {
-            readonly property var style: header.groups.length > 0 ? header.groups[header.tierIndex].style : null
-            x: 4 + header.tierIndex * track.segment
-            y: 4
-            width: track.segment
-            height: track.height - 8
-            radius: height / 2
-            color: style ? style.chosenFill : "transparent"
-            border.color: style ? style.selectedBorder : "transparent"
-            Behavior on x {
-                NumberAnimation { duration: 280; easing.type: Easing.OutCubic }
-            }
-        }
-
-        Row {
-            x: 4
-            Repeater {
-                model: header.groups
-                Item {
-                    id: segment
-                    required property int index
-                    required property var modelData
-                    width: track.segment
-                    height: track.height
-                    Text {
-                        anchors.centerIn: parent
-                        width: parent.width - 8
-                        horizontalAlignment: Text.AlignHCenter
-                        elide: Text.ElideRight
-                        text: segment.modelData.name
-                        font.pixelSize: track.segment >= 72 ? 14 : 12
-                        font.weight: segment.index === header.tierIndex ? Font.Bold : Font.Normal
-                        readonly property color body: Theme.text.bodyMedium.color
-                        color: segment.index === header.tierIndex ? segment.modelData.style.readableAccent
-                                                                  : Qt.rgba(body.r, body.g, body.b, 0.55)
-                    }
-                    TapHandler {
-                        onTapped: header.tierSelected(segment.index)
-                    }
-                }
-            }
-        }
+        readonly property var style: header.groups.length > 0 ? header.groups[header.tierIndex].style : null
+        labels: header.groups.map(group => group.name)
+        current: header.tierIndex
+        namePrefix: "vipTierTab_"
+        trackColor: Theme.palette.veilTrack
+        litColor: style ? style.chosenFill : "transparent"
+        litInk: style ? style.readableAccent : Theme.palette.text
+        ink: Theme.palette.textMuted
+        labelSize: segment >= 72 ? 14 : 12
+        labelWeight: Font.Bold
+        onChosen: index => header.tierSelected(index)
     }
 
     // More tiers than the track can hold: separate chips in a row that scrolls sideways.
@@ -156,7 +122,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         text: "我的订单"
         font.pixelSize: 14
-        color: Theme.colors.primary
+        color: Theme.palette.accentText
         TapHandler {
             onTapped: header.ordersTapped()
         }

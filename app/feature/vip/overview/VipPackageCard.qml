@@ -82,13 +82,12 @@ Rectangle {
                     font.weight: Font.Bold
                     color: card.chosen && card.tierStyle ? card.tierStyle.readableAccent : Theme.text.bodyMedium.color
                 }
-                Text {
+                StruckText {
                     objectName: "vipBreakPrice"
                     anchors.baseline: price.baseline
                     visible: text !== ""
                     text: card.pkg.breakPriceText || ""
                     font.pixelSize: 11
-                    font.strikeout: true
                     color: card.muted
                 }
             }

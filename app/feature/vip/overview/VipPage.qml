@@ -55,55 +55,33 @@ Rectangle {
             color: Theme.text.bodyMedium.color
         }
 
-        ListView {
+        // The chosen tier's page. It shows whatever tier the controller holds, so the lit tab,
+        // the cards and the purchase bar cannot part; a sideways drag only slides it, and once
+        // let go the controller decides whether it settles on the neighbouring tier.
+        Item {
             id: pager
             objectName: "vipTierPager"
             anchors.top: parent.top
             anchors.bottom: purchase.top
             width: parent.width
             visible: ctl.view === VipPageController.Content && ctl.groups.length > 0
-            orientation: ListView.Horizontal
-            snapMode: ListView.SnapOneItem
-            highlightRangeMode: ListView.StrictlyEnforceRange
-            highlightMoveDuration: 300
-            boundsBehavior: Flickable.StopAtBounds
             clip: true
-            // The tiers change only with a load or the theme, never with a choice; the page
-            // hidden under another one (the order list) keeps its pages.
-            model: ctl.view === VipPageController.Content ? ctl.groups : []
-            // A swipe that settles on another page chooses that tier.
-            onMovementEnded: ctl.selectTier(currentIndex)
+            // How far the last sideways drag went.
+            property real dragged: 0
 
-            // The shown page is always the chosen tier: a new model, a new width or the page
-            // coming back into view put the pager where the tabs and the purchase bar are.
-            function follow(animated) {
-                if (count === 0) return
-                if (!animated || currentIndex < 0) positionViewAtIndex(ctl.tierIndex, ListView.Beginning)
-                currentIndex = ctl.tierIndex
-            }
-            onCountChanged: follow(false)
-            onWidthChanged: follow(false)
-            onVisibleChanged: follow(false)
-            Component.onCompleted: follow(false)
-            Connections {
-                target: ctl
-                function onChanged() {
-                    if (!pager.moving && pager.currentIndex !== ctl.tierIndex) pager.follow(true)
-                }
-            }
-
-            delegate: VipTierPage {
-                id: tierDelegate
-                required property int index
-                required property var modelData
+            VipTierPage {
+                id: tierPage
                 width: pager.width
                 height: pager.height
-                // Pages wholly outside the pager are not drawn.
-                visible: x + width > pager.contentX && x < pager.contentX + pager.width
-                tier: modelData
+                x: swipe.active ? swipe.translation.x : 0
+                Behavior on x {
+                    enabled: !swipe.active
+                    NumberAnimation { duration: 200; easing.type: Easing.InOutQuad }
+                }
+                tier: ctl.tier
                 allGroups: ctl.groups
                 comparison: ctl.comparison
-                chosenPackage: index === ctl.tierIndex ? ctl.packageIndex : 0
+                chosenPackage: ctl.packageIndex
                 showChannels: ctl.faceB
                 channelView: ctl.channelView
                 channels: ctl.channels
@@ -114,7 +92,23 @@ Rectangle {
                 onRefreshRequested: ctl.refresh()
                 Connections {
                     target: ctl
-                    function onRefreshFinished() { tierDelegate.finishRefresh() }
+                    function onRefreshFinished() { tierPage.finishRefresh() }
+                }
+            }
+
+            // Above the page so that it sees a drag first; it takes only sideways drags and
+            // leaves taps and vertical scrolling to the page. A finger swipes; the mouse pulls
+            // to refresh and picks a tier by its tab.
+            Item {
+                anchors.fill: parent
+                z: 1
+                DragHandler {
+                    id: swipe
+                    target: null
+                    acceptedDevices: PointerDevice.TouchScreen
+                    yAxis.enabled: false
+                    onTranslationChanged: if (active) pager.dragged = translation.x
+                    onActiveChanged: if (!active) ctl.settleSwipe(pager.dragged, pager.width)
                 }
             }
         }
@@ -126,7 +120,7 @@ Rectangle {
             shown: ctl.view === VipPageController.Content && ctl.purchaseVisible
             label: ctl.purchaseLabel
             busy: ctl.creatingOrder
-            tierStyle: ctl.groups.length > 0 ? ctl.groups[ctl.tierIndex].style : null
+            tierStyle: ctl.tier.style || null
             onTapped: ctl.purchase()
         }
     }

@@ -281,7 +281,7 @@ CustomRefreshIndicator {
                                     radius: 9
                                     color: "transparent"
                                     border.width: 1.3
-                                    border.color: channelRow.chosen && tierPage.tierStyle ? tierPage.tierStyle.readableAccent : tierPage.grey
+                                    border.color: channelRow.chosen && tierPage.tierStyle ? tierPage.tierStyle.readableAccent : Theme.palette.controlBorder
                                     Rectangle {
                                         anchors.centerIn: parent
                                         width: 8
