@@ -596,8 +596,8 @@ private slots:
                 auto* barrier = test::findNamed(overlay, QStringLiteral("modalBarrier"));
                 QVERIFY(barrier);
                 QTest::mouseClick(&qml.window(), Qt::LeftButton, {}, QPoint(10, 10));
-                QTest::qWait(50);
-                QVERIFY(!test::findShownText(overlay, title));
+                // The sheet slides away before it is gone.
+                QTRY_VERIFY(!test::findShownText(overlay, title));
             }
         }
         QVERIFY2(warnings.messages.isEmpty(), qPrintable(warnings.messages.join('\n')));

@@ -38,6 +38,7 @@ QString shownFailureText(std::exception_ptr error, const QString& fallback)
     } catch (const WebViewStateError& e) {
         if (e.message() == kRuntimeMissingText) return kRuntimeMissingText;
     } catch (...) {
+        rethrowIfAbandoned();
         // Any other failure reads the same to the user.
     }
     return fallback;

@@ -117,6 +117,7 @@ QCoro::Task<bool> ShareService::copy(QString text, QPointer<QObject> context, st
         co_await std::move(write);
         copied = true;
     } catch (...) {
+        rethrowIfAbandoned();
         logging::Logger::named(who.toStdString())
             .warning(shareFailureLog(QStringLiteral("clipboard"), std::current_exception()));
     }

@@ -21,7 +21,9 @@ T.Popup {
     property Item owner: parent
     // The barrier's fill: transparent for a surface whose contents draw the whole window.
     property color dimColor: "transparent"
-    readonly property bool ownerShown: owner === null || owner.visible
+    // The window's overlay is hidden while nothing lies on it: a layer of the window's own is
+    // shown by `shown` alone, or it would wait for itself.
+    readonly property bool ownerShown: owner === null || owner === T.Overlay.overlay || owner.visible
 
     // Escape (or the back key) that nothing shown on the layer took: the owner closes what it
     // shows, as a tap on its barrier would; an owner that must stay open ignores it.

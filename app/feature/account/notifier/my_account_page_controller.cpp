@@ -6,6 +6,7 @@
 #include "app/core/session/user_display_info.h"
 #include "app/feature/device/notifier/device_notifiers.h"
 #include "base/logging/logger.h"
+#include "base/async/latch.h"
 
 namespace tavrel::account {
 
@@ -118,6 +119,7 @@ QCoro::Task<> MyAccountPageController::revokeDeviceTask(qint64 id, QString devic
     try {
         revoked = co_await notifier->revokeDevice(id);
     } catch (...) {
+        rethrowIfAbandoned();
         revoked = false;
     }
     if (!self) co_return;

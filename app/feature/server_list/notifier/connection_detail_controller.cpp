@@ -6,6 +6,7 @@
 #include "app/feature/server_list/notifier/simulated_connection.h"
 #include "base/async/async_value.h"
 #include "base/logging/logger.h"
+#include "base/async/latch.h"
 
 namespace tavrel::server_list {
 
@@ -40,6 +41,7 @@ void ConnectionDetailController::attach(di::Container* container)
             if (self) emit self->changed();
         });
     } catch (...) {
+        rethrowIfAbandoned();
         logging::Logger::app().warning(QStringLiteral("connection detail: DNS settings unavailable: ")
                                        + QString::fromStdString(describeError(std::current_exception())));
     }
@@ -75,6 +77,7 @@ std::vector<ConnectionFact> ConnectionDetailController::currentFacts() const
         try {
             remote = m_container->read(vpn::windowsDnsSettingsProvider).remote();
         } catch (...) {
+            rethrowIfAbandoned();
             // The row then reads "—": the choice could not be read.
         }
     }

@@ -8,6 +8,7 @@
 #include "app/core/toast/toast.h"
 #include "app/feature/vip/notifier/product_config.h"
 #include "base/logging/logger.h"
+#include "base/async/latch.h"
 
 namespace tavrel::vip {
 
@@ -105,6 +106,7 @@ QCoro::Task<> launch(std::shared_ptr<platform::UrlLauncher> launcher, QUrl url, 
         if (launcher && web) opened = co_await platform::launchWebUrl(launcher, url);
         else if (launcher) opened = co_await launcher->launch(url);
     } catch (...) {
+        rethrowIfAbandoned();
         logging::Logger::app().warning(QStringLiteral("opening a contact failed: ")
                                        + QString::fromStdString(describeError(std::current_exception())));
     }
@@ -121,6 +123,7 @@ void DrawerContactInfoController::activate(int index)
     try {
         launcher = m_container->read(platform::urlLauncherProvider);
     } catch (...) {
+        rethrowIfAbandoned();
         logging::Logger::named("DrawerContactInfoController").caught(QStringLiteral("no URL launcher"));
     }
     switch (row.action) {
