@@ -275,8 +275,9 @@ private slots:
             QVERIFY2(!text->property("truncated").toBool(), qPrintable(text->property("text").toString() + " is cut"));
     }
 
-    // In the dark theme the page, its radio discs and the dialog's field take the dark palette
-    // of the settings page that opens it: no black page, no white discs or field.
+    // In the dark theme the page, its radio discs and the dialog's field take the dark palette:
+    // the page is the dark theme's own page surface (black in the black theme, as every other
+    // page), with no white discs or field.
     void darkPageUsesTheDarkPalette()
     {
         DnsPage p(AppThemeMode::dark);
@@ -287,7 +288,6 @@ private slots:
             return shot.pixelColor(scene.toPoint());
         };
         const QColor page = seen(p.page, QPointF(p.page->width() / 2, p.page->height() - 4));
-        QVERIFY2(test::contrastRatio(page, Qt::black) >= 1.1, qPrintable(page.name()));
         QVERIFY2(test::relativeLuminance(page) < 0.1, qPrintable(page.name()));
 
         auto* disc = p.item("local-1.1.1.1")->property("indicator").value<QQuickItem*>();

@@ -316,6 +316,10 @@ private slots:
     void tabsKeepTheirState()
     {
         if (m_restart) QSKIP("a scenario of the first start");
+        // What the DNS field holds now: the last name typed, or the one a history entry put there.
+        QVERIFY(m_program.clickNamed(QStringLiteral("faceATab_DNS")));
+        const QString dnsTyped = textOf(QStringLiteral("dnsDomainField"));
+        QVERIFY(!dnsTyped.isEmpty());
         QVERIFY(m_program.clickNamed(QStringLiteral("faceATab_HTTP")));
         QVERIFY(waitForText(QStringLiteral("发送请求"), kSettleLimitMs, true));
         type(QStringLiteral("httpUrlField"), QStringLiteral("https://kept.example/path"));
@@ -325,7 +329,7 @@ private slots:
         QCOMPARE(textOf(QStringLiteral("httpUrlField")), QStringLiteral("https://kept.example/path"));
         QVERIFY(m_program.clickNamed(QStringLiteral("faceATab_DNS")));
         QVERIFY2(waitForText(QStringLiteral("edge.example.test."), kSettleLimitMs), qPrintable(allTexts()));
-        QCOMPARE(textOf(QStringLiteral("dnsDomainField")).size(), 253);
+        QCOMPARE(textOf(QStringLiteral("dnsDomainField")), dnsTyped);
     }
 
     // A 5,000,000-byte JSON answer shows at once as its preview with its true size; the

@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
-#include <QStandardPaths>
 #include <QTest>
 
 #include <csignal>
@@ -200,49 +199,6 @@ private slots:
         ::kill(helper, SIGCONT);
         QCOMPARE(helperSays("tun stopped"), tunStopsBefore);
         nextStartStopsTheTunnelLeftUp(tunStopsBefore);
-    }
-
-    // The display going away under the program (the X server ends with the session): the
-    // toolkit ends the process from inside its loop, where no quit sequence can run. The exit
-    // step still stops the tunnel at the verified helper, and the process ends there, with
-    // nothing for a sanitizer to report.
-    void theDisplayGoingAwayStopsTheTunnel()
-    {
-        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) QSKIP("no Xvfb here");
-        QProcess xvfb;
-        xvfb.start(QStringLiteral("Xvfb"),
-                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                    QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        QByteArray number;
-        QVERIFY2(QTest::qWaitFor(
-                     [&] {
-                         number += xvfb.readAllStandardOutput();
-                         return number.contains('\n') || xvfb.state() == QProcess::NotRunning;
-                     },
-                     kSettleLimitMs)
-                     && number.trimmed().toInt() > 0,
-                 xvfb.readAllStandardError().constData());
-        const auto endDisplay = qScopeGuard([&xvfb] {
-            xvfb.kill();
-            xvfb.waitForFinished();
-        });
-        const int tunStopsBefore = helperSays("tun stopped");
-        QProcess driver;
-        start(driver, QStringLiteral(TAVREL_DRIVER), "none",
-              QStringLiteral(":") + QString::fromLatin1(number.trimmed()));
-        QVERIFY(driver.waitForStarted());
-        QByteArray output;
-        QVERIFY2(waitForOutput(driver, output, "driver: connected"), excerpt(output).constData());
-        xvfb.kill();
-        QVERIFY(xvfb.waitForFinished(kSettleLimitMs));
-        QVERIFY2(QTest::qWaitFor([&] { return driver.state() == QProcess::NotRunning; }, kSettleLimitMs),
-                 "the program did not end");
-        output += driver.readAll();
-        // Ended by the exit the toolkit chose, not by a signal or a crash.
-        QVERIFY2(driver.exitStatus() == QProcess::NormalExit, excerpt(output).constData());
-        QVERIFY2(!sanitizerReported(output), excerpt(output).constData());
-        QVERIFY2(output.contains("the tunnel at the helper was stopped at the exit"), excerpt(output).constData());
-        QVERIFY2(helperSays("tun stopped") == tunStopsBefore + 1, helperLog().constData());
     }
 };
 

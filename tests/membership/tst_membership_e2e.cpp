@@ -208,8 +208,14 @@ private slots:
         // after a pull, which reloads the tiers.
         QVERIFY(cardsDrawnInTier(200));
         const int tierLoads = m_backend.count("/api/vip_types");
-        pull(QStringLiteral("vipTierPager"));
-        QVERIFY(m_backend.waitForCount("/api/vip_types", tierLoads + 1));
+        // A synthetic drag on a loaded machine can fall short of the pull's threshold, as a
+        // hurried hand's can: pull again, as a user would, up to three times.
+        bool reloaded = false;
+        for (int pulls = 0; pulls < 3 && !reloaded; ++pulls) {
+            pull(QStringLiteral("vipTierPager"));
+            reloaded = m_backend.waitForCount("/api/vip_types", tierLoads + 1, 10000);
+        }
+        QVERIFY(reloaded);
         QVERIFY2(waitForText(QStringLiteral("¥29.90 立即开通 铂金会员 月卡")), qPrintable(allTexts()));
         QVERIFY(cardsDrawnInTier(200));
         QVERIFY(click(QStringLiteral("青铜会员")));

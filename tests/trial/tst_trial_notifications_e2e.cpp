@@ -60,9 +60,10 @@ private slots:
         QVERIFY(open(QStringLiteral("/trial")));
         QVERIFY(m_backend.waitForCount("/api/free_member_claim_status", 3));
         QVERIFY2(waitForText(QStringLiteral("VIP会员体验"), kSettleLimitMs), qPrintable(allTexts()));
-        QTest::qWait(300);
-        QVERIFY(m_program.clickNamed(QStringLiteral("trialClaimButton")));
-        QVERIFY2(waitForText(QStringLiteral("领取失败，请重试"), kSettleLimitMs), qPrintable(allTexts()));
+        // Claimed once: the page says the gift is not for this account, and its dimmed button offers nothing.
+        QVERIFY2(waitForText(QStringLiteral("该账号不可领取此礼包（已领取过或已是会员）"), kSettleLimitMs),
+                 qPrintable(allTexts()));
+        QVERIFY(waitForText(QStringLiteral("不可领取")));
         QVERIFY(m_program.itemsWithText(QStringLiteral("立即体验")).isEmpty());
         QCOMPARE(m_backend.count("/api/free_member_claim"), 1);
         QVERIFY(m_program.clickNamed(QStringLiteral("trialBack")));

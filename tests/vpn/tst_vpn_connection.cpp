@@ -439,8 +439,9 @@ private slots:
         h.helperWatch->answering = false;
         test::await(h.vpn()->disconnect());
         h.settle();
-        const auto* error = h.state().as<State::Error>();
-        QVERIFY2(error, qPrintable(h.state().toString()));
+        const State state = h.state();
+        const auto* error = state.as<State::Error>();
+        QVERIFY2(error, qPrintable(state.toString()));
         const auto* stop = std::get_if<failure::StopFailed>(&error->failure.kind());
         QVERIFY(stop && stop->unconfirmed);
         QCOMPARE(desktopConnectionErrorTextKey(error->failure),

@@ -41,6 +41,9 @@ class AuthDesign : public QObject {
     Q_PROPERTY(QColor middle READ middle NOTIFY changed)
     /// Cards, raised buttons, the selected segment and sheets.
     Q_PROPERTY(QColor surface READ surface NOTIFY changed)
+    /// A dialog's fill: the card surface, raised to slate where the card would melt into the
+    /// black dimming beneath a dialog (the black theme's cards are near-black).
+    Q_PROPERTY(QColor dialogSurface READ dialogSurface NOTIFY changed)
     /// A focused field's fill and border.
     Q_PROPERTY(QColor fieldFocused READ fieldFocused NOTIFY changed)
     Q_PROPERTY(QColor focusBorder READ focusBorder NOTIFY changed)
@@ -77,6 +80,11 @@ public:
     QColor top() const { return m_dark ? m_page : QColor::fromRgba(0xFFFFFFFF); }
     QColor middle() const { return m_dark ? m_page : QColor::fromRgba(0xFFF8FAFD); }
     QColor surface() const { return m_dark ? m_card : QColor::fromRgba(0xFFFFFFFF); }
+    QColor dialogSurface() const
+    {
+        if (!m_dark) return QColor::fromRgba(0xFFFFFFFF);
+        return m_card.lightnessF() < QColor::fromRgba(0xFF1E293B).lightnessF() ? QColor::fromRgba(0xFF1E293B) : m_card;
+    }
     QColor fieldFocused() const { return pick(0xFFFFFFFF, 0xFF111827); }
     QColor focusBorder() const { return pick(0xFFCBD5E1, 0xFF64748B); }
     QColor primary() const { return pick(0xFF202636, 0xFFE2E8F0); }

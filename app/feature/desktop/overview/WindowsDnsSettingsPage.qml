@@ -13,7 +13,7 @@ AuthBackground {
     readonly property color titleText: AuthDesign.ink
     readonly property color secondaryText: AuthDesign.muted
     readonly property color cardFill: AuthDesign.surface
-    readonly property color dialogFill: AuthDesign.surface
+    readonly property color dialogFill: AuthDesign.dialogSurface
     readonly property color borderColor: AuthDesign.hairline
     // The accent as ink and rings on the page's cards (the fill accent is too faint on dark ones).
     readonly property color accent: Theme.palette.accentText

@@ -264,7 +264,7 @@ Rectangle {
             }
             Text {
                 text: controller.canClaim ? "每个账号仅可领取一次" : controller.claimBlock
-                color: Theme.palette.iconNeutral
+                color: Theme.palette.textNeutral
                 font.pixelSize: 12
             }
         }
