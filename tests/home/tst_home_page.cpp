@@ -496,22 +496,24 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&qml.window()));
         const auto vpn = m_c->notifier(vpn::vpnConnectionNotifierProvider);
 
+        // The notice lies over the whole window, outside the page's own items.
+        QQuickItem* const window = qml.window().contentItem();
         vpn->setState(State(State::Error{vpn::failure::Dropped::helperStopped}));
-        QTRY_VERIFY_WITH_TIMEOUT(anyShown(page, QStringLiteral("连接已断开")), kSettleLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(anyShown(window, QStringLiteral("连接已断开")), kSettleLimitMs);
         QVERIFY(anyShown(
-            page, QStringLiteral("连接服务已停止运行，连接已断开。请重新连接；若仍失败，请将 app.log 发给客服。")));
-        QVERIFY(!anyShown(page, QStringLiteral("连接失败")));
-        QVERIFY(!anyShown(page, QStringLiteral("选择地区")));
-        QVERIFY(clickText(qml, page, QStringLiteral("确定")));
-        QTRY_VERIFY(!anyShown(page, QStringLiteral("连接已断开")));
+            window, QStringLiteral("连接服务已停止运行，连接已断开。请重新连接；若仍失败，请将 app.log 发给客服。")));
+        QVERIFY(!anyShown(window, QStringLiteral("连接失败")));
+        QVERIFY(!anyShown(window, QStringLiteral("选择地区")));
+        QVERIFY(clickText(qml, window, QStringLiteral("确定")));
+        QTRY_VERIFY(!anyShown(window, QStringLiteral("连接已断开")));
 
         QVariantMap opened;
         QObject::connect(m_router.get(), &Router::pushed, page, [&opened](const QVariantMap& p) { opened = p; });
         vpn->setState(State(State::Error{vpn::failure::LineGone{QStringLiteral("hk-100")}}));
-        QTRY_VERIFY_WITH_TIMEOUT(anyShown(page, QStringLiteral("线路已下线")), kSettleLimitMs);
-        QVERIFY(anyShown(page, QStringLiteral("所选线路已不再提供，请在地区列表中重新选择。")));
-        QVERIFY(clickText(qml, page, QStringLiteral("选择地区")));
-        QTRY_VERIFY(!anyShown(page, QStringLiteral("线路已下线")));
+        QTRY_VERIFY_WITH_TIMEOUT(anyShown(window, QStringLiteral("线路已下线")), kSettleLimitMs);
+        QVERIFY(anyShown(window, QStringLiteral("所选线路已不再提供，请在地区列表中重新选择。")));
+        QVERIFY(clickText(qml, window, QStringLiteral("选择地区")));
+        QTRY_VERIFY(!anyShown(window, QStringLiteral("线路已下线")));
         QTRY_VERIFY_WITH_TIMEOUT(!opened.isEmpty(), kSettleLimitMs);
         QVERIFY2(opened.value(QStringLiteral("url")).toString().endsWith(QStringLiteral("ServerListPage.qml")),
                  qPrintable(opened.value(QStringLiteral("url")).toString()));

@@ -230,7 +230,6 @@ class TestModalSweep : public tavrel::test::ProgramSuite {
     {
         QList<QQuickItem*> out;
         auto* content = popup->property("contentItem").value<QQuickItem*>();
-        auto* background = popup->property("background").value<QQuickItem*>();
         const auto tappable = [](QQuickItem* i) {
             if (!ProgramWindow::shown(i) || !i->isEnabled() || i->width() < 2 || i->height() < 2) return false;
             if (i->inherits("QQuickAbstractButton")) return true;
@@ -248,10 +247,10 @@ class TestModalSweep : public tavrel::test::ProgramSuite {
                 if (tappable(i)) out << i;
                 return false;
             });
-        // The barrier, where nothing of the surface lies over it.
-        if (background) {
+        // The barrier, under whatever the surface shows.
+        if (content) {
             auto* barrier =
-                tavrel::test::findItem(background, [](QQuickItem* i) { return i->objectName() == u"modalBarrier"; });
+                tavrel::test::findItem(content, [](QQuickItem* i) { return i->objectName() == u"modalBarrier"; });
             if (barrier) out << barrier;
         }
         return out;

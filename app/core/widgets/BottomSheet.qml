@@ -35,6 +35,8 @@ Item {
     function close() { sheet.opened = false }
 
     anchors.fill: parent
+    // Shown as the sheet is: its layer follows its owner, this item, and so the page's leaving.
+    visible: opened
 
     WindowLayer {
         id: layer

@@ -59,6 +59,15 @@ T.Popup {
     closePolicy: T.Popup.NoAutoClose
     background: Rectangle {
         color: layer.dimColor
+    }
+    contentItem: FocusScope {
+        focus: true
+        Keys.onEscapePressed: layer.escapePressed()
+        Keys.onBackPressed: layer.escapePressed()
+
+        // The barrier lies under whatever the layer shows, inside the popup's own item: the
+        // popup's background is stacked below that item, which takes every press itself, so a
+        // catcher there would never hear a tap.
         MouseArea {
             objectName: "modalBarrier"
             anchors.fill: parent
@@ -66,10 +75,5 @@ T.Popup {
             onClicked: layer.barrierTapped()
             onWheel: wheel => wheel.accepted = true
         }
-    }
-    contentItem: FocusScope {
-        focus: true
-        Keys.onEscapePressed: layer.escapePressed()
-        Keys.onBackPressed: layer.escapePressed()
     }
 }
