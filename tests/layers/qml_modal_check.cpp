@@ -29,23 +29,6 @@ using qml_source::withoutComments;
 
 namespace {
 
-// Controllers whose actions still keep a busy flag of their own, each to move onto an
-// ActionGate; the list only shrinks, and a controller not on it fails at its first such flag.
-const std::set<std::string> kBusyFlagsLeft = {
-    "desktop_close_behavior_controller.cpp", // m_watching: a watch started once, no user action
-    "desktop_controllers.cpp", // m_quitting: the quit runs once, whoever asks
-    "windows_dns_settings_controller.cpp",
-    "network_diagnostics_controller.cpp",
-    "support_chat_controller.cpp",
-    "feedback_page_controller.cpp",
-    "customer_service_window_controller.cpp",
-    "account_closing_controllers.cpp",
-    "smart_notification_notifier.cpp", // m_loading: a load, no user action
-    "port_scan_controller.cpp",
-    "home_controller.cpp",
-    "trial_page_controller.cpp",
-};
-
 // The primitive's own files: the only ones that may make a popup.
 const std::set<std::string> kPrimitive = {"WindowLayer.qml", "ModalDrawer.qml", "ModalMenu.qml"};
 
@@ -169,6 +152,11 @@ std::vector<Finding> busyFlagFindings(const std::string& text)
         for (std::sregex_iterator f(condition.begin(), condition.end(), flag), e; f != e; ++f) {
             // A negated flag (`!m_ready`) waits for something; a busy guard refuses while it is set.
             if ((*f)[1].length() > 0) continue;
+            // A comparison (`if (m_saving == saving) return;`) is a setter's, not a guard.
+            const size_t after = size_t(f->position(0) + f->length(0));
+            const size_t next = condition.find_first_not_of(" \t\n", after);
+            if (next != std::string::npos && condition.compare(next, 2, "==") == 0) continue;
+            if (next != std::string::npos && condition.compare(next, 2, "!=") == 0) continue;
             const bool member = (*f)[2].matched;
             const std::string name = member ? (*f)[2].str() : (*f)[3].str();
             std::string setter = name;
@@ -203,8 +191,7 @@ int main(int argc, char** argv)
             if (!entry.is_regular_file()) continue;
             const fs::path& p = entry.path();
             const bool qml = p.extension() == ".qml" && !kPrimitive.contains(p.filename().string());
-            const bool controller = p.extension() == ".cpp" && p.parent_path().filename() == "notifier"
-                && !kBusyFlagsLeft.contains(p.filename().string());
+            const bool controller = p.extension() == ".cpp" && p.parent_path().filename() == "notifier";
             if (qml || controller) files.push_back(p);
         }
     }

@@ -43,7 +43,13 @@ ActionGate::Ticket ActionGate::enter(const Clock& clock)
     // Every click, let through or not, carries the gesture on: a triple click is one gesture.
     const bool sameGesture = m_lastClickMs && now - *m_lastClickMs < gestureIntervalMs();
     m_lastClickMs = now;
-    if (m_state->running || sameGesture) return {};
+    if (sameGesture) return {};
+    return hold();
+}
+
+ActionGate::Ticket ActionGate::hold()
+{
+    if (m_state->running) return {};
     m_state->running = true;
     Ticket ticket;
     const std::shared_ptr<State> state = m_state;

@@ -47,6 +47,9 @@ public:
     /// A ticket when a click at `clock`'s now may start the action; an empty one while an
     /// action runs or the click belongs to the gesture of the last click.
     Ticket enter(const Clock& clock);
+    /// A ticket unless an action runs, for an action that no click of the page starts (a quit
+    /// asked for by the tray or the window's close): there is no gesture to wait out.
+    Ticket hold();
     /// An action let through has not ended yet.
     bool running() const { return m_state->running; }
     /// Awaits `action`, holding `ticket` until it has ended.

@@ -24,3 +24,10 @@ QCoro::Task<> Probe::run()
     m_sending = false;
     setSaving(true);
 }
+
+// A setter's comparison is no guard: no finding.
+void Probe::setSaving(bool saving)
+{
+    if (m_saving == saving) return;
+    m_saving = saving;
+}
