@@ -593,11 +593,11 @@ private slots:
             if (offered) {
                 qml.screenshot(
                     QStringLiteral("binding-sheet-%1-%2").arg(QString::fromLatin1(QTest::currentDataTag()), kind));
-                auto* barrier = test::findNamed(overlay, QStringLiteral("bindSheetBarrier"));
+                auto* barrier = test::findNamed(overlay, QStringLiteral("modalBarrier"));
                 QVERIFY(barrier);
                 QTest::mouseClick(&qml.window(), Qt::LeftButton, {}, QPoint(10, 10));
-                QTest::qWait(50);
-                QVERIFY(!test::findShownText(overlay, title));
+                // The sheet slides away before it is gone.
+                QTRY_VERIFY(!test::findShownText(overlay, title));
             }
         }
         QVERIFY2(warnings.messages.isEmpty(), qPrintable(warnings.messages.join('\n')));

@@ -514,7 +514,13 @@ private slots:
         open();
         QVERIFY(test::findText(root, QStringLiteral("邀请有礼")));
         qml.screenshot(QStringLiteral("invite_campaign_dialog"));
-        click(qml.window(), test::findNamed(root, QStringLiteral("inviteButton")));
+        // A double click invites once: its second click reaches nothing.
+        {
+            QQuickItem* invite = test::findNamed(root, QStringLiteral("inviteButton"));
+            QVERIFY(invite);
+            const QPoint at = invite->mapToScene(QPointF(invite->width() / 2, invite->height() / 2)).toPoint();
+            for (int i = 0; i < 2; ++i) QTest::mouseClick(&qml.window(), Qt::LeftButton, {}, at);
+        }
         QTRY_COMPARE(finished(), 1);
         QCOMPARE(calls(), QStringList{"invite after close"});
 

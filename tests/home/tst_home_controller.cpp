@@ -302,8 +302,10 @@ private slots:
         // "Invite" opens the campaign on the next loop turn, not at once.
         page.logic->inviteDialogInvite();
         QVERIFY(!page.calls.contains("openInvite"));
+        // The rest of a double click opens nothing more.
+        page.logic->inviteDialogInvite();
         page.nextTurn();
-        QVERIFY(page.calls.contains("openInvite"));
+        QCOMPARE(page.calls.count("openInvite"), 1);
 
         page.logic->inviteDialogNeverPrompt();
         QVERIFY(page.guideHidden);
@@ -445,12 +447,17 @@ private slots:
         QVERIFY(!page.logic->userSyncRetrying());
         QCOMPARE(changes.count(), 2);
 
-        // A failed refresh still clears the mark and can be tried again.
+        // A failed refresh still clears the mark and can be tried again, by a later gesture: the
+        // rest of the double click that met a fast failure sends nothing.
+        page.clock.advance(Millis(tavrel::widgets::gestureIntervalMs()));
         page.refreshGate.reset();
         page.refreshThrows = true;
         auto failing = page.logic->handleUserSyncRetry();
         QVERIFY(failing.isReady());
         QVERIFY(!page.logic->userSyncRetrying());
+        auto sameGesture = page.logic->handleUserSyncRetry();
+        QCOMPARE(page.calls.count("refresh"), 2);
+        page.clock.advance(Millis(tavrel::widgets::gestureIntervalMs()));
         auto again = page.logic->handleUserSyncRetry();
         QCOMPARE(page.calls.count("refresh"), 3);
     }

@@ -408,7 +408,7 @@ private slots:
         }
         if (cover == "sheet" || cover == "details") {
             QVERIFY(clickText(qml, home, QStringLiteral("系统维护通知")));
-            QTRY_VERIFY(anyShown(home, QStringLiteral("关闭")));
+            QTRY_VERIFY(anyShown(window, QStringLiteral("关闭")));
         }
         if (cover == "details") {
             QQuickItem* sheet = nullptr;
@@ -418,9 +418,9 @@ private slots:
             // The notice with a page address: "查看详情" closes the sheet and opens the page.
             QMetaObject::invokeMethod(sheet, "show", Q_ARG(QVariant, "<p>今晚维护</p>"),
                                       Q_ARG(QVariant, "example.com/notice"), Q_ARG(QVariant, "系统维护通知"));
-            QTRY_VERIFY_WITH_TIMEOUT(anyShown(home, QStringLiteral("查看详情")), kSettleLimitMs);
-            QVERIFY(clickText(qml, home, QStringLiteral("查看详情")));
-            QTRY_VERIFY(anyShown(home, QStringLiteral("请在浏览器中打开页面")));
+            QTRY_VERIFY_WITH_TIMEOUT(anyShown(window, QStringLiteral("查看详情")), kSettleLimitMs);
+            QVERIFY(clickText(qml, window, QStringLiteral("查看详情")));
+            QTRY_VERIFY(anyShown(window, QStringLiteral("请在浏览器中打开页面")));
             QVERIFY(!sheet->isVisible());
         }
         QTRY_COMPARE_WITH_TIMEOUT(
@@ -469,8 +469,8 @@ private slots:
         if (cover == "membership") vpn->setState(State(State::PermissionError{40043, QStringLiteral("需要铂金会员")}));
         if (cover == "error") vpn->setState(State(State::Error{vpn::failure::Step::nodeFetchFailed}));
         const QString covering = cover == "sheet" ? "关闭" : cover == "membership" ? "开通 VIP / SVIP" : "连接失败";
-        // The membership dialog lies over the whole window, outside the page's own items.
-        QQuickItem* const scope = cover == "membership" ? qml.window().contentItem() : page;
+        // Every sheet and dialog lies over the whole window, outside the page's own items.
+        QQuickItem* const scope = qml.window().contentItem();
         QTRY_VERIFY_WITH_TIMEOUT(anyShown(scope, covering), kSettleLimitMs);
 
         const QPointF at = ball->mapToScene(QPointF(ball->width() / 2, ball->height() / 2));
@@ -496,22 +496,24 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&qml.window()));
         const auto vpn = m_c->notifier(vpn::vpnConnectionNotifierProvider);
 
+        // The notice lies over the whole window, outside the page's own items.
+        QQuickItem* const window = qml.window().contentItem();
         vpn->setState(State(State::Error{vpn::failure::Dropped::helperStopped}));
-        QTRY_VERIFY_WITH_TIMEOUT(anyShown(page, QStringLiteral("连接已断开")), kSettleLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(anyShown(window, QStringLiteral("连接已断开")), kSettleLimitMs);
         QVERIFY(anyShown(
-            page, QStringLiteral("连接服务已停止运行，连接已断开。请重新连接；若仍失败，请将 app.log 发给客服。")));
-        QVERIFY(!anyShown(page, QStringLiteral("连接失败")));
-        QVERIFY(!anyShown(page, QStringLiteral("选择地区")));
-        QVERIFY(clickText(qml, page, QStringLiteral("确定")));
-        QTRY_VERIFY(!anyShown(page, QStringLiteral("连接已断开")));
+            window, QStringLiteral("连接服务已停止运行，连接已断开。请重新连接；若仍失败，请将 app.log 发给客服。")));
+        QVERIFY(!anyShown(window, QStringLiteral("连接失败")));
+        QVERIFY(!anyShown(window, QStringLiteral("选择地区")));
+        QVERIFY(clickText(qml, window, QStringLiteral("确定")));
+        QTRY_VERIFY(!anyShown(window, QStringLiteral("连接已断开")));
 
         QVariantMap opened;
         QObject::connect(m_router.get(), &Router::pushed, page, [&opened](const QVariantMap& p) { opened = p; });
         vpn->setState(State(State::Error{vpn::failure::LineGone{QStringLiteral("hk-100")}}));
-        QTRY_VERIFY_WITH_TIMEOUT(anyShown(page, QStringLiteral("线路已下线")), kSettleLimitMs);
-        QVERIFY(anyShown(page, QStringLiteral("所选线路已不再提供，请在地区列表中重新选择。")));
-        QVERIFY(clickText(qml, page, QStringLiteral("选择地区")));
-        QTRY_VERIFY(!anyShown(page, QStringLiteral("线路已下线")));
+        QTRY_VERIFY_WITH_TIMEOUT(anyShown(window, QStringLiteral("线路已下线")), kSettleLimitMs);
+        QVERIFY(anyShown(window, QStringLiteral("所选线路已不再提供，请在地区列表中重新选择。")));
+        QVERIFY(clickText(qml, window, QStringLiteral("选择地区")));
+        QTRY_VERIFY(!anyShown(window, QStringLiteral("线路已下线")));
         QTRY_VERIFY_WITH_TIMEOUT(!opened.isEmpty(), kSettleLimitMs);
         QVERIFY2(opened.value(QStringLiteral("url")).toString().endsWith(QStringLiteral("ServerListPage.qml")),
                  qPrintable(opened.value(QStringLiteral("url")).toString()));

@@ -239,7 +239,7 @@ private slots:
 
     // The screen's controller: garbage refused before sending, the long answer shown as its
     // preview, copied and saved whole, let go when its sheet closes; the history tells the
-    // answer's size as the sheet does.
+    // answer's size as the sheet does. An answer for a page the user has left shows nowhere.
     void screenWithLargeAnswer()
     {
         auto c = test::makeStandInContainer(m_backend);
@@ -287,6 +287,18 @@ private slots:
         const QString size = page.history().front().toMap().value(QStringLiteral("size")).toString();
         QCOMPARE(size, QStringLiteral("4.8 MB"));
         QVERIFY(sheet.value(QStringLiteral("line")).toString().endsWith(size));
+
+        // The user sends again and leaves the page before the answer: it is filed in the
+        // history, and no sheet opens over the page now shown.
+        page.setUrl(tools("/httpbin/get"));
+        page.send();
+        page.setPageShown(false);
+        QTRY_VERIFY_WITH_TIMEOUT(!page.busy(), 20000);
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(page.sheet().isEmpty());
+        QVERIFY(!page.holdsWholeBody());
+        page.openHistory();
+        QCOMPARE(page.history().size(), 2);
     }
 
     void redirectLoopStops()

@@ -22,6 +22,7 @@
 #include "base/platform/data_protection.h"
 #include "base/preferences/preference_store.h"
 #include "base/time/clock.h"
+#include "app/core/widgets/action_gate.h"
 #include "tests/fixtures/backend_fixture.h"
 #include "tests/fixtures/stand_in_container.h"
 #include "tests/support/await.h"
@@ -313,6 +314,8 @@ private slots:
         page->setCode(QStringLiteral("2468"));
         const int before = toasts.all().size();
         delayNext("/api/forget_pwd");
+        // A click of a gesture of its own: the one that failed has ended.
+        m_clock.advance(Millis(tavrel::widgets::gestureIntervalMs()));
         page->submit();
         delete page;
         QVERIFY(m_backend.waitForCount("/api/forget_pwd", 2));

@@ -161,8 +161,9 @@ private slots:
         m_gate->set(splash::GateState::blocked);
         QQuickItem* page = qml.load("qrc:/Tavrel/App/SplashPage.qml");
         QVERIFY(page);
-        // The overlay is built while blocked and dropped after.
-        QPointer<QQuickItem> title = test::findText(page, QStringLiteral("需要网络权限"));
+        // The overlay is built while blocked and dropped after; it lies on the window's overlay
+        // layer, outside the page.
+        QPointer<QQuickItem> title = test::findText(qml.window().contentItem(), QStringLiteral("需要网络权限"));
         QVERIFY(title);
         QVERIFY(title->isVisible());
         qml.screenshot(QStringLiteral("splash-blocked"));

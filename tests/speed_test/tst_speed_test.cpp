@@ -431,7 +431,7 @@ private slots:
     }
 
     // The page: a run shows preparing, then testing with the samples, then the result; its
-    // texts come from the run.
+    // texts come from the run, and it is filed under the type it ran with.
     void pageRunsAndShowsTheResult()
     {
         World w;
@@ -447,7 +447,10 @@ private slots:
         }));
         QCOMPARE(page->downloadText(), QStringLiteral("20.0"));
         QCOMPARE(page->uploadText(), QStringLiteral("0.0"));
-        page->selectType(int(SpeedTestType::gaming)); // the running test keeps its type
+        // The chips are locked while the run goes on: the page and the record keep its type.
+        QVERIFY(page->choicesLocked());
+        page->selectType(int(SpeedTestType::gaming));
+        QCOMPARE(page->selectedType(), int(SpeedTestType::download));
         QVERIFY(test::advanceUntil(
             w.clock, [&] { return page->view() == tavrel::speed_test::SpeedTestPageController::View::Completed; }));
         QCOMPARE(page->sampleCount(), 40);
@@ -457,6 +460,7 @@ private slots:
         QCOMPARE(r["ping"].toString(), QStringLiteral("10 ms"));
         QCOMPARE(r["testUrl"].toString(), QStringLiteral("https://speed.test/testfile.zip"));
         QCOMPARE(w.stored().front().type, SpeedTestType::download);
+        QVERIFY(!page->choicesLocked());
     }
 
     // Leaving during "preparing" starts nothing; leaving during a run stops it, ends its

@@ -330,12 +330,15 @@ Rectangle {
                                         "<ul><li>一</li><li>二</li></ul><a href=\"https://x.example\">链接</a>"),
                                   Q_ARG(QVariant, QString()), Q_ARG(QVariant, "系统维护通知"));
         QTest::qWait(50);
-        QVERIFY(!test::findText(notice, "查看详情")->isVisible());
+        // The sheet shows on the window's overlay, outside the page's items.
+        QQuickItem* const window = qml.window().contentItem();
+        QVERIFY(test::findText(window, "系统维护通知"));
+        QVERIFY(!test::findShownText(window, "查看详情"));
         QMetaObject::invokeMethod(notice, "show", Q_ARG(QVariant, "<p>内容</p>"), Q_ARG(QVariant, "example.com/notice"),
                                   Q_ARG(QVariant, "系统维护通知"));
         QTest::qWait(50);
         qml.screenshot("widgets-notice-" + theme);
-        QVERIFY(clickText(qml, root.get(), "查看详情"));
+        QVERIFY(clickText(qml, window, "查看详情"));
         QTest::qWait(50);
         QVERIFY(!notice->isVisible());
         qml.screenshot("widgets-webpage-" + theme);
@@ -355,14 +358,14 @@ Rectangle {
         QMetaObject::invokeMethod(themeSheet, "show");
         QTest::qWait(50);
         qml.screenshot("widgets-theme-sheet-" + theme);
-        QVERIFY(clickText(qml, themeSheet, mode == AppThemeMode::dark ? "深色模式" : "浅色模式"));
+        QVERIFY(clickText(qml, window, mode == AppThemeMode::dark ? "深色模式" : "浅色模式"));
         QVERIFY(!themeSheet->isVisible());
         QTest::qWait(50);
         QCOMPARE(c->read(themePreferencesProvider), mode);
         QMetaObject::invokeMethod(themeSheet, "show");
         QTest::qWait(20);
         const QString other = mode == AppThemeMode::dark ? "浅色模式" : "深色模式";
-        QVERIFY(clickText(qml, themeSheet, other));
+        QVERIFY(clickText(qml, window, other));
         QVERIFY(!themeSheet->isVisible());
         QTRY_COMPARE(c->read(themePreferencesProvider),
                      mode == AppThemeMode::dark ? AppThemeMode::light : AppThemeMode::dark);

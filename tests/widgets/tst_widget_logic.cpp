@@ -39,18 +39,23 @@ private slots:
     // ---- One click, one action ----
     // While an action runs no click starts another; once it has ended, a click of the same
     // gesture (within the double-click interval of the click before) does not either, however
-    // quickly the action ended; a later click does. A ticket outliving its gate ends safely.
+    // quickly the action ended; a later click does. The owner hears each start and end (its busy
+    // flag is the gate's), and a ticket outliving its gate ends safely, calling nothing.
     void actionGateLetsOneActionPerGesture()
     {
         FakeClock clock;
         const Millis gesture(widgets::gestureIntervalMs());
-        auto gate = std::make_unique<widgets::ActionGate>();
+        int changes = 0;
+        auto gate = std::make_unique<widgets::ActionGate>([&] { ++changes; });
         auto first = gate->enter(clock);
         QVERIFY(first && gate->running());
+        QCOMPARE(changes, 1);
         clock.advance(gesture * 2);
         QVERIFY2(!gate->enter(clock), "a click while the action runs");
+        QCOMPARE(changes, 1);
         first.release();
         QVERIFY(!gate->running());
+        QCOMPARE(changes, 2);
         clock.advance(gesture * 2);
         auto second = gate->enter(clock);
         QVERIFY2(second, "a click after the action and its gesture");
@@ -62,8 +67,10 @@ private slots:
         clock.advance(gesture);
         auto third = gate->enter(clock);
         QVERIFY(third);
+        const int before = changes;
         gate.reset();
         third.release();
+        QCOMPARE(changes, before);
     }
 
     // A press that belongs to the gesture of the click that closed a dialog, at the same place,

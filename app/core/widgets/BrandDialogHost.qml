@@ -13,13 +13,6 @@ Item {
 
     visible: asking
 
-    // The rest of the click that answers the question reaches nothing beneath it.
-    DialogClickShield {
-        id: clickShield
-        item: host
-    }
-    onAskingChanged: host.asking ? clickShield.opened() : clickShield.closed()
-
     Component.onCompleted: BrandDialogs.attachHost(host)
     Component.onDestruction: BrandDialogs.detachHost(host)
 
@@ -28,6 +21,8 @@ Item {
     WindowLayer {
         shown: host.asking
         z: 900
+        dimColor: Qt.rgba(0, 0, 0, 0.54)
+        onBarrierTapped: host.dismiss()
 
         // Built while a question is asked: a window that asks none pays nothing for it.
         Loader {
@@ -45,15 +40,6 @@ Item {
                 focus: true
                 Keys.onEscapePressed: host.dismiss()
                 Keys.onBackPressed: host.dismiss()
-
-                Rectangle {
-                    anchors.fill: parent
-                    color: Qt.rgba(0, 0, 0, 0.54)
-                }
-                MouseArea {
-                    anchors.fill: parent
-                    onClicked: host.dismiss()
-                }
 
                 BrandDialog {
                     anchors.centerIn: parent

@@ -1,13 +1,12 @@
 import QtQuick
-import QtQuick.Controls.Basic
-import QtQuick.Templates as T
 import Tavrel.App
 
-// A campaign dialog: a modal popup over the window with its barrier, the campaign frame with
-// its round close button, and the card: its gradient and decoration, the logo badge with a tag,
-// the title and subtitle, the dialog's own `body`, and a footnote. The dialog that uses it
-// decides what the close button does and whether Escape and the barrier close it.
-Popup {
+// A campaign dialog on a window layer, with its barrier: the campaign frame with its round close
+// button, and the card: its gradient and decoration, the logo badge with a tag, the title and
+// subtitle, the dialog's own `body`, and a footnote. open() and close() show and hide it. The
+// dialog that uses it decides what the close button does and whether Escape and the barrier
+// close it.
+WindowLayer {
     id: dialog
 
     // The barrier's black, 0 to 1.
@@ -45,31 +44,9 @@ Popup {
     // The round close button under the card.
     signal closeRequested()
 
-    // The rest of the click that closes the dialog (a double click's second press) reaches
-    // nothing beneath it.
-    DialogClickShield {
-        id: clickShield
-        item: dialog.parent
-    }
-    onAboutToShow: clickShield.opened()
-    onClosed: clickShield.closed()
-
-    parent: T.Overlay.overlay
-    anchors.centerIn: parent
-    width: Math.min(338, (parent ? parent.width : 386) - 48)
-    modal: true
-    focus: true
-    closePolicy: (closeOnBarrier ? Popup.CloseOnPressOutside : Popup.NoAutoClose)
-                 | (escapeCloses ? Popup.CloseOnEscape : Popup.NoAutoClose)
-    padding: 0
-    background: Item {}
-
-    // The barrier is made in the overlay; the property it reads is this dialog's.
-    // qmllint disable unqualified
-    T.Overlay.modal: Rectangle {
-        color: Qt.rgba(0, 0, 0, dialog.barrierOpacity)
-    }
-    // qmllint enable unqualified
+    dimColor: Qt.rgba(0, 0, 0, dialog.barrierOpacity)
+    onBarrierTapped: if (dialog.closeOnBarrier) dialog.close()
+    onEscapePressed: if (dialog.escapeCloses) dialog.close()
 
     // The card, made by the frame in its own file, so it cannot be a bound component; the ids
     // it reads belong to this dialog, which outlives it.
@@ -150,7 +127,8 @@ Popup {
     // qmllint enable unqualified
 
     CampaignDialogFrame {
-        width: dialog.availableWidth
+        anchors.centerIn: parent
+        width: Math.min(338, dialog.width - 48)
         closeButtonColor: dialog.closeButtonColor
         closeEnabled: dialog.closeEnabled
         footer: dialog.footer

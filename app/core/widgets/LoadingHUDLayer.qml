@@ -15,6 +15,8 @@ Item {
     WindowLayer {
         shown: LoadingHUD.showing
         z: 1000
+        dimColor: Qt.rgba(0, 0, 0, 0.6)
+        onBarrierTapped: LoadingHUD.barrierTapped()
 
         // Built each time the card shows (and its entry plays then): a window that never
         // waits pays nothing for it.
@@ -32,20 +34,6 @@ Item {
                 focus: true
                 Keys.onPressed: event => event.accepted = true
                 Component.onCompleted: entry.start()
-
-                Rectangle {
-                    anchors.fill: parent
-                    color: Qt.rgba(0, 0, 0, 0.6)
-                }
-
-                // Takes every pointer event, so the pages below cannot be used.
-                MouseArea {
-                    anchors.fill: parent
-                    hoverEnabled: true
-                    acceptedButtons: Qt.AllButtons
-                    onClicked: LoadingHUD.barrierTapped()
-                    onWheel: wheel => wheel.accepted = true
-                }
 
                 Item {
                     id: card

@@ -4,7 +4,8 @@ import Tavrel.App
 // A dialog of the root window over the whole window, above any open popup (a dialog asked for
 // from the drawer shows over it). The dialog itself, the QML file `content` given `controller`,
 // is built each time it is `showing` (the controller's to say), so a window that never shows it
-// pays nothing for it at start-up. What Escape and the barrier do is the content's business.
+// pays nothing for it at start-up. The layer draws the barrier; what a tap on it does is the
+// user's (`onBarrierTapped`), what Escape does the content's.
 Item {
     id: host
 
@@ -16,6 +17,10 @@ Item {
     property string content: ""
     // Orders the layer among the window's other layers.
     property int layerZ: 900
+    // The barrier's fill.
+    property color dimColor: Qt.rgba(0, 0, 0, 0.54)
+
+    signal barrierTapped()
 
     visible: showing
     onShowingChanged: build()
@@ -29,6 +34,8 @@ Item {
     WindowLayer {
         shown: host.showing
         z: host.layerZ
+        dimColor: host.dimColor
+        onBarrierTapped: host.barrierTapped()
 
         Loader {
             id: dialog

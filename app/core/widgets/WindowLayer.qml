@@ -2,19 +2,50 @@ import QtQuick
 import QtQuick.Templates as T
 import Tavrel.App
 
-// A layer over the whole window that also lies above every popup that is open (the drawer, a
-// campaign dialog, a menu): it is a popup itself, open while `shown`, filling the window's
-// overlay. Presses and keys stay with it, so a popup beneath neither takes them nor closes on
-// them. The contents draw their own barrier; `z` orders the layers among themselves. (The
-// templates' popup: it has no background or dimming of its own to style.)
+// The one modal surface of the program: every dialog, sheet and pop-up is shown on one of these
+// (the drawer, which slides, on its sibling ModalDrawer). It lies over the whole window and over
+// every popup that is open (the drawer, a campaign dialog, a menu), draws the barrier and owns
+// it: presses, the wheel and the hover stay with it, so nothing beneath takes them or closes on
+// them, and the gesture that closes it (a double or triple click on its button or its barrier)
+// ends on it too: the rest of that gesture reaches nothing that lay beneath. `z` orders the
+// layers among themselves.
+//
+// Shown while `shown` (or between open() and close()) and while its `owner`, the page that
+// asked for it, is shown: a page that is left takes its surfaces with it.
 T.Popup {
     id: layer
 
     property bool shown: false
+    // The page (or any item of it) whose surface this is: by default the item the layer is
+    // given as its parent, the window's overlay for the window's own.
+    property Item owner: parent
+    // The barrier's fill: transparent for a surface whose contents draw the whole window.
+    property color dimColor: "transparent"
+    // The window's overlay is hidden while nothing lies on it: a layer of the window's own is
+    // shown by `shown` alone, or it would wait for itself.
+    readonly property bool ownerShown: owner === null || owner === T.Overlay.overlay || owner.visible
 
     // Escape (or the back key) that nothing shown on the layer took: the owner closes what it
     // shows, as a tap on its barrier would; an owner that must stay open ignores it.
     signal escapePressed()
+    // A click on the barrier, outside whatever the layer shows.
+    signal barrierTapped()
+
+    function sync() {
+        if (layer.shown && layer.ownerShown) layer.open()
+        else if (layer.visible) layer.close()
+    }
+    onShownChanged: sync()
+    onOwnerShownChanged: if (!layer.ownerShown) layer.close(); else if (layer.shown) layer.open()
+    Component.onCompleted: sync()
+
+    // The rest of the closing click's gesture is kept from what lay beneath.
+    DialogClickShield {
+        id: clickShield
+        item: layer.parent
+    }
+    onAboutToShow: clickShield.opened()
+    onClosed: clickShield.closed()
 
     parent: T.Overlay.overlay
     x: 0
@@ -26,15 +57,23 @@ T.Popup {
     dim: false
     focus: true
     closePolicy: T.Popup.NoAutoClose
-    // Takes the hover too: a tooltip of the page beneath never shows through the layer.
-    background: MouseArea {
-        hoverEnabled: true
-        acceptedButtons: Qt.NoButton
+    background: Rectangle {
+        color: layer.dimColor
     }
     contentItem: FocusScope {
         focus: true
         Keys.onEscapePressed: layer.escapePressed()
         Keys.onBackPressed: layer.escapePressed()
+
+        // The barrier lies under whatever the layer shows, inside the popup's own item: the
+        // popup's background is stacked below that item, which takes every press itself, so a
+        // catcher there would never hear a tap.
+        MouseArea {
+            objectName: "modalBarrier"
+            anchors.fill: parent
+            hoverEnabled: true
+            onClicked: layer.barrierTapped()
+            onWheel: wheel => wheel.accepted = true
+        }
     }
-    visible: shown
 }

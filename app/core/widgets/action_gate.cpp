@@ -26,17 +26,38 @@ int gestureDistance()
     return 5;
 }
 
+ActionGate::ActionGate(std::function<void()> runningChanged)
+{
+    m_state->changed = std::move(runningChanged);
+}
+
+ActionGate::~ActionGate()
+{
+    // A ticket that outlives the gate ends its action without calling back into the owner.
+    m_state->changed = nullptr;
+}
+
 ActionGate::Ticket ActionGate::enter(const Clock& clock)
 {
     const qint64 now = clock.monotonicMs();
     // Every click, let through or not, carries the gesture on: a triple click is one gesture.
     const bool sameGesture = m_lastClickMs && now - *m_lastClickMs < gestureIntervalMs();
     m_lastClickMs = now;
-    if (*m_running || sameGesture) return {};
-    *m_running = true;
+    if (sameGesture) return {};
+    return hold();
+}
+
+ActionGate::Ticket ActionGate::hold()
+{
+    if (m_state->running) return {};
+    m_state->running = true;
     Ticket ticket;
-    const std::shared_ptr<bool> running = m_running;
-    ticket.m_hold = std::shared_ptr<void>(running.get(), [running](void*) { *running = false; });
+    const std::shared_ptr<State> state = m_state;
+    ticket.m_hold = std::shared_ptr<void>(state.get(), [state](void*) {
+        state->running = false;
+        if (state->changed) state->changed();
+    });
+    if (m_state->changed) m_state->changed();
     return ticket;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -14,11 +15,13 @@ qint64 gestureIntervalMs();
 /// one before: the platform's double-click distance.
 int gestureDistance();
 
-/// One click, one action. A control that sends a request or opens something asks its gate
-/// before it acts. The gate lets one action through and refuses every further click while that
-/// action runs and, once it has ended, while the clicks still belong to the gesture that
-/// started it: however quickly the action ended, the second click of a double click never
-/// starts it again. A click after the gesture starts a new action.
+/// One click, one action: the primitive every control that sends a request, opens a page or
+/// window or changes a choice acts through. The control asks its gate before it acts. The gate
+/// lets one action through and refuses every further click while that action runs and, once it
+/// has ended, while the clicks still belong to the gesture that started it: however quickly
+/// the action ended (a failure at once, a check that refused), the second click of a double
+/// click never starts it again. A click after the gesture starts a new action. Whatever a page
+/// shows as busy is the gate's `running()`, so no action keeps a flag of its own.
 class ActionGate {
 public:
     /// Held by the running action; dropping it ends the action (also when the gate has gone).
@@ -34,16 +37,30 @@ public:
         std::shared_ptr<void> m_hold;
     };
 
+    ActionGate() = default;
+    /// `runningChanged` is called as an action starts and as it ends, while the gate lives.
+    explicit ActionGate(std::function<void()> runningChanged);
+    ~ActionGate();
+    ActionGate(const ActionGate&) = delete;
+    ActionGate& operator=(const ActionGate&) = delete;
+
     /// A ticket when a click at `clock`'s now may start the action; an empty one while an
     /// action runs or the click belongs to the gesture of the last click.
     Ticket enter(const Clock& clock);
+    /// A ticket unless an action runs, for an action that no click of the page starts (a quit
+    /// asked for by the tray or the window's close): there is no gesture to wait out.
+    Ticket hold();
     /// An action let through has not ended yet.
-    bool running() const { return *m_running; }
+    bool running() const { return m_state->running; }
     /// Awaits `action`, holding `ticket` until it has ended.
     static QCoro::Task<> holdDuring(Ticket ticket, QCoro::Task<> action);
 
 private:
-    std::shared_ptr<bool> m_running = std::make_shared<bool>(false);
+    struct State {
+        bool running = false;
+        std::function<void()> changed;
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
     std::optional<qint64> m_lastClickMs;
 };
 

@@ -2,6 +2,7 @@
 
 #include "app/core/qml/qml_scope.h"
 #include "app/core/toast/toast.h"
+#include "base/time/container_clock.h"
 #include "app/core/session/auth_data_repository.h"
 #include "app/core/session/sign_out.h"
 #include "base/async/latch.h"
@@ -58,7 +59,7 @@ QVariantList AccountClosingControllerBase::confirmations() const
 
 bool AccountClosingControllerBase::canSubmit() const
 {
-    return m_confirmed[0] && m_confirmed[1] && m_confirmed[2] && !m_busy;
+    return m_confirmed[0] && m_confirmed[1] && m_confirmed[2] && !busy();
 }
 
 void AccountClosingControllerBase::toggle(int index)
@@ -66,13 +67,6 @@ void AccountClosingControllerBase::toggle(int index)
     if (index < 0 || index >= 3) return;
     m_confirmed[std::size_t(index)] = !m_confirmed[std::size_t(index)];
     emit confirmationsChanged();
-}
-
-void AccountClosingControllerBase::setBusy(bool busy)
-{
-    if (m_busy == busy) return;
-    m_busy = busy;
-    emit busyChanged();
 }
 
 void AccountClosingControllerBase::submit()
@@ -83,11 +77,12 @@ void AccountClosingControllerBase::submit()
 QCoro::Task<> AccountClosingControllerBase::submitTask()
 {
     if (!canSubmit() || !m_container) co_return;
+    auto ticket = m_submitGate.enter(clockOf(m_container));
+    if (!ticket) co_return;
     QPointer<AccountClosingControllerBase> self(this);
     QPointer<di::Container> container = m_container;
     // Taken now: the page (and with it this controller) may be gone when the answer comes.
     const QString success = successText();
-    setBusy(true);
     Toast::loading(loadingText());
     std::optional<api::ResponseFailure> failure;
     try {
@@ -98,7 +93,7 @@ QCoro::Task<> AccountClosingControllerBase::submitTask()
         rethrowIfAbandoned();
         failure = api::ResponseFailure::unexpected(QString::fromStdString(describeError(std::current_exception())));
     }
-    if (self) self->setBusy(false);
+    ticket.release();
     // Also removes the client's own error toast for a refusal.
     Toast::hide();
     if (failure) {

@@ -11,6 +11,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/core/api/response_model.h"
+#include "app/core/widgets/action_gate.h"
 #include "base/di/container.h"
 
 namespace tavrel::account {
@@ -43,7 +44,7 @@ public:
 
     QVariantList confirmations() const;
     bool confirmed(int index) const { return index >= 0 && index < 3 && m_confirmed[std::size_t(index)]; }
-    bool busy() const { return m_busy; }
+    bool busy() const { return m_submitGate.running(); }
     bool canSubmit() const;
     static QStringList warnings();
     static QVariantList steps();
@@ -75,11 +76,9 @@ protected:
     virtual QString failureText(const api::ResponseFailure& failure) const = 0;
 
 private:
-    void setBusy(bool busy);
-
     QPointer<di::Container> m_container;
     std::array<bool, 3> m_confirmed{false, false, false};
-    bool m_busy = false;
+    widgets::ActionGate m_submitGate{[this] { emit busyChanged(); }};
 };
 
 /// "/account-delete", opened from the settings page: the application is sent to the service

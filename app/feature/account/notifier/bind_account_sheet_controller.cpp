@@ -118,13 +118,6 @@ void BindAccountSheetController::setCode(const QString& value)
     emit codeChanged();
 }
 
-void BindAccountSheetController::setSubmitting(bool value)
-{
-    if (m_submitting == value) return;
-    m_submitting = value;
-    emit submittingChanged();
-}
-
 QString BindAccountSheetController::addressProblem(const QString& account) const
 {
     return auth::codeAddressProblem(account, isPhone() ? auth::CodeAddress::phone : auth::CodeAddress::email);
@@ -138,7 +131,9 @@ QString BindAccountSheetController::sendCodeLabel() const
 void BindAccountSheetController::sendCode()
 {
     // The account waits out its countdown, also across a sheet opened anew.
-    if (!canSendCode()) return;
+    if (!canSendCode() || !m_container) return;
+    auto ticket = m_codeSender.click(clockOf(m_container));
+    if (!ticket) return;
     const QString account = m_account.trimmed();
     if (account.isEmpty()) {
         Toast::info(accountHint());
@@ -148,35 +143,22 @@ void BindAccountSheetController::sendCode()
         Toast::error(problem);
         return;
     }
-    auto ticket = m_sendGate.enter(clockOf(m_container));
-    if (!ticket) return;
-    sendCodeTask(account, std::move(ticket));
-}
-
-QCoro::Task<> BindAccountSheetController::sendCodeTask(QString account,
-                                                       [[maybe_unused]] widgets::ActionGate::Ticket ticket)
-{
-    // The ticket lives as long as this send: the button takes no click until it has ended.
-    if (!m_container) co_return;
-    QPointer<BindAccountSheetController> self(this);
-    const auto calls = m_container->read(bindAccountCallsProvider);
     // The account's countdown: it starts for a code that went out, whether or not the sheet
-    // is still open by then.
+    // is still open by then (its toasts go with it).
     const std::shared_ptr<BindCodeCountdown> countdown = m_countdown;
-    const auto r = co_await calls.sendCode(account);
-    if (r && countdown) countdown->start();
-    // The sheet is gone: its toasts went with it.
-    if (!self) co_return;
-    if (!r) {
-        Toast::error(bindSheetFailureText(QStringLiteral("发送失败："), r.error()));
-        co_return;
-    }
-    Toast::success(QStringLiteral("验证码已发送"));
+    auth::CodeSender::send(
+        std::move(ticket), QPointer<QObject>(this), account, m_container->read(bindAccountCallsProvider).sendCode,
+        [countdown] {
+            if (countdown) countdown->start();
+        },
+        QStringLiteral("发送失败："),
+        [](const api::ResponseFailure& failure) { return bindSheetFailureText({}, failure); });
 }
 
 void BindAccountSheetController::submit()
 {
-    if (m_submitting) return;
+    auto ticket = m_submitGate.enter(clockOf(m_container));
+    if (!ticket) return;
     const QString account = m_account.trimmed();
     const QString password = m_password.trimmed();
     const QString code = m_code.trimmed();
@@ -201,18 +183,18 @@ void BindAccountSheetController::submit()
         Toast::info(QStringLiteral("请输入验证码"));
         return;
     }
-    submitTask(account, password, code);
+    submitTask(account, password, code, std::move(ticket));
 }
 
-QCoro::Task<> BindAccountSheetController::submitTask(QString account, QString password, QString code)
+QCoro::Task<> BindAccountSheetController::submitTask(QString account, QString password, QString code,
+                                                     widgets::ActionGate::Ticket ticket)
 {
     if (!m_container) co_return;
     QPointer<BindAccountSheetController> self(this);
     const QPointer<di::Container> container = m_container;
     const auto calls = m_container->read(bindAccountCallsProvider);
-    setSubmitting(true);
     const auto r = co_await calls.bindAccount(account, code, password);
-    if (self) self->setSubmitting(false);
+    ticket.release();
     if (!r) {
         if (self) Toast::error(bindSheetFailureText(QStringLiteral("绑定失败："), r.error()));
         co_return;

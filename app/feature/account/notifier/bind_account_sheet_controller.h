@@ -13,6 +13,7 @@
 #include "app/core/api/response_model.h"
 #include "base/di/container.h"
 #include "app/feature/auth/notifier/code_countdown.h"
+#include "app/feature/auth/notifier/code_sender.h"
 #include "app/core/widgets/action_gate.h"
 #include "base/time/clock.h"
 
@@ -106,7 +107,7 @@ public:
     void setPassword(const QString& value);
     QString code() const { return m_code; }
     void setCode(const QString& value);
-    bool submitting() const { return m_submitting; }
+    bool submitting() const { return m_submitGate.running(); }
     int countdown() const { return m_countdown ? m_countdown->seconds() : 0; }
     bool canSendCode() const { return !m_countdown || m_countdown->canSend(); }
     QString sendCodeLabel() const;
@@ -136,19 +137,17 @@ signals:
 private:
     /// What is wrong with the trimmed account as this form's kind of address; empty when fine.
     QString addressProblem(const QString& account) const;
-    QCoro::Task<> sendCodeTask(QString account, widgets::ActionGate::Ticket ticket);
-    QCoro::Task<> submitTask(QString account, QString password, QString code);
-    void setSubmitting(bool value);
+    QCoro::Task<> submitTask(QString account, QString password, QString code, widgets::ActionGate::Ticket ticket);
 
     QPointer<di::Container> m_container;
     QString m_type;
     QString m_account;
     QString m_password;
     QString m_code;
-    bool m_submitting = false;
+    /// "确认绑定": one request per click, none while one runs.
+    widgets::ActionGate m_submitGate{[this] { emit submittingChanged(); }};
     std::shared_ptr<BindCodeCountdown> m_countdown;
-    /// "发送验证码" sends one code per click, and none while one is being sent.
-    widgets::ActionGate m_sendGate;
+    auth::CodeSender m_codeSender;
 };
 
 } // namespace tavrel::account

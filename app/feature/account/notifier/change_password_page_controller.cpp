@@ -73,16 +73,10 @@ void ChangePasswordPageController::setOffline(bool value)
     emit offlineChanged();
 }
 
-void ChangePasswordPageController::setBusy(bool value)
-{
-    if (m_busy == value) return;
-    m_busy = value;
-    emit busyChanged();
-}
-
 void ChangePasswordPageController::submit()
 {
-    if (m_busy) return;
+    auto ticket = m_submitGate.enter(clockOf(m_container));
+    if (!ticket) return;
     // The texts as typed: a password may hold spaces, which the rule then refuses.
     if (m_current.isEmpty()) {
         Toast::error(QStringLiteral("请输入当前密码"));
@@ -104,34 +98,30 @@ void ChangePasswordPageController::submit()
         Toast::error(QStringLiteral("两次输入的新密码不一致"));
         return;
     }
-    submitTask(m_current, m_new, m_confirmation, m_offline);
+    submitTask(m_current, m_new, m_confirmation, m_offline, std::move(ticket));
 }
 
-QCoro::Task<> ChangePasswordPageController::submitTask(QString current, QString next, QString again, bool offline)
+QCoro::Task<> ChangePasswordPageController::submitTask(QString current, QString next, QString again, bool offline,
+                                                       widgets::ActionGate::Ticket ticket)
 {
+    // Held to the end: after a change the page stays busy until the sign-out takes it away.
     if (!m_container) co_return;
     QPointer<ChangePasswordPageController> self(this);
     const QPointer<di::Container> container = m_container;
-    setBusy(true);
     bool changed = false;
     try {
         const auto repository = m_container->read(authDataRepositoryProvider);
         const auto r = co_await repository->resetPassword(current, next, again, offline);
         if (!r) {
-            if (self) {
-                self->setBusy(false);
-                Toast::error(QStringLiteral("修改失败：") + failureReason(r.error()));
-            }
+            if (self) Toast::error(QStringLiteral("修改失败：") + failureReason(r.error()));
             co_return;
         }
         changed = true;
     } catch (...) {
         rethrowIfAbandoned();
-        if (self) {
-            self->setBusy(false);
+        if (self)
             Toast::error(QStringLiteral("修改失败：")
                          + QString::fromStdString(describeError(std::current_exception())));
-        }
         co_return;
     }
     if (!changed) co_return;
@@ -149,7 +139,7 @@ QCoro::Task<> ChangePasswordPageController::submitTask(QString current, QString 
 
 void ChangePasswordPageController::goBack()
 {
-    if (m_busy || !m_container) return;
+    if (busy() || !m_container) return;
     const auto router = m_container->read(appRouterProvider);
     if (router->canPop()) router->pop();
     else router->go(QStringLiteral("/"));

@@ -8,6 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/core/widgets/action_gate.h"
 #include "base/di/container.h"
 
 namespace tavrel::auth {
@@ -41,7 +42,7 @@ public:
     void setConfirmation(const QString& value);
     bool offline() const { return m_offline; }
     void setOffline(bool value);
-    bool busy() const { return m_busy; }
+    bool busy() const { return m_submitGate.running(); }
     int strengthScore() const { return m_strengthScore; }
     QString strengthText() const { return m_strengthText; }
     QColor strengthColor() const { return m_strengthColor; }
@@ -65,15 +66,16 @@ signals:
     void strengthChanged();
 
 private:
-    QCoro::Task<> submitTask(QString current, QString next, QString again, bool offline);
-    void setBusy(bool value);
+    QCoro::Task<> submitTask(QString current, QString next, QString again, bool offline,
+                             widgets::ActionGate::Ticket ticket);
 
     QPointer<di::Container> m_container;
     QString m_current;
     QString m_new;
     QString m_confirmation;
     bool m_offline = true;
-    bool m_busy = false;
+    /// "确认修改": one request per click, none while one runs.
+    widgets::ActionGate m_submitGate{[this] { emit busyChanged(); }};
     int m_strengthScore = 0;
     QString m_strengthText = QStringLiteral("密码强度");
     QColor m_strengthColor = QColor(0x94, 0xA3, 0xB8);

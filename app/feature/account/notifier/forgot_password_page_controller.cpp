@@ -112,75 +112,44 @@ void ForgotPasswordPageController::updatePasswordStrength()
     emit strengthChanged();
 }
 
-void ForgotPasswordPageController::setSubmitting(bool value)
-{
-    if (m_submitting == value) return;
-    m_submitting = value;
-    emit submittingChanged();
-}
-
-void ForgotPasswordPageController::setSending(bool value)
-{
-    if (m_sending == value) return;
-    m_sending = value;
-    emit sendingChanged();
-}
-
 QString ForgotPasswordPageController::sendCodeLabel() const
 {
-    if (m_sending) return QStringLiteral("发送中");
+    if (sending()) return QStringLiteral("发送中");
     if (m_countdown.seconds() >= 1) return QString::number(m_countdown.seconds()) + QStringLiteral("s 后");
     return QStringLiteral("获取验证码");
 }
 
 bool ForgotPasswordPageController::canSubmit() const
 {
-    return !m_submitting && !m_account.trimmed().isEmpty() && !m_code.trimmed().isEmpty() && !m_newPassword.isEmpty()
+    return !submitting() && !m_account.trimmed().isEmpty() && !m_code.trimmed().isEmpty() && !m_newPassword.isEmpty()
         && !m_confirmation.isEmpty();
 }
 
 void ForgotPasswordPageController::sendCode()
 {
-    if (m_sending || m_countdown.seconds() >= 1) return;
+    if (m_countdown.seconds() >= 1 || !m_container) return;
+    auto ticket = m_codeSender.click(clockOf(m_container));
+    if (!ticket) return;
     const QString account = m_account.trimmed();
     if (const auto problem = accountProblem(account)) {
         Toast::error(*problem);
         return;
     }
-    auto ticket = m_sendGate.enter(clockOf(m_container));
-    if (!ticket) return;
-    sendCodeTask(account, std::move(ticket));
-}
-
-QCoro::Task<> ForgotPasswordPageController::sendCodeTask(QString account,
-                                                         [[maybe_unused]] widgets::ActionGate::Ticket ticket)
-{
-    // The ticket lives as long as this send: the button takes no click until it has ended.
-    if (!m_container) co_return;
+    const auto repository = m_container->read(authDataRepositoryProvider);
     QPointer<ForgotPasswordPageController> self(this);
-    setSending(true);
-    try {
-        const auto repository = m_container->read(authDataRepositoryProvider);
-        const auto r = co_await repository->sendSmsCode(account);
-        if (!self) co_return;
-        self->setSending(false);
-        if (!r) {
-            Toast::error(QStringLiteral("发送失败：") + failureReason(r.error()));
-            co_return;
-        }
-        Toast::success(QStringLiteral("验证码已发送"));
-        self->m_countdown.start(clockOf(self->m_container));
-    } catch (...) {
-        rethrowIfAbandoned();
-        if (!self) co_return;
-        self->setSending(false);
-        Toast::error(QStringLiteral("发送失败：") + QString::fromStdString(describeError(std::current_exception())));
-    }
+    CodeSender::send(
+        std::move(ticket), QPointer<QObject>(this), account,
+        [repository](QString a) { return repository->sendSmsCode(a); },
+        [self] {
+            if (self) self->m_countdown.start(clockOf(self->m_container));
+        },
+        QStringLiteral("发送失败："), failureReason);
 }
 
 void ForgotPasswordPageController::submit()
 {
-    if (m_submitting) return;
+    auto ticket = m_submitGate.enter(clockOf(m_container));
+    if (!ticket) return;
     const QString account = m_account.trimmed();
     const QString code = m_code.trimmed();
     if (const auto problem = accountProblem(account)) {
@@ -203,30 +172,29 @@ void ForgotPasswordPageController::submit()
         Toast::error(QStringLiteral("两次输入的密码不一致"));
         return;
     }
-    submitTask(account, code, m_newPassword);
+    submitTask(account, code, m_newPassword, std::move(ticket));
 }
 
-QCoro::Task<> ForgotPasswordPageController::submitTask(QString account, QString code, QString password)
+QCoro::Task<> ForgotPasswordPageController::submitTask(QString account, QString code, QString password,
+                                                       widgets::ActionGate::Ticket ticket)
 {
     if (!m_container) co_return;
     QPointer<ForgotPasswordPageController> self(this);
-    setSubmitting(true);
     try {
         const auto repository = m_container->read(authDataRepositoryProvider);
         const auto r = co_await repository->forgetPassword(account, code, password);
         if (!self) co_return;
         if (!r) {
-            self->setSubmitting(false);
             Toast::error(QStringLiteral("重置失败：") + failureReason(r.error()));
             co_return;
         }
         // Submitting stays set: the button keeps its spinner until the page has left.
+        self->m_leaving = std::move(ticket);
         Toast::success(QStringLiteral("密码已重置，请登录"));
         self->m_leave = clockOf(self->m_container).schedule(kLeaveDelay, [raw = self.data()] { raw->leave(); });
     } catch (...) {
         rethrowIfAbandoned();
         if (!self) co_return;
-        self->setSubmitting(false);
         Toast::error(QStringLiteral("重置失败：") + QString::fromStdString(describeError(std::current_exception())));
     }
 }
@@ -241,7 +209,7 @@ void ForgotPasswordPageController::leave()
 
 void ForgotPasswordPageController::goBack()
 {
-    if (m_submitting) return;
+    if (submitting()) return;
     leave();
 }
 

@@ -11,6 +11,7 @@
 
 #include "app/core/widgets/action_gate.h"
 #include "app/feature/auth/notifier/code_countdown.h"
+#include "app/feature/auth/notifier/code_sender.h"
 #include "base/di/container.h"
 #include "base/time/clock.h"
 
@@ -56,10 +57,10 @@ public:
     void setNewPassword(const QString& value);
     QString confirmation() const { return m_confirmation; }
     void setConfirmation(const QString& value);
-    bool submitting() const { return m_submitting; }
-    bool sending() const { return m_sending; }
+    bool submitting() const { return m_submitGate.running(); }
+    bool sending() const { return m_codeSender.sending(); }
     int countdown() const { return m_countdown.seconds(); }
-    bool canSendCode() const { return !m_sending && m_countdown.canSend(); }
+    bool canSendCode() const { return !sending() && m_countdown.canSend(); }
     QString sendCodeLabel() const;
     bool canSubmit() const;
     int strengthScore() const { return m_strengthScore; }
@@ -89,10 +90,7 @@ signals:
     void strengthChanged();
 
 private:
-    QCoro::Task<> sendCodeTask(QString account, widgets::ActionGate::Ticket ticket);
-    QCoro::Task<> submitTask(QString account, QString code, QString password);
-    void setSubmitting(bool value);
-    void setSending(bool value);
+    QCoro::Task<> submitTask(QString account, QString code, QString password, widgets::ActionGate::Ticket ticket);
     void updatePasswordStrength();
     void leave();
 
@@ -101,11 +99,12 @@ private:
     QString m_code;
     QString m_newPassword;
     QString m_confirmation;
-    bool m_submitting = false;
-    bool m_sending = false;
+    /// "重置密码": one request per click, none while one runs.
+    widgets::ActionGate m_submitGate{[this] { emit submittingChanged(); }};
+    /// Held once the password was reset, until the page leaves.
+    widgets::ActionGate::Ticket m_leaving;
     CodeCountdown m_countdown{[this] { emit countdownChanged(); }, CountdownEnd::zeroIdle};
-    /// "获取验证码" sends one code per click, and none while one is being sent.
-    widgets::ActionGate m_sendGate;
+    CodeSender m_codeSender{[this] { emit sendingChanged(); }};
     int m_strengthScore = 0;
     QString m_strengthText = QStringLiteral("密码强度");
     QColor m_strengthColor = QColor(0x94, 0xA3, 0xB8);

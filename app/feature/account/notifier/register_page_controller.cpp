@@ -72,54 +72,36 @@ void RegisterPageController::setAgreed(bool value)
     emit agreedChanged();
 }
 
-void RegisterPageController::setRegistering(bool value)
-{
-    if (m_registering == value) return;
-    m_registering = value;
-    emit registeringChanged();
-}
-
 void RegisterPageController::getVerificationCode()
 {
-    sendCodeTask();
-}
-
-QCoro::Task<> RegisterPageController::sendCodeTask()
-{
+    if (!m_container) return;
+    auto ticket = m_codeSender.click(clockOf(m_container));
+    if (!ticket) return;
     const QString account = m_account.trimmed();
     if (account.isEmpty()) {
         Toast::error(QStringLiteral("请输入手机号/邮箱"));
-        co_return;
+        return;
     }
     if (const QString problem = codeAddressProblem(account, CodeAddress::phoneOrEmail); !problem.isEmpty()) {
         Toast::error(problem);
-        co_return;
+        return;
     }
-    if (!m_container) co_return;
-    // Held as long as this send: the button takes no click until it has ended.
-    const auto ticket = m_sendGate.enter(clockOf(m_container));
-    if (!ticket) co_return;
+    const auto repository = m_container->read(authDataRepositoryProvider);
     QPointer<RegisterPageController> self(this);
-    try {
-        const auto repository = m_container->read(authDataRepositoryProvider);
-        const auto r = co_await repository->sendSmsCode(account);
-        // The countdown and its timer belong to the page: a page already gone starts neither.
-        if (!self) co_return;
-        if (!r) {
-            Toast::error(QStringLiteral("发送失败: ") + failureReason(r.error()));
-            co_return;
-        }
-        Toast::success(QStringLiteral("验证码已发送"));
-        self->m_countdown.start(clockOf(self->m_container));
-    } catch (...) {
-        rethrowIfAbandoned();
-        if (self) Toast::error(QStringLiteral("发送失败: ") + thrownText());
-    }
+    // The countdown and its timer belong to the page: a page already gone starts neither.
+    CodeSender::send(
+        std::move(ticket), QPointer<QObject>(this), account,
+        [repository](QString a) { return repository->sendSmsCode(a); },
+        [self] {
+            if (self) self->m_countdown.start(clockOf(self->m_container));
+        },
+        QStringLiteral("发送失败: "), failureReason);
 }
 
 void RegisterPageController::handleRegister()
 {
-    if (m_registering) return;
+    auto ticket = m_registerGate.enter(clockOf(m_container));
+    if (!ticket) return;
     if (m_account.trimmed().isEmpty() || m_code.isEmpty() || m_password.isEmpty() || m_confirmation.isEmpty()) {
         Toast::error(QStringLiteral("请填写完整信息"));
         return;
@@ -137,15 +119,15 @@ void RegisterPageController::handleRegister()
         Toast::error(QStringLiteral("请同意服务条款和隐私政策"));
         return;
     }
-    registerTask();
+    registerTask(std::move(ticket));
 }
 
-QCoro::Task<> RegisterPageController::registerTask()
+QCoro::Task<> RegisterPageController::registerTask([[maybe_unused]] widgets::ActionGate::Ticket ticket)
 {
+    // The ticket lives as long as this request: the button takes no click until it has ended.
     if (!m_container) co_return;
     QPointer<RegisterPageController> self(this);
     const std::shared_ptr<const bool> removedSignedIn = m_removedSignedIn;
-    setRegistering(true);
     try {
         const auto repository = m_container->read(authDataRepositoryProvider);
         const auto r = co_await repository->userRegister(m_account.trimmed(), m_password.trimmed(), m_code.trimmed());
@@ -161,7 +143,6 @@ QCoro::Task<> RegisterPageController::registerTask()
         rethrowIfAbandoned();
         if (self) Toast::error(QStringLiteral("注册失败: ") + thrownText());
     }
-    if (self) self->setRegistering(false);
 }
 
 void RegisterPageController::goBackToAuth()

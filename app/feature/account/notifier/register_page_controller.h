@@ -10,6 +10,7 @@
 
 #include "app/core/widgets/action_gate.h"
 #include "app/feature/auth/notifier/code_countdown.h"
+#include "app/feature/auth/notifier/code_sender.h"
 #include "base/di/container.h"
 
 namespace tavrel::auth {
@@ -49,7 +50,7 @@ public:
     void setConfirmation(const QString& value);
     bool agreed() const { return m_agreed; }
     void setAgreed(bool value);
-    bool registering() const { return m_registering; }
+    bool registering() const { return m_registerGate.running(); }
     bool canSendCode() const { return m_countdown.canSend(); }
     int countdown() const { return m_countdown.seconds(); }
     QString sendCodeLabel() const { return m_countdown.label(); }
@@ -73,9 +74,7 @@ signals:
     void countdownChanged();
 
 private:
-    QCoro::Task<> sendCodeTask();
-    QCoro::Task<> registerTask();
-    void setRegistering(bool value);
+    QCoro::Task<> registerTask(widgets::ActionGate::Ticket ticket);
 
     QPointer<di::Container> m_container;
     QString m_account;
@@ -83,10 +82,10 @@ private:
     QString m_password;
     QString m_confirmation;
     bool m_agreed = true;
-    bool m_registering = false;
+    /// "注册": one request per click, none while one runs.
+    widgets::ActionGate m_registerGate{[this] { emit registeringChanged(); }};
     CodeCountdown m_countdown{[this] { emit countdownChanged(); }};
-    /// "获取验证码" sends one code per click, and none while one is being sent.
-    widgets::ActionGate m_sendGate;
+    CodeSender m_codeSender;
     /// Set when the page goes while the user is signed in: only the session this page's
     /// registration saved can have done that (the router sends signed-in users away from it),
     /// so that answer still greets the new user.

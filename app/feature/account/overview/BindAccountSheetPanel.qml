@@ -20,6 +20,8 @@ Item {
     WindowLayer {
         shown: true
         z: 850
+        dimColor: Qt.rgba(0, 0, 0, 0.54)
+        onBarrierTapped: panel.dismissed()
 
         Item {
             id: layer
@@ -27,16 +29,6 @@ Item {
             focus: true
             Keys.onEscapePressed: panel.dismissed()
             Keys.onBackPressed: panel.dismissed()
-
-            Rectangle {
-                anchors.fill: parent
-                color: Qt.rgba(0, 0, 0, 0.54)
-            }
-            MouseArea {
-                objectName: "bindSheetBarrier"
-                anchors.fill: parent
-                onClicked: panel.dismissed()
-            }
 
             Rectangle {
                 id: card

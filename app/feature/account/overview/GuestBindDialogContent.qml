@@ -2,7 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Tavrel.App
 
-// The guest bind dialog itself, over its barrier: built by GuestBindDialogHost each time the
+// The guest bind dialog itself, over the host's barrier (a tap there changes nothing): built by GuestBindDialogHost each time the
 // dialog shows. Only its two actions close it: the barrier and Escape do nothing.
 Item {
     id: content
@@ -13,16 +13,6 @@ Item {
     focus: true
     Keys.onEscapePressed: event => event.accepted = true
     Keys.onBackPressed: event => event.accepted = true
-
-    Rectangle {
-        anchors.fill: parent
-        color: Qt.rgba(0, 0, 0, 0.54)
-    }
-    // Taps on the barrier stay here and change nothing.
-    MouseArea {
-        objectName: "guestBindBarrier"
-        anchors.fill: parent
-    }
 
     BrandDialog {
         id: dialog

@@ -43,7 +43,7 @@ Rectangle {
                     text: "时间范围"
                 }
                 onClicked: rangeMenu.open()
-                Menu {
+                ModalMenu {
                     id: rangeMenu
                     y: rangeButton.height
                     Repeater {

@@ -73,13 +73,6 @@ void SignInControllerBase::setCode(const QString& value)
     emit codeChanged();
 }
 
-void SignInControllerBase::setSigningIn(bool value)
-{
-    if (m_signingIn == value) return;
-    m_signingIn = value;
-    emit signingInChanged();
-}
-
 Clock& SignInControllerBase::clock() const
 {
     return clockOf(m_container);
@@ -87,39 +80,27 @@ Clock& SignInControllerBase::clock() const
 
 void SignInControllerBase::sendCode()
 {
-    sendCodeTask();
-}
-
-QCoro::Task<> SignInControllerBase::sendCodeTask()
-{
+    if (!m_container) return;
+    auto ticket = m_codeSender.click(clock());
+    if (!ticket) return;
     if (m_account.isEmpty()) {
         Toast::error(emptyAccountMessage());
-        co_return;
+        return;
     }
     // A code goes only to an address that can take one; nothing is sent and no countdown starts.
     if (const QString problem = codeAddressProblem(m_account, codeAddress()); !problem.isEmpty()) {
         Toast::error(problem);
-        co_return;
+        return;
     }
+    const auto repository = m_container->read(authDataRepositoryProvider);
     QPointer<SignInControllerBase> self(this);
-    if (!m_container) co_return;
-    // Held as long as this send: the button takes no click until it has ended.
-    const auto ticket = m_sendGate.enter(clock());
-    if (!ticket) co_return;
-    try {
-        auto repository = m_container->read(authDataRepositoryProvider);
-        const auto r = co_await repository->sendSmsCode(m_account.trimmed());
-        if (!self) co_return;
-        if (!r) {
-            Toast::error(QStringLiteral("发送失败: ") + failureReason(r.error()));
-            co_return;
-        }
-        Toast::success(QStringLiteral("验证码已发送"));
-        self->m_countdown.start(self->clock());
-    } catch (...) {
-        rethrowIfAbandoned();
-        if (self) Toast::error(QStringLiteral("发送失败: ") + thrownText());
-    }
+    CodeSender::send(
+        std::move(ticket), QPointer<QObject>(this), m_account.trimmed(),
+        [repository](QString a) { return repository->sendSmsCode(a); },
+        [self] {
+            if (self) self->m_countdown.start(self->clock());
+        },
+        QStringLiteral("发送失败: "), failureReason);
 }
 
 void SignInControllerBase::successSteps(di::Container* container, bool fullSuccess)
@@ -153,8 +134,10 @@ void SignInControllerBase::loginSucceeded(bool fullSuccess)
     });
 }
 
-QCoro::Task<> SignInControllerBase::runCodeLogin(QString emptyMessage, bool fullSuccess)
+QCoro::Task<> SignInControllerBase::runCodeLogin(QString emptyMessage, bool fullSuccess,
+                                                 [[maybe_unused]] widgets::ActionGate::Ticket ticket)
 {
+    // The ticket lives as long as this sign-in: the buttons take no click until it has ended.
     if (m_account.isEmpty() || m_code.isEmpty()) {
         Toast::error(emptyMessage);
         co_return;
@@ -163,7 +146,6 @@ QCoro::Task<> SignInControllerBase::runCodeLogin(QString emptyMessage, bool full
     QPointer<SignInControllerBase> self(this);
     const QPointer<di::Container> container = m_container;
     const std::shared_ptr<const bool> removedSignedIn = removedSignedInFlag();
-    setSigningIn(true);
     try {
         auto repository = m_container->read(authDataRepositoryProvider);
         const auto r = co_await repository->smsLogin(m_account.trimmed(), m_code.trimmed());
@@ -176,7 +158,6 @@ QCoro::Task<> SignInControllerBase::runCodeLogin(QString emptyMessage, bool full
         rethrowIfAbandoned();
         if (self) Toast::error(QStringLiteral("登录失败: ") + thrownText());
     }
-    if (self) self->setSigningIn(false);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -204,24 +185,28 @@ bool AuthPageController::checkAgreement()
 
 void AuthPageController::handleLogin()
 {
-    if (signingIn()) return;
-    passwordTask();
+    auto ticket = m_signInGate.enter(clock());
+    if (!ticket) return;
+    passwordTask(std::move(ticket));
 }
 
 void AuthPageController::loginWithCode()
 {
-    if (signingIn()) return;
+    auto ticket = m_signInGate.enter(clock());
+    if (!ticket) return;
     if (!checkAgreement()) return;
-    runCodeLogin(QStringLiteral("请输入手机号/邮箱和验证码"), true);
+    runCodeLogin(QStringLiteral("请输入手机号/邮箱和验证码"), true, std::move(ticket));
 }
 
 void AuthPageController::handleGuestLogin()
 {
-    if (signingIn() || m_guestSigningIn) return;
-    guestTask();
+    if (signingIn()) return;
+    auto ticket = m_guestGate.enter(clock());
+    if (!ticket) return;
+    guestTask(std::move(ticket));
 }
 
-QCoro::Task<> AuthPageController::passwordTask()
+QCoro::Task<> AuthPageController::passwordTask([[maybe_unused]] widgets::ActionGate::Ticket ticket)
 {
     if (!checkAgreement()) co_return;
     if (account().isEmpty() || m_password.isEmpty()) {
@@ -232,7 +217,6 @@ QCoro::Task<> AuthPageController::passwordTask()
     QPointer<AuthPageController> self(this);
     const QPointer<di::Container> container = m_container;
     const std::shared_ptr<const bool> removedSignedIn = removedSignedInFlag();
-    setSigningIn(true);
     try {
         auto repository = m_container->read(authDataRepositoryProvider);
         const auto r = co_await repository->userLogin(account().trimmed(), m_password.trimmed());
@@ -245,18 +229,15 @@ QCoro::Task<> AuthPageController::passwordTask()
         rethrowIfAbandoned();
         if (self) Toast::error(QStringLiteral("登录失败: ") + thrownText());
     }
-    if (self) self->setSigningIn(false);
 }
 
-QCoro::Task<> AuthPageController::guestTask()
+QCoro::Task<> AuthPageController::guestTask([[maybe_unused]] widgets::ActionGate::Ticket ticket)
 {
     if (!checkAgreement()) co_return;
     if (!m_container) co_return;
     QPointer<AuthPageController> self(this);
     const QPointer<di::Container> container = m_container;
     const std::shared_ptr<const bool> removedSignedIn = removedSignedInFlag();
-    m_guestSigningIn = true;
-    emit guestSigningInChanged();
     try {
         auto repository = m_container->read(authDataRepositoryProvider);
         const auto r = co_await repository->guestLogin();
@@ -268,10 +249,6 @@ QCoro::Task<> AuthPageController::guestTask()
     } catch (...) {
         rethrowIfAbandoned();
         if (self) Toast::error(QStringLiteral("游客登录失败: ") + thrownText());
-    }
-    if (self) {
-        self->m_guestSigningIn = false;
-        emit self->guestSigningInChanged();
     }
 }
 
@@ -296,8 +273,9 @@ void AuthPageController::pageSettled(int index)
 
 void AuthCodePageController::loginWithCode()
 {
-    if (signingIn()) return;
-    runCodeLogin(QStringLiteral("请输入手机号和验证码"), false);
+    auto ticket = m_signInGate.enter(clock());
+    if (!ticket) return;
+    runCodeLogin(QStringLiteral("请输入手机号和验证码"), false, std::move(ticket));
 }
 
 void AuthCodePageController::goBack()

@@ -13,6 +13,7 @@
 #include "app/feature/auth/model/password_rules.h"
 #include "app/core/widgets/action_gate.h"
 #include "app/feature/auth/notifier/code_countdown.h"
+#include "app/feature/auth/notifier/code_sender.h"
 #include "base/di/container.h"
 #include "base/time/clock.h"
 
@@ -47,7 +48,7 @@ public:
     void setAccount(const QString& value);
     QString code() const { return m_code; }
     void setCode(const QString& value);
-    bool signingIn() const { return m_signingIn; }
+    bool signingIn() const { return m_signInGate.running(); }
     bool canSendCode() const { return m_countdown.canSend(); }
     int countdown() const { return m_countdown.seconds(); }
     QString sendCodeLabel() const { return m_countdown.label(); }
@@ -75,7 +76,7 @@ protected:
     virtual CodeAddress codeAddress() const = 0;
     /// Runs a code sign-in with the given check and message; `fullSuccess` adds the user
     /// refresh and the forced device report.
-    QCoro::Task<> runCodeLogin(QString emptyMessage, bool fullSuccess);
+    QCoro::Task<> runCodeLogin(QString emptyMessage, bool fullSuccess, widgets::ActionGate::Ticket ticket);
     /// The toast, the optional refresh and report, and "/" after 1500 ms.
     void loginSucceeded(bool fullSuccess);
     /// The success steps for a page that may have been taken away by the redirect its own
@@ -89,23 +90,21 @@ protected:
     std::shared_ptr<const bool> removedSignedInFlag() const { return m_removedSignedIn; }
     /// The toast and, when `fullSuccess`, the user refresh and the forced device report.
     static void successSteps(di::Container* container, bool fullSuccess);
-    void setSigningIn(bool value);
     Clock& clock() const;
 
     QPointer<di::Container> m_container;
+    /// The sign-in buttons: one sign-in per click, none while one runs.
+    widgets::ActionGate m_signInGate{[this] { emit signingInChanged(); }};
 
 private:
-    QCoro::Task<> sendCodeTask();
     void updateAppName();
 
     QString m_account;
     QString m_code;
     QString m_appName;
     di::Subscription m_appInfo;
-    bool m_signingIn = false;
     CodeCountdown m_countdown{[this] { emit countdownChanged(); }};
-    /// "获取验证码" sends one code per click, and none while one is being sent.
-    widgets::ActionGate m_sendGate;
+    CodeSender m_codeSender;
     std::unique_ptr<TimerHandle> m_goHome;
     std::shared_ptr<bool> m_removedSignedIn = std::make_shared<bool>(false);
 };
@@ -131,7 +130,7 @@ public:
     bool switching() const { return m_switching; }
     QString password() const { return m_password; }
     void setPassword(const QString& value);
-    bool guestSigningIn() const { return m_guestSigningIn; }
+    bool guestSigningIn() const { return m_guestGate.running(); }
     bool agreed() const { return m_agreed; }
     void setAgreed(bool value);
 
@@ -158,13 +157,13 @@ protected:
 
 private:
     bool checkAgreement();
-    QCoro::Task<> passwordTask();
-    QCoro::Task<> guestTask();
+    QCoro::Task<> passwordTask(widgets::ActionGate::Ticket ticket);
+    QCoro::Task<> guestTask(widgets::ActionGate::Ticket ticket);
 
     int m_mode = 0;
     bool m_switching = false;
     QString m_password;
-    bool m_guestSigningIn = false;
+    widgets::ActionGate m_guestGate{[this] { emit guestSigningInChanged(); }};
     bool m_agreed = true;
 };
 

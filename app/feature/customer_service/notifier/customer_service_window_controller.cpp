@@ -6,6 +6,7 @@
 #include "app/core/platform/native_web_view.h"
 #include "app/core/qml/qml_scope.h"
 #include "base/logging/logger.h"
+#include "base/time/container_clock.h"
 #include "base/async/latch.h"
 
 namespace tavrel::customer_service {
@@ -52,7 +53,7 @@ void WindowsCustomerServiceWebViewPage::setUrl(const QString& url)
 widgets::WebWindowView::Value WindowsCustomerServiceWebViewPage::view() const
 {
     using View = widgets::WebWindowView::Value;
-    if (m_opening) return View::Loading;
+    if (m_openGate.running()) return View::Loading;
     if (!m_webview && !m_errorMessage) return View::Loading;
     if (m_errorMessage) return View::Error;
     return View::Status;
@@ -71,10 +72,10 @@ void WindowsCustomerServiceWebViewPage::componentComplete()
 
 QCoro::Task<> WindowsCustomerServiceWebViewPage::open()
 {
-    if (m_opening || !m_container) co_return;
-    m_opening = true;
+    if (!m_container) co_return;
+    auto ticket = m_openGate.enter(clockOf(m_container));
+    if (!ticket) co_return;
     clearError();
-    emit changed();
     QPointer<WindowsCustomerServiceWebViewPage> self(this);
     QPointer<di::Container> container = m_container;
     Clock* clock = container->read(clockProvider);
@@ -104,13 +105,12 @@ QCoro::Task<> WindowsCustomerServiceWebViewPage::open()
         failure = std::current_exception();
     }
     if (!self) co_return;
+    ticket.release();
     // One failure, one message: a load failure already shown is not replaced by the launch's.
     if (failure && !m_errorMessage)
         setError(platform::shownFailureText(failure, kOpenFailedText), platform::failureText(failure));
     else if (failure)
         windowLog().info(QStringLiteral("opening ended after its failure: ") + platform::failureText(failure));
-    m_opening = false;
-    emit changed();
 }
 
 void WindowsCustomerServiceWebViewPage::reload()

@@ -11,6 +11,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/core/platform/web_view_window.h"
+#include "app/core/widgets/action_gate.h"
 #include "app/core/widgets/page_views.h"
 #include "base/time/clock.h"
 
@@ -82,7 +83,8 @@ private:
     QString m_url;
     std::shared_ptr<platform::WebViewWindow> m_webview;
     std::unique_ptr<TimerHandle> m_loadWatchdog;
-    bool m_opening = false;
+    /// The window is being made and its page opened: a retry waits for it.
+    widgets::ActionGate m_openGate{[this] { emit changed(); }};
     bool m_pageLoading = true;
     std::optional<QString> m_errorMessage;
     /// The router's stack depth when this page was on top: the page pops itself only then.

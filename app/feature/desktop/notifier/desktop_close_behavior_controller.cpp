@@ -12,10 +12,10 @@ DesktopCloseBehaviorController::DesktopCloseBehaviorController(QObject* parent) 
 
 void DesktopCloseBehaviorController::watch()
 {
-    if (m_watching) return;
+    if (m_watched) return;
     auto* container = qml::containerOf(this);
     if (!container) return;
-    m_watching = true;
+    m_watched = true;
     m_subscription = container->listen(desktopCloseBehaviorProvider,
                                        [this](const DesktopCloseBehavior&) { emit behaviorChanged(); });
 }

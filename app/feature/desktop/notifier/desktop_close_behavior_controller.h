@@ -49,7 +49,7 @@ private:
     int m_current = -1;
     bool m_trayAvailable = true;
     di::Subscription m_subscription;
-    bool m_watching = false;
+    bool m_watched = false;
 };
 
 } // namespace tavrel::desktop

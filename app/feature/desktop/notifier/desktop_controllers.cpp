@@ -158,9 +158,10 @@ QCoro::Task<> DesktopWindowController::close()
 
 QCoro::Task<> DesktopWindowController::quit()
 {
-    if (m_quitting || !m_container) co_return;
-    m_quitting = true;
-    QPointer<DesktopWindowController> self(this);
+    if (!m_container) co_return;
+    // Held to the end, also when a step throws: a failed quit may be asked for again.
+    auto ticket = m_quitGate.hold();
+    if (!ticket) co_return;
     const Logger& log = Logger::app();
     log.info("[DesktopWindow] application quit requested");
 
@@ -191,15 +192,9 @@ QCoro::Task<> DesktopWindowController::quit()
     }
     log.info("[DesktopWindow] desktop TUN shutdown completed");
 
-    try {
-        co_await tray->destroy();
-        log.info("[DesktopWindow] system tray destroyed");
-        co_await window->destroy();
-    } catch (...) {
-        if (self) self->m_quitting = false;
-        throw;
-    }
-    if (self) self->m_quitting = false;
+    co_await tray->destroy();
+    log.info("[DesktopWindow] system tray destroyed");
+    co_await window->destroy();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 
 #include "base/di/container.h"
 #include "app/core/platform/system_tray.h"
+#include "app/core/widgets/action_gate.h"
 #include "base/time/clock.h"
 
 namespace tavrel::desktop {
@@ -56,12 +57,12 @@ public:
     QCoro::Task<> quit();
 
     bool initialized() const { return m_initialized; }
-    bool quitting() const { return m_quitting; }
+    bool quitting() const { return m_quitGate.running(); }
 
 private:
     QPointer<di::Container> m_container;
     bool m_initialized = false;
-    bool m_quitting = false;
+    widgets::ActionGate m_quitGate;
     std::unique_ptr<WindowWrapper> m_windowWrapper;
 };
 

@@ -7,6 +7,7 @@
 #include "app/feature/desktop/notifier/desktop_controllers.h"
 #include "base/logging/error_hooks.h"
 #include "base/time/clock.h"
+#include "base/time/container_clock.h"
 #include "base/async/latch.h"
 
 namespace tavrel::desktop {
@@ -73,13 +74,6 @@ QVariantList WindowsDnsSettingsController::rows(bool isLocal) const
     return out;
 }
 
-void WindowsDnsSettingsController::setSaving(bool saving)
-{
-    if (m_saving == saving) return;
-    m_saving = saving;
-    emit savingChanged();
-}
-
 void WindowsDnsSettingsController::setStatus(const QString& key)
 {
     m_status = key;
@@ -88,34 +82,37 @@ void WindowsDnsSettingsController::setStatus(const QString& key)
 
 void WindowsDnsSettingsController::choose(const QString& address, bool isLocal)
 {
-    if (m_saving || !m_container) return;
+    if (!m_container) return;
     const vpn::WindowsDnsSettings settings = m_container->read(vpn::windowsDnsSettingsProvider);
     if ((isLocal ? settings.local() : settings.remote()) == address) return;
     const auto notifier = m_container->notifier(vpn::windowsDnsSettingsProvider);
-    const auto action = [notifier, address, isLocal] { return notifier->select(address, isLocal); };
-    save(this, action);
+    startSave([notifier, address, isLocal] { return notifier->select(address, isLocal); });
 }
 
 void WindowsDnsSettingsController::remove(const QString& address, bool isLocal)
 {
-    if (m_saving || !m_container) return;
+    if (!m_container) return;
     const auto notifier = m_container->notifier(vpn::windowsDnsSettingsProvider);
-    const auto action = [notifier, address, isLocal] { return notifier->remove(address, isLocal); };
-    save(this, action);
+    startSave([notifier, address, isLocal] { return notifier->remove(address, isLocal); });
 }
 
 void WindowsDnsSettingsController::reset()
 {
-    if (m_saving || !m_container) return;
+    if (!m_container) return;
     const auto notifier = m_container->notifier(vpn::windowsDnsSettingsProvider);
-    const auto action = [notifier] { return notifier->reset(); };
-    save(this, action);
+    startSave([notifier] { return notifier->reset(); });
+}
+
+void WindowsDnsSettingsController::startSave(std::function<QCoro::Task<>()> action)
+{
+    auto ticket = m_saveGate.enter(clockOf(m_container));
+    if (ticket) save(this, std::move(action), std::move(ticket));
 }
 
 QCoro::Task<> WindowsDnsSettingsController::save(QPointer<WindowsDnsSettingsController> self,
-                                                 std::function<QCoro::Task<>()> action)
+                                                 std::function<QCoro::Task<>()> action,
+                                                 widgets::ActionGate::Ticket ticket)
 {
-    self->setSaving(true);
     QString outcome = QStringLiteral("settings.dns.saved");
     try {
         co_await action();
@@ -126,7 +123,7 @@ QCoro::Task<> WindowsDnsSettingsController::save(QPointer<WindowsDnsSettingsCont
     }
     if (!self) co_return;
     self->setStatus(outcome);
-    self->setSaving(false);
+    ticket.release();
 }
 
 QString WindowsDnsSettingsController::dialogTitleKey() const
@@ -147,7 +144,7 @@ QString WindowsDnsSettingsController::dialogHint() const
 
 void WindowsDnsSettingsController::openDialog(Dialog dialog)
 {
-    if (m_addSubmitting || m_saving) return;
+    if (addSubmitting() || saving()) return;
     m_dialog = std::move(dialog);
     m_addErrorKey.clear();
     emit addChanged();
@@ -169,22 +166,23 @@ void WindowsDnsSettingsController::openEdit(const QString& address, bool isLocal
 
 void WindowsDnsSettingsController::closeDialog()
 {
-    if (m_addSubmitting || !m_dialog) return;
+    if (addSubmitting() || !m_dialog) return;
     m_dialog.reset();
     emit addChanged();
 }
 
 void WindowsDnsSettingsController::submitDialog(const QString& text)
 {
-    if (m_addSubmitting || !m_container || !m_dialog) return;
-    add(this, text, m_dialog->isLocal, m_dialog->original);
+    if (!m_container || !m_dialog) return;
+    auto ticket = m_addGate.enter(clockOf(m_container));
+    if (ticket) add(this, text, m_dialog->isLocal, m_dialog->original, std::move(ticket));
 }
 
 QCoro::Task<> WindowsDnsSettingsController::add(QPointer<WindowsDnsSettingsController> self, QString text, bool isLocal,
-                                                std::optional<QString> original)
+                                                std::optional<QString> original, widgets::ActionGate::Ticket ticket)
 {
-    self->m_addSubmitting = true;
     self->m_addErrorKey.clear();
+    emit self->addChanged();
     emit self->addChanged();
     const auto notifier = self->m_container->notifier(vpn::windowsDnsSettingsProvider);
     std::optional<QString> error;
@@ -199,9 +197,8 @@ QCoro::Task<> WindowsDnsSettingsController::add(QPointer<WindowsDnsSettingsContr
         other = std::current_exception();
     }
     if (!self) co_return;
-    self->m_addSubmitting = false;
     if (error) self->m_addErrorKey = *error;
-    emit self->addChanged();
+    ticket.release();
     if (other) {
         reportUncaughtError(other);
         co_return;

@@ -9,6 +9,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/core/widgets/action_gate.h"
 #include "base/di/container.h"
 
 namespace tavrel::desktop {
@@ -50,7 +51,7 @@ public:
     explicit WindowsDnsSettingsController(QObject* parent = nullptr);
 
     bool enabled() const;
-    bool saving() const { return m_saving; }
+    bool saving() const { return m_saveGate.running(); }
     QString statusKey() const;
     QString localDescriptionKey() const;
     QVariantList localRows() const { return rows(true); }
@@ -61,7 +62,7 @@ public:
     QString dialogTitleKey() const;
     QString dialogConfirmKey() const;
     QString dialogHint() const;
-    bool addSubmitting() const { return m_addSubmitting; }
+    bool addSubmitting() const { return m_addGate.running(); }
     QString addErrorKey() const { return m_addErrorKey; }
 
     /// The user tapped a row: ignored while saving or when it is already chosen.
@@ -96,20 +97,22 @@ private:
         std::optional<QString> original;
     };
     QVariantList rows(bool isLocal) const;
-    void setSaving(bool saving);
     void setStatus(const QString& key);
-    static QCoro::Task<> save(QPointer<WindowsDnsSettingsController> self, std::function<QCoro::Task<>()> action);
+    static QCoro::Task<> save(QPointer<WindowsDnsSettingsController> self, std::function<QCoro::Task<>()> action,
+                              widgets::ActionGate::Ticket ticket);
+    /// Starts `action` as a save unless one runs or the click belongs to the last one's gesture.
+    void startSave(std::function<QCoro::Task<>()> action);
     /// Adds `text`, or with `original` puts it in that entry's place.
     static QCoro::Task<> add(QPointer<WindowsDnsSettingsController> self, QString text, bool isLocal,
-                             std::optional<QString> original);
+                             std::optional<QString> original, widgets::ActionGate::Ticket ticket);
     void openDialog(Dialog dialog);
 
     QPointer<di::Container> m_container;
     di::Subscription m_subscription;
-    bool m_saving = false;
+    widgets::ActionGate m_saveGate{[this] { emit savingChanged(); }};
     QString m_status;
     std::optional<Dialog> m_dialog;
-    bool m_addSubmitting = false;
+    widgets::ActionGate m_addGate{[this] { emit addChanged(); }};
     QString m_addErrorKey;
 };
 

@@ -15,35 +15,32 @@ Item {
     readonly property bool showing: controller.showing
 
     anchors.fill: parent
-    visible: controller.showing
-    z: 900
 
     DesktopConnectionErrorNoticeController {
         id: controller
     }
 
-    Rectangle {
-        anchors.fill: parent
-        color: Qt.rgba(0, 0, 0, 0.54)
-    }
-    MouseArea {
-        anchors.fill: parent
-        onClicked: controller.dismiss()
-    }
+    WindowLayer {
+        shown: controller.showing
+        owner: notice
+        z: 900
+        dimColor: Qt.rgba(0, 0, 0, 0.54)
+        onBarrierTapped: controller.dismiss()
 
-    BrandDialog {
-        readonly property var okAction: ({
-            label: I18n.texts["common.ok"] ?? "", isPrimary: !controller.offersRegionList,
-            onPressed: function() { controller.dismiss() }
-        })
-        readonly property var regionListAction: ({
-            label: I18n.texts["desktopConnectionError.chooseRegion"] ?? "", isPrimary: true,
-            onPressed: function() { controller.openRegionList() }
-        })
+        BrandDialog {
+            readonly property var okAction: ({
+                label: I18n.texts["common.ok"] ?? "", isPrimary: !controller.offersRegionList,
+                onPressed: function() { controller.dismiss() }
+            })
+            readonly property var regionListAction: ({
+                label: I18n.texts["desktopConnectionError.chooseRegion"] ?? "", isPrimary: true,
+                onPressed: function() { controller.openRegionList() }
+            })
 
-        anchors.centerIn: parent
-        title: I18n.texts[controller.titleKey] ?? ""
-        message: I18n.texts[controller.textKey] ?? ""
-        actions: controller.offersRegionList ? [okAction, regionListAction] : [okAction]
+            anchors.centerIn: parent
+            title: I18n.texts[controller.titleKey] ?? ""
+            message: I18n.texts[controller.textKey] ?? ""
+            actions: controller.offersRegionList ? [okAction, regionListAction] : [okAction]
+        }
     }
 }

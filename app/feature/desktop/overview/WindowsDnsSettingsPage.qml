@@ -230,16 +230,13 @@ AuthBackground {
     }
 
     // The reset confirmation.
-    Item {
+    WindowLayer {
         id: resetDialog
-        property bool opened: false
-        function open() { opened = true }
-        function close() { opened = false }
-        anchors.fill: parent
-        visible: opened
+        owner: page
         z: 900
-        Rectangle { anchors.fill: parent; color: Qt.rgba(0, 0, 0, 0.54) }
-        MouseArea { anchors.fill: parent; onClicked: resetDialog.close() }
+        dimColor: Qt.rgba(0, 0, 0, 0.54)
+        onBarrierTapped: resetDialog.close()
+        onEscapePressed: resetDialog.close()
         Rectangle {
             objectName: "dns-reset-card"
             anchors.centerIn: parent
@@ -291,21 +288,17 @@ AuthBackground {
     }
 
     // The address dialog of one side: it adds an address, or changes one of the user's own.
-    Item {
+    WindowLayer {
         id: addDialog
-        anchors.fill: parent
-        visible: controller.dialogOpen
+        shown: controller.dialogOpen
+        owner: page
         z: 900
-        onVisibleChanged: {
-            if (!visible)
-                return
+        dimColor: Qt.rgba(0, 0, 0, 0.54)
+        onBarrierTapped: controller.closeDialog()
+        onEscapePressed: controller.closeDialog()
+        onOpened: {
             field.text = controller.dialogInitialText
             field.forceActiveFocus()
-        }
-        Rectangle { anchors.fill: parent; color: Qt.rgba(0, 0, 0, 0.54) }
-        MouseArea {
-            anchors.fill: parent
-            onClicked: controller.closeDialog()
         }
         Rectangle {
             objectName: "dns-add-card"

@@ -19,7 +19,7 @@ Item {
         onMenuRequested: drawer.open()
     }
 
-    Drawer {
+    ModalDrawer {
         id: drawer
         objectName: "app-drawer"
         edge: Qt.LeftEdge

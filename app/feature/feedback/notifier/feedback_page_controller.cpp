@@ -192,14 +192,15 @@ void FeedbackPageController::follow(const FeedbackState& state)
 
 void FeedbackPageController::submit(const QString& text)
 {
-    if (!m_container || m_submitting) return;
+    if (!m_container) return;
+    // Asked first: the rest of a double click on an empty form repeats no error.
+    auto ticket = m_submitGate.enter(clockOf(m_container));
+    if (!ticket) return;
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty()) {
         Toast::error(QStringLiteral("请输入问题描述"));
         return;
     }
-    auto ticket = m_submitGate.enter(clockOf(m_container));
-    if (!ticket) return;
     // Held until the feedback failed, or, once it was sent, for good: the page leaves then.
     m_submitTicket = std::move(ticket);
     m_container->notifier(feedbackNotifierProvider)->submitFeedback(trimmed, problemTypeAt(m_selectedIndex));

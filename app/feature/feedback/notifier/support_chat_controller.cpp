@@ -83,13 +83,6 @@ void SupportChatController::setTyping(bool typing)
     emit typingChanged();
 }
 
-void SupportChatController::setSending(bool sending)
-{
-    if (m_sending == sending) return;
-    m_sending = sending;
-    emit sendingChanged();
-}
-
 void SupportChatController::sendMessage(const QString& text, bool fromField)
 {
     send(text, fromField);
@@ -99,12 +92,13 @@ QCoro::Task<> SupportChatController::send(QString text, bool fromField)
 {
     QPointer<SupportChatController> self(this);
     QPointer<di::Container> c = m_container;
-    if (!c || m_sending || text.trimmed().isEmpty()) co_return;
-    setSending(true);
+    if (!c || text.trimmed().isEmpty()) co_return;
+    auto ticket = m_sendGate.enter(clockOf(c));
+    if (!ticket) co_return;
     auto repository = c->read(feedbackRepositoryProvider);
     const auto r = co_await repository->submitFeedback(text, FeedbackType::other);
+    ticket.release();
     if (!self) co_return;
-    self->setSending(false);
     if (!r) {
         Toast::error(QStringLiteral("发送失败，请稍后重试"));
         co_return;

@@ -11,6 +11,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/core/widgets/action_gate.h"
 #include "base/di/container.h"
 #include "base/time/clock.h"
 
@@ -65,7 +66,7 @@ public:
 
     QVariantList messages() const;
     bool typing() const { return m_typing; }
-    bool sending() const { return m_sending; }
+    bool sending() const { return m_sendGate.running(); }
     const std::vector<ChatMessage>& conversation() const { return m_messages; }
 
     /// Sends `text` (blank text is ignored, as is a send while one runs). `fromField`: the text
@@ -92,13 +93,12 @@ signals:
 private:
     void attach();
     void setTyping(bool typing);
-    void setSending(bool sending);
     QDateTime now() const;
 
     QPointer<di::Container> m_container;
     std::vector<ChatMessage> m_messages;
     bool m_typing = false;
-    bool m_sending = false;
+    widgets::ActionGate m_sendGate{[this] { emit sendingChanged(); }};
     std::vector<std::unique_ptr<TimerHandle>> m_replies;
 };
 

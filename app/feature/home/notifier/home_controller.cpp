@@ -152,8 +152,11 @@ QCoro::Task<> HomeController::inviteGuide(QPointer<HomeController> self, std::sh
 void HomeController::inviteDialogInvite()
 {
     const auto deps = m_deps;
+    auto ticket = m_inviteGate.enter(deps->clock ? *deps->clock : Clock::system());
+    if (!ticket) return;
     QPointer<HomeController> self(this);
-    deps->nextTurn([self, deps] {
+    // The page opens on the next turn: the gate holds until it has.
+    deps->nextTurn([self, deps, ticket = std::make_shared<widgets::ActionGate::Ticket>(std::move(ticket))] {
         if (self) deps->openInvite();
     });
 }
@@ -211,11 +214,10 @@ void HomeController::upgradeFromPermissionDialog(std::optional<int> group)
 
 QCoro::Task<> HomeController::handleUserSyncRetry()
 {
-    if (m_retrying) co_return;
     QPointer<HomeController> self(this);
     const auto deps = m_deps;
-    m_retrying = true;
-    emit userSyncRetryingChanged();
+    auto ticket = m_retryGate.enter(deps->clock ? *deps->clock : Clock::system());
+    if (!ticket) co_return;
     std::exception_ptr failure;
     try {
         co_await deps->refreshUser();
@@ -223,10 +225,7 @@ QCoro::Task<> HomeController::handleUserSyncRetry()
         rethrowIfAbandoned();
         failure = std::current_exception();
     }
-    if (self) {
-        self->m_retrying = false;
-        emit self->userSyncRetryingChanged();
-    }
+    ticket.release();
     if (failure) log().error(QStringLiteral("home: user refresh failed"), describeError(failure));
 }
 

@@ -12,6 +12,7 @@
 #include "base/async/latch.h"
 #include "base/time/clock.h"
 #include "app/core/vpn/vpn_connection_state.h"
+#include "app/core/widgets/action_gate.h"
 
 namespace tavrel::home {
 
@@ -153,7 +154,7 @@ public:
 
     /// The user-sync banner's "重试"; nothing while one runs.
     QCoro::Task<> handleUserSyncRetry();
-    bool userSyncRetrying() const { return m_retrying; }
+    bool userSyncRetrying() const { return m_retryGate.running(); }
 
 signals:
     /// The user-sync retry started or ended.
@@ -168,7 +169,9 @@ private:
     std::shared_ptr<const HomeDeps> m_deps;
     FreeMemberPhase m_freePhase = FreeMemberPhase::other;
     std::shared_ptr<Latch> m_inviteClosed;
-    bool m_retrying = false;
+    widgets::ActionGate m_retryGate{[this] { emit userSyncRetryingChanged(); }};
+    /// The invitation dialog's invite opens one invitation page per gesture.
+    widgets::ActionGate m_inviteGate;
 };
 
 } // namespace tavrel::home

@@ -23,27 +23,19 @@ Item {
     function close() { dialog.opened = false }
 
     anchors.fill: parent
-    visible: opened
-    z: 850
 
     // Over the whole window and any popup open there: a refusal that arrives while the drawer
     // is open still shows, and takes the presses.
     WindowLayer {
         shown: dialog.opened
+        owner: dialog
         z: 850
+        dimColor: Qt.rgba(0, 0, 0, 0.54)
         onEscapePressed: dialog.close()
+        onBarrierTapped: dialog.close()
 
         Item {
             anchors.fill: parent
-
-            Rectangle {
-                anchors.fill: parent
-                color: Qt.rgba(0, 0, 0, 0.54)
-            }
-            MouseArea {
-                anchors.fill: parent
-                onClicked: dialog.close()
-            }
 
             BrandDialog {
                 anchors.centerIn: parent

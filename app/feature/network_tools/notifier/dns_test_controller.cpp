@@ -1,5 +1,7 @@
 #include "dns_test_controller.h"
 
+#include "base/time/container_clock.h"
+
 #include "app/core/share/share_service.h"
 #include "app/feature/network_tools/model/tool_input.h"
 #include "base/logging/logger.h"
@@ -33,29 +35,28 @@ void DnsTestController::query()
     const QString domain = m_domain.trimmed();
     if (const auto problem = dnsInputProblem(domain, kDnsRecordTypes[m_type])) {
         // The result on screen is of another name: it goes with the notice, not beside it.
-        if (!m_busy && m_result) {
+        if (!busy() && m_result) {
             m_result.reset();
             emit resultChanged();
         }
         emit message(*problem);
         return;
     }
-    if (!m_service || m_busy) return;
-    run(domain, kDnsRecordTypes[m_type]);
+    if (!m_service) return;
+    auto ticket = m_sendGate.enter(clockOf(container()));
+    if (!ticket) return;
+    run(domain, kDnsRecordTypes[m_type], std::move(ticket));
 }
 
-QCoro::Task<> DnsTestController::run(QString domain, DnsRecordType type)
+QCoro::Task<> DnsTestController::run(QString domain, DnsRecordType type, widgets::ActionGate::Ticket ticket)
 {
     QPointer<DnsTestController> self(this);
     auto service = m_service;
-    m_busy = true;
-    emit busyChanged();
     DnsQueryResult result = co_await service->queryDns(domain, type);
     if (!self) co_return;
     m_result = std::move(result);
     emit resultChanged();
-    m_busy = false;
-    emit busyChanged();
+    ticket.release();
 }
 
 std::optional<QString> dnsInputProblem(const QString& domain, DnsRecordType type)

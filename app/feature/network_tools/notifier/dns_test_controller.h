@@ -4,6 +4,7 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include "app/core/widgets/action_gate.h"
 #include "app/feature/network_tools/notifier/tool_page_controller.h"
 #include "app/feature/network_tools/data/dns_test_service.h"
 
@@ -54,7 +55,7 @@ public:
     void setDomain(const QString& domain);
     int selectedType() const { return m_type; }
     void setSelectedType(int index);
-    bool busy() const { return m_busy; }
+    bool busy() const { return m_sendGate.running(); }
     QVariantMap result() const;
     bool hasResult() const { return m_result.has_value(); }
     QStringList typeLabels() const;
@@ -78,12 +79,13 @@ signals:
 
 private:
     void start() override;
-    QCoro::Task<> run(QString domain, DnsRecordType type);
+    QCoro::Task<> run(QString domain, DnsRecordType type, widgets::ActionGate::Ticket ticket);
 
     std::shared_ptr<DnsTestService> m_service;
     QString m_domain;
     int m_type = 0;
-    bool m_busy = false;
+    /// The send button: one request per click, none while one runs.
+    widgets::ActionGate m_sendGate{[this] { emit busyChanged(); }};
     std::optional<DnsQueryResult> m_result;
     QVariantList m_history;
     std::vector<DnsQueryResult> m_historyRecords; ///< what the open sheet lists

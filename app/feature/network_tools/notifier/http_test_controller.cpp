@@ -1,5 +1,7 @@
 #include "http_test_controller.h"
 
+#include "base/time/container_clock.h"
+
 #include "app/core/settings/build_settings.h"
 #include "app/core/share/share_service.h"
 #include "app/feature/network_tools/data/tool_endpoints.h"
@@ -90,7 +92,7 @@ HttpTestController::HttpTestController(QObject* parent) : ToolPageController(par
 HttpTestController::~HttpTestController()
 {
     // The page is gone: an exchange it started ends now instead of running on unseen.
-    if (m_busy && m_service) m_service->cancel();
+    if (busy() && m_service) m_service->cancel();
 }
 
 void HttpTestController::start()
@@ -184,28 +186,28 @@ void HttpTestController::send()
         emit message(url.error());
         return;
     }
-    if (!m_service || m_busy) return;
+    if (!m_service) return;
+    auto ticket = m_sendGate.enter(clockOf(container()));
+    if (!ticket) return;
     HttpTestRequest request;
     request.url = trimmed;
     request.method = kHttpMethods[m_method];
     request.headers = m_headers;
     if (!m_body.trimmed().isEmpty()) request.body = m_body;
     request.timeout = 30;
-    run(std::move(request));
+    run(std::move(request), std::move(ticket));
 }
 
-QCoro::Task<> HttpTestController::run(HttpTestRequest request)
+QCoro::Task<> HttpTestController::run(HttpTestRequest request, widgets::ActionGate::Ticket ticket)
 {
     QPointer<HttpTestController> self(this);
     auto service = m_service;
-    m_busy = true;
-    emit busyChanged();
     const HttpTestExchange done = co_await service->exchange(request);
     service->addToHistory(request, done.result);
     if (!self) co_return;
-    show(done);
-    m_busy = false;
-    emit busyChanged();
+    // The answer of a page the user has left is kept in the history only.
+    if (pageShown()) show(done);
+    ticket.release();
 }
 
 void HttpTestController::show(const HttpTestExchange& exchange)

@@ -5,6 +5,7 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include "app/core/widgets/action_gate.h"
 #include "app/feature/network_tools/notifier/tool_page_controller.h"
 #include "app/feature/network_tools/data/http_test_service.h"
 
@@ -81,7 +82,7 @@ public:
     QString bodyText() const { return m_body; }
     void setBodyText(const QString& text);
     QVariantList headers() const;
-    bool busy() const { return m_busy; }
+    bool busy() const { return m_sendGate.running(); }
     QStringList methods() const;
     QVariantList templates() const;
     QVariantMap sheet() const { return m_sheet; }
@@ -113,7 +114,7 @@ signals:
 
 private:
     void start() override;
-    QCoro::Task<> run(HttpTestRequest request);
+    QCoro::Task<> run(HttpTestRequest request, widgets::ActionGate::Ticket ticket);
     QCoro::Task<> copyWhole(std::shared_ptr<const HttpResponseBody> whole);
     void show(const HttpTestExchange& exchange);
 
@@ -122,7 +123,8 @@ private:
     int m_method = 0;
     QString m_body;
     HeaderPairs m_headers;
-    bool m_busy = false;
+    /// The send button: one request per click, none while one runs.
+    widgets::ActionGate m_sendGate{[this] { emit busyChanged(); }};
     QVariantMap m_sheet;
     int m_sheetTab = 0;
     /// The shown result's body in full (copy, save); let go when its sheet closes.

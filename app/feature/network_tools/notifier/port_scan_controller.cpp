@@ -4,6 +4,7 @@
 
 #include "app/feature/network_tools/model/host_input.h"
 #include "base/time/clock.h"
+#include "base/time/container_clock.h"
 
 namespace tavrel::tools {
 
@@ -87,6 +88,9 @@ void PortScanController::setEndPort(const QString& text)
 
 void PortScanController::scan()
 {
+    // Asked first: the rest of a double click neither starts a second scan nor repeats a refusal.
+    auto ticket = m_scanGate.enter(clockOf(container()));
+    if (!ticket) return;
     const QString host = m_host.trimmed();
     if (host.isEmpty()) {
         emit message(QStringLiteral("请输入主机地址"));
@@ -96,7 +100,7 @@ void PortScanController::scan()
         emit message(*problem);
         return;
     }
-    if (!m_service || m_scanning) return;
+    if (!m_service) return;
     qint64 start = 0, end = 0;
     if (m_mode == 2) {
         const auto fields = readPortFields(m_start, m_end);
@@ -110,17 +114,18 @@ void PortScanController::scan()
         }
         std::tie(start, end) = *fields;
     }
+    m_scanTicket = std::move(ticket);
     run(host, m_mode, start, end);
 }
 
 void PortScanController::stop()
 {
-    if (!m_scanning || !m_token) return;
+    if (!scanning() || !m_token) return;
     // The attempts under way end by themselves within their limit; nothing of this scan is
     // reported or stored after this.
     m_token->cancelled = true;
     m_token.reset();
-    m_scanning = false;
+    m_scanTicket.release();
     m_currentPort.reset();
     if (m_live) m_live->totalTime = elapsedMs();
     emit scanChanged();
@@ -133,7 +138,6 @@ QCoro::Task<> PortScanController::run(QString host, int mode, qint64 start, qint
     auto service = m_service;
     auto token = std::make_shared<ScanToken>();
     m_token = token;
-    m_scanning = true;
     m_progress = 0;
     m_currentPort.reset();
     // From now on the page tells of this scan: what it finds as it finds it.
@@ -167,7 +171,7 @@ QCoro::Task<> PortScanController::run(QString host, int mode, qint64 start, qint
     else emit message(QStringLiteral("扫描失败: ") + outcome.error());
     // A failed scan found nothing to show (its host has no address): the last one done shows.
     m_live.reset();
-    m_scanning = false;
+    m_scanTicket.release();
     m_currentPort.reset();
     m_token.reset();
     emit scanChanged();
@@ -180,13 +184,13 @@ QString PortScanController::progressText() const
 
 QString PortScanController::buttonText() const
 {
-    if (!m_scanning) return QStringLiteral("开始扫描");
+    if (!scanning()) return QStringLiteral("开始扫描");
     return QStringLiteral("扫描中... 端口 ") + (m_currentPort ? QString::number(*m_currentPort) : QStringLiteral("-"));
 }
 
 QVariantMap PortScanController::summary() const
 {
-    if (m_live) return portScanSummaryView(*m_live, m_scanning ? ScanPhase::scanning : ScanPhase::stopped, m_livePorts);
+    if (m_live) return portScanSummaryView(*m_live, scanning() ? ScanPhase::scanning : ScanPhase::stopped, m_livePorts);
     if (m_summary) return portScanSummaryView(*m_summary, ScanPhase::done, m_summary->totalPorts);
     return {};
 }
@@ -230,7 +234,7 @@ void PortScanController::clearHistory()
 
 void PortScanController::showHistoryEntry(int index)
 {
-    if (m_scanning || index < 0 || index >= int(m_historyRecords.size())) return;
+    if (scanning() || index < 0 || index >= int(m_historyRecords.size())) return;
     m_summary = m_historyRecords[std::size_t(index)];
     m_live.reset();
     setHost(m_summary->host);

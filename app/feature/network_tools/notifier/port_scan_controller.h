@@ -4,6 +4,7 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include "app/core/widgets/action_gate.h"
 #include "app/feature/network_tools/data/port_scan_service.h"
 #include "app/feature/network_tools/notifier/tool_page_controller.h"
 
@@ -69,7 +70,7 @@ public:
     void setStartPort(const QString& text);
     QString endPort() const { return m_end; }
     void setEndPort(const QString& text);
-    bool scanning() const { return m_scanning; }
+    bool scanning() const { return m_scanGate.running(); }
     double progress() const { return m_progress; }
     QString progressText() const;
     QString buttonText() const;
@@ -100,7 +101,9 @@ private:
     int m_mode = 0;
     QString m_start = QStringLiteral("1");
     QString m_end = QStringLiteral("1024");
-    bool m_scanning = false;
+    /// One scan at a time; stopping it ends it at once.
+    widgets::ActionGate m_scanGate;
+    widgets::ActionGate::Ticket m_scanTicket;
     double m_progress = 0;
     std::optional<int> m_currentPort;
     std::optional<ScanSummary> m_summary;

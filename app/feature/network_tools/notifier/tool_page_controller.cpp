@@ -49,6 +49,15 @@ void ToolPageController::askClearHistory(std::function<void()> clear)
     emit questionChanged();
 }
 
+void ToolPageController::setPageShown(bool shown)
+{
+    if (shown == m_pageShown) return;
+    m_pageShown = shown;
+    // A question of a page that is left goes unanswered: nothing it would do runs.
+    if (!shown && !m_question.isEmpty()) answerQuestion(false);
+    emit pageShownChanged();
+}
+
 void ToolPageController::answerQuestion(bool yes)
 {
     if (m_question.isEmpty()) return;

@@ -28,6 +28,9 @@ class ToolPageController : public QObject, public QQmlParserStatus {
     /// The question the page asks now, in face A's colours (title, message, confirmText,
     /// cancelText); empty when none.
     Q_PROPERTY(QVariantMap question READ question NOTIFY questionChanged)
+    /// The page is on screen (its tab or route is the one shown). A result that arrives while
+    /// it is not belongs to a page the user left: it is stored, never shown over another page.
+    Q_PROPERTY(bool pageShown READ pageShown WRITE setPageShown NOTIFY pageShownChanged)
 public:
     /// The page's frame: `ToolPageController.Waiting`, `.Ready` or `.Failed`.
     enum class Status { Waiting, Ready, Failed };
@@ -43,6 +46,8 @@ public:
     Status status() const { return m_status; }
     QString failureText() const { return m_failure; }
     QVariantMap question() const { return m_question; }
+    bool pageShown() const { return m_pageShown; }
+    void setPageShown(bool shown);
 
     /// The page's answer to its question: true from the confirm button; false from cancel, Esc
     /// or a click beside it.
@@ -51,6 +56,7 @@ public:
 signals:
     void statusChanged();
     void questionChanged();
+    void pageShownChanged();
 
 protected:
     /// Called once the container is known: starts `loadService` with the page's provider.
@@ -93,6 +99,7 @@ private:
     QString m_failure;
     QVariantMap m_question;
     std::function<void()> m_onConfirm;
+    bool m_pageShown = true;
 };
 
 } // namespace tavrel::tools

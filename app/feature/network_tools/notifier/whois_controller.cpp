@@ -1,5 +1,7 @@
 #include "whois_controller.h"
 
+#include "base/time/container_clock.h"
+
 #include <QRegularExpression>
 
 #include "app/core/share/share_service.h"
@@ -196,7 +198,7 @@ void WhoisController::query()
     const QString text = m_input.trimmed();
     if (const auto problem = whoisInputProblem(text, m_tab)) {
         // The result on screen is of another input: it goes with the notice, not beside it.
-        if (!m_busy && hasResult()) {
+        if (!busy() && hasResult()) {
             if (m_tab == 0) m_domain.reset();
             else m_ip.reset();
             emit resultChanged();
@@ -204,16 +206,16 @@ void WhoisController::query()
         emit message(*problem);
         return;
     }
-    if (!m_service || m_busy) return;
-    run(text, m_tab);
+    if (!m_service) return;
+    auto ticket = m_sendGate.enter(clockOf(container()));
+    if (!ticket) return;
+    run(text, m_tab, std::move(ticket));
 }
 
-QCoro::Task<> WhoisController::run(QString text, int tab)
+QCoro::Task<> WhoisController::run(QString text, int tab, widgets::ActionGate::Ticket ticket)
 {
     QPointer<WhoisController> self(this);
     auto service = m_service;
-    m_busy = true;
-    emit busyChanged();
     if (tab == 0) {
         WhoisResult result = co_await service->queryDomain(text);
         if (!self) co_return;
@@ -224,8 +226,7 @@ QCoro::Task<> WhoisController::run(QString text, int tab)
         m_ip = std::move(info);
     }
     emit resultChanged();
-    m_busy = false;
-    emit busyChanged();
+    ticket.release();
 }
 
 QVariantMap WhoisController::result() const

@@ -5,6 +5,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "app/feature/network_tools/data/whois_service.h"
+#include "app/core/widgets/action_gate.h"
 #include "app/feature/network_tools/notifier/tool_page_controller.h"
 
 namespace tavrel::tools {
@@ -88,7 +89,7 @@ public:
     void setInput(const QString& input);
     int tab() const { return m_tab; }
     void setTab(int tab);
-    bool busy() const { return m_busy; }
+    bool busy() const { return m_sendGate.running(); }
     QVariantMap result() const;
     bool hasResult() const { return m_tab == 0 ? m_domain.has_value() : m_ip.has_value(); }
     QString hint() const;
@@ -114,13 +115,14 @@ signals:
 
 private:
     void start() override;
-    QCoro::Task<> run(QString text, int tab);
+    QCoro::Task<> run(QString text, int tab, widgets::ActionGate::Ticket ticket);
 
     std::shared_ptr<WhoisService> m_service;
     QString m_input;
     int m_tab = 0;
     int m_openedTab = 0;
-    bool m_busy = false;
+    /// The send button: one request per click, none while one runs.
+    widgets::ActionGate m_sendGate{[this] { emit busyChanged(); }};
     std::optional<WhoisResult> m_domain;
     std::optional<IpInfo> m_ip;
     QVariantList m_domainHistory;

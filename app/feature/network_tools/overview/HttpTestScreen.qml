@@ -27,7 +27,7 @@ ToolPageFrame {
             iconName: "tag"
             tip: "快速模板"
             onClicked: templateMenu.open()
-            Menu {
+            ModalMenu {
                 id: templateMenu
                 objectName: "httpTemplateMenu"
                 y: parent.height
@@ -199,62 +199,75 @@ ToolPageFrame {
         }
     }
 
-    Dialog {
+    WindowLayer {
         id: headerDialog
         objectName: "httpHeaderDialog"
         parent: screen
-        anchors.centerIn: parent
-        modal: true
-        focus: true
-        title: "添加 Header"
-        // The title and the buttons take the face's colours here: this Qt hands a popup's
-        // palette to its controls once, when it is made, so inherited colours keep that theme.
-        header: Text {
-            text: headerDialog.title
-            padding: 12
-            font.bold: true
-            font.pixelSize: 16
-            color: FaceATheme.textMain
-        }
-        background: Rectangle { radius: 12; color: FaceATheme.surface; border.color: FaceATheme.divider }
-        ColumnLayout {
-            // The fields of the page, hints in the face's hint colour: readable in both themes.
-            TextField {
-                id: keyField
-                objectName: "httpHeaderKey"
-                Layout.preferredWidth: 260
-                placeholderText: "Content-Type"
-                placeholderTextColor: FaceATheme.placeholder
-                color: FaceATheme.textMain
-                background: Rectangle { radius: 8; color: FaceATheme.fieldFill }
-            }
-            TextField {
-                id: valueField
-                objectName: "httpHeaderValue"
-                Layout.preferredWidth: 260
-                placeholderText: "application/json"
-                placeholderTextColor: FaceATheme.placeholder
-                color: FaceATheme.textMain
-                background: Rectangle { radius: 8; color: FaceATheme.fieldFill }
-            }
-        }
-        footer: Row {
-            palette.window: FaceATheme.surface
-            palette.windowText: FaceATheme.accentText
-            palette.button: FaceATheme.buttonFill
-            palette.buttonText: FaceATheme.onButton
-            palette.highlight: FaceATheme.accentText
-            palette.mid: FaceATheme.divider
-            layoutDirection: Qt.RightToLeft
-            spacing: 8
-            padding: 8
-            Button { objectName: "httpHeaderAdd"; text: "添加"; onClicked: headerDialog.accept() }
-            Button { text: "取消"; flat: true; onClicked: headerDialog.reject() }
-        }
-        onAccepted: {
+        dimColor: Qt.rgba(0, 0, 0, 0.3)
+        onBarrierTapped: headerDialog.close()
+        onEscapePressed: headerDialog.close()
+
+        function accept() {
             http.addHeader(keyField.text, valueField.text)
             keyField.text = ""
             valueField.text = ""
+            headerDialog.close()
+        }
+
+        Rectangle {
+            anchors.centerIn: parent
+            width: headerColumn.implicitWidth + 24
+            height: headerColumn.implicitHeight + 24
+            radius: 12
+            color: FaceATheme.surface
+            border.color: FaceATheme.divider
+
+            ColumnLayout {
+                id: headerColumn
+                x: 12
+                y: 12
+                spacing: 8
+                Text {
+                    text: "添加 Header"
+                    color: FaceATheme.textMain
+                    font.bold: true
+                    font.pixelSize: 16
+                }
+                // The fields of the page, hints in the face's hint colour: readable in both themes.
+                TextField {
+                    id: keyField
+                    objectName: "httpHeaderKey"
+                    Layout.preferredWidth: 260
+                    placeholderText: "Content-Type"
+                    placeholderTextColor: FaceATheme.placeholder
+                    color: FaceATheme.textMain
+                    background: Rectangle { radius: 8; color: FaceATheme.fieldFill }
+                }
+                TextField {
+                    id: valueField
+                    objectName: "httpHeaderValue"
+                    Layout.preferredWidth: 260
+                    placeholderText: "application/json"
+                    placeholderTextColor: FaceATheme.placeholder
+                    color: FaceATheme.textMain
+                    background: Rectangle { radius: 8; color: FaceATheme.fieldFill }
+                }
+                // The buttons take the face's colours here: this Qt hands a popup's palette to its
+                // controls once, when it is made, so inherited colours keep that theme.
+                Row {
+                    palette.window: FaceATheme.surface
+                    palette.windowText: FaceATheme.accentText
+                    palette.button: FaceATheme.buttonFill
+                    palette.buttonText: FaceATheme.onButton
+                    palette.highlight: FaceATheme.accentText
+                    palette.mid: FaceATheme.divider
+                    Layout.alignment: Qt.AlignRight
+                    layoutDirection: Qt.RightToLeft
+                    spacing: 8
+                    Button { objectName: "httpHeaderAdd"; text: "添加"; onClicked: headerDialog.accept() }
+                    Button { text: "取消"; flat: true; onClicked: headerDialog.close() }
+                }
+            }
         }
     }
 

@@ -63,5 +63,12 @@ PalettePage {
     }
 
     // What the page asks (whether to clear its history), over its sheets.
-    ToolQuestionDialog { controller: frame.controller }
+    ToolQuestionDialog { controller: frame.controller; owner: frame }
+    // What the page asked for is shown on the page only: the controller hears when it is left.
+    Binding {
+        target: frame.controller
+        property: "pageShown"
+        value: frame.visible
+        when: frame.controller !== null
+    }
 }

@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Templates as T
 import Tavrel.App
 
 // The detail page of a demonstration connection, pushed from "查看详情". The timer counts from
@@ -241,58 +240,65 @@ Rectangle {
         }
     }
 
-    Popup {
+    WindowLayer {
         id: confirm
-        parent: T.Overlay.overlay
-        anchors.centerIn: parent
-        width: Math.min(320, (parent ? parent.width : 368) - 48)
-        modal: true
-        focus: true
-        padding: 24
-        background: Rectangle {
+        owner: page
+        dimColor: Qt.rgba(0, 0, 0, 0.5)
+        onBarrierTapped: confirm.close()
+        onEscapePressed: confirm.close()
+
+        Rectangle {
+            anchors.centerIn: parent
+            width: Math.min(320, confirm.width - 48)
+            height: confirmContent.implicitHeight + 48
             radius: 16
             color: Theme.colors.surface
-        }
-        contentItem: Column {
-            spacing: 16
-            Text {
-                text: "断开连接"
-                font.bold: true
-                font.pixelSize: 18
-                color: Theme.colors.onSurface
-            }
-            Text {
-                width: parent.width
-                wrapMode: Text.Wrap
-                text: "确定要断开与 " + page.serverName + " 的连接吗？"
-                color: Theme.colors.onSurfaceVariant
-            }
-            Row {
-                anchors.right: parent.right
-                spacing: 8
-                AppButton {
-                    variant: "text"
-                    text: "取消"
-                    onClicked: confirm.close()
+
+            Column {
+                id: confirmContent
+                x: 24
+                y: 24
+                width: parent.width - 48
+                spacing: 16
+                Text {
+                    text: "断开连接"
+                    font.bold: true
+                    font.pixelSize: 18
+                    color: Theme.colors.onSurface
                 }
-                Button {
-                    text: "断开"
-                    // No id inside the popup's deferred content item: the label repeats the text.
-                    contentItem: Text {
+                Text {
+                    width: parent.width
+                    wrapMode: Text.Wrap
+                    text: "确定要断开与 " + page.serverName + " 的连接吗？"
+                    color: Theme.colors.onSurfaceVariant
+                }
+                Row {
+                    anchors.right: parent.right
+                    spacing: 8
+                    AppButton {
+                        variant: "text"
+                        text: "取消"
+                        onClicked: confirm.close()
+                    }
+                    Button {
                         text: "断开"
-                        color: "white"
-                        font.bold: true
-                        horizontalAlignment: Text.AlignHCenter
-                        verticalAlignment: Text.AlignVCenter
-                    }
-                    background: Rectangle {
-                        radius: 8
-                        color: Theme.palette.metricNegative
-                    }
-                    onClicked: {
-                        confirm.close()
-                        controller.disconnectServer()
-                        leaveLater.start()
+                        // No id inside the popup's deferred content item: the label repeats the text.
+                        contentItem: Text {
+                            text: "断开"
+                            color: "white"
+                            font.bold: true
+                            horizontalAlignment: Text.AlignHCenter
+                            verticalAlignment: Text.AlignVCenter
+                        }
+                        background: Rectangle {
+                            radius: 8
+                            color: Theme.palette.metricNegative
+                        }
+                        onClicked: {
+                            confirm.close()
+                            controller.disconnectServer()
+                            leaveLater.start()
+                        }
                     }
                 }
             }

@@ -35,7 +35,7 @@ Rectangle {
     TapHandler {
         onTapped: menu.open()
     }
-    Menu {
+    ModalMenu {
         id: menu
         y: box.height
         width: box.width

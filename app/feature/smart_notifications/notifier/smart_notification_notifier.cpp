@@ -49,17 +49,16 @@ void SmartNotificationNotifier::onPublished(const std::vector<SmartNotification>
 
 QCoro::Task<> SmartNotificationNotifier::loadNotifications()
 {
-    if (m_loading) co_return;
+    // A load under way is the state: a repeat meanwhile would only read the same again.
+    if (std::holds_alternative<SmartNotificationStateLoading>(state())) co_return;
     QPointer<SmartNotificationNotifier> self(this);
     const std::shared_ptr<NotificationRepository> repository = m_repository;
-    m_loading = true;
     setState(SmartNotificationStateLoading{});
     try {
         auto notifications = co_await repository->getNotifications();
         auto settings = co_await repository->getNotificationSettings();
         auto stats = co_await repository->getNotificationStats();
         if (!self) co_return;
-        self->m_loading = false;
         // What changed during the two later reads is in the store: show the list as it now stands.
         notifications = repository->notifications();
         stats = repository->stats();
@@ -71,7 +70,6 @@ QCoro::Task<> SmartNotificationNotifier::loadNotifications()
         const QString error = QString::fromStdString(describeError(std::current_exception()));
         log().error(QStringLiteral("加载通知失败"), describeError(std::current_exception()));
         if (self) {
-            self->m_loading = false;
             self->setState(SmartNotificationStateError{QStringLiteral("加载通知失败: ") + error});
         }
     }

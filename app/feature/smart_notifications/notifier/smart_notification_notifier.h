@@ -76,7 +76,6 @@ private:
     std::shared_ptr<NotificationRepository> m_repository;
     Clock* m_clock;
     std::unique_ptr<TimerHandle> m_refresh;
-    bool m_loading = false;
     QMetaObject::Connection m_subscription;
 };
 

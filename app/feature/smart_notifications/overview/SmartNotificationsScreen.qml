@@ -163,52 +163,49 @@ Rectangle {
     }
 
     // The dialogs and the menu, each over a barrier that closes it.
-    Rectangle {
-        anchors.fill: parent
-        visible: controller.openDialog !== NotificationDialog.None
-        color: controller.openDialog === NotificationDialog.Menu ? "transparent" : Qt.rgba(0, 0, 0, 0.5)
-        // Takes the clicks, so nothing under the dialog or menu is reached.
-        MouseArea {
-            anchors.fill: parent
-            onClicked: controller.closeDialog()
+    WindowLayer {
+        shown: controller.openDialog !== NotificationDialog.None
+        owner: page
+        dimColor: controller.openDialog === NotificationDialog.Menu ? "transparent" : Qt.rgba(0, 0, 0, 0.5)
+        onBarrierTapped: controller.closeDialog()
+        onEscapePressed: controller.closeDialog()
+
+        SmartNotificationsMenu {
+            visible: controller.openDialog === NotificationDialog.Menu
+            anchors.right: parent.right
+            anchors.rightMargin: 8
+            y: header.height - 4
+            centre: controller
         }
-    }
 
-    SmartNotificationsMenu {
-        visible: controller.openDialog === NotificationDialog.Menu
-        anchors.right: parent.right
-        anchors.rightMargin: 8
-        y: header.height - 4
-        centre: controller
-    }
+        SmartNotificationsDetailsDialog {
+            visible: controller.openDialog === NotificationDialog.Details
+            anchors.centerIn: parent
+            width: Math.min(parent.width - 48, 340)
+            centre: controller
+        }
 
-    SmartNotificationsDetailsDialog {
-        visible: controller.openDialog === NotificationDialog.Details
-        anchors.centerIn: parent
-        width: Math.min(parent.width - 48, 340)
-        centre: controller
-    }
+        SmartNotificationsStatsDialog {
+            visible: controller.openDialog === NotificationDialog.Stats
+            anchors.centerIn: parent
+            width: Math.min(parent.width - 48, 340)
+            centre: controller
+        }
 
-    SmartNotificationsStatsDialog {
-        visible: controller.openDialog === NotificationDialog.Stats
-        anchors.centerIn: parent
-        width: Math.min(parent.width - 48, 340)
-        centre: controller
-    }
+        SmartNotificationsClearDialog {
+            visible: controller.openDialog === NotificationDialog.Clear
+            anchors.centerIn: parent
+            width: Math.min(parent.width - 48, 340)
+            centre: controller
+        }
 
-    SmartNotificationsClearDialog {
-        visible: controller.openDialog === NotificationDialog.Clear
-        anchors.centerIn: parent
-        width: Math.min(parent.width - 48, 340)
-        centre: controller
-    }
-
-    SmartNotificationsSettingsDialog {
-        visible: controller.openDialog === NotificationDialog.Settings
-        anchors.centerIn: parent
-        width: Math.min(parent.width - 48, 340)
-        centre: controller
-        onUpdated: page.showSnack("设置已更新")
+        SmartNotificationsSettingsDialog {
+            visible: controller.openDialog === NotificationDialog.Settings
+            anchors.centerIn: parent
+            width: Math.min(parent.width - 48, 340)
+            centre: controller
+            onUpdated: page.showSnack("设置已更新")
+        }
     }
 
     Rectangle {

@@ -3,6 +3,7 @@
 #include "app/core/qml/qml_scope.h"
 #include "app/core/toast/toast.h"
 #include "app/feature/speed_test/data/speed_test_service.h"
+#include "base/time/container_clock.h"
 
 namespace tavrel::speed_test {
 
@@ -33,7 +34,7 @@ QVariantMap card(const QString& title, const QString& icon, const QString& value
 class DiagnosticsRunAccess {
 public:
     static QCoro::Task<> run(QPointer<NetworkDiagnosticsController> page, std::shared_ptr<SpeedTestService> service,
-                             QString text)
+                             QString text, widgets::ActionGate::Ticket ticket)
     {
         const auto outcome = co_await service->runDiagnostics(text, text);
         if (!page) co_return;
@@ -41,8 +42,8 @@ public:
         if (outcome) page->m_result = *outcome;
         else page->m_result.reset();
         page->m_failure = outcome ? QString() : QStringLiteral("诊断失败: ") + outcome.error();
-        page->m_busy = false;
-        emit page->changed();
+        // Ending the run tells the page.
+        ticket.release();
     }
 };
 
@@ -83,7 +84,8 @@ void NetworkDiagnosticsController::setServer(const QString& text)
 
 void NetworkDiagnosticsController::start()
 {
-    if (m_busy) return;
+    auto ticket = m_runGate.enter(clockOf(m_container));
+    if (!ticket) return;
     const QString text = m_server.trimmed();
     // Blanks name no server: refused like an empty field.
     if (text.isEmpty()) {
@@ -100,9 +102,7 @@ void NetworkDiagnosticsController::start()
         return;
     }
     if (!service) return;
-    m_busy = true;
-    emit changed();
-    DiagnosticsRunAccess::run(QPointer<NetworkDiagnosticsController>(this), service, text);
+    DiagnosticsRunAccess::run(QPointer<NetworkDiagnosticsController>(this), service, text, std::move(ticket));
 }
 
 } // namespace tavrel::speed_test

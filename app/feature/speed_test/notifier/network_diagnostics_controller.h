@@ -7,6 +7,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <optional>
 
+#include "app/core/widgets/action_gate.h"
 #include "app/feature/speed_test/model/network_diagnostics.h"
 #include "base/di/container.h"
 
@@ -36,7 +37,7 @@ public:
 
     QString server() const { return m_server; }
     void setServer(const QString& text);
-    bool busy() const { return m_busy; }
+    bool busy() const { return m_runGate.running(); }
     bool hasResult() const { return m_result.has_value(); }
     QString failure() const { return m_failure; }
     QVariantList cards() const { return m_result ? diagnosticsCards(*m_result) : QVariantList{}; }
@@ -60,7 +61,7 @@ private:
     friend class DiagnosticsRunAccess;
     QPointer<di::Container> m_container;
     QString m_server = QString::fromUtf8(kInitialServer);
-    bool m_busy = false;
+    widgets::ActionGate m_runGate{[this] { emit changed(); }};
     std::optional<NetworkDiagnostics> m_result;
     QString m_failure;
 };

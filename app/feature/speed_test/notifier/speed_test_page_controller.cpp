@@ -224,14 +224,22 @@ QString SpeedTestPageController::errorMessage() const
 void SpeedTestPageController::selectType(int value)
 {
     if (value < 0 || value >= int(allSpeedTestTypes().size()) || value == int(m_selected)) return;
+    // A run under way measures the type it started with: the chips stay locked until it ends,
+    // so what the page shows and what the history files it under are that type.
+    if (choicesLocked()) return;
     m_selected = SpeedTestType(value);
     // A finished run's result belongs to the type it ran with: under another chip the page
-    // offers a new start instead. A run under way keeps its own type and goes on.
+    // offers a new start instead.
     if (std::holds_alternative<SpeedTestCompleted>(m_state) || std::holds_alternative<SpeedTestError>(m_state)) {
         m_samples.clear();
         m_state = SpeedTestIdle{};
     }
     emit changed();
+}
+
+bool SpeedTestPageController::choicesLocked() const
+{
+    return std::holds_alternative<SpeedTestPreparing>(m_state) || std::holds_alternative<SpeedTestTesting>(m_state);
 }
 
 void SpeedTestPageController::setState(SpeedTestState state)

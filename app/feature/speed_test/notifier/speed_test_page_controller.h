@@ -46,6 +46,8 @@ class SpeedTestPageController : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QVariantList types READ types CONSTANT)
     /// The selected type's value.
     Q_PROPERTY(int selectedType READ selectedType NOTIFY changed)
+    /// A run is under way: the type chips take no tap until it has ended.
+    Q_PROPERTY(bool choicesLocked READ choicesLocked NOTIFY changed)
     /// The test\'s phase, as the page shows it.
     Q_PROPERTY(View view READ view NOTIFY changed)
     /// The testing state's progress (0 to 1) and its text.
@@ -77,6 +79,7 @@ public:
 
     QVariantList types() const;
     int selectedType() const { return int(m_selected); }
+    bool choicesLocked() const;
     View view() const;
     double progress() const;
     QString progressTextValue() const;

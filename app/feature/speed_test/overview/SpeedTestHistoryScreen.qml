@@ -157,17 +157,14 @@ PalettePage {
     }
 
     // The details sheet of one record.
-    Rectangle {
+    WindowLayer {
         id: sheet
         property var rows: []
-        function show(r) { rows = r; visible = true }
-        visible: false
-        anchors.fill: parent
-        color: "#66000000"
-        MouseArea {
-            anchors.fill: parent
-            onClicked: sheet.visible = false
-        }
+        function show(r) { rows = r; open() }
+        owner: page
+        dimColor: "#66000000"
+        onBarrierTapped: sheet.close()
+        onEscapePressed: sheet.close()
         Rectangle {
             anchors.bottom: parent.bottom
             width: parent.width
@@ -203,7 +200,7 @@ PalettePage {
                     SpeedTestButton {
                         width: parent.width
                         text: "关闭"
-                        onTapped: sheet.visible = false
+                        onTapped: sheet.close()
                     }
                 }
             }

@@ -72,6 +72,7 @@ PalettePage {
                         required property var modelData
                         text: modelData.label
                         selected: controller.selectedType === modelData.value
+                        enabled: !controller.choicesLocked
                         onTapped: controller.selectType(modelData.value)
                     }
                 }

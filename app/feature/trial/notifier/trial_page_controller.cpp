@@ -105,15 +105,16 @@ QCoro::Task<> runClaim(QPointer<TrialPageController> controller, std::shared_ptr
 
 void TrialPageController::claimTrial()
 {
-    if (m_claiming || !container()) return;
+    if (!container()) return;
+    auto ticket = m_claimGate.enter(clockOf(container()));
+    if (!ticket) return;
     // Nothing is sent, and nothing reads as a failed claim, when the gift is not to be had.
     if (const QString block = trialClaimBlock(container()->notifier(trialNotifierProvider)->state());
         !block.isEmpty()) {
         Toast::info(block);
         return;
     }
-    m_claiming = true;
-    emit claimingChanged();
+    m_claim = std::move(ticket);
     Toast::loading(kTrialClaimingToast);
     QPointer<TrialPageController> self(this);
     const std::function<void(bool, int)> finish = [self](bool granted, int minutes) {
@@ -138,8 +139,7 @@ void TrialPageController::finishClaim(bool granted, int minutes)
     } else {
         Toast::error(kTrialFailedToast);
     }
-    m_claiming = false;
-    emit claimingChanged();
+    m_claim.release();
 }
 
 void TrialPageController::back()

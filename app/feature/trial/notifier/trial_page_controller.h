@@ -7,6 +7,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <memory>
 
+#include "app/core/widgets/action_gate.h"
 #include "app/feature/trial/notifier/trial_notifier.h"
 #include "app/core/qml/page_controller.h"
 #include "base/di/container.h"
@@ -50,7 +51,7 @@ class TrialPageController : public tavrel::qml::PageController {
 public:
     using PageController::PageController;
 
-    bool claiming() const { return m_claiming; }
+    bool claiming() const { return m_claimGate.running(); }
     QString offerTitle() const { return m_offerTitle; }
     QString validityText() const { return m_validityText; }
     QString claimBlock() const { return m_claimBlock; }
@@ -73,7 +74,9 @@ private:
     void finishClaim(bool granted, int minutes);
 
     std::unique_ptr<TimerHandle> m_push;
-    bool m_claiming = false;
+    widgets::ActionGate m_claimGate{[this] { emit claimingChanged(); }};
+    /// Held while a claim runs.
+    widgets::ActionGate::Ticket m_claim;
     QString m_offerTitle;
     QString m_validityText;
     QString m_claimBlock = kTrialCheckingText;

@@ -1,7 +1,7 @@
 import QtQuick
 import Tavrel.App
 
-// The update dialog over its barrier, with its entrance: built by VersionUpdateDialogHost each
+// The update dialog with its entrance, over the host's barrier: built by VersionUpdateDialogHost each
 // time the dialog shows. The barrier and Escape only close a dialog that is not forced (the
 // controller decides).
 Item {
@@ -12,15 +12,6 @@ Item {
     focus: true
     Keys.onEscapePressed: content.controller.act("back")
     Keys.onBackPressed: content.controller.act("back")
-
-    Rectangle {
-        anchors.fill: parent
-        color: Qt.rgba(0, 0, 0, 0.6)
-    }
-    MouseArea {
-        anchors.fill: parent
-        onClicked: content.controller.act("barrier")
-    }
 
     VersionUpdateDialogCard {
         id: card

@@ -9,6 +9,8 @@ WindowDialogHost {
     layerZ: 905
     controller: dialogController
     showing: dialogController.open
+    dimColor: Qt.rgba(0, 0, 0, 0.6)
+    onBarrierTapped: dialogController.act("barrier")
 
     VersionUpdateDialogController {
         id: dialogController

@@ -1,0 +1,218 @@
+// Fails on a page that makes a modal surface of its own, or on an action that keeps a busy flag
+// of its own, naming the file and the line.
+//
+// Every dialog, sheet, pop-up and drawer is shown on the one modal primitive (WindowLayer, with
+// its drawer and menu forms), which owns the barrier and keeps the rest of the closing gesture
+// from what lay beneath. A page that declares a Popup, Dialog, Drawer or Menu itself, or draws
+// a barrier of its own (a dim or a click catcher over the whole of what it covers), has none of
+// that: the second click of a double click on its button reaches the page. In C++, an action
+// that a busy flag guards (`if (m_sending) return;`) lets the rest of a double click through
+// once a fast failure has cleared the flag: every such action goes through an ActionGate.
+//
+// Usage: qml_modal_check <source root>                      every .qml and notifier under <root>/app
+//        qml_modal_check <source root> <probe file> <n>     the probe must give exactly n lines
+
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "qml_source.h"
+
+namespace fs = std::filesystem;
+using qml_source::readAll;
+using qml_source::withoutComments;
+
+namespace {
+
+// The primitive's own files: the only ones that may make a popup.
+const std::set<std::string> kPrimitive = {"WindowLayer.qml", "ModalDrawer.qml", "ModalMenu.qml"};
+
+struct Finding {
+    int line;
+    std::string what;
+};
+
+struct Object {
+    std::string type;
+    size_t bodyStart = 0;
+    bool fillsParent = false;
+    bool layered = false; // has a `z:` or a `visible:` of its own: a layer shown on a state
+    bool dims = false; // a translucent black or the scrim
+    Object* parent = nullptr;
+};
+
+int lineOf(const std::string& text, size_t at)
+{
+    return int(std::count(text.begin(), text.begin() + long(at), '\n')) + 1;
+}
+
+// The object declarations of a QML file as a tree, with the properties the check reads. A
+// declaration is a type name (capitalised, maybe dotted) before `{`, alone or after `name:`;
+// any other brace (a script block, an object literal) is a plain block of its parent.
+std::vector<Finding> qmlFindings(const std::string& text)
+{
+    std::vector<Finding> found;
+    std::vector<std::unique_ptr<Object>> objects;
+    std::vector<Object*> stack; // nullptr for a plain block
+    static const std::regex decl(R"((?:^|[\s:;{])([A-Z][\w]*(?:\.[A-Z][\w]*)?)\s*$)");
+    static const std::set<std::string> popups = {"Popup",   "Dialog",   "Drawer",   "Menu",
+                                                 "T.Popup", "T.Dialog", "T.Drawer", "T.Menu"};
+    char quote = 0;
+    size_t lineStart = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quote) {
+            if (c == '\\') ++i;
+            else if (c == quote) quote = 0;
+            continue;
+        }
+        if (c == '"' || c == '\'' || c == '`') {
+            quote = c;
+        } else if (c == '\n') {
+            lineStart = i + 1;
+        } else if (c == '{') {
+            const std::string before = text.substr(lineStart, i - lineStart);
+            std::smatch m;
+            Object* parent = nullptr;
+            for (auto it = stack.rbegin(); it != stack.rend(); ++it)
+                if (*it) {
+                    parent = *it;
+                    break;
+                }
+            // A plain block inside an object literal or script stays plain.
+            const bool inScript = !stack.empty() && stack.back() == nullptr;
+            if (!inScript && std::regex_search(before, m, decl)) {
+                auto object = std::make_unique<Object>();
+                object->type = m[1];
+                object->bodyStart = i;
+                object->parent = parent;
+                if (popups.contains(object->type))
+                    found.push_back(
+                        {lineOf(text, i), "a `" + object->type + "` of its own (show it on a WindowLayer)"});
+                stack.push_back(object.get());
+                objects.push_back(std::move(object));
+            } else {
+                stack.push_back(nullptr);
+            }
+        } else if (c == '}') {
+            if (stack.empty()) continue;
+            Object* closing = stack.back();
+            stack.pop_back();
+            if (!closing) continue;
+            // The object's own lines: its text without its children's.
+            std::string own;
+            int depth = 0;
+            for (size_t j = closing->bodyStart + 1; j < i; ++j) {
+                if (text[j] == '{') ++depth;
+                else if (text[j] == '}') --depth;
+                else if (depth == 0) own += text[j];
+            }
+            static const std::regex fill(R"(anchors\.fill\s*:\s*parent\b)");
+            static const std::regex layer(R"((?:^|[\s;])(?:z|visible)\s*:)");
+            static const std::regex dim(
+                R"(color\s*:[^\n]*(?:Qt\.rgba\(\s*0\s*,\s*0\s*,\s*0\s*,|palette\.scrim|"#[0-9a-fA-F]{2}000000"))");
+            closing->fillsParent = std::regex_search(own, fill);
+            closing->layered = std::regex_search(own, layer);
+            closing->dims = std::regex_search(own, dim);
+            if (closing->fillsParent && closing->dims && closing->type == "Rectangle")
+                found.push_back(
+                    {lineOf(text, closing->bodyStart), "a dim over the whole page (the barrier is WindowLayer's)"});
+        }
+    }
+    // A click catcher over the whole of a layer: a MouseArea filling an object that fills its own
+    // parent and is shown on a state (or lifted above the page), or that dims.
+    for (const auto& object : objects) {
+        if (object->type != "MouseArea" || !object->fillsParent || !object->parent) continue;
+        const Object* over = object->parent;
+        if (over->fillsParent && (over->layered || over->dims))
+            found.push_back(
+                {lineOf(text, object->bodyStart), "a click catcher over a whole layer (the barrier is WindowLayer's)"});
+    }
+    return found;
+}
+
+// An action guarded by a busy flag of its own: `if (m_sending) return;`, alone or beside other
+// conditions, in a controller's source, where the flag is a member the same file raises around
+// an awaited request (`m_sending = true` or `setSending(true)`).
+std::vector<Finding> busyFlagFindings(const std::string& text)
+{
+    std::vector<Finding> found;
+    if (text.find("co_await") == std::string::npos) return found;
+    static const std::regex guard(R"(if\s*\(([^;{}]*)\)\s*(?:co_)?return\s*;)");
+    // A busy flag by its name: something under way (`m_sending`, `m_addSubmitting`) or busy, as
+    // the member or its getter (`signingIn()`).
+    static const std::regex flag(R"((!?)\b(?:m_(\w*(?:ing|[bB]usy)\w*)\b|(\w*(?:ing|[bB]usy)\w*)\s*\(\s*\)))");
+    for (std::sregex_iterator it(text.begin(), text.end(), guard), end; it != end; ++it) {
+        const std::string condition = (*it)[1];
+        for (std::sregex_iterator f(condition.begin(), condition.end(), flag), e; f != e; ++f) {
+            // A negated flag (`!m_ready`) waits for something; a busy guard refuses while it is set.
+            if ((*f)[1].length() > 0) continue;
+            // A comparison (`if (m_saving == saving) return;`) is a setter's, not a guard.
+            const size_t after = size_t(f->position(0) + f->length(0));
+            const size_t next = condition.find_first_not_of(" \t\n", after);
+            if (next != std::string::npos && condition.compare(next, 2, "==") == 0) continue;
+            if (next != std::string::npos && condition.compare(next, 2, "!=") == 0) continue;
+            const bool member = (*f)[2].matched;
+            const std::string name = member ? (*f)[2].str() : (*f)[3].str();
+            std::string setter = name;
+            setter[0] = char(std::toupper(static_cast<unsigned char>(setter[0])));
+            setter = "set" + setter;
+            const bool raised = (member && std::regex_search(text, std::regex("\\bm_" + name + R"(\s*=\s*true\b)")))
+                || std::regex_search(text, std::regex("\\b" + setter + R"(\s*\(\s*true\s*\))"));
+            if (!raised) continue;
+            found.push_back({lineOf(text, size_t(it->position(0))),
+                             "an action guarded by the busy flag `" + std::string(member ? "m_" : "") + name
+                                 + (member ? "" : "()") + "` (ask an ActionGate)"});
+            break;
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2 && argc != 4) {
+        std::cerr << "usage: qml_modal_check <source root> [<probe file> <count>]\n";
+        return 2;
+    }
+    const fs::path root = argv[1];
+    std::vector<fs::path> files;
+    if (argc == 4) {
+        files.push_back(argv[2]);
+    } else {
+        for (const auto& entry : fs::recursive_directory_iterator(root / "app")) {
+            if (!entry.is_regular_file()) continue;
+            const fs::path& p = entry.path();
+            const bool qml = p.extension() == ".qml" && !kPrimitive.contains(p.filename().string());
+            const bool controller = p.extension() == ".cpp" && p.parent_path().filename() == "notifier";
+            if (qml || controller) files.push_back(p);
+        }
+    }
+    if (files.empty()) {
+        std::cerr << "no file under " << (root / "app") << '\n';
+        return 2;
+    }
+    int found = 0;
+    for (const fs::path& file : files) {
+        const std::string shown = argc == 4 ? file.string() : fs::relative(file, root).generic_string();
+        const std::string text = withoutComments(readAll(file));
+        const std::vector<Finding> findings = file.extension() == ".qml" ? qmlFindings(text) : busyFlagFindings(text);
+        for (const Finding& f : findings) {
+            std::cerr << shown << ':' << f.line << ": " << f.what << '\n';
+            ++found;
+        }
+    }
+    if (argc == 4) {
+        const int expected = std::stoi(argv[3]);
+        std::cout << found << " of " << expected << " findings in the probe\n";
+        return found == expected ? 0 : 1;
+    }
+    return found == 0 ? 0 : 1;
+}
