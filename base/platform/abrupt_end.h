@@ -14,10 +14,14 @@ namespace tavrel::platform {
 /// at once with the exit's status: what a plain exit runs next (the statics' destructors) would
 /// act under the live application that nobody ends.
 ///
+/// The steps run once, on the first thread that ends the process this way; any other thread that
+/// ends it meanwhile, or begins the program's own end, is held until the process is over.
+///
 /// Steps are armed only in the program itself (enableAbruptEndSteps), never in a test process
 /// that merely makes the objects that arm them.
 void enableAbruptEndSteps();
 /// The program's own end has begun: no step runs from here on (an exit after it is a plain one).
+/// Called while the steps already run on another thread, it does not return.
 void disableAbruptEndSteps();
 
 /// Arms `step` for as long as the result lives; nothing when steps are not enabled. The
