@@ -1,5 +1,6 @@
 #include "base/platform/abrupt_end.h"
 
+#include <QString>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -69,6 +70,34 @@ void onExit(int status, void*)
 }
 #endif
 
+/// Registers the exit handler. A second thread that calls exit() meanwhile does not wait for
+/// the first: it walks on to the handlers the first has not reached yet. The copies registered
+/// before the one that runs the steps are where it stops. Handlers run newest first, so the
+/// globals a library makes on first use later are gone by the time it runs: the steps come
+/// before the exit where the toolkit says it is coming (onToolkitMessage).
+bool registerExitHandler()
+{
+#if defined(__GLIBC__)
+    bool registered = true;
+    for (int copy = 0; copy < kExitGates + 1; ++copy) registered = registered && ::on_exit(onExit, nullptr) == 0;
+    return registered;
+#else
+    return false;
+#endif
+}
+
+QtMessageHandler g_toolkitMessages = nullptr;
+
+/// The toolkit says the display's connection broke just before it calls exit() (from the event
+/// loop on the main thread, or from the X library's handler on whichever thread saw it): the
+/// steps run here, before the exit's handlers take down the toolkit's globals under its other
+/// threads. Its own message is written first.
+void onToolkitMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (g_toolkitMessages) g_toolkitMessages(type, context, message);
+    if (message.startsWith(QLatin1String("The X11 connection broke"))) runSteps(1);
+}
+
 } // namespace
 
 void enableAbruptEndSteps()
@@ -76,17 +105,11 @@ void enableAbruptEndSteps()
     AbruptEnd& end = abruptEnd();
     const std::lock_guard hold(end.lock);
     end.enabled = true;
-#if defined(__GLIBC__)
     // Registered after the toolkit's and the sanitizers' own handlers, so it runs before them.
-    // A second thread that calls exit() meanwhile does not wait for the first: it walks on to
-    // the handlers the first has not reached yet. The copies registered before the one that
-    // runs the steps are where it stops.
     if (!end.registered) {
-        bool registered = true;
-        for (int copy = 0; copy < kExitGates + 1; ++copy) registered = registered && ::on_exit(onExit, nullptr) == 0;
-        end.registered = registered;
+        end.registered = registerExitHandler();
+        if (end.registered) g_toolkitMessages = qInstallMessageHandler(onToolkitMessage);
     }
-#endif
 }
 
 void disableAbruptEndSteps()

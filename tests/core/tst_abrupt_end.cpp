@@ -1,6 +1,6 @@
 // The exit step that runs when the process ends outside its quit sequence, in a child process
-// of its own each time: it runs once, on the first thread that ends the process, and ends it
-// with that thread's status. Another thread that ends the process while it runs (the display's
+// of its own each time: it runs once, on the first thread that ends the process (or as the
+// toolkit says the display is lost, before its exit), and ends it with that thread's status. Another thread that ends the process while it runs (the display's
 // loss seen twice), or the program's own end beginning meanwhile, is held until the process is
 // over: nothing of the plain exit (its handlers, the leak check) or of the teardown runs beside
 // the step or cuts it short. Once the program's own end has begun, an exit is a plain one.
@@ -54,7 +54,7 @@ bool waitUntilAsleep(const std::atomic<pid_t>& tid)
     return false;
 }
 
-enum class Race { oneExit, twoExits, ownEndDuringTheStep, exitAfterTheOwnEnd };
+enum class Race { oneExit, displayLostSaid, twoExits, ownEndDuringTheStep, exitAfterTheOwnEnd };
 
 /// The child: a plain exit's own handler (registered first, so it runs after the step's), the
 /// step armed, then the ending `race` names. Never returns.
@@ -76,7 +76,8 @@ enum class Race { oneExit, twoExits, ownEndDuringTheStep, exitAfterTheOwnEnd };
         note("step;");
         stepBegun = true;
         // Another thread's end must have reached where it is held before the step ends.
-        if (race != Race::oneExit && !waitUntilAsleep(other)) note("the other end never got held;");
+        if (race != Race::oneExit && race != Race::displayLostSaid && !waitUntilAsleep(other))
+            note("the other end never got held;");
         note("step done;");
     }));
     const auto otherEnd = [](auto end) {
@@ -88,6 +89,11 @@ enum class Race { oneExit, twoExits, ownEndDuringTheStep, exitAfterTheOwnEnd };
     };
     switch (race) {
     case Race::oneExit: std::exit(3);
+    case Race::displayLostSaid:
+        // What the toolkit says before its exit(1): the steps run there, before any handler.
+        qWarning("The X11 connection broke (error 1). Did the X11 server die?");
+        note("went on;");
+        std::exit(1);
     case Race::twoExits: otherEnd([] { std::exit(4); }); std::exit(3);
     case Race::ownEndDuringTheStep:
         otherEnd([] {
@@ -112,6 +118,8 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("record");
         QTest::newRow("one exit") << int(Race::oneExit) << 3 << QByteArray("step;step done;");
+        QTest::newRow("the toolkit says the display is lost")
+            << int(Race::displayLostSaid) << 1 << QByteArray("step;step done;");
         QTest::newRow("two threads end the process at once")
             << int(Race::twoExits) << 3 << QByteArray("step;step done;");
         QTest::newRow("the program's own end begins during the step")
