@@ -158,7 +158,7 @@ QCoro::Task<> DesktopWindowController::close()
 
 QCoro::Task<> DesktopWindowController::quit()
 {
-    if (m_quitting || !m_container) co_return;
+    if (m_quitting || m_quitDone || !m_container) co_return;
     m_quitting = true;
     QPointer<DesktopWindowController> self(this);
     const Logger& log = Logger::app();
@@ -199,7 +199,9 @@ QCoro::Task<> DesktopWindowController::quit()
         if (self) self->m_quitting = false;
         throw;
     }
-    if (self) self->m_quitting = false;
+    if (!self) co_return;
+    self->m_quitting = false;
+    self->m_quitDone = true;
 }
 
 // ---------------------------------------------------------------------------------------------

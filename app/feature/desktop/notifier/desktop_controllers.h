@@ -52,7 +52,8 @@ public:
     /// back from, the window is minimised instead.
     QCoro::Task<> close();
     /// Stops the engine (at most 12 s), removes the tray icon and destroys the window. A second
-    /// request while one runs is ignored.
+    /// request while one runs, or after one ended (the window's going ends the loop a turn
+    /// later), is ignored; after a failed one, a request tries again.
     QCoro::Task<> quit();
 
     bool initialized() const { return m_initialized; }
@@ -62,6 +63,7 @@ private:
     QPointer<di::Container> m_container;
     bool m_initialized = false;
     bool m_quitting = false;
+    bool m_quitDone = false;
     std::unique_ptr<WindowWrapper> m_windowWrapper;
 };
 
