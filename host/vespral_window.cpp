@@ -52,7 +52,11 @@ void VespralWindow::BeforeDestroy()
 void VespralWindow::RequestQuit()
 {
     vespral::Engine* running = engine();
-    if (m_quitRequested || !running || !handle()) {
+    if (m_quitRequested) {
+        std::fprintf(stderr, "the system asks the program to end again: the quit under way goes on\n");
+        return;
+    }
+    if (!running || !handle()) {
         QCoreApplication::exit(0);
         return;
     }

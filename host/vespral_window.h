@@ -20,8 +20,10 @@ public:
 
     /// The system asks the program to end: the application runs its quit sequence (the engine
     /// stops within its 12 s, the tray icon and the window go, the loop ends). Where the
-    /// application cannot take it yet, or has not ended within kQuitLimit, or a second request
-    /// comes, the loop ends here; the window then still goes in its one order.
+    /// application cannot take it yet, or has not ended within kQuitLimit, the loop ends here;
+    /// the window then still goes in its one order. A later request while the quit runs (the
+    /// session's end sends more than one signal) changes nothing: ending the loop then would cut
+    /// the engine's stop short and leave the tunnel up.
     void RequestQuit();
     /// The quit sequence's own limit (12 s for the engine) and a margin for the rest of it.
     static constexpr int kQuitLimitMs = 15000;

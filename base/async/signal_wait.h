@@ -3,11 +3,14 @@
 #include <QCoreApplication>
 #include <QObject>
 #include <QScopeGuard>
+#include <QTimer>
+#include <array>
 #include <memory>
 
 #include <qcoro/qcorotask.h>
 
 #include "base/async/latch.h"
+#include "base/time/clock.h"
 
 namespace tavrel {
 
@@ -32,6 +35,21 @@ QCoro::Task<> awaitSignal(Sender* sender, Signal signal)
     const auto latch = std::make_shared<Latch>();
     const QMetaObject::Connection connection = QObject::connect(sender, signal, sender, postedWake(latch));
     const auto forget = qScopeGuard([connection] { QObject::disconnect(connection); });
+    co_await latch->wait();
+}
+
+/// Waits for the first emission of any of `sender`'s signals `ofSender`, or until `limit` passes, on
+/// the same terms as awaitSignal(). The caller reads from the sender what happened.
+template <class Sender, class... Signals>
+QCoro::Task<> awaitFirstSignal(Sender* sender, Millis limit, Signals... ofSender)
+{
+    const auto latch = std::make_shared<Latch>();
+    const auto wake = postedWake(latch);
+    const std::array connections{QObject::connect(sender, ofSender, sender, wake)...};
+    const auto forget = qScopeGuard([&connections] {
+        for (const QMetaObject::Connection& connection : connections) QObject::disconnect(connection);
+    });
+    QTimer::singleShot(limit, QCoreApplication::instance(), wake);
     co_await latch->wait();
 }
 

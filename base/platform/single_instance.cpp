@@ -13,8 +13,7 @@
 
 #include <limits>
 
-#include <qcoro/qcorolocalsocket.h>
-
+#include "base/async/signal_wait.h"
 #include "base/files/stored_files.h"
 #include "base/logging/logger.h"
 
@@ -194,21 +193,28 @@ QCoro::Task<bool> SingleInstance::handOver(Millis limit, Millis answerLimit)
     for (;;) {
         const qint64 left = connectBy - m_clock->monotonicMs();
         if (left <= 0) co_return false;
+        // Every wait below is one the program's end cuts short (a signal may end a start that
+        // is still handing over): the socket goes with the frame, nothing resumes afterwards.
         QLocalSocket socket;
-        auto awaitable = qCoro(socket);
-        const Millis attempt(std::min<qint64>(left, 500));
-        if (co_await awaitable.connectToServer(name, QIODevice::ReadWrite, attempt)) {
+        socket.connectToServer(name, QIODevice::ReadWrite);
+        if (socket.state() == QLocalSocket::ConnectingState)
+            co_await awaitFirstSignal(&socket, Millis(std::min<qint64>(left, 500)), &QLocalSocket::connected,
+                                      &QLocalSocket::errorOccurred);
+        if (socket.state() == QLocalSocket::ConnectedState) {
             // Reached: the holder lives. It answers from its event loop, which a start of its
             // window can hold for seconds on a busy machine.
             const qint64 deadline = m_clock->monotonicMs() + answerLimit.count();
             socket.write(kActivate);
             QByteArray reply;
-            while (reply.size() < qsizetype(qstrlen(kShown))) {
-                const qint64 remaining = deadline - m_clock->monotonicMs();
-                if (remaining <= 0) break;
-                const Millis wait(remaining);
-                if (!co_await awaitable.waitForReadyRead(wait)) break;
+            for (;;) {
+                // What came before the holder hung up is still there to read.
                 reply += socket.readAll();
+                const qint64 remaining = deadline - m_clock->monotonicMs();
+                if (reply.size() >= qsizetype(qstrlen(kShown)) || remaining <= 0
+                    || socket.state() != QLocalSocket::ConnectedState)
+                    break;
+                co_await awaitFirstSignal(&socket, Millis(remaining), &QLocalSocket::readyRead,
+                                          &QLocalSocket::disconnected);
             }
             co_return reply == QByteArray(kShown);
         }

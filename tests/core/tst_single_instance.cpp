@@ -5,11 +5,13 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include "base/async/latch.h"
 #include "base/platform/single_instance.h"
 #include "tests/support/await.h"
 
@@ -165,6 +167,39 @@ private slots:
         QCOMPARE(test::await(next.claim()), Claim::primary);
         SingleInstance after(home.path());
         QCOMPARE(test::await(after.claim()), Claim::handedOver);
+    }
+
+    // The program's end (a signal during start-up) while a later start still waits for the
+    // holder's answer: the hand-over's wait unwinds, its socket goes with its frame, and nothing
+    // of it is left to resume. The end is once per process: this case comes last.
+    void theProgramsEndCutsAHandOverShort()
+    {
+        QTemporaryDir home;
+        QLockFile held(home.filePath(SingleInstance::kLockFileName));
+        QVERIFY(held.tryLock(0));
+        auto later = std::make_unique<SingleInstance>(home.path());
+        QLocalServer holder; // reached, never answers
+        QVERIFY(holder.listen(later->serverName()));
+        QPointer<QLocalSocket> reached;
+        QObject::connect(&holder, &QLocalServer::newConnection, [&] { reached = holder.nextPendingConnection(); });
+        bool ended = false, abandoned = false;
+        const auto start = [](SingleInstance& instance, bool* ended, bool* abandoned) -> QCoro::Task<> {
+            try {
+                co_await instance.claim(Millis(1000), Millis(60'000));
+            } catch (const WaitAbandoned&) {
+                *abandoned = true;
+            }
+            *ended = true;
+        };
+        auto running = start(*later, &ended, &abandoned);
+        QTRY_VERIFY(reached && reached->bytesAvailable() > 0);
+        QVERIFY(!ended);
+
+        endPendingWaits();
+        QVERIFY(ended && abandoned);
+        // The start's end of the socket is closed: the holder sees it hang up.
+        QTRY_VERIFY(!reached || reached->state() == QLocalSocket::UnconnectedState);
+        later.reset();
     }
 };
 

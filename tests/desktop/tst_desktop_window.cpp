@@ -232,6 +232,11 @@ private slots:
         QVERIFY(!d.tray->present);
         QVERIFY(d.window->destroyed);
         QVERIFY(!d.windowController()->quitting());
+        // The session's end asking again before the loop ends: the quit is not run twice.
+        test::await(d.windowController()->quit());
+        QCOMPARE(d.engine->stops, 1);
+        QCOMPARE(d.tray->calls, QStringList{"destroy"});
+        QCOMPARE(d.window->calls.count("destroy"), 1);
         const QStringList lines = desktopLines(log);
         QCOMPARE(lines.first(), QStringLiteral("[DesktopWindow] application quit requested"));
         QVERIFY(lines.contains("[DesktopWindow] desktop TUN shutdown completed"));

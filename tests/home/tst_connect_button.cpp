@@ -3,6 +3,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cmath>
+#include <numbers>
+
 #include "app/core/theme/app_theme.h"
 #include "app/core/widgets/connect_button_model.h"
 #include "tests/support/qml_clock_scope.h"
@@ -114,6 +117,40 @@ private slots:
         b.model.setState(State(State::Disconnecting{}));
         QCOMPARE(b.haptics.last(), QStringLiteral("light"));
         QCOMPARE(b.model.breathMs(), 1100);
+    }
+
+    // The connected breath, walked a millisecond at a time over two breaths (and from before
+    // the clock's start): it follows the sine within half a level, no level is skipped or held
+    // past the time the model gives for the next step, and a breath takes 20 steps, each a
+    // frame, where even steps in time took 32.
+    void theConnectedBreathStepsWhereItsStrengthChanges()
+    {
+        using M = NeonConnectButtonModel;
+        constexpr double kLevel = 1.0 / M::kConnectedBreathLevels;
+        const qint64 start = -qint64(M::kConnectedBreathMs) / 3;
+        int steps = 0;
+        qint64 nextStepAt = start;
+        double shown = M::connectedBreathAt(start).strength;
+        for (qint64 t = start; t < start + 2 * M::kConnectedBreathMs; ++t) {
+            const M::BreathStep step = M::connectedBreathAt(t);
+            const double sine = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * double(t) / M::kConnectedBreathMs);
+            QVERIFY2(std::abs(step.strength - sine) <= kLevel / 2 + 1e-9, qPrintable(QString::number(t)));
+            if (t < nextStepAt) {
+                QCOMPARE(step.strength, shown); // nothing changes between two steps
+                continue;
+            }
+            QVERIFY(std::abs(step.strength - shown) <= kLevel + 1e-9);
+            QVERIFY(step.nextInMs >= M::kShortestBreathStepMs);
+            shown = step.strength;
+            nextStepAt = t + step.nextInMs;
+            ++steps;
+        }
+        // The first look, then 20 to a breath (one more where the window ends just past a step).
+        QVERIFY2(steps >= 2 * 2 * M::kConnectedBreathLevels && steps <= 2 * 2 * M::kConnectedBreathLevels + 1,
+                 qPrintable(QString::number(steps)));
+        const QVariantMap forPage = M::connectedBreath(800.0);
+        QCOMPARE(forPage.value("strength").toDouble(), M::connectedBreathAt(800).strength);
+        QCOMPARE(forPage.value("nextInMs").toInt(), M::connectedBreathAt(800).nextInMs);
     }
 
     void taps_data()

@@ -1,16 +1,18 @@
 // The end of the program, on the program as a process of its own (the host's whole run through
 // runProgram, with a driver that connects as a user does): connected, it ends by the window-close
 // message, by the tray's "退出" (also with a click on the connect button while the quit waits)
-// and by SIGTERM, each time with exit code 0, no sanitizer report, the service told of the
-// session's end and the helper's tunnel stopped. A helper that stops answering while connected
-// is noticed and said. A run killed outright
-// leaves the tunnel up at the helper; the next start of the program stops it before its first
+// and by end signals coming one after another, each time with exit code 0, no sanitizer report, the
+// service told of the session's end and the helper's tunnel stopped, once. The display going
+// away ends it outside its quit sequence, and its exit step still stops the tunnel. A helper
+// that stops answering while connected is noticed and said. A run killed outright, or one whose
+// helper froze, leaves the tunnel up at the helper; the next start stops it before its first
 // screen.
 
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <csignal>
@@ -46,6 +48,8 @@ class TestProgramEnd : public ProgramSuite {
                    display.isEmpty() ? QStringLiteral("offscreen") : QStringLiteral("xcb"));
         if (!display.isEmpty()) {
             env.insert(QStringLiteral("DISPLAY"), display);
+            // Mesa's software GL, as on a machine without a GPU (the virtual display has none).
+            env.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
             // A virtual display has no session bus; an address that cannot be reached keeps
             // libdbus from forking one off the sanitized program.
             env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
@@ -55,8 +59,13 @@ class TestProgramEnd : public ProgramSuite {
         // Leaks are checked too. Allocation stacks are taken the slow way: the toolkit's
         // libraries have no frame pointers, and the suppression of its image cache's cycle
         // (lsan.supp) names the SVG plugin and the image item that sit deep in those stacks.
-        const QString lsan = env.value(QStringLiteral("LSAN_OPTIONS"));
-        env.insert(QStringLiteral("LSAN_OPTIONS"), lsan + (lsan.isEmpty() ? "" : ":") + "fast_unwind_on_malloc=0");
+        // Not on a display: there Mesa's software GL compiles its shaders with LLVM, which
+        // allocates while it holds the unwinder's lock, and a slow unwind of that allocation
+        // waits for the lock for good. A run on a display ends before the leak check anyway.
+        if (display.isEmpty()) {
+            const QString lsan = env.value(QStringLiteral("LSAN_OPTIONS"));
+            env.insert(QStringLiteral("LSAN_OPTIONS"), lsan + (lsan.isEmpty() ? "" : ":") + "fast_unwind_on_malloc=0");
+        }
         if (!m_giftTaken) env.insert(QStringLiteral("TAVREL_DRIVER_GIFT"), QStringLiteral("1"));
         m_giftTaken = true;
         process.setProcessEnvironment(env);
@@ -77,10 +86,10 @@ class TestProgramEnd : public ProgramSuite {
             && output.contains(line);
     }
 
-    /// Runs the driver to a connection and ends it by `end` (with `signal` sent when given);
-    /// the program must end by itself, with 0 and no sanitizer report, having told the service
-    /// and stopped the helper's tunnel.
-    void quitConnected(const QByteArray& end, int signal = 0)
+    /// Runs the driver to a connection and ends it by `end` (with `endSignals` sent at once when
+    /// given); the program must end by itself, with 0 and no sanitizer report, having told the
+    /// service and stopped the helper's tunnel, once.
+    void quitConnected(const QByteArray& end, std::initializer_list<int> endSignals = {})
     {
         const int stopsBefore = m_backend.count("/api/stop_connect");
         const int tunStopsBefore = helperSays("tun stopped");
@@ -89,7 +98,14 @@ class TestProgramEnd : public ProgramSuite {
         QVERIFY(driver.waitForStarted());
         QByteArray output;
         QVERIFY2(waitForOutput(driver, output, "driver: connected"), output.right(4000).constData());
-        if (signal) ::kill(pid_t(driver.processId()), signal);
+        for (const int signal : endSignals) {
+            // Each after the quit the first began is under way: signals that come together are
+            // one request already.
+            if (signal != *endSignals.begin())
+                QVERIFY2(waitForOutput(driver, output, "the system asks the program to end: quitting"),
+                         excerpt(output).constData());
+            ::kill(pid_t(driver.processId()), signal);
+        }
         QVERIFY2(QTest::qWaitFor([&] { return driver.state() == QProcess::NotRunning; }, kSettleLimitMs),
                  "the program did not end");
         output += driver.readAll();
@@ -141,7 +157,15 @@ private slots:
 
     void theWindowCloseMessageQuitsConnected() { quitConnected("close"); }
     void theTraysQuitQuitsConnected() { quitConnected("tray"); }
-    void sigtermQuitsConnected() { quitConnected("none", SIGTERM); }
+    // A session's end signals more than once (the terminal's hang-up, the session manager's
+    // SIGTERM): the quit the first began goes on to its end, the stop sent once. The stop
+    // report is held so that the later signals come while the quit waits for it.
+    void laterSignalsLetTheQuitEnd()
+    {
+        m_backend.failNext({{"path", "/api/stop_connect"}, {"status", 0}, {"delayMs", 3000}});
+        quitConnected("none", {SIGTERM, SIGHUP, SIGINT});
+        QVERIFY2(m_output.contains("[DesktopWindow] system tray destroyed"), excerpt(m_output).constData());
+    }
 
     // Once the quit has begun the window takes no input: a click on the connect button while
     // the quit waits for a slow stop report starts nothing, and the program ends with no tunnel
@@ -156,33 +180,80 @@ private slots:
         QVERIFY2(helperSays("tun started") == helperSays("tun stopped"), helperLog().constData());
     }
 
-    void aStartStopsTheTunnelARunKilledLeftUp()
+    // The display going away under the program (the X server ends with the session): the
+    // toolkit ends the process from inside its loop, where no quit sequence can run. The exit
+    // step still stops the tunnel at the verified helper, within its bound, and the process ends
+    // there with the toolkit's status, with nothing for a sanitizer to report (the exit step
+    // ends it before the leak check, over an application nobody tore down).
+    void theDisplayGoingAwayStopsTheTunnel()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) QSKIP("no Xvfb here");
+        QProcess xvfb;
+        xvfb.start(QStringLiteral("Xvfb"),
+                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                    QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        QByteArray number;
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         number += xvfb.readAllStandardOutput();
+                         return number.contains('\n') || xvfb.state() == QProcess::NotRunning;
+                     },
+                     kSettleLimitMs)
+                     && number.contains('\n'),
+                 xvfb.readAllStandardError().constData());
+        const auto endDisplay = qScopeGuard([&xvfb] {
+            xvfb.kill();
+            xvfb.waitForFinished();
+        });
+        const int tunStopsBefore = helperSays("tun stopped");
+        QProcess driver;
+        start(driver, QStringLiteral(TAVREL_DRIVER), "none",
+              QStringLiteral(":") + QString::fromLatin1(number.trimmed()));
+        QVERIFY(driver.waitForStarted());
+        QByteArray output;
+        QVERIFY2(waitForOutput(driver, output, "driver: connected"), excerpt(output).constData());
+        xvfb.kill();
+        QVERIFY(xvfb.waitForFinished(kSettleLimitMs));
+        // The step's own bound is 3 s; the rest is the toolkit noticing and a loaded machine.
+        QVERIFY2(QTest::qWaitFor([&] { return driver.state() == QProcess::NotRunning; }, 20'000),
+                 "the program did not end");
+        output += driver.readAll();
+        // Ended by the exit the toolkit chose, not by a signal or a crash.
+        QVERIFY2(driver.exitStatus() == QProcess::NormalExit && driver.exitCode() == 1, excerpt(output).constData());
+        QVERIFY2(!sanitizerReported(output), excerpt(output).constData());
+        QVERIFY2(output.contains("the tunnel at the helper was stopped at the exit"), excerpt(output).constData());
+        QVERIFY2(helperSays("tun stopped") == tunStopsBefore + 1, helperLog().constData());
+        QVERIFY2(helperLog().trimmed().endsWith("tun stopped"), helperLog().constData());
+    }
+
+    // A run killed outright leaves the tunnel up at the helper; so does a helper that stops
+    // answering while connected (its process stopped: it keeps its port, where the system still
+    // takes connections). The next start stops what either left before its first screen. The
+    // frozen helper is noticed: the screen says the connection dropped and why, the engine stops
+    // without it, and the program still quits with 0.
+    void aKilledRunOrAFrozenHelperLeaveTheTunnelToTheNextStart()
     {
         QProcess killed;
         start(killed, QStringLiteral(TAVREL_DRIVER), "none");
         QVERIFY(killed.waitForStarted());
         QByteArray output;
         QVERIFY2(waitForOutput(killed, output, "driver: connected"), output.right(4000).constData());
-        const int tunStopsBefore = helperSays("tun stopped");
+        int tunStopsBefore = helperSays("tun stopped");
         ::kill(pid_t(killed.processId()), SIGKILL);
         QVERIFY(killed.waitForFinished(kSettleLimitMs));
         QCOMPARE(helperSays("tun stopped"), tunStopsBefore);
-        nextStartStopsTheTunnelLeftUp(tunStopsBefore);
-    }
 
-    // A helper that stops answering while connected (its process stopped: it keeps its port,
-    // where the system still takes connections) is noticed: the screen says the connection
-    // dropped and why, the engine stops without it, and the program still quits with 0. The
-    // tunnel it holds stays up, and the next start stops it, as after a killed run.
-    void aFrozenHelperIsNoticed()
-    {
-        const int tunStopsBefore = helperSays("tun stopped");
+        // The next start, the one whose helper freezes, stops the killed run's tunnel first.
         QProcess driver;
         start(driver, QStringLiteral(TAVREL_DRIVER), "freeze");
         QVERIFY(driver.waitForStarted());
-        QByteArray output;
+        output.clear();
         const QByteArray frozen = "driver: helper frozen ";
         QVERIFY2(waitForOutput(driver, output, frozen), excerpt(output).constData());
+        const qsizetype stopped = output.indexOf("a tunnel left up by an earlier run was stopped");
+        QVERIFY2(stopped >= 0 && stopped < output.indexOf("] bootstrap took ["), excerpt(output).constData());
+        QCOMPARE(helperSays("tun stopped"), tunStopsBefore + 1);
+        tunStopsBefore = helperSays("tun stopped");
         const qsizetype at = output.indexOf(frozen) + frozen.size();
         const pid_t helper = pid_t(output.mid(at, output.indexOf('\n', at) - at).trimmed().toInt());
         const auto resume = qScopeGuard([helper] {

@@ -77,17 +77,21 @@ Item {
 
     // Connected: the brighter glow and the badge's dot breathe, in and out once per period (a
     // sine in time, its phase the clock's, so a window shown again takes up the breath where the
-    // time says). The look stays for hours, so it moves in steps of `breathStepMs`, each one
-    // frame: an animation asks for the next frame as soon as one is drawn, and where nothing
-    // paces the frames (software GL has no vertical sync) the window then draws without pause.
-    property real breath: 0
-    readonly property real pulse: 0.5 - 0.5 * Math.cos(2 * Math.PI * breath)
+    // time says). The look stays for hours, so it moves in steps of its strength the model
+    // times, each one frame: an animation asks for the next frame as soon as one is drawn, and
+    // where nothing paces the frames (software GL has no vertical sync) the window then draws
+    // without pause.
+    property real pulse: 0
     Timer {
-        interval: buttonModel.breathStepMs
+        interval: 100
         repeat: true
         triggeredOnStart: true
         running: buttonModel.connected && WindowExposure.exposed
-        onTriggered: button.breath = (Date.now() % buttonModel.connectedBreathMs) / buttonModel.connectedBreathMs
+        onTriggered: {
+            const step = buttonModel.connectedBreath(Date.now())
+            button.pulse = step.strength
+            interval = step.nextInMs
+        }
     }
     // Busy (seconds at most): the inner glow breathes and the arc turns once per period, with
     // every frame.

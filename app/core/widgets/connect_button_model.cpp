@@ -1,5 +1,7 @@
 #include "connect_button_model.h"
 
+#include <cmath>
+#include <numbers>
 #include <tuple>
 
 #include "app/core/qml/qml_scope.h"
@@ -52,6 +54,31 @@ int NeonConnectButtonModel::resolveBreathMs(bool busy, bool connected)
     if (busy) return kBusyBreathMs;
     if (connected) return kConnectedBreathMs;
     return 0;
+}
+
+NeonConnectButtonModel::BreathStep NeonConnectButtonModel::connectedBreathAt(qint64 ms)
+{
+    constexpr double kTurn = 2 * std::numbers::pi;
+    constexpr int kLevels = kConnectedBreathLevels;
+    const qint64 into = ((ms % kConnectedBreathMs) + kConnectedBreathMs) % kConnectedBreathMs;
+    const double phase = kTurn * double(into) / kConnectedBreathMs;
+    const double strength = 0.5 - 0.5 * std::cos(phase);
+    // The shown level changes where the strength crosses half-way between two levels: on the
+    // way up at acos(1 - 2b), on the way down at a turn less that.
+    double next = kTurn + std::acos(1 - 2 * (0.5 / kLevels)); // the first crossing of the next breath
+    for (int j = 0; j < kLevels; ++j) {
+        const double up = std::acos(1 - 2 * ((j + 0.5) / kLevels));
+        for (const double crossing : {up, kTurn - up})
+            if (crossing > phase && crossing < next) next = crossing;
+    }
+    const int nextInMs = int(std::ceil((next - phase) / kTurn * kConnectedBreathMs));
+    return {std::round(strength * kLevels) / kLevels, std::max(kShortestBreathStepMs, nextInMs)};
+}
+
+QVariantMap NeonConnectButtonModel::connectedBreath(double ms)
+{
+    const BreathStep step = connectedBreathAt(qint64(ms));
+    return {{QStringLiteral("strength"), step.strength}, {QStringLiteral("nextInMs"), step.nextInMs}};
 }
 
 QVariantMap NeonConnectButtonModel::roles(const QVariant& themeColors, bool dark)

@@ -47,8 +47,6 @@ class NeonConnectButtonModel : public QObject, public QQmlParserStatus {
     /// that starts with a state change never starts with the other state's period.
     Q_PROPERTY(int busyBreathMs READ busyBreathMs CONSTANT)
     Q_PROPERTY(int connectedBreathMs READ connectedBreathMs CONSTANT)
-    /// How often the connected breathing moves: each step is one frame of the window.
-    Q_PROPERTY(int breathStepMs READ breathStepMs CONSTANT)
     /// A pointer is down on the button.
     Q_PROPERTY(bool pressed READ pressed NOTIFY pressedChanged)
 public:
@@ -56,10 +54,23 @@ public:
     static constexpr Millis kDotsInterval{450};
     static constexpr int kBusyBreathMs = 1100;
     static constexpr int kConnectedBreathMs = 3200;
-    /// Ten steps a second, 32 to a breath: a glow this soft that changes this slowly reads as
-    /// a smooth breath, at a sixth of the frames of a display's refresh (on software GL each
-    /// frame of the window costs about 20 ms of processor time).
-    static constexpr int kConnectedBreathStepMs = 100;
+    /// The connected breath moves in steps of its strength, not of time: each step is one frame
+    /// of the window (on software GL about 20 ms of processor time), so frames go where the
+    /// glow changes, none where it lingers at either end. Ten levels keep each step at most as
+    /// large as ten even steps a second gave at the middle of the breath, with 20 frames to a
+    /// breath instead of 32.
+    static constexpr int kConnectedBreathLevels = 10;
+    /// No step comes sooner than this after the last (a display's refresh).
+    static constexpr int kShortestBreathStepMs = 16;
+
+    /// The connected breath as drawn `ms` into the clock: its strength (0 at rest to 1 at its
+    /// height, a sine in time, in steps of 1/kConnectedBreathLevels) and the ms until the step
+    /// after it.
+    struct BreathStep {
+        double strength = 0;
+        int nextInMs = 0;
+    };
+    static BreathStep connectedBreathAt(qint64 ms);
 
     explicit NeonConnectButtonModel(QObject* parent = nullptr);
     ~NeonConnectButtonModel() override;
@@ -83,7 +94,8 @@ public:
     int breathMs() const { return resolveBreathMs(m_busy, m_connected); }
     static int busyBreathMs() { return kBusyBreathMs; }
     static int connectedBreathMs() { return kConnectedBreathMs; }
-    static int breathStepMs() { return kConnectedBreathStepMs; }
+    /// connectedBreathAt() for the page: {strength, nextInMs}.
+    Q_INVOKABLE static QVariantMap connectedBreath(double ms);
     bool pressed() const { return m_pressed; }
     const vpn::VpnConnectionState& state() const { return m_state; }
 

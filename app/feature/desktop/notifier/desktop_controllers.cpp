@@ -158,10 +158,11 @@ QCoro::Task<> DesktopWindowController::close()
 
 QCoro::Task<> DesktopWindowController::quit()
 {
-    if (!m_container) co_return;
+    if (m_quitDone || !m_container) co_return;
     // Held to the end, also when a step throws: a failed quit may be asked for again.
     auto ticket = m_quitGate.hold();
     if (!ticket) co_return;
+    QPointer<DesktopWindowController> self(this);
     const Logger& log = Logger::app();
     log.info("[DesktopWindow] application quit requested");
 
@@ -195,6 +196,8 @@ QCoro::Task<> DesktopWindowController::quit()
     co_await tray->destroy();
     log.info("[DesktopWindow] system tray destroyed");
     co_await window->destroy();
+    if (!self) co_return;
+    self->m_quitDone = true;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -53,7 +53,8 @@ public:
     /// back from, the window is minimised instead.
     QCoro::Task<> close();
     /// Stops the engine (at most 12 s), removes the tray icon and destroys the window. A second
-    /// request while one runs is ignored.
+    /// request while one runs, or after one ended (the window's going ends the loop a turn
+    /// later), is ignored; after a failed one, a request tries again.
     QCoro::Task<> quit();
 
     bool initialized() const { return m_initialized; }
@@ -63,6 +64,7 @@ private:
     QPointer<di::Container> m_container;
     bool m_initialized = false;
     widgets::ActionGate m_quitGate;
+    bool m_quitDone = false;
     std::unique_ptr<WindowWrapper> m_windowWrapper;
 };
 
