@@ -42,7 +42,8 @@ struct DnsPage {
         page = qml->load(QStringLiteral("qrc:/Tavrel/App/WindowsDnsSettingsPage.qml"));
     }
 
-    QQuickItem* item(const QString& name) { return test::findNamed(page, name); }
+    // The page's dialogs lie on the window's overlay, outside the page's own items.
+    QQuickItem* item(const QString& name) { return test::findNamed(qml->window().contentItem(), name); }
     void click(const QString& name)
     {
         QQuickItem* target = item(name);
