@@ -79,6 +79,8 @@ private slots:
         QCOMPARE(page->view(), tavrel::widgets::WebWindowView::Value::Error);
         QCOMPARE(page->errorMessage(), QStringLiteral("未检测到 Microsoft Edge WebView2 Runtime"));
         f.windows->available = true;
+        // The retry is a gesture of its own.
+        f.clock.advance(Millis(tavrel::widgets::gestureIntervalMs()));
         page->reload();
         QVERIFY(
             test::advanceUntil(f.clock, [&] { return page->view() == tavrel::widgets::WebWindowView::Value::Status; }));

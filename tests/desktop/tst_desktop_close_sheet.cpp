@@ -64,12 +64,12 @@ private slots:
         QVERIFY(test::findText(label, "收起到系统托盘"));
         QMetaObject::invokeMethod(sheet, "show");
         QVERIFY(sheet->isVisible());
-        QVERIFY(test::findNamed(sheet, "close-behavior-1")->property("selected").toBool());
-        QVERIFY(test::findText(sheet, "关闭窗口时"));
-        QVERIFY(test::findText(sheet, "停止连接并彻底退出Tavrel"));
+        QVERIFY(test::findNamed(s.qml->window().contentItem(), "close-behavior-1")->property("selected").toBool());
+        QVERIFY(test::findText(s.qml->window().contentItem(), "关闭窗口时"));
+        QVERIFY(test::findText(s.qml->window().contentItem(), "停止连接并彻底退出Tavrel"));
         s.qml->screenshot("close_behavior_sheet");
 
-        s.tap(test::findNamed(sheet, "close-behavior-0"));
+        s.tap(test::findNamed(s.qml->window().contentItem(), "close-behavior-0"));
         QVERIFY(!sheet->isVisible());
         QTRY_COMPARE(s.c->read(desktopCloseBehaviorProvider), DesktopCloseBehavior::quitApp);
         QCOMPARE(s.store->get("desktop_close_behavior"), std::optional<QVariant>(QStringLiteral("quitApp")));
@@ -85,7 +85,7 @@ private slots:
             Sheet s(std::nullopt, trayHost);
             QQuickItem* sheet = s.qml->load("qrc:/Tavrel/App/DesktopCloseBehaviorSelectorSheet.qml");
             QMetaObject::invokeMethod(sheet, "show");
-            QQuickItem* note = test::findNamed(sheet, "close-behavior-no-tray");
+            QQuickItem* note = test::findNamed(s.qml->window().contentItem(), "close-behavior-no-tray");
             QVERIFY(note);
             if (trayHost) {
                 QTest::qWait(20);
@@ -103,8 +103,8 @@ private slots:
         Sheet s(QStringLiteral("quitApp"));
         QQuickItem* sheet = s.qml->load("qrc:/Tavrel/App/DesktopCloseBehaviorSelectorSheet.qml");
         QMetaObject::invokeMethod(sheet, "show");
-        QVERIFY(test::findNamed(sheet, "close-behavior-0")->property("selected").toBool());
-        s.tap(test::findNamed(sheet, "close-behavior-0"));
+        QVERIFY(test::findNamed(s.qml->window().contentItem(), "close-behavior-0")->property("selected").toBool());
+        s.tap(test::findNamed(s.qml->window().contentItem(), "close-behavior-0"));
         QVERIFY(!sheet->isVisible());
         QTest::qWait(20);
         QVERIFY(s.store->ops.isEmpty());

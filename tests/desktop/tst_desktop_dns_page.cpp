@@ -7,7 +7,9 @@
 #include "app/core/preferences/theme_preferences.h"
 #include "base/preferences/preference_store.h"
 #include "app/core/vpn/desktop/windows_dns_settings.h"
+#include "app/core/widgets/action_gate.h"
 #include "tests/fixtures/fakes.h"
+#include "tests/support/fake_clock.h"
 #include "tests/shell/qml_fixture.h"
 #include "tests/support/await.h"
 #include "tests/support/contrast.h"
@@ -23,6 +25,8 @@ QString zh(const char* key)
 }
 
 struct DnsPage {
+    // Each scripted click is a gesture of its own: the clock moves past the gesture between two.
+    FakeClock clock;
     std::shared_ptr<test::RecordingStore> store = std::make_shared<test::RecordingStore>();
     std::unique_ptr<di::Container> c;
     std::unique_ptr<test::QmlFixture> qml;
@@ -32,6 +36,7 @@ struct DnsPage {
     {
         c = std::make_unique<di::Container>(std::vector<di::Override>{
             preferenceStorageProvider.overrideWithValue(store),
+            clockProvider.overrideWithValue(static_cast<Clock*>(&clock)),
             localePreferencesProvider.overrideWith(
                 [](di::Ref&) { return std::make_shared<LocalePreferences>(AppLocale::zh); }),
             themePreferencesProvider.overrideWith(
@@ -42,12 +47,14 @@ struct DnsPage {
         page = qml->load(QStringLiteral("qrc:/Tavrel/App/WindowsDnsSettingsPage.qml"));
     }
 
-    QQuickItem* item(const QString& name) { return test::findNamed(page, name); }
+    // The page's dialogs lie on the window's overlay, outside the page's own items.
+    QQuickItem* item(const QString& name) { return test::findNamed(qml->window().contentItem(), name); }
     void click(const QString& name)
     {
         QQuickItem* target = item(name);
         QVERIFY2(target, qPrintable("no item " + name));
         QVERIFY2(target->isEnabled(), qPrintable(name + " is disabled"));
+        clock.advance(Millis(widgets::gestureIntervalMs()));
         QMetaObject::invokeMethod(target, "clicked");
     }
     QString status() { return item("dns-status")->property("text").toString(); }
@@ -64,7 +71,12 @@ struct DnsPage {
         item("dns-address")->setProperty("text", text);
         click("dns-confirm-add");
     }
-    bool addDialogOpen() { return item("dns-address")->isVisible(); }
+    // A closed dialog's layer leaves the overlay, its field with it.
+    bool addDialogOpen()
+    {
+        QQuickItem* field = item("dns-address");
+        return field && field->isVisible();
+    }
 };
 
 /// The WCAG contrast ratio of two opaque colours.
@@ -246,7 +258,9 @@ private slots:
             const QColor addFill = add->property("color").value<QColor>();
             QVERIFY2(contrast(addFill, Qt::black) >= 1.3, qPrintable(addFill.name()));
             QVERIFY(contrast(addFill,
-                             test::findText(p.page, zh("settings.dns.addLocal"))->property("color").value<QColor>())
+                             test::findText(p.qml->window().contentItem(), zh("settings.dns.addLocal"))
+                                 ->property("color")
+                                 .value<QColor>())
                     >= 4.5);
             p.click("dns-reset");
             QQuickItem* reset = p.item("dns-reset-card");

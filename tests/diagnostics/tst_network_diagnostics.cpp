@@ -197,6 +197,8 @@ private slots:
 
         w.network->roundTrip = [](int n) { return std::optional<double>(n % 2 ? 13.0 : 11.0); };
         page.setServer("dns.test");
+        // A later gesture: the refused one's clicks are over.
+        w.clock.advance(Millis(tavrel::widgets::gestureIntervalMs()));
         page.start();
         QVERIFY(page.busy());
         QVERIFY(test::advanceUntil(w.clock, [&] { return !page.busy(); }));
@@ -217,6 +219,7 @@ private slots:
         QVERIFY(page.cards().isEmpty() && page.details().isEmpty());
 
         page.setServer("dns.test");
+        w.clock.advance(Millis(tavrel::widgets::gestureIntervalMs()));
         page.start();
         QVERIFY(test::advanceUntil(w.clock, [&] { return !page.busy(); }));
         QVERIFY(page.hasResult());

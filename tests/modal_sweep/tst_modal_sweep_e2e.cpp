@@ -267,9 +267,12 @@ class TestModalSweep : public tavrel::test::ProgramSuite {
     std::map<std::string, int> requestCounts()
     {
         std::map<std::string, int> counts;
-        // What an action sends; the loads a page repeats on its own (GET) are not the gesture's.
+        // What an action sends; the loads a page repeats on its own (GET, and the line reads the
+        // server pages' probes post) are not the gesture's.
+        static const std::set<std::string> reads = {"/api/node_list"};
         for (const auto& entry : m_backend.log())
-            if (entry.value("server", "") == "api" && entry.value("method", "") != "GET")
+            if (entry.value("server", "") == "api" && entry.value("method", "") != "GET"
+                && !reads.contains(entry.value("path", "")))
                 ++counts[entry.value("path", "")];
         return counts;
     }

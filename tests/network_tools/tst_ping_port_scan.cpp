@@ -784,6 +784,8 @@ private slots:
         page.setMode(2);
         page.setStartPort(QStringLiteral("1000"));
         page.setEndPort(QStringLiteral("1029"));
+        // A later gesture starts the next scan.
+        m_clock.advance(Millis(tavrel::widgets::gestureIntervalMs()));
         page.scan();
         QVERIFY(page.scanning());
         QVariantMap shown = page.summary();

@@ -195,6 +195,7 @@ private slots:
         QCOMPARE(m_backend.count("/api/feedback_commit"), 0);
 
         page.setSelectedIndex(2);
+        m_clock.advance(Millis(tavrel::widgets::gestureIntervalMs()));
         page.submit(QStringLiteral("  连接经常断开\n第二行  \n"));
         QVERIFY(page.submitting());
         QCOMPARE(toasts.onScreen(), QStringList{QStringLiteral("正在提交反馈...")});
@@ -322,6 +323,10 @@ private slots:
         QCOMPARE(accepted.size(), 0);
         QVERIFY(!chat.typing());
 
+        // Tried again by a later gesture: the rest of the one that failed sends nothing.
+        chat.sendMessage(QStringLiteral(" 能退款吗 "), true);
+        QVERIFY(!chat.sending());
+        m_clock.advance(Millis(tavrel::widgets::gestureIntervalMs()));
         chat.sendMessage(QStringLiteral(" 能退款吗 "), true);
         QVERIFY(until([&] { return !chat.sending(); }));
         QCOMPARE(bodies("/api/feedback_commit").mid(before + 1),

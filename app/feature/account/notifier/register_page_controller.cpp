@@ -74,9 +74,7 @@ void RegisterPageController::setAgreed(bool value)
 
 void RegisterPageController::getVerificationCode()
 {
-    if (!m_container) return;
-    auto ticket = m_codeSender.click(clockOf(m_container));
-    if (!ticket) return;
+    // The address is checked before the gate: a refusal sends nothing, so it starts no gesture.
     const QString account = m_account.trimmed();
     if (account.isEmpty()) {
         Toast::error(QStringLiteral("请输入手机号/邮箱"));
@@ -86,6 +84,9 @@ void RegisterPageController::getVerificationCode()
         Toast::error(problem);
         return;
     }
+    if (!m_container) return;
+    auto ticket = m_codeSender.click(clockOf(m_container));
+    if (!ticket) return;
     const auto repository = m_container->read(authDataRepositoryProvider);
     QPointer<RegisterPageController> self(this);
     // The countdown and its timer belong to the page: a page already gone starts neither.
