@@ -108,7 +108,7 @@ Popup {
             spacing: 8
             Text {
                 text: "延迟 " + dialog.ping + "ms"
-                color: controller.pingColour
+                color: Theme.palette[controller.pingInk]
             }
             Text {
                 text: "|"
@@ -116,7 +116,7 @@ Popup {
             }
             Text {
                 text: "负载 " + dialog.load + "%"
-                color: controller.loadColour
+                color: Theme.palette[controller.loadInk]
             }
         }
         Text {
