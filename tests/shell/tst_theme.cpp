@@ -265,9 +265,9 @@ private slots:
             {"onAccent", "metricWarningSolid"},
             {"onAccent", "metricNegativeSolid"},
             {"onAccent", "neutralSolid"},
+            {"onAccent", "actionSoft"},
             {"onAccent", "campaignCoralStart"},
             {"onAccent", "campaignCoralEnd"},
-            {"noticeInk", "noticeFill"},
         };
         for (const auto& [text, surface] : pairs)
             QTest::addRow("%s on %s", text, surface) << QString::fromLatin1(text) << QString::fromLatin1(surface);
