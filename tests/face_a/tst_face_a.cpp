@@ -158,6 +158,25 @@ private slots:
         QCOMPARE(faceIsBFromEnvironment(value), faceB);
     }
 
+    // Each hub card's mark ("HTTP", "DNS", the drawings) reads on its own wash in both modes: a
+    // light accent is written darker on the light surface, and an accent that reads is kept.
+    void hubMarksReadOnTheirWash()
+    {
+        for (const FaceAThemeMode mode : {FaceAThemeMode::light, FaceAThemeMode::dark}) {
+            const QColor surface = faceAPalette(mode).surface;
+            for (const auto& card : tools::toolsHubCards()) {
+                const QColor accent(card.accent);
+                const double wash = 0x26 / 255.0;
+                const QColor under = QColor::fromRgbF(float(accent.redF() * wash + surface.redF() * (1 - wash)),
+                                                      float(accent.greenF() * wash + surface.greenF() * (1 - wash)),
+                                                      float(accent.blueF() * wash + surface.blueF() * (1 - wash)));
+                const QColor ink = markInk(accent, surface);
+                QVERIFY2(contrastRatio(ink, under) >= 4.5, qPrintable(card.title + u' ' + ink.name()));
+                if (contrastRatio(accent, under) >= 5.0) QCOMPARE(ink, accent);
+            }
+        }
+    }
+
     // Every card opens its screen, or the "即将推出" page while that screen is not built.
     void hubCards()
     {

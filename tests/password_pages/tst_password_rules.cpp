@@ -114,10 +114,12 @@ private slots:
 
         ForgotPasswordPageController recovery;
         ChangePasswordPageController change;
-        // Both meters read their neutral grey until the field first changes.
+        // Both meters read their neutral grey (the theme's hint colour on the page) until the
+        // field first changes.
         for (QObject* page : {static_cast<QObject*>(&recovery), static_cast<QObject*>(&change)}) {
             QCOMPARE(page->property("strengthText").toString(), QStringLiteral("密码强度"));
             QCOMPARE(page->property("strengthColor").value<QColor>().name(), QStringLiteral("#94a3b8"));
+            QVERIFY(!page->property("strengthRated").toBool());
         }
         // Typing something first, so that an empty text is a change as well.
         recovery.setNewPassword(QStringLiteral("x"));
@@ -130,6 +132,7 @@ private slots:
         QCOMPARE(change.strengthText(), word);
         QTEST(recovery.strengthColor().name(), "recoveryColor");
         QTEST(change.strengthColor().name(), "changeColor");
+        QVERIFY(recovery.strengthRated() && change.strengthRated());
     }
 
     void recoveryCodeKeepsFourDigits_data()

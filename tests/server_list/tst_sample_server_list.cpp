@@ -296,7 +296,7 @@ void TestSampleServerList::detailFactsAreWhatIsKnown()
     // Nothing flows through the demonstration: the figures are zero, not made up.
     QCOMPARE(page->idleSpeed(), QStringLiteral("0.00 KB/s"));
     QCOMPARE(page->idleTraffic(), QStringLiteral("0.00 MB"));
-    QCOMPARE(page->pingColour(), QStringLiteral("#4CAF50"));
+    QCOMPARE(page->pingInk(), QStringLiteral("metricPositiveText"));
     const auto facts = [&] {
         QStringList out;
         for (const auto& f : page->facts())

@@ -23,7 +23,6 @@
 #include "app/feature/face_a/notifier/face_a_theme.h"
 #include "app/feature/splash/data/splash_services.h"
 #include "tests/shell/qml_fixture.h"
-#include "tests/support/fixture.h"
 #include "tests/support/rendered_contrast.h"
 
 using namespace tavrel;
@@ -211,43 +210,17 @@ class TestDrawnScreens : public QObject {
         }
     }
 
-    /// Runs `sweep` on a clean list of findings and fails on those not known.
+    /// Runs `sweep` on a clean list of findings, prints them and fails on any.
     template <class Sweep>
-    void sweepChecked(const char* what, const QString& scope, Sweep sweep)
+    void sweepChecked(const char* what, Sweep sweep)
     {
         QElapsedTimer clock;
         clock.start();
         m_findings.clear();
         sweep();
-        const QStringList findings = report(what, clock, scope);
-        QVERIFY2(findings.isEmpty(), qPrintable(QStringLiteral("%1 findings").arg(findings.size())));
-    }
-
-    /// Prints the findings and keeps those that are not in the list of known faults; a known
-    /// fault no longer found is itself a finding (its line is to go from the list).
-    QStringList report(const char* what, const QElapsedTimer& clock, const QString& scope)
-    {
         qInfo("%s swept in %lld ms", what, qint64(clock.elapsed()));
-        static const QStringList known = test::fixtureText(QStringLiteral("drawn_screens_known_faults.txt"))
-                                             .split(u'\n', Qt::SkipEmptyParts)
-                                             .filter(QRegularExpression(QStringLiteral("^[^#]")));
-        QStringList out;
-        QSet<QString> found;
-        for (const QString& finding : std::as_const(m_findings)) {
-            // The ratio and colours may move a little with fonts: a fault is its place and text.
-            const QString key = finding.left(finding.lastIndexOf(QStringLiteral(" (")));
-            found << key;
-            if (!known.contains(key)) {
-                qWarning("%s", qPrintable(finding));
-                out << finding;
-            }
-        }
-        // A popup measured in its entrance may read a little better than at rest: a listed fault
-        // not seen is named, not failed.
-        for (const QString& key : known)
-            if (key.startsWith(scope) && !found.contains(key))
-                qInfo("not seen (mended? take it from the known faults): %s", qPrintable(key));
-        return out;
+        for (const QString& finding : std::as_const(m_findings)) qWarning("%s", qPrintable(finding));
+        QVERIFY2(m_findings.isEmpty(), qPrintable(QStringLiteral("%1 findings").arg(m_findings.size())));
     }
 
     /// The runs of pixel rows in `box` that hold ink (a colour other than `background`), with
@@ -378,14 +351,12 @@ private slots:
 
     void everyFaceBPageAndPopupReads()
     {
-        sweepChecked("face B", QStringLiteral("B "),
-                     [&] { sweep(QStringLiteral("/"), appRoutes(), QStringLiteral("B "), m_seen); });
+        sweepChecked("face B", [&] { sweep(QStringLiteral("/"), appRoutes(), QStringLiteral("B "), m_seen); });
     }
 
     void everyFaceAPageAndPopupReads()
     {
-        sweepChecked("face A", QStringLiteral("A "),
-                     [&] { sweep(QStringLiteral("/"), routesA(), QStringLiteral("A "), m_seen); });
+        sweepChecked("face A", [&] { sweep(QStringLiteral("/"), routesA(), QStringLiteral("A "), m_seen); });
     }
 
     // Runs after both faces' route tables: the pages no route names.
@@ -394,7 +365,7 @@ private slots:
         const QStringList files = QDir(QStringLiteral(":/Tavrel/App"))
                                       .entryList({QStringLiteral("*Page.qml"), QStringLiteral("*Screen.qml")});
         QVERIFY(!files.isEmpty());
-        sweepChecked("other pages", QStringLiteral("page "), [&] {
+        sweepChecked("other pages", [&] {
             for (const QString& file : files)
                 if (!m_seen.contains(file))
                     sweepPage(QStringLiteral("qrc:/Tavrel/App/") + file, {}, QStringLiteral("page ") + file);

@@ -221,16 +221,53 @@ private slots:
         QTest::addColumn<QString>("surface");
         // Each text role with the fills pages draw it on ("page" is the page background).
         const QList<std::pair<const char*, const char*>> pairs{
-            {"text", "surface"},          {"text", "surfaceRaised"},    {"text", "page"},
-            {"text", "surfaceNeutral"},   {"text", "selection"},        {"text", "accentTint"},
-            {"text", "neutralLine"},      {"textStrong", "page"},       {"textBody", "surface"},
-            {"textBody", "page"},         {"textMuted", "surface"},     {"textMuted", "page"},
-            {"textNeutral", "surface"},   {"textNeutral", "page"},      {"accentText", "surface"},
-            {"dangerText", "surface"},    {"dangerInk", "dangerWash"},  {"dangerHeading", "dangerWash"},
-            {"noticeInk", "noticeFill"},  {"warningText", "surface"},   {"premiumInk", "premium"},
-            {"onAccent", "accent"},       {"onAccent", "action"},       {"onInverse", "inverse"},
-            {"onAccent", "successSolid"}, {"onAccent", "infoSolid"},    {"onAccent", "warningSolid"},
-            {"onAccent", "dangerSolid"},  {"onAccent", "supportSolid"}, {"accentText", "page"},
+            {"text", "surface"},
+            {"text", "surfaceRaised"},
+            {"text", "page"},
+            {"text", "surfaceNeutral"},
+            {"text", "selection"},
+            {"text", "accentTint"},
+            {"text", "neutralLine"},
+            {"textStrong", "page"},
+            {"textBody", "surface"},
+            {"textBody", "page"},
+            {"textMuted", "surface"},
+            {"textMuted", "page"},
+            {"textNeutral", "surface"},
+            {"textNeutral", "page"},
+            {"accentText", "surface"},
+            {"dangerText", "surface"},
+            {"dangerInk", "dangerWash"},
+            {"dangerHeading", "dangerWash"},
+            {"noticeInk", "noticeFill"},
+            {"warningText", "surface"},
+            {"premiumInk", "premium"},
+            {"onAccent", "accent"},
+            {"onAccent", "action"},
+            {"onInverse", "inverse"},
+            {"onAccent", "successSolid"},
+            {"onAccent", "infoSolid"},
+            {"onAccent", "warningSolid"},
+            {"onAccent", "dangerSolid"},
+            {"onAccent", "supportSolid"},
+            {"accentText", "page"},
+            {"metricPrimaryText", "surface"},
+            {"metricPositiveText", "surface"},
+            {"metricWarningText", "surface"},
+            {"metricNegativeText", "surface"},
+            {"metricSpecialText", "surface"},
+            {"metricPrimaryText", "surfaceMuted"},
+            {"metricPositiveText", "metricPositiveTint"},
+            {"supportText", "surface"},
+            {"supportText", "page"},
+            {"onAccent", "metricPrimarySolid"},
+            {"onAccent", "metricPositiveSolid"},
+            {"onAccent", "metricWarningSolid"},
+            {"onAccent", "metricNegativeSolid"},
+            {"onAccent", "neutralSolid"},
+            {"onAccent", "actionSoft"},
+            {"onAccent", "campaignCoralStart"},
+            {"onAccent", "campaignCoralEnd"},
         };
         for (const auto& [text, surface] : pairs)
             QTest::addRow("%s on %s", text, surface) << QString::fromLatin1(text) << QString::fromLatin1(surface);
@@ -269,6 +306,31 @@ private slots:
                                     .arg(theme.isDark())
                                     .arg(ratio, 0, 'f', 2)));
         }
+    }
+
+    // A page's own colour as words: kept where it reads, else the nearest shade of it that does,
+    // darker on light cards and lighter on dark ones.
+    void readableShadesKeepTheirHue_data()
+    {
+        QTest::addColumn<QColor>("ink");
+        QTest::addColumn<QColor>("background");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("violet on white reads") << argb(0xFF7C3AED) << argb(0xFFFFFFFF) << true;
+        QTest::newRow("violet on the slate card") << argb(0xFF7C3AED) << argb(0xFF1E293B) << false;
+        QTest::newRow("amber on white") << argb(0xFFF59E0B) << argb(0xFFFFFFFF) << false;
+        QTest::newRow("cyan on the black card") << argb(0xFF06B6D4) << argb(0xFF0F172A) << true;
+        QTest::newRow("grey on mid grey") << argb(0xFF777777) << argb(0xFF888888) << false;
+    }
+    void readableShadesKeepTheirHue()
+    {
+        QFETCH(QColor, ink);
+        QFETCH(QColor, background);
+        QFETCH(bool, kept);
+        const QColor shade = readableShade(ink, background, 5.0);
+        QVERIFY2(contrastRatio(shade, background) >= 5.0, qPrintable(shade.name()));
+        QCOMPARE(shade == ink, kept);
+        // The same hue where the shade is not black or white.
+        if (shade.hslSaturation() > 0 && ink.hslSaturation() > 0) QVERIFY(qAbs(shade.hslHue() - ink.hslHue()) <= 3);
     }
 
     void controllerBlendsToANewMode()

@@ -133,6 +133,38 @@ private slots:
         QCOMPARE(stateText(), expected);
     }
 
+    // What the page shows under its claim button comes from the service's answer: the button's
+    // word, the line beneath and whether the button is faded, before the answer and after each kind.
+    void claimButtonFollowsTheAnswer_data()
+    {
+        QTest::addColumn<int>("answer"); // 0 offered, 1 not this account's, 2 check failed, 3 none yet
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<bool>("dimmed");
+        QTest::newRow("offered") << 0 << "立即领取"
+                                 << "每个账号仅可领取一次" << false;
+        QTest::newRow("claimed before or a member") << 1 << "不可领取" << kTrialUnavailableText << true;
+        QTest::newRow("check failed") << 2 << "不可领取"
+                                      << "检查试用状态失败: connection refused" << true;
+        QTest::newRow("still checking") << 3 << "不可领取" << kTrialCheckingText << true;
+    }
+    void claimButtonFollowsTheAnswer()
+    {
+        QFETCH(int, answer);
+        QFETCH(QString, label);
+        QFETCH(QString, note);
+        QFETCH(bool, dimmed);
+        m_grants->offer = answer == 2 ? api::Result<FreeMemberClaimStatus>(std::unexpected(transportFailure()))
+                                      : api::Result<FreeMemberClaimStatus>(FreeMemberClaimStatus{answer != 1, 30});
+        TrialPageController page;
+        page.setContainer(m_c.get());
+        if (answer != 3) m_clock.advance(Millis(500));
+        QCoreApplication::processEvents();
+        QCOMPARE(page.claimLabel(), label);
+        QCOMPARE(page.claimNote(), note);
+        QCOMPARE(page.claimDimmed(), dimmed);
+    }
+
     // A claim: loading at once, the request after 2 s, the outcome 2.5 s after the call; only a
     // grant the service confirmed is a success, with the service's own duration and expiry.
     void claimOutcomes_data()

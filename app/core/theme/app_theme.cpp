@@ -1,6 +1,7 @@
 #include "app_theme.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/core/theme/interface_fonts.h"
 
@@ -221,6 +222,29 @@ QColor lerpColor(const QColor& a, const QColor& b, double t)
     auto channel = [t](int x, int y) { return std::clamp(int(x + (y - x) * t), 0, 255); };
     return QColor(channel(a.red(), b.red()), channel(a.green(), b.green()), channel(a.blue(), b.blue()),
                   channel(a.alpha(), b.alpha()));
+}
+
+double contrastRatio(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor readableShade(const QColor& ink, const QColor& background, double ratio)
+{
+    const bool darkBackground = contrastRatio(background, Qt::black) < contrastRatio(background, Qt::white);
+    const QColor end = darkBackground ? QColor(Qt::white) : QColor(Qt::black);
+    if (contrastRatio(ink, background) >= ratio) return ink;
+    // Towards the end colour in small steps, so the shade keeps as much of the hue as it can.
+    for (int step = 1; step <= 50; ++step) {
+        const QColor shade = lerpColor(ink, end, step / 50.0);
+        if (contrastRatio(shade, background) >= ratio) return shade;
+    }
+    return end;
 }
 
 QFont TextStyle::font() const

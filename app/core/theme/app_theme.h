@@ -16,6 +16,13 @@ enum class Brightness { light, dark };
 /// `a` to `b` at `t`, channel by channel (alpha, red, green, blue), truncated to whole values.
 QColor lerpColor(const QColor& a, const QColor& b, double t);
 
+/// The WCAG contrast ratio of two opaque colours, from 1 to 21.
+double contrastRatio(const QColor& a, const QColor& b);
+
+/// `ink` where it reads on `background` at `ratio`, else the nearest shade of its hue that does:
+/// darker on a light background, lighter on a dark one (white or black at the end).
+QColor readableShade(const QColor& ink, const QColor& background, double ratio);
+
 /// One slot of the text theme; `height` is the line height as a multiple of `size`.
 struct TextStyle {
     int size = 14;
@@ -171,7 +178,11 @@ public:
 /// those of the slate dark theme; the black one takes its own surfaces (see AppPalette::of).
 /// Inks and the fills they are written on come in pairs that read at 4.5:1 at least: `onAccent`
 /// on `accent` and on each `…Solid` fill, `onInverse` on `inverse`; `accentText` is the accent
-/// as ink on surfaces; `controlBorder` is an unselected control's ring (3:1 on surfaces).
+/// as ink on surfaces; `controlBorder` is an unselected control's ring (3:1 on surfaces). The
+/// metric colours draw charts, gauges and icons; as words they are written in their `…Text`
+/// shade (darker on light pages, lighter on dark ones), and under white words in their `…Solid`.
+/// The invitation campaign's coral card is alike in every theme, deep enough for white words
+/// over the whole gradient, and `campaignCoralMiddle` writes on its light button.
 // clang-format off
 #define TAVREL_PALETTE_COLORS(X) \
     X(surface, 0xFFFFFFFF, 0xFF1E293B) \
@@ -186,7 +197,7 @@ public:
     X(textStrong, 0xFF1F2937, 0xFFE5E7EB) \
     X(textBody, 0xFF334155, 0xFFE2E8F0) \
     X(textMuted, 0xFF64748B, 0xFF94A3B8) \
-    X(textNeutral, 0xFF6B7280, 0xFF9CA3AF) \
+    X(textNeutral, 0xFF5F6673, 0xFF9CA3AF) \
     X(icon, 0xFF475569, 0xFFCBD5E1) \
     X(iconMuted, 0xFF94A3B8, 0xFFCBD5E1) \
     X(iconNeutral, 0xFF9CA3AF, 0xFF9CA3AF) \
@@ -200,6 +211,7 @@ public:
     X(warningSolid, 0xFFB45309, 0xFFB45309) \
     X(dangerSolid, 0xFFDC2626, 0xFFDC2626) \
     X(supportSolid, 0xFF4F46E5, 0xFF4F46E5) \
+    X(neutralSolid, 0xFF4B5563, 0xFF4B5563) \
     X(accent, 0xFF7C3AED, 0xFF7C3AED) \
     X(accentText, 0xFF7C3AED, 0xFFA78BFA) \
     X(accentSoft, 0xFF8B5CF6, 0xFF8B5CF6) \
@@ -208,7 +220,7 @@ public:
     X(accentBorder, 0xFFC4B5FD, 0xFF6D5BA8) \
     X(supportAccent, 0xFF6366F1, 0xFF6366F1) \
     X(action, 0xFF2563EB, 0xFF2563EB) \
-    X(actionSoft, 0xFF60A5FA, 0xFF60A5FA) \
+    X(actionSoft, 0xFF3366E0, 0xFF3366E0) \
     X(info, 0xFF3B82F6, 0xFF3B82F6) \
     X(danger, 0xFFEF4444, 0xFFEF4444) \
     X(dangerText, 0xFFDC2626, 0xFFF87171) \
@@ -234,6 +246,20 @@ public:
     X(metricPositiveTint, 0xFFE8F5E9, 0xFF1E3A24) \
     X(metricNegative, 0xFFF44336, 0xFFF44336) \
     X(metricWarning, 0xFFFF9800, 0xFFFF9800) \
+    X(metricSpecial, 0xFF9C27B0, 0xFF9C27B0) \
+    X(metricPrimaryText, 0xFF1565C0, 0xFF90CAF9) \
+    X(metricPositiveText, 0xFF1B5E20, 0xFFA5D6A7) \
+    X(metricWarningText, 0xFFA14400, 0xFFFFB74D) \
+    X(metricNegativeText, 0xFFC62828, 0xFFEF9A9A) \
+    X(metricSpecialText, 0xFF7B1FA2, 0xFFE1BEE7) \
+    X(metricPrimarySolid, 0xFF1565C0, 0xFF1565C0) \
+    X(metricPositiveSolid, 0xFF2E7D32, 0xFF2E7D32) \
+    X(metricWarningSolid, 0xFFB45309, 0xFFB45309) \
+    X(metricNegativeSolid, 0xFFC62828, 0xFFC62828) \
+    X(supportText, 0xFF4F46E5, 0xFFA5B4FC) \
+    X(campaignCoralStart, 0xFFBF360C, 0xFFBF360C) \
+    X(campaignCoralMiddle, 0xFFB3261E, 0xFFB3261E) \
+    X(campaignCoralEnd, 0xFFA61B1B, 0xFFA61B1B) \
     X(snackbar, 0xFF323232, 0xFF323232) \
     X(hudFill, 0xF0111827, 0xF0111827) \
     X(hudLine, 0xFFE5E7EB, 0xFFE5E7EB) \

@@ -91,6 +91,15 @@ public:
     QVariant adaptiveGradientVariant() const { return adaptiveGradient(); }
     QVariant adaptiveGradientDiagonalVariant() const { return adaptiveGradientDiagonal(); }
 
+    /// A colour of a page's own (a tier's, a membership's) as words on `background`: see
+    /// `tavrel::readableShade`, at `ratio` (by default 4.5:1 with a margin for thin strokes; more
+    /// where the words are drawn faded). Pages pass a themed background, so the binding follows
+    /// the theme.
+    Q_INVOKABLE QColor readableShade(const QColor& ink, const QColor& background, double ratio = 5.0) const
+    {
+        return tavrel::readableShade(ink, background, ratio);
+    }
+
 signals:
     void changed();
 

@@ -55,6 +55,7 @@ void ChangePasswordPageController::setNewPassword(const QString& value)
     const PasswordStrengthLevel level = passwordStrengthLevel(m_strengthScore);
     m_strengthText = passwordStrengthText(level);
     m_strengthColor = changeStrengthColor(level);
+    m_strengthRated = true;
     emit strengthChanged();
     emit textsChanged();
 }

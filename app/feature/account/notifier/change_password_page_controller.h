@@ -31,6 +31,9 @@ class ChangePasswordPageController : public QObject, public QQmlParserStatus {
     Q_PROPERTY(int strengthScore READ strengthScore NOTIFY strengthChanged)
     Q_PROPERTY(QString strengthText READ strengthText NOTIFY strengthChanged)
     Q_PROPERTY(QColor strengthColor READ strengthColor NOTIFY strengthChanged)
+    /// The password has been rated since the page opened: until then the meter is drawn in the
+    /// theme's neutral hint colour (a fixed grey would not read on every theme).
+    Q_PROPERTY(bool strengthRated READ strengthRated NOTIFY strengthChanged)
 public:
     explicit ChangePasswordPageController(QObject* parent = nullptr);
 
@@ -46,6 +49,7 @@ public:
     int strengthScore() const { return m_strengthScore; }
     QString strengthText() const { return m_strengthText; }
     QColor strengthColor() const { return m_strengthColor; }
+    bool strengthRated() const { return m_strengthRated; }
 
     /// The row and its switch.
     Q_INVOKABLE void toggleOffline() { setOffline(!m_offline); }
@@ -79,6 +83,7 @@ private:
     int m_strengthScore = 0;
     QString m_strengthText = QStringLiteral("密码强度");
     QColor m_strengthColor = QColor(0x94, 0xA3, 0xB8);
+    bool m_strengthRated = false;
 };
 
 } // namespace tavrel::auth

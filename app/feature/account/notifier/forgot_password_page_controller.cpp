@@ -109,6 +109,7 @@ void ForgotPasswordPageController::updatePasswordStrength()
     const PasswordStrengthLevel level = passwordStrengthLevel(m_strengthScore);
     m_strengthText = passwordStrengthText(level);
     m_strengthColor = recoveryStrengthColor(level);
+    m_strengthRated = true;
     emit strengthChanged();
 }
 

@@ -45,6 +45,9 @@ class ForgotPasswordPageController : public QObject, public QQmlParserStatus {
     Q_PROPERTY(int strengthScore READ strengthScore NOTIFY strengthChanged)
     Q_PROPERTY(QString strengthText READ strengthText NOTIFY strengthChanged)
     Q_PROPERTY(QColor strengthColor READ strengthColor NOTIFY strengthChanged)
+    /// The password has been rated since the page opened: until then the meter is drawn in the
+    /// theme's neutral hint colour (a fixed grey would not read on every theme).
+    Q_PROPERTY(bool strengthRated READ strengthRated NOTIFY strengthChanged)
 public:
     explicit ForgotPasswordPageController(QObject* parent = nullptr);
     ~ForgotPasswordPageController() override;
@@ -66,6 +69,7 @@ public:
     int strengthScore() const { return m_strengthScore; }
     QString strengthText() const { return m_strengthText; }
     QColor strengthColor() const { return m_strengthColor; }
+    bool strengthRated() const { return m_strengthRated; }
 
     /// What the code field keeps of a typed text: its ASCII digits, the first 4.
     static QString filterCode(const QString& typed);
@@ -108,6 +112,7 @@ private:
     int m_strengthScore = 0;
     QString m_strengthText = QStringLiteral("密码强度");
     QColor m_strengthColor = QColor(0x94, 0xA3, 0xB8);
+    bool m_strengthRated = false;
     std::unique_ptr<TimerHandle> m_leave;
 };
 

@@ -10,9 +10,9 @@ Column {
     property int score: 0
     property string label: ""
     property color levelColor: AuthDesign.faint
-    // A near-black level colour (the recovery page's "很强") would vanish on a dark card: it is
-    // drawn in the palette's ink there.
-    readonly property color shownColor: AuthDesign.dark && levelColor.hslLightness < 0.3 ? AuthDesign.ink : levelColor
+    // A level's colour as it reads on the card: the red of "弱" a shade darker on white, the
+    // near-black of the recovery page's "很强" lighter on a dark card.
+    readonly property color shownColor: Theme.readableShade(levelColor, AuthDesign.surface)
 
     width: parent ? parent.width : implicitWidth
     spacing: 6

@@ -86,7 +86,7 @@ AuthBackground {
                 width: parent.width
                 score: controller.strengthScore
                 label: controller.strengthText
-                levelColor: controller.strengthColor
+                levelColor: controller.strengthRated ? controller.strengthColor : AuthDesign.faint
             }
             ChangePasswordLabelText { text: "确认新密码" }
             RoundedFormField {

@@ -63,7 +63,7 @@ AccountFormPage {
         width: parent.width
         score: controller.strengthScore
         label: controller.strengthText
-        levelColor: controller.strengthColor
+        levelColor: controller.strengthRated ? controller.strengthColor : AuthDesign.faint
     }
     ForgotPasswordFormLabel { text: "确认新密码" }
     RoundedFormField {

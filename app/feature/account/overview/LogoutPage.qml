@@ -95,7 +95,7 @@ Rectangle {
                                 width: 16
                                 height: 16
                                 radius: 8
-                                color: Theme.palette.danger
+                                color: Theme.palette.dangerSolid
                                 Text {
                                     anchors.centerIn: parent
                                     text: "!"
@@ -133,7 +133,7 @@ Rectangle {
                         width: 22
                         height: 22
                         radius: 11
-                        color: Theme.palette.info
+                        color: Theme.palette.infoSolid
                         Text {
                             anchors.centerIn: parent
                             text: step.modelData.number
@@ -229,7 +229,7 @@ Rectangle {
             onClicked: controller.submit()
             background: Rectangle {
                 radius: 12
-                color: Theme.palette.danger
+                color: Theme.palette.dangerSolid
                 opacity: controller.canSubmit ? 1.0 : 0.5
             }
             contentItem: Item {

@@ -136,7 +136,7 @@ Rectangle {
                             text: controller.avatarLetter
                             font.pixelSize: 28
                             font.weight: Font.Bold
-                            color: controller.initialColor
+                            color: Theme.readableShade(controller.initialColor, page.cardColor)
                         }
                     }
                 }

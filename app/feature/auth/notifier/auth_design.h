@@ -29,7 +29,7 @@ class AuthDesign : public QObject {
     Q_PROPERTY(QColor ink READ ink NOTIFY changed)
     /// Secondary text and icons.
     Q_PROPERTY(QColor muted READ muted NOTIFY changed)
-    /// Hints and disabled text.
+    /// Hints and disabled text: fainter than `muted`, yet 4.5:1 on the field fill and the page.
     Q_PROPERTY(QColor faint READ faint NOTIFY changed)
     /// Borders.
     Q_PROPERTY(QColor hairline READ hairline NOTIFY changed)
@@ -50,7 +50,8 @@ class AuthDesign : public QObject {
     /// The active primary button and what is written on it.
     Q_PROPERTY(QColor primary READ primary NOTIFY changed)
     Q_PROPERTY(QColor onPrimary READ onPrimary NOTIFY changed)
-    /// The inactive primary button and what is written on it.
+    /// The inactive primary button and what is written on it (readable: it says what the button
+    /// will do once the form is complete).
     Q_PROPERTY(QColor primaryDisabled READ primaryDisabled NOTIFY changed)
     Q_PROPERTY(QColor onPrimaryDisabled READ onPrimaryDisabled NOTIFY changed)
     /// Destructive rows: text and icon, tile fill, tile border.
@@ -73,8 +74,8 @@ public:
 
     bool dark() const { return m_dark; }
     QColor ink() const { return pick(0xFF111827, 0xFFE5E7EB); }
-    QColor muted() const { return pick(0xFF64748B, 0xFFA3B1C6); }
-    QColor faint() const { return pick(0xFF94A3B8, 0xFF8291A7); }
+    QColor muted() const { return pick(0xFF475569, 0xFFB4C0D0); }
+    QColor faint() const { return pick(0xFF556477, 0xFF94A3B8); }
     QColor hairline() const { return pick(0xFFE2E8F0, 0xFF334155); }
     QColor tint() const { return m_dark ? m_page : QColor::fromRgba(0xFFF4F7FB); }
     QColor top() const { return m_dark ? m_page : QColor::fromRgba(0xFFFFFFFF); }
@@ -90,7 +91,7 @@ public:
     QColor primary() const { return pick(0xFF202636, 0xFFE2E8F0); }
     QColor onPrimary() const { return pick(0xFFFFFFFF, 0xFF111827); }
     QColor primaryDisabled() const { return pick(0xFFE2E8F0, 0xFF334155); }
-    QColor onPrimaryDisabled() const { return pick(0xFFFFFFFF, 0xFF94A3B8); }
+    QColor onPrimaryDisabled() const { return pick(0xFF475569, 0xFFCBD5E1); }
     QColor danger() const { return pick(0xFFDC2626, 0xFFF87171); }
     QColor dangerFill() const { return pick(0xFFFFF7F7, 0xFF2A1618); }
     QColor dangerBorder() const { return pick(0xFFFEE2E2, 0xFF7F1D1D); }

@@ -23,9 +23,12 @@ Flow {
             id: piece
             required property var modelData
             text: piece.modelData[0]
-            color: piece.modelData[1] === "" ? AuthDesign.faint : AuthDesign.muted
+            // Ten-pixel type (the "、" above all) loses much of its ink to smoothing: the words
+            // are written in the full ink, the links told apart by weight and underline.
+            color: AuthDesign.ink
             font.pixelSize: 10
             font.bold: piece.modelData[1] !== ""
+            font.underline: piece.modelData[1] !== ""
             TapHandler {
                 enabled: piece.modelData[1] !== ""
                 onTapped: Navigator.push(piece.modelData[1])

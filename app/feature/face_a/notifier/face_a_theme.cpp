@@ -144,14 +144,15 @@ FaceAPalette faceAPalette(FaceAThemeMode mode)
     return p;
 }
 
-double contrastRatio(const QColor& a, const QColor& b)
+QColor markInk(const QColor& accent, const QColor& surface)
 {
-    const auto luminance = [](const QColor& c) {
-        const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-    };
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    // The wash the hub draws under a mark: the accent at 0x26 over the surface. A margin above
+    // 4.5:1 keeps thin strokes readable once smoothed.
+    const double wash = 0x26 / 255.0;
+    const QColor under = QColor::fromRgbF(float(accent.redF() * wash + surface.redF() * (1 - wash)),
+                                          float(accent.greenF() * wash + surface.greenF() * (1 - wash)),
+                                          float(accent.blueF() * wash + surface.blueF() * (1 - wash)));
+    return readableShade(accent, under, 5.0);
 }
 
 void FaceAPaletteObject::setPalette(const FaceAPalette& next)
@@ -201,7 +202,8 @@ FaceAPalette pagePaletteOf(const ThemeData& t)
     p.placeholder = t.input.hint.color;
     p.chipFill = t.colors.surfaceContainerHighest;
     p.chipText = t.colors.onSurface;
-    p.accentText = t.colors.primary;
+    // The scheme's violet reads at 2.5:1 on the dark cards: the palette's ink shade of it.
+    p.accentText = t.palette.accentText;
     p.toolTipText = p.dark ? p.textMain : p.onButton;
     return p;
 }

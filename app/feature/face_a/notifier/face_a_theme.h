@@ -70,8 +70,10 @@ struct FaceAPalette {
     bool operator==(const FaceAPalette&) const = default;
 };
 
-/// The WCAG contrast ratio of two opaque colours, from 1 to 21.
-double contrastRatio(const QColor& a, const QColor& b);
+/// `accent` as a mark (letters, a drawing) on its own 15 % wash over `surface`: the accent
+/// itself where it reads there at 4.5:1 with a margin for thin strokes, else a darker shade of
+/// it on a light surface (a lighter one on a dark surface).
+QColor markInk(const QColor& accent, const QColor& surface);
 /// `FaceATheme.getTheme`: the dark palette for dark, else the light one.
 FaceAPalette faceAPalette(FaceAThemeMode mode);
 
@@ -145,6 +147,11 @@ public:
     QColor latency() const { return m_palette.latency; }
     QColor rowFill() const { return m_palette.rowFill; }
     QColor toolTipText() const { return m_palette.toolTipText; }
+    /// See `markInk`; pages pass the surface they draw on, so the binding follows the mode.
+    Q_INVOKABLE QColor markInk(const QColor& accent, const QColor& surface) const
+    {
+        return face_a::markInk(accent, surface);
+    }
 
 signals:
     void changed();

@@ -21,7 +21,7 @@ Item {
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
         text: header.marker
-        color: Theme.palette.danger
+        color: AuthDesign.danger
         font.pixelSize: 11
     }
 }

@@ -58,7 +58,7 @@ Item {
                 width: Math.min(line.bubbleMax, bubbleColumn.implicitWidth + 24)
                 height: bubbleColumn.height + 20
                 radius: 14
-                color: line.kind === SupportMessageTypes.User ? Theme.palette.supportAccent : Theme.components.card.color
+                color: line.kind === SupportMessageTypes.User ? Theme.palette.supportSolid : Theme.components.card.color
                 border.color: line.kind === SupportMessageTypes.User ? "transparent" : Theme.colors.outlineVariant
                 Column {
                     id: bubbleColumn
@@ -79,7 +79,7 @@ Item {
                         delegate: Text {
                             required property string modelData
                             text: "· " + modelData
-                            color: Theme.palette.supportAccent
+                            color: Theme.palette.supportText
                             font.pixelSize: 13
                         }
                     }
@@ -113,7 +113,7 @@ Item {
                         id: chipText
                         anchors.centerIn: parent
                         text: chip.modelData
-                        color: Theme.palette.supportAccent
+                        color: Theme.palette.supportText
                         font.pixelSize: 12
                     }
                     TapHandler { onTapped: line.optionTapped(chip.modelData) }

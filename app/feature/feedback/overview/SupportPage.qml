@@ -145,8 +145,8 @@ Rectangle {
             radius: 20
             gradient: Gradient {
                 orientation: Gradient.Horizontal
-                GradientStop { position: 0; color: Theme.palette.supportAccent }
-                GradientStop { position: 1; color: Theme.palette.accentSoft }
+                GradientStop { position: 0; color: Theme.palette.supportSolid }
+                GradientStop { position: 1; color: Theme.palette.accent }
             }
             opacity: controller.sending ? 0.6 : 1
             Text {

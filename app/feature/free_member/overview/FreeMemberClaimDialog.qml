@@ -48,7 +48,7 @@ CampaignDialog {
     subtitleColor: "#7A5230"
     subtitleWeight: Font.DemiBold
     footnote: "以账号实际到账为准"
-    footnoteColor: "#8A6238"
+    footnoteColor: "#4A2A10"
 
     FreeMemberClaimController {
         id: controller

@@ -21,7 +21,7 @@ CampaignDialog {
         property string label: ""
         height: 44
         radius: 12
-        color: Qt.rgba(1, 1, 1, 0.16)
+        color: Qt.rgba(1, 1, 1, 0.12)
         Text {
             anchors.fill: parent
             anchors.margins: 4
@@ -44,12 +44,12 @@ CampaignDialog {
     onOpened: opening += 1
     onClosed: finished()
 
-    cardStart: "#FF8A65"
-    cardMiddle: "#FF6B57"
+    cardStart: Theme.palette.campaignCoralStart
+    cardMiddle: Theme.palette.campaignCoralMiddle
     cardMiddleAt: 0.5
-    cardEnd: "#E53935"
+    cardEnd: Theme.palette.campaignCoralEnd
     tagLabel: "好友福利"
-    tagBackground: Qt.rgba(1, 1, 1, 0.22)
+    tagBackground: Qt.rgba(1, 1, 1, 0.12)
     tagText: "white"
     title: "邀请有礼"
     titleColor: "white"
@@ -57,7 +57,7 @@ CampaignDialog {
     subtitleColor: "white"
     subtitleWeight: Font.Bold
     footnote: "奖励以后台配置为准，满足条件后进入待领取列表"
-    footnoteColor: Qt.rgba(1, 1, 1, 0.85)
+    footnoteColor: Qt.rgba(1, 1, 1, 0.92)
 
     function invite() {
         const action = dialog.onInvite
@@ -145,9 +145,9 @@ CampaignDialog {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: Math.min(parent.width, chipA.width + chipB.width + chipC.width + 2 * spacing)
                 spacing: 8
-                CampaignTag { id: chipA; label: "好友绑定"; backgroundColor: Qt.rgba(1, 1, 1, 0.2); textColor: "white" }
-                CampaignTag { id: chipB; label: "双方奖励"; backgroundColor: Qt.rgba(1, 1, 1, 0.2); textColor: "white" }
-                CampaignTag { id: chipC; label: "可领取"; backgroundColor: Qt.rgba(1, 1, 1, 0.2); textColor: "white" }
+                CampaignTag { id: chipA; label: "好友绑定"; backgroundColor: Qt.rgba(1, 1, 1, 0.12); textColor: "white" }
+                CampaignTag { id: chipB; label: "双方奖励"; backgroundColor: Qt.rgba(1, 1, 1, 0.12); textColor: "white" }
+                CampaignTag { id: chipC; label: "可领取"; backgroundColor: Qt.rgba(1, 1, 1, 0.12); textColor: "white" }
             }
             Row {
                 id: steps
@@ -164,7 +164,7 @@ CampaignDialog {
                 label: "立即邀请"
                 gradientStart: Theme.palette.onAccent
                 gradientEnd: "#FFE4DC"
-                textColor: "#E53935"
+                textColor: Theme.palette.campaignCoralMiddle
                 onTapped: dialog.invite()
             }
         }

@@ -48,7 +48,7 @@ Rectangle {
             visible: !item.testing
             text: item.ok ? item.modelData.time
                 : item.failed ? item.modelData.failure : "点击测试"
-            color: item.ok ? Theme.palette.success : item.failed ? Theme.palette.danger : FaceATheme.accent
+            color: item.ok ? FaceATheme.success : item.failed ? FaceATheme.danger : FaceATheme.accentText
             font.pixelSize: 12
         }
     }

@@ -15,6 +15,8 @@ Rectangle {
         other: { glyph: "link", colour: Theme.palette.iconNeutral }
     })
     readonly property var kind: kinds[modelData.type] || kinds.other
+    // The kind's colour as words on this row.
+    readonly property color kindInk: FaceATheme.markInk(kind.colour, FaceATheme.surface)
 
     implicitHeight: body.implicitHeight + 20
     radius: 10
@@ -36,8 +38,8 @@ Rectangle {
                 implicitHeight: tag.implicitHeight + 4
                 radius: 6
                 color: Qt.rgba(0, 0, 0, 0)
-                border.color: item.kind.colour
-                Text { id: tag; anchors.centerIn: parent; text: item.modelData.label; color: item.kind.colour; font.pixelSize: 11 }
+                border.color: item.kindInk
+                Text { id: tag; anchors.centerIn: parent; text: item.modelData.label; color: item.kindInk; font.pixelSize: 11 }
             }
         }
         Repeater {

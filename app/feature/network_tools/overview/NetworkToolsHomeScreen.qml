@@ -58,15 +58,15 @@ PalettePage {
                 radius: 16
                 gradient: Gradient {
                     orientation: Gradient.Horizontal
-                    GradientStop { position: 0; color: Theme.palette.supportAccent }
-                    GradientStop { position: 1; color: Theme.palette.accentSoft }
+                    GradientStop { position: 0; color: Theme.palette.supportSolid }
+                    GradientStop { position: 1; color: Theme.palette.accent }
                 }
                 Column {
                     x: 20
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 6
                     Text { text: "专业网络诊断"; color: "white"; font.pixelSize: 20; font.bold: true }
-                    Text { text: "一站式网络测试工具"; color: "#E0E7FF" }
+                    Text { text: "一站式网络测试工具"; color: Theme.palette.onAccent }
                 }
                 AppSvgIcon { anchors.right: parent.right; anchors.rightMargin: 20; anchors.verticalCenter: parent.verticalCenter; assetName: "assets/icons/timer.svg"; size: 40; color: "white" }
             }
@@ -91,7 +91,7 @@ PalettePage {
                             height: 44
                             radius: 12
                             color: card.modelData.tint
-                            FaceAMark { anchors.centerIn: parent; icon: card.modelData.icon; tint: card.modelData.accent; size: 22 }
+                            FaceAMark { anchors.centerIn: parent; icon: card.modelData.icon; tint: FaceATheme.markInk(card.modelData.accent, FaceATheme.surface); size: 22 }
                         }
                         Column {
                             Layout.fillWidth: true
@@ -130,7 +130,7 @@ PalettePage {
                                 height: 40
                                 radius: 12
                                 color: mini.modelData.tint
-                                FaceAMark { anchors.centerIn: parent; icon: mini.modelData.icon; tint: mini.modelData.accent; size: 20 }
+                                FaceAMark { anchors.centerIn: parent; icon: mini.modelData.icon; tint: FaceATheme.markInk(mini.modelData.accent, FaceATheme.surface); size: 20 }
                             }
                             Text { anchors.horizontalCenter: parent.horizontalCenter; text: mini.modelData.title; color: FaceATheme.textMain }
                         }

@@ -14,8 +14,9 @@ Rectangle {
     readonly property color secondaryText: Theme.text.bodySmall.color
     readonly property color divider: Theme.components.dividerColor
 
+    // A tone's ink: the shade of its colour that reads as words on the cards of this theme.
     function toneColor(tone) {
-        return tone === "red" ? Theme.palette.danger : tone === "orange" ? Theme.palette.caution : tone === "purple" ? Theme.palette.accentSoft : Theme.palette.info
+        return tone === "red" ? Theme.palette.dangerText : tone === "orange" ? Theme.palette.warningText : tone === "purple" ? Theme.palette.accentText : Theme.palette.metricPrimaryText
     }
 
     color: Theme.pageBackground
@@ -74,8 +75,8 @@ Rectangle {
                 height: statusColumn.height + 40
                 radius: 20
                 gradient: Gradient {
-                    GradientStop { position: 0; color: controller.protectedNow ? Theme.palette.success : Theme.palette.iconNeutral }
-                    GradientStop { position: 1; color: controller.protectedNow ? Theme.palette.successStrong : Theme.palette.textNeutral }
+                    GradientStop { position: 0; color: controller.protectedNow ? Theme.palette.successSolid : Theme.palette.neutralSolid }
+                    GradientStop { position: 1; color: Qt.darker(controller.protectedNow ? Theme.palette.successSolid : Theme.palette.neutralSolid, 1.2) }
                 }
                 Column {
                     id: statusColumn
@@ -350,7 +351,7 @@ Rectangle {
         property alias text: snackText.text
         function show(message, on) {
             snackText.text = message
-            color = on ? Theme.palette.success : Theme.palette.caution
+            color = on ? Theme.palette.successSolid : Theme.palette.warningSolid
             visible = true
             hideTimer.restart()
         }

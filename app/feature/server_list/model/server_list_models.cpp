@@ -77,11 +77,11 @@ QString loadBand(int percent)
     return percent < 30 ? QStringLiteral("green") : percent < 70 ? QStringLiteral("orange") : QStringLiteral("red");
 }
 
-QString bandHex(const QString& band)
+QString bandInk(const QString& band)
 {
-    if (band == QLatin1String("green")) return QStringLiteral("#4CAF50");
-    if (band == QLatin1String("orange")) return QStringLiteral("#FF9800");
-    return QStringLiteral("#F44336");
+    if (band == QLatin1String("green")) return QStringLiteral("metricPositiveText");
+    if (band == QLatin1String("orange")) return QStringLiteral("metricWarningText");
+    return QStringLiteral("metricNegativeText");
 }
 
 ConnectionDialogModel::ConnectionDialogModel(Clock& clock, Attempt attempt)
@@ -167,12 +167,12 @@ ConnectionDialogModel::Attempt demonstrationAttempt(Clock& clock)
 QString badgeColourHex(const QString& name)
 {
     static const std::pair<const char*, const char*> shades[] = {
-        {"blue", "#2196F3"},   {"red", "#F44336"},    {"green", "#4CAF50"}, {"orange", "#FF9800"},
-        {"purple", "#9C27B0"}, {"indigo", "#3F51B5"}, {"teal", "#009688"},  {"cyan", "#00BCD4"},
+        {"blue", "#1565C0"},   {"red", "#C62828"},    {"green", "#2E7D32"}, {"orange", "#B45309"},
+        {"purple", "#7B1FA2"}, {"indigo", "#3F51B5"}, {"teal", "#00695C"},  {"cyan", "#006064"},
     };
     for (const auto& [n, hex] : shades)
         if (name == QLatin1String(n)) return QString::fromLatin1(hex);
-    return QStringLiteral("#9E9E9E");
+    return QStringLiteral("#616161");
 }
 
 QString elapsedText(qint64 seconds)

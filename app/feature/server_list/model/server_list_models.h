@@ -48,8 +48,9 @@ Summary summaryOf(const std::vector<ServerInfo>& shown);
 /// "green", "orange" or "red" for a latency in ms or a load in percent.
 QString latencyBand(int ms);
 QString loadBand(int percent);
-/// The colour (#RRGGBB) of a band's name.
-QString bandHex(const QString& band);
+/// The theme palette's role that writes a figure of a band's name: a text shade of the band's
+/// colour, so that it reads on light and dark cards alike.
+QString bandInk(const QString& band);
 
 /// The demonstration connection dialog's sequence: three steps of 500 ms, the attempt, and
 /// after success a close 2 s later. The attempt is the caller's and decides the outcome; the
@@ -99,7 +100,8 @@ private:
 /// The sample list's attempt: succeeds 1 s later on the clock, always.
 ConnectionDialogModel::Attempt demonstrationAttempt(Clock& clock);
 
-/// The palette's primary shade (#RRGGBB) of a badge colour's name; grey for an unknown name.
+/// The shade (#RRGGBB) of a badge colour's name, dark enough for the white country code on it
+/// (4.5:1); grey for an unknown name.
 QString badgeColourHex(const QString& name);
 
 /// What the demonstration connection is made to: a sample server's name, region as the

@@ -30,8 +30,8 @@ class ConnectionDetailController : public QObject, public QQmlParserStatus {
     Q_PROPERTY(int load READ load WRITE setLoad NOTIFY changed)
     /// "HH:MM:SS" since the connection was made.
     Q_PROPERTY(QString elapsed READ elapsed NOTIFY elapsedChanged)
-    /// The delay's colour by its band.
-    Q_PROPERTY(QString pingColour READ pingColour NOTIFY changed)
+    /// The palette role that writes the delay, by its band.
+    Q_PROPERTY(QString pingInk READ pingInk NOTIFY changed)
     /// The live speeds and the traffic, as the page shows them.
     Q_PROPERTY(QString uploadSpeed READ idleSpeed CONSTANT)
     Q_PROPERTY(QString downloadSpeed READ idleSpeed CONSTANT)
@@ -56,7 +56,7 @@ public:
     int load() const { return m_info.load; }
     void setLoad(int v) { assign(m_info.load, v); }
     QString elapsed() const { return m_elapsed; }
-    QString pingColour() const { return bandHex(latencyBand(m_info.ping)); }
+    QString pingInk() const { return bandInk(latencyBand(m_info.ping)); }
     QString idleSpeed() const { return QString::fromLatin1(kIdleSpeed); }
     QString idleTraffic() const { return QString::fromLatin1(kIdleTraffic); }
     QVariantList facts() const;

@@ -40,14 +40,14 @@ void ConnectionDialogController::setLoad(int load)
     emit argumentsChanged();
 }
 
-QString ConnectionDialogController::pingColour() const
+QString ConnectionDialogController::pingInk() const
 {
-    return bandHex(latencyBand(m_ping));
+    return bandInk(latencyBand(m_ping));
 }
 
-QString ConnectionDialogController::loadColour() const
+QString ConnectionDialogController::loadInk() const
 {
-    return bandHex(loadBand(m_load));
+    return bandInk(loadBand(m_load));
 }
 
 QString ConnectionDialogController::status() const

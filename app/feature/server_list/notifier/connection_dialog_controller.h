@@ -19,9 +19,9 @@ class ConnectionDialogController : public QObject, public QQmlParserStatus {
     /// The figures row's values, set by the dialog.
     Q_PROPERTY(int ping READ ping WRITE setPing NOTIFY argumentsChanged)
     Q_PROPERTY(int load READ load WRITE setLoad NOTIFY argumentsChanged)
-    /// The figures' colours by their bands.
-    Q_PROPERTY(QString pingColour READ pingColour NOTIFY argumentsChanged)
-    Q_PROPERTY(QString loadColour READ loadColour NOTIFY argumentsChanged)
+    /// The palette roles that write the figures, by their bands.
+    Q_PROPERTY(QString pingInk READ pingInk NOTIFY argumentsChanged)
+    Q_PROPERTY(QString loadInk READ loadInk NOTIFY argumentsChanged)
     /// The status line.
     Q_PROPERTY(QString status READ status NOTIFY changed)
     /// The progress bar's value, 0 to 1.
@@ -40,8 +40,8 @@ public:
     void setPing(int ping);
     int load() const { return m_load; }
     void setLoad(int load);
-    QString pingColour() const;
-    QString loadColour() const;
+    QString pingInk() const;
+    QString loadInk() const;
     QString status() const;
     double progress() const;
     bool connecting() const;

@@ -62,9 +62,9 @@ QVariantList SampleServerListController::servers() const
             {"recommended", s.recommended},
             {"premium", s.premium},
             {"latency", QString::number(s.latency) + QStringLiteral("ms")},
-            {"latencyColour", bandHex(latencyBand(s.latency))},
+            {"latencyInk", bandInk(latencyBand(s.latency))},
             {"load", QString::number(s.load) + u'%'},
-            {"loadColour", bandHex(loadBand(s.load))},
+            {"loadInk", bandInk(loadBand(s.load))},
             {"quality", s.quality},
         });
     return out;

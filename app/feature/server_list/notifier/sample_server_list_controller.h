@@ -27,8 +27,8 @@ class SampleServerListController : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QStringList regions READ regions CONSTANT)
     /// The sort's values, in menu order.
     Q_PROPERTY(QStringList sortOrders READ sortOrders CONSTANT)
-    /// The shown cards: [{name, code, badgeColour, recommended, premium, latency, latencyColour,
-    /// load, loadColour, quality}].
+    /// The shown cards: [{name, code, badgeColour, recommended, premium, latency, latencyInk,
+    /// load, loadInk, quality}].
     Q_PROPERTY(QVariantList servers READ servers NOTIFY changed)
     /// The summary band: {servers, recommended, premium}.
     Q_PROPERTY(QVariantMap summary READ summary NOTIFY changed)

@@ -123,7 +123,7 @@ Rectangle {
                         width: connectedRow.implicitWidth + 24
                         height: 26
                         radius: 13
-                        color: Theme.palette.metricPositive
+                        color: Theme.palette.metricPositiveSolid
                         Row {
                             id: connectedRow
                             anchors.centerIn: parent
@@ -150,31 +150,31 @@ Rectangle {
                 title: "连接状态"
                 leftLabel: "连接时长"
                 leftValue: controller.elapsed
-                leftColour: Theme.palette.metricPrimary
+                leftColour: Theme.palette.metricPrimaryText
                 leftName: "connection-detail-elapsed"
                 rightLabel: "延迟"
                 rightValue: page.ping + "ms"
-                rightColour: controller.pingColour
+                rightColour: Theme.palette[controller.pingInk]
             }
             ConnectionDetailCard {
                 width: parent.width
                 title: "实时网速"
                 leftLabel: "上传"
                 leftValue: controller.uploadSpeed
-                leftColour: Theme.palette.metricPositive
+                leftColour: Theme.palette.metricPositiveText
                 rightLabel: "下载"
                 rightValue: controller.downloadSpeed
-                rightColour: Theme.palette.metricPrimary
+                rightColour: Theme.palette.metricPrimaryText
             }
             ConnectionDetailCard {
                 width: parent.width
                 title: "流量统计"
                 leftLabel: "已上传"
                 leftValue: controller.uploaded
-                leftColour: Theme.palette.metricWarning
+                leftColour: Theme.palette.metricWarningText
                 rightLabel: "已下载"
                 rightValue: controller.downloaded
-                rightColour: "#9C27B0"
+                rightColour: Theme.palette.metricSpecialText
             }
 
             Rectangle {
@@ -233,7 +233,7 @@ Rectangle {
                 }
                 background: Rectangle {
                     radius: 12
-                    color: disconnectButton.pressed ? "#D32F2F" : Theme.palette.metricNegative
+                    color: disconnectButton.pressed ? Qt.darker(Theme.palette.metricNegativeSolid, 1.15) : Theme.palette.metricNegativeSolid
                 }
                 onClicked: confirm.open()
             }
@@ -292,7 +292,7 @@ Rectangle {
                         }
                         background: Rectangle {
                             radius: 8
-                            color: Theme.palette.metricNegative
+                            color: Theme.palette.metricNegativeSolid
                         }
                         onClicked: {
                             confirm.close()

@@ -103,7 +103,7 @@ WindowLayer {
                 spacing: 8
                 Text {
                     text: "延迟 " + dialog.ping + "ms"
-                    color: controller.pingColour
+                    color: Theme.palette[controller.pingInk]
                 }
                 Text {
                     text: "|"
@@ -111,7 +111,7 @@ WindowLayer {
                 }
                 Text {
                     text: "负载 " + dialog.load + "%"
-                    color: controller.loadColour
+                    color: Theme.palette[controller.loadInk]
                 }
             }
             Text {

@@ -6,7 +6,7 @@ import Tavrel.App
 Rectangle {
     id: card
 
-    // {name, code, badgeColour, recommended, premium, latency, latencyColour, load, loadColour, quality}
+    // {name, code, badgeColour, recommended, premium, latency, latencyInk, load, loadInk, quality}
     property var server: ({})
     signal connectRequested()
 
@@ -63,7 +63,7 @@ Rectangle {
                     anchors.centerIn: parent
                     text: "推荐"
                     font.pixelSize: 11
-                    color: "#2E7D32"
+                    color: Theme.palette.metricPositiveText
                 }
             }
             Rectangle {
@@ -71,13 +71,13 @@ Rectangle {
                 width: vipTag.implicitWidth + 10
                 height: 18
                 radius: 4
-                color: "#FFF8E1"
+                color: Theme.palette.noticeFill
                 Text {
                     id: vipTag
                     anchors.centerIn: parent
                     text: "VIP"
                     font.pixelSize: 11
-                    color: "#FF8F00"
+                    color: Theme.palette.noticeInk
                 }
             }
         }
@@ -86,17 +86,17 @@ Rectangle {
             Text {
                 text: "延迟 " + card.server.latency
                 font.pixelSize: 12
-                color: card.server.latencyColour
+                color: Theme.palette[card.server.latencyInk]
             }
             Text {
                 text: "负载 " + card.server.load
                 font.pixelSize: 12
-                color: card.server.loadColour
+                color: Theme.palette[card.server.loadInk]
             }
             Text {
                 text: "质量 " + card.server.quality
                 font.pixelSize: 12
-                color: Theme.palette.metricPrimary
+                color: Theme.palette.metricPrimaryText
             }
         }
     }

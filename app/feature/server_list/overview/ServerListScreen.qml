@@ -102,6 +102,7 @@ Rectangle {
                 anchors.rightMargin: 14
                 anchors.verticalCenter: parent.verticalCenter
                 placeholderText: "搜索服务器..."
+                placeholderTextColor: Theme.colors.onSurfaceVariant
                 color: Theme.colors.onSurface
                 background: Item {}
                 onTextChanged: controller.search = text

@@ -101,13 +101,15 @@ Rectangle {
                     radius: 16
                     gradient: Gradient {
                         orientation: Gradient.Horizontal
+                        // Deep violet only: the scheme's light purple container is too pale
+                        // under the white words.
                         GradientStop {
                             position: 0
-                            color: Theme.colors.primary
+                            color: Theme.palette.accent
                         }
                         GradientStop {
                             position: 1
-                            color: Theme.colors.primaryContainer
+                            color: Qt.darker(Theme.palette.accent, 1.25)
                         }
                     }
                     Column {
@@ -152,7 +154,7 @@ Rectangle {
                             width: intro.width
                             height: hint.implicitHeight + 20
                             radius: 10
-                            color: Qt.rgba(1, 1, 1, 0.15)
+                            color: Qt.rgba(1, 1, 1, 0.12)
                             Row {
                                 x: 10
                                 y: 10

@@ -114,7 +114,8 @@ Item {
                         id: priorityText
                         anchors.centerIn: parent
                         text: card.modelData.priorityLabel
-                        color: card.modelData.priorityColor
+                        // A read card is drawn faded: its label needs the stronger shade.
+                        color: Theme.readableShade(card.modelData.priorityColor, Theme.components.card.color, 7)
                         font.pixelSize: 12
                         font.weight: Font.DemiBold
                     }

@@ -28,12 +28,16 @@ QVariantMap signalRow(const std::optional<int>& dbm, SignalRating (*rate)(int))
     return row(QStringLiteral("信号强度"), signalText(*dbm, rating), false, rating.color.name());
 }
 
-QVariantMap section(const QString& title, const QString& color, const QString& icon, const QVariantList& rows)
+// `ink` is the page palette's role that writes the title in `color`'s hue: the colour itself
+// reads too faintly on its own wash.
+QVariantMap section(const QString& title, const QString& color, const char* ink, const QString& icon,
+                    const QVariantList& rows)
 {
     QColor tint(color);
     tint.setAlphaF(0.1f);
     return {{QStringLiteral("title"), title},
             {QStringLiteral("color"), color},
+            {QStringLiteral("ink"), QString::fromLatin1(ink)},
             {QStringLiteral("tint"), tint.name(QColor::HexArgb)},
             {QStringLiteral("icon"), icon},
             {QStringLiteral("rows"), rows}};
@@ -43,18 +47,18 @@ QVariantMap section(const QString& title, const QString& color, const QString& i
 
 QVariantList systemInfoSections(const SystemInfo& i)
 {
-    return {section(QStringLiteral("设备信息"), QStringLiteral("#2196F3"), QStringLiteral("phone"),
+    return {section(QStringLiteral("设备信息"), QStringLiteral("#2196F3"), "download", QStringLiteral("phone"),
                     {row(QStringLiteral("设备型号"), i.deviceModel), row(QStringLiteral("设备品牌"), i.deviceBrand),
                      row(QStringLiteral("系统版本"), i.osVersion), row(QStringLiteral("平台"), i.platform),
                      row(QStringLiteral("主机名"), i.hostName)}),
-            section(QStringLiteral("网络信息"), QStringLiteral("#4CAF50"), QStringLiteral("network"),
+            section(QStringLiteral("网络信息"), QStringLiteral("#4CAF50"), "upload", QStringLiteral("network"),
                     {row(QStringLiteral("网络类型"), i.networkType), row(QStringLiteral("网络接口"), i.interfaceName),
                      row(QStringLiteral("运营商"), i.carrierName), row(QStringLiteral("IP地址"), i.ipAddress, true),
                      row(QStringLiteral("MAC地址"), i.macAddress, true)}),
-            section(QStringLiteral("WLAN信息"), QStringLiteral("#9C27B0"), QStringLiteral("wifi"),
+            section(QStringLiteral("WLAN信息"), QStringLiteral("#9C27B0"), "accentText", QStringLiteral("wifi"),
                     {row(QStringLiteral("WiFi名称"), i.wifiSsid), row(QStringLiteral("BSSID"), i.wifiBssid, true),
                      signalRow(i.wifiSignalStrength, wifiSignalRating), row(QStringLiteral("频段"), i.wifiFrequency)}),
-            section(QStringLiteral("移动网络"), QStringLiteral("#FF9800"), QStringLiteral("cellular"),
+            section(QStringLiteral("移动网络"), QStringLiteral("#FF9800"), "latency", QStringLiteral("cellular"),
                     {row(QStringLiteral("网络类型"), i.cellularType),
                      signalRow(i.cellularSignalStrength, cellularSignalRating), row(QStringLiteral("MCC"), i.mcc),
                      row(QStringLiteral("MNC"), i.mnc)})};

@@ -7,7 +7,7 @@ Rectangle {
 
     property string text: ""
     property bool busy: false
-    property color tint: Theme.palette.metricPrimary
+    property color tint: Theme.palette.metricPrimarySolid
     signal tapped()
 
     height: 46

@@ -78,7 +78,7 @@ PalettePage {
                                 text: sectionCard.modelData.title
                                 font.pixelSize: 15
                                 font.bold: true
-                                color: sectionCard.modelData.color
+                                color: PagePalette[sectionCard.modelData.ink]
                             }
                         }
                         Repeater {

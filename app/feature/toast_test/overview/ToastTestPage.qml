@@ -86,7 +86,7 @@ Rectangle {
             Text { text: "Loading HUD 测试"; font.pixelSize: 18; font.bold: true; color: Theme.palette.text }
             ToastTestButton { width: column.width; text: "显示 Loading HUD"; tone: Theme.palette.supportSolid; onTapped: controller.showHud() }
             ToastTestButton { width: column.width; text: "可点击关闭的 Loading"; tone: Theme.palette.accent; onTapped: controller.showDismissibleHud() }
-            ToastTestButton { width: column.width; text: "隐藏 Loading HUD"; tone: Theme.palette.textNeutral; onTapped: controller.hideHud() }
+            ToastTestButton { width: column.width; text: "隐藏 Loading HUD"; tone: Theme.palette.neutralSolid; onTapped: controller.hideHud() }
             Rectangle {
                 width: column.width
                 height: notes.height + 24

@@ -27,6 +27,9 @@ QString trialClaimBlock(const TrialState& state);
 inline const QString kTrialUnavailableText = QStringLiteral("该账号不可领取此礼包（已领取过或已是会员）");
 inline const QString kTrialCheckingText = QStringLiteral("正在查询领取资格...");
 inline const QString kTrialClaimingToast = QStringLiteral("正在领取...");
+inline const QString kTrialClaimLabel = QStringLiteral("立即领取");
+inline const QString kTrialNoClaimLabel = QStringLiteral("不可领取");
+inline const QString kTrialOncePerAccountText = QStringLiteral("每个账号仅可领取一次");
 inline const QString kTrialFailedToast = QStringLiteral("领取失败，请重试");
 /// How long the success toast stands before the success page opens.
 inline constexpr Millis kTrialSuccessPushDelay{1000};
@@ -48,6 +51,12 @@ class TrialPageController : public tavrel::qml::PageController {
     Q_PROPERTY(QString claimBlock READ claimBlock NOTIFY offerChanged)
     /// "立即领取" claims (no `claimBlock`).
     Q_PROPERTY(bool canClaim READ canClaim NOTIFY offerChanged)
+    /// The claim button's word: "立即领取" while a claim can be made, else "不可领取".
+    Q_PROPERTY(QString claimLabel READ claimLabel NOTIFY offerChanged)
+    /// The line under the button: the one-claim rule while the gift can be claimed, else why not.
+    Q_PROPERTY(QString claimNote READ claimNote NOTIFY offerChanged)
+    /// The button is drawn faded: it takes no claim now.
+    Q_PROPERTY(bool claimDimmed READ claimDimmed NOTIFY offerChanged)
 public:
     using PageController::PageController;
 
@@ -56,6 +65,9 @@ public:
     QString validityText() const { return m_validityText; }
     QString claimBlock() const { return m_claimBlock; }
     bool canClaim() const { return m_claimBlock.isEmpty(); }
+    QString claimLabel() const { return canClaim() ? kTrialClaimLabel : kTrialNoClaimLabel; }
+    QString claimNote() const { return canClaim() ? kTrialOncePerAccountText : m_claimBlock; }
+    bool claimDimmed() const { return !canClaim(); }
 
     /// "立即领取".
     Q_INVOKABLE void claimTrial();

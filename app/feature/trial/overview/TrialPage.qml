@@ -208,7 +208,7 @@ Rectangle {
             height: 48
             radius: 8
             clip: true
-            opacity: controller.canClaim ? 1 : 0.5
+            opacity: controller.claimDimmed ? 0.5 : 1
             gradient: Gradient {
                 orientation: Gradient.Horizontal
                 GradientStop { position: 0; color: Theme.palette.action }
@@ -217,7 +217,7 @@ Rectangle {
             Text {
                 anchors.centerIn: parent
                 visible: !controller.claiming
-                text: controller.canClaim ? "立即领取" : "不可领取"
+                text: controller.claimLabel
                 color: "white"
                 font.pixelSize: 16
                 font.weight: Font.Bold
@@ -263,7 +263,7 @@ Rectangle {
                 preset: AppIcons.faInfoCircle()
             }
             Text {
-                text: controller.canClaim ? "每个账号仅可领取一次" : controller.claimBlock
+                text: controller.claimNote
                 color: Theme.palette.textNeutral
                 font.pixelSize: 12
             }
