@@ -16,7 +16,7 @@
 
 #include "tests/support/contrast.h"
 #include "tests/support/program_suite.h"
-#include "tests/support/rendered_contrast.h"
+#include "tests/support/drawn_sweep.h"
 
 using tavrel::test::findNamed;
 using tavrel::test::kSettleLimitMs;
@@ -67,9 +67,9 @@ class TestToolPagesEndToEnd : public tavrel::test::ProgramSuite {
     QQuickItem* tabButton(const QString& label) const
     {
         return tavrel::test::findItem(root(), [&](QQuickItem* i) {
-            if (!i->parentItem() || i->parentItem()->objectName() != QLatin1String("tabRow")
-                || !ProgramWindow::shown(i))
-                return false;
+            if (!i->parentItem() || !tavrel::test::isTabRow(i->parentItem()) || !ProgramWindow::shown(i)) return false;
+            // Its label: its own text (a toolkit tab button) or the text it holds.
+            if (i->property("text").toString().startsWith(label)) return true;
             const auto texts = i->childItems();
             return std::any_of(texts.begin(), texts.end(), [&](QQuickItem* t) {
                 return t->inherits("QQuickText") && t->property("text").toString().startsWith(label);

@@ -1,11 +1,14 @@
-// Every page of both faces' route tables and every sheet and dialog those pages declare, drawn
-// offscreen from the program's own QML in the light, black and slate themes (face A's pages in
-// its light and dark modes), checked on the rendered image: each shown text's ink against the
-// pixels right around it (4.5:1, 3:1 for large text), and each tab row's lit tab, by its
-// pixels, is the pane its page shows. The theme changes in place under pages and popups made in
-// the first one, as a user switches it. What is swept comes from the route tables and the
-// pages' own popups, so a new page or sheet is covered without a change here.
+// The pages the real window's sweep (tst_drawn_window_e2e) cannot show, drawn offscreen from
+// the program's own QML in the light, black and slate themes (face A's pages in its light and
+// dark modes): face B's sign-in pages and splash (with and without the network), every page of
+// face A's route table, every page no route names, and a hosted page's loading and open views;
+// with every sheet and dialog those pages declare. Checked on the rendered image: each shown
+// text's ink against the pixels right around it (4.5:1, 3:1 for large text), and each tab row's
+// lit tab, by its pixels, is the pane its page shows. The theme changes in place under pages and
+// popups made in the first one, as a user switches it. What is swept comes from the route tables
+// and the pages' own popups, so a new page or sheet is covered without a change here.
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSet>
@@ -19,11 +22,11 @@
 #include "app/core/router/router_a.h"
 #include "app/core/session/auth_service.h"
 #include "app/core/theme/theme_controller.h"
-#include "app/feature/auth/notifier/auth_design.h"
 #include "app/feature/face_a/notifier/face_a_theme.h"
 #include "app/feature/splash/data/splash_services.h"
 #include "tests/shell/qml_fixture.h"
-#include "tests/support/rendered_contrast.h"
+#include "tests/support/fixture.h"
+#include "tests/support/drawn_sweep.h"
 
 using namespace tavrel;
 
@@ -42,15 +45,18 @@ constexpr Look kLooks[] = {
     {"slate", AppThemeMode::system, Brightness::dark, face_a::FaceAThemeMode::dark},
 };
 
-/// Paths whose page is a hosted web view (a window of its own) or the splash sequence.
-bool swept(const QString& path)
+/// Face B's pages that the real window's sweep (tst_drawn_window_e2e, signed in) cannot show:
+/// those the signed-in redirect sends elsewhere (the sign-in pages and the splash).
+bool notInTheSignedInWindow(const QString& path)
 {
-    return path != QLatin1String("/splash") && path != QLatin1String("/activity");
+    return appRedirect(false, true, path).has_value();
 }
 
-struct PassGate final : splash::SplashGate {
+/// The connectivity verdict the splash pages see: passing, or the network unusable.
+struct SwitchGate final : splash::SplashGate {
+    splash::GateState verdict = splash::GateState::ok;
     QCoro::Task<> ensure() override { co_return; }
-    splash::GateState state() const override { return splash::GateState::ok; }
+    splash::GateState state() const override { return verdict; }
     void retry() override { }
 };
 struct NoFrame final : splash::FirstFrame {
@@ -65,7 +71,8 @@ class TestDrawnScreens : public QObject {
     std::unique_ptr<di::Container> m_container;
     std::unique_ptr<test::QmlFixture> m_qml;
     ThemeController* m_theme = nullptr;
-    QStringList m_findings;
+    test::DrawnFindings m_findings;
+    std::shared_ptr<SwitchGate> m_gate;
     /// The page files the route tables name.
     QSet<QString> m_seen;
 
@@ -79,90 +86,9 @@ class TestDrawnScreens : public QObject {
         m_qml->window().setColor(m_theme ? m_theme->pageBackground() : QColor(Qt::white));
     }
 
-    /// The window's image once two frames in a row are alike (colour animations have ended), or
-    /// the last one after a while (a page that animates for ever).
-    QImage settledImage()
-    {
-        QImage last = m_qml->window().grabWindow();
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 1500) {
-            // Frames drive the animations (a theme's blend, colour behaviours): ask for one.
-            m_qml->window().update();
-            QTest::qWait(40);
-            QImage next = m_qml->window().grabWindow();
-            if (next == last) return next;
-            last = std::move(next);
-        }
-        return last;
-    }
+    QImage settledImage() { return test::settledImage(m_qml->window()); }
 
-    /// Records each unreadable text and each tab row lit elsewhere than its shown pane.
-    void check(QQuickItem* root, const QString& where)
-    {
-        const QImage image = settledImage();
-        m_findings << test::unreadableDrawnTexts(root, image, where);
-        const auto rows = test::findItems(root, [root](QQuickItem* i) {
-            return i->objectName() == QLatin1String("tabRow") && test::visibleWithin(i, root);
-        });
-        for (QQuickItem* row : rows) {
-            const test::DrawnTabs tabs = test::drawnTabs(row, image);
-            const int shown = shownPane(row);
-            const QString labels = row->property("labels").toStringList().join('|');
-            if (tabs.lit != shown)
-                m_findings << QStringLiteral("%1: tab row %2 lit %3 by its pixels, pane %4 shown")
-                                  .arg(where, labels)
-                                  .arg(tabs.lit)
-                                  .arg(shown);
-            // Each tab takes its share of a row across the window, not a squeezed corner of it.
-            const double share = double(image.width()) / 2 / std::max(1, int(row->property("count").toInt()));
-            if (tabs.lit >= 0 && tabs.litWidth < 0.6 * share)
-                m_findings << QStringLiteral("%1: tab row %2 draws its lit tab %3 px wide")
-                                  .arg(where, labels)
-                                  .arg(tabs.litWidth);
-        }
-    }
-
-    /// The pane shown beside a tab row: the current index of the first stack of panes after it
-    /// among its siblings; the row's own choice where its page has no such stack.
-    static int shownPane(QQuickItem* row)
-    {
-        bool after = false;
-        if (QQuickItem* parent = row->parentItem())
-            for (QQuickItem* sibling : parent->childItems()) {
-                if (sibling == row) after = true;
-                else if (after && sibling->inherits("QQuickStackLayout"))
-                    return sibling->property("currentIndex").toInt();
-            }
-        return row->property("current").toInt();
-    }
-
-    /// The popups `page` declares (sheets, dialogs, drawers), each as its own window layer.
-    static QList<QObject*> popupsOf(QObject* page)
-    {
-        QList<QObject*> out;
-        for (QObject* o : page->findChildren<QObject*>())
-            if (o->inherits("QQuickPopup")) out << o;
-        return out;
-    }
-
-    /// A popup's name: its object name, else its QML type's (without the engine's numbering).
-    static QString popupName(QObject* popup)
-    {
-        if (!popup->objectName().isEmpty()) return popup->objectName();
-        return QString::fromLatin1(popup->metaObject()->className())
-            .remove(QRegularExpression(QStringLiteral("_QMLTYPE_\\d+$")));
-    }
-
-    /// The item a popup draws in: the window-level item that holds its content.
-    static QQuickItem* popupLayer(QObject* popup)
-    {
-        auto* content = popup->property("contentItem").value<QQuickItem*>();
-        QQuickItem* layer = content;
-        while (layer && layer->parentItem() && !layer->parentItem()->inherits("QQuickOverlay"))
-            layer = layer->parentItem();
-        return layer;
-    }
+    void check(QQuickItem* root, const QString& where) { m_findings.check(root, settledImage(), where); }
 
     /// Sweeps `page` (its QML file and the properties its route passes) in every look; the page
     /// and its popups are made once, in the first look, and the look changes under them.
@@ -172,24 +98,17 @@ class TestDrawnScreens : public QObject {
             show(kLooks[0]);
             QQuickItem* item = m_qml->load(url, properties);
             if (!item) {
-                m_findings << name + QStringLiteral(": the page was not made");
+                m_findings.add(name + QStringLiteral(": the page was not made"));
                 return;
             }
-            const QList<QObject*> popups = popupsOf(item);
+            const QList<QObject*> popups = test::popupsOf(item);
             for (const Look& look : kLooks) {
                 show(look);
                 const QString where = name + u' ' + QLatin1String(look.name);
                 check(item, where);
-                for (QObject* popup : popups) {
-                    QMetaObject::invokeMethod(popup, "open");
-                    if (!QTest::qWaitFor([popup] { return popup->property("opened").toBool(); }, 3000)) {
-                        QMetaObject::invokeMethod(popup, "close");
-                        continue;
-                    }
-                    if (QQuickItem* layer = popupLayer(popup)) check(layer, where + u' ' + popupName(popup));
-                    QMetaObject::invokeMethod(popup, "close");
-                    QTest::qWaitFor([popup] { return !popup->property("visible").toBool(); }, 3000);
-                }
+                for (QObject* popup : popups)
+                    test::withPopupOpen(
+                        popup, [&](QQuickItem* layer) { check(layer, where + u' ' + test::popupName(popup)); });
             }
             m_qml->clear();
         }
@@ -198,19 +117,43 @@ class TestDrawnScreens : public QObject {
     /// Sweeps every page of `routes` (with `home` as the router's first page), then every other
     /// page of the module (a file named …Page or …Screen that no route names: the pages opened by
     /// name, and the tool screens a face's main screen holds).
-    void sweep(const QString& home, const std::vector<RouteDef>& routes, const QString& face, QSet<QString>& seen)
+    /// The module's page files (…Page, …Screen) the page file `file` holds (the home page in the
+    /// main screen): where `file` is drawn, they are.
+    static QSet<QString> pagesWithin(const QString& file)
+    {
+        QFile source(QStringLiteral(":/Tavrel/App/") + file);
+        if (!source.open(QIODevice::ReadOnly)) return {};
+        const QString text = QString::fromUtf8(source.readAll());
+        QSet<QString> out;
+        for (const QString& page : modulePages()) {
+            const QString type = page.chopped(4);
+            if (text.contains(QRegularExpression(QStringLiteral("\\b%1\\s*\\{").arg(type)))) out << page;
+        }
+        return out;
+    }
+    static QStringList modulePages()
+    {
+        return QDir(QStringLiteral(":/Tavrel/App"))
+            .entryList({QStringLiteral("*Page.qml"), QStringLiteral("*Screen.qml")});
+    }
+
+    /// Only the paths `drawnHere` takes are drawn; the others are swept elsewhere with the pages
+    /// they hold.
+    template <class Filter>
+    void sweep(const QString& home, const std::vector<RouteDef>& routes, const QString& face, Filter drawnHere)
     {
         Router router({home, routes, {}, 5, true});
         for (const RouteDef& route : routes) {
-            if (!swept(route.path)) continue;
             router.go(route.path);
             const QVariantMap page = router.pages().constLast().toMap();
-            seen << QUrl(page["url"].toString()).fileName();
-            sweepPage(page["url"].toString(), page["properties"].toMap(), face + route.path);
+            const QString file = QUrl(page["url"].toString()).fileName();
+            m_seen << file;
+            if (drawnHere(route.path)) sweepPage(page["url"].toString(), page["properties"].toMap(), face + route.path);
+            else m_seen += pagesWithin(file);
         }
     }
 
-    /// Runs `sweep` on a clean list of findings, prints them and fails on any.
+    /// Runs `sweep` on a clean list of findings and fails on any.
     template <class Sweep>
     void sweepChecked(const char* what, Sweep sweep)
     {
@@ -218,9 +161,8 @@ class TestDrawnScreens : public QObject {
         clock.start();
         m_findings.clear();
         sweep();
-        qInfo("%s swept in %lld ms", what, qint64(clock.elapsed()));
-        for (const QString& finding : std::as_const(m_findings)) qWarning("%s", qPrintable(finding));
-        QVERIFY2(m_findings.isEmpty(), qPrintable(QStringLiteral("%1 findings").arg(m_findings.size())));
+        const QStringList findings = m_findings.report(what, clock);
+        QVERIFY2(findings.isEmpty(), qPrintable(QStringLiteral("%1 findings").arg(findings.size())));
     }
 
     /// The runs of pixel rows in `box` that hold ink (a colour other than `background`), with
@@ -242,7 +184,7 @@ class TestDrawnScreens : public QObject {
 private slots:
     void initTestCase()
     {
-        auto gate = std::make_shared<PassGate>();
+        auto gate = m_gate = std::make_shared<SwitchGate>();
         auto frame = std::make_shared<NoFrame>();
         m_container = std::make_unique<di::Container>(std::vector<di::Override>{
             themePreferencesProvider.overrideWith(
@@ -330,40 +272,91 @@ private slots:
     }
 
     // The account pages (settings, security, password, feedback, DNS) draw on the surfaces of
-    // the dark theme on screen, black or slate, as every other page does.
+    // the dark theme on screen, black or slate, as every other page does: the colour most of the
+    // drawn page shows is the theme's page or card surface.
+    void accountPagesTakeTheThemesSurfaces_data()
+    {
+        QTest::addColumn<QString>("url");
+        Router router({QStringLiteral("/"), appRoutes(), {}, 5, true});
+        for (const char* path : {"/settings", "/account-security", "/change-password", "/feedback"}) {
+            router.go(QLatin1String(path));
+            QTest::newRow(path) << router.pages().constLast().toMap()["url"].toString();
+        }
+        QTest::newRow("dns") << QStringLiteral("qrc:/Tavrel/App/WindowsDnsSettingsPage.qml");
+    }
     void accountPagesTakeTheThemesSurfaces()
     {
-        auto* design =
-            m_qml->engine().singletonInstance<auth::AuthDesign*>(qmlTypeId("Tavrel.App", 1, 0, "AuthDesign"));
-        QVERIFY(design);
+        QFETCH(QString, url);
         for (const Look& look : {kLooks[1], kLooks[2]}) {
             show(look);
-            // Its own view of the theme blends as frames are drawn.
-            const bool followed = QTest::qWaitFor([&] {
-                m_qml->window().update();
-                return design->dark() && design->tint() == m_theme->pageBackground();
-            });
-            QVERIFY2(followed, qPrintable(design->tint().name() + " under " + QLatin1String(look.name)));
-            QCOMPARE(design->surface(), m_theme->current().card.color);
+            QVERIFY(m_qml->load(url));
+            const QColor drawn = test::dominantColour(settledImage(), QRect(QPoint(0, 0), m_qml->window().size()));
+            const QColor page = m_theme->pageBackground(), card = m_theme->current().card.color;
+            m_qml->clear();
+            QVERIFY2(drawn == page || drawn == card,
+                     qPrintable(QStringLiteral("%1 drawn under %2, whose surfaces are %3 and %4")
+                                    .arg(drawn.name(), QLatin1String(look.name), page.name(), card.name())));
         }
         show(kLooks[0]);
     }
 
+    // Face B's pages the signed-in window does not show; the splash page also with the network
+    // unusable, its overlay over it.
     void everyFaceBPageAndPopupReads()
     {
-        sweepChecked("face B", [&] { sweep(QStringLiteral("/"), appRoutes(), QStringLiteral("B "), m_seen); });
+        sweepChecked("face B", [&] {
+            sweep(QStringLiteral("/"), appRoutes(), QStringLiteral("B "), notInTheSignedInWindow);
+            // What lies beneath the overlay's dimming is not to be read: the overlay is measured.
+            m_gate->verdict = splash::GateState::blocked;
+            show(kLooks[0]);
+            QQuickItem* page = m_qml->load(QStringLiteral("qrc:/Tavrel/App/SplashPage.qml"));
+            QVERIFY(page);
+            QQuickItem* overlay = nullptr;
+            QVERIFY(QTest::qWaitFor([&] {
+                overlay = test::findItem(
+                    page, [](QQuickItem* i) { return test::isA(i, QStringLiteral("NoNetworkOverlay")); });
+                return overlay && overlay->isVisible();
+            }));
+            for (const Look& look : kLooks) {
+                show(look);
+                check(overlay, QStringLiteral("B /splash no network %1").arg(QLatin1String(look.name)));
+            }
+            m_qml->clear();
+            m_gate->verdict = splash::GateState::ok;
+        });
     }
 
     void everyFaceAPageAndPopupReads()
     {
-        sweepChecked("face A", [&] { sweep(QStringLiteral("/"), routesA(), QStringLiteral("A "), m_seen); });
+        sweepChecked("face A", [&] {
+            sweep(QStringLiteral("/"), routesA(), QStringLiteral("A "), [](const QString&) { return true; });
+        });
+    }
+
+    // A hosted page's placeholder while its window loads and once it is open (the real window
+    // shows its failure: no window opens there).
+    void hostedPagePlaceholderReads()
+    {
+        sweepChecked("hosted page", [&] {
+            for (const auto& [view, name] : {std::pair{0, "loading"}, std::pair{2, "open"}}) {
+                show(kLooks[0]);
+                QQuickItem* page = m_qml->load(QStringLiteral("qrc:/Tavrel/App/ActivityWebViewPage.qml"));
+                QVERIFY(page);
+                page->setProperty("view", view);
+                page->setProperty("pageLoading", view == 0);
+                for (const Look& look : kLooks) {
+                    show(look);
+                    check(page, QStringLiteral("B /activity %1 %2").arg(QLatin1String(name), QLatin1String(look.name)));
+                }
+                m_qml->clear();
+            }
+        });
     }
 
     // Runs after both faces' route tables: the pages no route names.
     void everyOtherPageAndPopupReads()
     {
-        const QStringList files = QDir(QStringLiteral(":/Tavrel/App"))
-                                      .entryList({QStringLiteral("*Page.qml"), QStringLiteral("*Screen.qml")});
+        const QStringList files = modulePages();
         QVERIFY(!files.isEmpty());
         sweepChecked("other pages", [&] {
             for (const QString& file : files)

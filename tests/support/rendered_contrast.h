@@ -11,6 +11,7 @@
 #include <QQuickWindow>
 #include <QStringList>
 #include <cmath>
+#include <functional>
 #include <optional>
 
 #include "tests/support/contrast.h"
@@ -111,12 +112,15 @@ inline double shownOpacity(const QQuickItem* item)
 /// right around it (3:1 for large text: 24 px, or 18.7 px bold), each as
 /// "<where>: text (ratio: ink on background)". Texts mostly clipped away, faded out or in a
 /// disabled control are left out, as are texts that draw nothing (no pixel differs).
-inline QStringList unreadableDrawnTexts(QQuickItem* root, const QImage& image, const QString& where)
+/// Texts `beneath` says lie under something drawn over them are left out too.
+inline QStringList unreadableDrawnTexts(QQuickItem* root, const QImage& image, const QString& where,
+                                        const std::function<bool(QQuickItem*)>& beneath = {})
 {
     QStringList out;
-    const auto texts = findItems(root, [root](QQuickItem* i) {
+    const auto texts = findItems(root, [&](QQuickItem* i) {
         const bool text = i->inherits("QQuickText") || i->inherits("QQuickTextEdit") || i->inherits("QQuickTextInput");
-        return text && !i->property("text").toString().trimmed().isEmpty() && visibleWithin(i, root) && i->isEnabled();
+        return text && !i->property("text").toString().trimmed().isEmpty() && visibleWithin(i, root) && i->isEnabled()
+            && !(beneath && beneath(i));
     });
     for (QQuickItem* text : texts) {
         if (shownOpacity(text) < 0.6) continue;

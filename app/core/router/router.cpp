@@ -265,6 +265,13 @@ QVariantList Router::pages() const
     return out;
 }
 
+QStringList Router::paths() const
+{
+    QStringList out;
+    for (const RouteDef& route : m_config.routes) out << route.path;
+    return out;
+}
+
 void Router::setView(QQuickItem* view)
 {
     if (m_view == view) return;

@@ -153,6 +153,9 @@ public:
     const std::vector<PageEntry>& stack() const { return m_stack; }
     /// The pages now on the stack, bottom first, as the view shows them.
     Q_INVOKABLE QVariantList pages() const;
+    /// The table's paths in matching order: what a check that walks every page of the program
+    /// reads, so a new route is walked without naming it there.
+    Q_INVOKABLE QStringList paths() const;
 
     QQuickItem* view() const { return m_view; }
     void setView(QQuickItem* view);

@@ -120,10 +120,12 @@ Item {
                             implicitHeight: 40
                             radius: 12
                             opacity: settingsButton.down ? 0.85 : 1
+                            // Solid fills the white label reads on in every theme (the lighter
+                            // dark-theme brand gradient does not carry it).
                             gradient: Gradient {
                                 orientation: Gradient.Horizontal
-                                GradientStop { position: 0; color: overlay.accent.start }
-                                GradientStop { position: 1; color: overlay.accent.end }
+                                GradientStop { position: 0; color: Theme.palette.accent }
+                                GradientStop { position: 1; color: Theme.palette.infoSolid }
                             }
                         }
                     }

@@ -1,0 +1,201 @@
+// The real program's window (the host window with the application library of bin/data, against
+// the service stand-in), signed in: every page of its route table that a signed-in user reaches,
+// every sheet, dialog and drawer those pages declare, and the window's own dialogs (the brand
+// question, the update dialog with an update offered, and every other window-level dialog host),
+// each in the light, black and slate themes switched in the running window under what is shown,
+// as a user switches them. Checked on the window's rendered image: each shown text's ink against
+// the pixels right around it (4.5:1, 3:1 for large text), and each tab row's lit tab, by its
+// pixels, is the pane shown. The routes come from the program's own table, the dialogs from the
+// pages and the window, so a new page or dialog is covered without a change here. The pages a
+// signed-in window cannot show are swept offscreen (tst_drawn_screens).
+//
+// The executable is built into bin/ beside the program, so that it finds the data folder exactly
+// as the program does.
+#include <QGuiApplication>
+#include <QPalette>
+#include <QTest>
+
+#include "tests/support/drawn_sweep.h"
+#include "tests/support/program_suite.h"
+
+using tavrel::test::isA;
+using tavrel::test::kSettleLimitMs;
+using tavrel::test::ProgramWindow;
+using tavrel::test::typeName;
+
+namespace {
+
+/// A look of the window: the theme mode as the settings' sheet picks it (0 light, 1 dark, 2 the
+/// system's) and whether the system's appearance is dark.
+struct Look {
+    const char* name;
+    int mode;
+    bool systemDark;
+};
+constexpr Look kLooks[] = {{"light", 0, false}, {"black", 1, false}, {"slate", 2, true}};
+
+} // namespace
+
+class TestDrawnWindow : public tavrel::test::ProgramSuite {
+    Q_OBJECT
+
+    tavrel::test::DrawnFindings m_findings;
+    QPalette m_systemLight;
+
+    /// Puts `look` on the running window and waits until the theme's blend has ended.
+    bool setLook(const Look& look)
+    {
+        QGuiApplication::setPalette(look.systemDark ? QPalette(QColor(0x20, 0x20, 0x24)) : m_systemLight);
+        const auto chosen = m_program.evaluate(
+            QStringLiteral(
+                "(function() { var c = Qt.createQmlObject('import Tavrel.App\\nThemeSheetController {}', "
+                "Navigator, 'look'); var done = c.currentMode === %1 || c.select(%1); c.destroy(); return done })()")
+                .arg(look.mode));
+        if (!chosen || !chosen->toBool()) return false;
+        return QTest::qWaitFor(
+            [&] {
+                const auto dark = m_program.evaluate(QStringLiteral("Theme.dark"));
+                return dark && dark->toBool() == (look.mode == 1 || look.systemDark);
+            },
+            kSettleLimitMs);
+    }
+
+    /// The page on top of the window's stack.
+    QQuickItem* topPage() const
+    {
+        QQuickItem* stack =
+            tavrel::test::findItem(root(), [](QQuickItem* i) { return i->inherits("QQuickStackView"); });
+        return stack ? stack->property("currentItem").value<QQuickItem*>() : nullptr;
+    }
+
+    /// The window at rest once more, measured as `where`.
+    void check(const QString& where)
+    {
+        if (!QTest::qWaitFor([&] { return !m_program.pagesMoving(); }, kSettleLimitMs))
+            m_findings.add(where + QStringLiteral(": the pages did not come to rest"));
+        m_findings.check(root(), tavrel::test::settledImage(*window()), where);
+    }
+
+    /// Shows `path` alone on the stack, then measures it and each popup it declares in every look.
+    /// A path the signed-in window shows another page for is left to the offscreen sweep.
+    void sweepRoute(const QString& path)
+    {
+        if (!m_program.runScript(QStringLiteral("Navigator.go('%1')").arg(path))) {
+            m_findings.add(QStringLiteral("B %1: the page was not opened").arg(path));
+            return;
+        }
+        const auto location = [&] {
+            const auto now = m_program.evaluate(QStringLiteral("Navigator.location"));
+            return now ? now->toString().section(u'?', 0, 0) : QString();
+        };
+        // The redirect has run by now: a page refused to a signed-in user shows another path.
+        if (location() != path) {
+            qInfo("%s shows %s in a signed-in window", qPrintable(path), qPrintable(location()));
+            return;
+        }
+        if (!QTest::qWaitFor([&] { return !m_program.pagesMoving() && topPage(); }, kSettleLimitMs)) {
+            m_findings.add(QStringLiteral("B %1: the page did not come to rest").arg(path));
+            return;
+        }
+        QQuickItem* page = topPage();
+        const QList<QObject*> popups = tavrel::test::popupsOf(page);
+        for (const Look& look : kLooks) {
+            QVERIFY2(setLook(look), look.name);
+            const QString where = QStringLiteral("B %1 %2").arg(path, QLatin1String(look.name));
+            check(where);
+            for (QObject* popup : popups)
+                tavrel::test::withPopupOpen(popup, [&](QQuickItem* layer) {
+                    m_findings.check(layer, tavrel::test::settledImage(*window()),
+                                     where + u' ' + tavrel::test::popupName(popup));
+                });
+        }
+    }
+
+    /// Measures the window with the brand question up, then answers it with its cancel button.
+    void sweepBrandQuestion(const QString& where)
+    {
+        QVERIFY(m_program.runScript(QStringLiteral(
+            "BrandDialogs.confirm('退出登录', '确定要退出当前账号吗？', '退出', '取消', function() {})")));
+        QVERIFY(waitForText(QStringLiteral("确定要退出当前账号吗？")));
+        check(where + QStringLiteral(" BrandDialogHost"));
+        QVERIFY(m_program.clickTopmost(QStringLiteral("取消")));
+        QVERIFY(gone(QStringLiteral("确定要退出当前账号吗？")));
+    }
+
+    /// Measures the window with the update dialog up, as the home page's check shows it when the
+    /// service offers a new version, then puts it off.
+    void sweepUpdateDialog(const QString& where)
+    {
+        QVERIFY(m_program.runScript(QStringLiteral("Navigator.go('/')")));
+        QVERIFY2(waitForText(QStringLiteral("立即更新")), qPrintable(allTexts()));
+        check(where + QStringLiteral(" VersionUpdateDialogHost"));
+        QVERIFY(m_program.clickTopmost(QStringLiteral("稍后更新")));
+        QVERIFY(gone(QStringLiteral("立即更新")));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_systemLight = QGuiApplication::palette();
+        QVERIFY(!startSignedIn().isEmpty());
+        QVERIFY(openProgram());
+    }
+
+    void cleanupTestCase()
+    {
+        endProgram();
+        QGuiApplication::setPalette(m_systemLight);
+    }
+
+    void everyPageAndItsPopupsRead()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        m_findings.clear();
+        const auto paths = m_program.evaluate(QStringLiteral("Navigator.router.paths()"));
+        QVERIFY(paths && !paths->toStringList().isEmpty());
+        for (const QString& path : paths->toStringList()) {
+            sweepRoute(path);
+            if (QTest::currentTestFailed()) return;
+        }
+        const QStringList findings = m_findings.report("the window's pages", clock);
+        QVERIFY2(findings.isEmpty(), qPrintable(QStringLiteral("%1 findings").arg(findings.size())));
+    }
+
+    // Over the home page: the update dialog as the page's check shows it when an update is
+    // offered, the brand question, and every other dialog host the window holds, shown by it.
+    void theWindowsDialogsRead()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        m_findings.clear();
+        m_backend.control(QStringLiteral("/control/support/update"), {{"preset", "available"}});
+        const QList<QQuickItem*> hosts = tavrel::test::findItems(root(), [](QQuickItem* i) {
+            return isA(i, QStringLiteral("WindowDialogHost")) && !isA(i, QStringLiteral("VersionUpdateDialogHost"));
+        });
+        for (const Look& look : kLooks) {
+            QVERIFY2(setLook(look), look.name);
+            const QString where = QStringLiteral("B window %1").arg(QLatin1String(look.name));
+            sweepUpdateDialog(where);
+            sweepBrandQuestion(where);
+            if (QTest::currentTestFailed()) return;
+            for (QQuickItem* host : hosts) {
+                host->setProperty("showing", true);
+                QVERIFY(QTest::qWaitFor([&] { return host->isVisible(); }, kSettleLimitMs));
+                check(where + u' ' + typeName(host->metaObject()));
+                host->setProperty("showing", false);
+                QVERIFY(QTest::qWaitFor([&] { return !host->isVisible(); }, kSettleLimitMs));
+            }
+        }
+        m_backend.control(QStringLiteral("/control/support/update"), {{"preset", "none"}});
+        QVERIFY(setLook(kLooks[0]));
+        const QStringList findings = m_findings.report("the window's dialogs", clock);
+        QVERIFY2(findings.isEmpty(), qPrintable(QStringLiteral("%1 findings").arg(findings.size())));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    return tavrel::test::runProgramSuite<TestDrawnWindow>(argc, argv);
+}
+#include "tst_drawn_window_e2e.moc"
