@@ -9,6 +9,7 @@
 #include "app/feature/account/notifier/account_closing_controllers.h"
 #include "app/feature/security/notifier/security_screen_controller.h"
 #include "app/core/vpn/vpn_connection_notifier.h"
+#include "tests/support/contrast.h"
 
 using namespace tavrel;
 using namespace tavrel::account;
@@ -88,11 +89,11 @@ private slots:
         QTest::addColumn<uint>("end");
         QTest::addColumn<bool>("diagonal");
         QTest::addColumn<uint>("initial");
-        QTest::newRow("vip") << "vip" << 0xFF7C3AEDu << 0xFF3B82F6u << true << 0xFF7C3AEDu;
-        QTest::newRow("svip") << "svip" << 0xFFF59E0Bu << 0xFFFCD34Du << true << 0xFFF59E0Bu;
-        QTest::newRow("fvip") << "fvip" << 0xFF06B6D4u << 0xFF3B82F6u << true << 0xFF06B6D4u;
-        QTest::newRow("normal") << "normal" << 0xFF7C3AEDu << 0xFF3B82F6u << false << 0xFF7C3AEDu;
-        QTest::newRow("unknown") << "gold" << 0xFF7C3AEDu << 0xFF3B82F6u << false << 0xFF7C3AEDu;
+        QTest::newRow("vip") << "vip" << 0xFF7C3AEDu << 0xFF2563EBu << true << 0xFF7C3AEDu;
+        QTest::newRow("svip") << "svip" << 0xFFB45309u << 0xFF92400Eu << true << 0xFFB45309u;
+        QTest::newRow("fvip") << "fvip" << 0xFF0E7490u << 0xFF2563EBu << true << 0xFF0E7490u;
+        QTest::newRow("normal") << "normal" << 0xFF7C3AEDu << 0xFF2563EBu << false << 0xFF7C3AEDu;
+        QTest::newRow("unknown") << "gold" << 0xFF7C3AEDu << 0xFF2563EBu << false << 0xFF7C3AEDu;
     }
     void membershipColoursByType()
     {
@@ -106,6 +107,8 @@ private slots:
         QCOMPARE(c.end.rgba(), end);
         QCOMPARE(c.diagonal, diagonal);
         QCOMPARE(c.initial.rgba(), initial);
+        // The badge's white words read over the whole gradient.
+        for (const QColor& under : {c.start, c.end}) QVERIFY(test::contrastRatio(QColor(Qt::white), under) >= 4.5);
     }
 
     void infoRowsShowWhatIsSet_data()

@@ -1,5 +1,6 @@
 // The membership records without a server: how prices, packages, payment channels and orders
 // are read from the service's answers and shown, the tier colours and the purchase label.
+#include <cstdlib>
 #include <QTest>
 #include <QTimeZone>
 
@@ -335,8 +336,17 @@ private slots:
             QVERIFY2(test::contrastRatio(text, darkCard) >= 3.0, qPrintable(QString::number(group)));
             QVERIFY2(test::contrastRatio(text, pill) >= 3.0, qPrintable(QString::number(group)));
         }
-        // The light theme keeps the tiers' own accents.
-        QCOMPARE(comparisonTextColor(50, false), VipTierStyle::forGroup(50).accent);
+        // On a light card the words keep their tier's hue in a shade that reads at 4.5:1 on the
+        // card, its stripes and the pill (gold's own accent reads at 2.8:1 on white).
+        const QColor lightCard(Qt::white), stripe(0xFFF7F7F7);
+        for (const qint64 group : {50, 100, 200}) {
+            const QColor text = comparisonTextColor(group, false);
+            const QColor pill = test::blendOver(comparisonPillFill(group, false), lightCard);
+            for (const QColor& under : {lightCard, stripe, pill})
+                QVERIFY2(test::contrastRatio(text, under) >= 4.5,
+                         qPrintable(QStringLiteral("%1 on %2").arg(group).arg(under.name())));
+            QVERIFY(std::abs(text.hslHue() - VipTierStyle::forGroup(group).accent.hslHue()) <= 4);
+        }
     }
 };
 

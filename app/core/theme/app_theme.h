@@ -196,7 +196,7 @@ public:
     X(text, 0xFF111827, 0xFFF1F5F9) \
     X(textStrong, 0xFF1F2937, 0xFFE5E7EB) \
     X(textBody, 0xFF334155, 0xFFE2E8F0) \
-    X(textMuted, 0xFF64748B, 0xFF94A3B8) \
+    X(textMuted, 0xFF556477, 0xFF94A3B8) \
     X(textNeutral, 0xFF5F6673, 0xFF9CA3AF) \
     X(icon, 0xFF475569, 0xFFCBD5E1) \
     X(iconMuted, 0xFF94A3B8, 0xFFCBD5E1) \

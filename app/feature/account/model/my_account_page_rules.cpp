@@ -4,13 +4,15 @@ namespace tavrel::account {
 
 MembershipColours membershipColours(const QString& membershipType)
 {
+    // The badge writes the membership's name in white over this gradient: both ends are deep
+    // enough shades of the type's hues to carry it at 4.5:1.
     if (membershipType == QLatin1String("vip"))
-        return {QColor(0xFF7C3AED), QColor(0xFF3B82F6), true, QColor(0xFF7C3AED)};
+        return {QColor(0xFF7C3AED), QColor(0xFF2563EB), true, QColor(0xFF7C3AED)};
     if (membershipType == QLatin1String("svip"))
-        return {QColor(0xFFF59E0B), QColor(0xFFFCD34D), true, QColor(0xFFF59E0B)};
+        return {QColor(0xFFB45309), QColor(0xFF92400E), true, QColor(0xFFB45309)};
     if (membershipType == QLatin1String("fvip"))
-        return {QColor(0xFF06B6D4), QColor(0xFF3B82F6), true, QColor(0xFF06B6D4)};
-    return {QColor(0xFF7C3AED), QColor(0xFF3B82F6), false, QColor(0xFF7C3AED)};
+        return {QColor(0xFF0E7490), QColor(0xFF2563EB), true, QColor(0xFF0E7490)};
+    return {QColor(0xFF7C3AED), QColor(0xFF2563EB), false, QColor(0xFF7C3AED)};
 }
 
 QString avatarLetter(const QString& name)

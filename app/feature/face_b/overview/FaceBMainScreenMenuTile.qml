@@ -66,13 +66,13 @@ Item {
             height: 16
             width: Math.max(16, badgeText.implicitWidth + 8)
             radius: 8
-            color: Theme.colors.error
+            color: Theme.palette.metricNegativeSolid
             Text {
                 id: badgeText
                 anchors.centerIn: parent
                 text: tile.badge
                 font.pixelSize: 10
-                color: Theme.colors.surface
+                color: Theme.palette.onAccent
             }
         }
         AppSvgIcon {

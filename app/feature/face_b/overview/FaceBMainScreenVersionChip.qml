@@ -16,7 +16,7 @@ Rectangle {
     readonly property color tone: chip.drawerController.versionTone === VersionTone.Error
         ? Qt.rgba(Theme.colors.error.r, Theme.colors.error.g, Theme.colors.error.b, 0.78)
         : Qt.rgba(chip.textColor.r, chip.textColor.g, chip.textColor.b,
-                  chip.drawerController.versionTone === VersionTone.Idle ? 0.56 : 0.7)
+                  chip.drawerController.versionTone === VersionTone.Idle ? 0.68 : 0.8)
     Behavior on implicitWidth { NumberAnimation { duration: 180 } }
 
     Row {

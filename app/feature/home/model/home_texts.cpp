@@ -132,7 +132,7 @@ VipCardStyle VipCardStyle::gold()
     s.gradientMiddle = argb(0xFFF2B441);
     s.gradientEnd = argb(0xFFD88718);
     s.title = argb(0xFF4A2F06);
-    s.subtitle = argb(0xCC5C3B0A);
+    s.subtitle = argb(0xFF4A2F06);
     s.border = argb(0x80FFE08A);
     s.shadow = argb(0x4DD88718);
     s.emblemOuterStart = argb(0xFFFFF7D6);

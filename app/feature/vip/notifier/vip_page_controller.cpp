@@ -9,6 +9,7 @@
 #include "app/core/bootstrap/ab_switch.h"
 #include "app/core/qml/qml_scope.h"
 #include "app/core/router/app_router.h"
+#include "app/core/theme/app_theme.h"
 #include "app/core/toast/toast.h"
 #include "app/feature/vip/model/vip_tier_style.h"
 #include "app/feature/vip/notifier/desktop_payment_resume_listener.h"
@@ -28,13 +29,16 @@ QString purchaseLabel(const PackageGroup& tier, const Package& package)
 
 ChannelMark channelMark(PaymentType type, bool dark)
 {
+    // The letter is drawn in the brand's colour on a wash of it: a deeper shade on light cards
+    // and a lighter one on dark, so the letter reads at 4.5:1 either way.
+    const QColor neutral(dark ? "#A0A8B8" : "#4B5565");
     switch (type) {
-    case PaymentType::unknown: return {QStringLiteral("付"), QColor("#667085")};
-    case PaymentType::alipay: return {QStringLiteral("支"), QColor("#1677FF")};
-    case PaymentType::wechat: return {QStringLiteral("微"), QColor("#07C160")};
+    case PaymentType::unknown: return {QStringLiteral("付"), neutral};
+    case PaymentType::alipay: return {QStringLiteral("支"), QColor(dark ? "#7AB0FF" : "#0A52BF")};
+    case PaymentType::wechat: return {QStringLiteral("微"), QColor(dark ? "#07C160" : "#05703A")};
     case PaymentType::iap: return {QStringLiteral("苹"), dark ? QColor(Qt::white) : QColor(Qt::black)};
     }
-    return {QStringLiteral("付"), QColor("#667085")};
+    return {QStringLiteral("付"), neutral};
 }
 
 const QStringList& benefitRowLabels()
@@ -61,8 +65,10 @@ QString benefitValue(int row, qint64 groupId)
 QColor comparisonTextColor(qint64 groupId, bool dark)
 {
     const auto style = VipTierStyle::forGroup(groupId);
-    // The bronze and platinum accents are too dark to read on a dark card.
-    return dark ? style.readableAccent(true) : style.accent;
+    // The bronze and platinum accents are too dark to read on a dark card, and gold too light on
+    // a light one: the words take the tier's hue in a shade that reads on the card, its stripes
+    // and its pills.
+    return dark ? style.readableAccent(true) : readableShade(style.accent, QColor(0xFFF0F0F0), 5.0);
 }
 
 QColor comparisonPillFill(qint64 groupId, bool dark)

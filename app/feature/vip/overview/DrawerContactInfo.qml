@@ -61,7 +61,7 @@ Column {
                 text: row.modelData.display
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                color: row.modelData.isLink ? Theme.colors.primary : Theme.colors.onSurface
+                color: row.modelData.isLink ? Theme.palette.accentText : Theme.colors.onSurface
                 font.pixelSize: 12
                 font.underline: row.modelData.isLink
             }
@@ -73,7 +73,7 @@ Column {
                 anchors.verticalCenter: parent.verticalCenter
                 assetName: "assets/icons/open-in-new.svg"
                 size: 12
-                color: Theme.colors.primary
+                color: Theme.palette.accentText
             }
             Item {
                 id: copyButton
