@@ -93,38 +93,9 @@ std::vector<Finding> handlers(const std::string& text)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2 && argc != 4) {
-        std::cerr << "usage: broad_catch_check <source root> [<probe> <count>]\n";
-        return 2;
-    }
-    const fs::path root = argv[1];
-    std::vector<fs::path> files;
-    if (argc == 4) {
-        files.push_back(argv[2]);
-    } else {
-        for (const char* layer : {"base", "engine", "app", "host"})
-            for (const auto& entry : fs::recursive_directory_iterator(root / layer)) {
-                const auto extension = entry.path().extension();
-                if (entry.is_regular_file() && (extension == ".cpp" || extension == ".h"))
-                    files.push_back(entry.path());
-            }
-    }
-    if (files.empty()) {
-        std::cerr << "no source file under " << root << '\n';
-        return 2;
-    }
-    int found = 0;
-    for (const fs::path& file : files) {
-        const std::string shown = argc == 4 ? file.string() : fs::relative(file, root).generic_string();
-        for (const Finding& f : handlers(withoutComments(readAll(file)))) {
-            std::cerr << shown << ':' << f.line << ": " << f.what << '\n';
-            ++found;
-        }
-    }
-    if (argc == 4) {
-        const int expected = std::stoi(argv[3]);
-        std::cout << found << " of " << expected << " handlers found in the probe\n";
-        return found == expected ? 0 : 1;
-    }
-    return found == 0 ? 0 : 1;
+    const auto take = [](const fs::path& p) { return p.extension() == ".cpp" || p.extension() == ".h"; };
+    return qml_source::runCheck(argc, argv, "broad_catch_check", {"base", "engine", "app", "host"}, take, "handlers",
+                                [](const fs::path&, const std::string& text) {
+                                    return qml_source::printed(handlers(text), [](const Finding& f) { return f.what; });
+                                });
 }

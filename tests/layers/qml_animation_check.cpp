@@ -147,35 +147,12 @@ std::vector<Finding> ungated(const std::string& text)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2 && argc != 4) {
-        std::cerr << "usage: qml_animation_check <source root> [<probe.qml> <count>]\n";
-        return 2;
-    }
-    const fs::path root = argv[1];
-    std::vector<fs::path> files;
-    if (argc == 4) {
-        files.push_back(argv[2]);
-    } else {
-        for (const auto& entry : fs::recursive_directory_iterator(root / "app"))
-            if (entry.is_regular_file() && entry.path().extension() == ".qml") files.push_back(entry.path());
-    }
-    if (files.empty()) {
-        std::cerr << "no QML file under " << (root / "app") << '\n';
-        return 2;
-    }
-    int found = 0;
-    for (const fs::path& file : files) {
-        const std::string shown = argc == 4 ? file.string() : fs::relative(file, root).generic_string();
-        for (const Finding& f : ungated(withoutComments(readAll(file)))) {
-            std::cerr << shown << ':' << f.line << ": " << f.what << " not bound to " << kGate
-                      << " (it would run while the window shows nothing)\n";
-            ++found;
-        }
-    }
-    if (argc == 4) {
-        const int expected = std::stoi(argv[3]);
-        std::cout << found << " of " << expected << " ungated motions found in the probe\n";
-        return found == expected ? 0 : 1;
-    }
-    return found == 0 ? 0 : 1;
+    return qml_source::runCheck(
+        argc, argv, "qml_animation_check", {"app"}, [](const fs::path& p) { return p.extension() == ".qml"; },
+        "ungated motions",
+        [](const fs::path&, const std::string& text) {
+            return qml_source::printed(ungated(text), [](const Finding& f) {
+                return f.what + " not bound to " + kGate + " (it would run while the window shows nothing)";
+            });
+        });
 }

@@ -21,6 +21,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -98,63 +99,43 @@ std::vector<int> brightnessChoices(const std::string& text)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2 && argc != 4) {
-        std::cerr << "usage: qml_colour_check <source root> [<probe.qml> <count>]\n";
-        return 2;
-    }
-    const fs::path root = argv[1];
-    const std::set<std::string> palette = paletteValues(root / "app/core/theme/app_theme.h");
+    const auto take = [root = fs::path(argc > 1 ? argv[1] : "")](const fs::path& p) {
+        return p.extension() == ".qml" && !fs::relative(p, root).generic_string().starts_with("app/core/theme/");
+    };
+    std::optional<qml_source::CheckRun> run = qml_source::checkRun(argc, argv, "qml_colour_check", {"app"}, take);
+    if (!run) return 2;
+    const std::set<std::string> palette = paletteValues(run->root / "app/core/theme/app_theme.h");
     if (palette.empty()) {
         std::cerr << "no palette roles in app/core/theme/app_theme.h\n";
         return 2;
     }
-
-    std::vector<fs::path> files;
-    if (argc == 4) {
-        files.push_back(argv[2]);
-    } else {
-        for (const auto& entry : fs::recursive_directory_iterator(root / "app"))
-            if (entry.is_regular_file() && entry.path().extension() == ".qml"
-                && !fs::relative(entry.path(), root).generic_string().starts_with("app/core/theme/"))
-                files.push_back(entry.path());
-        std::sort(files.begin(), files.end());
-    }
-    if (files.empty()) {
-        std::cerr << "no QML file under " << (root / "app") << '\n';
-        return 2;
-    }
+    std::sort(run->files.begin(), run->files.end());
 
     std::map<fs::path, std::string> texts;
     std::map<std::string, std::set<fs::path>> pagesOf; // ARGB value -> the pages that write it
-    for (const fs::path& file : files) {
+    for (const fs::path& file : run->files) {
         texts[file] = withoutComments(readAll(file));
         for (const Literal& l : hexLiterals(texts[file])) pagesOf[l.argb].insert(file);
     }
 
     int found = 0;
-    for (const fs::path& file : files) {
-        const std::string shown = argc == 4 ? file.string() : fs::relative(file, root).generic_string();
+    for (const fs::path& file : run->files) {
         const std::string& text = texts[file];
         for (const int line : brightnessChoices(text)) {
-            std::cerr << shown << ':' << line << ": a colour picked by `dark ?` (take a theme role)\n";
+            run->print(file, line, "a colour picked by `dark ?` (take a theme role)");
             ++found;
         }
         for (const Literal& l : hexLiterals(text)) {
             if (palette.contains(l.argb)) {
-                std::cerr << shown << ':' << l.line << ": " << l.spelled
-                          << " is a palette role's value (use the role)\n";
+                run->print(file, l.line, l.spelled + " is a palette role's value (use the role)");
                 ++found;
             } else if (pagesOf[l.argb].size() > 1) {
-                std::cerr << shown << ':' << l.line << ": " << l.spelled << " is written by " << pagesOf[l.argb].size()
-                          << " pages (give it a theme role)\n";
+                run->print(file, l.line,
+                           l.spelled + " is written by " + std::to_string(pagesOf[l.argb].size())
+                               + " pages (give it a theme role)");
                 ++found;
             }
         }
     }
-    if (argc == 4) {
-        const int expected = std::stoi(argv[3]);
-        std::cout << found << " of " << expected << " colour choices found in the probe\n";
-        return found == expected ? 0 : 1;
-    }
-    return found == 0 ? 0 : 1;
+    return run->verdict(found, "colour choices");
 }

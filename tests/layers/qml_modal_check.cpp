@@ -178,41 +178,14 @@ std::vector<Finding> busyFlagFindings(const std::string& text)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2 && argc != 4) {
-        std::cerr << "usage: qml_modal_check <source root> [<probe file> <count>]\n";
-        return 2;
-    }
-    const fs::path root = argv[1];
-    std::vector<fs::path> files;
-    if (argc == 4) {
-        files.push_back(argv[2]);
-    } else {
-        for (const auto& entry : fs::recursive_directory_iterator(root / "app")) {
-            if (!entry.is_regular_file()) continue;
-            const fs::path& p = entry.path();
-            const bool qml = p.extension() == ".qml" && !kPrimitive.contains(p.filename().string());
-            const bool controller = p.extension() == ".cpp" && p.parent_path().filename() == "notifier";
-            if (qml || controller) files.push_back(p);
-        }
-    }
-    if (files.empty()) {
-        std::cerr << "no file under " << (root / "app") << '\n';
-        return 2;
-    }
-    int found = 0;
-    for (const fs::path& file : files) {
-        const std::string shown = argc == 4 ? file.string() : fs::relative(file, root).generic_string();
-        const std::string text = withoutComments(readAll(file));
-        const std::vector<Finding> findings = file.extension() == ".qml" ? qmlFindings(text) : busyFlagFindings(text);
-        for (const Finding& f : findings) {
-            std::cerr << shown << ':' << f.line << ": " << f.what << '\n';
-            ++found;
-        }
-    }
-    if (argc == 4) {
-        const int expected = std::stoi(argv[3]);
-        std::cout << found << " of " << expected << " findings in the probe\n";
-        return found == expected ? 0 : 1;
-    }
-    return found == 0 ? 0 : 1;
+    const auto take = [](const fs::path& p) {
+        const bool qml = p.extension() == ".qml" && !kPrimitive.contains(p.filename().string());
+        const bool controller = p.extension() == ".cpp" && p.parent_path().filename() == "notifier";
+        return qml || controller;
+    };
+    return qml_source::runCheck(
+        argc, argv, "qml_modal_check", {"app"}, take, "findings", [](const fs::path& file, const std::string& text) {
+            return qml_source::printed(file.extension() == ".qml" ? qmlFindings(text) : busyFlagFindings(text),
+                                       [](const Finding& f) { return f.what; });
+        });
 }

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -101,39 +102,17 @@ std::vector<Finding> compares(const std::string& text, const std::set<std::strin
 
 int main(int argc, char** argv)
 {
-    if (argc != 2 && argc != 4) {
-        std::cerr << "usage: qml_state_check <source root> [<probe.qml> <count>]\n";
-        return 2;
-    }
-    const fs::path root = argv[1];
-    std::set<std::string> names = enumPropertyNames(root / "app");
-    names.insert(kStateNames.begin(), kStateNames.end());
-
-    std::vector<fs::path> files;
-    if (argc == 4) {
-        files.push_back(argv[2]);
-    } else {
-        for (const auto& entry : fs::recursive_directory_iterator(root / "app"))
-            if (entry.is_regular_file() && entry.path().extension() == ".qml") files.push_back(entry.path());
-    }
-    int found = 0;
-    for (const fs::path& file : files) {
-        const std::string shown = argc == 4 ? file.string() : fs::relative(file, root).generic_string();
-        const std::vector<Finding> findings = compares(withoutComments(readAll(file)), names);
-        for (const Finding& f : findings) {
-            std::cerr << shown << ':' << f.line << ": the state property `" << f.name
-                      << "` compared with a text (compare with its enum value)\n";
-            ++found;
-        }
-    }
-    if (files.empty()) {
-        std::cerr << "no QML file under " << (root / "app") << '\n';
-        return 2;
-    }
-    if (argc == 4) {
-        const int expected = std::stoi(argv[3]);
-        std::cout << found << " of " << expected << " compares found in the probe\n";
-        return found == expected ? 0 : 1;
-    }
-    return found == 0 ? 0 : 1;
+    // The names are read from the root once the command line has been found sound.
+    std::optional<std::set<std::string>> names;
+    return qml_source::runCheck(
+        argc, argv, "qml_state_check", {"app"}, [](const fs::path& p) { return p.extension() == ".qml"; }, "compares",
+        [&](const fs::path&, const std::string& text) {
+            if (!names) {
+                names = enumPropertyNames(fs::path(argv[1]) / "app");
+                names->insert(kStateNames.begin(), kStateNames.end());
+            }
+            return qml_source::printed(compares(text, *names), [](const Finding& f) {
+                return "the state property `" + f.name + "` compared with a text (compare with its enum value)";
+            });
+        });
 }
