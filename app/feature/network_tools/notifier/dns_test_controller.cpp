@@ -93,13 +93,11 @@ void DnsTestController::showHistoryEntry(int index)
 void DnsTestController::clearHistory()
 {
     askClearHistory([this] {
-        if (!m_service) return;
+        if (!m_service) return false;
         m_service->clearHistory();
         m_historyRecords.clear();
         m_history.clear();
-        emit historyChanged();
-        emit historyClosed();
-        emit message(QStringLiteral("历史记录已清空"));
+        return true;
     });
 }
 

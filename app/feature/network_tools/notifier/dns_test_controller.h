@@ -71,11 +71,6 @@ signals:
     void selectedTypeChanged();
     void busyChanged();
     void resultChanged();
-    void historyChanged();
-    /// A snack bar text (shown 4 s).
-    void message(const QString& text);
-    /// The history sheet should close (after a clear).
-    void historyClosed();
 
 private:
     void start() override;

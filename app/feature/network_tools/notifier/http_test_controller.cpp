@@ -267,13 +267,11 @@ void HttpTestController::showHistoryEntry(int index)
 void HttpTestController::clearHistory()
 {
     askClearHistory([this] {
-        if (!m_service) return;
+        if (!m_service) return false;
         m_service->clearHistory();
         m_history.clear();
         m_historyView.clear();
-        emit historyChanged();
-        emit historyClosed();
-        emit message(QStringLiteral("历史记录已清空"));
+        return true;
     });
 }
 

@@ -104,13 +104,8 @@ signals:
     void busyChanged();
     void sheetChanged();
     void sheetTabChanged();
-    void historyChanged();
-    /// A snack bar text (4 s).
-    void message(const QString& text);
     /// The result sheet should open with `sheet`.
     void resultReady();
-    /// The history sheet should close (after a clear).
-    void historyClosed();
 
 private:
     void start() override;

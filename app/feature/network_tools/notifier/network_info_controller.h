@@ -87,7 +87,6 @@ public:
 signals:
     void shownChanged();
     void connectivityChanged();
-    void message(const QString& text);
 
 private:
     struct Item {

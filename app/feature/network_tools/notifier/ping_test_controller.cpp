@@ -287,13 +287,11 @@ void PingTestController::openHistory()
 void PingTestController::clearHistory()
 {
     askClearHistory([this] {
-        if (!m_service) return;
+        if (!m_service) return false;
         m_service->clearHistory();
         m_history.clear();
         m_historyRecords.clear();
-        emit historyChanged();
-        emit historyClosed();
-        emit message(QStringLiteral("历史记录已清空"));
+        return true;
     });
 }
 

@@ -99,11 +99,6 @@ signals:
     void hostChanged();
     void countChanged();
     void runChanged();
-    void historyChanged();
-    /// A snack bar text (shown 4 s).
-    void message(const QString& text);
-    /// The history sheet should close (after a clear).
-    void historyClosed();
 
 private:
     void start() override;

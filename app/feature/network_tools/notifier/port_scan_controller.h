@@ -84,10 +84,6 @@ public:
 signals:
     void inputChanged();
     void scanChanged();
-    void historyChanged();
-    /// A snack bar text (shown 4 s).
-    void message(const QString& text);
-    void historyClosed();
 
 private:
     void start() override;

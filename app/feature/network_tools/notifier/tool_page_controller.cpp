@@ -38,10 +38,15 @@ void ToolPageController::settle(const QString& failure, bool ready)
 
 namespace tavrel::tools {
 
-void ToolPageController::askClearHistory(std::function<void()> clear)
+void ToolPageController::askClearHistory(std::function<bool()> clear)
 {
     // Asked on the page, in face A's theme: the application's own dialog takes face B's.
-    m_onConfirm = std::move(clear);
+    m_onConfirm = [this, clear = std::move(clear)] {
+        if (!clear()) return;
+        emit historyChanged();
+        emit historyClosed();
+        emit message(QStringLiteral("历史记录已清空"));
+    };
     m_question = {{QStringLiteral("title"), QStringLiteral("清空历史记录")},
                   {QStringLiteral("message"), QStringLiteral("确定清空全部历史记录吗？此操作不可恢复。")},
                   {QStringLiteral("confirmText"), QStringLiteral("清空")},

@@ -57,6 +57,12 @@ signals:
     void statusChanged();
     void questionChanged();
     void pageShownChanged();
+    /// A snack bar text (shown 4 s).
+    void message(const QString& text);
+    /// The tool's history changed.
+    void historyChanged();
+    /// The history sheet should close (after a clear).
+    void historyClosed();
 
 protected:
     /// Called once the container is known: starts `loadService` with the page's provider.
@@ -88,8 +94,10 @@ protected:
     void copyAndTell(QString text, QString done, std::function<void(const QString&)> tell);
 
     /// Asks on the page whether to clear the tool's history ("清空历史记录"); `clear` runs on
-    /// "清空" only, and never once the page has gone (it goes with the question).
-    void askClearHistory(std::function<void()> clear);
+    /// "清空" only, and never once the page has gone (it goes with the question). When it says it
+    /// cleared (false: the tool has no service yet), the history sheet closes and the page says
+    /// "历史记录已清空".
+    void askClearHistory(std::function<bool()> clear);
 
 private:
     void settle(const QString& failure, bool ready);

@@ -303,13 +303,11 @@ void WhoisController::openHistory()
 void WhoisController::clearHistory()
 {
     askClearHistory([this] {
-        if (!m_service) return;
+        if (!m_service) return false;
         m_service->clearHistory();
         m_domainHistory.clear();
         m_ipHistory.clear();
-        emit historyChanged();
-        emit historyClosed();
-        emit message(QStringLiteral("历史记录已清空"));
+        return true;
     });
 }
 

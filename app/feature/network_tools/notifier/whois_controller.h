@@ -108,10 +108,7 @@ signals:
     void tabChanged();
     void busyChanged();
     void resultChanged();
-    void historyChanged();
     void historyTabChanged();
-    void message(const QString& text);
-    void historyClosed();
 
 private:
     void start() override;
