@@ -3,7 +3,8 @@
 // every sheet, dialog and drawer those pages declare, and the window's own dialogs (the brand
 // question, the update dialog with an update offered, and every other window-level dialog host),
 // each in the light, black and slate themes switched in the running window under what is shown,
-// as a user switches them. Checked on the window's rendered image: each shown text's ink against
+// as a user switches them; before them, the splash under its no-network overlay in the window's
+// first frames. Checked on the window's rendered image: each shown text's ink against
 // the pixels right around it (4.5:1, 3:1 for large text), and each tab row's lit tab, by its
 // pixels, is the pane shown. The routes come from the program's own table, the dialogs from the
 // pages and the window, so a new page or dialog is covered without a change here. The pages a
@@ -138,7 +139,27 @@ private slots:
     {
         m_systemLight = QGuiApplication::palette();
         QVERIFY(!startSignedIn().isEmpty());
+    }
+
+    // The window's first frames, the service unreachable: the splash under its no-network
+    // overlay, in every look; the window leads on by itself once the service answers.
+    void splashReadsWithoutTheNetwork()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        m_findings.clear();
+        for (int i = 0; i < 3; ++i) m_backend.control(QStringLiteral("/control/host/%1/down").arg(i));
+        QVERIFY(m_program.open());
+        QVERIFY2(waitForText(QStringLiteral("需要网络权限")), qPrintable(allTexts()));
+        for (const Look& look : kLooks) {
+            QVERIFY2(setLook(look), look.name);
+            check(QStringLiteral("B /splash no network %1").arg(QLatin1String(look.name)));
+        }
+        QVERIFY(setLook(kLooks[0]));
+        for (int i = 0; i < 3; ++i) m_backend.control(QStringLiteral("/control/host/%1/up").arg(i));
         QVERIFY(openProgram());
+        const QStringList findings = m_findings.report("the splash", clock);
+        QVERIFY2(findings.isEmpty(), qPrintable(QStringLiteral("%1 findings").arg(findings.size())));
     }
 
     void cleanupTestCase()
@@ -149,6 +170,7 @@ private slots:
 
     void everyPageAndItsPopupsRead()
     {
+        QVERIFY(openProgram());
         QElapsedTimer clock;
         clock.start();
         m_findings.clear();
@@ -166,6 +188,7 @@ private slots:
     // offered, the brand question, and every other dialog host the window holds, shown by it.
     void theWindowsDialogsRead()
     {
+        QVERIFY(openProgram());
         QElapsedTimer clock;
         clock.start();
         m_findings.clear();

@@ -448,7 +448,7 @@ public:
         return middle.y() >= 0 && middle.y() <= view->height() && middleInWindow();
     }
 
-    /// Runs `script` in the program's QML, in the scope of one of its own items (so the
+    /// Runs `script` in the program's QML, in the scope of the running face's root (so the
     /// application's singletons, `Navigator` among them, are in reach): routes that no screen
     /// links to are opened so.
     bool runScript(const QString& script) { return evaluate(script).has_value(); }
@@ -457,7 +457,8 @@ public:
     std::optional<QVariant> evaluate(const QString& script)
     {
         QQuickItem* scope = findItem(root(), [](QQuickItem* i) {
-            return qmlContext(i) && QString::fromLatin1(i->metaObject()->className()).startsWith("App_QMLTYPE");
+            const QString type = QString::fromLatin1(i->metaObject()->className());
+            return qmlContext(i) && (type.startsWith("App_QMLTYPE") || type.startsWith("AppA_QMLTYPE"));
         });
         if (!scope) return std::nullopt;
         QQmlExpression expression(qmlContext(scope), scope, script);

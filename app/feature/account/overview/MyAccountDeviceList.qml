@@ -114,14 +114,14 @@ Item {
                             gradient: Gradient {
                                 orientation: Gradient.Horizontal
                                 GradientStop { position: 0; color: Theme.palette.accent }
-                                GradientStop { position: 1; color: Theme.palette.info }
+                                GradientStop { position: 1; color: Theme.palette.infoSolid }
                             }
                             Text {
                                 id: selfText
                                 anchors.centerIn: parent
                                 text: "当前"
                                 font.pixelSize: 10
-                                color: "white"
+                                color: Theme.palette.onAccent
                             }
                         }
                     }

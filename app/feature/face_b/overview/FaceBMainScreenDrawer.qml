@@ -82,7 +82,7 @@ Item {
                     copyText: controller.headerUserId
                     userId: true
                     textColor: contents.subText
-                    subText: Qt.rgba(contents.subText.r, contents.subText.g, contents.subText.b, 0.6)
+                    subText: contents.subText
                 }
                 FaceBMainScreenCopyLine {
                     objectName: "copy-invite-code"
@@ -91,7 +91,7 @@ Item {
                     shown: "邀请码: " + controller.headerInviteCode
                     copyText: controller.headerInviteCode
                     textColor: contents.subText
-                    subText: Qt.rgba(contents.subText.r, contents.subText.g, contents.subText.b, 0.6)
+                    subText: contents.subText
                 }
                 Text {
                     visible: text !== ""

@@ -32,12 +32,14 @@ constexpr QuickTemplate kTemplates[] = {
     {"GitHub API", HttpMethod::get, kGithubApiEndpoint, ""},
 };
 
-QString statusColor(const HttpTestResult& r)
+/// The palette role an answer's status is drawn in: the page's own success, warning and danger
+/// colours, which read on its surfaces in either mode.
+QString statusTone(const HttpTestResult& r)
 {
-    if (r.error) return QStringLiteral("#EF4444");
-    if (r.statusCode >= 200 && r.statusCode < 300) return QStringLiteral("#22C55E");
-    if (r.statusCode >= 300 && r.statusCode < 400) return QStringLiteral("#F97316");
-    return QStringLiteral("#EF4444");
+    if (r.error) return QStringLiteral("danger");
+    if (r.statusCode >= 200 && r.statusCode < 300) return QStringLiteral("success");
+    if (r.statusCode >= 300 && r.statusCode < 400) return QStringLiteral("warning");
+    return QStringLiteral("danger");
 }
 
 } // namespace
@@ -246,7 +248,7 @@ void HttpTestController::openHistory()
         if (h.result) {
             row[QStringLiteral("status")] =
                 h.result->error ? QStringLiteral("ERR") : QString::number(h.result->statusCode);
-            row[QStringLiteral("statusColor")] = statusColor(*h.result);
+            row[QStringLiteral("statusTone")] = statusTone(*h.result);
             row[QStringLiteral("time")] = QStringLiteral("%1ms").arg(h.result->responseTime);
             // The answer's size, as its result sheet says it (not the stored text's length).
             row[QStringLiteral("size")] = formatHttpSize(h.result->contentLength);

@@ -45,7 +45,7 @@ class HttpTestController : public tavrel::tools::ToolPageController {
     /// The result sheet's tab, lit and shown alike: 0 "Body" (each time a result is shown),
     /// 1 "Headers".
     Q_PROPERTY(int sheetTab READ sheetTab WRITE setSheetTab NOTIFY sheetTabChanged)
-    /// The history as it was when its sheet opened: [{method, status, statusColor, url, time, size, hasResult}].
+    /// The history as it was when its sheet opened: [{method, status, statusTone, url, time, size, hasResult}].
     Q_PROPERTY(QVariantList history READ history NOTIFY historyChanged)
 public:
     /// The result sheet's tone: an answer in the 2xx range, no answer at all, or another status.

@@ -28,14 +28,14 @@ ColumnLayout {
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 6
-                AppSvgIcon { Layout.alignment: Qt.AlignTop; assetName: view.result.ok ? "assets/icons/check.svg" : "assets/icons/close.svg"; size: 16; color: view.result.ok ? Theme.palette.success : Theme.palette.danger }
+                AppSvgIcon { Layout.alignment: Qt.AlignTop; assetName: view.result.ok ? "assets/icons/check.svg" : "assets/icons/close.svg"; size: 16; color: view.result.ok ? FaceATheme.success : FaceATheme.danger }
                 Text {
                     objectName: "dnsResultTitle"
                     // A long name breaks anywhere rather than run past the card.
                     Layout.fillWidth: true
                     wrapMode: Text.WrapAnywhere
                     text: view.result.domain || ""
-                    color: view.result.ok ? Theme.palette.success : Theme.palette.danger
+                    color: view.result.ok ? FaceATheme.success : FaceATheme.danger
                     font.bold: true
                 }
             }

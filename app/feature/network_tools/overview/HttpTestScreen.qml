@@ -306,7 +306,7 @@ ToolPageFrame {
                 spacing: 2
                 Text {
                     text: entry.modelData.method + "   " + (entry.modelData.hasResult ? entry.modelData.status : "无响应")
-                    color: entry.modelData.hasResult ? entry.modelData.statusColor : FaceATheme.textSecondary
+                    color: entry.modelData.hasResult ? FaceATheme[entry.modelData.statusTone] : FaceATheme.textSecondary
                     font.bold: true
                 }
                 Text { width: parent.width; text: entry.modelData.url; color: FaceATheme.textMain; elide: Text.ElideRight }

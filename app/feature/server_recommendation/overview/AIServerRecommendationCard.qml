@@ -23,6 +23,9 @@ Rectangle {
            ? Qt.rgba(Theme.colors.primaryContainer.r, Theme.colors.primaryContainer.g, Theme.colors.primaryContainer.b, 0.08)
            : Theme.colors.surface
     border.color: root.card.recommended ? Theme.colors.primary : Theme.colors.outlineVariant
+    // What a rating's words are read against: the card's own fill, or the page under the
+    // recommended card's faint tint. A rating's colour as words takes its readable shade there.
+    readonly property color inkGround: root.card.recommended ? Theme.colors.background : Theme.colors.surface
     border.width: root.card.recommended ? 1.5 : 1
 
     Column {
@@ -108,13 +111,13 @@ Rectangle {
                         text: root.card.score || ""
                         font.bold: true
                         font.pixelSize: 16
-                        color: badge.tone
+                        color: Theme.readableShade(badge.tone, root.inkGround)
                     }
                     Text {
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: root.card.ratingWord || ""
                         font.pixelSize: 10
-                        color: badge.tone
+                        color: Theme.readableShade(badge.tone, root.inkGround)
                     }
                 }
             }
@@ -172,7 +175,7 @@ Rectangle {
                             text: tile.modelData.value
                             font.bold: true
                             font.pixelSize: 13
-                            color: tile.tone
+                            color: Theme.readableShade(tile.tone, root.inkGround)
                         }
                         Text {
                             anchors.horizontalCenter: parent.horizontalCenter
