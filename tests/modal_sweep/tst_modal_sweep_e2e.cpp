@@ -15,8 +15,8 @@
 // The same executable sweeps each face of the program in a run of its own (the program keeps
 // one face for the life of a process): face B over its routes, and, with TAVREL_FACE=A, face A
 // over the routes its router lists, the shell's tabs and the pages its hub's cards push. Each run
-// writes the surface files it showed to the file TAVREL_SWEEP_SEEN names; the face B run, which
-// comes after, counts the face A run's among its own, so a file neither showed fails.
+// writes the surface files it showed to the file TAVREL_SWEEP_SEEN names; a face B run given
+// that file counts the face A run's among its own. ctest starts the face B run only for now.
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QMouseEvent>
