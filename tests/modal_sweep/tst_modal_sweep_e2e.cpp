@@ -16,7 +16,7 @@
 // one face for the life of a process): face B over its routes, and, with TAVREL_FACE=A, face A
 // over the routes its router lists, the shell's tabs and the pages its hub's cards push. Each run
 // writes the surface files it showed to the file TAVREL_SWEEP_SEEN names; a face B run given
-// that file counts the face A run's among its own. ctest starts the face B run only for now.
+// that file counts the face A run's among its own. ctest runs face A first, as a fixture.
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QMouseEvent>
@@ -109,16 +109,9 @@ QStringList filesOf(QObject* popup)
     return files;
 }
 
-// Surfaces the sources list that this sweep cannot show yet, each with the test that drives it:
-// face A's tool pages (its run, TAVREL_FACE=A, does not reach the pages the hub's cards push
-// yet), and what only a state of the program builds.
+// Surfaces the sources list that only a state of the program builds, each with the test that
+// drives it.
 const std::map<QString, const char*> kShownElsewhere = {
-    {QStringLiteral("ToolPageFrame"), "face A (tst_tool_pages_e2e)"},
-    {QStringLiteral("HttpTestScreen"), "face A (tst_tool_pages_e2e)"},
-    {QStringLiteral("DnsTestScreen"), "face A (tst_tool_pages_e2e)"},
-    {QStringLiteral("PingTestScreen"), "face A (tst_tool_pages_e2e)"},
-    {QStringLiteral("PortScanScreen"), "face A (tst_tool_pages_e2e)"},
-    {QStringLiteral("WhoisScreen"), "face A (tst_tool_pages_e2e)"},
     {QStringLiteral("NoNetworkOverlay"), "a start without a usable network (tst_connectivity_gate)"},
     {QStringLiteral("BindAccountSheetPanel"), "built when the bind sheet opens (tst_account_binding)"},
     {QStringLiteral("ConnectionDetailPage"), "the sample screens' connection (tst_sample_server_list)"},
@@ -322,7 +315,9 @@ class TestModalSweep : public tavrel::test::ProgramSuite {
     // not swept again. Adds the files of the surfaces shown to `seen`.
     void sweep(const QList<Page>& toSweep, bool onceEach, std::set<QString>& seen, QStringList& failures)
     {
+        // Up only for a gesture: the clicks that bring a page back (a tab, a hub card) must reach it.
         auto* probe = new PressProbe(root());
+        probe->setVisible(false);
         std::set<QString> swept;
         int gestures = 0;
         for (const Page& page : toSweep) {
@@ -375,12 +370,14 @@ class TestModalSweep : public tavrel::test::ProgramSuite {
                         const auto requestsBefore = requestCounts();
                         probe->setSize(root()->size());
                         probe->presses = 0;
+                        probe->setVisible(true);
                         for (int i = 0; i < clicks; ++i) {
                             QTest::mousePress(window(), Qt::LeftButton, {}, at);
                             QTest::mouseRelease(window(), Qt::LeftButton, {}, at);
                         }
                         ++gestures;
                         QTest::qWaitFor([&] { return settled(); }, kSettleLimitMs);
+                        probe->setVisible(false);
                         if (probe->presses > 0)
                             failures << name + ": " + QString::number(probe->presses) + " press(es) reached the page";
                         if (pages() > pagesBefore + 1)
@@ -436,7 +433,12 @@ class TestModalSweep : public tavrel::test::ProgramSuite {
             if (!QTest::qWaitFor([&] { return toolDepth() == 2 && settled(); }, kSettleLimitMs)) return false;
             m_cardPage = toolStack()->property("currentItem").value<QObject*>();
         }
-        return QTest::qWaitFor([&] { return there() && settled() && !anyOpen(); }, kSettleLimitMs);
+        if (QTest::qWaitFor([&] { return there() && settled() && !anyOpen(); }, kSettleLimitMs)) return true;
+        qWarning() << "not on" << tab << card << "but on" << location() << pages() << "pages, tool depth" << toolDepth()
+                   << "tab selected:" << tabSelected(tab) << "card page current:"
+                   << (card.isEmpty() || toolStack()->property("currentItem").value<QObject*>() == m_cardPage)
+                   << "settled:" << settled() << "a surface open:" << anyOpen();
+        return false;
     }
 
     // Face A's pages: the routes its router lists (a route that leads elsewhere at once aside),
@@ -595,7 +597,12 @@ private slots:
         for (QObject* o : allObjects())
             if (o->inherits("tavrel::tools::HttpTestController")) http = o;
         QVERIFY(http);
-        const int stored = http->property("history").toList().size();
+        // The page's list of past exchanges is read afresh each time its history is asked for.
+        const auto filed = [&] {
+            QMetaObject::invokeMethod(http, "openHistory");
+            return http->property("history").toList().size();
+        };
+        const int stored = filed();
         http->setProperty("url", m_backend.tools() + QStringLiteral("/httpbin/delay?s=3"));
         const auto asked = [&] {
             for (const auto& entry : m_backend.log())
@@ -608,9 +615,7 @@ private slots:
         QVERIFY(m_program.clickNamed(QStringLiteral("faceATab_DNS")));
         QVERIFY(QTest::qWaitFor([&] { return tabSelected(QStringLiteral("DNS")) && settled(); }, kSettleLimitMs));
         // The answer is in: the HTTP page has filed it.
-        QVERIFY(QTest::qWaitFor(
-            [&] { return !http->property("busy").toBool() && http->property("history").toList().size() > stored; },
-            kSettleLimitMs));
+        QVERIFY(QTest::qWaitFor([&] { return !http->property("busy").toBool() && filed() > stored; }, kSettleLimitMs));
         QVERIFY(settled());
         QVERIFY2(!anyOpen(), "a sheet opened over the DNS page");
         QObject* dns = nullptr;
