@@ -9,15 +9,24 @@
 // went through to the page. The surfaces are listed twice over: from the sources (every QML file
 // that declares one of the modal primitive's forms, or a component made of one) and from the
 // window (every popup alive on each route's page); a file the sources list that no route showed
-// fails the test, so a new surface is covered without editing it. Then the forms that send a
+// fails the test, so a new surface is covered without editing it. Then the controls that send a
 // request get a triple click each while the stand-in fails it at once.
+//
+// The same executable sweeps each face of the program in a run of its own (the program keeps
+// one face for the life of a process): face B over its routes, and, with TAVREL_FACE=A, face A
+// over the routes its router lists, the shell's tabs and the pages its hub's cards push. Each run
+// writes the surface files it showed to the file TAVREL_SWEEP_SEEN names; a face B run given
+// that file counts the face A run's among its own. ctest runs face A first, as a fixture.
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QQmlContext>
+#include <QQmlExpression>
 #include <QRegularExpression>
 #include <QTest>
 
 #include <map>
+#include <optional>
 #include <set>
 
 #include "tests/support/program_suite.h"
@@ -100,15 +109,9 @@ QStringList filesOf(QObject* popup)
     return files;
 }
 
-// Surfaces the sources list that this sweep of face B's pages cannot show, each with the test
-// that drives it: face A's tool pages, and what only a state of the program builds.
+// Surfaces the sources list that only a state of the program builds, each with the test that
+// drives it.
 const std::map<QString, const char*> kShownElsewhere = {
-    {QStringLiteral("ToolPageFrame"), "face A (tst_tool_pages_e2e)"},
-    {QStringLiteral("HttpTestScreen"), "face A (tst_tool_pages_e2e)"},
-    {QStringLiteral("DnsTestScreen"), "face A (tst_tool_pages_e2e)"},
-    {QStringLiteral("PingTestScreen"), "face A (tst_tool_pages_e2e)"},
-    {QStringLiteral("PortScanScreen"), "face A (tst_tool_pages_e2e)"},
-    {QStringLiteral("WhoisScreen"), "face A (tst_tool_pages_e2e)"},
     {QStringLiteral("NoNetworkOverlay"), "a start without a usable network (tst_connectivity_gate)"},
     {QStringLiteral("BindAccountSheetPanel"), "built when the bind sheet opens (tst_account_binding)"},
     {QStringLiteral("ConnectionDetailPage"), "the sample screens' connection (tst_sample_server_list)"},
@@ -177,6 +180,27 @@ class TestModalSweep : public tavrel::test::ProgramSuite {
             if (p->property("visible").toBool()) return true;
         return false;
     }
+    // Runs `text` in the program's QML, as a page of its own module would: the window's root
+    // component where it has one (face B), else any item of the module (face A's shell).
+    std::optional<QVariant> script(const QString& text)
+    {
+        QQuickItem* scope = tavrel::test::findItem(root(), [](QQuickItem* i) {
+            return qmlContext(i) && QString::fromLatin1(i->metaObject()->className()).startsWith("App_QMLTYPE");
+        });
+        if (!scope)
+            scope = tavrel::test::findItem(root(), [](QQuickItem* i) {
+                const QQmlContext* context = qmlContext(i);
+                return context && context->baseUrl().toString().contains(u"/Tavrel/App/");
+            });
+        if (!scope) return std::nullopt;
+        QQmlExpression expression(qmlContext(scope), scope, text);
+        const QVariant value = expression.evaluate();
+        if (expression.hasError()) {
+            qWarning() << expression.error();
+            return std::nullopt;
+        }
+        return value;
+    }
     // Opens `surface` as the program would: a host that builds its dialog while `showing` is
     // told so (its dialog is built with it), the brand dialogs' host is asked a question, any
     // other surface opens.
@@ -191,8 +215,7 @@ class TestModalSweep : public tavrel::test::ProgramSuite {
             }
         }
         if (filesOf(surface).contains(QStringLiteral("BrandDialogHost"))) {
-            m_program.runScript(
-                QStringLiteral("BrandDialogs.confirm('核对', '一次手势一个效果', '确定', '取消', function() {})"));
+            script(QStringLiteral("BrandDialogs.confirm('核对', '一次手势一个效果', '确定', '取消', function() {})"));
             return;
         }
         QMetaObject::invokeMethod(surface, "open");
@@ -206,23 +229,24 @@ class TestModalSweep : public tavrel::test::ProgramSuite {
         m_shownHosts.clear();
         for (QObject* p : popups())
             if (p->property("visible").toBool()) QMetaObject::invokeMethod(p, "close");
-        m_program.runScript(QStringLiteral("BrandDialogs.current.id !== undefined && BrandDialogs.answer("
-                                           "BrandDialogs.current.id, undefined)"));
+        script(QStringLiteral("BrandDialogs.current.id !== undefined && BrandDialogs.answer("
+                              "BrandDialogs.current.id, undefined)"));
     }
-    QString location()
-    {
-        return m_program.evaluate(QStringLiteral("Navigator.location")).value_or(QVariant()).toString();
-    }
-    int pages() { return m_program.evaluate(QStringLiteral("Navigator.router.pages().length")).value_or(0).toInt(); }
+    QString location() { return script(QStringLiteral("Navigator.location")).value_or(QVariant()).toString(); }
+    int pages() { return script(QStringLiteral("Navigator.router.pages().length")).value_or(0).toInt(); }
     bool settled() const { return !m_program.pagesMoving(); }
 
     // Back on `path`'s page alone, nothing over it.
     bool onRoute(const QString& path)
     {
         closeAll();
-        if (location() != path || pages() != 1) m_program.runScript(QStringLiteral("Navigator.go('%1')").arg(path));
-        return QTest::qWaitFor([&] { return location() == path && pages() == 1 && settled() && !anyOpen(); },
-                               kSettleLimitMs);
+        if (location() != path || pages() != 1) script(QStringLiteral("Navigator.go('%1')").arg(path));
+        if (QTest::qWaitFor([&] { return location() == path && pages() == 1 && settled() && !anyOpen(); },
+                            kSettleLimitMs))
+            return true;
+        qWarning() << "not back on" << path << "but on" << location() << pages()
+                   << "pages, a surface open:" << anyOpen();
+        return false;
     }
 
     // The controls of an open surface: its buttons and whatever takes a tap, then its barrier.
@@ -268,58 +292,46 @@ class TestModalSweep : public tavrel::test::ProgramSuite {
     {
         std::map<std::string, int> counts;
         // What an action sends; the loads a page repeats on its own (GET, and the line reads the
-        // server pages' probes post) are not the gesture's.
+        // server pages' probes post) are not the gesture's. The tools' requests count whatever
+        // their method: no page sends one unasked.
         static const std::set<std::string> reads = {"/api/node_list"};
-        for (const auto& entry : m_backend.log())
-            if (entry.value("server", "") == "api" && entry.value("method", "") != "GET"
-                && !reads.contains(entry.value("path", "")))
+        for (const auto& entry : m_backend.log()) {
+            const std::string server = entry.value("server", "");
+            if (server.starts_with("tools")) ++counts[server + " " + entry.value("path", "")];
+            else if (server == "api" && entry.value("method", "") != "GET" && !reads.contains(entry.value("path", "")))
                 ++counts[entry.value("path", "")];
+        }
         return counts;
     }
 
-private slots:
-    void initTestCase()
-    {
-        TAVREL_SKIP_WITHOUT_HELPER();
-        QVERIFY(!startSignedIn().isEmpty());
-        QVERIFY(openProgram());
-    }
+    // A page to sweep: its name, and how to bring it back alone with nothing over it.
+    struct Page {
+        QString name;
+        std::function<bool()> reach;
+    };
 
-    void cleanupTestCase() { endProgram(); }
-
-    void everySurfaceKeepsItsGestureToItself()
+    // Every surface each of `pages` holds, opened over it, each of its controls double and triple
+    // clicked. With `onceEach`, a surface (by its declaring files) met again on a later page is
+    // not swept again. Adds the files of the surfaces shown to `seen`.
+    void sweep(const QList<Page>& toSweep, bool onceEach, std::set<QString>& seen, QStringList& failures)
     {
-        const std::set<QString> fromCode = surfaceFilesFromCode(QStringLiteral(TAVREL_SOURCE_DIR "/app"));
-        QVERIFY(!fromCode.empty());
-        // The routes of face B a signed-in user reaches; the hosted page of a campaign and the
-        // sign-in pages (which a signed-in user never sees) aside.
-        const QStringList routes = {"/",
-                                    "/settings",
-                                    "/my-account",
-                                    "/account-security",
-                                    "/smart-notifications",
-                                    "/analytics",
-                                    "/speed-test",
-                                    "/server-list",
-                                    "/vip",
-                                    "/feedback",
-                                    "/change-password",
-                                    "/order-list",
-                                    "/trial",
-                                    "/security",
-                                    "/ai-optimization"};
+        // Up only for a gesture: the clicks that bring a page back (a tab, a hub card) must reach it.
         auto* probe = new PressProbe(root());
-        std::set<QString> seen;
-        QStringList failures;
+        probe->setVisible(false);
+        std::set<QString> swept;
         int gestures = 0;
-        for (const QString& route : routes) {
-            QVERIFY2(onRoute(route), qPrintable(route));
+        for (const Page& page : toSweep) {
+            if (!page.reach()) {
+                failures << page.name + ": not reached";
+                continue;
+            }
             // Each surface of the page by its declaring files, found again after each reload.
             QStringList keys;
             for (QObject* p : popups()) keys << filesOf(p).join(u'/');
             keys.removeDuplicates();
             for (const QString& key : std::as_const(keys)) {
                 for (const QString& f : key.split(u'/')) seen.insert(f);
+                if (onceEach && !swept.insert(key).second) continue;
                 const auto find = [&]() -> QObject* {
                     for (QObject* p : popups())
                         if (filesOf(p).join(u'/') == key) return p;
@@ -327,8 +339,8 @@ private slots:
                 };
                 for (int clicks : {2, 3}) {
                     for (int index = 0;; ++index) {
-                        if (!onRoute(route)) {
-                            failures << route + ": the page did not come back";
+                        if (!page.reach()) {
+                            failures << page.name + ": the page did not come back";
                             break;
                         }
                         QObject* surface = find();
@@ -348,25 +360,31 @@ private slots:
                         if (std::any_of(kHostedPages.begin(), kHostedPages.end(),
                                         [&](const QString& t) { return label.contains(t); }))
                             continue;
-                        const QString name = key + " › "
+                        const QString name = page.name + " › " + key + " › "
                             + (control->objectName().isEmpty() ? QString::fromLatin1(control->metaObject()->className())
                                                                : control->objectName())
                             + " " + label + " ×" + QString::number(clicks);
                         const QPoint at = pointOf(control);
                         const int pagesBefore = pages();
+                        const int toolPagesBefore = toolDepth();
                         const auto requestsBefore = requestCounts();
                         probe->setSize(root()->size());
                         probe->presses = 0;
+                        probe->setVisible(true);
                         for (int i = 0; i < clicks; ++i) {
                             QTest::mousePress(window(), Qt::LeftButton, {}, at);
                             QTest::mouseRelease(window(), Qt::LeftButton, {}, at);
                         }
                         ++gestures;
                         QTest::qWaitFor([&] { return settled(); }, kSettleLimitMs);
+                        probe->setVisible(false);
                         if (probe->presses > 0)
                             failures << name + ": " + QString::number(probe->presses) + " press(es) reached the page";
                         if (pages() > pagesBefore + 1)
                             failures << name + ": opened " + QString::number(pages() - pagesBefore) + " pages";
+                        if (toolDepth() > toolPagesBefore + 1)
+                            failures << name + ": pushed " + QString::number(toolDepth() - toolPagesBefore)
+                                    + " tool pages";
                         for (const auto& [path, n] : requestCounts()) {
                             const auto before = requestsBefore.find(path);
                             const int sent = n - (before == requestsBefore.end() ? 0 : before->second);
@@ -380,6 +398,187 @@ private slots:
         }
         delete probe;
         qInfo() << gestures << "gestures on" << seen.size() << "files";
+    }
+
+    // Face A: the stack its hub's cards push tool pages on, above the shell.
+    QQuickItem* toolStack() const { return tavrel::test::findNamed(root(), QStringLiteral("faceAToolStack")); }
+    int toolDepth() const { return toolStack() ? toolStack()->property("depth").toInt() : 0; }
+    bool tabSelected(const QString& tab) const
+    {
+        QQuickItem* item = tavrel::test::findNamed(root(), QStringLiteral("faceATab_") + tab);
+        return item && item->property("selected").toBool();
+    }
+    QPointer<QObject> m_cardPage;
+
+    // Face A's shell on `tab`, with the page of the hub card titled `card` pushed over it when
+    // one is named; alone, nothing over it.
+    bool onFaceAPage(const QString& tab, const QString& card)
+    {
+        const int depth = card.isEmpty() ? 1 : 2;
+        const auto there = [&] {
+            return location() == u"/" && pages() == 1 && toolDepth() == depth && tabSelected(tab)
+                && (card.isEmpty() || toolStack()->property("currentItem").value<QObject*>() == m_cardPage);
+        };
+        if (there() && settled() && !anyOpen()) return true;
+        if (!onRoute(QStringLiteral("/")) || !toolStack()) return false;
+        if (toolDepth() > 1) {
+            QQmlExpression pop(qmlContext(toolStack()), toolStack(), QStringLiteral("pop(null, StackView.Immediate)"));
+            pop.evaluate();
+        }
+        if (!QTest::qWaitFor([&] { return toolDepth() == 1 && settled(); }, kSettleLimitMs)) return false;
+        if (!tabSelected(tab) && !m_program.clickNamed(QStringLiteral("faceATab_") + tab)) return false;
+        if (!QTest::qWaitFor([&] { return tabSelected(tab) && settled(); }, kSettleLimitMs)) return false;
+        if (!card.isEmpty()) {
+            if (!m_program.openHubCard(card)) return false;
+            if (!QTest::qWaitFor([&] { return toolDepth() == 2 && settled(); }, kSettleLimitMs)) return false;
+            m_cardPage = toolStack()->property("currentItem").value<QObject*>();
+        }
+        if (QTest::qWaitFor([&] { return there() && settled() && !anyOpen(); }, kSettleLimitMs)) return true;
+        qWarning() << "not on" << tab << card << "but on" << location() << pages() << "pages, tool depth" << toolDepth()
+                   << "tab selected:" << tabSelected(tab) << "card page current:"
+                   << (card.isEmpty() || toolStack()->property("currentItem").value<QObject*>() == m_cardPage)
+                   << "settled:" << settled() << "a surface open:" << anyOpen();
+        return false;
+    }
+
+    // Face A's pages: the routes its router lists (a route that leads elsewhere at once aside),
+    // and on the shell's route each tab and the page each of the hub's cards pushes.
+    QList<Page> faceAPages()
+    {
+        QList<Page> out;
+        const QStringList paths = script(QStringLiteral("Navigator.router.paths().join('\\n')"))
+                                      .value_or(QVariant())
+                                      .toString()
+                                      .split(u'\n', Qt::SkipEmptyParts);
+        for (const QString& path : paths) {
+            closeAll();
+            script(QStringLiteral("Navigator.go('%1')").arg(path));
+            QTest::qWaitFor([&] { return settled(); }, kSettleLimitMs);
+            if (location() != path) {
+                qInfo() << path << "leads to" << location();
+                continue;
+            }
+            if (path != u"/") {
+                out << Page{path, [this, path] { return onRoute(path); }};
+                continue;
+            }
+            const auto namesAfter = [&](const QString& prefix) {
+                QStringList names;
+                for (QQuickItem* i :
+                     tavrel::test::findItems(root(), [&](QQuickItem* i) { return i->objectName().startsWith(prefix); }))
+                    names << i->objectName().mid(prefix.size());
+                names.removeDuplicates();
+                return names;
+            };
+            QString hub;
+            for (const QString& tab : namesAfter(QStringLiteral("faceATab_"))) {
+                out << Page{path + " › " + tab, [this, tab] { return onFaceAPage(tab, {}); }};
+                if (hub.isEmpty() && onFaceAPage(tab, {}) && !namesAfter(QStringLiteral("toolCard_")).isEmpty())
+                    hub = tab;
+            }
+            if (hub.isEmpty() || !onFaceAPage(hub, {})) continue;
+            for (const QString& card : namesAfter(QStringLiteral("toolCard_")))
+                out << Page{path + " › " + card, [this, hub, card] { return onFaceAPage(hub, card); }};
+        }
+        return out;
+    }
+
+    // The middle of the shown item named `name` once it has come to rest (a form that slides in
+    // is clicked where it stops).
+    std::optional<QPoint> restingMiddle(const QString& name)
+    {
+        QPoint last(-1, -1);
+        QElapsedTimer resting;
+        const bool still = QTest::qWaitFor(
+            [&] {
+                QQuickItem* item = named(name);
+                const QPoint at = item ? ProgramWindow::middleOf(item) : QPoint(-1, -1);
+                if (at != last || !item || !settled()) resting.start();
+                last = at;
+                return item && resting.elapsed() >= 250 && QRect(QPoint(), window()->size()).contains(at);
+            },
+            kSettleLimitMs);
+        return still ? std::optional(last) : std::nullopt;
+    }
+
+    // The surface files a run showed, for the run of the other face (TAVREL_SWEEP_SEEN).
+    static QString seenFile() { return qEnvironmentVariable("TAVREL_SWEEP_SEEN"); }
+
+    const bool m_faceA = qEnvironmentVariable("TAVREL_FACE") == u"A";
+
+private slots:
+    void initTestCase()
+    {
+        if (m_faceA) {
+            // Face A asks for no helper: its tools go to the stand-in's tools host.
+            QVERIFY(startService());
+            QVERIFY(!storeSession(m_backend.issueToken(7), QStringLiteral("7"), m_backend.toolEndpoints()).isEmpty());
+            // What a tool page saves goes to a download folder of the run's own.
+            QVERIFY(QDir().mkpath(m_home + QStringLiteral("/downloads"))
+                    && QDir().mkpath(m_home + QStringLiteral("/config")));
+            QFile dirs(m_home + QStringLiteral("/config/user-dirs.dirs"));
+            QVERIFY(dirs.open(QIODevice::WriteOnly));
+            dirs.write(QStringLiteral("XDG_DOWNLOAD_DIR=\"%1/downloads\"\n").arg(m_home).toUtf8());
+            dirs.close();
+            qputenv("XDG_CONFIG_HOME", (m_home + QStringLiteral("/config")).toUtf8());
+            QVERIFY(m_program.open());
+            QVERIFY2(waitForText(QStringLiteral("核心功能")), qPrintable(allTexts()));
+            if (!seenFile().isEmpty()) QFile::remove(seenFile());
+            return;
+        }
+        TAVREL_SKIP_WITHOUT_HELPER();
+        QVERIFY(!startSignedIn().isEmpty());
+        QVERIFY(openProgram());
+    }
+
+    void cleanupTestCase() { endProgram(); }
+
+    void everySurfaceKeepsItsGestureToItself()
+    {
+        const std::set<QString> fromCode = surfaceFilesFromCode(QStringLiteral(TAVREL_SOURCE_DIR "/app"));
+        QVERIFY(!fromCode.empty());
+        std::set<QString> seen;
+        QStringList failures;
+        if (m_faceA) {
+            QElapsedTimer took;
+            took.start();
+            const QList<Page> pages = faceAPages();
+            QVERIFY(!pages.isEmpty());
+            sweep(pages, true, seen, failures);
+            qInfo() << "face A:" << pages.size() << "pages in" << took.elapsed() << "ms";
+            QVERIFY2(failures.isEmpty(), qPrintable(failures.join('\n')));
+            if (!seenFile().isEmpty()) {
+                QFile file(seenFile());
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                for (const QString& f : seen) file.write(f.toUtf8() + '\n');
+            }
+            return;
+        }
+        // The routes of face B a signed-in user reaches; the hosted page of a campaign and the
+        // sign-in pages (which a signed-in user never sees) aside.
+        const QStringList routes = {"/",
+                                    "/settings",
+                                    "/my-account",
+                                    "/account-security",
+                                    "/smart-notifications",
+                                    "/analytics",
+                                    "/speed-test",
+                                    "/server-list",
+                                    "/vip",
+                                    "/feedback",
+                                    "/change-password",
+                                    "/order-list",
+                                    "/trial",
+                                    "/security",
+                                    "/ai-optimization"};
+        QList<Page> pages;
+        for (const QString& route : routes) pages << Page{route, [this, route] { return onRoute(route); }};
+        sweep(pages, false, seen, failures);
+        // What the face A run showed.
+        QFile faceA(seenFile());
+        if (!seenFile().isEmpty() && faceA.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : faceA.readAll().split('\n'))
+                if (!line.isEmpty()) seen.insert(QString::fromUtf8(line));
         QStringList unseen;
         for (const QString& file : fromCode)
             if (!seen.contains(file) && !kShownElsewhere.contains(file)) unseen << file;
@@ -387,68 +586,158 @@ private slots:
         QVERIFY2(unseen.isEmpty(), qPrintable("surfaces no route showed: " + unseen.join(", ")));
     }
 
-    // The forms that send a request, each triple clicked while the stand-in fails the request at
-    // once: one request per gesture, however soon the failure came back. The whole gesture is
+    // Face A's HTTP tester asked something the tools host answers slowly; the user has gone to
+    // the DNS tab by the time the answer comes. The answer is kept with the HTTP page: no sheet
+    // opens over the DNS page, and the next click there reaches the DNS page.
+    void toolAnswerStaysWithItsPage()
+    {
+        if (!m_faceA) QSKIP("a face A scenario");
+        QVERIFY(onFaceAPage(QStringLiteral("HTTP"), {}));
+        QObject* http = nullptr;
+        for (QObject* o : allObjects())
+            if (o->inherits("tavrel::tools::HttpTestController")) http = o;
+        QVERIFY(http);
+        // The page's list of past exchanges is read afresh each time its history is asked for.
+        const auto filed = [&] {
+            QMetaObject::invokeMethod(http, "openHistory");
+            return http->property("history").toList().size();
+        };
+        const int stored = filed();
+        http->setProperty("url", m_backend.tools() + QStringLiteral("/httpbin/delay?s=3"));
+        const auto asked = [&] {
+            for (const auto& entry : m_backend.log())
+                if (entry.value("server", "").starts_with("tools") && entry.value("path", "") == "/httpbin/delay")
+                    return true;
+            return false;
+        };
+        QVERIFY(m_program.clickNamed(QStringLiteral("httpSendButton")));
+        QVERIFY(QTest::qWaitFor(asked, kSettleLimitMs));
+        QVERIFY(m_program.clickNamed(QStringLiteral("faceATab_DNS")));
+        QVERIFY(QTest::qWaitFor([&] { return tabSelected(QStringLiteral("DNS")) && settled(); }, kSettleLimitMs));
+        // The answer is in: the HTTP page has filed it.
+        QVERIFY(QTest::qWaitFor([&] { return !http->property("busy").toBool() && filed() > stored; }, kSettleLimitMs));
+        QVERIFY(settled());
+        QVERIFY2(!anyOpen(), "a sheet opened over the DNS page");
+        QObject* dns = nullptr;
+        for (QObject* o : allObjects())
+            if (o->inherits("tavrel::tools::DnsTestController")) dns = o;
+        QVERIFY(dns);
+        const QStringList types = dns->property("typeLabels").toStringList();
+        QVERIFY(types.size() > 1);
+        const int chosen = dns->property("selectedType").toInt();
+        const int other = chosen == 0 ? 1 : 0;
+        QVERIFY(m_program.clickNamed(QStringLiteral("dnsType_") + types[other]));
+        QVERIFY(QTest::qWaitFor([&] { return dns->property("selectedType").toInt() == other; }, kSettleLimitMs));
+    }
+
+    // The controls that send a request, each triple clicked while the stand-in fails the request
+    // at once: one request per gesture, however soon the failure came back. The whole gesture is
     // stretched over a minute, so the failure is in before the next click on any machine.
     void requestButtonsSendOncePerGesture()
     {
+        if (m_faceA) QSKIP("a face B scenario");
         struct Form {
             const char* route;
+            // The page's controller, and what the user has entered by the time of the click.
             const char* controller;
             QVariantMap fields;
             const char* button;
             const char* path;
+            // The controller's flag while the request runs (none: the failure's toast tells).
             const char* busy;
+            // What brings the control on screen: a segment clicked, or a function of the page.
+            const char* before = nullptr;
+            const char* call = nullptr;
+            // The page's own field, and its text, where the controller keeps none.
+            const char* field = nullptr;
+            const char* text = nullptr;
         };
+        // clang-format off
         const QList<Form> signedIn = {
-            {"/change-password",
-             "tavrel::auth::ChangePasswordPageController",
+            {"/change-password", "tavrel::auth::ChangePasswordPageController",
              {{"currentPassword", "123456ab"}, {"newPassword", "abcdef12"}, {"confirmation", "abcdef12"}},
-             "changeSubmitButton",
-             "/api/reset_pwd",
-             "busy"},
+             "changeSubmitButton", "/api/reset_pwd", "busy"},
+            {"/feedback", "tavrel::feedback::FeedbackPageController", {},
+             "feedbackSubmit", "/api/feedback_commit", "submitting", nullptr, nullptr, "feedbackDescription", "连接后打不开网页"},
+            {"/account-security", "tavrel::account::BindAccountSheetController",
+             {{"account", "13800138777"}, {"password", "abcdef12"}, {"code", "2468"}},
+             "bindConfirmButton", "/api/yk_bind", "submitting", nullptr, "showBindAccountSheet('phone')"},
+            {"/account-security", "tavrel::account::BindAccountSheetController", {{"account", "13800138777"}},
+             "bindSendCodeButton", "/api/send_code", nullptr, nullptr, "showBindAccountSheet('phone')"},
+            {"/vip", "tavrel::vip::VipPageController", {},
+             "vipPurchaseButton", "/api/pay_client", "creatingOrder"},
         };
         const QList<Form> signedOut = {
-            {"/auth",
-             "tavrel::auth::AuthPageController",
-             {{"account", "13800138000"}, {"password", "123456"}},
-             "loginButton",
-             "/api/login_pwd",
-             "signingIn"},
-            {"/register",
-             "tavrel::auth::RegisterPageController",
+            {"/auth", "tavrel::auth::AuthPageController", {{"account", "13800138000"}, {"password", "123456"}},
+             "loginButton", "/api/login_pwd", "signingIn"},
+            {"/auth", "tavrel::auth::AuthPageController", {{"account", "13800138000"}},
+             "sendCodeButton", "/api/send_code", nullptr, "authModeTab_1"},
+            {"/register", "tavrel::auth::RegisterPageController",
              {{"account", "13800138123"}, {"code", "2468"}, {"password", "abcdef12"}, {"confirmation", "abcdef12"}},
-             "registerButton",
-             "/api/register_code",
-             "registering"},
+             "registerButton", "/api/register_code", "registering"},
+            {"/register", "tavrel::auth::RegisterPageController", {{"account", "13800138123"}},
+             "registerSendCodeButton", "/api/send_code", nullptr},
+            {"/forgot-password", "tavrel::auth::ForgotPasswordPageController", {{"account", "13800138123"}},
+             "forgotSendCodeButton", "/api/send_code", "sending"},
         };
+        // clang-format on
         tavrel::test::DoubleClickInterval oneGesture(60000);
+        int row = 0;
         const auto tripleClick = [&](const Form& form) {
-            QVERIFY2(onRoute(QString::fromLatin1(form.route)), form.route);
+            const QString what = QString::fromLatin1(form.route) + " " + QString::fromLatin1(form.button);
+            QVERIFY2(onRoute(QString::fromLatin1(form.route)), qPrintable(what));
+            if (form.call) {
+                QQuickItem* page = tavrel::test::findItem(root(), [&](QQuickItem* i) {
+                    const QString function = QString::fromLatin1(form.call).section(u'(', 0, 0);
+                    return i->metaObject()->indexOfMethod(
+                               (function + QStringLiteral("(QVariant)")).toLatin1().constData())
+                        >= 0;
+                });
+                QVERIFY2(page, qPrintable(what));
+                QQmlExpression call(qmlContext(page), page, QString::fromLatin1(form.call));
+                call.evaluate();
+                QVERIFY2(!call.hasError(), qPrintable(call.error().toString()));
+            }
+            if (form.before) QVERIFY2(m_program.clickNamed(QString::fromLatin1(form.before)), form.before);
             QObject* controller = nullptr;
-            QVERIFY(QTest::qWaitFor(
-                [&] {
-                    for (QObject* o : allObjects())
-                        if (o->inherits(form.controller)) controller = o;
-                    return controller && named(QString::fromLatin1(form.button));
-                },
-                kSettleLimitMs));
+            QVERIFY2(QTest::qWaitFor(
+                         [&] {
+                             for (QObject* o : allObjects())
+                                 if (o->inherits(form.controller)) controller = o;
+                             return controller && named(QString::fromLatin1(form.button));
+                         },
+                         kSettleLimitMs),
+                     qPrintable(what));
             for (auto it = form.fields.begin(); it != form.fields.end(); ++it)
                 controller->setProperty(it.key().toLatin1(), it.value());
+            if (form.field) {
+                QQuickItem* field = named(QString::fromLatin1(form.field));
+                QVERIFY2(field, form.field);
+                field->setProperty("text", QString::fromUtf8(form.text));
+            }
+            // A reason of the row's own: its toast tells this failure from an earlier one's.
+            const QString reason = QStringLiteral("稍后再试%1").arg(++row);
             m_backend.failNext({{"path", form.path},
                                 {"status", 200},
                                 {"times", 3},
-                                {"body", {{"errCode", 1001}, {"msg", "稍后再试"}}}});
+                                {"body", {{"errCode", 1001}, {"msg", reason.toStdString()}}}});
             const int before = m_backend.count(form.path);
-            const QPoint at = ProgramWindow::middleOf(named(QString::fromLatin1(form.button)));
+            const auto at = restingMiddle(QString::fromLatin1(form.button));
+            QVERIFY2(at, qPrintable(what));
             for (int i = 0; i < 3; ++i) {
-                m_program.clickAt(at);
+                m_program.clickAt(*at);
                 // The failure is back before the next click of the gesture.
-                QVERIFY(QTest::qWaitFor(
-                    [&] { return m_backend.count(form.path) > before && !controller->property(form.busy).toBool(); },
-                    kSettleLimitMs));
+                QVERIFY2(QTest::qWaitFor(
+                             [&] {
+                                 return m_backend.count(form.path) > before
+                                     && (form.busy ? !controller->property(form.busy).toBool()
+                                                   : m_program.toastTexts().join('\n').contains(reason));
+                             },
+                             kSettleLimitMs),
+                         qPrintable(what));
             }
-            QCOMPARE(m_backend.count(form.path), before + 1);
+            QVERIFY2(m_backend.count(form.path) == before + 1,
+                     qPrintable(what + ": sent " + QString::number(m_backend.count(form.path) - before) + " times"));
             m_backend.control(QStringLiteral("/control/reset"));
         };
         for (const Form& form : signedIn) tripleClick(form);

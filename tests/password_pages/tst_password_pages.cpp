@@ -17,6 +17,7 @@
 #include "app/feature/account/notifier/change_password_page_controller.h"
 #include "app/feature/account/notifier/forgot_password_page_controller.h"
 #include "app/feature/account/notifier/register_page_controller.h"
+#include "app/feature/auth/notifier/sign_in_controllers.h"
 #include "app/feature/device/notifier/device_notifiers.h"
 #include "app/feature/splash/data/splash_services.h"
 #include "base/platform/data_protection.h"
@@ -75,6 +76,63 @@ private slots:
     {
         m_backend.reset();
         m_backend.control(QStringLiteral("/control/account/restore"));
+    }
+
+    // "获取验证码" with an account no code can go to says so once per gesture: the rest of a
+    // double click adds no second toast, a click after the gesture says it again; nothing is
+    // sent. The same on every page that sends a code.
+    void refusedSendSaysSoOncePerGesture_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("registration, empty") << "registration"
+                                             << ""
+                                             << "请输入手机号/邮箱";
+        QTest::newRow("registration, neither phone nor e-mail") << "registration"
+                                                                << "12345"
+                                                                << "账号格式不正确";
+        QTest::newRow("recovery, empty") << "recovery"
+                                         << " "
+                                         << "请输入手机号或邮箱";
+        QTest::newRow("recovery, bad number") << "recovery"
+                                              << "11800138000"
+                                              << "账号格式不正确";
+        QTest::newRow("sign-in by code, bad number") << "sign-in"
+                                                     << "12345"
+                                                     << "";
+    }
+    void refusedSendSaysSoOncePerGesture()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, account);
+        QFETCH(QString, toast);
+        auto c = makeContainer();
+        test::ToastRecorder toasts;
+        RegisterPageController registration;
+        ForgotPasswordPageController recovery;
+        AuthPageController signIn;
+        registration.setContainer(c.get());
+        recovery.setContainer(c.get());
+        signIn.setContainer(c.get());
+        registration.setAccount(account);
+        recovery.setAccount(account);
+        signIn.setAccount(account);
+        const auto click = [&] {
+            if (page == u"registration") registration.getVerificationCode();
+            if (page == u"recovery") recovery.sendCode();
+            if (page == u"sign-in") signIn.sendCode();
+        };
+        const Millis gesture(widgets::gestureIntervalMs());
+        click();
+        m_clock.advance(gesture / 3);
+        click();
+        QCOMPARE(toasts.errors().size(), 1);
+        if (!toast.isEmpty()) QCOMPARE(toasts.errors().first(), toast);
+        m_clock.advance(gesture * 2);
+        click();
+        QCOMPARE(toasts.errors(), QStringList(2, toasts.errors().first()));
+        QCOMPARE(m_backend.count("/api/send_code"), 0);
     }
 
     // Registration: 60 right after the send, 0 after 60 ticks, enabled on the tick after; the

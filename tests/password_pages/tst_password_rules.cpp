@@ -310,13 +310,14 @@ private slots:
     void recoverySendChecks()
     {
         test::ToastRecorder toasts;
-        ForgotPasswordPageController page;
+        // A page each: one page's clicks this close together are one gesture.
+        ForgotPasswordPageController page, other;
         page.sendCode();
-        page.setAccount(QStringLiteral("11800138000"));
-        page.sendCode();
+        other.setAccount(QStringLiteral("11800138000"));
+        other.sendCode();
         QCOMPARE(toasts.errors(),
                  (QStringList{QStringLiteral("请输入手机号或邮箱"), QStringLiteral("账号格式不正确")}));
-        QVERIFY(!page.sending());
+        QVERIFY(!page.sending() && !other.sending());
     }
 
     // Registration's send button: no code for text that is neither a phone number nor an
@@ -324,13 +325,13 @@ private slots:
     void registerSendChecks()
     {
         test::ToastRecorder toasts;
-        RegisterPageController page;
         for (const char* account : {"12345", "abc", "139abc", "a@b.c"}) {
+            RegisterPageController page;
             page.setAccount(QString::fromLatin1(account));
             page.getVerificationCode();
+            QVERIFY(page.canSendCode());
         }
         QCOMPARE(toasts.errors(), QStringList(4, QStringLiteral("账号格式不正确")));
-        QVERIFY(page.canSendCode());
     }
 
     // "确认修改" has an action only with everything filled (account and code trimmed).

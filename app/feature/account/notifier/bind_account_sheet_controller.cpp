@@ -132,17 +132,14 @@ void BindAccountSheetController::sendCode()
 {
     // The account waits out its countdown, also across a sheet opened anew.
     if (!canSendCode() || !m_container) return;
-    auto ticket = m_codeSender.click(clockOf(m_container));
-    if (!ticket) return;
     const QString account = m_account.trimmed();
-    if (account.isEmpty()) {
-        Toast::info(accountHint());
-        return;
-    }
-    if (const QString problem = addressProblem(account); !problem.isEmpty()) {
-        Toast::error(problem);
-        return;
-    }
+    auto ticket = m_codeSender.click(clockOf(m_container), [&]() -> std::optional<auth::CodeSender::Refusal> {
+        if (account.isEmpty()) return auth::CodeSender::Refusal{accountHint(), true};
+        if (QString problem = addressProblem(account); !problem.isEmpty())
+            return auth::CodeSender::Refusal{std::move(problem)};
+        return std::nullopt;
+    });
+    if (!ticket) return;
     // The account's countdown: it starts for a code that went out, whether or not the sheet
     // is still open by then (its toasts go with it).
     const std::shared_ptr<BindCodeCountdown> countdown = m_countdown;

@@ -129,15 +129,12 @@ bool ForgotPasswordPageController::canSubmit() const
 void ForgotPasswordPageController::sendCode()
 {
     if (m_countdown.seconds() >= 1) return;
-    // The address is checked before the gate: a refusal sends nothing, so it starts no gesture.
     const QString account = m_account.trimmed();
-    if (const auto problem = accountProblem(account)) {
-        Toast::error(*problem);
-        return;
-    }
-    if (!m_container) return;
-    auto ticket = m_codeSender.click(clockOf(m_container));
-    if (!ticket) return;
+    auto ticket = m_codeSender.click(clockOf(m_container), [&]() -> std::optional<CodeSender::Refusal> {
+        if (auto problem = accountProblem(account)) return CodeSender::Refusal{std::move(*problem)};
+        return std::nullopt;
+    });
+    if (!ticket || !m_container) return;
     const auto repository = m_container->read(authDataRepositoryProvider);
     QPointer<ForgotPasswordPageController> self(this);
     CodeSender::send(

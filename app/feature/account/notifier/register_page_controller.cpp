@@ -74,19 +74,14 @@ void RegisterPageController::setAgreed(bool value)
 
 void RegisterPageController::getVerificationCode()
 {
-    // The address is checked before the gate: a refusal sends nothing, so it starts no gesture.
     const QString account = m_account.trimmed();
-    if (account.isEmpty()) {
-        Toast::error(QStringLiteral("请输入手机号/邮箱"));
-        return;
-    }
-    if (const QString problem = codeAddressProblem(account, CodeAddress::phoneOrEmail); !problem.isEmpty()) {
-        Toast::error(problem);
-        return;
-    }
-    if (!m_container) return;
-    auto ticket = m_codeSender.click(clockOf(m_container));
-    if (!ticket) return;
+    auto ticket = m_codeSender.click(clockOf(m_container), [&]() -> std::optional<CodeSender::Refusal> {
+        if (account.isEmpty()) return CodeSender::Refusal{QStringLiteral("请输入手机号/邮箱")};
+        if (QString problem = codeAddressProblem(account, CodeAddress::phoneOrEmail); !problem.isEmpty())
+            return CodeSender::Refusal{std::move(problem)};
+        return std::nullopt;
+    });
+    if (!ticket || !m_container) return;
     const auto repository = m_container->read(authDataRepositoryProvider);
     QPointer<RegisterPageController> self(this);
     // The countdown and its timer belong to the page: a page already gone starts neither.

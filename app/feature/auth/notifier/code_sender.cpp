@@ -6,6 +6,19 @@
 
 namespace tavrel::auth {
 
+widgets::ActionGate::Ticket CodeSender::click(const Clock& clock, const Check& check)
+{
+    auto ticket = m_gate.enter(clock);
+    if (!ticket || !check) return ticket;
+    if (const auto refusal = check()) {
+        if (refusal->hint) Toast::info(refusal->text);
+        else Toast::error(refusal->text);
+        // Dropping the ticket ends the action; the gesture it began goes on.
+        return {};
+    }
+    return ticket;
+}
+
 QCoro::Task<> CodeSender::send(widgets::ActionGate::Ticket ticket, QPointer<QObject> page, QString account, Send send,
                                std::function<void()> sent, QString failurePrefix, Reason reason)
 {

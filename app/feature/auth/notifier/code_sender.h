@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <optional>
 
 #include <qcoro/qcorotask.h>
 
@@ -26,10 +27,20 @@ public:
     /// `sendingChanged` runs as a send starts and as it ends, while the sender lives.
     explicit CodeSender(std::function<void()> sendingChanged = {}) : m_gate(std::move(sendingChanged)) { }
 
+    /// Why a click sends no code: the toast it shows.
+    struct Refusal {
+        QString text;
+        /// A hint to fill the field in rather than an error.
+        bool hint = false;
+    };
+    /// Checks what the page holds before a send: a refusal, or none when a code may go.
+    using Check = std::function<std::optional<Refusal>()>;
+
     bool sending() const { return m_gate.running(); }
-    /// A click on the button: the ticket of the send it may start, or none when refused. The
-    /// page checks the account while holding it, so a refused check ends the gesture too.
-    widgets::ActionGate::Ticket click(const Clock& clock) { return m_gate.enter(clock); }
+    /// A click on the button: the ticket of the send it may start, or none. `check` runs only
+    /// for a click the gate lets through, so a refused account shows its toast once per gesture
+    /// and the rest of that gesture (the second click of a double click) is refused in silence.
+    widgets::ActionGate::Ticket click(const Clock& clock, const Check& check);
 
     /// Sends a code to `account` through `send`. `sent` runs for a code that went out, also once
     /// the page has gone (a countdown the account keeps); the toasts ("验证码已发送", or

@@ -81,17 +81,14 @@ Clock& SignInControllerBase::clock() const
 void SignInControllerBase::sendCode()
 {
     if (!m_container) return;
-    auto ticket = m_codeSender.click(clock());
-    if (!ticket) return;
-    if (m_account.isEmpty()) {
-        Toast::error(emptyAccountMessage());
-        return;
-    }
     // A code goes only to an address that can take one; nothing is sent and no countdown starts.
-    if (const QString problem = codeAddressProblem(m_account, codeAddress()); !problem.isEmpty()) {
-        Toast::error(problem);
-        return;
-    }
+    auto ticket = m_codeSender.click(clock(), [this]() -> std::optional<CodeSender::Refusal> {
+        if (m_account.isEmpty()) return CodeSender::Refusal{emptyAccountMessage()};
+        if (QString problem = codeAddressProblem(m_account, codeAddress()); !problem.isEmpty())
+            return CodeSender::Refusal{std::move(problem)};
+        return std::nullopt;
+    });
+    if (!ticket) return;
     const auto repository = m_container->read(authDataRepositoryProvider);
     QPointer<SignInControllerBase> self(this);
     CodeSender::send(
