@@ -126,20 +126,6 @@ class TestDrawnWindowA : public tavrel::test::ProgramSuite {
         return stack ? stack->property("currentItem").value<QQuickItem*>() : nullptr;
     }
 
-    QString textOf(const QString& name) const
-    {
-        QQuickItem* item = named(name);
-        return item ? item->property("text").toString() : QString();
-    }
-    void type(const QString& field, const QString& text)
-    {
-        QVERIFY2(m_program.clickNamed(field), qPrintable(field));
-        QQuickItem* item = named(field);
-        QVERIFY(item);
-        item->setProperty("text", QString());
-        for (const QChar c : text) QTest::keyClick(window(), c.toLatin1());
-        QTRY_COMPARE(item->property("text").toString(), text);
-    }
     void openHubCard(const QString& title)
     {
         QVERIFY(m_program.clickNamed(QStringLiteral("faceATab_首页")));

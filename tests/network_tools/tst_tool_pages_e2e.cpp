@@ -27,20 +27,6 @@ class TestToolPagesEndToEnd : public tavrel::test::ProgramSuite {
 
     QString m_downloads;
 
-    QString textOf(const QString& name) const
-    {
-        QQuickItem* item = named(name);
-        return item ? item->property("text").toString() : QString();
-    }
-    void type(const QString& field, const QString& text)
-    {
-        QVERIFY2(m_program.clickNamed(field), qPrintable(field));
-        QQuickItem* item = named(field);
-        QVERIFY(item);
-        item->setProperty("text", QString());
-        for (const QChar c : text) QTest::keyClick(m_program.window(), c.toLatin1());
-        QTRY_COMPARE(item->property("text").toString(), text);
-    }
     static QRectF sceneRect(const QQuickItem* item) { return item->mapRectToScene(item->boundingRect()); }
     QQuickItem* overlay() const
     {

@@ -102,6 +102,22 @@ protected:
             findItems(root(), [&](QQuickItem* i) { return i->objectName() == name && ProgramWindow::shown(i); });
         return items.isEmpty() ? nullptr : items.first();
     }
+    /// The text of the shown item named `name`; empty when there is none.
+    QString textOf(const QString& name) const
+    {
+        QQuickItem* item = named(name);
+        return item ? item->property("text").toString() : QString();
+    }
+    /// Clicks the shown field named `field`, empties it and types `text` into it key by key.
+    void type(const QString& field, const QString& text)
+    {
+        QVERIFY2(m_program.clickNamed(field), qPrintable(field));
+        QQuickItem* item = named(field);
+        QVERIFY(item);
+        item->setProperty("text", QString());
+        for (const QChar c : text) QTest::keyClick(window(), c.toLatin1());
+        QTRY_COMPARE(item->property("text").toString(), text);
+    }
     /// Waits until a toast on screen says `text`.
     bool waitForToast(const QString& text, int timeoutMs = kSettleLimitMs) const
     {
