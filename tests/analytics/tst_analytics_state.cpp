@@ -200,7 +200,10 @@ void TestAnalyticsState::summaryAveragesMeasuredFigures()
     loaded.networkStats = {sample(10, 1, 1), sample(20, 2, 2), sample(30, 3, 0)};
     const SummaryStats s = *summaryOf(loaded);
     QCOMPARE(s.averageSpeed, 20.0);
-    QCOMPARE(s.averagePing, qint64(2)); // 1.5 rounds away from zero; unmeasured 0 is left out
+    QCOMPARE(s.averagePing, std::optional<qint64>(2)); // 1.5 rounds away from zero; unmeasured 0 is left out
+    // Every latency test timed out: there is no average, not one of 0 ms.
+    loaded.networkStats = {sample(10, 1, 0), sample(20, 2, 0)};
+    QCOMPARE(summaryOf(loaded)->averagePing, std::nullopt);
 }
 
 void TestAnalyticsState::dashboardTexts()
@@ -260,6 +263,8 @@ void TestAnalyticsState::axesNeverCollapse()
     QVERIFY(flat.max > flat.min);
     QVERIFY(std::isfinite(flat.fraction(40)));
     QCOMPARE(charts::pingAxis({sample(0, 0, 10), sample(0, 0, 50)}), (charts::Axis{8, 60}));
+    // A timed-out test (0) is no low point of the scale.
+    QCOMPARE(charts::pingAxis({sample(0, 0, 0), sample(0, 0, 10), sample(0, 0, 50)}), (charts::Axis{8, 60}));
     QCOMPARE((charts::Axis{5, 5}).fraction(5), 0.0);
 }
 
@@ -321,17 +326,36 @@ void TestAnalyticsState::dashboardControllerStartsAndStops()
         QCOMPARE(controller.sessions().front().toMap().value("amount").toString(), QStringLiteral("1.5 GB"));
         QCOMPARE(controller.summary().front().toMap().value("value").toString(), QStringLiteral("1"));
         QCOMPARE(controller.speedChart().value("empty").toBool(), false);
+        // The session's latency was never measured: no figure and no line.
+        QCOMPARE(controller.summary().back().toMap().value("value").toString(), QStringLiteral("—"));
+        QCOMPARE(controller.pingChart().value("empty").toBool(), true);
         QVERIFY(!controller.live().value("shown").toBool());
         rig.service->startSession(
             {QStringLiteral("JP"), QStringLiteral("1:a"), QStringLiteral("日本"), QStringLiteral("日本")});
         rig.clock.advance(Millis(2000));
         QVERIFY(controller.live().value("shown").toBool());
         QCOMPARE(controller.live().value("download").toString(), QStringLiteral("0.0 Mbps"));
+        QCOMPARE(controller.live().value("ping").toString(), QStringLiteral("—"));
+
+        // A double click on a range, then on refresh: one switch and one load for each gesture.
+        int loads = 0;
+        const auto counting = rig.container.listen(analyticsNotifierProvider, [&](const AnalyticsState& next) {
+            if (std::holds_alternative<state::Loading>(next)) ++loads;
+        });
         controller.chooseRange(QStringLiteral("year"));
+        controller.chooseRange(QStringLiteral("month"));
         QCOMPARE(rig.container.read(currentTimeRangeProvider), AnalyticsTimeRange::year);
         QVERIFY(test::advanceUntil(rig.clock, [&] {
             return controller.view() == tavrel::analytics::AnalyticsDashboardController::View::Loaded;
         }));
+        QCOMPARE(loads, 1);
+        rig.clock.advance(Millis(2000));
+        controller.refresh();
+        controller.refresh();
+        QVERIFY(test::advanceUntil(rig.clock, [&] {
+            return controller.view() == tavrel::analytics::AnalyticsDashboardController::View::Loaded;
+        }));
+        QCOMPARE(loads, 2);
         rig.service->endSession();
     }
     QVERIFY(!rig.notifier().autoRefreshing());

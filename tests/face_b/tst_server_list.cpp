@@ -12,6 +12,7 @@
 #include "app/core/vpn/vpn_connection_notifier.h"
 #include "app/core/vpn/vpn_persistence_service.h"
 #include "app/feature/node/notifier/node_notifier.h"
+#include "app/core/widgets/action_gate.h"
 #include "app/feature/node/notifier/server_list_controller.h"
 #include "tests/shell/qml_fixture.h"
 #include "tests/support/await.h"
@@ -434,7 +435,8 @@ private slots:
         QVERIFY(h.c->read(vpn::isAutoConnectModeProvider));
     }
 
-    // Only a list never loaded is loaded after the first frame, once.
+    // Only a list never loaded is loaded after the first frame, once; the refresh loads once for
+    // each gesture.
     void firstFrameLoadsOnlyFromInitial()
     {
         Harness h;
@@ -454,9 +456,15 @@ private slots:
         again.firstFrame();
         h.settle();
         QCOMPARE(h.regions->requests, 1);
+        // A double click on ↻ is one request; the next gesture another.
+        again.refresh();
         again.refresh();
         h.settle();
         QCOMPARE(h.regions->requests, 2);
+        h.clock.advance(Millis(tavrel::widgets::gestureIntervalMs() + 1));
+        again.refresh();
+        h.settle();
+        QCOMPARE(h.regions->requests, 3);
     }
 
     // After the connection learnt that a line was withdrawn, the list loads anew as it opens

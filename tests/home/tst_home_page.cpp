@@ -13,6 +13,7 @@
 #include "app/core/qml/page_cover.h"
 #include "app/core/widgets/brand_dialogs.h"
 #include "app/feature/home/notifier/home_controller.h"
+#include "app/feature/home/notifier/speed_stats_model.h"
 #include "app/feature/home/notifier/vip_card_actions.h"
 #include "app/feature/version_update/notifier/version_update_dialog.h"
 #include "tests/float_ball/float_ball_support.h"
@@ -205,6 +206,24 @@ private slots:
         vpnNotifier->setState(State(State::Connected{}));
         QTRY_VERIFY_WITH_TIMEOUT(shown(test::findText(page, QStringLiteral("已连接"))), kSettleLimitMs);
         QTRY_VERIFY_WITH_TIMEOUT(shown(test::findText(page, QStringLiteral("0 B/s"))), kSettleLimitMs);
+        // The widest rates, 1 MB/s among them, show with their units whole, inside their tiles.
+        auto* rates = page->findChild<home::SpeedStatsModel*>();
+        QVERIFY(rates);
+        rates->setRates(1'000'000, 1'048'575);
+        for (const QString& figure : {QStringLiteral("976.6 KB/s"), QStringLiteral("1024.0 KB/s")}) {
+            QQuickItem* text = test::findText(page, figure);
+            QVERIFY2(shown(text), qPrintable(figure));
+            QQuickItem* tile = text->parentItem()->parentItem();
+            // Whole: as wide as its words, inside its tile, and the tile inside the page.
+            const auto whole = [&] {
+                const QRectF drawn = text->mapRectToItem(tile, QRectF(0, 0, text->width(), text->height()));
+                const QRectF placed = tile->mapRectToItem(page, QRectF(0, 0, tile->width(), tile->height()));
+                return !text->property("truncated").toBool() && text->width() >= text->implicitWidth()
+                    && QRectF(0, 0, tile->width(), tile->height()).contains(drawn)
+                    && QRectF(0, 0, page->width(), page->height()).contains(placed);
+            };
+            QTRY_VERIFY2_WITH_TIMEOUT(whole(), qPrintable(figure), kSettleLimitMs);
+        }
         qml.screenshot(QStringLiteral("home_connected"));
 
         // A membership refusal opens its dialog after the next frame.

@@ -12,6 +12,10 @@
 //   freeze      stops the helper (SIGSTOP; "driver: helper frozen <pid>", the caller resumes it),
 //               waits until the screen says the connection dropped ("driver: dropped"), then
 //               the tray menu's "退出"
+//   signout     the drawer's "退出登录" and "确认退出"; once the sign-in page shows, "driver: signed
+//               out"; then signs in as the stand-in's other sample account (13800138000), waits
+//               for the home page's "连接" ("driver: signed in again | <the window's texts>"),
+//               and quits by the tray menu's "退出"
 // With TAVREL_DRIVER_OPEN=support it connects nothing: it opens the drawer's "在线客服" and says
 // "driver: page open" once the hosted page's window is shown, then ends as TAVREL_DRIVER_END says.
 // A step that fails prints "driver: failed: <step>" with the window's texts and ends with 3.
@@ -55,6 +59,40 @@ bool hostedPageShown()
     return false;
 }
 
+/// Clicks the shown field named `field` and types `text` (plain ASCII) into it.
+bool typeInto(tavrel::test::ProgramWindow& program, const char* field, const char* text)
+{
+    if (!program.clickNamed(QString::fromLatin1(field))) return false;
+    for (const char* c = text; *c; ++c) QTest::keyClick(program.window(), *c);
+    return true;
+}
+
+/// The "signout" end's steps up to the other account's home page; false (said) when one failed.
+bool signOutAndIn(tavrel::test::ProgramWindow& program)
+{
+    if (!step(program.click(QStringLiteral("菜单")) && program.waitForText(QStringLiteral("退出登录")), "drawer",
+              program))
+        return false;
+    if (!step(program.click(QStringLiteral("退出登录")) && program.waitForText(QStringLiteral("确认退出")),
+              "sign-out question", program))
+        return false;
+    if (!step(program.clickTopmost(QStringLiteral("确认退出")), "sign-out confirmed", program)) return false;
+    const auto signInPage = [&] {
+        return !tavrel::test::findItems(program.root(), [](QQuickItem* i) {
+                    return i->objectName() == QLatin1String("loginButton") && tavrel::test::ProgramWindow::shown(i);
+                }).isEmpty();
+    };
+    if (!step(QTest::qWaitFor(signInPage, tavrel::test::kSettleLimitMs * 2), "sign-in page", program)) return false;
+    say("driver: signed out");
+    if (!step(typeInto(program, "accountField", "13800138000") && typeInto(program, "passwordField", "123456")
+                  && program.clickNamed(QStringLiteral("loginButton")),
+              "sign-in", program))
+        return false;
+    if (!step(program.waitForText(QStringLiteral("连接")), "home page again", program)) return false;
+    say("driver: signed in again | " + program.allTexts().toUtf8());
+    return true;
+}
+
 void drive(tavrel::host::VespralWindow& host)
 {
     tavrel::test::ProgramWindow program;
@@ -83,9 +121,10 @@ void drive(tavrel::host::VespralWindow& host)
         if (!step(program.waitForText(QStringLiteral("连接已断开"), 60'000), "dropped", program)) return;
         say("driver: dropped | " + program.allTexts().toUtf8());
     }
+    if (end == "signout" && !signOutAndIn(program)) return;
     if (end == "close") {
         program.window()->close();
-    } else if (end == "tray" || end == "tray-click" || end == "freeze") {
+    } else if (end == "tray" || end == "tray-click" || end == "freeze" || end == "signout") {
         const QList<QQuickItem*> button = program.itemsWithText(QStringLiteral("已连接"));
         const QPoint at = button.isEmpty() ? QPoint() : tavrel::test::ProgramWindow::middleOf(button.first());
         auto* tray = host.engine() ? host.engine()->findChild<tavrel::host::SystemTrayPlugin*>() : nullptr;

@@ -6,7 +6,8 @@
 // away ends it outside its quit sequence, and its exit step still stops the tunnel. A helper
 // that stops answering while connected is noticed and said. A run killed outright, or one whose
 // helper froze, leaves the tunnel up at the helper; the next start stops it before its first
-// screen.
+// screen. Signing out while connected ends the connection first, as a disconnect does, and the
+// next account signed in finds none of the last one's.
 
 #include <QDirIterator>
 #include <QFile>
@@ -270,6 +271,46 @@ private slots:
         ::kill(helper, SIGCONT);
         QCOMPARE(helperSays("tun stopped"), tunStopsBefore);
         nextStartStopsTheTunnelLeftUp(tunStopsBefore);
+    }
+
+    // Connected, the drawer's sign-out: before the sign-in page shows, the helper's tunnel is
+    // stopped, the service has one stop report signed with the token that reported the start,
+    // and the engine's proxy is closed. The other account signed in then sees "连接", not the
+    // last account's tunnel, and the program still quits with 0 and nothing more to stop.
+    void signingOutEndsTheConnectionFirst()
+    {
+        const int stopsBefore = m_backend.count("/api/stop_connect");
+        const int tunStopsBefore = helperSays("tun stopped");
+        QProcess driver;
+        start(driver, QStringLiteral(TAVREL_DRIVER), "signout");
+        QVERIFY(driver.waitForStarted());
+        QByteArray output;
+        QVERIFY2(waitForOutput(driver, output, "driver: connected"), excerpt(output).constData());
+        QVERIFY2(waitForOutput(driver, output, "driver: signed out"), excerpt(output).constData());
+        QVERIFY2(helperSays("tun stopped") == tunStopsBefore + 1, helperLog().constData());
+        QVERIFY(!portOpen(kEngineProxyPort));
+        QString startToken, stopToken;
+        int stops = 0;
+        for (const auto& entry : m_backend.log()) {
+            const std::string path = entry.value("path", "");
+            QString token;
+            for (const auto& [name, value] : entry["headers"].items())
+                if (QString::fromStdString(name).compare(QLatin1String("authorization"), Qt::CaseInsensitive) == 0)
+                    token = QString::fromStdString(value.get<std::string>());
+            if (path == "/api/start_connect") startToken = token;
+            if (path == "/api/stop_connect" && ++stops > stopsBefore) stopToken = token;
+        }
+        QCOMPARE(stops, stopsBefore + 1);
+        QVERIFY(!startToken.isEmpty());
+        QCOMPARE(stopToken, startToken);
+
+        QVERIFY2(waitForOutput(driver, output, "driver: signed in again"), excerpt(output).constData());
+        QVERIFY2(QTest::qWaitFor([&] { return driver.state() == QProcess::NotRunning; }, kSettleLimitMs),
+                 "the program did not end");
+        output += driver.readAll();
+        QVERIFY2(driver.exitStatus() == QProcess::NormalExit && driver.exitCode() == 0, excerpt(output).constData());
+        QVERIFY2(!sanitizerReported(output), excerpt(output).constData());
+        QCOMPARE(m_backend.count("/api/stop_connect"), stopsBefore + 1);
     }
 };
 

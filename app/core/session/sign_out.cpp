@@ -18,6 +18,18 @@ const logging::Logger& signOutLog()
 
 } // namespace
 
+QCoro::Task<> endConnectionOfSession(QPointer<di::Container> container)
+{
+    try {
+        if (!container) co_return;
+        const ConnectionEnd end = container->read(connectionEndProvider);
+        if (end) co_await end();
+    } catch (...) {
+        rethrowIfAbandoned();
+        signOutLog().caught(QStringLiteral("sign-out: ending the connection failed"));
+    }
+}
+
 std::optional<QString> logoutFailureText(const api::ResponseFailure& failure)
 {
     return failure.when([](const api::ApiFailure& a) { return a.message; },
@@ -80,6 +92,7 @@ SignOutReport signOutReport(const std::optional<QString>& serviceFailure, bool s
 QCoro::Task<> signOut(QPointer<di::Container> container)
 {
     Toast::loading(QStringLiteral("正在退出..."));
+    co_await endConnectionOfSession(container);
     const std::optional<QString> failureText = co_await endSessionAtService(container);
     Toast::hide();
     const bool removed = co_await clearLocalSession(container);
@@ -111,6 +124,9 @@ const di::Provider<SignOutAfterExpiry> signOutAfterExpiryProvider("signOutAfterE
             rethrowIfAbandoned();
             // The sign-out below runs all the same; only the toast is left out.
         }
+        // The stop report goes with the refused token all the same: it names the account whose
+        // connection ended, and an answer that refuses it again finds this sign-out under way.
+        co_await auth::endConnectionOfSession(container);
         const bool removed = co_await auth::clearLocalSession(container);
         if (!wasSignedIn) co_return;
         QString text = message.trimmed().isEmpty() ? QString::fromUtf8(kSignInExpiredMessage) : message;

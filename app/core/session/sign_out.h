@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -10,6 +11,19 @@
 #include "base/di/container.h"
 
 namespace tavrel::auth {
+
+/// Ends the VPN connection made in the session that is ending, as a disconnect does, and
+/// returns once the service has heard the stop under the account that made it. Declared here,
+/// defined by the VPN connection (app/core/vpn/), which sits above the session.
+using ConnectionEnd = std::function<QCoro::Task<>()>;
+extern const di::Provider<ConnectionEnd> connectionEndProvider;
+
+/// The first step of every way a session ends (the user's sign-out, an expired sign-in, the
+/// account's closing, the sign-out after a new password): the connection made under the
+/// account ends while its token still signs the stop report, and no tunnel is left up for the
+/// next account to find. Never throws; a connection that would not stop is logged and the
+/// session ends all the same.
+QCoro::Task<> endConnectionOfSession(QPointer<di::Container> container);
 
 /// What the user is told about the service's side of a logout: none for success, else
 /// "退出异常", "网络异常" or the service's message.

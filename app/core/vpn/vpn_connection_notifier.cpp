@@ -4,6 +4,7 @@
 
 #include "app/core/bootstrap/data_folder_state.h"
 #include "app/core/session/auth_service.h"
+#include "app/core/session/sign_out.h"
 #include "app/core/vpn/vpn_persistence_service.h"
 #include "base/logging/logger.h"
 #include "engine/connection/connection_notifier.h"
@@ -278,6 +279,25 @@ QCoro::Task<> VpnConnectionNotifier::disconnect()
     co_await _disconnectDesktopRuntime();
 }
 
+QCoro::Task<> VpnConnectionNotifier::endWithSession()
+{
+    QPointer<VpnConnectionNotifier> self(this);
+    const bool stopping = state().is<State::Disconnecting>();
+    const bool running = !stopping
+        && (state().is<State::Connected>() || state().is<State::Connecting>() || _engineConnectedOrConnecting());
+    if (running) {
+        m_override.reset();
+        co_await _disconnectDesktopRuntime();
+        if (!self) co_return;
+    }
+    if (running || stopping) {
+        co_await _waitUntilDisconnected();
+        if (!self) co_return;
+    }
+    // The reports belong to the session object; the wait lets go should it go first.
+    co_await m_session->reports().settle();
+}
+
 QCoro::Task<> VpnConnectionNotifier::_disconnectDesktopRuntime(bool contactHelper)
 {
     QPointer<VpnConnectionNotifier> self(this);
@@ -333,6 +353,24 @@ QCoro::Task<> VpnConnectionNotifier::_helperLost(failure::Dropped reason)
     if (!state().is<State::Error>() || reason == failure::Dropped::helperNotAnswering)
         _setOverride(State::Error{reason});
 }
+
+} // namespace tavrel::vpn
+
+namespace tavrel::auth {
+
+// The connection exists once anything connected in this run; before that there is nothing to end.
+const di::Provider<ConnectionEnd> connectionEndProvider("connectionEndProvider", [](di::Ref& ref) {
+    QPointer<di::Container> container(&ref.container());
+    return ConnectionEnd([container]() -> QCoro::Task<> {
+        if (!container || !container->exists(vpn::vpnConnectionNotifierProvider)) co_return;
+        const auto connection = container->notifier(vpn::vpnConnectionNotifierProvider);
+        co_await connection->endWithSession();
+    });
+});
+
+} // namespace tavrel::auth
+
+namespace tavrel::vpn {
 
 const di::NotifierProvider<VpnConnectionNotifier>
     vpnConnectionNotifierProvider("vpnConnectionNotifierProvider", [](di::Ref& ref) {

@@ -36,6 +36,11 @@ public:
     QCoro::Task<> disconnect();
     /// Disconnects when needed, waits for the engine, and connects again in the stored mode.
     QCoro::Task<> switchConnection();
+    /// The signed-in session ends: a connection running or starting stops as a disconnect does
+    /// (a stop already under way is waited for), and the reports still out, its stop report
+    /// among them, are answered before this returns, while the account's token still signs
+    /// them. The state is left to what the stop shows.
+    QCoro::Task<> endWithSession();
     /// Stops the engine before the program exits and sends the session's stop report (and
     /// waits for the reports still out); the state is left alone.
     QCoro::Task<> shutdownDesktopTun();

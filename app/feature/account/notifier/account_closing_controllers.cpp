@@ -84,6 +84,10 @@ QCoro::Task<> AccountClosingControllerBase::submitTask()
     // Taken now: the page (and with it this controller) may be gone when the answer comes.
     const QString success = successText();
     Toast::loading(loadingText());
+    // The connection ends before the closing is sent: the service ends the account's sign-in
+    // with it, and would take no stop report after.
+    co_await auth::endConnectionOfSession(container);
+    if (!container) co_return;
     std::optional<api::ResponseFailure> failure;
     try {
         const auto repository = container->read(auth::authDataRepositoryProvider);

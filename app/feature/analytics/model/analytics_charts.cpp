@@ -58,15 +58,16 @@ Axis speedAxis(const std::vector<NetworkStats>& samples)
 
 Axis pingAxis(const std::vector<NetworkStats>& samples)
 {
-    if (samples.empty()) return {0, 100};
-    qint64 lo = samples.front().ping, hi = lo;
+    std::optional<qint64> lo, hi;
     for (const auto& s : samples) {
-        lo = std::min(lo, s.ping);
-        hi = std::max(hi, s.ping);
+        if (s.ping <= 0) continue;
+        lo = std::min(lo.value_or(s.ping), s.ping);
+        hi = std::max(hi.value_or(s.ping), s.ping);
     }
-    Axis axis{0.8 * double(lo), 1.2 * double(hi)};
-    // A flat series (every ping alike, or all unmeasured) would leave no span to draw in.
-    if (!(axis.max > axis.min)) axis = {std::max(0.0, double(lo) - 10), double(hi) + 10};
+    if (!lo || !hi) return {0, 100};
+    Axis axis{0.8 * double(*lo), 1.2 * double(*hi)};
+    // A flat series (every ping alike) would leave no span to draw in.
+    if (!(axis.max > axis.min)) axis = {std::max(0.0, double(*lo) - 10), double(*hi) + 10};
     return axis;
 }
 

@@ -24,7 +24,8 @@ QString bottomLabel(const std::vector<NetworkStats>& samples, int i);
 
 /// 0 to 1.2 × the top speed (either direction), 0 to 120 when nothing moved.
 Axis speedAxis(const std::vector<NetworkStats>& samples);
-/// 0.8 × the lowest to 1.2 × the highest ping; a flat series gets a span around its value.
+/// 0.8 × the lowest to 1.2 × the highest measured ping (a sample whose test timed out has
+/// none); a flat series gets a span around its value.
 Axis pingAxis(const std::vector<NetworkStats>& samples);
 /// 0 to 1.2 × the fastest server; 0 to 120 when none moved anything.
 Axis serverAxis(const std::vector<ServerPerformanceStats>& servers);

@@ -87,7 +87,8 @@ struct SummaryStats {
     /// MB.
     double totalDataUsage = 0;
     double averageSpeed = 0;
-    qint64 averagePing = 0;
+    /// Mean of the measured pings, ms; none when no sample measured one (every test timed out).
+    std::optional<qint64> averagePing;
     bool operator==(const SummaryStats&) const = default;
 };
 /// Nothing unless loaded. Speed and ping average the samples that measured them.

@@ -1,8 +1,10 @@
 #include "analytics_dashboard_controller.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/core/qml/qml_scope.h"
+#include "base/time/container_clock.h"
 #include "app/feature/analytics/model/analytics_charts.h"
 #include "app/feature/analytics/notifier/analytics_notifier.h"
 
@@ -31,6 +33,12 @@ QVariantList leftLabels(const charts::Axis& axis, double step, const QString& un
     for (double v = std::ceil(axis.min / step) * step; v <= axis.max + 1e-9; v += step)
         out.append(QVariantMap{{"text", QString::number(std::llround(v)) + unit}, {"at", axis.fraction(v)}});
     return out;
+}
+
+// A measured latency, or "—" where none was measured.
+QString pingText(std::optional<qint64> ms)
+{
+    return ms ? QString::number(*ms) + QStringLiteral(" ms") : QStringLiteral("—");
 }
 
 // About five labels over the span, on a round step.
@@ -120,7 +128,7 @@ QVariantMap AnalyticsDashboardController::live() const
     return {{"shown", true},
             {"download", QString::number(sample->downloadSpeed, 'f', 1) + QStringLiteral(" Mbps")},
             {"upload", QString::number(sample->uploadSpeed, 'f', 1) + QStringLiteral(" Mbps")},
-            {"ping", QString::number(sample->ping) + QStringLiteral(" ms")}};
+            {"ping", pingText(sample->ping > 0 ? std::optional(sample->ping) : std::nullopt)}};
 }
 
 QVariantList AnalyticsDashboardController::summary() const
@@ -135,8 +143,7 @@ QVariantList AnalyticsDashboardController::summary() const
             card(QStringLiteral("数据使用"), gigabytesText(s.totalDataUsage), QStringLiteral("data_usage")),
             card(QStringLiteral("平均速度"), QString::number(s.averageSpeed, 'f', 1) + QStringLiteral(" Mbps"),
                  QStringLiteral("speed")),
-            card(QStringLiteral("平均延迟"), QString::number(s.averagePing) + QStringLiteral(" ms"),
-                 QStringLiteral("clock"))};
+            card(QStringLiteral("平均延迟"), pingText(s.averagePing), QStringLiteral("clock"))};
 }
 
 QVariantMap AnalyticsDashboardController::speedChart() const
@@ -164,11 +171,14 @@ QVariantMap AnalyticsDashboardController::pingChart() const
     const auto* loaded = std::get_if<state::Loaded>(&s);
     if (!loaded || loaded->networkStats.empty()) return {{"empty", true}};
     const auto& samples = loaded->networkStats;
+    // A sample whose test timed out measured nothing: no point, and no line where none was.
+    if (std::none_of(samples.begin(), samples.end(), [](const NetworkStats& x) { return x.ping > 0; }))
+        return {{"empty", true}};
     const charts::Axis axis = charts::pingAxis(samples);
-    std::vector<double> values;
-    for (const auto& x : samples) values.push_back(double(x.ping));
+    QVariantList values;
+    for (const auto& x : samples) values.append(x.ping > 0 ? QVariant(axis.fraction(double(x.ping))) : QVariant());
     return {{"empty", false},
-            {"values", fractions(values, axis)},
+            {"values", values},
             {"labels", bottomLabels(samples)},
             {"yLabels", leftLabels(axis, niceStep(axis), QStringLiteral("ms"))}};
 }
@@ -223,14 +233,19 @@ void AnalyticsDashboardController::chooseRange(const QString& name)
 {
     const auto range = timeRangeFromName(name);
     if (!range || !m_container) return;
+    auto ticket = m_rangeGate.enter(clockOf(m_container));
+    if (!ticket) return;
     m_container->notifier(currentTimeRangeProvider)->setTimeRange(*range);
-    auto loading = m_container->notifier(analyticsNotifierProvider)->switchTimeRange(*range);
+    widgets::ActionGate::holdDuring(std::move(ticket),
+                                    m_container->notifier(analyticsNotifierProvider)->switchTimeRange(*range));
 }
 
 void AnalyticsDashboardController::refresh()
 {
     if (!m_container) return;
-    auto loading = m_container->notifier(analyticsNotifierProvider)->refreshData();
+    auto ticket = m_refreshGate.enter(clockOf(m_container));
+    if (!ticket) return;
+    widgets::ActionGate::holdDuring(std::move(ticket), m_container->notifier(analyticsNotifierProvider)->refreshData());
 }
 
 } // namespace tavrel::analytics

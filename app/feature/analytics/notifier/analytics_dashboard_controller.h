@@ -7,6 +7,7 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include "app/core/widgets/action_gate.h"
 #include "app/feature/analytics/model/analytics_models.h"
 #include "base/di/container.h"
 
@@ -25,13 +26,14 @@ class AnalyticsDashboardController : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY changed)
     /// The menu: [{name, label, checked}] in menu order.
     Q_PROPERTY(QVariantList timeRanges READ timeRanges NOTIFY changed)
-    /// The live card: {shown, download, upload, ping}.
+    /// The live card: {shown, download, upload, ping ("—" while none is measured)}.
     Q_PROPERTY(QVariant live READ liveVariant NOTIFY changed)
-    /// The summary grid: [{label, value, icon}].
+    /// The summary grid: [{label, value, icon}]; the average latency "—" where none was measured.
     Q_PROPERTY(QVariantList summary READ summary NOTIFY changed)
     /// The speed chart: {empty, download: [y 0..1], upload: [...], labels: [...], yLabels: [{text, at}]}.
     Q_PROPERTY(QVariant speedChart READ speedChartVariant NOTIFY changed)
-    /// The latency chart: {empty, values: [y 0..1], labels, yLabels}.
+    /// The latency chart: {empty, values: [y 0..1, or null where the test timed out], labels,
+    /// yLabels}; empty where no sample measured a latency.
     Q_PROPERTY(QVariant pingChart READ pingChartVariant NOTIFY changed)
     /// The pie: {empty, downloadShare, uploadShare, downloadTitle, uploadTitle, centre}.
     Q_PROPERTY(QVariant pie READ pieVariant NOTIFY changed)
@@ -63,9 +65,10 @@ public:
     QVariant serverChartVariant() const { return serverChart(); }
     QVariantList sessions() const;
 
-    /// A menu choice: sets the range and always reloads it.
+    /// A menu choice: sets the range and always reloads it; nothing while a choice loads or
+    /// for a further click of the gesture that made it.
     Q_INVOKABLE void chooseRange(const QString& name);
-    /// The refresh button, the pull and "重试".
+    /// The refresh button, the pull and "重试": one load for each gesture, none while one runs.
     Q_INVOKABLE void refresh();
 
     void classBegin() override { }
@@ -83,6 +86,8 @@ private:
     di::Subscription m_state;
     di::Subscription m_range;
     di::Subscription m_live;
+    widgets::ActionGate m_rangeGate;
+    widgets::ActionGate m_refreshGate;
 };
 
 } // namespace tavrel::analytics

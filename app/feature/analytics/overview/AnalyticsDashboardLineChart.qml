@@ -2,8 +2,9 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Tavrel.App
 
-// A line chart over ready-made points: `series` holds lists of y fractions (0 bottom, 1 top),
-// `chart` the labels and whether there is anything to draw.
+// A line chart over ready-made points: `series` holds lists of y fractions (0 bottom, 1 top;
+// null where nothing was measured, which leaves a gap), `chart` the labels and whether there is
+// anything to draw.
 Item {
     id: root
     property var chart: ({})
@@ -45,15 +46,20 @@ Item {
                 ctx.strokeStyle = root.series[s].colour;
                 ctx.fillStyle = root.series[s].colour;
                 ctx.lineWidth = 2;
+                const measured = i => values[i] !== null && values[i] !== undefined;
                 ctx.beginPath();
                 for (let i = 0; i < n; ++i) {
-                    if (i === 0)
+                    if (!measured(i))
+                        continue;
+                    if (i === 0 || !measured(i - 1))
                         ctx.moveTo(xAt(i), yAt(values[i]));
                     else
                         ctx.lineTo(xAt(i), yAt(values[i]));
                 }
                 ctx.stroke();
                 for (let j = 0; j < n; ++j) {
+                    if (!measured(j))
+                        continue;
                     ctx.beginPath();
                     ctx.arc(xAt(j), yAt(values[j]), 2.5, 0, 2 * Math.PI);
                     ctx.fill();

@@ -33,39 +33,61 @@ Rectangle {
             anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
             spacing: 4
-            ToolButton {
+            PageIconButton {
                 id: rangeButton
                 objectName: "analyticsRangeButton"
-                icon.source: AppIcons.url("assets/icons/calendar.svg")
-                icon.color: Theme.colors.onSurface
-                AppToolTip {
-                    shown: rangeButton.hovered
-                    text: "时间范围"
-                }
+                assetName: "assets/icons/calendar.svg"
+                tooltip: "时间范围"
                 onClicked: rangeMenu.open()
                 ModalMenu {
                     id: rangeMenu
                     y: rangeButton.height
+                    // The theme's surface under its own text colours, in every theme; the range
+                    // shown is marked by a check, bold words and a tinted row.
+                    background: Rectangle {
+                        implicitWidth: 160
+                        radius: 8
+                        color: Theme.colors.surface
+                        border.color: Theme.colors.outlineVariant
+                    }
                     Repeater {
                         model: controller.timeRanges
                         delegate: MenuItem {
+                            id: rangeItem
                             required property var modelData
                             objectName: "analyticsRange_" + modelData.name
-                            text: (modelData.checked ? "· " : "  ") + modelData.label
+                            text: modelData.label
                             onTriggered: controller.chooseRange(modelData.name)
+                            background: Rectangle {
+                                color: rangeItem.modelData.checked ? Theme.colors.surfaceContainerHighest
+                                    : rangeItem.highlighted ? Qt.rgba(0.5, 0.5, 0.5, 0.12) : "transparent"
+                            }
+                            contentItem: Row {
+                                leftPadding: 8
+                                spacing: 8
+                                AppSvgIcon {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    assetName: "assets/icons/check.svg"
+                                    size: 16
+                                    color: Theme.colors.onSurface
+                                    opacity: rangeItem.modelData.checked ? 1 : 0
+                                }
+                                Text {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: rangeItem.modelData.label
+                                    color: Theme.colors.onSurface
+                                    font.bold: rangeItem.modelData.checked
+                                }
+                            }
                         }
                     }
                 }
             }
-            ToolButton {
+            PageIconButton {
                 id: refreshButton
                 objectName: "analyticsRefreshButton"
-                icon.source: AppIcons.url("assets/icons/refresh.svg")
-                icon.color: Theme.colors.onSurface
-                AppToolTip {
-                    shown: refreshButton.hovered
-                    text: "刷新"
-                }
+                assetName: "assets/icons/refresh.svg"
+                tooltip: "刷新"
                 onClicked: controller.refresh()
             }
         }

@@ -1,7 +1,8 @@
 import QtQuick
 import Tavrel.App
 
-// One rate: an arrow in the tile's colour and the rate on one line.
+// One rate: an arrow in the tile's colour and the rate on one line, always whole: the tile
+// asks for the room its figure and unit need (`needed`), and the figures' row gives it.
 Rectangle {
     id: tile
 
@@ -10,14 +11,16 @@ Rectangle {
     property bool download: true
     // The figure colour of the connect button's theme (its `textPrimary` field).
     readonly property color figureColor: Theme.connectionButton.textPrimary ? Theme.connectionButton.textPrimary : Theme.colors.onSurface
+    // The width that shows the arrow and the whole rate with the tile's margins.
+    readonly property real needed: content.implicitWidth + 16
 
     implicitHeight: 40
     radius: 20
     color: Qt.rgba(accent.r, accent.g, accent.b, Theme.tint.wash)
 
     Row {
+        id: content
         anchors.centerIn: parent
-        width: Math.min(implicitWidth, tile.width - 16)
         spacing: 6
 
         AppSvgIcon {
@@ -28,10 +31,9 @@ Rectangle {
             color: tile.accent
         }
         Text {
+            objectName: "speedTileFigure"
             anchors.verticalCenter: parent.verticalCenter
-            width: Math.min(implicitWidth, tile.width - 16 - arrow.width - 6)
             text: tile.text
-            elide: Text.ElideRight
             maximumLineCount: 1
             color: tile.figureColor
             font.family: Theme.text.labelLarge.font.family

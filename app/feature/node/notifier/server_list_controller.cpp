@@ -9,6 +9,7 @@
 #include "app/core/vpn/vpn_persistence_service.h"
 #include "app/core/api/http_types.h"
 #include "app/core/widgets/country_flags.h"
+#include "base/time/container_clock.h"
 
 namespace tavrel::node {
 
@@ -357,7 +358,10 @@ void ServerListController::setDark(bool dark)
 
 void ServerListController::refresh()
 {
-    if (m_container) m_container->notifier(nodeNotifierProvider)->loadNodeList();
+    if (!m_container) return;
+    auto ticket = m_loadGate.enter(clockOf(m_container));
+    if (!ticket) return;
+    widgets::ActionGate::holdDuring(std::move(ticket), m_container->notifier(nodeNotifierProvider)->loadNodeList());
 }
 
 bool regionListNeedsLoad(const NodeStateVariant& list, const vpn::VpnConnectionState& connection)
@@ -384,7 +388,10 @@ void ServerListController::firstFrame()
     const vpn::VpnConnectionState connection = m_container->exists(vpn::vpnConnectionNotifierProvider)
         ? m_container->read(vpn::vpnConnectionNotifierProvider)
         : vpn::VpnConnectionState(vpn::VpnConnectionState::Disconnected{});
-    if (regionListNeedsLoad(*m_container->read(nodeNotifierProvider), connection)) refresh();
+    // No click: no gesture to wait out, only a load already running.
+    if (!regionListNeedsLoad(*m_container->read(nodeNotifierProvider), connection)) return;
+    if (auto ticket = m_loadGate.hold())
+        widgets::ActionGate::holdDuring(std::move(ticket), m_container->notifier(nodeNotifierProvider)->loadNodeList());
 }
 
 void ServerListController::chooseAuto()

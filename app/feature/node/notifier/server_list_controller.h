@@ -14,6 +14,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/core/widgets/action_gate.h"
 #include "app/core/widgets/page_views.h"
 #include "base/di/container.h"
 #include "app/core/node/node_models.h"
@@ -189,7 +190,8 @@ public:
     void setDark(bool dark);
     QColor accent() const { return commercialAccent(m_dark); }
 
-    /// Loads the list again (refresh action, retry button).
+    /// Loads the list again (refresh action, retry button): nothing while a load runs or for a
+    /// further click of the gesture that started one.
     Q_INVOKABLE void refresh();
     /// After the page's first frame: loads only when nothing was ever loaded.
     Q_INVOKABLE void firstFrame();
@@ -232,6 +234,8 @@ private:
     std::optional<QString> m_selectedLineId;
     bool m_dark = false;
     bool m_firstFrameDone = false;
+    /// The list's loads: one at a time, and one for each gesture on the refresh or retry control.
+    widgets::ActionGate m_loadGate;
     /// Stands for the page being on screen; cleared by detach().
     std::unique_ptr<QObject> m_presence = std::make_unique<QObject>();
 };

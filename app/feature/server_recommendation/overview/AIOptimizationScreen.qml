@@ -18,19 +18,14 @@ Rectangle {
         width: parent.width
         height: 56
 
-        ToolButton {
+        PageIconButton {
             id: back
             objectName: "aiOptimizationBack"
             anchors.left: parent.left
             anchors.leftMargin: 4
             anchors.verticalCenter: parent.verticalCenter
-            icon.source: AppIcons.url("assets/icons/arrow-back.svg")
-            icon.color: Theme.colors.onSurface
-            display: AbstractButton.IconOnly
-            AppToolTip {
-                shown: back.hovered
-                text: "返回"
-            }
+            assetName: "assets/icons/arrow-back.svg"
+            tooltip: "返回"
             onClicked: Navigator.pop()
         }
         Text {
@@ -42,19 +37,14 @@ Rectangle {
             font.bold: true
             color: Theme.colors.onSurface
         }
-        ToolButton {
+        PageIconButton {
             id: refreshButton
             objectName: "aiOptimizationRefresh"
             anchors.right: parent.right
             anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
-            icon.source: AppIcons.url("assets/icons/refresh.svg")
-            icon.color: Theme.colors.onSurface
-            display: AbstractButton.IconOnly
-            AppToolTip {
-                shown: refreshButton.hovered
-                text: "刷新推荐"
-            }
+            assetName: "assets/icons/refresh.svg"
+            tooltip: "刷新推荐"
             onClicked: controller.refresh()
         }
     }
