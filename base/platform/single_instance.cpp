@@ -103,23 +103,48 @@ QString SingleInstance::serverName() const
     return QStringLiteral("tavrel-") + QString::fromLatin1(digest.toHex().left(32));
 }
 
-QCoro::Task<SingleInstance::Claim> SingleInstance::claim(Millis limit, Millis answerLimit)
+QCoro::Task<SingleInstance::Claim> SingleInstance::claim(Millis limit, Millis answerLimit, Millis endLimit)
 {
     if (!engine::makeOwnerOnlyFolder(m_folder)) {
         log().warning("the data folder cannot be made; running without the one-instance lock");
         co_return Claim::primary;
     }
+    if (takeOver()) co_return Claim::primary;
+    const QByteArray reply = co_await handOver(limit, answerLimit);
+    if (reply == QByteArray(kShown)) co_return Claim::handedOver;
+    if (reply != QByteArray(kEnding)) co_return Claim::notAnswered;
+    log().info("the instance on this data folder is quitting: waiting for its end");
+    if (co_await awaitTheEnd(endLimit)) co_return Claim::primary;
+    co_return Claim::stillEnding;
+}
+
+QCoro::Task<bool> SingleInstance::awaitTheEnd(Millis endLimit)
+{
+    const qint64 giveUpAt = m_clock->monotonicMs() + endLimit.count();
+    for (;;) {
+        if (takeOver()) {
+            log().info("the instance that was quitting has ended: this one goes on");
+            co_return true;
+        }
+        if (m_clock->monotonicMs() >= giveUpAt) co_return false;
+        // Cut short by the program's end like every wait of a start: nothing resumes after it.
+        co_await m_clock->sleep(Millis(100));
+    }
+}
+
+bool SingleInstance::takeOver()
+{
     m_lock = std::make_unique<QLockFile>(QDir(m_folder).filePath(QString::fromLatin1(kLockFileName)));
     // Only a crashed holder makes a lock stale (its process is gone), never the lock's age.
     m_lock->setStaleLockTime(0);
     if (m_lock->tryLock(0)) {
         if (!listen()) log().warning("cannot listen for later starts: they will end without showing this window");
-        co_return Claim::primary;
+        return true;
     }
     if (m_lock->error() != QLockFile::LockFailedError) {
         log().warning("the one-instance lock cannot be taken here; running without it");
         m_lock.reset();
-        co_return Claim::primary;
+        return true;
     }
     // A lock whose holder is gone is stale. The lock file takes such a lock over itself where
     // it can write the folder; where it cannot (read-only, another user's), nothing runs there
@@ -131,17 +156,15 @@ QCoro::Task<SingleInstance::Claim> SingleInstance::claim(Millis limit, Millis an
         if (m_lock->removeStaleLockFile() && m_lock->tryLock(0)) {
             log().info("took over the one-instance lock of a run that is gone");
             if (!listen()) log().warning("cannot listen for later starts: they will end without showing this window");
-            co_return Claim::primary;
+            return true;
         }
         log().warning("the one-instance lock names a process that is gone and cannot be taken over here; "
                       "running without it");
         m_lock.reset();
-        co_return Claim::primary;
+        return true;
     }
     m_lock.reset();
-    const bool answered = co_await handOver(limit, answerLimit);
-    if (answered) co_return Claim::handedOver;
-    co_return Claim::notAnswered;
+    return false;
 }
 
 bool SingleInstance::listen()
@@ -179,20 +202,22 @@ void SingleInstance::answer(QLocalSocket* socket)
         socket->abort();
         return;
     }
-    socket->write(kShown);
+    // A quitting instance shows nothing: the later start waits for its end instead.
+    const bool ending = m_ending && m_ending();
+    socket->write(ending ? kEnding : kShown);
     socket->flush();
     socket->disconnectFromServer();
-    emit activationRequested();
+    if (!ending) emit activationRequested();
 }
 
-QCoro::Task<bool> SingleInstance::handOver(Millis limit, Millis answerLimit)
+QCoro::Task<QByteArray> SingleInstance::handOver(Millis limit, Millis answerLimit)
 {
     const QString name = serverName();
     const qint64 connectBy = m_clock->monotonicMs() + limit.count();
     // The holder may be between taking the lock and listening: try again until the limit.
     for (;;) {
         const qint64 left = connectBy - m_clock->monotonicMs();
-        if (left <= 0) co_return false;
+        if (left <= 0) co_return QByteArray();
         // Every wait below is one the program's end cuts short (a signal may end a start that
         // is still handing over): the socket goes with the frame, nothing resumes afterwards.
         QLocalSocket socket;
@@ -210,13 +235,13 @@ QCoro::Task<bool> SingleInstance::handOver(Millis limit, Millis answerLimit)
                 // What came before the holder hung up is still there to read.
                 reply += socket.readAll();
                 const qint64 remaining = deadline - m_clock->monotonicMs();
-                if (reply.size() >= qsizetype(qstrlen(kShown)) || remaining <= 0
+                if (reply.endsWith('\n') || reply.size() >= qsizetype(qstrlen(kEnding)) || remaining <= 0
                     || socket.state() != QLocalSocket::ConnectedState)
                     break;
                 co_await awaitFirstSignal(&socket, Millis(remaining), &QLocalSocket::readyRead,
                                           &QLocalSocket::disconnected);
             }
-            co_return reply == QByteArray(kShown);
+            co_return reply;
         }
         co_await m_clock->sleep(Millis(100));
     }

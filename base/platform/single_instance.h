@@ -20,6 +20,8 @@ namespace tavrel::platform {
 /// One running instance per data folder. The first start holds a lock file in the folder and
 /// listens on a local socket that only its own user can reach; a later start finds the lock
 /// taken, asks the running one to show its window, and ends without touching anything else.
+/// A running one whose quit has begun has no window to show: it says so, and the later start
+/// waits for it to let the folder go, then goes on as the one instance.
 class SingleInstance final : public QObject {
     Q_OBJECT
 public:
@@ -29,6 +31,8 @@ public:
     /// The whole hand-over: a later start sends this, the running one answers kShown.
     static constexpr const char* kActivate = "activate\n";
     static constexpr const char* kShown = "shown\n";
+    /// The running one's answer once its quit has begun.
+    static constexpr const char* kEnding = "ending\n";
 
     /// What claim() found.
     enum class Claim {
@@ -38,6 +42,8 @@ public:
         handedOver,
         /// Another instance holds the lock but did not answer in time.
         notAnswered,
+        /// Another instance is quitting and still held the lock when the wait for its end ran out.
+        stillEnding,
     };
 
     /// A lock's holder as its lock file names it.
@@ -63,8 +69,13 @@ public:
     /// Takes the folder's lock, or hands over to the instance that holds it: reaching it may take
     /// up to `limit` (it may be between taking the lock and listening), and once reached, its
     /// answer up to `answerLimit` (it is alive, but may be busy starting its window on a machine
-    /// with every core taken).
-    QCoro::Task<Claim> claim(Millis limit = Millis(3000), Millis answerLimit = Millis(20000));
+    /// with every core taken). One that answers it is quitting is waited for up to `endLimit`
+    /// (its quit waits for the engine's stop and the service's reports), and its lock then taken.
+    QCoro::Task<Claim> claim(Millis limit = Millis(3000), Millis answerLimit = Millis(20000),
+                             Millis endLimit = Millis(30000));
+    /// Asked by every later start: whether this instance's quit has begun (it then shows no
+    /// window, and the later start waits for its end).
+    void setEnding(std::function<bool()> ending) { m_ending = std::move(ending); }
     /// The local socket's name: its path in the data folder where that fits, else a name
     /// derived from the folder (Windows pipes and over-long paths).
     QString serverName() const;
@@ -75,13 +86,18 @@ signals:
 
 private:
     bool listen();
+    /// Takes the lock (a stale one too): true when this start goes on as the one instance,
+    /// with the lock or where none can be held.
+    bool takeOver();
     void answer(QLocalSocket* socket);
-    QCoro::Task<bool> handOver(Millis limit, Millis answerLimit);
+    QCoro::Task<QByteArray> handOver(Millis limit, Millis answerLimit);
+    QCoro::Task<bool> awaitTheEnd(Millis endLimit);
 
     QString m_folder;
     Clock* m_clock;
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer* m_server = nullptr;
+    std::function<bool()> m_ending;
 };
 
 } // namespace tavrel::platform

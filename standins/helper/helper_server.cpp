@@ -109,6 +109,12 @@ nlohmann::ordered_json RequestHandler::handle(std::string_view line, std::int64_
         m_tun.startedAtMs = nowMs;
         ++m_tun.starts;
         m_log.push_back("tun started (start " + std::to_string(m_tun.starts) + ")");
+        // Test hook: the tunnel is up, but the answer is not one of the protocol, once per file made.
+        if (const char* hook = std::getenv("TAVREL_HELPER_GARBLE_TUNSTART_FILE");
+            hook && *hook && std::remove(hook) == 0) {
+            m_log.push_back("tunStart: answered with garbage (test hook)");
+            return Json("garbage");
+        }
         return Json{{"ok", true}, {"tun", tunJson()}};
     }
     if (command == "tunStop") {

@@ -70,6 +70,33 @@ private slots:
         QCOMPARE(client.readAll(), shown ? QByteArray(SingleInstance::kShown) : QByteArray());
     }
 
+    // A holder whose quit has begun shows no window: the later start waits for it to let the
+    // folder go and goes on as the one instance; one that does not end in time is left alone.
+    void aQuittingHolderIsWaitedForThenReplaced()
+    {
+        QTemporaryDir home;
+        auto quitting = std::make_unique<SingleInstance>(home.path());
+        QCOMPARE(test::await(quitting->claim()), Claim::primary);
+        int asked = 0;
+        quitting->setEnding([&asked] { return ++asked > 0; });
+        QSignalSpy activations(quitting.get(), &SingleInstance::activationRequested);
+
+        SingleInstance tooEarly(home.path());
+        QCOMPARE(test::await(tooEarly.claim(Millis(3000), Millis(20000), Millis(300))), Claim::stillEnding);
+
+        SingleInstance later(home.path());
+        test::Started<Claim> claimed(later.claim());
+        QVERIFY(QTest::qWaitFor([&] { return asked == 2; }, 10000));
+        QVERIFY(!claimed.done());
+        quitting.reset();
+        QVERIFY(QTest::qWaitFor([&] { return claimed.done(); }, 10000));
+        QCOMPARE(claimed.take(), Claim::primary);
+        QCOMPARE(activations.size(), 0);
+        // It is the one instance now: the next start hands over to it.
+        SingleInstance next(home.path());
+        QCOMPARE(test::await(next.claim()), Claim::handedOver);
+    }
+
     void aHolderThatDoesNotAnswerStillKeepsTheFolder()
     {
         // A lock whose holder never listens (hung, or between lock and socket for too long).

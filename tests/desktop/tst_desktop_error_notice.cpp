@@ -16,23 +16,15 @@ using vpn::DesktopTunFinding;
 
 /// Every desktop TUN failure the user can hear of: each code of the service, each finding.
 const std::vector<DesktopTunUserError> kAllUserErrors = {
-    DesktopTunFailureCode::helperMissing,
-    DesktopTunFinding::helperUnreadable,
-    DesktopTunFinding::helperInvalidFormat,
-    DesktopTunFailureCode::helperIncompatible,
-    DesktopTunFinding::helperArchitectureMismatch,
-    DesktopTunFinding::installRequired,
-    DesktopTunFailureCode::routeConflict,
-    DesktopTunFailureCode::authorizationCancelled,
-    DesktopTunFailureCode::helperLaunchFailed,
-    DesktopTunFailureCode::helperTimeout,
-    DesktopTunFailureCode::portOccupied,
-    DesktopTunFailureCode::helperVerificationFailed,
-    DesktopTunFailureCode::coreStartFailed,
-    DesktopTunFailureCode::coreStopFailed,
-    DesktopTunFailureCode::helperUnresponsive,
-    DesktopTunFinding::dataFolderUnwritable,
-    DesktopTunFinding::unknown,
+    DesktopTunFailureCode::helperMissing,          DesktopTunFinding::helperUnreadable,
+    DesktopTunFinding::helperInvalidFormat,        DesktopTunFailureCode::helperIncompatible,
+    DesktopTunFinding::helperArchitectureMismatch, DesktopTunFinding::installRequired,
+    DesktopTunFailureCode::routeConflict,          DesktopTunFailureCode::authorizationCancelled,
+    DesktopTunFailureCode::helperLaunchFailed,     DesktopTunFailureCode::helperTimeout,
+    DesktopTunFailureCode::portOccupied,           DesktopTunFailureCode::helperVerificationFailed,
+    DesktopTunFailureCode::coreStartFailed,        DesktopTunFailureCode::coreStopFailed,
+    DesktopTunFailureCode::helperUnresponsive,     DesktopTunFinding::dataFolderUnwritable,
+    DesktopTunFinding::startStopUnconfirmed,       DesktopTunFinding::unknown,
 };
 
 /// "T:<name>" a desktop TUN failure by its name, "D:<reason>" a dropped connection, "L" a line

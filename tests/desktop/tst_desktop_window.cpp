@@ -239,10 +239,13 @@ private slots:
         QCOMPARE(d.window->calls.count("destroy"), 1);
         const QStringList lines = desktopLines(log);
         QCOMPARE(lines.first(), QStringLiteral("[DesktopWindow] application quit requested"));
-        QVERIFY(lines.contains("[DesktopWindow] desktop TUN shutdown completed"));
-        QCOMPARE(lines.last(), QStringLiteral("[DesktopWindow] system tray destroyed"));
-        QVERIFY(lines.indexOf("[DesktopWindow] desktop TUN shutdown completed")
-                < lines.indexOf("[DesktopWindow] system tray destroyed"));
+        // The tray icon goes with the window, before the wait for the engine's stop, whose end
+        // is said as it was.
+        QCOMPARE(lines.at(1), QStringLiteral("[DesktopWindow] system tray destroyed"));
+        QCOMPARE(lines.last(),
+                 engineStopped ? QStringLiteral("[DesktopWindow] desktop TUN shutdown completed")
+                               : QStringLiteral("[DesktopWindow] desktop TUN shutdown failed: engine "
+                                                "refused to stop"));
     }
 
     void quitWithAHangingEngineEndsAfterTwelveSeconds()
@@ -257,6 +260,10 @@ private slots:
         // The window went at once, not with the end of the wait.
         QVERIFY(!d.window->visible);
         QCOMPARE(d.window->calls.first(), QStringLiteral("hide"));
+        // And the tray icon with it: nothing brings back a window whose pages do nothing.
+        QVERIFY(!d.tray->present);
+        test::await(d.windowController()->open());
+        QVERIFY(!d.window->visible);
 
         // A second request while the first waits (tray menu and close button together).
         d.tray->choose(QStringLiteral("quit"));
@@ -266,10 +273,8 @@ private slots:
 
         d.clock.advance(Millis(11999));
         QVERIFY(!d.window->destroyed);
-        QVERIFY(d.tray->present);
         d.clock.advance(Millis(1));
         QVERIFY(d.window->destroyed);
-        QVERIFY(!d.tray->present);
         QCOMPARE(d.window->calls.count("destroy"), 1);
         QCOMPARE(d.tray->calls.count("destroy"), 1);
         QVERIFY(!d.windowController()->quitting());

@@ -16,6 +16,11 @@
 //               out"; then signs in as the stand-in's other sample account (13800138000), waits
 //               for the home page's "连接" ("driver: signed in again | <the window's texts>"),
 //               and quits by the tray menu's "退出"
+//   fail        clicks the connect button and waits for the start's failure to name the core
+//               ("driver: start failed" with the window's texts); whoever started it ends it
+//   freeze-fail the same with the helper stopped first ("driver: helper frozen <pid>")
+//   freeze-connect  stops the helper, clicks the connect button ("driver: connecting") and leaves
+//               the start waiting; whoever started it ends it
 // With TAVREL_DRIVER_OPEN=support it connects nothing: it opens the drawer's "在线客服" and says
 // "driver: page open" once the hosted page's window is shown, then ends as TAVREL_DRIVER_END says.
 // A step that fails prints "driver: failed: <step>" with the window's texts and ends with 3.
@@ -106,6 +111,25 @@ void drive(tavrel::host::VespralWindow& host)
         if (!step(program.clickNamed(QStringLiteral("menu-support")), "support click", program)) return;
         if (!step(QTest::qWaitFor(hostedPageShown, tavrel::test::kSettleLimitMs), "hosted page", program)) return;
         say("driver: page open");
+    } else if (end == "fail" || end.startsWith("freeze-")) {
+        if (end.startsWith("freeze-")) {
+            const auto helper = tavrel::tun_helper::findSystemListener(tavrel::tun_helper::kControlPort);
+            if (!step(helper && helper->processId && ::kill(pid_t(*helper->processId), SIGSTOP) == 0, "helper frozen",
+                      program))
+                return;
+            say("driver: helper frozen " + QByteArray::number(*helper->processId));
+        }
+        if (!step(program.click(QStringLiteral("连接")), "connect click", program)) return;
+        say("driver: connecting");
+        if (end == "freeze-connect") return;
+        // The engine's own report of the failure comes first; the start's result, once the
+        // helper was asked to stop the tunnel, names the core.
+        if (!step(program.waitForText(QStringLiteral("连接失败"))
+                      && program.waitForText(QStringLiteral("网络核心启动失败"), tavrel::test::kSettleLimitMs, true),
+                  "start failed", program))
+            return;
+        say("driver: start failed | " + program.allTexts().toUtf8());
+        return;
     } else {
         if (!step(program.click(QStringLiteral("连接")), "connect click", program)) return;
         if (!step(program.waitForText(QStringLiteral("已连接")), "connected", program)) return;

@@ -6,7 +6,10 @@
 // away ends it outside its quit sequence, and its exit step still stops the tunnel. A helper
 // that stops answering while connected is noticed and said. A run killed outright, or one whose
 // helper froze, leaves the tunnel up at the helper; the next start stops it before its first
-// screen. Signing out while connected ends the connection first, as a disconnect does, and the
+// screen. A start that does not end connected (failed at a frozen helper, cut short by the
+// quit, answered with garbage) leaves no tunnel at the helper once it runs again. A start
+// during a held quit waits for the old instance's end and goes on as the one instance.
+// Signing out while connected ends the connection first, as a disconnect does, and the
 // next account signed in finds none of the last one's.
 
 #include <QDirIterator>
@@ -27,6 +30,7 @@ class TestProgramEnd : public ProgramSuite {
     Q_OBJECT
 
     QString m_folder;
+    QString m_garbleHook;
     bool m_giftTaken = false;
     /// What the last run of quitConnected() printed.
     QByteArray m_output;
@@ -39,6 +43,30 @@ class TestProgramEnd : public ProgramSuite {
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
     int helperSays(const char* what) const { return int(helperLog().count(what)); }
+    /// Whether the helper's log has a stop after the last tunnel it started.
+    bool helperHoldsNoTunnel() const
+    {
+        const QByteArray log = helperLog();
+        return log.lastIndexOf("tun started") < log.lastIndexOf("tun stop");
+    }
+    /// Waits until the program ends by itself, with 0 and no sanitizer report.
+    static void endsWell(QProcess& process, QByteArray& output)
+    {
+        QVERIFY2(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, kSettleLimitMs),
+                 "the program did not end");
+        output += process.readAll();
+        QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, excerpt(output).constData());
+        QVERIFY2(!sanitizerReported(output), excerpt(output).constData());
+    }
+    /// The helper's process id, as the driver said it froze it; 0 when it froze none.
+    static pid_t frozenHelper(const QByteArray& output)
+    {
+        const QByteArray frozen = "driver: helper frozen ";
+        const qsizetype found = output.indexOf(frozen);
+        if (found < 0) return 0;
+        const qsizetype at = found + frozen.size();
+        return pid_t(output.mid(at, output.indexOf('\n', at) - at).trimmed().toInt());
+    }
 
     /// Starts `program` (the driver, or the program itself) on the suite's home folder, offscreen
     /// or on the X display `display` when one is given.
@@ -142,6 +170,9 @@ private slots:
     void initTestCase()
     {
         TAVREL_SKIP_WITHOUT_HELPER();
+        // Read by the helper the first run starts, at each request.
+        m_garbleHook = QDir(m_home).filePath(QStringLiteral("helper-garbles"));
+        qputenv("TAVREL_HELPER_GARBLE_TUNSTART_FILE", m_garbleHook.toUtf8());
         m_folder = startSignedIn();
         QVERIFY(!m_folder.isEmpty());
         // Closing the window quits (the choice "退出应用" in the settings).
@@ -311,6 +342,97 @@ private slots:
         QVERIFY2(driver.exitStatus() == QProcess::NormalExit && driver.exitCode() == 0, excerpt(output).constData());
         QVERIFY2(!sanitizerReported(output), excerpt(output).constData());
         QCOMPARE(m_backend.count("/api/stop_connect"), stopsBefore + 1);
+    }
+
+    // The engine gives up on its start while its request still waits at a frozen helper, or
+    // takes an answer it does not understand for a failure: each start that does not end
+    // connected is followed by a stop to the helper. A stop the frozen helper cannot confirm
+    // is said on screen; once the helper runs again it carries the start out and then the stop.
+    // A quit during such a start ends with 0 and leaves no tunnel either.
+    void aStartThatDoesNotConnectLeavesNoTunnel_data()
+    {
+        QTest::addColumn<QByteArray>("end");
+        QTest::addColumn<bool>("quitDuringTheStart");
+        // First: its start starts the helper, which the others find running and freeze.
+        QTest::newRow("a garbage answer to the start") << QByteArray("fail") << false;
+        QTest::newRow("the helper frozen, the start fails") << QByteArray("freeze-fail") << false;
+        QTest::newRow("the helper frozen, a quit during the start") << QByteArray("freeze-connect") << true;
+    }
+    void aStartThatDoesNotConnectLeavesNoTunnel()
+    {
+        QFETCH(QByteArray, end);
+        QFETCH(bool, quitDuringTheStart);
+        const int startsBefore = helperSays("tun started");
+        const int stopsBefore = helperSays("tun stop");
+        if (end == "fail") {
+            QFile garble(m_garbleHook);
+            QVERIFY(garble.open(QIODevice::WriteOnly));
+        }
+        QProcess driver;
+        start(driver, QStringLiteral(TAVREL_DRIVER), end);
+        QVERIFY(driver.waitForStarted());
+        QByteArray output;
+        QVERIFY2(waitForOutput(driver, output, "driver: connecting"), excerpt(output).constData());
+        const pid_t helper = frozenHelper(output);
+        const auto resume = qScopeGuard([helper] {
+            if (helper > 0) ::kill(helper, SIGCONT);
+        });
+        if (quitDuringTheStart) {
+            QVERIFY2(waitForOutput(driver, output, "[DesktopTun] runtime connect requested"),
+                     excerpt(output).constData());
+            ::kill(pid_t(driver.processId()), SIGTERM);
+            endsWell(driver, output);
+        } else {
+            QVERIFY2(waitForOutput(driver, output, "driver: start failed"), excerpt(output).constData());
+            // Only the frozen helper leaves the stop unconfirmed.
+            QVERIFY2(output.contains("隧道可能仍在运行") == (helper > 0), excerpt(output).constData());
+        }
+        if (helper > 0) ::kill(helper, SIGCONT);
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         return helperSays("tun started") == startsBefore + 1
+                             && helperSays("tun stop") == stopsBefore + 1 && helperHoldsNoTunnel();
+                     },
+                     kSettleLimitMs),
+                 helperLog().constData());
+        if (!quitDuringTheStart) {
+            driver.terminate();
+            endsWell(driver, output);
+        }
+        QVERIFY2(helperHoldsNoTunnel(), helperLog().constData());
+    }
+
+    // A start while the quit waits for a held stop report: the quitting instance has no window
+    // to show and its tray icon went when the quit began, so the start waits for its end and
+    // goes on as the one instance, whose window connects; the old one's tunnel was stopped.
+    void aStartDuringTheQuitTakesOverAfterIt()
+    {
+        const int tunStopsBefore = helperSays("tun stopped");
+        m_backend.failNext({{"path", "/api/stop_connect"}, {"status", 0}, {"delayMs", 9000}});
+        QProcess old;
+        start(old, QStringLiteral(TAVREL_DRIVER), "tray");
+        QVERIFY(old.waitForStarted());
+        QByteArray oldOutput;
+        QVERIFY2(waitForOutput(old, oldOutput, "driver: connected"), excerpt(oldOutput).constData());
+        QVERIFY2(waitForOutput(old, oldOutput, "[DesktopWindow] system tray destroyed"),
+                 excerpt(oldOutput).constData());
+        QProcess next;
+        start(next, QStringLiteral(TAVREL_DRIVER), "none");
+        QVERIFY(next.waitForStarted());
+        QByteArray nextOutput;
+        QVERIFY2(waitForOutput(next, nextOutput, "driver: connected"), excerpt(nextOutput).constData());
+        endsWell(old, oldOutput);
+        // The tray went with the window, before the quit's wait for the engine and the service.
+        QVERIFY2(oldOutput.indexOf("system tray destroyed") < oldOutput.indexOf("desktop TUN shutdown"),
+                 excerpt(oldOutput).constData());
+        QVERIFY2(!oldOutput.contains("another start handed over"), excerpt(oldOutput).constData());
+        QVERIFY2(nextOutput.contains("the instance on this data folder is quitting: waiting for its end"),
+                 excerpt(nextOutput).constData());
+        QCOMPARE(helperSays("tun stopped"), tunStopsBefore + 1);
+        next.terminate();
+        endsWell(next, nextOutput);
+        QCOMPARE(helperSays("tun stopped"), tunStopsBefore + 2);
+        QVERIFY2(helperHoldsNoTunnel(), helperLog().constData());
     }
 };
 

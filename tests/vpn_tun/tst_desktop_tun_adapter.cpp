@@ -1,10 +1,19 @@
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <arpa/inet.h>
+#include <atomic>
+#include <csignal>
+#include <netinet/in.h>
+#include <pthread.h>
 #include <stdexcept>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 #include "app/core/vpn/desktop_tun_platform_adapter.h"
 #include "tests/support/await.h"
@@ -476,6 +485,53 @@ private slots:
         server.close();
         QVERIFY(!test::await(adapter->isPortOpen(port)));
         QCOMPARE(test::await(adapter->readHelperLogTail()), std::nullopt);
+    }
+
+    // The exchange of the exit step runs while a session's end sends its signals: each one cuts
+    // a wait short, and the exchange still waits for the answer within its one bound. The
+    // helper here answers only once a good number of signals have hit the waiting thread.
+    void theExitExchangeOutlastsSignals()
+    {
+        struct sigaction quiet { };
+        quiet.sa_handler = [](int) {};
+        sigemptyset(&quiet.sa_mask);
+        struct sigaction before { };
+        QCOMPARE(::sigaction(SIGUSR1, &quiet, &before), 0);
+        const auto restore = qScopeGuard([&before] { ::sigaction(SIGUSR1, &before, nullptr); });
+        const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        QVERIFY(::bind(listener, reinterpret_cast<sockaddr*>(&address), length) == 0 && ::listen(listener, 1) == 0);
+        QCOMPARE(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+        std::atomic<int> signalsSent{0};
+        std::atomic<bool> done{false};
+        std::thread helper([&] {
+            const int fd = ::accept(listener, nullptr, nullptr);
+            char request[256];
+            [[maybe_unused]] const ssize_t got = ::recv(fd, request, sizeof request, 0);
+            while (signalsSent < 20 && !done) ::usleep(1000);
+            const char answer[] = "{\"ok\":true}\n";
+            [[maybe_unused]] const ssize_t sent = ::send(fd, answer, sizeof answer - 1, MSG_NOSIGNAL);
+            ::close(fd);
+        });
+        const pthread_t waiting = ::pthread_self();
+        std::thread signaller([&] {
+            while (!done) {
+                ::pthread_kill(waiting, SIGUSR1);
+                ++signalsSent;
+                ::usleep(2000);
+            }
+        });
+        const auto answer = exchangeHelperLineNow(ntohs(address.sin_port), "{\"command\":\"tunStop\"}\n",
+                                                  std::chrono::steady_clock::now() + std::chrono::seconds(30));
+        done = true;
+        signaller.join();
+        helper.join();
+        ::close(listener);
+        QCOMPARE(answer, std::optional<std::string>("{\"ok\":true}"));
+        QVERIFY(signalsSent >= 20);
     }
 };
 

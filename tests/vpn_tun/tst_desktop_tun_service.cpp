@@ -26,8 +26,10 @@ struct FakeOperations {
     std::optional<QString> logTail;
     /// What the helper answers of its tunnel; nothing when it does not answer in time.
     std::optional<HelperTunnelState> tunnel = HelperTunnelState::down;
+    /// What the helper's release of the tunnel gives.
+    HelperTunnelStop release = HelperTunnelStop::stopped;
 
-    int probes = 0, routeReads = 0, ownerChecks = 0, launches = 0, tunnelAsks = 0;
+    int probes = 0, routeReads = 0, ownerChecks = 0, launches = 0, tunnelAsks = 0, releases = 0;
 
     DesktopTunOperations operations()
     {
@@ -60,6 +62,11 @@ struct FakeOperations {
             ++tunnelAsks;
             co_return std::optional<HelperTunnelState>(tunnel);
         };
+        ops.releaseHelperTunnel = [this](int port) -> QCoro::Task<HelperTunnelStop> {
+            if (port != 18020) throw std::logic_error("wrong port");
+            ++releases;
+            co_return HelperTunnelStop(release);
+        };
         return ops;
     }
 };
@@ -68,9 +75,12 @@ struct FakeEngine final : DesktopTunRuntime {
     std::optional<QString> startError;
     std::optional<QString> stopError;
     QStringList calls;
+    /// Runs while the engine starts (the world changing under it).
+    std::function<void()> whileStarting;
     QCoro::Task<std::optional<QString>> start(QString path) override
     {
         calls << "start " + path;
+        if (whileStarting) whileStarting();
         co_return std::optional<QString>(startError);
     }
     QCoro::Task<std::optional<QString>> stop() override
@@ -343,6 +353,46 @@ private slots:
         QVERIFY(rig.engine->calls.isEmpty());
         QVERIFY(logs.messages("app").contains(
             "[DesktopTun] runtime readiness failed: portOccupied 端口 18020 已被其他程序占用，请关闭占用程序后重试"));
+    }
+
+    // The engine gives up on a start whose request the helper may still carry out (it did not
+    // answer in time) or has carried out (an answer the engine did not take): the tunnel is
+    // released at the helper, verified as for a start. Where that is not confirmed, the
+    // failure says the tunnel may still be up.
+    void aFailedStartIsFollowedByAStop_data()
+    {
+        QTest::addColumn<bool>("startFails");
+        QTest::addColumn<QString>("afterTheStart"); // who is on the port when the start ends
+        QTest::addColumn<int>("release"); // HelperTunnelStop the helper gives
+        QTest::addColumn<int>("releases");
+        QTest::addColumn<bool>("unconfirmed");
+        using S = HelperTunnelStop;
+        QTest::newRow("a start that connects") << false << "helper" << int(S::stopped) << 0 << false;
+        QTest::newRow("the helper confirms") << true << "helper" << int(S::stopped) << 1 << false;
+        QTest::newRow("the helper does not confirm") << true << "helper" << int(S::failed) << 1 << true;
+        QTest::newRow("the helper is gone") << true << "nobody" << int(S::stopped) << 0 << false;
+        QTest::newRow("a stranger took the port") << true << "other" << int(S::stopped) << 0 << true;
+    }
+    void aFailedStartIsFollowedByAStop()
+    {
+        QFETCH(bool, startFails);
+        QFETCH(QString, afterTheStart);
+        QFETCH(int, release);
+        QFETCH(int, releases);
+        QFETCH(bool, unconfirmed);
+        Rig rig;
+        rig.fakes.release = HelperTunnelStop(release);
+        if (startFails) rig.engine->startError = QStringLiteral("start tun service: helper on 127.0.0.1:18020 failed");
+        rig.engine->whileStarting = [&] {
+            if (afterTheStart == "nobody") rig.fakes.openFromProbe = 0;
+            if (afterTheStart == "other") rig.fakes.owner = DesktopTunPortOwner::other;
+        };
+        const DesktopTunOperationResult result = rig.run(rig.service->connect("/w/c.json"));
+        QCOMPARE(result.ok(), !startFails);
+        QCOMPARE(rig.fakes.releases, releases);
+        if (startFails) QCOMPARE(result.failureCode, std::optional(Code::coreStartFailed));
+        QCOMPARE(result.finding == DesktopTunFinding::startStopUnconfirmed, unconfirmed);
+        QVERIFY(rig.engine->calls.size() == 1);
     }
 
     void disconnect_data()

@@ -100,9 +100,11 @@ QCoro::Task<> AppBootstrap::lazyBootstrap()
     const platform::SingleInstance::Claim claim = co_await m_instance->claim();
     if (claim != platform::SingleInstance::Claim::primary) {
         const bool shown = claim == platform::SingleInstance::Claim::handedOver;
-        Logger::bootstrap().info(shown
-                                     ? QStringLiteral("another instance runs on this data folder and shows its window")
-                                     : QStringLiteral("another instance holds this data folder but did not answer"));
+        Logger::bootstrap().info(
+            shown ? QStringLiteral("another instance runs on this data folder and shows its window")
+                : claim == platform::SingleInstance::Claim::stillEnding
+                ? QStringLiteral("another instance is quitting on this data folder and did not end in time")
+                : QStringLiteral("another instance holds this data folder but did not answer"));
         m_instance.reset();
         m_exitCode = shown ? 0 : 1;
         co_return;
@@ -115,6 +117,7 @@ QCoro::Task<> AppBootstrap::lazyBootstrap()
                                     + "; running read-only, nothing changed is kept");
         c.notifier(unwritableDataFolderProvider)->set(dataFolder);
     }
+    m_instance->setEnding([this] { return m_scope && m_container->read(desktopStartupProvider)->quitting(); });
     QObject::connect(m_instance.get(), &platform::SingleInstance::activationRequested, m_instance.get(), [this]() {
         // Until start-up has shown the window itself there is nothing to bring forward.
         if (!m_scope) return;

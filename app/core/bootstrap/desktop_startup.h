@@ -19,6 +19,8 @@ public:
     virtual QCoro::Task<> initSystemTray() = 0;
     /// Shows the window and gives it focus.
     virtual QCoro::Task<> showWindow() = 0;
+    /// Whether the program's quit has begun: from then on nothing brings the window back.
+    virtual bool quitting() const = 0;
 };
 
 /// Defined by the desktop feature, which lives above start-up.

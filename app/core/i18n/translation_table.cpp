@@ -38,6 +38,11 @@ constexpr TranslationRow kRows[] = {
      "The local connection service could not be verified. Please retry. If it still fails, send app.log to support."},
     {"desktopConnectionError.coreStartFailed", "网络核心启动失败，请重试；若仍失败，请将 app.log 发给客服。",
      "The network core could not start. Please retry. If it still fails, send app.log to support."},
+    {"desktopConnectionError.startStopUnconfirmed",
+     "网络核心启动失败，连接服务没有确认隧道已关闭，隧道可能仍在运行，下次启动应用时会将其关闭。请重试；若仍失败，请将 "
+     "app.log 发给客服。",
+     "The network core could not start, and the connection service did not confirm that its tunnel closed; it may "
+     "still be up. The app closes it at its next start. Please retry. If it still fails, send app.log to support."},
     {"desktopConnectionError.dataFolderUnwritable",
      "数据文件夹无法写入，连接所需的配置无法保存。请检查该文件夹的权限和磁盘空间后重新启动应用。",
      "The data folder cannot be written, so the connection's settings cannot be saved. Check the folder's "

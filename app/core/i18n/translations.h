@@ -71,6 +71,7 @@ public:
     TAVREL_TEXT(helperVerificationFailed, "desktopConnectionError.helperVerificationFailed")
     TAVREL_TEXT(coreStartFailed, "desktopConnectionError.coreStartFailed")
     TAVREL_TEXT(dataFolderUnwritable, "desktopConnectionError.dataFolderUnwritable")
+    TAVREL_TEXT(startStopUnconfirmed, "desktopConnectionError.startStopUnconfirmed")
     TAVREL_TEXT(unknown, "desktopConnectionError.unknown")
 
 private:

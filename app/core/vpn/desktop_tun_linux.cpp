@@ -50,20 +50,28 @@ private:
     QSocketNotifier m_notifier;
 };
 
-using Deadline = std::chrono::steady_clock::time_point;
+#endif
 
-/// One request line to the helper on the loopback `port` and its answer line (without its line
-/// end), blocking, all before `deadline`; nothing when it cannot be had by then.
-std::optional<std::string> exchangeHelperLineNow(int port, const std::string& request, Deadline deadline)
+} // namespace
+
+#ifdef Q_OS_LINUX
+std::optional<std::string> exchangeHelperLineNow(int port, const std::string& request, HelperDeadline deadline)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) return std::nullopt;
     const auto closing = qScopeGuard([fd] { ::close(fd); });
+    // A signal cuts a wait short (the session's end sends several while this step runs): the
+    // wait goes on for what is left of the same bound.
     const auto ready = [&](short events) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        pollfd watched{fd, events, 0};
-        return left.count() > 0 && ::poll(&watched, 1, int(left.count())) == 1 && (watched.revents & events);
+        for (;;) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return false;
+            pollfd watched{fd, events, 0};
+            const int polled = ::poll(&watched, 1, int(left.count()));
+            if (polled < 0 && errno == EINTR) continue;
+            return polled == 1 && (watched.revents & events);
+        }
     };
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -96,15 +104,11 @@ std::optional<std::string> exchangeHelperLineNow(int port, const std::string& re
     if (end == std::string::npos) return std::nullopt;
     return answer.substr(0, end);
 }
-#endif
 
-} // namespace
-
-#ifdef Q_OS_LINUX
 HelperTunnelStop stopHelperTunnelNow(const std::string& helperPath, const std::string& tokenPath, int port,
                                      Millis limit)
 {
-    const Deadline deadline = std::chrono::steady_clock::now() + limit;
+    const HelperDeadline deadline = std::chrono::steady_clock::now() + limit;
     const auto listener = tun_helper::findSystemListener(std::uint16_t(port));
     if (!listener || !listener->processId) return HelperTunnelStop::none;
     // Verified as before a start: the helper's own image, running with the helper's rights.

@@ -28,6 +28,7 @@ QString desktopTunFindingName(DesktopTunFinding finding)
     case DesktopTunFinding::helperArchitectureMismatch: return QStringLiteral("helperArchitectureMismatch");
     case DesktopTunFinding::installRequired: return QStringLiteral("installRequired");
     case DesktopTunFinding::dataFolderUnwritable: return QStringLiteral("dataFolderUnwritable");
+    case DesktopTunFinding::startStopUnconfirmed: return QStringLiteral("startStopUnconfirmed");
     case DesktopTunFinding::unknown: return QStringLiteral("unknown");
     }
     return QStringLiteral("unknown");

@@ -51,6 +51,9 @@ enum class DesktopTunFinding {
     helperArchitectureMismatch,
     installRequired,
     dataFolderUnwritable,
+    /// The engine's start failed, and the helper did not confirm the stop of a tunnel the start
+    /// may have left: it may still be up.
+    startStopUnconfirmed,
     unknown,
 };
 QString desktopTunFindingName(DesktopTunFinding finding);

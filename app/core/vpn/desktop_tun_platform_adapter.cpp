@@ -434,6 +434,17 @@ QCoro::Task<HelperTunnelStop> DesktopTunPlatformAdapter::stopHelperTunnel(int po
     co_return stopped&& helperAnswerOk(bytesOf(*stopped)) ? HelperTunnelStop::stopped : HelperTunnelStop::failed;
 }
 
+QCoro::Task<HelperTunnelStop> DesktopTunPlatformAdapter::releaseHelperTunnel(int port)
+{
+    const auto keepAlive = weak_from_this().lock();
+    const QByteArray token = _helperToken();
+    if (token.isEmpty()) co_return HelperTunnelStop::none;
+    const QByteArray stopRequest = QByteArray::fromStdString(helperRequestLine(bytesOf(token), "tunStop"));
+    const std::optional<QByteArray> stopped =
+        co_await exchangeHelperLine(port, stopRequest, *m_environment.clock, helperExchangeLimit);
+    co_return stopped&& helperAnswerOk(bytesOf(*stopped)) ? HelperTunnelStop::stopped : HelperTunnelStop::failed;
+}
+
 std::unique_ptr<QObject> DesktopTunPlatformAdapter::watchVerifiedHelperEnd(std::function<void()> ended)
 {
     if (!m_verifiedOwner || !m_environment.watchProcessEnd) return nullptr;
@@ -506,6 +517,7 @@ DesktopTunOperations DesktopTunPlatformAdapter::operations()
     ops.readHelperLogTail = [self]() { return self->readHelperLogTail(); };
     ops.stopHelperTunnel = [self](int port) { return self->stopHelperTunnel(port); };
     ops.askHelperTunnel = [self](int port) { return self->askHelperTunnel(port); };
+    ops.releaseHelperTunnel = [self](int port) { return self->releaseHelperTunnel(port); };
     ops.watchHelperEnd = [self](std::function<void()> ended) { return self->watchVerifiedHelperEnd(std::move(ended)); };
     return ops;
 }

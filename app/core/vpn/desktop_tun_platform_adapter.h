@@ -6,9 +6,11 @@
 #include <QSet>
 #include <QString>
 #include <QVariant>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <variant>
 
 #include <qcoro/qcorotask.h>
@@ -90,6 +92,11 @@ public:
     /// for this client's token; nothing when it does not answer within helperExchangeLimit.
     /// Without a token file no tunnel of ours can be up, and nothing is sent.
     QCoro::Task<std::optional<HelperTunnelState>> askHelperTunnel(int port);
+    /// Asks the helper on 127.0.0.1:`port` (verified by the caller) to stop the tunnel of this
+    /// client's token, without asking first whether one is up: a stop that waits behind a start
+    /// still in the helper's queue is carried out after it. Stopped when the helper confirms,
+    /// failed when it does not within helperExchangeLimit; nothing sent without a token file.
+    QCoro::Task<HelperTunnelStop> releaseHelperTunnel(int port);
     /// How long one exchange with the helper may take, connection included.
     static constexpr Millis helperExchangeLimit{3000};
     /// How long the stop at an end that bypasses the quit sequence may take in all.
@@ -172,6 +179,11 @@ std::optional<qint64> linuxSystemListenerProcess(int port);
 /// Calls `ended` once when the process ends (Linux: its pidfd; Windows: its handle); nothing
 /// where that cannot be watched.
 std::unique_ptr<QObject> watchSystemProcessEnd(qint64 pid, std::function<void()> ended);
+using HelperDeadline = std::chrono::steady_clock::time_point;
+/// One request line to the helper on the loopback `port` and its answer line (without its line
+/// end), blocking, all before `deadline`; nothing when it cannot be had by then. A signal that
+/// interrupts a wait does not end the exchange.
+std::optional<std::string> exchangeHelperLineNow(int port, const std::string& request, HelperDeadline deadline);
 /// Stops, blocking and within `limit`, a tunnel of this client's (the token in `tokenPath`) at
 /// the helper on the loopback `port`, verified first as before a start (its process's image is
 /// `helperPath`, and it runs with the helper's rights). Uses no event loop, no Qt object and

@@ -166,13 +166,46 @@ QCoro::Task<DesktopTunOperationResult> DesktopTunService::connect(QString config
                     + ready.message.value_or(QString()));
         co_return ready;
     }
-    const std::optional<QString> error = co_await m_runtime->start(configPath);
-    if (error && !error->isEmpty()) {
+    std::optional<QString> error;
+    std::exception_ptr raised;
+    try {
+        error = co_await m_runtime->start(configPath);
+    } catch (...) {
+        rethrowIfAbandoned();
+        raised = std::current_exception();
+    }
+    if (raised || (error && !error->isEmpty())) {
         log().error(QStringLiteral("[DesktopTun] runtime start failed"));
-        co_return DesktopTunOperationResult::failure(DesktopTunFailureCode::coreStartFailed, *error);
+        const HelperTunnelStop released = co_await _releaseAfterFailedStart();
+        if (raised) std::rethrow_exception(raised);
+        DesktopTunOperationResult failed =
+            DesktopTunOperationResult::failure(DesktopTunFailureCode::coreStartFailed, *error);
+        if (released == HelperTunnelStop::failed) failed.finding = DesktopTunFinding::startStopUnconfirmed;
+        co_return failed;
     }
     log().info(QStringLiteral("[DesktopTun] runtime started"));
     co_return DesktopTunOperationResult::success();
+}
+
+QCoro::Task<HelperTunnelStop> DesktopTunService::_releaseAfterFailedStart()
+{
+    const auto keepAlive = weak_from_this().lock();
+    // The engine gave up on its start, not the helper: the start's request may still wait in a
+    // helper that does not answer now, or have been carried out under an answer the engine did
+    // not understand. A stop sent now is carried out after it. Nobody listening holds no tunnel.
+    if (!m_operations.releaseHelperTunnel || !co_await m_operations.isPortOpen(m_helperPort))
+        co_return HelperTunnelStop::none;
+    if (!(co_await _verifyPortOwner()).ok()) {
+        log().error(QStringLiteral("[DesktopTun] after the failed start the helper port's owner is not verified: "
+                                   "its tunnel is not stopped"));
+        co_return HelperTunnelStop::failed;
+    }
+    const HelperTunnelStop stop = co_await m_operations.releaseHelperTunnel(m_helperPort);
+    if (stop == HelperTunnelStop::failed)
+        log().error(QStringLiteral("[DesktopTun] the helper did not confirm the tunnel's stop after the failed start; "
+                                   "it may still be up"));
+    else log().info(QStringLiteral("[DesktopTun] the helper confirmed the tunnel's stop after the failed start"));
+    co_return stop;
 }
 
 QCoro::Task<DesktopTunOperationResult> DesktopTunService::disconnect(bool contactHelper)

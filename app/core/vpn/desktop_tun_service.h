@@ -46,6 +46,10 @@ struct DesktopTunOperations {
     /// client's token; nothing when it does not answer within its limit. Empty where no helper
     /// is spoken to (tests' fakes): the helper then counts as answering.
     std::function<QCoro::Task<std::optional<HelperTunnelState>>(int port)> askHelperTunnel;
+    /// Asks the helper on `port` (verified by the caller) to stop the tunnel it holds for this
+    /// client's token, whether or not one is up; empty where no helper is spoken to (tests'
+    /// fakes): nothing is then released.
+    std::function<QCoro::Task<HelperTunnelStop>(int port)> releaseHelperTunnel;
     /// Calls `ended` once when the process last verified as the helper ends; nothing when it
     /// cannot be watched here (or the operation is not given), and the caller then looks from
     /// time to time instead. Destroying what it gives ends the watch.
@@ -75,7 +79,11 @@ public:
     /// Inspects the helper, starts it through the host when its port is closed, waits for the
     /// port and verifies who listens on it.
     QCoro::Task<DesktopTunOperationResult> ensureReady();
-    /// Makes the helper ready, then starts the engine with the configuration file.
+    /// Makes the helper ready, then starts the engine with the configuration file. An engine
+    /// start that fails is followed by a stop at the verified helper, as a disconnect is: the
+    /// start's request may still wait there, or have been carried out under an answer the engine
+    /// did not take. A stop the helper does not confirm makes the failure's finding
+    /// startStopUnconfirmed.
     QCoro::Task<DesktopTunOperationResult> connect(QString configPath);
     /// Stops the engine; the helper keeps running. The engine talks to the helper's port only
     /// when its listener was verified as the helper; otherwise it stops locally and an
@@ -104,6 +112,7 @@ public:
 private:
     QCoro::Task<DesktopTunOperationResult> _verifyPortOwner();
     QCoro::Task<std::optional<QString>> _readHelperLogTailSafely();
+    QCoro::Task<HelperTunnelStop> _releaseAfterFailedStart();
     static bool _isAlreadyStopped(const QString& text);
 
     DesktopTunPlatform m_platform;

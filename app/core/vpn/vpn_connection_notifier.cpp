@@ -146,6 +146,14 @@ void VpnConnectionNotifier::_handlePluginUpdate(const AsyncValue<engine::Connect
     // A report of the engine's own, other than the stop it had already made, is news.
     if (const auto s = next.valueOrNull(); !s || !std::holds_alternative<engine::Disconnected>(s->value))
         m_endedSessionFailure = false;
+    // The engine's report that its start failed comes while the start still runs (it then has
+    // the helper stop what the start may have left): the start's result, when it ends, says
+    // what happened, and a failure shown before it would hide it.
+    if (const auto s = next.valueOrNull(); s && std::holds_alternative<engine::Disconnected>(s->value)
+        && std::holds_alternative<phase::Starting>(m_session->phase())) {
+        m_session->afterChange(change);
+        return;
+    }
     if (m_override) {
         const auto s = next.valueOrNull();
         const bool endsOverride = s && !std::holds_alternative<engine::Disconnected>(s->value);

@@ -257,6 +257,9 @@ QCoro::Task<> VpnEngineSession::shutdown()
         qDebug().noquote() << QStringLiteral("[VpnConnect][desktop] shutdown failed: ")
                 + desktopTunFailureCodeName(*result.failureCode) + QLatin1Char(' ')
                 + result.message.value_or(QString());
+    else
+        logging::Logger::app().info(
+            QStringLiteral("[DesktopTun] the engine stopped for the quit; the service's reports may still be out"));
     // The engine runs inside this process: whatever it answered, its session ends with the
     // program, so it is reported stopped now rather than by a status that may come too late.
     if (self) self->_endSessionForQuit();

@@ -79,6 +79,10 @@ public:
         const auto controller = read(desktopWindowControllerProvider);
         co_await controller->open();
     }
+    bool quitting() const override
+    {
+        return m_container && m_container->read(desktopWindowControllerProvider)->quitBegun();
+    }
 
 private:
     template <class P>
@@ -137,7 +141,9 @@ QCoro::Task<> DesktopWindowController::init()
 
 QCoro::Task<> DesktopWindowController::open()
 {
-    if (!m_container) co_return;
+    // The quit has taken the window's input away and stops what its pages would act on: shown
+    // again it would be a page that does nothing.
+    if (!m_container || quitBegun()) co_return;
     const std::shared_ptr<platform::WindowManager> window = m_container->read(platform::windowManagerProvider);
     co_await window->show();
     co_await window->focus();
@@ -172,8 +178,9 @@ QCoro::Task<> DesktopWindowController::quit()
     const std::shared_ptr<platform::SystemTray> tray = m_container->read(platform::systemTrayProvider);
     const std::shared_ptr<platform::WindowManager> window = m_container->read(platform::windowManagerProvider);
 
-    // From here on the window takes no input and goes from sight at once: a click during the
-    // engine's stop and the service's report (up to the limit) would start what the quit leaves.
+    // From here on the window takes no input and goes from sight at once, and its tray icon with
+    // it: a click during the engine's stop and the service's report (up to the limit) would
+    // start what the quit leaves, or bring back a window whose pages do nothing.
     refuseInput();
     try {
         co_await window->hide();
@@ -181,20 +188,33 @@ QCoro::Task<> DesktopWindowController::quit()
         rethrowIfAbandoned();
         log.caught(QStringLiteral("[DesktopWindow] the window could not be hidden for the quit"));
     }
+    // A tray icon that cannot be removed still lets the engine stop; the failure then ends
+    // this quit before the window goes, and a quit asked for again tries again.
+    std::exception_ptr trayFailure;
+    try {
+        co_await tray->destroy();
+        log.info("[DesktopWindow] system tray destroyed");
+    } catch (...) {
+        rethrowIfAbandoned();
+        trayFailure = std::current_exception();
+    }
 
     try {
         co_await withTimeout(shutdown(), kDesktopTunShutdownLimit, *clock);
+        log.info("[DesktopWindow] desktop TUN shutdown completed");
     } catch (const TimeoutError&) {
-        log.warning("[DesktopWindow] desktop TUN shutdown timed out after 12s");
+        // The engine's stop and the service's reports share the limit; the lines before say
+        // which of them ended.
+        log.warning(QStringLiteral("[DesktopWindow] the engine's stop or the service's reports not done within %1s: "
+                                   "the quit goes on without them")
+                        .arg(kDesktopTunShutdownLimit.count() / 1000));
     } catch (...) {
         rethrowIfAbandoned();
         log.warning("[DesktopWindow] desktop TUN shutdown failed: "
                     + QString::fromStdString(describeError(std::current_exception())));
     }
-    log.info("[DesktopWindow] desktop TUN shutdown completed");
 
-    co_await tray->destroy();
-    log.info("[DesktopWindow] system tray destroyed");
+    if (trayFailure) std::rethrow_exception(trayFailure);
     co_await window->destroy();
     if (!self) co_return;
     self->m_quitDone = true;

@@ -47,18 +47,21 @@ public:
     /// Takes over the close button, then sets the window up once: title, fixed size, centred,
     /// shown and focused. A failed set-up is not retried; the close button stays taken over.
     QCoro::Task<> init();
-    /// Shows the window and gives it focus.
+    /// Shows the window and gives it focus; nothing once the quit has begun.
     QCoro::Task<> open();
     /// Hides the window; the program keeps running in the tray. Without a tray to bring it
     /// back from, the window is minimised instead.
     QCoro::Task<> close();
-    /// Stops the engine (at most 12 s), removes the tray icon and destroys the window. A second
+    /// Hides the window and removes the tray icon at once, then stops the engine (at most 12 s)
+    /// and destroys the window. A second
     /// request while one runs, or after one ended (the window's going ends the loop a turn
     /// later), is ignored; after a failed one, a request tries again.
     QCoro::Task<> quit();
 
     bool initialized() const { return m_initialized; }
     bool quitting() const { return m_quitGate.running(); }
+    /// From the quit's first step to the program's end (unless the quit failed).
+    bool quitBegun() const { return m_quitGate.running() || m_quitDone; }
 
 private:
     QPointer<di::Container> m_container;
