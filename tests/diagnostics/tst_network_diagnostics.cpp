@@ -179,9 +179,10 @@ private slots:
         QCOMPARE(lost.error(), QStringLiteral("无法解析 nowhere.invalid: Host not found"));
     }
 
-    // The page: blanks are refused before anything starts; a result shows its texts; a failure
-    // says "诊断失败: " in the page (no toast over its title bar) and leaves no figures of the
-    // host before; the next result takes the failure's place.
+    // The page: blanks are refused before anything starts; a result shows its texts; a new run
+    // clears the last one's cards at its start; a failure says "诊断失败: " in the page (no
+    // toast over its title bar) and leaves no figures of the host before; the next result
+    // takes the failure's place.
     void page()
     {
         World w;
@@ -210,7 +211,17 @@ private slots:
         QCOMPARE(page.details()[2].toMap()["value"].toString(), QStringLiteral("100"));
 
         w.network->unresolvable["gone.test"] = QStringLiteral("Host not found");
+        // The cards of dns.test go as soon as the run for another host starts.
+        page.setServer("other.test");
+        w.clock.advance(Millis(tavrel::widgets::gestureIntervalMs()));
+        page.start();
+        QVERIFY(page.busy());
+        QVERIFY(!page.hasResult() && page.cards().isEmpty() && page.details().isEmpty());
+        QVERIFY(test::advanceUntil(w.clock, [&] { return !page.busy(); }));
+        QCOMPARE(page.details()[0].toMap()["value"].toString(), QStringLiteral("other.test"));
+
         page.setServer("gone.test");
+        w.clock.advance(Millis(tavrel::widgets::gestureIntervalMs()));
         page.start();
         QVERIFY(test::advanceUntil(w.clock, [&] { return !page.busy(); }));
         QCOMPARE(page.failure(), QStringLiteral("诊断失败: 无法解析 gone.test: Host not found"));
@@ -221,6 +232,7 @@ private slots:
         page.setServer("dns.test");
         w.clock.advance(Millis(tavrel::widgets::gestureIntervalMs()));
         page.start();
+        QCOMPARE(page.failure(), QString());
         QVERIFY(test::advanceUntil(w.clock, [&] { return !page.busy(); }));
         QVERIFY(page.hasResult());
         QCOMPARE(page.failure(), QString());

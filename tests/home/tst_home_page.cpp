@@ -8,6 +8,7 @@
 #include "app/core/preferences/locale_preferences.h"
 #include "app/core/preferences/theme_preferences.h"
 #include "app/core/router/app_router.h"
+#include "app/core/vpn/vpn_persistence_service.h"
 #include "app/core/session/user_display_info.h"
 #include "app/feature/announcement/notifier/announcement_notifiers.h"
 #include "app/core/qml/page_cover.h"
@@ -505,7 +506,8 @@ private slots:
     }
 
     // A connection that dropped is told as dropped, with its reason; a chosen line that the
-    // service no longer lists says so and offers the region list, which one click opens.
+    // service no longer lists says so, stops being the choice once told, and offers the region
+    // list, which one click opens.
     void theConnectionNoticeSaysWhatHappened()
     {
         m_c = container();
@@ -528,6 +530,15 @@ private slots:
 
         QVariantMap opened;
         QObject::connect(m_router.get(), &Router::pushed, page, [&opened](const QVariantMap& p) { opened = p; });
+        // The chosen line is the one withdrawn: the home page names it until the user is told.
+        node::Region hongKong;
+        hongKong.countryName = QStringLiteral("香港");
+        hongKong.isoCode = QStringLiteral("HK");
+        hongKong.lines = {node::Line{"hk-100", "HK", 100, "会员线路"}};
+        m_c->notifier(vpn::isAutoConnectModeProvider)->set(false);
+        m_c->notifier(vpn::selectedRegionProvider)->set(hongKong);
+        m_c->notifier(vpn::selectedLineIdProvider)->set(QStringLiteral("hk-100"));
+        QTRY_VERIFY(anyShown(window, QStringLiteral("地区：香港 · 会员线路")));
         vpn->setState(State(State::Error{vpn::failure::LineGone{QStringLiteral("hk-100")}}));
         QTRY_VERIFY_WITH_TIMEOUT(anyShown(window, QStringLiteral("线路已下线")), kSettleLimitMs);
         QVERIFY(anyShown(window, QStringLiteral("所选线路已不再提供，请在地区列表中重新选择。")));
@@ -536,6 +547,13 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!opened.isEmpty(), kSettleLimitMs);
         QVERIFY2(opened.value(QStringLiteral("url")).toString().endsWith(QStringLiteral("ServerListPage.qml")),
                  qPrintable(opened.value(QStringLiteral("url")).toString()));
+        // Told (by either button: both close the notice alike), the home page no longer offers
+        // the withdrawn line, nor does a retry ask for it: automatic selection takes its place,
+        // also in the store.
+        QTRY_VERIFY_WITH_TIMEOUT(anyShown(window, QStringLiteral("地区：智能选择")), kSettleLimitMs);
+        QVERIFY(m_c->read(vpn::isAutoConnectModeProvider));
+        QCOMPARE(m_c->read(vpn::selectedLineIdProvider), std::nullopt);
+        QVERIFY(m_c->read(vpn::vpnPersistenceServiceProvider)->isAutoMode());
         qml.clear();
     }
 

@@ -265,6 +265,10 @@ private slots:
         QCOMPARE(controller->purchaseLabelText(), QStringLiteral("¥29.90 立即开通 铂金会员 月卡"));
         controller->selectPackage(2);
         QCOMPARE(controller->purchaseLabelText(), QStringLiteral("¥268 立即开通 铂金会员 年卡"));
+        // A tap on the tab already lit keeps the package chosen in it.
+        controller->selectTier(2);
+        QCOMPARE(controller->packageIndex(), 2);
+        QCOMPARE(controller->purchaseLabelText(), QStringLiteral("¥268 立即开通 铂金会员 年卡"));
         // Another tier starts on its first package.
         controller->selectTier(0);
         QCOMPARE(controller->packageIndex(), 0);

@@ -1,6 +1,7 @@
 // The WHOIS tool's and the network-information tool's rules: the two lookups' answers, the
 // WHOIS dates, the records' JSON, the histories kept apart, the public-address providers'
 // answers, the interfaces' kinds, and what a gathering makes of the page.
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <ctime>
@@ -408,6 +409,47 @@ private slots:
         QCOMPARE(page.historyTab(), 1);
         page.openHistory();
         QCOMPARE(page.historyTab(), 0);
+    }
+
+    // The history sheet opens on the kind the page looks up (the addresses from "IP 查询"); an
+    // entry of either list opens its result on its tab, what it looked up in the field, and
+    // closes the sheet; nothing is sent.
+    void whoisHistoryEntriesOpenTheirResult()
+    {
+        auto store = std::make_shared<MemoryPreferenceStore>();
+        store->set(QStringLiteral("whois_domain_history"),
+                   QString::fromStdString(encodeToolHistory(std::vector{whoisRecord(QStringLiteral("example.test"))})));
+        store->set(QStringLiteral("whois_ip_history"),
+                   QString::fromStdString(encodeToolHistory(std::vector{ipRecord(QStringLiteral("192.0.2.1"))})));
+        FakeClock clock;
+        auto service = std::make_shared<WhoisService>(store, ToolHttpClientFactory{}, WhoisEndpoints{}, clock);
+        service->init();
+        di::Container c({whoisServiceProvider.overrideWithValue(service)});
+        WhoisController page;
+        QSignalSpy closed(&page, &WhoisController::historyClosed);
+        page.setContainer(&c);
+        QVERIFY(QTest::qWaitFor([&] { return page.status() == ToolPageController::Status::Ready; }, 5000));
+        page.openOn(1);
+        page.openHistory();
+        QCOMPARE(page.historyTab(), 1);
+        QCOMPARE(page.ipHistory().size(), 1);
+
+        page.showHistoryEntry(1, 0);
+        QCOMPARE(page.tab(), 1);
+        QCOMPARE(page.input(), QStringLiteral("192.0.2.1"));
+        QCOMPARE(page.result()["title"].toString(), QStringLiteral("192.0.2.1"));
+        QCOMPARE(closed.size(), 1);
+
+        page.openHistory();
+        page.showHistoryEntry(0, 0);
+        QCOMPARE(page.tab(), 0);
+        QCOMPARE(page.input(), QStringLiteral("example.test"));
+        QCOMPARE(page.result()["kind"].toString(), QStringLiteral("domain"));
+        QCOMPARE(page.result()["title"].toString(), QStringLiteral("example.test"));
+        QCOMPARE(closed.size(), 2);
+        page.showHistoryEntry(1, 5);
+        QCOMPARE(closed.size(), 2);
+        QCOMPARE(int(service->getIpHistory().size()), 1);
     }
 
     // What the WHOIS and DNS fields take before anything is sent, and the reason otherwise.

@@ -120,22 +120,27 @@ private slots:
         QVERIFY(dnsService(store)->getHistory().empty());
     }
 
-    // Picking a history entry shows its result with its domain in the field, as a query of it
-    // would; nothing is sent.
-    void dnsHistoryEntrySetsTheDomain()
+    // Picking a history entry shows its result with its domain in the field and its record
+    // type lit, as a query of it would; nothing is sent, and the next query asks the same.
+    void dnsHistoryEntrySetsTheDomainAndType()
     {
         std::shared_ptr<DnsTestService> service = dnsService(std::make_shared<MemoryPreferenceStore>());
-        test::await(service->queryDns(QStringLiteral("example.test"), DnsRecordType::a), 15000);
+        test::await(service->queryDns(QStringLiteral("example.test"), DnsRecordType::mx), 15000);
         di::Container c({dnsTestServiceProvider.overrideWithValue(service)});
         DnsTestController page;
         page.setContainer(&c);
         QVERIFY(QTest::qWaitFor([&] { return page.status() == ToolPageController::Status::Ready; }, 5000));
         page.setDomain(QStringLiteral("typed.test"));
+        page.setSelectedType(0);
         page.openHistory();
         page.showHistoryEntry(0);
         QCOMPARE(page.domain(), QStringLiteral("example.test"));
         QCOMPARE(page.result()["domain"].toString(), QStringLiteral("example.test"));
+        QCOMPARE(page.typeLabels().at(page.selectedType()), QStringLiteral("MX"));
         QCOMPARE(int(service->getHistory().size()), 1);
+        page.query();
+        QTRY_COMPARE_WITH_TIMEOUT(int(service->getHistory().size()), 2, 15000);
+        QCOMPARE(service->getHistory().front().queryType, DnsRecordType::mx);
     }
 
     // The POST template against the echo: status, re-indented JSON, headers, time.
@@ -291,6 +296,7 @@ private slots:
         // The user sends again and leaves the page before the answer: it is filed in the
         // history, and no sheet opens over the page now shown.
         page.setUrl(tools("/httpbin/get"));
+        const qint64 sentAt = Clock::system().monotonicMs();
         page.send();
         page.setPageShown(false);
         QTRY_VERIFY_WITH_TIMEOUT(!page.busy(), 20000);
@@ -299,6 +305,28 @@ private slots:
         QVERIFY(!page.holdsWholeBody());
         page.openHistory();
         QCOMPARE(page.history().size(), 2);
+
+        // A failed request has no body: copying it leaves what the user had on the clipboard
+        // and says so, never "已复制响应内容".
+        page.setPageShown(true);
+        clipboard->text = QStringLiteral("the user's own text");
+        page.setUrl(tools("/httpbin/redirect/loop"));
+        // A new gesture: the last send's click is over.
+        QTRY_VERIFY(Clock::system().monotonicMs() - sentAt >= tavrel::widgets::gestureIntervalMs());
+        page.send();
+        QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 2, 20000);
+        QCOMPARE(page.sheet().value(QStringLiteral("title")).toString(), QStringLiteral("ERROR"));
+        messages.clear();
+        page.copyBody();
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages.takeFirst().at(0).toString(), QStringLiteral("没有可复制的响应内容"));
+        QCOMPARE(clipboard->text, QStringLiteral("the user's own text"));
+
+        // A header with no name is not added, and the page says why.
+        QVERIFY(!page.addHeader(QStringLiteral("  "), QString()));
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages.takeFirst().at(0).toString(), QStringLiteral("请输入 Header 名称"));
+        QVERIFY(page.addHeader(QStringLiteral("X-Test"), QString()));
     }
 
     void redirectLoopStops()

@@ -514,6 +514,45 @@ private slots:
         QVERIFY(service->getHistory().empty());
     }
 
+    // A scan's record says how it was asked: a table's scan by its ports, a range by its ends
+    // (also one as long as a table); a record kept before the ends were written down is told
+    // by its count alone.
+    void scanScopeOfRecords_data()
+    {
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<qint64>("first");
+        QTest::addColumn<qint64>("last");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<qint64>("start");
+        QTest::addColumn<qint64>("end");
+        const qint64 common = qint64(extendedCommonPorts().size());
+        QTest::newRow("quick") << 20LL << 21LL << 27017LL << 0 << 0LL << 0LL;
+        QTest::newRow("common ports") << common << qint64(extendedCommonPorts().front().port)
+                                      << qint64(extendedCommonPorts().back().port) << 1 << 0LL << 0LL;
+        QTest::newRow("range of twenty") << 20LL << 1000LL << 1019LL << 2 << 1000LL << 1019LL;
+        QTest::newRow("old quick") << 20LL << 0LL << 0LL << 0 << 0LL << 0LL;
+        QTest::newRow("old range") << 30LL << 0LL << 0LL << 2 << 0LL << 0LL;
+    }
+    void scanScopeOfRecords()
+    {
+        QFETCH(qint64, total);
+        QFETCH(qint64, first);
+        QFETCH(qint64, last);
+        QFETCH(int, mode);
+        QFETCH(qint64, start);
+        QFETCH(qint64, end);
+        ScanSummary s;
+        s.host = QStringLiteral("h.test");
+        s.resolvedIp = QStringLiteral("10.0.0.1");
+        s.totalPorts = total;
+        s.firstPort = first;
+        s.lastPort = last;
+        const ScanSummary stored = ScanSummary::fromJson(json::Reader(s.toJson()));
+        QCOMPARE(stored.firstPort, first);
+        QCOMPARE(stored.lastPort, last);
+        QCOMPARE(scanScopeOf(stored), (ScanScope{mode, start, end}));
+    }
+
     void pingHistory()
     {
         PingTestService service(m_store, m_sockets, m_clock);
@@ -826,7 +865,10 @@ private slots:
         // history asks first.
         QSignalSpy closed(&page, &PortScanController::historyClosed);
         page.openHistory();
+        QCOMPARE(page.mode(), 2);
         page.showHistoryEntry(0);
+        // The quick scan's mode is lit with its summary, not the custom range typed since.
+        QCOMPARE(page.mode(), 0);
         QCOMPARE(page.host(), QStringLiteral("127.0.0.1"));
         QCOMPARE(page.summary()["host"].toString(), QStringLiteral("127.0.0.1"));
         QCOMPARE(page.summary()["phase"].toString(), QStringLiteral("done"));

@@ -514,6 +514,7 @@ private slots:
 
     // After a finished run, another type brings back the start for that type (its result is
     // not shown under the new chip); a run under way is not touched by a change of type.
+    // "重新测试" on a finished run brings back the start of the same type.
     void anotherTypeAfterARun()
     {
         World w;
@@ -532,6 +533,15 @@ private slots:
         QVERIFY(test::advanceUntil(
             w.clock, [&] { return page.view() == tavrel::speed_test::SpeedTestPageController::View::Completed; }));
         QCOMPARE(w.stored().front().type, SpeedTestType::video);
+        page.retry();
+        QCOMPARE(page.view(), tavrel::speed_test::SpeedTestPageController::View::Idle);
+        QVERIFY(page.result().isEmpty());
+        QCOMPARE(page.sampleCount(), 0);
+        QCOMPARE(page.selectedType(), int(SpeedTestType::video));
+        page.start();
+        QVERIFY(test::advanceUntil(
+            w.clock, [&] { return page.view() == tavrel::speed_test::SpeedTestPageController::View::Completed; }));
+        QCOMPARE(int(w.stored().size()), 3);
     }
 
     // A failed run shows "测速失败" with its reason; "重新测试" goes back to idle.

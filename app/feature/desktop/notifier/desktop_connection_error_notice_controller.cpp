@@ -6,9 +6,27 @@
 #include "app/core/qml/qml_scope.h"
 #include "app/core/router/app_router.h"
 #include "app/core/vpn/vpn_connection_notifier.h"
+#include "app/core/vpn/vpn_persistence_service.h"
 #include "app/feature/desktop/notifier/desktop_connection_error_notice.h"
 
 namespace tavrel::desktop {
+
+namespace {
+
+/// The user has been told that line `lineId` is withdrawn: where it is still the choice,
+/// automatic selection takes its place (shown at once and stored), so neither the home page
+/// nor a retry offers it again. A choice made meanwhile stays.
+void forgetWithdrawnLine(di::Container& container, const QString& lineId)
+{
+    if (container.read(vpn::isAutoConnectModeProvider) || container.read(vpn::selectedLineIdProvider) != lineId) return;
+    container.notifier(vpn::isAutoConnectModeProvider)->set(true);
+    container.notifier(vpn::selectedRegionProvider)->set(std::nullopt);
+    container.notifier(vpn::selectedLineIdProvider)->set(std::nullopt);
+    // The store writes at once: the task has ended when the call returns.
+    container.read(vpn::vpnPersistenceServiceProvider)->saveAutoMode();
+}
+
+} // namespace
 
 DesktopConnectionErrorNoticeController::DesktopConnectionErrorNoticeController(QObject* parent) : QObject(parent)
 { }
@@ -39,6 +57,8 @@ void DesktopConnectionErrorNoticeController::componentComplete()
         // The failure the dialog is about is the one shown now (the notice has just checked).
         const auto failure = self->m_container ? currentConnectionErrorReader(*self->m_container)() : std::nullopt;
         self->m_offersRegionList = failure && vpn::desktopConnectionErrorOffersRegionList(*failure);
+        const auto* gone = failure ? std::get_if<vpn::failure::LineGone>(&failure->kind()) : nullptr;
+        self->m_goneLine = gone ? std::optional(gone->lineId) : std::nullopt;
         self->m_closed = std::move(closed);
         emit self->dialogChanged();
     };
@@ -65,8 +85,11 @@ void DesktopConnectionErrorNoticeController::dismiss()
     if (!m_closed) return;
     const auto closed = std::move(m_closed);
     m_closed = nullptr;
+    const auto gone = std::exchange(m_goneLine, std::nullopt);
     closed();
     emit dialogChanged();
+    // Told that the line is gone, the user is not offered it again (the region line, a retry).
+    if (gone && m_container) forgetWithdrawnLine(*m_container, *gone);
 }
 
 } // namespace tavrel::desktop

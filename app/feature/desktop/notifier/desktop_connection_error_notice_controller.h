@@ -7,6 +7,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "base/di/container.h"
 
@@ -45,7 +46,8 @@ public:
     QString textKey() const { return m_textKey; }
     bool offersRegionList() const { return m_offersRegionList; }
 
-    /// The dialog's button or barrier closed it.
+    /// The dialog's button or barrier closed it; a withdrawn line it told of stops being the
+    /// choice: automatic selection takes its place.
     Q_INVOKABLE void dismiss();
     /// Closes the dialog and opens the region list.
     Q_INVOKABLE void openRegionList();
@@ -67,6 +69,8 @@ private:
     QString m_titleKey;
     QString m_textKey;
     bool m_offersRegionList = false;
+    /// The withdrawn line the open dialog tells of.
+    std::optional<QString> m_goneLine;
     std::function<void()> m_closed;
 };
 

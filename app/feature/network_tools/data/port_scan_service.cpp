@@ -40,6 +40,7 @@ QCoro::Task<std::expected<ScanSummary, QString>> PortScanService::scanPorts(QStr
     summary.host = host;
     summary.resolvedIp = target.toString();
     summary.totalPorts = qint64(ports.size());
+    if (!ports.empty()) summary.firstPort = ports.front(), summary.lastPort = ports.back();
     const int total = int(ports.size());
     int finished = 0;
     for (std::size_t at = 0; at < ports.size(); at += kScanBatch) {

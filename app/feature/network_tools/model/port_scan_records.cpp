@@ -88,6 +88,8 @@ ScanSummary ScanSummary::fromJson(const json::Reader& r)
     s.closedPorts = requiredInt(r, "closedPorts");
     s.totalTime = requiredInt(r, "totalTime");
     s.timestamp = readToolTime(r, "timestamp");
+    s.firstPort = readOptionalTruncatedInt(r, "firstPort").value_or(0);
+    s.lastPort = readOptionalTruncatedInt(r, "lastPort").value_or(0);
     return s;
 }
 
@@ -104,6 +106,10 @@ json::Json ScanSummary::toJson() const
     j["closedPorts"] = closedPorts;
     j["totalTime"] = totalTime;
     j["timestamp"] = toolTimeText(timestamp).toStdString();
+    if (firstPort > 0) {
+        j["firstPort"] = firstPort;
+        j["lastPort"] = lastPort;
+    }
     return j;
 }
 
@@ -114,6 +120,20 @@ ScanSummary ScanSummary::forHistory() const
     for (const PortScanResult& p : results)
         if (p.status == PortStatus::open) kept.results.push_back(p);
     return kept;
+}
+
+ScanScope scanScopeOf(const ScanSummary& summary)
+{
+    const auto isTable = [&](const std::vector<CommonPort>& table) {
+        if (summary.totalPorts != qint64(table.size())) return false;
+        return summary.firstPort == 0
+            || (summary.firstPort == table.front().port && summary.lastPort == table.back().port);
+    };
+    // A range of as many ports as a table has runs from one end to the other without gaps;
+    // a table's ports do not.
+    if (isTable(commonPorts())) return {0};
+    if (isTable(extendedCommonPorts())) return {1};
+    return {2, summary.firstPort, summary.lastPort};
 }
 
 const std::vector<CommonPort>& commonPorts()

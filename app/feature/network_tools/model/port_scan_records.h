@@ -43,6 +43,9 @@ struct ScanSummary {
     qint64 closedPorts = 0; ///< "filtered" and "unknown" count in neither number
     qint64 totalTime = 0; ///< ms from the start (before the lookup) to the end of the last batch
     WallTime timestamp;
+    /// The first and the last port asked (0 in records kept before they were written down).
+    qint64 firstPort = 0;
+    qint64 lastPort = 0;
 
     static ScanSummary fromJson(const json::Reader& r);
     json::Json toJson() const;
@@ -51,6 +54,18 @@ struct ScanSummary {
     /// What the history keeps: the counts, and the results of the open ports only.
     ScanSummary forHistory() const;
 };
+
+/// How a scan was asked: its mode (0 quick scan, 1 common ports, 2 custom range) and, for a
+/// range, its ends (0 when the record does not say).
+struct ScanScope {
+    int mode = 0;
+    qint64 start = 0;
+    qint64 end = 0;
+    bool operator==(const ScanScope&) const = default;
+};
+/// The scope `summary` was scanned with: a table's scan asks its ports, a range its own; a
+/// record that keeps no ends is told by its count of ports alone.
+ScanScope scanScopeOf(const ScanSummary& summary);
 
 /// One row of the table of well-known ports.
 struct CommonPort {

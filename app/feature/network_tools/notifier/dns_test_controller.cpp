@@ -1,5 +1,7 @@
 #include "dns_test_controller.h"
 
+#include <algorithm>
+
 #include "base/time/container_clock.h"
 
 #include "app/core/share/share_service.h"
@@ -84,8 +86,11 @@ void DnsTestController::showHistoryEntry(int index)
 {
     if (index < 0 || index >= int(m_historyRecords.size())) return;
     m_result = m_historyRecords[std::size_t(index)];
-    // The field names what the shown result answers, as after a query of it.
+    // The field and the lit chip name what the shown result answers, as after a query of it:
+    // the next query asks the same again.
     setDomain(m_result->domain);
+    const auto type = std::find(std::begin(kDnsRecordTypes), std::end(kDnsRecordTypes), m_result->queryType);
+    if (type != std::end(kDnsRecordTypes)) setSelectedType(int(type - std::begin(kDnsRecordTypes)));
     emit resultChanged();
     emit historyClosed();
 }

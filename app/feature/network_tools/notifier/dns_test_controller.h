@@ -44,8 +44,8 @@ public:
     Q_INVOKABLE void openHistory();
     /// Asks, then clears the history, closes its sheet and tells "历史记录已清空".
     Q_INVOKABLE void clearHistory();
-    /// Shows history entry `index` (of the copy the sheet shows) as the current result and
-    /// closes the sheet; nothing is sent.
+    /// Shows history entry `index` (of the copy the sheet shows) as the current result, its
+    /// domain and record type chosen, and closes the sheet; nothing is sent.
     Q_INVOKABLE void showHistoryEntry(int index);
     /// Puts the value of record `index` of the current result on the clipboard ("已复制").
     Q_INVOKABLE void copyRecord(int index);

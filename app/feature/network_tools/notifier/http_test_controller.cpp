@@ -17,6 +17,9 @@ namespace tavrel::tools {
 
 namespace {
 
+/// What copying a result without a body says (the clipboard is left as it was).
+const QString kNothingToCopy = QStringLiteral("没有可复制的响应内容");
+
 struct QuickTemplate {
     const char* name;
     HttpMethod method;
@@ -160,13 +163,17 @@ void HttpTestController::chooseTemplate(int index)
     setMethod(int(m.value_or(HttpMethod::get)));
 }
 
-void HttpTestController::addHeader(const QString& key, const QString& value)
+bool HttpTestController::addHeader(const QString& key, const QString& value)
 {
-    if (key.isEmpty()) return;
+    if (key.trimmed().isEmpty()) {
+        emit message(QStringLiteral("请输入 Header 名称"));
+        return false;
+    }
     auto same = std::find_if(m_headers.begin(), m_headers.end(), [&](const auto& h) { return h.first == key; });
     if (same != m_headers.end()) same->second = value;
     else m_headers.emplace_back(key, value);
     emit headersChanged();
+    return true;
 }
 
 void HttpTestController::removeHeader(const QString& key)
@@ -279,12 +286,18 @@ void HttpTestController::clearHistory()
 
 void HttpTestController::copyBody()
 {
-    if (m_whole) {
+    if (m_whole && !m_whole->bytes.isEmpty()) {
         copyWhole(m_whole);
         return;
     }
-    copyAndTell(m_sheet.value(QStringLiteral("rawBody")).toString(), QStringLiteral("已复制响应内容"),
-                [this](const QString& m) { emit message(m); });
+    // A failed request (or an empty answer) has no body: what the user had on the clipboard
+    // stays there, and the page says why nothing was copied.
+    const QString body = m_sheet.value(QStringLiteral("rawBody")).toString();
+    if (body.isEmpty()) {
+        emit message(kNothingToCopy);
+        return;
+    }
+    copyAndTell(body, QStringLiteral("已复制响应内容"), [this](const QString& m) { emit message(m); });
 }
 
 QCoro::Task<> HttpTestController::copyWhole(std::shared_ptr<const HttpResponseBody> whole)

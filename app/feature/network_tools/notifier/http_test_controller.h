@@ -58,13 +58,15 @@ public:
     /// Checks the URL ("请输入有效的 URL"), sends, stores, then opens the result sheet.
     Q_INVOKABLE void send();
     Q_INVOKABLE void chooseTemplate(int index);
-    /// Adds (or replaces in place) a header; an empty key adds nothing.
-    Q_INVOKABLE void addHeader(const QString& key, const QString& value);
+    /// Adds (or replaces in place) a header; a blank key adds nothing and says so
+    /// ("请输入 Header 名称"). True when added: the dialog closes only then.
+    Q_INVOKABLE bool addHeader(const QString& key, const QString& value);
     Q_INVOKABLE void removeHeader(const QString& key);
     Q_INVOKABLE void openHistory();
     /// Shows history entry `index`'s stored result in the result sheet (nothing is sent).
     Q_INVOKABLE void showHistoryEntry(int index);
-    /// Copies the whole body, also what a preview leaves out ("已复制响应内容").
+    /// Copies the whole body, also what a preview leaves out ("已复制响应内容"); a result
+    /// with no body (a failed request) leaves the clipboard alone ("没有可复制的响应内容").
     Q_INVOKABLE void copyBody();
     /// Saves the whole body as received to the download folder ("已保存到 " and the file's
     /// whole path, which the snack bar shows uncut).

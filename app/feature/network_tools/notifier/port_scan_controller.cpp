@@ -236,6 +236,14 @@ void PortScanController::showHistoryEntry(int index)
     m_summary = m_historyRecords[std::size_t(index)];
     m_live.reset();
     setHost(m_summary->host);
+    // The mode (and a range's ports) of that scan, so what is lit is what the summary shows
+    // and the next scan asks the same again.
+    const ScanScope scope = scanScopeOf(*m_summary);
+    setMode(scope.mode);
+    if (scope.mode == 2 && scope.start > 0) {
+        setStartPort(QString::number(scope.start));
+        setEndPort(QString::number(scope.end));
+    }
     emit scanChanged();
     emit historyClosed();
 }

@@ -59,7 +59,7 @@ public:
     /// Asks first; then clears the history, closes the sheet and tells "历史记录已清空".
     Q_INVOKABLE void clearHistory();
     /// A history entry's tap: that scan's summary shows again (nothing is sent), its host in the
-    /// field, and the sheet closes. Nothing while a scan goes on.
+    /// field, its mode (and range) chosen, and the sheet closes. Nothing while a scan goes on.
     Q_INVOKABLE void showHistoryEntry(int index);
 
     QString host() const { return m_host; }

@@ -279,18 +279,23 @@ void WhoisController::setHistoryTab(int tab)
 
 void WhoisController::openHistory()
 {
-    // The sheet opens on the domains, whichever tab it was left on.
-    setHistoryTab(0);
+    // The sheet opens on the kind the page looks up (the addresses from "IP 查询"), whichever
+    // tab it was left on.
+    setHistoryTab(m_tab);
     m_domainHistory.clear();
     m_ipHistory.clear();
+    m_domainRecords.clear();
+    m_ipRecords.clear();
     if (m_service) {
-        for (const WhoisResult& r : m_service->getDomainHistory())
+        m_domainRecords = m_service->getDomainHistory();
+        m_ipRecords = m_service->getIpHistory();
+        for (const WhoisResult& r : m_domainRecords)
             m_domainHistory.append(QVariantMap{{QStringLiteral("ok"), !whoisDomainProblem(r)},
                                                {QStringLiteral("title"), r.domain},
                                                {QStringLiteral("line"), r.registrar.value_or(QString())},
                                                {QStringLiteral("extra"), QString()},
                                                {QStringLiteral("trailing"), QStringLiteral("%1ms").arg(r.queryTime)}});
-        for (const IpInfo& i : m_service->getIpHistory())
+        for (const IpInfo& i : m_ipRecords)
             m_ipHistory.append(QVariantMap{{QStringLiteral("ok"), !i.error},
                                            {QStringLiteral("title"), i.ip},
                                            {QStringLiteral("line"), ipHistoryPlace(i)},
@@ -300,6 +305,26 @@ void WhoisController::openHistory()
     emit historyChanged();
 }
 
+void WhoisController::showHistoryEntry(int tab, int index)
+{
+    // A lookup under way would put its own answer over the entry's.
+    if (busy()) return;
+    // The tab first: changing it clears the field and the results.
+    if (tab == 0 && index >= 0 && index < int(m_domainRecords.size())) {
+        setTab(0);
+        m_domain = m_domainRecords[std::size_t(index)];
+        setInput(m_domain->domain);
+    } else if (tab == 1 && index >= 0 && index < int(m_ipRecords.size())) {
+        setTab(1);
+        m_ip = m_ipRecords[std::size_t(index)];
+        setInput(m_ip->ip);
+    } else {
+        return;
+    }
+    emit resultChanged();
+    emit historyClosed();
+}
+
 void WhoisController::clearHistory()
 {
     askClearHistory([this] {
@@ -307,6 +332,8 @@ void WhoisController::clearHistory()
         m_service->clearHistory();
         m_domainHistory.clear();
         m_ipHistory.clear();
+        m_domainRecords.clear();
+        m_ipRecords.clear();
         return true;
     });
 }

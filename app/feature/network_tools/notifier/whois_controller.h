@@ -63,8 +63,8 @@ class WhoisController : public tavrel::tools::ToolPageController {
     Q_PROPERTY(QStringList presets READ presets NOTIFY tabChanged)
     /// "域名" or "IP": the empty state's kind.
     Q_PROPERTY(QString kind READ kind NOTIFY tabChanged)
-    /// The history sheet's tab, lit and shown alike: 0 the domains (each time the sheet
-    /// opens), 1 the addresses.
+    /// The history sheet's tab, lit and shown alike: 0 the domains, 1 the addresses; each
+    /// time the sheet opens, the page's own tab.
     Q_PROPERTY(int historyTab READ historyTab WRITE setHistoryTab NOTIFY historyTabChanged)
     /// The histories as they were when the sheet opened: [{ok, title, line, trailing}].
     Q_PROPERTY(QVariantList domainHistory READ domainHistory NOTIFY historyChanged)
@@ -78,7 +78,12 @@ public:
     /// The page opens on `tab`, the one its hub card asked for, titled after that card.
     Q_INVOKABLE void openOn(int tab);
     Q_INVOKABLE void usePreset(const QString& text) { setInput(text); }
+    /// Takes copies of both histories for the sheet, which opens on the tab the page shows.
     Q_INVOKABLE void openHistory();
+    /// An entry's tap: entry `index` of history `tab` (0 domains, 1 addresses) shows again as
+    /// that tab's result (nothing is sent), what it looked up in the field, and the sheet closes;
+    /// nothing while a lookup runs.
+    Q_INVOKABLE void showHistoryEntry(int tab, int index);
     /// Asks, then clears both histories, closes the sheet, tells "历史记录已清空".
     Q_INVOKABLE void clearHistory();
     /// Puts a name server of the domain result on the clipboard ("已复制").
@@ -124,6 +129,9 @@ private:
     std::optional<IpInfo> m_ip;
     QVariantList m_domainHistory;
     QVariantList m_ipHistory;
+    /// The records the sheet lists, in its order.
+    std::vector<WhoisResult> m_domainRecords;
+    std::vector<IpInfo> m_ipRecords;
     int m_historyTab = 0;
 };
 

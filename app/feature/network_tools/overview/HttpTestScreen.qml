@@ -207,8 +207,10 @@ ToolPageFrame {
         onBarrierTapped: headerDialog.close()
         onEscapePressed: headerDialog.close()
 
+        // A header without a name is not added: the dialog stays with what was typed, and the
+        // controller says why.
         function accept() {
-            http.addHeader(keyField.text, valueField.text)
+            if (!http.addHeader(keyField.text, valueField.text)) return
             keyField.text = ""
             valueField.text = ""
             headerDialog.close()

@@ -134,7 +134,8 @@ ToolPageFrame {
 
             RowLayout {
                 Layout.fillWidth: true
-                BusyIndicator { implicitWidth: 20; implicitHeight: 20; running: ping.running }
+                // The program's spinner: the toolkit's draws nothing at this size.
+                BrandLoadingIndicator { objectName: "pingBusy"; visible: ping.running; size: 20; logoSize: 0; strokeWidth: 2.5; arcColor: FaceATheme.accentText; trackColor: FaceATheme.textSecondary }
                 Text { objectName: "pingProgressText"; text: ping.progressText; color: FaceATheme.textMain; font.bold: true; Layout.fillWidth: true }
                 Button {
                     objectName: "pingCancelButton"

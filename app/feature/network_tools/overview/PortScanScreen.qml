@@ -136,14 +136,17 @@ ToolPageFrame {
                     palette.disabled.button: FaceATheme.buttonFill
                     palette.disabled.buttonText: FaceATheme.onButton
                     onClicked: scanner.scan()
-                    BusyIndicator {
+                    // The program's spinner: the toolkit's draws nothing on the button.
+                    BrandLoadingIndicator {
+                        objectName: "portScanBusy"
                         x: 8
                         anchors.verticalCenter: parent.verticalCenter
-                        width: 22
-                        height: 22
+                        size: 20
+                        logoSize: 0
+                        strokeWidth: 2.5
                         visible: scanner.scanning
-                        running: visible
-                        palette.dark: FaceATheme.onButton
+                        arcColor: FaceATheme.onButton
+                        trackColor: FaceATheme.onButton
                     }
                 }
                 Button {

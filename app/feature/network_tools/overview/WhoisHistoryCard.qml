@@ -4,10 +4,14 @@ import QtQuick.Layouts
 import Tavrel.App
 
 // An entry of the WHOIS history sheet: done or failed, what was looked up and what it gave.
+// A tap asks for that result again (`chosen`).
 Rectangle {
     id: entry
 
     required property var modelData
+    required property int index
+
+    signal chosen(int index)
 
     width: ListView.view ? ListView.view.width : 0
     height: content.implicitHeight + 20
@@ -33,4 +37,5 @@ Rectangle {
         }
         Text { objectName: "whoisHistoryTime"; visible: text !== ""; text: entry.modelData.trailing; color: FaceATheme.textSecondary; font.pixelSize: 12 }
     }
+    MouseArea { anchors.fill: parent; onClicked: entry.chosen(entry.index) }
 }

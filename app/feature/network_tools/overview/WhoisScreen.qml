@@ -147,8 +147,8 @@ ToolPageFrame {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 currentIndex: whois.historyTab
-                ToolHistoryList { namePrefix: "whoisDomain"; entries: whois.domainHistory; card: WhoisHistoryCard { } }
-                ToolHistoryList { namePrefix: "whoisIp"; entries: whois.ipHistory; card: WhoisHistoryCard { } }
+                ToolHistoryList { namePrefix: "whoisDomain"; entries: whois.domainHistory; card: WhoisHistoryCard { onChosen: index => whois.showHistoryEntry(0, index) } }
+                ToolHistoryList { namePrefix: "whoisIp"; entries: whois.ipHistory; card: WhoisHistoryCard { onChosen: index => whois.showHistoryEntry(1, index) } }
             }
         }
     }

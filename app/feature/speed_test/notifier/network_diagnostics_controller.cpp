@@ -102,6 +102,10 @@ void NetworkDiagnosticsController::start()
         return;
     }
     if (!service) return;
+    // The cards of the host before would read as this host's while the run goes on.
+    m_result.reset();
+    m_failure.clear();
+    emit changed();
     DiagnosticsRunAccess::run(QPointer<NetworkDiagnosticsController>(this), service, text, std::move(ticket));
 }
 

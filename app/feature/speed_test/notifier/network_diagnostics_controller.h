@@ -44,7 +44,7 @@ public:
     QVariantList details() const { return m_result ? diagnosticsDetails(*m_result) : QVariantList{}; }
     const std::optional<NetworkDiagnostics>& result() const { return m_result; }
 
-    /// "开始诊断".
+    /// "开始诊断": the last run's result and failure go as the new run starts.
     Q_INVOKABLE void start();
 
     void setContainer(di::Container* container) { m_container = container; }

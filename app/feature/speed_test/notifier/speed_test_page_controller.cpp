@@ -267,7 +267,11 @@ void SpeedTestPageController::start()
 
 void SpeedTestPageController::retry()
 {
-    if (std::holds_alternative<SpeedTestError>(m_state)) setState(SpeedTestIdle{});
+    if (!std::holds_alternative<SpeedTestError>(m_state) && !std::holds_alternative<SpeedTestCompleted>(m_state))
+        return;
+    // The finished run's samples go with its result: the start shows as before any run.
+    m_samples.clear();
+    setState(SpeedTestIdle{});
 }
 
 } // namespace tavrel::speed_test

@@ -101,7 +101,7 @@ public:
     Q_INVOKABLE void selectType(int value);
     /// "开始测速".
     Q_INVOKABLE void start();
-    /// "重新测试": back to idle, nothing started.
+    /// "重新测试" after a finished or failed run: back to the start, nothing started.
     Q_INVOKABLE void retry();
 
     /// Uses `container` instead of the QML engine's (tests without a page).

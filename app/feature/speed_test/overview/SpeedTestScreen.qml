@@ -209,6 +209,12 @@ PalettePage {
                         tint: PagePalette.latency
                         value: page.result.ping || ""
                     }
+                    SpeedTestButton {
+                        objectName: "speedTestAgain"
+                        width: parent.width
+                        text: "重新测试"
+                        onTapped: controller.retry()
+                    }
                 }
                 // error
                 Column {

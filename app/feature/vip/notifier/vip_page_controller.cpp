@@ -337,7 +337,8 @@ QString VipPageController::purchaseLabelText() const
 void VipPageController::selectTier(int index)
 {
     if (index < 0 || index >= int(currentGroups().size())) return;
-    if (index == m_tierIndex && m_packageIndex == 0) return;
+    // The lit tab again changes nothing: the package chosen in it stays.
+    if (index == tierIndex()) return;
     m_tierIndex = index;
     m_tierGroup = currentGroups()[std::size_t(index)].groupId;
     m_packageIndex = 0;

@@ -118,7 +118,8 @@ public:
     bool dark() const { return m_dark; }
     void setDark(bool dark);
 
-    /// A tab tap or a swipe that settled on tier `index`: it is shown, its first package chosen.
+    /// A tab tap or a swipe that settled on tier `index`: it is shown, its first package chosen;
+    /// the tier already shown keeps the package chosen in it.
     Q_INVOKABLE void selectTier(int index);
     Q_INVOKABLE void selectPackage(int index);
     /// A horizontal drag of the tier page let go after `dx` over a page `width` wide: past a
