@@ -96,6 +96,25 @@ private slots:
         QVERIFY(m_program.waitForNoText(QStringLiteral("绑定后可在更换设备、App 重装或多设备登录时恢复会员权益。")));
         QVERIFY2(waitForText(QStringLiteral("账号安全")), qPrintable(allTexts()));
 
+        // The email sheet closed by a double click on its barrier over the phone row: the rest of
+        // the gesture reaches nothing, though the sheet's panel goes with its first click.
+        QVERIFY(m_program.clickNamed(QStringLiteral("emailBindCard")));
+        QVERIFY2(waitForText(QStringLiteral("绑定邮箱")), qPrintable(allTexts()));
+        QQuickItem* phoneRow = named(QStringLiteral("phoneBindCard"));
+        QVERIFY(phoneRow);
+        {
+            tavrel::test::DoubleClickInterval slowly(1500);
+            const QPoint overPhone = tavrel::test::ProgramWindow::middleOf(phoneRow);
+            m_program.clickAt(overPhone);
+            m_program.clickAt(overPhone);
+        }
+        QVERIFY(m_program.waitForNoText(QStringLiteral("绑定邮箱")));
+        QVERIFY2(!shows(QStringLiteral("绑定手机号")), "the barrier's second click opened the phone sheet");
+        // The next click on the row is a gesture of its own once that one is over.
+        QObject* guard = m_program.window()->findChild<QObject*>(QStringLiteral("windowGestureGuard"));
+        QVERIFY(guard);
+        QVERIFY(QTest::qWaitFor([&] { return !guard->property("holding").toBool(); }, kSettleLimitMs));
+
         // Bind a phone number on the security page.
         QVERIFY(m_program.clickNamed(QStringLiteral("phoneBindCard")));
         QVERIFY2(waitForText(QStringLiteral("绑定手机号")), qPrintable(allTexts()));

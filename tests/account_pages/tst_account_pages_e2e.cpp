@@ -90,9 +90,13 @@ private slots:
         QVERIFY(waitForToast(QStringLiteral("已复制")));
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("1001"));
 
-        // Only the other device has the button.
+        // Only the other device has the button. A double click asks once, and the rest of the
+        // gesture that opened the question is no tap on its barrier: the question stays.
         QCOMPARE(m_program.itemsWithText(QStringLiteral("踢出")).size(), 1);
-        QVERIFY(click(QStringLiteral("踢出")));
+        {
+            tavrel::test::DoubleClickInterval slowly(1500);
+            QVERIFY(m_program.doubleClick(QStringLiteral("踢出")));
+        }
         QVERIFY2(waitForText(QStringLiteral("确定要踢出设备「Pixel 8」吗？")), qPrintable(allTexts()));
         QVERIFY(m_program.clickTopmost(QStringLiteral("踢出")));
         QVERIFY(waitForToast(QStringLiteral("已踢出设备")));
@@ -111,8 +115,12 @@ private slots:
         QVERIFY(m_program.clickNamed(QStringLiteral("my-account-settings")));
         QVERIFY2(waitForText(QStringLiteral("修改密码")), qPrintable(allTexts()));
 
+        // Opened by a double click: the sheet stays for the choice.
         QVERIFY(waitForText(QStringLiteral("浅色")));
-        QVERIFY(click(QStringLiteral("主题模式")));
+        {
+            tavrel::test::DoubleClickInterval slowly(1500);
+            QVERIFY(m_program.doubleClick(QStringLiteral("主题模式")));
+        }
         QVERIFY(click(QStringLiteral("深色模式")));
         QVERIFY2(waitForText(QStringLiteral("深色")), qPrintable(allTexts()));
         QVERIFY(m_program.itemsWithText(QStringLiteral("浅色")).isEmpty());

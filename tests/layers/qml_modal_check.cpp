@@ -3,18 +3,23 @@
 //
 // Every dialog, sheet, pop-up and drawer is shown on the one modal primitive (WindowLayer, with
 // its drawer and menu forms), which owns the barrier and keeps the rest of the closing gesture
-// from what lay beneath. A page that declares a Popup, Dialog, Drawer or Menu itself, or draws
-// a barrier of its own (a dim or a click catcher over the whole of what it covers), has none of
-// that: the second click of a double click on its button reaches the page. In C++, an action
-// that a busy flag guards (`if (m_sending) return;`) lets the rest of a double click through
-// once a fast failure has cleared the flag: every such action goes through an ActionGate.
+// from what lay beneath. A page that declares a Popup, Dialog, Drawer, Menu, ToolTip, ComboBox
+// or Window itself (under any module name, its brace on its line or the next), makes an item
+// over itself with `createObject`, or draws a barrier of its own (a dim, by its colour or its
+// opacity, or a click catcher, a MouseArea or a TapHandler, over the whole of what it covers),
+// has none of that: the second click of a double click on its button reaches the page. In C++,
+// an action that a busy flag guards (`if (m_sending) return;`, a stage under way, a copy of
+// either, the id of the request under way) lets the rest of a double click through once a fast
+// failure has cleared the flag: every such action goes through an ActionGate.
 //
 // Usage: qml_modal_check <source root>                      every .qml and notifier under <root>/app
 //        qml_modal_check <source root> <probe file> <n>     the probe must give exactly n lines
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <regex>
 #include <set>
@@ -29,8 +34,11 @@ using qml_source::withoutComments;
 
 namespace {
 
-// The primitive's own files: the only ones that may make a popup.
-const std::set<std::string> kPrimitive = {"WindowLayer.qml", "ModalDrawer.qml", "ModalMenu.qml"};
+// The primitive's own files: the only ones that may make a popup. Beside them, the tooltip's own
+// (a hint that takes no input) and the hosted page's window (a top-level window of its own, over
+// no page).
+const std::set<std::string> kPrimitive = {"WindowLayer.qml", "ModalDrawer.qml", "ModalMenu.qml", "AppToolTip.qml",
+                                          "WebViewWindow.qml"};
 
 struct Finding {
     int line;
@@ -42,7 +50,7 @@ struct Object {
     size_t bodyStart = 0;
     bool fillsParent = false;
     bool layered = false; // has a `z:` or a `visible:` of its own: a layer shown on a state
-    bool dims = false; // a translucent black or the scrim
+    bool dims = false; // a translucent black (by its colour or by its opacity) or the scrim
     Object* parent = nullptr;
 };
 
@@ -60,8 +68,13 @@ std::vector<Finding> qmlFindings(const std::string& text)
     std::vector<std::unique_ptr<Object>> objects;
     std::vector<Object*> stack; // nullptr for a plain block
     static const std::regex decl(R"((?:^|[\s:;{])([A-Z][\w]*(?:\.[A-Z][\w]*)?)\s*$)");
-    static const std::set<std::string> popups = {"Popup",   "Dialog",   "Drawer",   "Menu",
-                                                 "T.Popup", "T.Dialog", "T.Drawer", "T.Menu"};
+    // By the type's own name, whatever the module is imported as (`T.Popup`, `QQC.Popup`).
+    static const std::set<std::string> popups = {"Popup",   "Dialog",   "Drawer", "Menu",
+                                                 "ToolTip", "ComboBox", "Window", "ApplicationWindow"};
+    static const std::regex made(R"(\bcreateObject\s*\()");
+    for (std::sregex_iterator it(text.begin(), text.end(), made), end; it != end; ++it)
+        found.push_back({lineOf(text, size_t(it->position(0))),
+                         "an item made by `createObject` over the page (a route, or a WindowLayer)"});
     char quote = 0;
     size_t lineStart = 0;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -76,7 +89,15 @@ std::vector<Finding> qmlFindings(const std::string& text)
         } else if (c == '\n') {
             lineStart = i + 1;
         } else if (c == '{') {
-            const std::string before = text.substr(lineStart, i - lineStart);
+            std::string before = text.substr(lineStart, i - lineStart);
+            if (before.find_first_not_of(" \t\r") == std::string::npos) {
+                // A brace on a line of its own opens what the line above ends with.
+                size_t end = lineStart;
+                while (end > 0 && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
+                const size_t newline = end == 0 ? std::string::npos : text.rfind('\n', end - 1);
+                const size_t start = newline == std::string::npos ? 0 : newline + 1;
+                before = text.substr(start, end - start);
+            }
             std::smatch m;
             Object* parent = nullptr;
             for (auto it = stack.rbegin(); it != stack.rend(); ++it)
@@ -91,7 +112,8 @@ std::vector<Finding> qmlFindings(const std::string& text)
                 object->type = m[1];
                 object->bodyStart = i;
                 object->parent = parent;
-                if (popups.contains(object->type))
+                const std::string own = object->type.substr(object->type.rfind('.') + 1);
+                if (popups.contains(own))
                     found.push_back(
                         {lineOf(text, i), "a `" + object->type + "` of its own (show it on a WindowLayer)"});
                 stack.push_back(object.get());
@@ -118,16 +140,22 @@ std::vector<Finding> qmlFindings(const std::string& text)
                 R"(color\s*:[^\n]*(?:Qt\.rgba\(\s*0\s*,\s*0\s*,\s*0\s*,|palette\.scrim|"#[0-9a-fA-F]{2}000000"))");
             closing->fillsParent = std::regex_search(own, fill);
             closing->layered = std::regex_search(own, layer);
-            closing->dims = std::regex_search(own, dim);
+            static const std::regex black(
+                R"re(color\s*:\s*(?:"(?:black|#000|#000000)"|Qt\.rgba\(\s*0\s*,\s*0\s*,\s*0\s*,\s*1(?:\.0*)?\s*\)))re");
+            static const std::regex faded(R"((?:^|[\s;])opacity\s*:)");
+            closing->dims =
+                std::regex_search(own, dim) || (std::regex_search(own, black) && std::regex_search(own, faded));
             if (closing->fillsParent && closing->dims && closing->type == "Rectangle")
                 found.push_back(
                     {lineOf(text, closing->bodyStart), "a dim over the whole page (the barrier is WindowLayer's)"});
         }
     }
     // A click catcher over the whole of a layer: a MouseArea filling an object that fills its own
-    // parent and is shown on a state (or lifted above the page), or that dims.
+    // parent and is shown on a state (or lifted above the page), or that dims; or a TapHandler,
+    // which covers its object by itself, on such an object.
     for (const auto& object : objects) {
-        if (object->type != "MouseArea" || !object->fillsParent || !object->parent) continue;
+        const bool catcher = (object->type == "MouseArea" && object->fillsParent) || object->type == "TapHandler";
+        if (!catcher || !object->parent) continue;
         const Object* over = object->parent;
         if (over->fillsParent && (over->layered || over->dims))
             found.push_back(
@@ -171,6 +199,61 @@ std::vector<Finding> busyFlagFindings(const std::string& text)
             break;
         }
     }
+    // The same flag in other clothes: a state compared with a stage under way (`m_state ==
+    // State::Sending`), such a comparison or flag copied into a local first (`const bool busy =
+    // ...; if (busy) return;`), or the id of the request under way (`if (m_requestId) return;`).
+    static const std::regex stage(R"(\bm_(\w+)\s*==\s*((?:\w+::)*)(k?[A-Z]\w*(?:ing|Busy)\w*)\b)");
+    static const std::regex copy(R"(\b(?:const\s+)?(?:bool|auto)\s+(\w+)\s*=\s*([^;]+);)");
+    static const std::regex id(
+        R"((!?)\bm_(\w*(?:[iI]d|Request|Reply)|(?:request|reply|pending)\w*)\b\s*(!=\s*(?:0|-1|nullptr)\b|\.has_value\(\s*\))?)");
+    const auto stageRaised = [&](const std::smatch& m) {
+        return std::regex_search(text, std::regex("\\bm_" + m[1].str() + R"(\s*=\s*(?:\w+::)*)" + m[3].str() + "\\b"));
+    };
+    std::map<std::string, std::string> copies; // local name -> what it copies
+    for (std::sregex_iterator it(text.begin(), text.end(), copy), end; it != end; ++it) {
+        const std::string from = (*it)[2];
+        std::smatch m;
+        if (std::regex_search(from, m, stage) && stageRaised(m)) copies[(*it)[1]] = m[0];
+        else if (std::regex_search(from, m, std::regex(R"(\bm_\w*(?:ing|[bB]usy)\w*\b)"))
+                 && std::regex_search(text, std::regex("\\b" + m[0].str() + R"(\s*=\s*true\b)")))
+            copies[(*it)[1]] = m[0];
+    }
+    for (std::sregex_iterator it(text.begin(), text.end(), guard), end; it != end; ++it) {
+        const std::string condition = (*it)[1];
+        const int line = lineOf(text, size_t(it->position(0)));
+        std::smatch m;
+        if (std::regex_search(condition, m, stage) && stageRaised(m)) {
+            found.push_back({line, "an action guarded by the stage `" + m[0].str() + "` (ask an ActionGate)"});
+            continue;
+        }
+        bool copied = false;
+        for (const auto& [local, from] : copies)
+            if (std::regex_search(condition, std::regex("(^|[^!\\w.>])" + local + R"(\b\s*($|\|\||&&|\)))"))) {
+                found.push_back(
+                    {line, "an action guarded by `" + local + "`, a copy of `" + from + "` (ask an ActionGate)"});
+                copied = true;
+                break;
+            }
+        if (copied) continue;
+        for (std::sregex_iterator f(condition.begin(), condition.end(), id), e; f != e; ++f) {
+            if ((*f)[1].length() > 0) continue;
+            const size_t after = size_t(f->position(0) + f->length(0));
+            const size_t next = condition.find_first_not_of(" \t\n", after);
+            if (next != std::string::npos
+                && (condition.compare(next, 2, "==") == 0 || condition.compare(next, 2, "!=") == 0))
+                continue;
+            // Compared from the other side (`id == m_id`): a setter's too.
+            const size_t before =
+                condition.find_last_not_of(" \t\n", size_t(f->position(0)) == 0 ? 0 : size_t(f->position(0)) - 1);
+            if (f->position(0) > 0 && before != std::string::npos && condition[before] == '=') continue;
+            const std::string name = (*f)[2];
+            // Set to the request's own id around the await, not only cleared.
+            const std::regex set("\\bm_" + name + R"(\s*=\s*(?!0\b|-1\b|nullptr\b|\{\}|std::nullopt\b)[^=;])");
+            if (!std::regex_search(text, set)) continue;
+            found.push_back({line, "an action guarded by `m_" + name + "`, the request under way (ask an ActionGate)"});
+            break;
+        }
+    }
     return found;
 }
 
@@ -180,7 +263,9 @@ int main(int argc, char** argv)
 {
     const auto take = [](const fs::path& p) {
         const bool qml = p.extension() == ".qml" && !kPrimitive.contains(p.filename().string());
-        const bool controller = p.extension() == ".cpp" && p.parent_path().filename() == "notifier";
+        // What a page's click reaches: the notifiers, and every controller wherever it lives.
+        const bool controller = p.extension() == ".cpp"
+            && (p.parent_path().filename() == "notifier" || p.stem().string().ends_with("_controller"));
         return qml || controller;
     };
     return qml_source::runCheck(

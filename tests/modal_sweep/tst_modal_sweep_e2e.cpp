@@ -3,6 +3,7 @@
 // that holds it. Each of its buttons and its barrier gets a double and a triple click; whatever
 // the first click does (closes the surface, opens a page, sends a request), the rest of the
 // gesture reaches nothing beneath the surface, opens no second page and sends no second request.
+// The barrier of each lies over the whole window, the bars of a face's shell included.
 //
 // What lies beneath is stood for by a probe over the whole page that counts the presses reaching
 // it: while the surface is up the window's overlay covers it, so any press it counts is one that
@@ -351,6 +352,20 @@ class TestModalSweep : public tavrel::test::ProgramSuite {
                             break;
                         }
                         const QList<QQuickItem*> controls = controlsOf(surface);
+                        // The barrier lies over the whole window, a face's bars included.
+                        if (index == 0 && clicks == 2 && !controls.isEmpty()
+                            && controls.last()->objectName() == u"modalBarrier") {
+                            QQuickItem* barrier = controls.last();
+                            const QRectF covers = barrier->mapRectToScene(barrier->boundingRect());
+                            if (!covers.contains(QRectF(QPointF(), QSizeF(window()->size()))))
+                                failures << page.name + " › " + key + ": the barrier covers "
+                                        + QStringLiteral("%1,%2 %3×%4")
+                                              .arg(covers.x())
+                                              .arg(covers.y())
+                                              .arg(covers.width())
+                                              .arg(covers.height())
+                                        + " of the window";
+                        }
                         if (index >= controls.size()) break;
                         QQuickItem* control = controls[index];
                         // A button's catcher shows no text itself: its button's texts name it.

@@ -243,7 +243,7 @@ private slots:
     }
 
     // The screen's controller: garbage refused before sending, the long answer shown as its
-    // preview, copied and saved whole, let go when its sheet closes; the history tells the
+    // preview, copied and saved whole (once for a double click), let go when its sheet closes; the history tells the
     // answer's size as the sheet does. An answer for a page the user has left shows nowhere.
     void screenWithLargeAnswer()
     {
@@ -279,6 +279,7 @@ private slots:
         page.copyBody();
         QTRY_COMPARE_WITH_TIMEOUT(clipboard->text.size(), qsizetype(5000000), 20000);
         page.saveBody();
+        page.saveBody(); // a double click's second click on 保存全部: no second file
         const QStringList files = QDir(downloads.path()).entryList({QStringLiteral("*.json")}, QDir::Files);
         QCOMPARE(files.size(), 1);
         QCOMPARE(QFileInfo(QDir(downloads.path()).filePath(files.front())).size(), qint64(5000000));

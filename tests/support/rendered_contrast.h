@@ -10,6 +10,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QStringList>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -111,16 +113,22 @@ inline double shownOpacity(const QQuickItem* item)
 /// Every shown, enabled text under `root` whose drawn ink reads below 4.5:1 against the pixels
 /// right around it (3:1 for large text: 24 px, or 18.7 px bold), each as
 /// "<where>: text (ratio: ink on background)". Texts mostly clipped away, faded out or in a
-/// disabled control are left out, as are texts that draw nothing (no pixel differs).
-/// Texts `beneath` says lie under something drawn over them are left out too.
+/// disabled control are left out, and so are texts `beneath` says lie under something drawn over
+/// them: what is not shown is left out by how it is shown, never by its ratio. A shown text drawn
+/// in its background's colour (no pixel differs) is the worst finding of all, and the ratio is
+/// held to as it stands: no allowance for anti-aliasing.
 inline QStringList unreadableDrawnTexts(QQuickItem* root, const QImage& image, const QString& where,
                                         const std::function<bool(QQuickItem*)>& beneath = {})
 {
     QStringList out;
     const auto texts = findItems(root, [&](QQuickItem* i) {
         const bool text = i->inherits("QQuickText") || i->inherits("QQuickTextEdit") || i->inherits("QQuickTextInput");
-        return text && !i->property("text").toString().trimmed().isEmpty() && visibleWithin(i, root) && i->isEnabled()
-            && !(beneath && beneath(i));
+        if (!text) return false;
+        // What it shows: a rich text's markup alone (an empty body in its styles) shows nothing.
+        const QString shows = i->property("text").toString();
+        const bool rich = i->property("textFormat").toInt() == Qt::RichText || Qt::mightBeRichText(shows);
+        const QString plain = rich ? QTextDocumentFragment::fromHtml(shows).toPlainText() : shows;
+        return !plain.trimmed().isEmpty() && visibleWithin(i, root) && i->isEnabled() && !(beneath && beneath(i));
     });
     for (QQuickItem* text : texts) {
         if (shownOpacity(text) < 0.6) continue;
@@ -130,15 +138,14 @@ inline QStringList unreadableDrawnTexts(QQuickItem* root, const QImage& image, c
         const QRectF shown = shownPart(text, local);
         if (shown.isEmpty() || shown.width() * shown.height() < 0.8 * whole.width() * whole.height()) continue;
         const auto ink = drawnInk(image, imageBox(text, text->mapRectFromScene(shown), image));
-        if (!ink || ink->ratio < 1.05) continue;
+        if (!ink) continue;
         const QFont font = text->property("font").value<QFont>();
         double scale = 1;
         for (QQuickItem* p = text; p; p = p->parentItem()) scale *= p->scale();
         const double px = (font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 4 / 3) * scale;
         const bool large = px >= 24 || (px >= 18.6 && font.weight() >= QFont::Bold);
         const double need = large ? 3.0 : 4.5;
-        // Anti-aliased stems of small type seldom reach the full ink: a tenth of a ratio is allowed.
-        if (ink->ratio + 0.1 < need)
+        if (ink->ratio < need)
             out << QStringLiteral("%1: \"%2\" (%3 < %4: %5 on %6)")
                        .arg(where, text->property("text").toString().left(30))
                        .arg(ink->ratio, 0, 'f', 2)

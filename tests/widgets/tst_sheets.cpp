@@ -1,6 +1,10 @@
 // The sheets, loaded offscreen: the tools' history sheet and the bottom sheets of the settings
 // and the home notice. Each scrolls by the mouse wheel where its content is longer than its
-// room, keeps the wheel from the page beneath, and closes on Esc.
+// room, keeps the wheel from the page beneath, and closes on Esc. And the layer they lie on
+// keeps each gesture to the surface it opened or closed, whatever listens beneath.
+#include <QQmlExpression>
+#include <QScopeGuard>
+#include <QStyleHints>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -140,6 +144,156 @@ Item {
             QVERIFY(QTest::qWaitFor([&] { return body->property("contentY").toReal() > 0; }, 5000));
             QCOMPARE(page->property("contentY").toReal(), 0.0);
         }
+    }
+
+    // A card beneath that listens through a TapHandler, as the speed test's records and the
+    // account page's bind cards do. A surface closed by its button's TapHandler (hidden, or its
+    // panel unloaded as the bind sheet's is) keeps the whole closing gesture, the click that
+    // closed it included; a surface that a tap on the card opened keeps the rest of that
+    // gesture, so the second click of a double click does not close it as a tap on its barrier.
+    // A click elsewhere after it is the card's own.
+    void layersKeepTheirGestures_data()
+    {
+        QTest::addColumn<QString>("form"); // how the surface goes: "hide" or "unload"
+        QTest::addColumn<bool>("opening"); // the gesture opens the surface, else closes it
+        QTest::addColumn<int>("clicks");
+        QTest::newRow("hidden by its button, one click") << "hide" << false << 1;
+        QTest::newRow("hidden by its button, double click") << "hide" << false << 2;
+        QTest::newRow("unloaded by its button, one click") << "unload" << false << 1;
+        QTest::newRow("unloaded by its button, triple click") << "unload" << false << 3;
+        QTest::newRow("opened by a double click on the card") << "hide" << true << 2;
+        QTest::newRow("loaded by a triple click on the card") << "unload" << true << 3;
+    }
+    // The hidden surface is built as the speed test's details sheet is: a card that keeps its
+    // taps, a view in it, the button in the view.
+    void layersKeepTheirGestures()
+    {
+        QFETCH(QString, form);
+        QFETCH(bool, opening);
+        QFETCH(int, clicks);
+        // A slow double clicker: a busy machine's delays between the clicks stay in one gesture.
+        const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(60000);
+        const auto restore =
+            qScopeGuard([interval] { QGuiApplication::styleHints()->setMouseDoubleClickInterval(interval); });
+        auto c = container();
+        test::QmlFixture qml(*c);
+        QQuickItem* root = qml.loadSource(R"(
+import QtQuick
+import Tavrel.App
+Item {
+    id: root
+    property string form: "hide"
+    property int taps: 0
+    readonly property bool up: layer.visible || loader.item !== null
+    function show() {
+        if (form === "hide") layer.open()
+        else loader.active = true
+    }
+    Rectangle {
+        anchors.fill: parent
+        color: "white"
+        TapHandler { onTapped: { root.taps++; root.show() } }
+    }
+    WindowLayer {
+        id: layer
+        dimColor: Qt.rgba(0, 0, 0, 0.4)
+        onBarrierTapped: close()
+        Rectangle {
+            y: 400; width: parent.width; height: 340
+            MouseArea { anchors.fill: parent }
+            Flickable {
+                anchors.fill: parent
+                contentHeight: 400
+                Rectangle {
+                    objectName: "closeButton"
+                    x: 100; y: 100; width: 200; height: 60
+                    TapHandler { onTapped: layer.close() }
+                }
+            }
+        }
+    }
+    Loader {
+        id: loader
+        active: false
+        anchors.fill: parent
+        sourceComponent: Item {
+            WindowLayer {
+                shown: true
+                dimColor: Qt.rgba(0, 0, 0, 0.4)
+                onBarrierTapped: loader.active = false
+                Rectangle {
+                    objectName: "closeButton"
+                    x: 100; y: 500; width: 200; height: 60
+                    TapHandler { onTapped: loader.active = false }
+                }
+            }
+        }
+    }
+}
+)");
+        QVERIFY(root);
+        QVERIFY(QTest::qWaitForWindowExposed(&qml.window()));
+        root->setProperty("form", form);
+        QQuickWindow& window = qml.window();
+        const auto click = [&](QPoint at) {
+            QTest::mousePress(&window, Qt::LeftButton, {}, at);
+            QTest::mouseRelease(&window, Qt::LeftButton, {}, at);
+        };
+        const QPoint onButton(200, 530);
+        if (!opening) {
+            QMetaObject::invokeMethod(root, "show");
+            QVERIFY(QTest::qWaitFor([&] { return root->property("up").toBool(); }, 5000));
+            QTest::qWait(300); // the surface's entry
+        }
+        for (int i = 0; i < clicks; ++i) click(onButton);
+        QTest::qWait(100);
+        if (opening) {
+            QCOMPARE(root->property("taps").toInt(), 1);
+            QVERIFY2(root->property("up").toBool(), "the rest of the opening gesture closed the surface");
+            return;
+        }
+        QVERIFY(!root->property("up").toBool());
+        QCOMPARE(root->property("taps").toInt(), 0);
+        // A click elsewhere is a gesture of its own, for the card now in sight.
+        click(QPoint(200, 100));
+        QVERIFY(QTest::qWaitFor([&] { return root->property("taps").toInt() == 1; }, 5000));
+    }
+
+    // The sample server list's snack bar lies over the cards: a click on its action runs the
+    // action alone, and the card's button beneath the bar hears nothing of it.
+    void snackBarActionKeepsItsClick()
+    {
+        auto c = container();
+        test::QmlFixture qml(*c);
+        QQuickItem* root = qml.loadSource(R"(
+import QtQuick
+import Tavrel.App
+Item {
+    id: root
+    property int beneath: 0
+    property int actions: 0
+    property alias snack: snack
+    MouseArea { anchors.fill: parent; onPressed: root.beneath++ }
+    ServerListSnackBar { id: snack }
+}
+)");
+        QVERIFY(root);
+        QVERIFY(QTest::qWaitForWindowExposed(&qml.window()));
+        QObject* snack = root->property("snack").value<QObject*>();
+        QVERIFY(QMetaObject::invokeMethod(snack, "show", Q_ARG(QVariant, QStringLiteral("已连接到 日本 - 东京")),
+                                          Q_ARG(QVariant, QStringLiteral("#2E7D32")),
+                                          Q_ARG(QVariant, QStringLiteral("查看详情")), Q_ARG(QVariant, QVariant())));
+        root->setProperty("actions", 0);
+        QQmlExpression callback(qmlContext(root), root,
+                                QStringLiteral("snack.actionCallback = function() { root.actions++ }"));
+        callback.evaluate();
+        QQuickItem* action = test::findText(root, QStringLiteral("查看详情"));
+        QVERIFY(action);
+        QTest::mouseClick(&qml.window(), Qt::LeftButton, {},
+                          action->mapToScene(QPointF(action->width() / 2, action->height() / 2)).toPoint());
+        QVERIFY(QTest::qWaitFor([&] { return root->property("actions").toInt() == 1; }, 5000));
+        QCOMPARE(root->property("beneath").toInt(), 0);
     }
 };
 

@@ -344,14 +344,15 @@ Rectangle {
         qml.screenshot("widgets-webpage-" + theme);
         QVERIFY(m_launcher->launched.isEmpty()); // never by itself
         m_launcher->answer = false;
+        // A double click starts the browser once.
+        QVERIFY(clickText(qml, root.get(), "打开页面"));
         QVERIFY(clickText(qml, root.get(), "打开页面"));
         QTRY_COMPARE(m_launcher->launched, QStringList{"https://example.com/notice"});
-        QTRY_VERIFY(test::findText(root.get(), "无法打开页面")
-                    && test::findText(root.get(), "无法打开页面")->isVisible());
+        QTRY_VERIFY(test::findShownText(window, "无法打开页面"));
 
         // Back removes the page again.
         QTest::mouseClick(&qml.window(), Qt::LeftButton, {}, QPoint(32, 28));
-        QTRY_VERIFY(!test::findText(root.get(), "请在浏览器中打开页面"));
+        QTRY_VERIFY(!test::findShownText(window, "请在浏览器中打开页面"));
 
         // The theme sheet: choosing the current mode writes nothing; another switches.
         auto* themeSheet = root->property("themeSheet").value<QQuickItem*>();

@@ -73,8 +73,9 @@ private slots:
         QCOMPARE(changes, before);
     }
 
-    // A press that belongs to the gesture of the click that closed a dialog, at the same place,
-    // reaches nothing beneath; a press elsewhere, or after the gesture, does.
+    // A press that belongs to the gesture of the click that closed a dialog, or to the one that
+    // opened it, at the same place, reaches nothing; a press elsewhere, or after the gesture,
+    // does. The hold is the window's: it outlives a dialog destroyed while shown.
     void dialogShieldKeepsTheClosingGestureFromBeneath()
     {
         test::QmlClockScope scope;
@@ -83,9 +84,6 @@ private slots:
         window.resize(200, 200);
         QQuickItem beneath(window.contentItem());
         beneath.setSize(QSizeF(200, 200));
-        widgets::DialogClickShield shield;
-        scope.adopt(shield);
-        shield.setItem(&beneath);
         int presses = 0;
         struct Counter : QObject {
             int* count;
@@ -96,9 +94,11 @@ private slots:
                 return false;
             }
         } counter(&presses);
-        // Installed first, so it sees what the shield lets through.
+        // Installed before the window's guard, so it sees what the guard lets through.
         window.installEventFilter(&counter);
-        window.installEventFilter(&shield);
+        auto shield = std::make_unique<widgets::DialogClickShield>();
+        scope.adopt(*shield);
+        shield->setItem(&beneath);
         const auto press = [&](QPoint at) {
             QMouseEvent down(QEvent::MouseButtonPress, at, at, window.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
                              {});
@@ -108,32 +108,42 @@ private slots:
             QCoreApplication::sendEvent(&window, &up);
         };
         const Millis gesture(widgets::gestureIntervalMs());
-        shield.opened();
+        shield->opened();
         press(QPoint(50, 50)); // the dialog's button
         QCOMPARE(presses, 1);
         clock.advance(gesture / 4);
-        shield.closed(); // its action ended quickly
-        QVERIFY(shield.holding());
+        shield->closed(); // its action ended quickly
+        QVERIFY(shield->holding());
         press(QPoint(50, 50)); // the double click's second press
         QCOMPARE(presses, 1);
         press(QPoint(150, 150)); // elsewhere: a click of its own
         QCOMPARE(presses, 2);
-        QVERIFY(!shield.holding());
+        QVERIFY(!shield->holding());
 
-        shield.opened();
+        clock.advance(gesture * 2);
+        shield->opened();
         press(QPoint(50, 50));
         clock.advance(gesture * 2);
-        shield.closed(); // a slow action: the gesture was over before the dialog went
-        QVERIFY(!shield.holding());
+        shield->closed(); // a slow action: the gesture was over before the dialog went
+        QVERIFY(!shield->holding());
         press(QPoint(50, 50));
         QCOMPARE(presses, 4);
 
-        shield.opened();
+        // The click that opened the dialog: the rest of its gesture stays off the dialog too.
+        shield->opened();
+        QVERIFY(shield->holding());
         press(QPoint(50, 50));
-        shield.closed();
-        QVERIFY(shield.holding());
+        QCOMPARE(presses, 4);
+        clock.advance(gesture * 2);
+        QVERIFY(!shield->holding());
+        press(QPoint(50, 50));
+        QCOMPARE(presses, 5);
+
+        // Destroyed while shown, as an unloaded panel's: the rest of the gesture is still kept.
+        shield.reset();
+        press(QPoint(50, 50));
+        QCOMPARE(presses, 5);
         clock.advance(gesture);
-        QVERIFY(!shield.holding());
         press(QPoint(50, 50));
         QCOMPARE(presses, 6);
         window.removeEventFilter(&counter);

@@ -12,8 +12,9 @@ BottomSheet {
     property string contentHtml: ""
     property string h5Url: ""
     // The page "查看详情" opened over the window, while it is there: it covers the page too.
-    property QtObject detailsPage: null
-    readonly property bool pageOpen: detailsPage !== null
+    property string detailsUrl: ""
+    property string detailsTitle: ""
+    readonly property bool pageOpen: detailsUrl.length > 0
     readonly property color accent: NoticeStyle.accent(Theme.dark)
     readonly property color lineColor: Qt.rgba(Theme.components.dividerColor.r, Theme.components.dividerColor.g,
                                                Theme.components.dividerColor.b, Theme.tint.line)
@@ -41,14 +42,25 @@ BottomSheet {
     sideMargin: 0
     bottomMargin: 14
 
-    Component {
-        id: pageComponent
-        WebViewPage {
-            // Going back removes the page: it covers nothing any more. (The sheet outlives
-            // the page it made.)
-            // qmllint disable unqualified
-            onBack: sheet.detailsPage = null
-            // qmllint enable unqualified
+    // Owned by the page that holds the sheet (the sheet itself is closed by then): the page's
+    // leaving takes it along. A fresh page each time it opens.
+    WindowLayer {
+        id: detailsLayer
+        shown: sheet.pageOpen
+        owner: sheet.parent
+        z: 850
+        onEscapePressed: sheet.detailsUrl = ""
+        onClosed: sheet.detailsUrl = ""
+
+        Loader {
+            anchors.fill: parent
+            active: sheet.pageOpen
+            sourceComponent: WebViewPage {
+                url: sheet.detailsUrl
+                title: sheet.detailsTitle
+                shownOnLayer: true
+                onBack: sheet.detailsUrl = ""
+            }
         }
     }
 
@@ -210,11 +222,9 @@ BottomSheet {
             MouseArea {
                 anchors.fill: parent
                 onClicked: {
-                    const url = sheet.h5Url
-                    const heading = sheet.title
+                    sheet.detailsTitle = sheet.title
+                    sheet.detailsUrl = sheet.h5Url
                     sheet.close()
-                    sheet.detailsPage = pageComponent.createObject(sheet.parent, {
-                        url: url, title: heading, closeByDestroying: true, width: sheet.width, height: sheet.height })
                 }
             }
         }

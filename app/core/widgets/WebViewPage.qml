@@ -8,8 +8,8 @@ Rectangle {
 
     property string url: ""
     property string title: ""
-    // Opened over the window by the notice sheet: going back removes it.
-    property bool closeByDestroying: false
+    // Shown on a layer by the notice sheet: going back asks it to close the layer.
+    property bool shownOnLayer: false
     readonly property string shownTitle: initialTitle
     property string initialTitle: ""
 
@@ -22,9 +22,7 @@ Rectangle {
 
     function goBack() {
         page.back()
-        if (page.closeByDestroying)
-            page.destroy()
-        else
+        if (!page.shownOnLayer)
             Navigator.pop()
     }
 

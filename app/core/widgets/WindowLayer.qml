@@ -7,8 +7,9 @@ import Tavrel.App
 // every popup that is open (the drawer, a campaign dialog, a menu), draws the barrier and owns
 // it: presses, the wheel and the hover stay with it, so nothing beneath takes them or closes on
 // them, and the gesture that closes it (a double or triple click on its button or its barrier)
-// ends on it too: the rest of that gesture reaches nothing that lay beneath. `z` orders the
-// layers among themselves.
+// ends on it too: the rest of that gesture reaches nothing that lay beneath, whatever listens
+// there. The gesture that opened it is its own as well: its second click is no tap on the
+// barrier. `z` orders the layers among themselves.
 //
 // Shown while `shown` (or between open() and close()) and while its `owner`, the page that
 // asked for it, is shown: a page that is left takes its surfaces with it.
@@ -39,7 +40,8 @@ T.Popup {
     onOwnerShownChanged: if (!layer.ownerShown) layer.close(); else if (layer.shown) layer.open()
     Component.onCompleted: sync()
 
-    // The rest of the closing click's gesture is kept from what lay beneath.
+    // The rest of the gesture that opened it stays off it, and the rest of the one that closed
+    // it (however it went: hidden, unloaded, destroyed) reaches nothing that lay beneath.
     DialogClickShield {
         id: clickShield
         item: layer.parent
@@ -47,7 +49,10 @@ T.Popup {
     onAboutToShow: clickShield.opened()
     onClosed: clickShield.closed()
 
+    // Always over the whole window, the bars of a face's shell included: a page names itself
+    // the layer's `owner`, never its parent. It keeps the page's colours all the same.
     parent: T.Overlay.overlay
+    palette: layer.owner ? layer.owner.palette : T.Overlay.overlay.palette
     x: 0
     y: 0
     width: parent ? parent.width : 0

@@ -8,9 +8,139 @@
 
 namespace tavrel::widgets {
 
+WindowGestureGuard::WindowGestureGuard(QQuickWindow* window) : QObject(window)
+{
+    setObjectName(QStringLiteral("windowGestureGuard"));
+    window->installEventFilter(this);
+}
+
+WindowGestureGuard* WindowGestureGuard::of(QQuickWindow* window)
+{
+    if (!window) return nullptr;
+    if (auto* guard = window->findChild<WindowGestureGuard*>(QString(), Qt::FindDirectChildrenOnly)) return guard;
+    return new WindowGestureGuard(window);
+}
+
+Clock& WindowGestureGuard::clock() const
+{
+    return clockOf(m_container.data());
+}
+
+void WindowGestureGuard::use(QObject* context)
+{
+    if (!m_container)
+        if (di::Container* container = qml::containerOf(context)) m_container = container;
+}
+
+void WindowGestureGuard::opened(const void* surface)
+{
+    m_up.insert(surface);
+    holdGesture(true);
+}
+
+void WindowGestureGuard::closed(const void* surface)
+{
+    if (m_up.remove(surface)) holdGesture(false);
+}
+
+void WindowGestureGuard::holdGesture(bool opening)
+{
+    const bool recent = m_lastPressMs && clock().monotonicMs() - *m_lastPressMs < gestureIntervalMs();
+    if (!recent && !m_buttonDown) return;
+    // A press still down when a surface closes was the surface's: its release reaches nothing
+    // beneath. One down when a surface opens went to the control that opened it, which has it.
+    if (m_buttonDown && !opening) m_swallowRelease = true;
+    setHolding(true);
+    scheduleEnd();
+}
+
+void WindowGestureGuard::setHolding(bool holding)
+{
+    if (!holding) {
+        m_swallowRelease = false;
+        m_endOnRelease = false;
+        m_end.reset();
+    }
+    if (m_holding == holding) return;
+    m_holding = holding;
+    emit holdingChanged();
+}
+
+void WindowGestureGuard::scheduleEnd()
+{
+    const qint64 since = m_lastPressMs ? clock().monotonicMs() - *m_lastPressMs : 0;
+    const qint64 left = std::max<qint64>(1, gestureIntervalMs() - since);
+    m_endOnRelease = false;
+    QPointer<WindowGestureGuard> self(this);
+    m_end = clock().schedule(Millis(left), [self] {
+        if (!self) return;
+        // A button still down ends the hold with its release.
+        if (self->m_buttonDown) self->m_endOnRelease = true;
+        else self->setHolding(false);
+    });
+}
+
+bool WindowGestureGuard::deliverAboveTheLayers(QObject* watched, QEvent* event)
+{
+    auto* window = qobject_cast<QQuickWindow*>(watched);
+    if (m_up.isEmpty() || !window) return false;
+    // A pointer handler beneath a modal popup still takes a passive grab of the press (the
+    // toolkit hands presses to every handler under the point, whoever accepted them), and taps
+    // on the release once the popup has gone from under it: what lies beneath the window's
+    // overlay is switched off while a press or release of a surface's time is delivered.
+    QList<QPointer<QQuickItem>> off;
+    for (QQuickItem* child : window->contentItem()->childItems())
+        if (!child->inherits("QQuickOverlay") && child->isEnabled()) {
+            child->setEnabled(false);
+            off << child;
+        }
+    m_delivering = true;
+    QCoreApplication::sendEvent(watched, event);
+    m_delivering = false;
+    for (const QPointer<QQuickItem>& item : std::as_const(off))
+        if (item) item->setEnabled(true);
+    return true;
+}
+
+bool WindowGestureGuard::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (m_delivering) return QObject::eventFilter(watched, event);
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseButtonRelease)
+        return QObject::eventFilter(watched, event);
+    if (type == QEvent::MouseButtonRelease) {
+        m_buttonDown = static_cast<QMouseEvent*>(event)->buttons() != Qt::NoButton;
+        if (m_holding && m_swallowRelease) {
+            m_swallowRelease = m_buttonDown;
+            if (!m_buttonDown && m_endOnRelease) setHolding(false);
+            return true;
+        }
+        if (m_holding && !m_buttonDown && m_endOnRelease) setHolding(false);
+        return deliverAboveTheLayers(watched, event);
+    }
+    const qint64 now = clock().monotonicMs();
+    const QPointF at = static_cast<QMouseEvent*>(event)->scenePosition();
+    const bool sameGesture = m_lastPressMs && now - *m_lastPressMs < gestureIntervalMs()
+        && (at - m_lastPressAt).manhattanLength() <= gestureDistance();
+    m_buttonDown = true;
+    m_lastPressMs = now;
+    m_lastPressAt = at;
+    if (!m_holding) return deliverAboveTheLayers(watched, event);
+    if (!sameGesture) {
+        // The gesture is over, or this press is elsewhere: a new one, for whatever lies there now.
+        setHolding(false);
+        return deliverAboveTheLayers(watched, event);
+    }
+    // Still the held gesture: neither the press nor its release goes anywhere.
+    m_swallowRelease = true;
+    scheduleEnd();
+    return true;
+}
+
 DialogClickShield::~DialogClickShield()
 {
-    if (m_window) m_window->removeEventFilter(this);
+    // Gone while shown (its surface unloaded or destroyed mid-gesture): as closed.
+    if (m_shown && m_guard) m_guard->closed(this);
 }
 
 void DialogClickShield::setItem(QQuickItem* item)
@@ -25,100 +155,33 @@ void DialogClickShield::setItem(QQuickItem* item)
 
 void DialogClickShield::watch(QQuickWindow* window)
 {
-    if (window == m_window) return;
-    if (m_window) m_window->removeEventFilter(this);
-    m_window = window;
-    if (m_window) m_window->installEventFilter(this);
-}
-
-Clock& DialogClickShield::clock() const
-{
-    return clockOf(qml::containerOf(const_cast<DialogClickShield*>(this)));
+    WindowGestureGuard* guard = WindowGestureGuard::of(window);
+    if (guard == m_guard) return;
+    const bool was = holding();
+    if (m_guard) {
+        disconnect(m_guard, nullptr, this, nullptr);
+        if (m_shown) m_guard->closed(this);
+    }
+    m_guard = guard;
+    if (m_guard) {
+        m_guard->use(this);
+        connect(m_guard, &WindowGestureGuard::holdingChanged, this, &DialogClickShield::holdingChanged);
+        if (m_shown) m_guard->opened(this);
+    }
+    if (was != holding()) emit holdingChanged();
 }
 
 void DialogClickShield::opened()
 {
-    m_watching = true;
-    m_end.reset();
-    setHolding(false);
+    m_shown = true;
+    if (m_guard) m_guard->opened(this);
 }
 
 void DialogClickShield::closed()
 {
-    if (!m_watching) return;
-    m_watching = false;
-    const bool recent = m_lastPressMs && clock().monotonicMs() - *m_lastPressMs < gestureIntervalMs();
-    if (!recent && !m_buttonDown) return;
-    // The press still down belongs to the dialog: its release reaches nothing beneath.
-    m_swallowRelease = m_buttonDown;
-    setHolding(true);
-    scheduleEnd();
-}
-
-void DialogClickShield::setHolding(bool holding)
-{
-    if (m_holding == holding) return;
-    m_holding = holding;
-    if (!holding) {
-        m_swallowRelease = false;
-        m_endOnRelease = false;
-    }
-    emit holdingChanged();
-}
-
-void DialogClickShield::scheduleEnd()
-{
-    const qint64 since = m_lastPressMs ? clock().monotonicMs() - *m_lastPressMs : 0;
-    const qint64 left = std::max<qint64>(1, gestureIntervalMs() - since);
-    QPointer<DialogClickShield> self(this);
-    m_end = clock().schedule(Millis(left), [self] {
-        if (!self) return;
-        // A button still down ends the hold with its release.
-        if (self->m_buttonDown) self->m_endOnRelease = true;
-        else self->setHolding(false);
-    });
-}
-
-bool DialogClickShield::eventFilter(QObject* watched, QEvent* event)
-{
-    const QEvent::Type type = event->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseButtonRelease)
-        return QObject::eventFilter(watched, event);
-    const bool press = type != QEvent::MouseButtonRelease;
-    if (!press) {
-        m_buttonDown = static_cast<QMouseEvent*>(event)->buttons() != Qt::NoButton;
-        if (m_holding && m_swallowRelease) {
-            m_swallowRelease = m_buttonDown;
-            if (!m_buttonDown && m_endOnRelease) setHolding(false);
-            return true;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-    const qint64 now = clock().monotonicMs();
-    const QPointF at = static_cast<QMouseEvent*>(event)->scenePosition();
-    const bool sameGesture = m_lastPressMs && now - *m_lastPressMs < gestureIntervalMs()
-        && (at - m_lastPressAt).manhattanLength() <= gestureDistance();
-    m_buttonDown = true;
-    const auto remember = [&] {
-        m_lastPressMs = now;
-        m_lastPressAt = at;
-    };
-    if (m_watching || !m_holding) {
-        remember();
-        return QObject::eventFilter(watched, event);
-    }
-    if (!sameGesture) {
-        // The gesture is over, or this press is elsewhere: a new one, for whatever lies there now.
-        m_end.reset();
-        setHolding(false);
-        remember();
-        return QObject::eventFilter(watched, event);
-    }
-    // Still the closing click's gesture: neither the press nor its release goes beneath.
-    remember();
-    m_swallowRelease = true;
-    scheduleEnd();
-    return true;
+    if (!m_shown) return;
+    m_shown = false;
+    if (m_guard) m_guard->closed(this);
 }
 
 } // namespace tavrel::widgets

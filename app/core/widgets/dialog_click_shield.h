@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSet>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
 #include <optional>
@@ -12,47 +13,54 @@
 
 namespace tavrel::widgets {
 
-/// A dialog that a click closes takes the rest of that click's gesture with it: presses on the
-/// window that still belong to it (the second click of a double click on the dialog's button)
-/// reach nothing that lay beneath the dialog. The dialog tells it when it opens and closes.
-class DialogClickShield : public QObject {
+class DialogClickShield;
+
+/// The presses of one window and the gestures its surfaces keep: a surface keeps the rest of the
+/// gesture that opened it and the rest of the one that closed it, so the second click of a double
+/// click neither closes what the first opened (as a tap on its barrier) nor reaches what lay
+/// beneath what the first closed. One lives with each window, not with any surface, so a hold
+/// outlives the surface that began it however that surface went (hidden, unloaded, destroyed).
+/// It filters the window's own events, ahead of every item and pointer handler of the scene.
+class WindowGestureGuard : public QObject {
     Q_OBJECT
-    QML_ELEMENT
-    /// Any item of the dialog's window.
-    Q_PROPERTY(QQuickItem* item READ item WRITE setItem NOTIFY itemChanged)
-    /// True while presses are kept from what lay beneath the closed dialog.
+    /// True while the presses of a gesture are kept from the window.
     Q_PROPERTY(bool holding READ holding NOTIFY holdingChanged)
 public:
-    explicit DialogClickShield(QObject* parent = nullptr) : QObject(parent) { }
-    ~DialogClickShield() override;
+    /// The guard of `window`, made on first use; it lives as long as the window.
+    static WindowGestureGuard* of(QQuickWindow* window);
 
-    QQuickItem* item() const { return m_item; }
-    void setItem(QQuickItem* item);
     bool holding() const { return m_holding; }
+    /// Times the gestures on the clock of `context`'s container, unless it has one already.
+    void use(QObject* context);
 
-    /// The dialog is shown: presses on the window are watched from now on.
-    Q_INVOKABLE void opened();
-    /// The dialog has gone: when the last press came within the gesture interval (or a button is
-    /// still down), presses are held back until the gesture is over.
-    Q_INVOKABLE void closed();
+    /// `surface` is shown: the gesture going on (its press still down, or its last press within
+    /// the gesture interval) is the one that opened it, and the rest of it reaches nothing.
+    void opened(const void* surface);
+    /// `surface` has gone: the gesture going on is the one that closed it, and the rest of it
+    /// reaches nothing.
+    void closed(const void* surface);
 
 signals:
-    void itemChanged();
     void holdingChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    explicit WindowGestureGuard(QQuickWindow* window);
     Clock& clock() const;
-    void watch(QQuickWindow* window);
+    /// Holds the rest of the gesture going on, if one is.
+    void holdGesture(bool opening);
     void setHolding(bool holding);
     /// Ends the hold once the gesture interval has passed since the last press.
     void scheduleEnd();
+    /// While a surface is up, delivers `event` to the window with nothing beneath the surfaces
+    /// taking part, and says so; false (deliver as usual) while none is.
+    bool deliverAboveTheLayers(QObject* watched, QEvent* event);
 
-    QPointer<QQuickItem> m_item;
-    QPointer<QQuickWindow> m_window;
-    bool m_watching = false;
+    QSet<const void*> m_up;
+    bool m_delivering = false;
+    QPointer<di::Container> m_container;
     bool m_holding = false;
     bool m_buttonDown = false;
     bool m_swallowRelease = false;
@@ -61,6 +69,41 @@ private:
     std::optional<qint64> m_lastPressMs;
     QPointF m_lastPressAt;
     std::unique_ptr<TimerHandle> m_end;
+};
+
+/// A surface's hold on its gestures, given to QML: the surface tells it when it opens and when it
+/// closes (its going away while shown counts as closing), and the window's guard keeps the rest
+/// of each gesture from the window.
+class DialogClickShield : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    /// Any item of the dialog's window.
+    Q_PROPERTY(QQuickItem* item READ item WRITE setItem NOTIFY itemChanged)
+    /// True while presses are kept from the window.
+    Q_PROPERTY(bool holding READ holding NOTIFY holdingChanged)
+public:
+    explicit DialogClickShield(QObject* parent = nullptr) : QObject(parent) { }
+    ~DialogClickShield() override;
+
+    QQuickItem* item() const { return m_item; }
+    void setItem(QQuickItem* item);
+    bool holding() const { return m_guard && m_guard->holding(); }
+
+    /// The dialog is shown.
+    Q_INVOKABLE void opened();
+    /// The dialog has gone.
+    Q_INVOKABLE void closed();
+
+signals:
+    void itemChanged();
+    void holdingChanged();
+
+private:
+    void watch(QQuickWindow* window);
+
+    QPointer<QQuickItem> m_item;
+    QPointer<WindowGestureGuard> m_guard;
+    bool m_shown = false;
 };
 
 } // namespace tavrel::widgets

@@ -8,6 +8,7 @@
 #include "app/core/qml/qml_scope.h"
 #include "base/logging/logger.h"
 #include "base/async/latch.h"
+#include "base/time/container_clock.h"
 
 namespace tavrel::widgets {
 
@@ -72,7 +73,11 @@ void WebViewPageController::open()
         emit openFailed();
         return;
     }
-    launchAddress(QPointer<WebViewPageController>(this), launcher, QUrl(*m_address, QUrl::StrictMode));
+    auto ticket = m_gate.enter(clockOf(container));
+    if (!ticket) return;
+    ActionGate::holdDuring(
+        std::move(ticket),
+        launchAddress(QPointer<WebViewPageController>(this), launcher, QUrl(*m_address, QUrl::StrictMode)));
 }
 
 } // namespace tavrel::widgets

@@ -5,6 +5,8 @@
 #include <QtQml/qqmlregistration.h>
 #include <optional>
 
+#include "app/core/widgets/action_gate.h"
+
 namespace tavrel::widgets {
 
 /// The address rule of the external page: the address to open, or none when `url` is not
@@ -31,7 +33,8 @@ public:
     bool valid() const { return m_address.has_value(); }
     QString displayAddress() const { return m_address.value_or(m_url); }
 
-    /// Opens the address in the system browser; nothing when it is invalid. A launcher that
+    /// Opens the address in the system browser; nothing when it is invalid, while the browser
+    /// is being started, or for the rest of the gesture that started it. A launcher that
     /// answers false or fails gives `openFailed`.
     Q_INVOKABLE void open();
 
@@ -43,6 +46,7 @@ signals:
 private:
     QString m_url;
     std::optional<QString> m_address;
+    ActionGate m_gate;
 };
 
 } // namespace tavrel::widgets

@@ -316,6 +316,7 @@ QCoro::Task<> HttpTestController::copyWhole(std::shared_ptr<const HttpResponseBo
 
 void HttpTestController::saveBody()
 {
+    if (!m_saveGate.enter(clockOf(container()))) return;
     QString folder = m_saveFolder;
     if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     if (folder.isEmpty()) folder = QDir::homePath();

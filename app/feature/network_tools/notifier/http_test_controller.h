@@ -122,6 +122,8 @@ private:
     HeaderPairs m_headers;
     /// The send button: one request per click, none while one runs.
     widgets::ActionGate m_sendGate{[this] { emit busyChanged(); }};
+    // One file per gesture on 保存全部: the save is over at once, the rest of the gesture is not.
+    widgets::ActionGate m_saveGate;
     QVariantMap m_sheet;
     int m_sheetTab = 0;
     /// The shown result's body in full (copy, save); let go when its sheet closes.

@@ -122,7 +122,7 @@ ToolPageFrame {
     ToolHistorySheet {
         id: historySheet
         objectName: "dnsHistorySheet"
-        parent: screen
+        owner: screen
         namePrefix: "dns"
         entries: dns.history
         onClearRequested: dns.clearHistory()

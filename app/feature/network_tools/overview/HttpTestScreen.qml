@@ -202,7 +202,7 @@ ToolPageFrame {
     WindowLayer {
         id: headerDialog
         objectName: "httpHeaderDialog"
-        parent: screen
+        owner: screen
         dimColor: Qt.rgba(0, 0, 0, 0.3)
         onBarrierTapped: headerDialog.close()
         onEscapePressed: headerDialog.close()
@@ -275,7 +275,7 @@ ToolPageFrame {
 
     HttpResultSheet {
         id: resultSheet
-        parent: screen
+        owner: screen
         sheet: http.sheet
         tab: http.sheetTab
         onTabChosen: (index) => http.sheetTab = index
@@ -288,7 +288,7 @@ ToolPageFrame {
     ToolHistorySheet {
         id: historySheet
         objectName: "httpHistorySheet"
-        parent: screen
+        owner: screen
         namePrefix: "http"
         showCount: true
         entries: http.history

@@ -281,7 +281,7 @@ ToolPageFrame {
 
     ToolHistorySheet {
         id: historySheet
-        parent: screen
+        owner: screen
         objectName: "pingHistorySheet"
         namePrefix: "ping"
         entries: ping.history

@@ -302,7 +302,7 @@ ToolPageFrame {
 
     ToolHistorySheet {
         id: historySheet
-        parent: screen
+        owner: screen
         objectName: "portScanHistorySheet"
         namePrefix: "portScan"
         entries: scanner.history

@@ -128,7 +128,7 @@ ToolPageFrame {
     ToolHistorySheet {
         id: historySheet
         objectName: "whoisHistorySheet"
-        parent: screen
+        owner: screen
         namePrefix: "whois"
         count: whois.domainHistory.length + whois.ipHistory.length
         onClearRequested: whois.clearHistory()

@@ -25,6 +25,11 @@ Rectangle {
     anchors.bottom: parent ? parent.bottom : undefined
     anchors.bottomMargin: 24
 
+    // The bar takes what lands on it: the action's tap handler only watches the press, which
+    // would go on to the card beneath (its 连接 button) and click it too.
+    MouseArea {
+        anchors.fill: parent
+    }
     Text {
         id: label
         objectName: "server-list-snack"

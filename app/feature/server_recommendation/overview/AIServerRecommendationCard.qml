@@ -101,6 +101,8 @@ Rectangle {
                 height: scoreColumn.implicitHeight + 8
                 radius: height / 2
                 property color tone: root.card.ratingColour || "grey"
+                // What the figures are read against: the badge's tint over the card.
+                readonly property color ground: Qt.tint(root.inkGround, color)
                 color: Qt.rgba(tone.r, tone.g, tone.b, 0.1)
                 border.color: Qt.rgba(tone.r, tone.g, tone.b, 0.4)
                 Column {
@@ -111,13 +113,13 @@ Rectangle {
                         text: root.card.score || ""
                         font.bold: true
                         font.pixelSize: 16
-                        color: Theme.readableShade(badge.tone, root.inkGround)
+                        color: Theme.readableShade(badge.tone, badge.ground)
                     }
                     Text {
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: root.card.ratingWord || ""
                         font.pixelSize: 10
-                        color: Theme.readableShade(badge.tone, root.inkGround)
+                        color: Theme.readableShade(badge.tone, badge.ground)
                     }
                 }
             }
