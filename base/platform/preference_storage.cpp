@@ -189,13 +189,16 @@ bool FilePreferenceStore::save(const std::map<QString, QVariant>& values)
     const QByteArray text = preferencesFileText(values);
     if (!engine::makeOwnerOnlyFolder(m_folder)) {
         log().error("error saving preferences", "cannot create " + m_folder.toStdString());
+        if (const auto said = std::exchange(m_firstFailedSave, nullptr)) said(filePath());
         return false;
     }
     QSaveFile file(filePath());
     // The account's e-mail or phone is in here: for the owner only.
     if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
         || file.write(text) != text.size() || !file.commit()) {
-        log().error("error saving preferences", file.errorString().toStdString());
+        log().error("error saving preferences",
+                    QDir::toNativeSeparators(filePath()).toStdString() + ": " + file.errorString().toStdString());
+        if (const auto said = std::exchange(m_firstFailedSave, nullptr)) said(filePath());
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -39,6 +40,9 @@ public:
     /// True once an unreadable file was set aside: every setting started from its default and
     /// the user was signed out.
     bool setAsideAtOpen() const { return m_setAside; }
+    /// Calls `said` with the file's path at the first change that cannot be written (the
+    /// following ones are only logged): the user hears once that changes are not kept.
+    void onFirstFailedSave(std::function<void(const QString& path)> said) { m_firstFailedSave = std::move(said); }
 
 private:
     QCoro::Task<> locate();
@@ -49,6 +53,7 @@ private:
     std::map<QString, QVariant> m_values;
     bool m_open = false;
     bool m_setAside = false;
+    std::function<void(const QString& path)> m_firstFailedSave;
 };
 
 } // namespace tavrel::platform

@@ -146,9 +146,14 @@ private slots:
         auto store = storeAt(dir.filePath("file/support"));
         test::await(store->open());
         test::LogCapture logs;
+        QStringList said;
+        store->onFirstFailedSave([&said](const QString& path) { said << path; });
         QVERIFY(!store->set("k", QStringLiteral("v")));
         QVERIFY(!store->get("k"));
         QVERIFY(logs.messages("preferences").contains("error saving preferences"));
+        // The user hears it once, with the file named; later failures are only logged.
+        QVERIFY(!store->set("k2", 2));
+        QCOMPARE(said, QStringList{store->filePath()});
     }
 
     void unreadableFilesAreSetAsideAndTheStoreStartsEmpty_data()

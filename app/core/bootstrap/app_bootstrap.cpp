@@ -139,6 +139,14 @@ QCoro::Task<> AppBootstrap::lazyBootstrap()
     const auto store = co_await steps.init("preferences", [&c]() { return c.future(sharedPreferencesProvider); });
     const auto file = std::dynamic_pointer_cast<platform::FilePreferenceStore>(store);
     m_storageNotice = storageNoticeText(writable ? QString() : dataFolder, file && file->setAsideAtOpen());
+    // A folder that cannot be written was said above; a settings file that cannot be (another
+    // owner, an immutable file) is said at its first failed change, once.
+    if (file && writable)
+        file->onFirstFailedSave([this](const QString& path) {
+            const QString text = unsavedSettingsText(path);
+            if (m_noticeShown) Toast::warning(text, kStorageNoticeDuration);
+            else m_storageNotice += (m_storageNotice.isEmpty() ? QString() : QStringLiteral("\n")) + text;
+        });
     co_await steps.init("app info", [&c]() { return c.future(appInfoProvider); });
     // Stored in the container before the next step, so the API client sees it.
     co_await steps.safeInit("device_id", [&c, &clock]() { return storeDeviceId(c, clock); });
@@ -182,9 +190,17 @@ QCoro::Task<> AppBootstrap::lazyBootstrap()
 
 void AppBootstrap::showStorageNotice()
 {
-    if (m_storageNotice.isEmpty() || !m_scope) return;
+    if (!m_scope) return;
+    m_noticeShown = true;
+    if (m_storageNotice.isEmpty()) return;
     // Once per run: the text stays readable for as long as a path takes to read.
     Toast::warning(std::exchange(m_storageNotice, QString()), kStorageNoticeDuration);
+}
+
+QString unsavedSettingsText(const QString& settingsFile)
+{
+    return QStringLiteral("设置文件无法写入：%1。本次运行中更改的设置不会被保存；请检查该文件的权限后重新启动。")
+        .arg(QDir::toNativeSeparators(settingsFile));
 }
 
 QString storageNoticeText(const QString& unwritableFolder, bool settingsReset)

@@ -57,10 +57,14 @@ private:
     std::unique_ptr<platform::SingleInstance> m_instance;
     std::optional<int> m_exitCode;
     QString m_storageNotice;
+    /// Set once the start-up's notice had its turn: later news of the stored data is a toast.
+    bool m_noticeShown = false;
 };
 
 /// What the user is told about the stored data: the data folder `unwritableFolder` (empty when
 /// it can be written) and preferences that were unreadable and reset. Empty when neither.
 QString storageNoticeText(const QString& unwritableFolder, bool settingsReset);
+/// What the user is told, once, when a change of the settings in `settingsFile` cannot be written.
+QString unsavedSettingsText(const QString& settingsFile);
 
 } // namespace tavrel
