@@ -33,8 +33,15 @@
 //   flood             a service page that sends `?n=` bridge calls (default 1000) as it loads and
 //                     reports ("role": "flood") the answers' codes counted, with an id of its own
 //                     document; each load of it shows in the log as a GET of /pages/flood
+//   held              an empty image answered `?ms=` late (at most a minute): `campaign?hold=<ms>`
+//                     shows one, so the page has loaded and called the bridge well before the
+//                     engine says the load is over
+//   hop               a 302 to its `?to=` address: where the API's redirect /api/redirect/hop?to=…
+//                     lands, so that the chain's next hop leaves for another origin
 // Every page is also reachable as https://localhost:<pages port>/…, a second origin that plays
 // a foreign page (the server certificate covers both names).
+#include <algorithm>
+
 #include "route.h"
 
 namespace tavrel::backend {
@@ -312,7 +319,23 @@ HttpReply page(const char* html)
 }
 
 const PageTable::Add pages{{
-    {QStringLiteral("campaign"), [](const PageRequest&) { return page(kCampaignPage); }},
+    {QStringLiteral("campaign"),
+     [](const PageRequest& r) {
+         HttpReply reply = page(kCampaignPage);
+         if (const auto hold = r.query.find("hold"); hold != r.query.end() && hold->is_string())
+             reply.body.replace("</body>",
+                                "<img src=\"/pages/held?ms="
+                                    + QByteArray::fromStdString(hold->get<std::string>()).toPercentEncoding()
+                                    + "\" alt=\"\"></body>");
+         return reply;
+     }},
+    {QStringLiteral("held"),
+     [](const PageRequest& r) {
+         const auto ms = r.query.find("ms");
+         const int delay =
+             ms != r.query.end() && ms->is_string() ? QString::fromStdString(ms->get<std::string>()).toInt() : 0;
+         return HttpReply{200, "image/gif", {}, {}, std::clamp(delay, 0, 60000)};
+     }},
     {QStringLiteral("activity/invite"), [](const PageRequest&) { return page(kCampaignPage); }},
     {QStringLiteral("slow"),
      [](const PageRequest&) {
@@ -341,6 +364,12 @@ const PageTable::Add pages{{
     {QStringLiteral("foreign"), [](const PageRequest&) { return page(kForeignPage); }},
     {QStringLiteral("domain-parent"), [](const PageRequest&) { return page(kDomainParentPage); }},
     {QStringLiteral("flood"), [](const PageRequest&) { return page(kFloodPage); }},
+    {QStringLiteral("hop"),
+     [](const PageRequest& r) {
+         const auto to = r.query.find("to");
+         if (to == r.query.end() || !to->is_string()) return HttpReply{404, {}, {}, {}, 0};
+         return HttpReply{302, {}, {}, {{"Location", QByteArray::fromStdString(to->get<std::string>())}}, 0};
+     }},
     {QStringLiteral("campaign-report"),
      [](const PageRequest&) {
          return HttpReply{204, {}, {}, {}, 0};

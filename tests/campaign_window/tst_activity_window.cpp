@@ -194,9 +194,9 @@ private slots:
         QCOMPARE(r.page->errorTitle(), QStringLiteral("加载失败"));
         QCOMPARE(r.page->errorMessage(), QStringLiteral("活动页面无法打开，请检查网络后重试"));
         QVERIFY(w->isClosed());
-        // The window closed at once: the user is told where they look, and the main window with
-        // its 重新加载 comes forward.
-        QCOMPARE(toasts.all(), QStringList{"error: 活动页面无法打开，请检查网络后重试"});
+        // The window closed at once: the main window with the error view and its 重新加载 comes
+        // forward, which says it once (no toast over it says it again).
+        QVERIFY2(toasts.all().isEmpty(), qPrintable(toasts.all().join('\n')));
         QVERIFY(r.mainWindow->visible);
         r.page->retry();
         test::advanceUntil(r.clock, [&] {
@@ -217,7 +217,7 @@ private slots:
         r.clock.advance(Millis(10000)); // every launch check has run
         QCOMPARE(r.page->errorTitle(), QStringLiteral("加载失败"));
         QCOMPARE(r.page->errorMessage(), QStringLiteral("活动页面无法打开，请检查网络后重试"));
-        QCOMPARE(toasts.all(), QStringList{"error: 活动页面无法打开，请检查网络后重试"});
+        QVERIFY2(toasts.all().isEmpty(), qPrintable(toasts.all().join('\n')));
         QCOMPARE(r.windows->windows.size(), std::size_t(1));
     }
 
@@ -281,13 +281,23 @@ private slots:
     }
 
     // A click on a mailto: link is refused by the window: no new document comes. The page stays
-    // ready, is neither reloaded nor closed, however often the user clicks.
+    // ready, is neither reloaded nor closed, however often the user clicks; so too when the page
+    // spoke before its load was over (an image still coming).
+    void refusedNavigationLeavesThePageAsItWas_data()
+    {
+        QTest::addColumn<bool>("spokeWhileLoading");
+        QTest::newRow("spoke once loaded") << false;
+        QTest::newRow("spoke while loading") << true;
+    }
     void refusedNavigationLeavesThePageAsItWas()
     {
+        QFETCH(bool, spokeWhileLoading);
         Rig r;
         const auto w = r.window();
+        if (spokeWhileLoading) QVERIFY(r.ask("app.ready").contains("\\\"code\\\":0"));
         w->completeNavigation();
-        QVERIFY(r.ask("app.ready").contains("\\\"code\\\":0"));
+        if (!spokeWhileLoading) QVERIFY(r.ask("app.ready").contains("\\\"code\\\":0"));
+        r.clock.advance(Millis(100));
         for (int click = 0; click < 2; ++click) {
             w->refuseNavigation();
             r.clock.advance(Millis(100));

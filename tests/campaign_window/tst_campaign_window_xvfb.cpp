@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QStandardPaths>
 #include <QGuiApplication>
+#include <QTcpServer>
 #include <QTest>
 #include <QQuickWindow>
 
@@ -124,6 +125,16 @@ struct Rig {
             if (entry.value("server", "") == "api" && entry.value("query", "").find(marker) != std::string::npos)
                 out << QString::fromStdString(entry.dump());
         return out;
+    }
+    /// The page host's GETs of `path`: each load of a page.
+    int pageLoads(const std::string& path)
+    {
+        int n = 0;
+        for (const auto& entry : backend.log())
+            if (entry.value("server", "") == "pages" && entry.value("path", "") == path
+                && entry.value("method", "") == "GET")
+                ++n;
+        return n;
     }
     /// The shown window of the web engine (its strip's title is the `heading` property).
     static QQuickWindow* webWindow()
@@ -379,6 +390,118 @@ private slots:
         QVERIFY(view);
         view->setProperty("url", QUrl(foreign + QStringLiteral("/pages/plain")));
         QTRY_COMPARE_WITH_TIMEOUT(window->property("stripText").toString(), foreign, 20000);
+        page->closeAndPop();
+        QTRY_VERIFY_WITH_TIMEOUT(!Rig::webWindow(), kSettleLimitMs);
+
+        // The same page reached by a later hop of the service's own redirect (its answer names a
+        // page of the service's origin, which sends the client on): never under the title.
+        activity::ActivityArgs args;
+        args.bizCode = QStringLiteral("invite");
+        args.title = QStringLiteral("邀请绑定");
+        args.url = r.backend.api(0) + QStringLiteral("/api/redirect/hop?to=")
+            + QString::fromLatin1(QUrl::toPercentEncoding(foreign + QStringLiteral("/pages/plain")));
+        args.trusted = true;
+        r.router->push(QStringLiteral("/activity?") + args.encodedQuery());
+        const auto redirected = std::make_unique<activity::WindowsActivityWebViewPage>(r.c.get(), args);
+        redirected->start();
+        QVERIFY(QTest::qWaitFor([&] { return (window = Rig::webWindow()) != nullptr; }, 60000));
+        QTRY_VERIFY_WITH_TIMEOUT(redirected->window() && !redirected->window()->documentUrl().isEmpty()
+                                     && redirected->window()->documentUrl() != QUrl("about:blank"),
+                                 20000);
+        QCOMPARE(window->property("stripText").toString(), foreign);
+    }
+
+    // A page that has loaded and answered its bridge while one of its images still comes (the
+    // engine has not yet said the load is over): the window shows it, never its loading cover.
+    // Then a link or a script's address that the window refuses (another program's scheme, one
+    // the engine does not know) opens nothing and changes nothing: the document that was there,
+    // with its bridge, stays; the bridge's watchdog never takes it for a new one to reload.
+    void loadedPageIsShownAndKeptThroughRefusedLinks()
+    {
+        Rig r;
+        QVERIFY(r.start());
+        const auto page = r.openTrusted(QStringLiteral("campaign"), QStringLiteral("/pages/campaign?hold=6000"));
+        QVERIFY(QTest::qWaitFor([&] { return page->window() && Rig::webWindow(); }, 60000));
+        const auto window = page->window();
+        QQuickWindow* shown = Rig::webWindow();
+        QVERIFY(QTest::qWaitFor([&] { return r.report().has_value(); }, 60000));
+        QVERIFY(QTest::qWaitFor([&] { return shown->property("pageShown").toBool() || !window->isNavigating(); },
+                                kSettleLimitMs));
+        // Shown while the held image still comes.
+        QVERIFY2(shown->property("pageShown").toBool() && window->isNavigating(),
+                 "the page that answered its bridge stayed under the loading cover until its load was over");
+        QTRY_VERIFY_WITH_TIMEOUT(!window->isNavigating(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(page->view() == widgets::WebWindowView::Value::Status && !page->pageLoading(),
+                                 kSettleLimitMs);
+        const auto run = [&](const QString& script) {
+            return test::await(window->evaluateScript(script)).value_or(QString());
+        };
+        const QString document = run(QStringLiteral("window.__tavrelDocument"));
+        QVERIFY(!document.isEmpty());
+        // Each a link over the whole page, clicked as a user does; the last sets the address by
+        // script on the click.
+        const QStringList links{QStringLiteral("tavrelprobe:run"), QStringLiteral("ftp://example.invalid/x"),
+                                QStringLiteral("smb://example.invalid/x"), QStringLiteral("mailto:a@example.invalid"),
+                                QStringLiteral("script:tavrelprobe:later")};
+        for (const QString& link : links) {
+            const quint64 before = window->generation();
+            const bool byScript = link.startsWith(QStringLiteral("script:"));
+            QCOMPARE(run(QStringLiteral(R"JS(
+                var a = document.getElementById('probe') || document.createElement('a');
+                a.id = 'probe';
+                a.textContent = 'probe';
+                a.style.cssText = 'position:fixed;left:0;top:0;width:100%;height:100%;display:block;z-index:9';
+                a.href = %1 ? '#' : %2;
+                a.onclick = %1 ? function (e) { e.preventDefault(); location.href = %2; } : null;
+                document.body.appendChild(a);
+                true)JS")
+                             .arg(byScript ? QStringLiteral("true") : QStringLiteral("false"),
+                                  activity::WindowsBridgeChannel::stringLiteral(byScript ? link.mid(7) : link))),
+                     QStringLiteral("true"));
+            QTest::mouseClick(shown, Qt::LeftButton, {}, QPoint(shown->width() / 2, shown->height() / 2));
+            QVERIFY2(QTest::qWaitFor([&] { return window->generation() != before && !window->isNavigating(); },
+                                     kSettleLimitMs),
+                     qPrintable(link));
+        }
+        // The watchdog that would take a refused navigation for a silent new document fires now.
+        QTest::qWait(activity::WindowsActivityWebViewPage::kBridgeWatchdogMs + 2000);
+        QCOMPARE(run(QStringLiteral("window.__tavrelDocument")), document);
+        QCOMPARE(r.pageLoads("/pages/campaign"), 1);
+        QVERIFY(shown->property("pageShown").toBool());
+        QCOMPARE(page->view(), widgets::WebWindowView::Value::Status);
+        QVERIFY(!page->pageLoading());
+    }
+
+    // A campaign address that cannot be opened says so once, at once, and truly: the error view
+    // with what went wrong, no toast over it, no second load and no time-out.
+    void failedAddressSaysOneTrueThingOnce()
+    {
+        Rig r;
+        QVERIFY(r.start());
+        test::ToastRecorder toasts;
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const QString refusing = QStringLiteral("https://127.0.0.1:%1/pages/campaign").arg(closed.serverPort());
+        closed.close();
+        const std::pair<QString, QString> cases[] = {
+            {r.backend.pages() + QStringLiteral("/pages/status/500"),
+             activity::WindowsActivityWebViewPage::kServerFailedText},
+            {refusing, activity::WindowsActivityWebViewPage::kOpenFailedText},
+        };
+        for (const auto& [address, said] : cases) {
+            activity::ActivityArgs args;
+            args.bizCode = QStringLiteral("failing");
+            args.url = address;
+            args.trusted = true;
+            r.router->push(QStringLiteral("/activity?") + args.encodedQuery());
+            const auto page = std::make_unique<activity::WindowsActivityWebViewPage>(r.c.get(), args);
+            page->start();
+            QTRY_VERIFY_WITH_TIMEOUT(page->view() == widgets::WebWindowView::Value::Error, 60000);
+            QCOMPARE(page->errorMessage(), said);
+            QVERIFY(!page->window());
+            QVERIFY2(toasts.errors().isEmpty(), qPrintable(toasts.all().join('\n')));
+        }
+        QCOMPARE(r.pageLoads("/pages/status/500"), 1);
     }
 
     // A service page that sets document.domain and frames a page of its own host on another
@@ -414,15 +537,7 @@ private slots:
         QVERIFY(report);
         // The launch is over: nothing after this point relaunches the address.
         QTRY_VERIFY_WITH_TIMEOUT(page->view() == widgets::WebWindowView::Value::Status, 30000);
-        const auto loads = [&] {
-            int n = 0;
-            for (const auto& entry : r.backend.log())
-                if (entry.value("server", "") == "pages" && entry.value("path", "") == "/pages/flood"
-                    && entry.value("method", "") == "GET")
-                    ++n;
-            return n;
-        };
-        QCOMPARE(loads(), 1);
+        QCOMPARE(r.pageLoads("/pages/flood"), 1);
         QCOMPARE((*report)["answered"].get<int>(), (*report)["sent"].get<int>());
         QVERIFY2(!(*report)["codes"].contains("401"), report->dump().c_str());
         QVERIFY2((*report)["codes"].value("0", 0) > 0, report->dump().c_str());

@@ -269,21 +269,30 @@ private slots:
     {
         QTest::addColumn<QString>("document");
         QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("shownWithoutHome");
         QTest::newRow("still blank") << "about:blank"
+                                     << "活动"
                                      << "活动";
         QTest::newRow("not yet committed") << ""
+                                           << "活动"
                                            << "活动";
         QTest::newRow("the launched origin") << "https://act.test/other?x=1"
-                                             << "活动";
+                                             << "活动"
+                                             << "https://act.test";
         QTest::newRow("default port written out") << "https://act.test:443/x"
-                                                  << "活动";
+                                                  << "活动"
+                                                  << "https://act.test:443";
         QTest::newRow("another origin") << "https://evil.test:8443/login?u=1"
+                                        << "https://evil.test:8443"
                                         << "https://evil.test:8443";
         QTest::newRow("another port") << "https://act.test:444/"
+                                      << "https://act.test:444"
                                       << "https://act.test:444";
         QTest::newRow("plain http of the same host") << "http://act.test/"
+                                                     << "http://act.test"
                                                      << "http://act.test";
         QTest::newRow("not a web address") << "data:text/html,hi"
+                                           << "data:"
                                            << "data:";
     }
     void stripText()
@@ -292,6 +301,9 @@ private slots:
         QFETCH(QString, shown);
         QCOMPARE(hostedStripText(QStringLiteral("活动"), QUrl("https://act.test/campaign?app_key=k"), QUrl(document)),
                  shown);
+        // A window that speaks for no origin: every page but a blank one shows its own.
+        QFETCH(QString, shownWithoutHome);
+        QCOMPARE(hostedStripText(QStringLiteral("活动"), QUrl(), QUrl(document)), shownWithoutHome);
     }
 
     // What a hosted page's error view says: the system's own words, never an exception's name,

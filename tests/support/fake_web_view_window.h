@@ -74,6 +74,7 @@ public:
         markClosed();
     }
     void setTitle(QString title) override { titles.append(title); }
+    void setTitleOrigin(QUrl origin) override { titleOrigins.append(origin); }
 
     // What a test drives.
     /// A main-document navigation starts (committing `url`) or completes.
@@ -122,7 +123,7 @@ public:
     QStringList scripts, documentScripts, calls, titles;
     /// While set and not fired, every evaluation waits for it (a page keeping its script busy).
     std::shared_ptr<Latch> busy;
-    QList<QUrl> launched;
+    QList<QUrl> launched, titleOrigins;
     std::map<int, MessageCallback> callbacks;
     QUrl committed;
     bool visible = true;

@@ -49,9 +49,10 @@ bool subFrameNavigationAllowed(const QUrl& url)
     return isWebUrl(url);
 }
 
-QString hostedStripText(const QString& title, const QUrl& launched, const QUrl& document)
+QString hostedStripText(const QString& title, const QUrl& home, const QUrl& document)
 {
-    if (document.isEmpty() || isBlank(document) || !launched.isValid() || sameOrigin(launched, document)) return title;
+    if (document.isEmpty() || isBlank(document)) return title;
+    if (!home.isEmpty() && home.isValid() && sameOrigin(home, document)) return title;
     return originText(document);
 }
 

@@ -18,10 +18,10 @@ bool mainFrameNavigationAllowed(const QUrl& url, bool allowPlainHttp);
 /// another program.
 bool subFrameNavigationAllowed(const QUrl& url);
 
-/// What a hosted window's title strip shows: its title while the page is of the origin the
-/// window was launched for (or still blank), else the page's own origin, so the user sees they
-/// left the service's pages.
-QString hostedStripText(const QString& title, const QUrl& launched, const QUrl& document);
+/// What a hosted window's title strip shows: its title while the page is still blank or of
+/// `home` (the origin whose pages the window speaks for), else the page's own origin, so the
+/// user sees they left the service's pages. With no `home` every page shows its origin.
+QString hostedStripText(const QString& title, const QUrl& home, const QUrl& document);
 
 /// The Chromium feature that gives every document an agent cluster of its own origin, so that
 /// `document.domain` set by a page never opens it to a document of another port or host.

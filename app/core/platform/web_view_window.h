@@ -94,6 +94,10 @@ public:
     virtual void close() = 0;
     /// The title its strip shows while the page is of the origin it was launched for.
     virtual void setTitle(QString title) = 0;
+    /// The origin whose pages the strip shows the title for, in place of the launched address's:
+    /// every other page shows its own origin there. An empty address names none, for a window
+    /// that speaks for no origin (every page it shows is someone else's).
+    virtual void setTitleOrigin(QUrl origin) = 0;
 
 signals:
     /// The navigation flag changed (only on a change).
@@ -102,6 +106,9 @@ signals:
     /// certificate): the window shows only the engine's own error page. `reason` is the
     /// engine's text, for the log.
     void loadFailed(QString reason);
+    /// The server answered the main document with an HTTP error (`status` 400 or more): what
+    /// the window shows is the server's error page, not the page asked for.
+    void loadRefused(int status);
     /// The window has been closed.
     void closed();
 

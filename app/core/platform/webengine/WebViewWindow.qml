@@ -17,7 +17,8 @@ Window {
     property color stripColor
     property color stripTextColor
     property color dividerColor
-    // False until the first page has loaded: until then the window says it is loading.
+    // False until the host says the first page has loaded: until then the window says it is
+    // loading.
     property bool pageShown: false
     property alias view: web
     property alias channel: channel
@@ -53,9 +54,7 @@ Window {
         onFeaturePermissionRequested: function(origin, feature) { web.grantFeaturePermission(origin, feature, false) }
         onCertificateError: function(error) { win.host.certificateError(error) }
         onLoadingChanged: function(info) {
-            if (info.status === WebEngineLoadingInfo.LoadSucceededStatus && info.url.toString() !== "about:blank")
-                win.pageShown = true
-            win.host.loadingChanged(info.status, info.url, info.errorDomain, info.errorString)
+            win.host.loadingChanged(info.status, info.url, info.errorDomain, info.errorCode, info.errorString)
         }
         onRegisterProtocolHandlerRequested: function(request) { request.reject() }
     }

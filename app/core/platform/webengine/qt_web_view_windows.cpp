@@ -85,6 +85,11 @@ QWebEngineScript documentScript(const QString& name, const QString& source)
     return script;
 }
 
+bool isBlankPage(const QUrl& url)
+{
+    return url.isEmpty() || url.scheme().toLower() == QLatin1String("about");
+}
+
 /// The object the page's transport talks to.
 class MessagePort final : public QObject {
     Q_OBJECT
@@ -137,6 +142,8 @@ public:
         m_port = new MessagePort;
         m_port->setParent(this);
         m_port->onMessage = [this](const QString& text, const QString& documentId) {
+            // A document that speaks has loaded enough to be seen, whatever the engine has said.
+            uncover();
             const WebMessage message{text, m_view ? m_view->property("url").toUrl() : QUrl(), m_generation, documentId};
             const auto current = m_callbacks;
             for (const auto& [id, callback] : current) callback(message);
@@ -206,6 +213,12 @@ public:
         showStrip();
     }
 
+    void setTitleOrigin(QUrl origin) override
+    {
+        m_titleOrigin = std::move(origin);
+        showStrip();
+    }
+
     void addScriptToExecuteOnDocumentCreated(QString script) override
     {
         insertScript(documentScript(QStringLiteral("tavrel-document-%1").arg(++m_scriptCount), script));
@@ -267,21 +280,35 @@ private:
         showStrip();
     }
 
-    void loadingChanged(int status, const QUrl& url, int errorDomain, const QString& error) override
+    void loadingChanged(int status, const QUrl& url, int errorDomain, int errorCode, const QString& error) override
     {
         Q_UNUSED(url);
         if (isClosed()) return;
         // A page that cannot be reached at all; an abandoned or refused navigation (internal)
-        // and an HTTP error page the server sent are not that.
+        // is not that.
         if (status == QWebEngineLoadingInfo::LoadFailedStatus
             && (errorDomain == QWebEngineLoadingInfo::ConnectionErrorDomain
                 || errorDomain == QWebEngineLoadingInfo::CertificateErrorDomain
+                || errorDomain == QWebEngineLoadingInfo::HttpErrorDomain
                 || errorDomain == QWebEngineLoadingInfo::DnsErrorDomain)) {
             QPointer<QtWebViewWindow> self(this);
             emit loadFailed(error);
             if (!self) return;
         }
+        // The server's own error page in place of the page asked for.
+        if (status != QWebEngineLoadingInfo::LoadStartedStatus
+            && errorDomain == QWebEngineLoadingInfo::HttpStatusCodeDomain && errorCode >= 400) {
+            QPointer<QtWebViewWindow> self(this);
+            emit loadRefused(errorCode);
+            if (!self) return;
+        }
         const bool navigating = status == QWebEngineLoadingInfo::LoadStartedStatus;
+        // The cover goes with the first page that loaded, or whose load ended with a document
+        // of its own committed (the server's error page among them): a load the engine aborts
+        // for a newer one of the same address may never say it succeeded.
+        if ((status == QWebEngineLoadingInfo::LoadSucceededStatus && !isBlankPage(url))
+            || (!navigating && !m_document.isEmpty() && !isBlankPage(m_document)))
+            uncover();
         if (navigating) ++m_generation;
         if (navigating == m_navigating) return;
         m_navigating = navigating;
@@ -336,9 +363,17 @@ private:
     /// delivers until then finds its engine alive.
     void releaseWindow() { m_window->deleteLater(); }
 
+    /// The window shows its page from now on, never again its loading cover.
+    void uncover()
+    {
+        if (m_window) m_window->setProperty("pageShown", true);
+    }
+
     void showStrip()
     {
-        if (m_window) m_window->setProperty("stripText", hostedStripText(m_title, m_launched, m_document));
+        if (m_window)
+            m_window->setProperty("stripText",
+                                  hostedStripText(m_title, m_titleOrigin.value_or(m_launched), m_document));
     }
 
     void insertScript(const QWebEngineScript& script)
@@ -375,6 +410,7 @@ private:
     bool m_allowPlainHttp = false;
     PopUpGate m_popUps;
     QUrl m_launched, m_document;
+    std::optional<QUrl> m_titleOrigin;
     std::unique_ptr<WebViewWindowHost> m_host;
     QPointer<QQuickWindow> m_window;
     QPointer<QObject> m_view;

@@ -21,7 +21,8 @@ public:
         virtual ~Window() = default;
         virtual bool navigationAllowed(const QUrl& url, bool mainFrame) = 0;
         virtual void documentChanged(const QUrl& url) = 0;
-        virtual void loadingChanged(int status, const QUrl& url, int errorDomain, const QString& error) = 0;
+        virtual void loadingChanged(int status, const QUrl& url, int errorDomain, int errorCode,
+                                    const QString& error) = 0;
         virtual void popUp(const QUrl& url, bool userInitiated) = 0;
         virtual void certificateError(QWebEngineCertificateError error) = 0;
         virtual void windowClosing() = 0;
@@ -38,9 +39,9 @@ public:
     /// The view's main document is now at `url`.
     Q_INVOKABLE void documentChanged(const QUrl& url) { m_window->documentChanged(url); }
     /// A load started, succeeded or failed (the view's WebEngineLoadingInfo, field by field).
-    Q_INVOKABLE void loadingChanged(int status, const QUrl& url, int errorDomain, const QString& error)
+    Q_INVOKABLE void loadingChanged(int status, const QUrl& url, int errorDomain, int errorCode, const QString& error)
     {
-        m_window->loadingChanged(status, url, errorDomain, error);
+        m_window->loadingChanged(status, url, errorDomain, errorCode, error);
     }
     /// The page asked for a new window for `url`.
     Q_INVOKABLE void popUp(const QUrl& url, bool userInitiated) { m_window->popUp(url, userInitiated); }

@@ -216,6 +216,9 @@ QCoro::Task<> WindowsActivityWebViewPage::ensureOpened(QString url, bool force)
             wireWindow(window);
             m_launchedUrl = target;
             m_trustedOrigin = trustedOrigin;
+            // Only the trusted origin's pages speak under the window's title, however the window
+            // got to them: a later hop of the service's redirect leads to someone else's page.
+            window->setTitleOrigin(trustedOrigin ? QUrl(trustedOrigin->toString()) : QUrl());
             co_await platform::launchInWindow(window, target, *clock);
         }
     } catch (...) {
@@ -293,7 +296,10 @@ void WindowsActivityWebViewPage::wireWindow(std::shared_ptr<platform::WebViewWin
     connect(window.get(), &platform::WebViewWindow::navigatingChanged, this,
             [this](bool navigating) { handleNavigationChanged(navigating); });
     connect(window.get(), &platform::WebViewWindow::loadFailed, this, [this](const QString& reason) {
-        if (m_webview) failLoad(reason);
+        if (m_webview) failLoad(kOpenFailedText, reason);
+    });
+    connect(window.get(), &platform::WebViewWindow::loadRefused, this, [this](int status) {
+        if (m_webview) failLoad(kServerFailedText, QStringLiteral("HTTP status %1").arg(status));
     });
     m_bridgeReady = false;
     m_bridgeReloads = 0;
@@ -309,15 +315,20 @@ void WindowsActivityWebViewPage::handleNavigationChanged(bool navigating)
 {
     if (!m_webview) return;
     if (navigating) {
-        // Until it is known whether a new document came, the page counts as loading.
-        m_readyBeforeNavigation = m_bridgeReady ? m_readyDocument : std::nullopt;
+        // Until it is known whether a new document came, the page counts as loading. The
+        // document that spoke last is the one to look for then; a navigation that starts before
+        // an earlier one was settled keeps looking for the same.
+        if (m_bridgeReady && m_readyDocument) m_readyBeforeNavigation = m_readyDocument;
         m_pageLoading = true;
         m_bridgeReady = false;
         startLoadWatchdog();
     } else {
         m_loadWatchdog.reset();
         m_pageLoading = false;
-        if (m_readyBeforeNavigation) settleCompletedNavigation(m_webview, *m_readyBeforeNavigation);
+        // A document that spoke while the load went on (its images still coming) may be the
+        // one the load brought: it is looked for too, never forgotten for a new silent one.
+        const auto spoke = m_bridgeReady && m_readyDocument ? m_readyDocument : m_readyBeforeNavigation;
+        if (spoke) settleCompletedNavigation(m_webview, *spoke);
         else documentArrived();
     }
     emit changed();
@@ -339,13 +350,18 @@ QCoro::Task<> WindowsActivityWebViewPage::settleCompletedNavigation(std::shared_
         pageLog().caught(QStringLiteral("reading the document id after a navigation failed"));
     }
     if (!self || m_webview != window || window->generation() != generation || window->isNavigating()) co_return;
-    if (current && *current == WindowsBridgeChannel::stringLiteral(readyDocument)) {
+    // The document may have spoken while its id was read.
+    const QString expected = m_bridgeReady && m_readyDocument ? *m_readyDocument : readyDocument;
+    if (current && *current == WindowsBridgeChannel::stringLiteral(expected)) {
         m_readyBeforeNavigation.reset();
+        m_readyDocument = expected;
         m_bridgeReady = true;
         m_pageLoading = false;
         emit changed();
         co_return;
     }
+    // Another document, which has not spoken (its words would have named it).
+    if (current) m_bridgeReady = false;
     documentArrived();
     emit changed();
 }
@@ -554,11 +570,11 @@ void WindowsActivityWebViewPage::setFailure(const QString& message, const QStrin
     emit changed();
 }
 
-void WindowsActivityWebViewPage::failLoad(const QString& reason)
+void WindowsActivityWebViewPage::failLoad(const QString& message, const QString& reason)
 {
-    // The window closes at once; the user is told in the main window, which comes forward.
-    setFailure(kOpenFailedText, reason);
-    Toast::error(kOpenFailedText);
+    // The window closes at once; the main window comes forward with the error view, which says
+    // it once (a toast over it would say it twice).
+    setFailure(message, reason);
     showMainWindow();
 }
 
@@ -628,6 +644,7 @@ void WindowsActivityWebViewPage::releaseWebview(std::shared_ptr<platform::WebVie
 {
     disconnect(window.get(), &platform::WebViewWindow::navigatingChanged, this, nullptr);
     disconnect(window.get(), &platform::WebViewWindow::loadFailed, this, nullptr);
+    disconnect(window.get(), &platform::WebViewWindow::loadRefused, this, nullptr);
     if (window == m_webview) {
         takeDownSpinner();
         if (m_channel) m_channel->dispose();

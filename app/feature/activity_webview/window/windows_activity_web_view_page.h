@@ -51,6 +51,8 @@ public:
     static constexpr int kMaxCallsInFlight = 16;
     /// What the page says when its address could not be opened, whatever the cause.
     static inline const QString kOpenFailedText = QStringLiteral("活动页面无法打开，请检查网络后重试");
+    /// What it says when the server answered the address with an error of its own.
+    static inline const QString kServerFailedText = QStringLiteral("活动页面无法打开，请稍后重试");
 
     explicit WindowsActivityWebViewPage(QObject* parent = nullptr);
     /// For tests: a page on `container` without a QML engine; start() begins.
@@ -115,7 +117,7 @@ private:
     void startLoadWatchdog();
     void startBridgeWatchdog();
     void setFailure(const QString& message, const QString& error);
-    void failLoad(const QString& reason);
+    void failLoad(const QString& message, const QString& reason);
     void clearFailure();
     void watchForClose(platform::WebViewWindow* window);
     void releaseWebview(std::shared_ptr<platform::WebViewWindow> window, bool close);
