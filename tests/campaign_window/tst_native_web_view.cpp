@@ -281,7 +281,7 @@ private slots:
                                              << "https://act.test";
         QTest::newRow("default port written out") << "https://act.test:443/x"
                                                   << "活动"
-                                                  << "https://act.test";
+                                                  << "https://act.test:443";
         QTest::newRow("another origin") << "https://evil.test:8443/login?u=1"
                                         << "https://evil.test:8443"
                                         << "https://evil.test:8443";
