@@ -169,11 +169,14 @@ class TestAnalyticsEndToEnd : public tavrel::test::ProgramSuite {
         QVERIFY(textOf(QStringLiteral("analyticsSessionAmount_1")).isEmpty());
         QVERIFY(!m_program.itemsWithText(QStringLiteral("日本")).isEmpty());
 
-        // Every chart is drawn from what was recorded.
+        // Every chart is drawn from what was recorded. The line's node answers nowhere here, so
+        // no latency test measured anything: no average and no latency line, not 0 ms.
         QObject* c = dashboard();
-        for (const char* chart : {"speedChart", "pingChart", "pie", "serverChart"})
+        for (const char* chart : {"speedChart", "pie", "serverChart"})
             QVERIFY2(!c->property(chart).toMap()["empty"].toBool(), chart);
-        QVERIFY2(m_program.itemsWithText(QStringLiteral("暂无数据")).isEmpty(), qPrintable(allTexts()));
+        QVERIFY(c->property("pingChart").toMap()["empty"].toBool());
+        QCOMPARE(textOf(QStringLiteral("analyticsSummary_clock")), QStringLiteral("—"));
+        QVERIFY2(m_program.itemsWithText(QStringLiteral("暂无数据")).size() == 1, qPrintable(allTexts()));
         const QVariantList download = c->property("speedChart").toMap()["download"].toList();
         QVERIFY(std::any_of(download.begin(), download.end(), [](const QVariant& v) { return v.toDouble() > 0; }));
     }
