@@ -24,6 +24,7 @@
 #include "app/core/theme/theme_controller.h"
 #include "app/feature/face_a/notifier/face_a_theme.h"
 #include "app/feature/splash/data/splash_services.h"
+#include "app/feature/vip/model/vip_tier_style.h"
 #include "tests/shell/qml_fixture.h"
 #include "tests/support/fixture.h"
 #include "tests/support/drawn_sweep.h"
@@ -179,6 +180,57 @@ class TestDrawnScreens : public QObject {
             blank = ink ? 0 : blank + 1;
         }
         return lines;
+    }
+
+    /// The most contrasting pixel of `box` against `ground`, and the ratio of the two.
+    static double inkOn(const QImage& image, const QRect& box, const QColor& ground)
+    {
+        double best = 1;
+        const QRect r = box & image.rect();
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                best = std::max(best, test::contrastRatio(QColor::fromRgb(image.pixel(x, y)), ground));
+        return best;
+    }
+
+    /// Holds the text `text` drawn in `image` to its full ratio against `ground` (the colour
+    /// right around it when none is given): 4.5:1, 3:1 for large type; no margin.
+    void holdText(QQuickItem* text, const QImage& image, const QString& where, QColor ground = {})
+    {
+        if (!text || !text->isVisible()) {
+            m_findings.add(where + QStringLiteral(": not shown"));
+            return;
+        }
+        const QRect box = test::imageBox(text, text->boundingRect(), image);
+        if (!ground.isValid()) ground = test::outlineColour(image, box.adjusted(-2, -2, 2, 2));
+        const double ratio = inkOn(image, box, ground);
+        const QFont font = text->property("font").value<QFont>();
+        const double px = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 4 / 3;
+        const double need = px >= 24 || (px >= 18.6 && font.weight() >= QFont::Bold) ? 3.0 : 4.5;
+        if (ratio < need)
+            m_findings.add(QStringLiteral("%1: \"%2\" %3 < %4 on %5")
+                               .arg(where, text->property("text").toString())
+                               .arg(ratio, 0, 'f', 2)
+                               .arg(need)
+                               .arg(ground.name()));
+    }
+
+    /// Holds a mark that is no text (a ring, a lit pill, a switch's track) to 3:1 against
+    /// what lies around it.
+    void holdMark(double ratio, const QString& where)
+    {
+        if (ratio < 3.0) m_findings.add(QStringLiteral("%1: %2 < 3").arg(where).arg(ratio, 0, 'f', 2));
+    }
+
+    /// The membership tiers as the page hands them to its header, in `dark`'s colours.
+    static QVariantList tierGroups(bool dark)
+    {
+        QVariantList out;
+        for (const auto& [id, name] :
+             {std::pair{50, "青铜会员"}, std::pair{100, "黄金会员"}, std::pair{200, "铂金会员"}})
+            out << QVariantMap{{QStringLiteral("name"), QString::fromUtf8(name)},
+                               {QStringLiteral("style"), vip::VipTierStyle::forGroup(id).toVariantMap(dark)}};
+        return out;
     }
 
 private slots:
@@ -347,6 +399,148 @@ private slots:
                 for (const Look& look : kLooks) {
                     show(look);
                     check(page, QStringLiteral("B /activity %1 %2").arg(QLatin1String(name), QLatin1String(look.name)));
+                }
+                m_qml->clear();
+            }
+        });
+    }
+
+    // What shows only with data: a result, an error, a running test, a chosen tier, a snack
+    // bar; each text held to its full ratio, each mark that is no text to 3:1, in every look.
+    void statesWithDataRead()
+    {
+        sweepChecked("states with data", [&] {
+            struct Http {
+                int kind;
+                const char* title;
+            };
+            for (const Look& look : kLooks) {
+                const QString in = QLatin1String(look.name);
+                show(look);
+                // The HTTP tester's result sheet: an answer, a client error, a failure.
+                for (const Http& http : {Http{0, "HTTP 200"}, Http{2, "HTTP 404"}, Http{1, "ERROR"}}) {
+                    QQuickItem* page = m_qml->loadSource("import QtQuick\nimport Tavrel.App\nItem { property alias "
+                                                         "sheet: s; HttpResultSheet { id: s } }");
+                    QObject* sheet = page->property("sheet").value<QObject*>();
+                    sheet->setProperty("sheet",
+                                       QVariantMap{{QStringLiteral("kind"), http.kind},
+                                                   {QStringLiteral("title"), QString::fromUtf8(http.title)},
+                                                   {QStringLiteral("line"), QStringLiteral("120ms · 1.2 KB")}});
+                    test::withPopupOpen(sheet, [&](QQuickItem* layer) {
+                        holdText(test::findNamed(layer, QStringLiteral("httpResultTitle")), settledImage(),
+                                 QStringLiteral("HTTP sheet %1 %2").arg(QLatin1String(http.title), in));
+                    });
+                    m_qml->clear();
+                }
+                // The DNS and WHOIS error boxes.
+                QQuickItem* errors = m_qml->loadSource(
+                    "import QtQuick\nimport Tavrel.App\nColumn { width: 360\n"
+                    " DnsResultView { width: 360; result: ({domain: \"nxdomain.example.test\", ok: false,"
+                    " queryType: \"A\", dnsServer: \"127.0.0.1\", responseTime: \"12ms\", count: 0,"
+                    " error: \"DNS 应答状态 3 (NXDOMAIN)\", empty: false, records: []}) }\n"
+                    " WhoisResultView { width: 360; result: ({kind: \"domain\", ok: false, title: \"none.test\","
+                    " queryTime: \"80ms\", error: \"没有查到这个域名的注册信息\", rows: [], nameServers: []}) } }");
+                const QImage image = settledImage();
+                holdText(test::findNamed(errors, QStringLiteral("dnsResultError")), image,
+                         QStringLiteral("DNS error ") + in);
+                holdText(test::findNamed(errors, QStringLiteral("whoisResultError")), image,
+                         QStringLiteral("WHOIS error ") + in);
+                m_qml->clear();
+
+                // The speed test's chips while a run goes: the lit one is the type that runs.
+                QQuickItem* chips = m_qml->loadSource(
+                    "import QtQuick\nimport Tavrel.App\nRectangle { color: PagePalette.pageBackground\n"
+                    " SpeedTestChip { x: 20; y: 20; text: \"综合测试\"; selected: true; enabled: false } }");
+                holdText(test::findText(chips, QStringLiteral("综合测试")), settledImage(),
+                         QStringLiteral("speed test running chip ") + in);
+                m_qml->clear();
+
+                // The membership tier tabs, each tier lit in turn: the pill against its track,
+                // the lit label against the pill.
+                QQuickItem* header =
+                    m_qml->loadSource("import QtQuick\nimport Tavrel.App\nRectangle { color: Theme.pageBackground\n"
+                                      " property alias header: h; VipHeader { id: h; width: 420 } }");
+                QObject* tabs = header->property("header").value<QObject*>();
+                tabs->setProperty("groups", tierGroups(look.mode != AppThemeMode::light));
+                for (int tier = 0; tier < 3; ++tier) {
+                    tabs->setProperty("tierIndex", tier);
+                    const QImage drawn = settledImage();
+                    QQuickItem* row = test::findItem(
+                        header, [](QQuickItem* i) { return i->objectName() == "tabRow" && i->isVisible(); });
+                    QQuickItem* pill = row ? test::findNamed(row, QStringLiteral("tabRowPill")) : nullptr;
+                    QQuickItem* lit = row ? test::findNamed(row, QStringLiteral("vipTierTab_%1").arg(tier)) : nullptr;
+                    if (!pill || !lit) {
+                        m_findings.add(QStringLiteral("tier tabs: not made"));
+                        break;
+                    }
+                    const double corner = row->property("radius").toDouble();
+                    const QColor track = test::dominantColour(
+                        drawn, test::imageBox(row, QRectF(corner, 1.5, row->width() - 2 * corner, 1.5), drawn));
+                    const QColor fill = test::dominantColour(drawn, test::imageBox(pill, pill->boundingRect(), drawn));
+                    const QString where = QStringLiteral("tier tab %1 %2").arg(tier).arg(in);
+                    holdMark(test::contrastRatio(fill, track), where + QStringLiteral(" pill on its track"));
+                    holdText(lit->childItems().value(0), drawn, where, fill);
+                }
+                m_qml->clear();
+
+                // The bronze tier's "热销" badge.
+                QQuickItem* card =
+                    m_qml->loadSource("import QtQuick\nimport Tavrel.App\nRectangle { color: Theme.pageBackground\n"
+                                      " property alias card: c; VipPackageCard { id: c; x: 20; y: 20; width: 160 } }");
+                QObject* packageCard = card->property("card").value<QObject*>();
+                packageCard->setProperty(
+                    "tierStyle", vip::VipTierStyle::forGroup(50).toVariantMap(look.mode != AppThemeMode::light));
+                packageCard->setProperty("pkg",
+                                         QVariantMap{{QStringLiteral("name"), QStringLiteral("月卡")},
+                                                     {QStringLiteral("badge"), QStringLiteral("热销")}});
+                // Held against the badge's light end, where its words begin.
+                if (QQuickItem* badge = test::findText(card, QStringLiteral("热销"))) {
+                    const QImage drawn = settledImage();
+                    QQuickItem* fill = badge->parentItem();
+                    const QRect box = test::imageBox(fill, fill->boundingRect(), drawn);
+                    const QColor lightEnd = QColor::fromRgb(drawn.pixel(box.left() + 2, box.center().y()));
+                    holdText(badge, drawn, QStringLiteral("热销 badge ") + in, lightEnd);
+                } else {
+                    m_findings.add(QStringLiteral("热销 badge: not made"));
+                }
+                m_qml->clear();
+
+                // "/server-list": the snack bar of a connection made, with its action.
+                QQuickItem* servers = m_qml->load(QStringLiteral("qrc:/Tavrel/App/ServerListScreen.qml"));
+                QObject* sample = nullptr;
+                for (QObject* o : servers ? servers->children() : QObjectList{})
+                    if (QString::fromLatin1(o->metaObject()->className())
+                            .endsWith(QLatin1String("SampleServerListController")))
+                        sample = o;
+                if (sample
+                    && QMetaObject::invokeMethod(sample, "connected",
+                                                 Q_ARG(QString, QStringLiteral("已连接到 东京 01")),
+                                                 Q_ARG(QVariantMap, QVariantMap{}))) {
+                    const QImage drawn = settledImage();
+                    holdText(test::findNamed(servers, QStringLiteral("server-list-snack")), drawn,
+                             QStringLiteral("server list snack bar ") + in);
+                    holdText(test::findText(servers, QStringLiteral("查看详情")), drawn,
+                             QStringLiteral("server list snack action ") + in);
+                } else {
+                    m_findings.add(QStringLiteral("server list snack bar: not shown"));
+                }
+                m_qml->clear();
+
+                // 修改密码's switch, on (as it starts): its track against its row.
+                QQuickItem* password = m_qml->load(QStringLiteral("qrc:/Tavrel/App/ChangePasswordPage.qml"));
+                QQuickItem* toggle =
+                    password ? test::findNamed(password, QStringLiteral("changeOfflineSwitch")) : nullptr;
+                auto* indicator = toggle ? toggle->property("indicator").value<QQuickItem*>() : nullptr;
+                if (indicator && toggle->property("checked").toBool()) {
+                    const QImage drawn = settledImage();
+                    const QRect whole = test::imageBox(toggle, toggle->boundingRect(), drawn);
+                    const QColor row = test::outlineColour(drawn, whole.adjusted(-2, -2, 2, 2));
+                    // The track left of the knob (on at the right end).
+                    const QColor track = test::dominantColour(
+                        drawn, test::imageBox(indicator, QRectF(4, indicator->height() / 2 - 1, 6, 2), drawn));
+                    holdMark(test::contrastRatio(track, row), QStringLiteral("修改密码 switch track ") + in);
+                } else {
+                    m_findings.add(QStringLiteral("修改密码 switch: not on"));
                 }
                 m_qml->clear();
             }

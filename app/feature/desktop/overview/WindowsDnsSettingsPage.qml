@@ -161,7 +161,9 @@ AuthBackground {
                                             bottomPadding: 2
                                             text: page.tr("settings.dns.defaultLabel")
                                             font.pixelSize: 11
-                                            color: page.accent
+                                            // Small type on the accent's wash: the accent as deep
+                                            // (light) as that wash needs.
+                                            color: Theme.readableShade(page.accent, Qt.tint(page.cardFill, Qt.rgba(page.accent.r, page.accent.g, page.accent.b, 0.12)))
                                             background: Rectangle {
                                                 radius: height / 2
                                                 color: Qt.rgba(page.accent.r, page.accent.g, page.accent.b, 0.12)

@@ -24,6 +24,10 @@ WindowLayer {
     readonly property color kindColor: sheet.sheet.kind === HttpTestController.ResultFailure ? Theme.palette.danger
                                      : sheet.sheet.kind === HttpTestController.ResultSuccess ? Theme.palette.success
                                      : Theme.palette.warning
+    // The summary card: the kind's wash over the sheet, and the kind's hue made dark (light)
+    // enough to read on it.
+    readonly property color kindFill: Qt.tint(FaceATheme.surface, Qt.rgba(sheet.kindColor.r, sheet.kindColor.g, sheet.kindColor.b, 0.12))
+    readonly property color kindInk: Theme.readableShade(sheet.kindColor, sheet.kindFill)
 
     Rectangle {
         width: parent.width
@@ -40,13 +44,13 @@ WindowLayer {
                 Layout.fillWidth: true
                 implicitHeight: 72
                 radius: 10
-                color: Qt.rgba(sheet.kindColor.r, sheet.kindColor.g, sheet.kindColor.b, 0.12)
+                color: sheet.kindFill
                 RowLayout {
                     anchors.fill: parent
                     anchors.margins: 12
                     Column {
                         Layout.fillWidth: true
-                        Text { objectName: "httpResultTitle"; text: sheet.sheet.title || ""; color: sheet.kindColor; font.bold: true; font.pixelSize: 18 }
+                        Text { objectName: "httpResultTitle"; text: sheet.sheet.title || ""; color: sheet.kindInk; font.bold: true; font.pixelSize: 18 }
                         Text {
                             objectName: "httpResultLine"
                             width: parent.width

@@ -75,7 +75,8 @@ Rectangle {
                 wrapMode: Text.Wrap
                 textFormat: Text.PlainText
                 text: view.result.error || ""
-                color: Theme.palette.danger
+                // The danger hue, deep enough to read on its tint over the card.
+                color: Theme.readableShade(Theme.palette.danger, Qt.tint(FaceATheme.surface, Theme.palette.dangerTint))
             }
         }
         Repeater {

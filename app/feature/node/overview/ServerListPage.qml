@@ -39,6 +39,7 @@ Rectangle {
         id: mark
         property bool on: false
         property color accent: "#526277"
+        // An unselected ring is a control's ring (3:1 on the page), not a divider's hairline.
         property color offColor: Theme.palette.controlBorder
         property real checkSize: 14
         implicitWidth: 20
@@ -281,7 +282,6 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     on: controller.autoSelected
                     accent: page.accent
-                    offColor: page.divider
                 }
                 TapHandler { onTapped: controller.chooseAuto() }
             }
@@ -408,7 +408,6 @@ Rectangle {
                         visible: row.compact
                         on: row.selected
                         accent: page.accent
-                        offColor: page.divider
                     }
                     AppSvgIcon {
                         visible: !row.compact
@@ -477,7 +476,6 @@ Rectangle {
                     checkSize: 12
                     on: row.selected
                     accent: page.accent
-                    offColor: page.divider
                 }
                 TapHandler {
                     enabled: row.kind === ServerListRowKind.Line

@@ -25,7 +25,7 @@ Rectangle {
         load: page.load
         onShared: copied => {
             if (copied) snack.show("连接信息已复制", Theme.palette.snackbar, "", null)
-            else snack.show("复制失败", Theme.palette.metricNegative, "", null)
+            else snack.show("复制失败", Theme.palette.metricNegativeSolid, "", null)
         }
     }
 

@@ -11,7 +11,7 @@ Rectangle {
 
     SampleServerListController {
         id: controller
-        onConnected: (message, info) => snack.show(message, Theme.palette.metricPositive, "查看详情", function () {
+        onConnected: (message, info) => snack.show(message, Theme.palette.metricPositiveSolid, "查看详情", function () {
             Navigator.pushPage("ConnectionDetailPage", info, outcome => controller.detailClosed(outcome))
         })
         onDisconnected: disconnectedLater.restart()
@@ -29,7 +29,7 @@ Rectangle {
     Timer {
         id: disconnectedLater
         interval: 100
-        onTriggered: snack.show("已断开连接", Theme.palette.metricWarning, "", null)
+        onTriggered: snack.show("已断开连接", Theme.palette.metricWarningSolid, "", null)
     }
 
     Rectangle {

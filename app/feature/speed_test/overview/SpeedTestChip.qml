@@ -12,8 +12,9 @@ Rectangle {
     width: label.implicitWidth + 28
     height: 32
     radius: 16
-    // Locked chips (a run under way) fade and take no tap.
-    opacity: enabled ? 1 : 0.5
+    // Locked chips (a run under way) take no tap; the others fade, the lit one (the type that
+    // runs) stays readable.
+    opacity: enabled || selected ? 1 : 0.5
     color: chip.selected ? PagePalette.buttonFill : PagePalette.chipFill
     border.color: chip.selected ? PagePalette.buttonFill : PagePalette.divider
 

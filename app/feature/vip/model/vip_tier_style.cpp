@@ -25,7 +25,8 @@ constexpr QRgb kBronze = 0xFF7D452B;
 constexpr QRgb kBronzeSoft = 0xFFF5E6DC;
 constexpr QRgb kBronzePill = 0xFFE3A174;
 constexpr QRgb kBronzeEdge = 0xFFB7774D;
-constexpr std::array<QRgb, 3> kBronzeBadge{0xFFC98E68, 0xFF8B543C, 0xFF5E392D};
+// The badge's light end is as deep as white words on it need.
+constexpr std::array<QRgb, 3> kBronzeBadge{0xFF9A6142, 0xFF8B543C, 0xFF5E392D};
 constexpr QRgb kBronzeButtonEnd = 0xFF4A2C22;
 
 // The platinum tier (200).

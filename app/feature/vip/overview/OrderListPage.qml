@@ -228,7 +228,8 @@ Rectangle {
                                 text: card.modelData.statusText
                                 font.pixelSize: 12
                                 font.weight: Font.Bold
-                                color: pill.tone
+                                // The status hue, as deep (light) as small type on its wash needs.
+                                color: Theme.readableShade(pill.tone, Qt.tint(card.color, pill.color))
                             }
                         }
                     }

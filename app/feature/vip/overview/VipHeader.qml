@@ -57,8 +57,10 @@ Item {
         current: header.tierIndex
         namePrefix: "vipTierTab_"
         trackColor: Theme.palette.veilTrack
-        litColor: style ? style.chosenFill : "transparent"
-        litInk: style ? style.readableAccent : Theme.palette.text
+        // The lit pill is the tier's own colour, as deep (light) as its words are on the page,
+        // so it stands out of the track in every look; its label is written in the pill's ink.
+        litColor: style ? style.readableAccent : "transparent"
+        litInk: Theme.readableShade(Theme.palette.onAccent, litColor)
         ink: Theme.palette.textMuted
         labelSize: segment >= 72 ? 14 : 12
         labelWeight: Font.Bold
