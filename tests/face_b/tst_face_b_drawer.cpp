@@ -2,8 +2,11 @@
 // the logout sequence, the share action, the customer-service toast and the manual version
 // check against the service stand-in on loopback (TLS verified through its CA); and an
 // offscreen run of the main screen with its drawer open.
+#include <QDir>
+#include <QFile>
 #include <QQuickItem>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "app/feature/home/notifier/home_controller.h"
@@ -13,6 +16,7 @@
 #include "app/core/identity/app_info.h"
 #include "base/platform/data_protection.h"
 #include "app/core/session/auth_service.h"
+#include "base/platform/preference_storage.h"
 #include "base/preferences/preference_store.h"
 #include "app/core/router/app_router.h"
 #include "app/core/router/navigator.h"
@@ -38,6 +42,7 @@
 #include "tests/shell/qml_fixture.h"
 #include "tests/support/await.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/fake_folders.h"
 #include "tests/support/toast_recorder.h"
 
 using namespace tavrel;
@@ -308,27 +313,40 @@ private slots:
     // The whole sequence by the service's answer: the session ends in every case, and the last
     // toast tells whether the service was reached. It runs to its end after the drawer went. A
     // data folder that cannot be written keeps the saved sign-in: the session still ends (the
-    // sign-in page follows the login state) and the toast says what stayed behind.
+    // sign-in page follows the login state) and the toast says what stayed behind: the settings
+    // file by its path where the folder itself can be written.
     void logoutEndsTheSessionInEveryCase_data()
     {
         QTest::addColumn<QString>("service");
         QTest::addColumn<bool>("unwritable");
+        QTest::addColumn<bool>("settingsFile");
         QTest::addColumn<QString>("toast");
-        QTest::newRow("reached") << "ok" << false << "+success: 已退出登录";
-        QTest::newRow("refused") << "refused" << false << "+error: 已退出登录（离线）：服务器忙";
-        QTest::newRow("unreachable") << "down" << false << "+error: 已退出登录（离线）：网络异常";
+        QTest::newRow("reached") << "ok" << false << false << "+success: 已退出登录";
+        QTest::newRow("refused") << "refused" << false << false << "+error: 已退出登录（离线）：服务器忙";
+        QTest::newRow("unreachable") << "down" << false << false << "+error: 已退出登录（离线）：网络异常";
         QTest::newRow("folder unwritable")
-            << "ok" << true << QStringLiteral("+error: 已退出登录\n") + auth::kSavedSignInKeptText;
+            << "ok" << true << false << QStringLiteral("+error: 已退出登录\n") + auth::kSavedSignInKeptText;
         QTest::newRow("folder unwritable, offline")
-            << "down" << true << QStringLiteral("+error: 已退出登录（离线）：网络异常\n") + auth::kSavedSignInKeptText;
+            << "down" << true << false
+            << QStringLiteral("+error: 已退出登录（离线）：网络异常\n") + auth::kSavedSignInKeptText;
+        // %1: the settings file's path.
+        QTest::newRow("settings file unwritable")
+            << "ok" << true << true
+            << QStringLiteral("+error: 已退出登录\n保存的登录信息无法删除（设置文件无法写入：%1）");
     }
     void logoutEndsTheSessionInEveryCase()
     {
         QFETCH(QString, service);
         QFETCH(bool, unwritable);
+        QFETCH(bool, settingsFile);
         QFETCH(QString, toast);
-        auto store = std::make_shared<test::RecordingStore>();
-        auto c = signedIn({preferenceStorageProvider.overrideWithValue(std::shared_ptr<PreferenceStore>(store))});
+        QTemporaryDir folder;
+        auto recording = std::make_shared<test::RecordingStore>();
+        auto onDisk = std::make_shared<platform::FilePreferenceStore>(
+            std::make_shared<test::FakeApplicationFolders>(folder.path()));
+        const std::shared_ptr<PreferenceStore> store =
+            settingsFile ? std::shared_ptr<PreferenceStore>(onDisk) : std::shared_ptr<PreferenceStore>(recording);
+        auto c = signedIn({preferenceStorageProvider.overrideWithValue(store)});
         QVERIFY(c->read(loginStateProvider));
         const auto keepUser = c->listen(userInfoNotifierProvider, [](const auto&) {});
         QVERIFY(QTest::qWaitFor([&] { return c->read(userInfoNotifierProvider).valueOrNull().has_value(); }, 15000));
@@ -337,7 +355,13 @@ private slots:
                                 {"status", 200},
                                 {"body", {{"errCode", 500}, {"msg", "服务器忙"}, {"data", nullptr}}}});
         if (service == "down") m_backend.failNext({{"path", "/api/login_out"}, {"drop", true}, {"times", 20}});
-        store->refuseWrites = unwritable;
+        recording->refuseWrites = unwritable && !settingsFile;
+        if (settingsFile) {
+            // A folder that can be written, a settings file that cannot be replaced.
+            QVERIFY(QFile::remove(onDisk->filePath()));
+            QVERIFY(QDir().mkpath(onDisk->filePath()));
+            toast = toast.arg(QDir::toNativeSeparators(onDisk->filePath()));
+        }
 
         ToastLog toasts;
         auto drawer = std::make_unique<QObject>();

@@ -1,11 +1,16 @@
 #include "sign_out.h"
 
+#include <QDir>
+
+#include "app/core/bootstrap/data_folder_state.h"
 #include "app/core/session/auth_service.h"
 #include "app/core/toast/toast.h"
 #include "app/core/session/auth_data_repository.h"
 #include "app/core/session/user_info_notifier.h"
 #include "base/logging/logger.h"
 #include "base/async/latch.h"
+#include "base/platform/preference_storage.h"
+#include "base/preferences/preference_store.h"
 
 namespace tavrel::auth {
 
@@ -81,11 +86,36 @@ QCoro::Task<bool> clearLocalSession(QPointer<di::Container> container)
     co_return removed;
 }
 
-SignOutReport signOutReport(const std::optional<QString>& serviceFailure, bool savedSignInRemoved)
+QString savedSignInKeptText(const QString& unwritableFolder, const QString& settingsFile)
+{
+    if (!unwritableFolder.isEmpty() || settingsFile.isEmpty()) return kSavedSignInKeptText;
+    return QStringLiteral("保存的登录信息无法删除（设置文件无法写入：%1）").arg(QDir::toNativeSeparators(settingsFile));
+}
+
+QString keptSignInText(const QPointer<di::Container>& container)
+{
+    QString folder;
+    QString file;
+    try {
+        if (container) {
+            folder = container->read(unwritableDataFolderProvider);
+            if (const auto store = container->read(sharedPreferencesProvider).valueOrNull())
+                if (const auto onDisk = std::dynamic_pointer_cast<platform::FilePreferenceStore>(*store))
+                    file = onDisk->filePath();
+        }
+    } catch (...) {
+        rethrowIfAbandoned();
+        // The folder's words stand in.
+    }
+    return savedSignInKeptText(folder, file);
+}
+
+SignOutReport signOutReport(const std::optional<QString>& serviceFailure, bool savedSignInRemoved,
+                            const QString& keptText)
 {
     QString text =
         serviceFailure ? QStringLiteral("已退出登录（离线）：") + *serviceFailure : QStringLiteral("已退出登录");
-    if (!savedSignInRemoved) text += QLatin1Char('\n') + kSavedSignInKeptText;
+    if (!savedSignInRemoved) text += QLatin1Char('\n') + keptText;
     return {text, !serviceFailure && savedSignInRemoved};
 }
 
@@ -96,7 +126,7 @@ QCoro::Task<> signOut(QPointer<di::Container> container)
     const std::optional<QString> failureText = co_await endSessionAtService(container);
     Toast::hide();
     const bool removed = co_await clearLocalSession(container);
-    const SignOutReport report = signOutReport(failureText, removed);
+    const SignOutReport report = signOutReport(failureText, removed, removed ? QString() : keptSignInText(container));
     if (report.success) Toast::success(report.text);
     else Toast::error(report.text);
 }
@@ -130,7 +160,7 @@ const di::Provider<SignOutAfterExpiry> signOutAfterExpiryProvider("signOutAfterE
         const bool removed = co_await auth::clearLocalSession(container);
         if (!wasSignedIn) co_return;
         QString text = message.trimmed().isEmpty() ? QString::fromUtf8(kSignInExpiredMessage) : message;
-        if (!removed) text += QLatin1Char('\n') + auth::kSavedSignInKeptText;
+        if (!removed) text += QLatin1Char('\n') + auth::keptSignInText(container);
         Toast::error(text);
     });
 });

@@ -44,6 +44,13 @@ QCoro::Task<bool> clearLocalSession(QPointer<di::Container> container);
 /// Said after a sign-out whose saved sign-in the data folder would not give up.
 inline const QString kSavedSignInKeptText = QStringLiteral("保存的登录信息无法从数据文件夹中删除（文件夹无法写入）");
 
+/// What kept the saved sign-in, in the words of the toast: the data folder start-up found
+/// unwritable, or else the settings file of a folder that can be written (another owner, an
+/// immutable file), named; the folder's text where neither is known.
+QString savedSignInKeptText(const QString& unwritableFolder, const QString& settingsFile);
+/// The same for this run's data folder and settings file.
+QString keptSignInText(const QPointer<di::Container>& container);
+
 /// The last toast of a sign-out: its text, and whether it is a success toast.
 struct SignOutReport {
     QString text;
@@ -52,7 +59,8 @@ struct SignOutReport {
 };
 /// "已退出登录", or "已退出登录（离线）：" with the service's failure; the saved sign-in that
 /// stayed in the folder is named on a line of its own.
-SignOutReport signOutReport(const std::optional<QString>& serviceFailure, bool savedSignInRemoved);
+SignOutReport signOutReport(const std::optional<QString>& serviceFailure, bool savedSignInRemoved,
+                            const QString& keptText = kSavedSignInKeptText);
 
 /// The whole sign-out the drawer and the settings page run after their confirmation: the
 /// loading toast, the service call, the local session, and "已退出登录" or
