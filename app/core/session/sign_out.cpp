@@ -2,13 +2,13 @@
 
 #include <QDir>
 
-#include "app/core/bootstrap/data_folder_state.h"
 #include "app/core/session/auth_service.h"
 #include "app/core/toast/toast.h"
 #include "app/core/session/auth_data_repository.h"
 #include "app/core/session/user_info_notifier.h"
 #include "base/logging/logger.h"
 #include "base/async/latch.h"
+#include "base/files/stored_files.h"
 #include "base/platform/preference_storage.h"
 #include "base/preferences/preference_store.h"
 
@@ -98,10 +98,12 @@ QString keptSignInText(const QPointer<di::Container>& container)
     QString file;
     try {
         if (container) {
-            folder = container->read(unwritableDataFolderProvider);
-            if (const auto store = container->read(sharedPreferencesProvider).valueOrNull())
+            if (const auto store = container->read(sharedPreferencesProvider).valueOrNull()) {
+                // Tried now: the folder may have changed since start-up said what it found.
+                if (!engine::canWriteIn((*store)->folder())) folder = (*store)->folder();
                 if (const auto onDisk = std::dynamic_pointer_cast<platform::FilePreferenceStore>(*store))
                     file = onDisk->filePath();
+            }
         }
     } catch (...) {
         rethrowIfAbandoned();

@@ -44,11 +44,11 @@ QCoro::Task<bool> clearLocalSession(QPointer<di::Container> container);
 /// Said after a sign-out whose saved sign-in the data folder would not give up.
 inline const QString kSavedSignInKeptText = QStringLiteral("保存的登录信息无法从数据文件夹中删除（文件夹无法写入）");
 
-/// What kept the saved sign-in, in the words of the toast: the data folder start-up found
-/// unwritable, or else the settings file of a folder that can be written (another owner, an
-/// immutable file), named; the folder's text where neither is known.
+/// What kept the saved sign-in, in the words of the toast: the data folder that cannot be
+/// written, or else the settings file of a folder that can be (another owner, an immutable
+/// file), named; the folder's text where neither is known.
 QString savedSignInKeptText(const QString& unwritableFolder, const QString& settingsFile);
-/// The same for this run's data folder and settings file.
+/// The same for this run's settings store, its folder tried now.
 QString keptSignInText(const QPointer<di::Container>& container);
 
 /// The last toast of a sign-out: its text, and whether it is a success toast.

@@ -56,10 +56,15 @@ BottomSheet {
             anchors.fill: parent
             active: sheet.pageOpen
             sourceComponent: WebViewPage {
-                url: sheet.detailsUrl
-                title: sheet.detailsTitle
                 shownOnLayer: true
-                onBack: sheet.detailsUrl = ""
+            }
+            // A fresh page each time the layer opens, given the address and title it was
+            // opened for (its title is fixed at its opening).
+            onLoaded: {
+                item.url = sheet.detailsUrl
+                item.title = sheet.detailsTitle
+                item.initialTitle = sheet.detailsTitle
+                item.back.connect(() => sheet.detailsUrl = "")
             }
         }
     }

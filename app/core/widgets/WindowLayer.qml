@@ -52,7 +52,8 @@ T.Popup {
     // Always over the whole window, the bars of a face's shell included: a page names itself
     // the layer's `owner`, never its parent. It keeps the page's colours all the same.
     parent: T.Overlay.overlay
-    palette: layer.owner ? layer.owner.palette : T.Overlay.overlay.palette
+    readonly property Item overlayItem: T.Overlay.overlay
+    palette: layer.owner ? layer.owner.palette : layer.overlayItem.palette
     x: 0
     y: 0
     width: parent ? parent.width : 0
