@@ -13,6 +13,7 @@
 
 #include "tests/network_tools/loopback_listeners.h"
 #include "tests/support/program_suite.h"
+#include "tests/support/rendered_contrast.h"
 
 using tavrel::test::findNamed;
 using tavrel::test::kSettleLimitMs;
@@ -40,6 +41,20 @@ class TestPingPortScanEndToEnd : public tavrel::test::ProgramSuite {
         return int(tavrel::test::findItems(m_program.root(), [&](QQuickItem* i) {
                        return i->objectName() == name && tavrel::test::ProgramWindow::shown(i);
                    }).size());
+    }
+    /// The busy mark `name` draws while its run goes: some pixel of its box stands 3:1 from what
+    /// lies around it (a mark that draws nothing measures 1).
+    void holdBusyMark(const QString& name)
+    {
+        QQuickItem* mark = findNamed(m_program.root(), name);
+        QVERIFY2(mark && tavrel::test::ProgramWindow::shown(mark), qPrintable(name));
+        const QImage image = m_program.window()->grabWindow();
+        const auto ink = tavrel::test::drawnInk(image, tavrel::test::imageBox(mark, mark->boundingRect(), image));
+        QVERIFY2(ink && ink->ratio >= 3.0,
+                 qPrintable(QStringLiteral("%1: %2 on %3")
+                                .arg(name)
+                                .arg(ink ? ink->ratio : 0, 0, 'f', 2)
+                                .arg(ink ? ink->background.name() : QString())));
     }
     /// The cards the history sheet shows once it has some (every caller expects at least one).
     int historyCards(const QString& button, const QString& card)
@@ -138,6 +153,7 @@ private slots:
         QCOMPARE(textOf(QStringLiteral("pingCountText")), QStringLiteral("5 次"));
         QVERIFY(m_program.clickNamed(QStringLiteral("pingStartButton")));
         QVERIFY(waitForText(QStringLiteral("测试中 1 / 5"), kSettleLimitMs));
+        holdBusyMark(QStringLiteral("pingBusy"));
         QVERIFY(m_program.clickNamed(QStringLiteral("pingCancelButton")));
         QVERIFY2(waitForText(QStringLiteral("重新测试"), kSettleLimitMs, true), qPrintable(allTexts()));
         const int sent = textOf(QStringLiteral("pingSent")).toInt();
@@ -255,6 +271,7 @@ private slots:
         type(QStringLiteral("portScanEndField"), QString::number(base + 29));
         QVERIFY(m_program.clickNamed(QStringLiteral("portScanButton")));
         QVERIFY(waitForText(QStringLiteral("扫描中... 端口 -"), kSettleLimitMs, true));
+        holdBusyMark(QStringLiteral("portScanBusy"));
         // The summary tells of this scan, not of the twelve ports before.
         QCOMPARE(textOf(QStringLiteral("portScanTotal")), QStringLiteral("0"));
         QCOMPARE(textOf(QStringLiteral("portScanOpen")), QStringLiteral("0"));

@@ -15,6 +15,7 @@
 #include <QUrl>
 #include <QQuickItem>
 #include <QTest>
+#include <tuple>
 
 #include "app/core/preferences/locale_preferences.h"
 #include "app/core/preferences/theme_preferences.h"
@@ -24,6 +25,10 @@
 #include "app/core/theme/theme_controller.h"
 #include "app/feature/face_a/notifier/face_a_theme.h"
 #include "app/feature/splash/data/splash_services.h"
+#include "app/core/node/node_models.h"
+#include "app/core/vpn/vpn_persistence_service.h"
+#include "app/feature/node/notifier/node_notifier.h"
+#include "app/feature/vip/data/membership_datasources.h"
 #include "app/feature/vip/model/vip_tier_style.h"
 #include "tests/shell/qml_fixture.h"
 #include "tests/support/fixture.h"
@@ -62,6 +67,20 @@ struct SwitchGate final : splash::SplashGate {
 };
 struct NoFrame final : splash::FirstFrame {
     void release() override { }
+};
+
+/// The user's orders: one unpaid.
+struct OneUnpaidOrder final : vip::OrderDatasource {
+    OneUnpaidOrder() : vip::OrderDatasource(nullptr) { }
+    QCoro::Task<api::Result<std::optional<std::vector<vip::OrderModel>>>> getOrderList() override
+    {
+        vip::OrderModel order;
+        order.orderId = QStringLiteral("T20261218001");
+        order.payStatus = 0;
+        order.payPrice = QStringLiteral("18");
+        order.name = QStringLiteral("月卡");
+        co_return api::Result<std::optional<std::vector<vip::OrderModel>>>(std::vector<vip::OrderModel>{order});
+    }
 };
 
 } // namespace
@@ -247,6 +266,8 @@ private slots:
             loginStateProvider.overrideWithValue(true),
             splash::splashGateProvider.overrideWithValue(std::shared_ptr<splash::SplashGate>(gate)),
             splash::firstFrameProvider.overrideWithValue(std::shared_ptr<splash::FirstFrame>(frame)),
+            vip::orderDatasourceProvider.overrideWithValue(
+                std::shared_ptr<vip::OrderDatasource>(std::make_shared<OneUnpaidOrder>())),
         });
         m_qml = std::make_unique<test::QmlFixture>(*m_container);
         m_theme = m_qml->engine().singletonInstance<ThemeController*>(qmlTypeId("Tavrel.App", 1, 0, "Theme"));
@@ -414,6 +435,24 @@ private slots:
                 int kind;
                 const char* title;
             };
+            // The order list with an unpaid order: its status pill. Made once (its loading view
+            // holds at least a second), the look changing under it.
+            show(kLooks[0]);
+            QQuickItem* orders = m_qml->load(QStringLiteral("qrc:/Tavrel/App/OrderListPage.qml"));
+            QQuickItem* unpaid = nullptr;
+            if (orders)
+                QTest::qWaitFor(
+                    [&] {
+                        unpaid = test::findShownText(orders, QStringLiteral("未支付"));
+                        return unpaid != nullptr;
+                    },
+                    10000);
+            for (const Look& look : kLooks) {
+                show(look);
+                holdText(unpaid, settledImage(), QStringLiteral("order list 未支付 ") + QLatin1String(look.name));
+            }
+            m_qml->clear();
+
             for (const Look& look : kLooks) {
                 const QString in = QLatin1String(look.name);
                 show(look);
@@ -524,6 +563,54 @@ private slots:
                 } else {
                     m_findings.add(QStringLiteral("server list snack bar: not shown"));
                 }
+                m_qml->clear();
+
+                // The region list, loaded, a line chosen: the automatic card's ring is off.
+                node::Line line{QStringLiteral("jp-1"), QStringLiteral("JP"), 1, QStringLiteral("东京 01")};
+                node::Region region;
+                region.id = 1;
+                region.isoCode = QStringLiteral("JP");
+                region.countryName = QStringLiteral("日本");
+                region.lines = {line};
+                const auto nodes = m_container->notifier(node::nodeNotifierProvider);
+                const auto automatic = m_container->notifier(vpn::isAutoConnectModeProvider);
+                const auto chosen = m_container->notifier(vpn::selectedLineIdProvider);
+                const auto [nodesBefore, automaticBefore, chosenBefore] =
+                    std::tuple(nodes->state(), automatic->state(), chosen->state());
+                nodes->setState(std::make_shared<const node::NodeStateVariant>(node::NodeStateSuccess{{region}}));
+                automatic->set(false);
+                chosen->set(line.lineId);
+                QQuickItem* regions = m_qml->load(QStringLiteral("qrc:/Tavrel/App/ServerListPage.qml"));
+                QQuickItem* autoCard = regions ? test::findNamed(regions, QStringLiteral("auto-select-card")) : nullptr;
+                QQuickItem* ring = autoCard
+                    ? test::findItem(autoCard,
+                                     [](QQuickItem* i) {
+                                         return QString::fromLatin1(i->metaObject()->className())
+                                             .contains(QLatin1String("SelectionMark"));
+                                     })
+                    : nullptr;
+                if (ring && autoCard->isVisible() && !ring->property("on").toBool()) {
+                    const QImage drawn = settledImage();
+                    const QRect box = test::imageBox(ring, ring->boundingRect(), drawn);
+                    holdMark(inkOn(drawn, box, test::outlineColour(drawn, box.adjusted(-2, -2, 2, 2))),
+                             QStringLiteral("region list ring, off, ") + in);
+                } else {
+                    m_findings.add(QStringLiteral("region list ring: not shown off"));
+                }
+                m_qml->clear();
+                // The other sweeps see the region list as the fixture made it.
+                nodes->setState(nodesBefore);
+                automatic->set(automaticBefore);
+                chosen->set(chosenBefore);
+
+                // The DNS settings: the preset's 默认 tag against its own wash (the colour most
+                // of the tag's box has; the card shows only at its round ends).
+                QQuickItem* dns = m_qml->load(QStringLiteral("qrc:/Tavrel/App/WindowsDnsSettingsPage.qml"));
+                QQuickItem* tag = dns ? test::findShownText(dns, QStringLiteral("默认")) : nullptr;
+                const QImage dnsDrawn = settledImage();
+                holdText(tag, dnsDrawn, QStringLiteral("DNS 默认 tag ") + in,
+                         tag ? test::dominantColour(dnsDrawn, test::imageBox(tag, tag->boundingRect(), dnsDrawn))
+                             : QColor());
                 m_qml->clear();
 
                 // 修改密码's switch, on (as it starts): its track against its row.
