@@ -565,7 +565,8 @@ private slots:
                 }
                 m_qml->clear();
 
-                // The region list, loaded, a line chosen: the automatic card's ring is off.
+                // The region list, loaded, a line chosen: the automatic card's ring is off. The
+                // list stays loaded for the sweeps after this one, which then read it whole.
                 node::Line line{QStringLiteral("jp-1"), QStringLiteral("JP"), 1, QStringLiteral("东京 01")};
                 node::Region region;
                 region.id = 1;
@@ -575,8 +576,6 @@ private slots:
                 const auto nodes = m_container->notifier(node::nodeNotifierProvider);
                 const auto automatic = m_container->notifier(vpn::isAutoConnectModeProvider);
                 const auto chosen = m_container->notifier(vpn::selectedLineIdProvider);
-                const auto [nodesBefore, automaticBefore, chosenBefore] =
-                    std::tuple(nodes->state(), automatic->state(), chosen->state());
                 nodes->setState(std::make_shared<const node::NodeStateVariant>(node::NodeStateSuccess{{region}}));
                 automatic->set(false);
                 chosen->set(line.lineId);
@@ -598,10 +597,6 @@ private slots:
                     m_findings.add(QStringLiteral("region list ring: not shown off"));
                 }
                 m_qml->clear();
-                // The other sweeps see the region list as the fixture made it.
-                nodes->setState(nodesBefore);
-                automatic->set(automaticBefore);
-                chosen->set(chosenBefore);
 
                 // The DNS settings: the preset's 默认 tag against its own wash (the colour most
                 // of the tag's box has; the card shows only at its round ends).

@@ -63,9 +63,8 @@ Rectangle {
                     text: typeof segment.modelData === "string" ? segment.modelData : segment.modelData.label
                     font.pixelSize: 13
                     font.weight: Font.DemiBold
-                    color: segment.selected ? "white"
-                                            : Qt.rgba(Theme.text.bodyMedium.color.r, Theme.text.bodyMedium.color.g,
-                                                      Theme.text.bodyMedium.color.b, 0.5)
+                    // The segment not chosen reads in the muted ink, not a faded one.
+                    color: segment.selected ? "white" : Theme.palette.textMuted
                 }
                 MouseArea {
                     anchors.fill: parent
