@@ -336,11 +336,8 @@ private slots:
         QCOMPARE(stopToken, startToken);
 
         QVERIFY2(waitForOutput(driver, output, "driver: signed in again"), excerpt(output).constData());
-        QVERIFY2(QTest::qWaitFor([&] { return driver.state() == QProcess::NotRunning; }, kSettleLimitMs),
-                 "the program did not end");
-        output += driver.readAll();
-        QVERIFY2(driver.exitStatus() == QProcess::NormalExit && driver.exitCode() == 0, excerpt(output).constData());
-        QVERIFY2(!sanitizerReported(output), excerpt(output).constData());
+        endsWell(driver, output);
+        if (QTest::currentTestFailed()) return;
         QCOMPARE(m_backend.count("/api/stop_connect"), stopsBefore + 1);
     }
 
