@@ -51,10 +51,11 @@ Rectangle {
                     Behavior on opacity {
                         NumberAnimation { duration: 200; easing.type: Easing.OutCubic }
                     }
+                    // Both ends deep enough for the white words, which cross the whole fill.
                     gradient: Gradient {
                         orientation: Gradient.Horizontal
-                        GradientStop { position: 0; color: Theme.palette.accent }
-                        GradientStop { position: 1; color: Theme.palette.info }
+                        GradientStop { position: 0; color: Theme.readableShade(Theme.palette.accent, "white") }
+                        GradientStop { position: 1; color: Theme.readableShade(Theme.palette.info, "white") }
                     }
                 }
                 Text {
