@@ -386,10 +386,7 @@ class TestModalSweep : public tavrel::test::ProgramSuite {
                         probe->setSize(root()->size());
                         probe->presses = 0;
                         probe->setVisible(true);
-                        for (int i = 0; i < clicks; ++i) {
-                            QTest::mousePress(window(), Qt::LeftButton, {}, at);
-                            QTest::mouseRelease(window(), Qt::LeftButton, {}, at);
-                        }
+                        tavrel::test::clickGesture(window(), at, clicks);
                         ++gestures;
                         QTest::qWaitFor([&] { return settled(); }, kSettleLimitMs);
                         probe->setVisible(false);

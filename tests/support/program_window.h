@@ -32,6 +32,7 @@
 #include "host/host_platform.h"
 #include "host/vespral_window.h"
 #include "tests/support/busy_machine.h"
+#include "tests/support/gestures.h"
 #include "tests/support/qml_items.h"
 #include "vespral.h"
 

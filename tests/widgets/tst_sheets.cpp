@@ -12,9 +12,73 @@
 #include "app/core/preferences/theme_preferences.h"
 #include "base/preferences/preference_store.h"
 #include "tests/shell/qml_fixture.h"
+#include "tests/support/gestures.h"
 #include "tests/support/qml_items.h"
 
 using namespace tavrel;
+
+// A card beneath (it counts its taps and opens the surface) and a surface over it, shown by a
+// layer of its own or by a loader that unloads it to close it.
+constexpr const char* kLayers = R"(
+import QtQuick
+import Tavrel.App
+Item {
+    id: root
+    property string form: "hide"
+    property int taps: 0
+    // How long the close buttons keep the program busy before they close.
+    property int busyMs: 0
+    function busy() {
+        const until = Date.now() + busyMs
+        while (Date.now() < until) { }
+    }
+    readonly property bool up: layer.visible || loader.item !== null
+    function show() {
+        if (form === "hide") layer.open()
+        else loader.active = true
+    }
+    Rectangle {
+        anchors.fill: parent
+        color: "white"
+        TapHandler { onTapped: { root.taps++; root.show() } }
+    }
+    WindowLayer {
+        id: layer
+        dimColor: Qt.rgba(0, 0, 0, 0.4)
+        onBarrierTapped: close()
+        Rectangle {
+            y: 400; width: parent.width; height: 340
+            MouseArea { anchors.fill: parent }
+            Flickable {
+                anchors.fill: parent
+                contentHeight: 400
+                Rectangle {
+                    objectName: "closeButton"
+                    x: 100; y: 100; width: 200; height: 60
+                    TapHandler { onTapped: { root.busy(); layer.close() } }
+                }
+            }
+        }
+    }
+    Loader {
+        id: loader
+        active: false
+        anchors.fill: parent
+        sourceComponent: Item {
+            WindowLayer {
+                shown: true
+                dimColor: Qt.rgba(0, 0, 0, 0.4)
+                onBarrierTapped: loader.active = false
+                Rectangle {
+                    objectName: "closeButton"
+                    x: 100; y: 500; width: 200; height: 60
+                    TapHandler { onTapped: { root.busy(); loader.active = false } }
+                }
+            }
+        }
+    }
+}
+)";
 
 class TestSheets : public QObject {
     Q_OBJECT
@@ -178,60 +242,7 @@ Item {
             qScopeGuard([interval] { QGuiApplication::styleHints()->setMouseDoubleClickInterval(interval); });
         auto c = container();
         test::QmlFixture qml(*c);
-        QQuickItem* root = qml.loadSource(R"(
-import QtQuick
-import Tavrel.App
-Item {
-    id: root
-    property string form: "hide"
-    property int taps: 0
-    readonly property bool up: layer.visible || loader.item !== null
-    function show() {
-        if (form === "hide") layer.open()
-        else loader.active = true
-    }
-    Rectangle {
-        anchors.fill: parent
-        color: "white"
-        TapHandler { onTapped: { root.taps++; root.show() } }
-    }
-    WindowLayer {
-        id: layer
-        dimColor: Qt.rgba(0, 0, 0, 0.4)
-        onBarrierTapped: close()
-        Rectangle {
-            y: 400; width: parent.width; height: 340
-            MouseArea { anchors.fill: parent }
-            Flickable {
-                anchors.fill: parent
-                contentHeight: 400
-                Rectangle {
-                    objectName: "closeButton"
-                    x: 100; y: 100; width: 200; height: 60
-                    TapHandler { onTapped: layer.close() }
-                }
-            }
-        }
-    }
-    Loader {
-        id: loader
-        active: false
-        anchors.fill: parent
-        sourceComponent: Item {
-            WindowLayer {
-                shown: true
-                dimColor: Qt.rgba(0, 0, 0, 0.4)
-                onBarrierTapped: loader.active = false
-                Rectangle {
-                    objectName: "closeButton"
-                    x: 100; y: 500; width: 200; height: 60
-                    TapHandler { onTapped: loader.active = false }
-                }
-            }
-        }
-    }
-}
-)");
+        QQuickItem* root = qml.loadSource(kLayers);
         QVERIFY(root);
         QVERIFY(QTest::qWaitForWindowExposed(&qml.window()));
         root->setProperty("form", form);
@@ -258,6 +269,35 @@ Item {
         // A click elsewhere is a gesture of its own, for the card now in sight.
         click(QPoint(200, 100));
         QVERIFY(QTest::qWaitFor([&] { return root->property("taps").toInt() == 1; }, 5000));
+    }
+
+    // A program too busy to take the clicks of a double click as they come (its close button
+    // works for 0.7 s, longer than the gesture interval): the second click, stamped by the window
+    // system a moment after the first, is the same gesture and reaches nothing beneath.
+    void aBusyProgramKeepsTheGesture_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::newRow("hidden") << "hide";
+        QTest::newRow("unloaded") << "unload";
+    }
+    void aBusyProgramKeepsTheGesture()
+    {
+        QFETCH(QString, form);
+        QVERIFY(QGuiApplication::styleHints()->mouseDoubleClickInterval() < 700);
+        auto c = container();
+        test::QmlFixture qml(*c);
+        QQuickItem* root = qml.loadSource(kLayers);
+        QVERIFY(root);
+        QVERIFY(QTest::qWaitForWindowExposed(&qml.window()));
+        root->setProperty("form", form);
+        root->setProperty("busyMs", 700);
+        QMetaObject::invokeMethod(root, "show");
+        QVERIFY(QTest::qWaitFor([&] { return root->property("up").toBool(); }, 5000));
+        QTest::qWait(300); // the surface's entry
+        test::clickGesture(&qml.window(), QPoint(200, 530), 2);
+        QTest::qWait(100);
+        QVERIFY(!root->property("up").toBool());
+        QCOMPARE(root->property("taps").toInt(), 0);
     }
 
     // The sample server list's snack bar lies over the cards: a click on its action runs the

@@ -1,6 +1,7 @@
 #include "dialog_click_shield.h"
 
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 
 #include "app/core/qml/qml_scope.h"
 #include "app/core/widgets/action_gate.h"
@@ -45,8 +46,13 @@ void WindowGestureGuard::closed(const void* surface)
 
 void WindowGestureGuard::holdGesture(bool opening)
 {
-    const bool recent = m_lastPressMs && clock().monotonicMs() - *m_lastPressMs < gestureIntervalMs();
-    if (!recent && !m_buttonDown) return;
+    // The gesture goes on within the interval since its last press, or since the program last
+    // finished taking one of its events: what it was busy with does not shorten the user's time
+    // (a surface unloaded after a slow click goes once the click's delivery has ended).
+    const qint64 now = clock().monotonicMs();
+    const bool recent = (m_lastPressMs && now - *m_lastPressMs < gestureIntervalMs())
+        || (m_lastDeliveredMs && now - *m_lastDeliveredMs < gestureIntervalMs());
+    if (!recent && !m_buttonDown && !m_inGestureEvent) return;
     // A press still down when a surface closes was the surface's: its release reaches nothing
     // beneath. One down when a surface opens went to the control that opened it, which has it.
     if (m_buttonDown && !opening) m_swallowRelease = true;
@@ -56,7 +62,9 @@ void WindowGestureGuard::holdGesture(bool opening)
 
 void WindowGestureGuard::setHolding(bool holding)
 {
-    if (!holding) {
+    if (holding) {
+        m_gestureHeld = true;
+    } else {
         m_swallowRelease = false;
         m_endOnRelease = false;
         m_end.reset();
@@ -78,6 +86,18 @@ void WindowGestureGuard::scheduleEnd()
         if (self->m_buttonDown) self->m_endOnRelease = true;
         else self->setHolding(false);
     });
+}
+
+bool WindowGestureGuard::deliver(QObject* watched, QEvent* event)
+{
+    const QScopedValueRollback<bool> inGesture(m_inGestureEvent, true);
+    if (!deliverAboveTheLayers(watched, event)) {
+        m_delivering = true;
+        QCoreApplication::sendEvent(watched, event);
+        m_delivering = false;
+    }
+    m_lastDeliveredMs = clock().monotonicMs();
+    return true;
 }
 
 bool WindowGestureGuard::deliverAboveTheLayers(QObject* watched, QEvent* event)
@@ -116,22 +136,31 @@ bool WindowGestureGuard::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         if (m_holding && !m_buttonDown && m_endOnRelease) setHolding(false);
-        return deliverAboveTheLayers(watched, event);
+        return deliver(watched, event);
     }
+    const auto* press = static_cast<QMouseEvent*>(event);
     const qint64 now = clock().monotonicMs();
-    const QPointF at = static_cast<QMouseEvent*>(event)->scenePosition();
-    const bool sameGesture = m_lastPressMs && now - *m_lastPressMs < gestureIntervalMs()
-        && (at - m_lastPressAt).manhattanLength() <= gestureDistance();
+    const quint64 stamp = press->timestamp();
+    const QPointF at = press->scenePosition();
+    // One gesture: within the interval on our clock, or on the window system's stamps, which
+    // keep the user's timing while the program is too busy to take the presses as they come.
+    const bool soon = (m_lastPressMs && now - *m_lastPressMs < gestureIntervalMs())
+        || (stamp != 0 && m_lastPressStamp && *m_lastPressStamp != 0 && stamp >= *m_lastPressStamp
+            && stamp - *m_lastPressStamp < quint64(gestureIntervalMs()));
+    const bool sameGesture = soon && (at - m_lastPressAt).manhattanLength() <= gestureDistance();
     m_buttonDown = true;
     m_lastPressMs = now;
+    m_lastPressStamp = stamp;
     m_lastPressAt = at;
-    if (!m_holding) return deliverAboveTheLayers(watched, event);
     if (!sameGesture) {
         // The gesture is over, or this press is elsewhere: a new one, for whatever lies there now.
+        m_gestureHeld = false;
         setHolding(false);
-        return deliverAboveTheLayers(watched, event);
+        return deliver(watched, event);
     }
+    if (!m_holding && !m_gestureHeld) return deliver(watched, event);
     // Still the held gesture: neither the press nor its release goes anywhere.
+    setHolding(true);
     m_swallowRelease = true;
     scheduleEnd();
     return true;

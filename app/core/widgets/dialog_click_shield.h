@@ -54,6 +54,9 @@ private:
     void setHolding(bool holding);
     /// Ends the hold once the gesture interval has passed since the last press.
     void scheduleEnd();
+    /// Delivers a press, release or double click to the window (above the layers while a surface
+    /// is up) as the gesture's own event; always true.
+    bool deliver(QObject* watched, QEvent* event);
     /// While a surface is up, delivers `event` to the window with nothing beneath the surfaces
     /// taking part, and says so; false (deliver as usual) while none is.
     bool deliverAboveTheLayers(QObject* watched, QEvent* event);
@@ -67,7 +70,17 @@ private:
     /// The gesture interval passed while a button was down: its release ends the hold.
     bool m_endOnRelease = false;
     std::optional<qint64> m_lastPressMs;
+    /// The last press's own time, as the window system stamped it.
+    std::optional<quint64> m_lastPressStamp;
     QPointF m_lastPressAt;
+    /// A press, release or double click of the window is being delivered: whatever opens or
+    /// closes now, that gesture did it, however long the delivery takes.
+    bool m_inGestureEvent = false;
+    /// When the program last finished delivering a press, release or double click.
+    std::optional<qint64> m_lastDeliveredMs;
+    /// The gesture going on was held: a later press of it, by its stamps, is held too, even when
+    /// the program was too busy to take it within the interval (the hold's timer has run out).
+    bool m_gestureHeld = false;
     std::unique_ptr<TimerHandle> m_end;
 };
 
