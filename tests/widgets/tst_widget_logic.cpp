@@ -73,6 +73,29 @@ private slots:
         QCOMPARE(changes, before);
     }
 
+    // A program too busy to take the second click of a double click within the interval: the
+    // window says it is the same gesture, and the gate lets nothing more through; the window's
+    // next gesture starts the action again.
+    void actionGateKnowsTheWindowsGesture()
+    {
+        FakeClock clock;
+        const Millis gesture(widgets::gestureIntervalMs());
+        widgets::ActionGate gate;
+        {
+            const widgets::DeliveringGesture first(41);
+            QVERIFY(gate.enter(clock)); // a failure at once: the ticket goes here
+        }
+        clock.advance(gesture * 3);
+        {
+            const widgets::DeliveringGesture again(41);
+            QVERIFY2(!gate.enter(clock), "the double click's second click, taken late");
+        }
+        QCOMPARE(widgets::deliveredGesture(), std::nullopt);
+        clock.advance(Millis(1));
+        const widgets::DeliveringGesture next(42);
+        QVERIFY(gate.enter(clock));
+    }
+
     // A press that belongs to the gesture of the click that closed a dialog, or to the one that
     // opened it, at the same place, reaches nothing; a press elsewhere, or after the gesture,
     // does. The hold is the window's: it outlives a dialog destroyed while shown.

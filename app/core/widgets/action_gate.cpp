@@ -13,6 +13,26 @@ qint64 gestureIntervalMs()
     return 400;
 }
 
+namespace {
+// Pointer events are delivered on the GUI thread alone.
+std::optional<quint64> g_deliveredGesture;
+} // namespace
+
+std::optional<quint64> deliveredGesture()
+{
+    return g_deliveredGesture;
+}
+
+DeliveringGesture::DeliveringGesture(quint64 id) : m_was(g_deliveredGesture)
+{
+    g_deliveredGesture = id;
+}
+
+DeliveringGesture::~DeliveringGesture()
+{
+    g_deliveredGesture = m_was;
+}
+
 QCoro::Task<> ActionGate::holdDuring(Ticket ticket, QCoro::Task<> action)
 {
     co_await std::move(action);
@@ -41,8 +61,14 @@ ActionGate::Ticket ActionGate::enter(const Clock& clock)
 {
     const qint64 now = clock.monotonicMs();
     // Every click, let through or not, carries the gesture on: a triple click is one gesture.
-    const bool sameGesture = m_lastClickMs && now - *m_lastClickMs < gestureIntervalMs();
+    // The window's count of gestures where it delivered both clicks (a busy program may take the
+    // second click of a double click well after the interval, though the user made it within),
+    // else the clock.
+    const std::optional<quint64> gesture = deliveredGesture();
+    const bool sameGesture = gesture && m_lastGesture ? *gesture == *m_lastGesture
+                                                      : m_lastClickMs && now - *m_lastClickMs < gestureIntervalMs();
     m_lastClickMs = now;
+    m_lastGesture = gesture;
     if (sameGesture) return {};
     return hold();
 }

@@ -15,6 +15,24 @@ qint64 gestureIntervalMs();
 /// one before: the platform's double-click distance.
 int gestureDistance();
 
+/// The gesture whose press, release or double click a window is delivering now, if it is: each
+/// window's gesture guard numbers the gestures it sees, by the window system's stamps as well as
+/// by the clock, so the clicks of one gesture keep its number however long the program took over
+/// the one before.
+std::optional<quint64> deliveredGesture();
+
+/// Marks the events delivered while it lives as the gesture `id`'s.
+class DeliveringGesture {
+public:
+    explicit DeliveringGesture(quint64 id);
+    ~DeliveringGesture();
+    DeliveringGesture(const DeliveringGesture&) = delete;
+    DeliveringGesture& operator=(const DeliveringGesture&) = delete;
+
+private:
+    std::optional<quint64> m_was;
+};
+
 /// One click, one action: the primitive every control that sends a request, opens a page or
 /// window or changes a choice acts through. The control asks its gate before it acts. The gate
 /// lets one action through and refuses every further click while that action runs and, once it
@@ -62,6 +80,8 @@ private:
     };
     std::shared_ptr<State> m_state = std::make_shared<State>();
     std::optional<qint64> m_lastClickMs;
+    /// The window-system gesture of the last click, when a window was delivering one.
+    std::optional<quint64> m_lastGesture;
 };
 
 } // namespace tavrel::widgets

@@ -91,6 +91,7 @@ void WindowGestureGuard::scheduleEnd()
 bool WindowGestureGuard::deliver(QObject* watched, QEvent* event)
 {
     const QScopedValueRollback<bool> inGesture(m_inGestureEvent, true);
+    const DeliveringGesture gesture(m_gesture);
     if (!deliverAboveTheLayers(watched, event)) {
         m_delivering = true;
         QCoreApplication::sendEvent(watched, event);
@@ -154,6 +155,8 @@ bool WindowGestureGuard::eventFilter(QObject* watched, QEvent* event)
     m_lastPressAt = at;
     if (!sameGesture) {
         // The gesture is over, or this press is elsewhere: a new one, for whatever lies there now.
+        static quint64 gestures = 0;
+        m_gesture = ++gestures;
         m_gestureHeld = false;
         setHolding(false);
         return deliver(watched, event);

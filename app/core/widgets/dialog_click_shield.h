@@ -76,6 +76,8 @@ private:
     /// A press, release or double click of the window is being delivered: whatever opens or
     /// closes now, that gesture did it, however long the delivery takes.
     bool m_inGestureEvent = false;
+    /// The number of the gesture going on, counted across the program's windows.
+    quint64 m_gesture = 0;
     /// When the program last finished delivering a press, release or double click.
     std::optional<qint64> m_lastDeliveredMs;
     /// The gesture going on was held: a later press of it, by its stamps, is held too, even when
