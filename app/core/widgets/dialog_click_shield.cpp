@@ -1,7 +1,6 @@
 #include "dialog_click_shield.h"
 
 #include <QMouseEvent>
-#include <QScopedValueRollback>
 
 #include "app/core/qml/qml_scope.h"
 #include "app/core/widgets/action_gate.h"
@@ -52,7 +51,7 @@ void WindowGestureGuard::holdGesture(bool opening)
     const qint64 now = clock().monotonicMs();
     const bool recent = (m_lastPressMs && now - *m_lastPressMs < gestureIntervalMs())
         || (m_lastDeliveredMs && now - *m_lastDeliveredMs < gestureIntervalMs());
-    if (!recent && !m_buttonDown && !m_inGestureEvent) return;
+    if (!recent && !m_buttonDown && !deliveredGesture()) return;
     // A press still down when a surface closes was the surface's: its release reaches nothing
     // beneath. One down when a surface opens went to the control that opened it, which has it.
     if (m_buttonDown && !opening) m_swallowRelease = true;
@@ -90,7 +89,7 @@ void WindowGestureGuard::scheduleEnd()
 
 bool WindowGestureGuard::deliver(QObject* watched, QEvent* event)
 {
-    const QScopedValueRollback<bool> inGesture(m_inGestureEvent, true);
+    // Whatever opens or closes while it is delivered, this gesture did, however long that takes.
     const DeliveringGesture gesture(m_gesture);
     if (!deliverAboveTheLayers(watched, event)) {
         m_delivering = true;

@@ -73,9 +73,6 @@ private:
     /// The last press's own time, as the window system stamped it.
     std::optional<quint64> m_lastPressStamp;
     QPointF m_lastPressAt;
-    /// A press, release or double click of the window is being delivered: whatever opens or
-    /// closes now, that gesture did it, however long the delivery takes.
-    bool m_inGestureEvent = false;
     /// The number of the gesture going on, counted across the program's windows.
     quint64 m_gesture = 0;
     /// When the program last finished delivering a press, release or double click.

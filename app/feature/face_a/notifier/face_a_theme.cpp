@@ -76,6 +76,14 @@ QColor withAlpha(QRgb value, double opacity)
     return c;
 }
 
+// `top` at `alpha` over the opaque `under`.
+QColor over(const QColor& top, double alpha, const QColor& under)
+{
+    return QColor::fromRgbF(float(top.redF() * alpha + under.redF() * (1 - alpha)),
+                            float(top.greenF() * alpha + under.greenF() * (1 - alpha)),
+                            float(top.blueF() * alpha + under.blueF() * (1 - alpha)));
+}
+
 } // namespace
 
 FaceAPalette faceAPalette(FaceAThemeMode mode)
@@ -141,6 +149,7 @@ FaceAPalette faceAPalette(FaceAThemeMode mode)
     // Tool tips sit on the snack bar's colour: near black in the light mode, dark grey in the
     // dark one.
     p.toolTipText = dark ? p.textMain : p.onButton;
+    p.errorBoxText = readableShade(shared.danger, over(shared.dangerTint, shared.dangerTint.alphaF(), p.surface), 5.0);
     return p;
 }
 
@@ -148,11 +157,7 @@ QColor markInk(const QColor& accent, const QColor& surface)
 {
     // The wash the hub draws under a mark: the accent at 0x26 over the surface. A margin above
     // 4.5:1 keeps thin strokes readable once smoothed.
-    const double wash = 0x26 / 255.0;
-    const QColor under = QColor::fromRgbF(float(accent.redF() * wash + surface.redF() * (1 - wash)),
-                                          float(accent.greenF() * wash + surface.greenF() * (1 - wash)),
-                                          float(accent.blueF() * wash + surface.blueF() * (1 - wash)));
-    return readableShade(accent, under, 5.0);
+    return readableShade(accent, over(accent, 0x26 / 255.0, surface), 5.0);
 }
 
 void FaceAPaletteObject::setPalette(const FaceAPalette& next)

@@ -61,6 +61,9 @@ struct FaceAPalette {
     QColor buttonFill, onButton;
     /// Status text: good, worrying, failed.
     QColor success, warning, danger;
+    /// The words of an error box (the danger tint over a card): the danger hue, deep (light)
+    /// enough to read there.
+    QColor errorBoxText;
     /// The speed test's series as text: download, upload, latency.
     QColor download, upload, latency;
     /// The accent washed behind information rows.
@@ -111,6 +114,7 @@ class FaceAPaletteObject : public QObject {
     Q_PROPERTY(QColor success READ success NOTIFY changed)
     Q_PROPERTY(QColor warning READ warning NOTIFY changed)
     Q_PROPERTY(QColor danger READ danger NOTIFY changed)
+    Q_PROPERTY(QColor errorBoxText READ errorBoxText NOTIFY changed)
     Q_PROPERTY(QColor download READ download NOTIFY changed)
     Q_PROPERTY(QColor upload READ upload NOTIFY changed)
     Q_PROPERTY(QColor latency READ latency NOTIFY changed)
@@ -142,6 +146,7 @@ public:
     QColor success() const { return m_palette.success; }
     QColor warning() const { return m_palette.warning; }
     QColor danger() const { return m_palette.danger; }
+    QColor errorBoxText() const { return m_palette.errorBoxText; }
     QColor download() const { return m_palette.download; }
     QColor upload() const { return m_palette.upload; }
     QColor latency() const { return m_palette.latency; }

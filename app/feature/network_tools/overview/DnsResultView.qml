@@ -57,8 +57,7 @@ ColumnLayout {
                     width: parent.width - 16
                     wrapMode: Text.Wrap
                     text: view.result.error || ""
-                    // The danger hue, deep enough to read on its tint over the card.
-                    color: Theme.readableShade(Theme.palette.danger, Qt.tint(FaceATheme.surface, Theme.palette.dangerTint))
+                    color: FaceATheme.errorBoxText
                 }
             }
         }

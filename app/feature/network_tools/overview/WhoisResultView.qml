@@ -75,8 +75,7 @@ Rectangle {
                 wrapMode: Text.Wrap
                 textFormat: Text.PlainText
                 text: view.result.error || ""
-                // The danger hue, deep enough to read on its tint over the card.
-                color: Theme.readableShade(Theme.palette.danger, Qt.tint(FaceATheme.surface, Theme.palette.dangerTint))
+                color: FaceATheme.errorBoxText
             }
         }
         Repeater {
