@@ -205,6 +205,8 @@ struct HelperWatchFake {
     std::function<void()> ended;
     int watches = 0;
     int probes = 0;
+    /// Requests to stop a tunnel of ours at the helper.
+    int stopsAsked = 0;
     /// Fires the watch as the helper's end would.
     void end()
     {
@@ -249,6 +251,11 @@ helperOperations(bool present, std::shared_ptr<bool> listening = std::make_share
         if (!watch->answering) co_return std::nullopt;
         co_return vpn::HelperTunnelState::down;
     };
+    // The engine's own stop took the tunnel down: a helper that answers holds none.
+    ops.stopHelperTunnel = [watch](int) -> QCoro::Task<vpn::HelperTunnelStop> {
+        ++watch->stopsAsked;
+        co_return watch->answering ? vpn::HelperTunnelStop::none : vpn::HelperTunnelStop::failed;
+    };
     return ops;
 }
 
@@ -283,6 +290,8 @@ struct FakeVpn {
         std::make_shared<vpn::DesktopTunPortOwner>(vpn::DesktopTunPortOwner::helper);
     /// The watch on the helper's end.
     std::shared_ptr<HelperWatchFake> helperWatch = std::make_shared<HelperWatchFake>();
+    /// The TUN service's clock (its waits and its looks at a tunnel left at the helper).
+    Clock* tunClock = &Clock::system();
 
     FakeVpn() { runtime->drive(engine); }
 
@@ -301,8 +310,8 @@ struct FakeVpn {
             vpn::vpnDesktopTunServiceProvider.overrideWith([this](di::Ref&) {
                 return std::make_shared<vpn::DesktopTunService>(
                     vpn::DesktopTunPlatform::linuxDesktop, runtime,
-                    helperOperations(helperPresent, helperListening, helperOwner, helperWatch), Clock::system(), 18020,
-                    2, Millis(1));
+                    helperOperations(helperPresent, helperListening, helperOwner, helperWatch), *tunClock, 18020, 2,
+                    Millis(1));
             }),
             vpn::vpnTransportSwitchProvider.overrideWithValue(std::move(transport)),
             vpn::vpnApiHostProvider.overrideWithValue(QStringLiteral("api.test")),

@@ -7,6 +7,7 @@
 #include "tests/support/fixture.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/await.h"
 
 using namespace tavrel;
 using namespace tavrel::vpn;
@@ -29,7 +30,12 @@ struct FakeOperations {
     /// What the helper's release of the tunnel gives.
     HelperTunnelStop release = HelperTunnelStop::stopped;
 
-    int probes = 0, routeReads = 0, ownerChecks = 0, launches = 0, tunnelAsks = 0, releases = 0;
+    /// When set, a stop at the helper waits for it (a look still in flight).
+    std::shared_ptr<Latch> stopGate;
+
+    int probes = 0, routeReads = 0, ownerChecks = 0, launches = 0, tunnelAsks = 0, releases = 0, stops = 0;
+    /// What reached the helper and the engine, in order: "stop at the helper", "release".
+    QStringList* order = nullptr;
 
     DesktopTunOperations operations()
     {
@@ -67,6 +73,19 @@ struct FakeOperations {
             ++releases;
             co_return HelperTunnelStop(release);
         };
+        // As the adapter does: the helper is asked, and a tunnel it still holds is released.
+        ops.stopHelperTunnel = [this](int port) -> QCoro::Task<HelperTunnelStop> {
+            if (port != 18020) throw std::logic_error("wrong port");
+            ++stops;
+            if (order) *order << "stop at the helper";
+            if (const auto gate = stopGate) co_await gate->wait();
+            ++tunnelAsks;
+            if (!tunnel || *tunnel == HelperTunnelState::unreadable) co_return HelperTunnelStop::failed;
+            if (*tunnel != HelperTunnelState::up) co_return HelperTunnelStop::none;
+            ++releases;
+            if (release == HelperTunnelStop::stopped) tunnel = HelperTunnelState::down;
+            co_return HelperTunnelStop(release);
+        };
         return ops;
     }
 };
@@ -74,6 +93,7 @@ struct FakeOperations {
 struct FakeEngine final : DesktopTunRuntime {
     std::optional<QString> startError;
     std::optional<QString> stopError;
+    /// Also what reached the helper, when the fakes are told to write here.
     QStringList calls;
     /// Runs while the engine starts (the world changing under it).
     std::function<void()> whileStarting;
@@ -478,21 +498,26 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("engineCall");
         QTest::addColumn<int>("asked");
+        QTest::addColumn<int>("release"); // HelperTunnelStop of a tunnel still up
+        const int stopped = int(HelperTunnelStop::stopped), failed = int(HelperTunnelStop::failed);
         QTest::newRow("confirmed") << "down" << true << ""
                                    << ""
-                                   << "stop" << 1;
+                                   << "stop" << 1 << stopped;
         QTest::newRow("silent") << "silent" << true << ""
                                 << "helperUnresponsive"
-                                << "stop" << 1;
-        QTest::newRow("still up") << "up" << true << ""
-                                  << "helperUnresponsive"
-                                  << "stop" << 1;
+                                << "stop" << 1 << stopped;
+        QTest::newRow("still up, the helper stops it") << "up" << true << ""
+                                                       << ""
+                                                       << "stop" << 1 << stopped;
+        QTest::newRow("still up, its stop unconfirmed") << "up" << true << ""
+                                                        << "helperUnresponsive"
+                                                        << "stop" << 1 << failed;
         QTest::newRow("engine had stopped") << "silent" << true << "not started"
                                             << ""
-                                            << "stop" << 0;
+                                            << "stop" << 0 << stopped;
         QTest::newRow("without the helper") << "silent" << false << ""
                                             << ""
-                                            << "stopWithoutHelper" << 0;
+                                            << "stopWithoutHelper" << 0 << stopped;
     }
     void aStopTheHelperDoesNotConfirmFails()
     {
@@ -502,7 +527,9 @@ private slots:
         QFETCH(QString, code);
         QFETCH(QString, engineCall);
         QFETCH(int, asked);
+        QFETCH(int, release);
         Rig rig;
+        rig.fakes.release = HelperTunnelStop(release);
         rig.fakes.tunnel = tunnel == "silent" ? std::nullopt
             : tunnel == "up"                  ? std::optional(HelperTunnelState::up)
                                               : std::optional(HelperTunnelState::down);
@@ -512,6 +539,153 @@ private slots:
         QCOMPARE(rig.engine->calls, QStringList{engineCall});
         QCOMPARE(rig.fakes.tunnelAsks, asked);
         if (!contactHelper) QCOMPARE(rig.fakes.probes, 0);
+        // Only a stop the helper did not confirm leaves a tunnel that may be up; with no
+        // connect made, a stop without the helper leaves none.
+        QCOMPARE(rig.service->tunnelMayBeLeft(), code == "helperUnresponsive");
+    }
+
+    // The pace of the looks at a tunnel that may be left at the helper, and what settles it.
+    void leftTunnelDecisions_data()
+    {
+        QTest::addColumn<int>("look"); // LeftTunnelLook
+        QTest::addColumn<int>("looksMade");
+        QTest::addColumn<bool>("mayBeLeft");
+        QTest::addColumn<int>("nextLookMs"); // -1: no more looks
+        using L = LeftTunnelLook;
+        const int ceiling = int(kLeftTunnelLookCeiling.count());
+        QTest::newRow("confirmed at the first look") << int(L::stopped) << 1 << false << -1;
+        QTest::newRow("confirmed after the limit") << int(L::stopped) << kLeftTunnelLookLimit << false << -1;
+        QTest::newRow("silent once: the wait doubles") << int(L::unconfirmed) << 1 << true << 4000;
+        QTest::newRow("silent twice") << int(L::unconfirmed) << 2 << true << 8000;
+        QTest::newRow("silent three times: at the ceiling") << int(L::unconfirmed) << 3 << true << ceiling;
+        QTest::newRow("a stranger on the port: looked at again") << int(L::noVerifiedHelper) << 1 << true << 4000;
+        QTest::newRow("the last look before the limit")
+            << int(L::unconfirmed) << kLeftTunnelLookLimit - 1 << true << ceiling;
+        QTest::newRow("the limit reached: it stays, unlooked")
+            << int(L::noVerifiedHelper) << kLeftTunnelLookLimit << true << -1;
+    }
+    void leftTunnelDecisions()
+    {
+        QFETCH(int, look);
+        QFETCH(int, looksMade);
+        QFETCH(bool, mayBeLeft);
+        QFETCH(int, nextLookMs);
+        const LeftTunnelDecision decision = decideLeftTunnel(LeftTunnelLook(look), looksMade);
+        QCOMPARE(decision.mayBeLeft, mayBeLeft);
+        QCOMPARE(decision.nextLook ? int(decision.nextLook->count()) : -1, nextLookMs);
+        // The first look comes soon after the tunnel was left.
+        QCOMPARE(leftTunnelLookDelay(0), std::optional(kLeftTunnelFirstLook));
+        QVERIFY(kLeftTunnelFirstLook < kLeftTunnelLookCeiling);
+    }
+
+    // Connected, the engine stopped without the helper (it did not answer): the tunnel it may
+    // still hold is asked after, in the background and only through a listener verified as
+    // the helper, until the helper confirms it stopped; then the looks end.
+    void aTunnelLeftAtTheHelperIsStoppedOnceItAnswers()
+    {
+        Rig rig;
+        QList<bool> heard;
+        rig.service->setTunnelLeftListener([&](bool left) { heard << left; });
+        QVERIFY(rig.run(rig.service->connect("/w/c.json")).ok());
+        rig.fakes.tunnel = std::nullopt; // frozen
+        QVERIFY(rig.run(rig.service->disconnect(false)).ok());
+        QVERIFY(rig.service->tunnelMayBeLeft());
+        QCOMPARE(heard, QList<bool>{true});
+        QCOMPARE(rig.fakes.stops, 0);
+
+        rig.clock.advance(kLeftTunnelFirstLook);
+        QCOMPARE(rig.fakes.stops, 1);
+        QVERIFY(rig.service->tunnelMayBeLeft());
+        // A stranger took the port: it is handed nothing, and looked at again.
+        rig.fakes.owner = DesktopTunPortOwner::other;
+        rig.clock.advance(*leftTunnelLookDelay(1));
+        QCOMPARE(rig.fakes.stops, 1);
+        QVERIFY(rig.service->tunnelMayBeLeft());
+        // The helper again, answering: it stops the tunnel it still held.
+        rig.fakes.owner = DesktopTunPortOwner::helper;
+        rig.fakes.tunnel = HelperTunnelState::up;
+        rig.clock.advance(*leftTunnelLookDelay(2));
+        QCOMPARE(rig.fakes.stops, 2);
+        QCOMPARE(rig.fakes.releases, 1);
+        QVERIFY(!rig.service->tunnelMayBeLeft());
+        QCOMPARE(heard, (QList<bool>{true, false}));
+        rig.clock.advance(kLeftTunnelLookCeiling * 10);
+        QCOMPARE(rig.fakes.stops, 2);
+        QCOMPARE(rig.clock.pending(), 0);
+    }
+
+    // A tunnel left at the helper is settled first by whatever comes next: a connect stops it
+    // before the engine starts, a disconnect or the quit's stop stops it although the engine
+    // had stopped already. A helper still silent then fails the disconnect as unconfirmed and
+    // keeps it left; after the quit no look is made.
+    void theNextCallStopsALeftTunnelFirst_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<bool>("answering");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("connect") << "connect" << true << true << QStringList{"stop at the helper", "start /w/c.json"};
+        QTest::newRow("disconnect") << "disconnect" << true << true << QStringList{"stop", "stop at the helper"};
+        QTest::newRow("quit") << "shutdown" << true << true << QStringList{"stop", "stop at the helper"};
+        QTest::newRow("disconnect, still silent")
+            << "disconnect" << false << false << QStringList{"stop", "stop at the helper"};
+        QTest::newRow("quit, still silent")
+            << "shutdown" << false << false << QStringList{"stop", "stop at the helper"};
+    }
+    void theNextCallStopsALeftTunnelFirst()
+    {
+        QFETCH(QString, call);
+        QFETCH(bool, answering);
+        QFETCH(bool, ok);
+        QFETCH(QStringList, order);
+        Rig rig;
+        QVERIFY(rig.run(rig.service->connect("/w/c.json")).ok());
+        rig.fakes.tunnel = std::nullopt;
+        QVERIFY(rig.run(rig.service->disconnect(false)).ok());
+        QVERIFY(rig.service->tunnelMayBeLeft());
+        rig.engine->calls.clear();
+        rig.engine->stopError = QStringLiteral("service not started");
+        rig.fakes.order = &rig.engine->calls;
+        if (answering) rig.fakes.tunnel = HelperTunnelState::up;
+        const DesktopTunOperationResult result = call == "connect" ? rig.run(rig.service->connect("/w/c.json"))
+            : call == "disconnect"                                 ? rig.run(rig.service->disconnect())
+                                                                   : rig.run(rig.service->shutdown());
+        QCOMPARE(result.ok(), ok);
+        if (!ok) QCOMPARE(result.failureCode, std::optional(Code::helperUnresponsive));
+        QCOMPARE(rig.engine->calls, order);
+        QCOMPARE(rig.fakes.releases, answering ? 1 : 0);
+        QCOMPARE(rig.service->tunnelMayBeLeft(), !ok);
+        // Left still: looked at again, but not once the program quits.
+        const int stops = rig.fakes.stops;
+        rig.clock.advance(kLeftTunnelLookCeiling);
+        if (!ok && call == "disconnect") QVERIFY(rig.fakes.stops > stops);
+        else QCOMPARE(rig.fakes.stops, stops);
+    }
+
+    // A disconnect that comes while a look waits for the helper goes on only after it: the
+    // helper hears one stop at a time, and the look's outcome is not overwritten afterwards.
+    void aDisconnectWaitsForTheLookInFlight()
+    {
+        Rig rig;
+        QVERIFY(rig.run(rig.service->connect("/w/c.json")).ok());
+        rig.fakes.tunnel = std::nullopt;
+        QVERIFY(rig.run(rig.service->disconnect(false)).ok());
+        rig.fakes.stopGate = std::make_shared<Latch>();
+        rig.fakes.tunnel = HelperTunnelState::up;
+        rig.clock.advance(kLeftTunnelFirstLook);
+        QCOMPARE(rig.fakes.stops, 1);
+        test::Started<DesktopTunOperationResult> stop(rig.service->disconnect());
+        QCoreApplication::processEvents();
+        QVERIFY(!stop.done());
+        QVERIFY(rig.engine->calls.endsWith("stopWithoutHelper"));
+        const auto gate = std::exchange(rig.fakes.stopGate, nullptr);
+        gate->fire();
+        QVERIFY(test::advanceUntil(rig.clock, [&] { return stop.done(); }));
+        QVERIFY(stop.take().ok());
+        // The look stopped the tunnel; the disconnect found none left.
+        QCOMPARE(rig.fakes.releases, 1);
+        QVERIFY(!rig.service->tunnelMayBeLeft());
+        QCOMPARE(rig.clock.pending(), 0);
     }
 
     // A helper whose process stopped keeps its port and owner: the look at it fails only by

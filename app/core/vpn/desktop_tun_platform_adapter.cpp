@@ -428,7 +428,7 @@ QCoro::Task<HelperTunnelStop> DesktopTunPlatformAdapter::stopHelperTunnel(int po
         co_return HelperTunnelStop::failed;
     case HelperTunnelState::up: break;
     }
-    log().info(QStringLiteral("[DesktopTun] the helper holds a tunnel of an earlier run: stopping it"));
+    log().info(QStringLiteral("[DesktopTun] the helper holds a tunnel of ours that no engine runs: stopping it"));
     const std::optional<QByteArray> stopped =
         co_await exchangeHelperLine(port, stopRequest, clock, helperExchangeLimit);
     co_return stopped&& helperAnswerOk(bytesOf(*stopped)) ? HelperTunnelStop::stopped : HelperTunnelStop::failed;

@@ -85,7 +85,8 @@ public:
     /// Nothing: no helper log is read.
     QCoro::Task<std::optional<QString>> readHelperLogTail();
     /// Asks the helper on 127.0.0.1:`port` whether it holds a tunnel for this client's token
-    /// and stops it. The caller has verified the listener as the helper: the token goes there.
+    /// and stops it (one an earlier run left, or one a stop of this run's left unconfirmed).
+    /// The caller has verified the listener as the helper: the token goes there.
     /// Without a token file no tunnel of ours can be up, and nothing is sent.
     QCoro::Task<HelperTunnelStop> stopHelperTunnel(int port);
     /// Asks the helper on 127.0.0.1:`port` (verified by the caller) whether it holds a tunnel

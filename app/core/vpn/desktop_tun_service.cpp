@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <typeinfo>
 
+#include <QScopeGuard>
+
 #include "app/core/vpn/desktop_tun_route_guard.h"
 #include "base/logging/logger.h"
 #include "base/async/latch.h"
@@ -58,6 +60,24 @@ QString typeName(const std::type_info& type)
 }
 
 } // namespace
+
+std::optional<Millis> leftTunnelLookDelay(int looksMade)
+{
+    if (looksMade >= kLeftTunnelLookLimit) return std::nullopt;
+    Millis delay = kLeftTunnelFirstLook;
+    for (int look = 0; look < looksMade && delay < kLeftTunnelLookCeiling; ++look) delay *= 2;
+    return std::min(delay, kLeftTunnelLookCeiling);
+}
+
+LeftTunnelDecision decideLeftTunnel(LeftTunnelLook look, int looksMade)
+{
+    switch (look) {
+    case LeftTunnelLook::stopped: return {false, std::nullopt};
+    case LeftTunnelLook::unconfirmed:
+    case LeftTunnelLook::noVerifiedHelper: break;
+    }
+    return {true, leftTunnelLookDelay(looksMade)};
+}
 
 DesktopTunService::DesktopTunService(DesktopTunPlatform platform, std::shared_ptr<DesktopTunRuntime> runtime,
                                      DesktopTunOperations operations, Clock& clock, int helperPort,
@@ -159,13 +179,22 @@ QCoro::Task<std::optional<QString>> DesktopTunService::_readHelperLogTailSafely(
 QCoro::Task<DesktopTunOperationResult> DesktopTunService::connect(QString configPath)
 {
     const auto keepAlive = weak_from_this().lock();
+    const auto held = _holdLooks();
+    const quint64 call = ++m_calls;
     log().info(QStringLiteral("[DesktopTun] runtime connect requested"));
+    co_await _letLookEnd();
     const DesktopTunOperationResult ready = co_await ensureReady();
     if (!ready.ok()) {
         log().error("[DesktopTun] runtime readiness failed: " + desktopTunFailureCodeName(*ready.failureCode) + " "
                     + ready.message.value_or(QString()));
         co_return ready;
     }
+    // A tunnel left by an earlier stop goes before the new one starts; one the helper does not
+    // confirm gone is replaced by the start (the helper holds one tunnel per client).
+    if (m_tunnel == TunnelAtHelper::mayBeLeft && call == m_calls
+        && co_await _stopLeftTunnel(true) == LeftTunnelLook::stopped)
+        _setTunnel(TunnelAtHelper::none);
+    if (call == m_calls) _setTunnel(TunnelAtHelper::engine);
     std::optional<QString> error;
     std::exception_ptr raised;
     try {
@@ -177,6 +206,10 @@ QCoro::Task<DesktopTunOperationResult> DesktopTunService::connect(QString config
     if (raised || (error && !error->isEmpty())) {
         log().error(QStringLiteral("[DesktopTun] runtime start failed"));
         const HelperTunnelStop released = co_await _releaseAfterFailedStart();
+        // A disconnect that overtook the start decides where its tunnel stands, unless this
+        // release leaves one that may be up.
+        if (released == HelperTunnelStop::failed) _markLeft();
+        else if (call == m_calls) _setTunnel(TunnelAtHelper::none);
         if (raised) std::rethrow_exception(raised);
         DesktopTunOperationResult failed =
             DesktopTunOperationResult::failure(DesktopTunFailureCode::coreStartFailed, *error);
@@ -211,7 +244,11 @@ QCoro::Task<HelperTunnelStop> DesktopTunService::_releaseAfterFailedStart()
 QCoro::Task<DesktopTunOperationResult> DesktopTunService::disconnect(bool contactHelper)
 {
     const auto keepAlive = weak_from_this().lock();
+    const auto held = _holdLooks();
+    ++m_calls;
     log().info(QStringLiteral("[DesktopTun] runtime disconnect requested"));
+    co_await _letLookEnd();
+    const TunnelAtHelper before = m_tunnel;
     // The engine's own stop hands the helper's token to whoever listens on the helper's port:
     // it may do so only for a listener verified as the helper. In every other case (a stranger,
     // an owner that cannot be established, nobody listening) the engine stops locally, so a
@@ -234,18 +271,29 @@ QCoro::Task<DesktopTunOperationResult> DesktopTunService::disconnect(bool contac
     // An engine that still runs is what matters most; once it stopped, the stranger on the port
     // is named, so that the caller knows the helper was left out.
     if (stopFailed) co_return DesktopTunOperationResult::failure(DesktopTunFailureCode::coreStopFailed, *error);
-    if (ownerFailure) co_return *ownerFailure;
-    // The engine's stop succeeds whatever the helper answered it: the helper itself says
-    // whether the tunnel went.
+    if (!helperVerified) {
+        // Nobody listening holds no tunnel, and a stranger on the port means the helper that
+        // held the engine's is gone. A helper left out (silent, or not verifiable) may still
+        // hold it. A tunnel already left stays so until a verified helper says otherwise: a
+        // frozen helper whose queue is full refuses connections as if it were gone.
+        const bool helperLeftOut = !contactHelper
+            || (ownerFailure && ownerFailure->failureCode == DesktopTunFailureCode::helperVerificationFailed);
+        if (before == TunnelAtHelper::mayBeLeft || (helperLeftOut && before != TunnelAtHelper::none)) _markLeft();
+        else _setTunnel(TunnelAtHelper::none);
+        if (ownerFailure) co_return *ownerFailure;
+        co_return DesktopTunOperationResult::success();
+    }
+    // The engine's stop succeeds whatever the helper answered it, and an engine stopped before
+    // sent nothing: the helper itself says whether the tunnel went, and stops one still up.
     const bool engineStopped = !error || error->isEmpty();
-    if (helperVerified && engineStopped && m_operations.askHelperTunnel) {
-        const std::optional<HelperTunnelState> tunnel = co_await m_operations.askHelperTunnel(m_helperPort);
-        if (!tunnel || *tunnel == HelperTunnelState::up) {
-            log().error(tunnel ? QStringLiteral("[DesktopTun] the helper still holds the tunnel after the stop")
-                               : QStringLiteral("[DesktopTun] the helper did not confirm the tunnel's stop"));
+    if (engineStopped || before != TunnelAtHelper::none) {
+        if (co_await _stopLeftTunnel(true) != LeftTunnelLook::stopped) {
+            log().error(QStringLiteral("[DesktopTun] the helper did not confirm the tunnel's stop"));
+            _markLeft();
             co_return fail(DesktopTunFailureCode::helperUnresponsive);
         }
     }
+    _setTunnel(TunnelAtHelper::none);
     co_return DesktopTunOperationResult::success();
 }
 
@@ -253,6 +301,9 @@ QCoro::Task<DesktopTunOperationResult> DesktopTunService::shutdown()
 {
     const auto keepAlive = weak_from_this().lock();
     log().info(QStringLiteral("[DesktopTun] shutdown requested"));
+    // The program ends: what this stop leaves is for the next start.
+    m_shutDown = true;
+    m_nextLook.reset();
     const DesktopTunOperationResult result = co_await disconnect();
     if (result.ok()) log().info(QStringLiteral("[DesktopTun] persistent helper retained after shutdown"));
     co_return result;
@@ -293,9 +344,113 @@ QCoro::Task<HelperTunnelStop> DesktopTunService::stopLeftoverTunnel()
         break;
     case HelperTunnelStop::failed:
         log().error(QStringLiteral("[DesktopTun] a tunnel left up by an earlier run could not be stopped"));
+        // Asked again until the helper answers, as for a stop of this run's.
+        _markLeft();
         break;
     }
     co_return stop;
+}
+
+void DesktopTunService::_setTunnel(TunnelAtHelper tunnel)
+{
+    const bool wasLeft = m_tunnel == TunnelAtHelper::mayBeLeft;
+    m_tunnel = tunnel;
+    const bool left = tunnel == TunnelAtHelper::mayBeLeft;
+    if (!left) {
+        m_nextLook.reset();
+        m_looksMade = 0;
+    }
+    if (wasLeft == left) return;
+    if (left) log().error(QStringLiteral("[DesktopTun] the tunnel may be left up at the helper: asking it again"));
+    else if (tunnel == TunnelAtHelper::none)
+        log().info(QStringLiteral("[DesktopTun] the helper confirmed that no tunnel is left"));
+    if (const auto listener = m_leftListener) listener(left);
+}
+
+void DesktopTunService::_markLeft()
+{
+    if (m_tunnel == TunnelAtHelper::mayBeLeft) return;
+    _setTunnel(TunnelAtHelper::mayBeLeft);
+    _scheduleLook(leftTunnelLookDelay(0));
+}
+
+void DesktopTunService::_scheduleLook(std::optional<Millis> delay)
+{
+    m_nextLook.reset();
+    // A connect or disconnect in flight settles the tunnel itself, and looks on at its end.
+    if (!delay || m_shutDown || m_holds > 0 || m_tunnel != TunnelAtHelper::mayBeLeft) return;
+    const std::weak_ptr<DesktopTunService> weak = weak_from_this();
+    m_nextLook = m_clock->schedule(*delay, [weak]() {
+        if (const auto self = weak.lock()) self->_lookForLeftTunnel();
+    });
+}
+
+std::shared_ptr<void> DesktopTunService::_holdLooks()
+{
+    ++m_holds;
+    m_nextLook.reset();
+    const std::weak_ptr<DesktopTunService> weak = weak_from_this();
+    return std::shared_ptr<void>(nullptr, [weak](void*) {
+        const auto self = weak.lock();
+        if (!self || --self->m_holds > 0) return;
+        self->_scheduleLook(leftTunnelLookDelay(self->m_looksMade));
+    });
+}
+
+QCoro::Task<> DesktopTunService::_letLookEnd()
+{
+    const auto keepAlive = weak_from_this().lock();
+    if (const auto running = m_lookRunning) co_await running->wait();
+}
+
+QCoro::Task<> DesktopTunService::_lookForLeftTunnel()
+{
+    const auto keepAlive = weak_from_this().lock();
+    m_nextLook.reset();
+    if (m_tunnel != TunnelAtHelper::mayBeLeft || m_holds > 0 || m_shutDown || m_lookRunning) co_return;
+    const auto running = std::make_shared<Latch>();
+    m_lookRunning = running;
+    // Whoever waits for the look goes on only once its outcome is recorded.
+    const auto ended = qScopeGuard([this, running] {
+        if (m_lookRunning == running) m_lookRunning.reset();
+        running->fire();
+    });
+    const LeftTunnelLook look = co_await _stopLeftTunnel(false);
+    if (m_tunnel != TunnelAtHelper::mayBeLeft) co_return;
+    const LeftTunnelDecision decision = decideLeftTunnel(look, ++m_looksMade);
+    if (!decision.mayBeLeft) {
+        _setTunnel(TunnelAtHelper::none);
+        co_return;
+    }
+    if (!decision.nextLook)
+        log().error(QStringLiteral("[DesktopTun] the helper has not confirmed the left tunnel's stop after %1 looks; "
+                                   "the next connect, disconnect, quit or start stops it")
+                        .arg(m_looksMade));
+    if (m_holds == 0) _scheduleLook(decision.nextLook);
+}
+
+QCoro::Task<LeftTunnelLook> DesktopTunService::_stopLeftTunnel(bool ownerVerified)
+{
+    const auto keepAlive = weak_from_this().lock();
+    // Only a listener verified as the helper hears the token. The owner is read from the
+    // system's tables, not by a connection: a frozen helper's queue is not filled by looks.
+    if (!ownerVerified && !(co_await _verifyPortOwner()).ok()) co_return LeftTunnelLook::noVerifiedHelper;
+    if (!m_operations.stopHelperTunnel) co_return LeftTunnelLook::stopped;
+    HelperTunnelStop stop = HelperTunnelStop::failed;
+    try {
+        stop = co_await m_operations.stopHelperTunnel(m_helperPort);
+    } catch (...) {
+        rethrowIfAbandoned();
+        log().caught(QStringLiteral("[DesktopTun] the helper could not be asked to stop the tunnel"));
+    }
+    switch (stop) {
+    case HelperTunnelStop::none: co_return LeftTunnelLook::stopped;
+    case HelperTunnelStop::stopped:
+        log().info(QStringLiteral("[DesktopTun] the helper stopped a tunnel that no engine ran"));
+        co_return LeftTunnelLook::stopped;
+    case HelperTunnelStop::failed: break;
+    }
+    co_return LeftTunnelLook::unconfirmed;
 }
 
 bool DesktopTunService::_isAlreadyStopped(const QString& text)
