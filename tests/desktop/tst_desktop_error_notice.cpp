@@ -40,6 +40,7 @@ vpn::VpnConnectionFailure failureOf(const QString& step)
     if (step == "D:helperPortTaken") return f::Dropped::helperPortTaken;
     if (step == "D:helperUnverified") return f::Dropped::helperUnverified;
     if (step == "D:helperNotAnswering") return f::Dropped::helperNotAnswering;
+    if (step == "D:helperNotAnsweringTunnelStopped") return f::Dropped::helperNotAnsweringTunnelStopped;
     if (step == "U") return f::StopFailed{QStringLiteral("连接服务没有确认隧道已关闭，隧道可能仍在运行"), false, true};
     if (step == "L") return f::LineGone{QStringLiteral("9")};
     if (step.startsWith("E:")) return f::engineFailureOf(step.mid(2));
@@ -51,7 +52,7 @@ struct Page {
     std::vector<std::function<void()>> frame;
     bool onTop = true;
     Failure current;
-    QStringList shown; // text keys, in order
+    QStringList shown; // text keys, in order; "~<key>" where a shown dialog's words changed
     QStringList titles; // title keys, in order
     std::function<void()> closeDialog;
 
@@ -65,6 +66,10 @@ struct Page {
                 titles << title;
                 shown << text;
                 closeDialog = std::move(closed);
+            },
+            [this](QString title, QString text) {
+                titles << title;
+                shown << "~" + text;
             },
         };
     }
@@ -119,6 +124,23 @@ private slots:
         QTest::newRow("plain error text gets the general text")
             << QStringList{"S", "F"} << QStringList{"desktopConnectionError.unknown"};
         QTest::newRow("permission error is no error") << QStringList{"-", "F"} << QStringList{};
+        // The helper confirmed the stop of the tunnel a failure warned of: the same failure,
+        // told without the warning, in the dialog still shown and in no second one.
+        const QString silent = "D:helperNotAnswering", settled = "D:helperNotAnsweringTunnelStopped";
+        QTest::newRow("a warning settled while shown is retold in place")
+            << QStringList{silent, "F", settled, "F"}
+            << QStringList{"desktopConnectionError.helperNotAnswering",
+                           "~desktopConnectionError.helperNotAnsweringTunnelStopped"};
+        QTest::newRow("a warning settled after its dialog closed brings none")
+            << QStringList{silent, "F", "C", settled, "F"} << QStringList{"desktopConnectionError.helperNotAnswering"};
+        QTest::newRow("a warning settled before the frame shows the settled words")
+            << QStringList{silent, settled, "F"}
+            << QStringList{"desktopConnectionError.helperNotAnsweringTunnelStopped"};
+        QTest::newRow("a failed start's stop confirmed later")
+            << QStringList{"T:startStopUnconfirmed", "F", "T:coreStartFailed", "F"}
+            << QStringList{"desktopConnectionError.startStopUnconfirmed", "~desktopConnectionError.coreStartFailed"};
+        QTest::newRow("another failure is no settling") << QStringList{silent, "F", "D:helperStopped", "F"}
+                                                        << QStringList{"desktopConnectionError.helperNotAnswering"};
     }
 
     void observeRules()
@@ -199,6 +221,11 @@ private slots:
             << "D:helperNotAnswering" << dropped << "desktopConnectionError.helperNotAnswering"
             << QStringLiteral("连接服务在限定时间内没有响应，连接已断开。隧道可能仍在运行，下次启动应用时会将其关闭。请"
                               "重新连接；若仍失败，请将 app.log 发给客服。");
+        QTest::newRow("helper not answering, its tunnel since stopped")
+            << "D:helperNotAnsweringTunnelStopped" << dropped
+            << "desktopConnectionError.helperNotAnsweringTunnelStopped"
+            << QStringLiteral("连接服务在限定时间内没有响应，连接已断开。连接服务恢复响应后已关闭隧道。请重新连接；若仍"
+                              "失败，请将 app.log 发给客服。");
         // A disconnect that the helper did not confirm says so, not that a connection failed.
         QTest::newRow("stop unconfirmed")
             << "U"

@@ -409,10 +409,15 @@ private slots:
 
     // A helper whose process stopped keeps its port and its owner, and ends nothing: it is asked
     // now and then whether it answers, and twice silent it ends the connection, said as such.
-    // The engine stops without it (nothing more goes to a helper that does not answer).
+    // The engine stops without it (nothing more goes to a helper that does not answer). The
+    // tunnel it may still hold is asked after until the helper answers again and confirms it
+    // stopped, and the failure then no longer warns of it.
     void aHelperThatStopsAnsweringEndsTheConnection()
     {
-        Harness h([](Harness& h) { h.helperWatch->offered = true; });
+        Harness h([](Harness& h) {
+            h.helperWatch->offered = true;
+            h.tunClock = &h.clock;
+        });
         h.selectLine();
         h.connectAndSettle();
         QVERIFY(h.state().is<State::Connected>());
@@ -426,13 +431,28 @@ private slots:
         QCOMPARE(h.runtime->calls.last(), QStringLiteral("stopWithoutHelper"));
         QVERIFY(!h.runtime->calls.contains("stop"));
         QCOMPARE(h.nodes->reports.last(), QStringLiteral("stop:4242"));
+        QCOMPARE(h.helperWatch->stopsAsked, 0);
+
+        // Still silent at the first look: the warning stays.
+        QVERIFY(test::advanceUntil(h.clock, [&] { return h.helperWatch->stopsAsked == 1; }));
+        h.settle();
+        QCOMPARE(h.state(), State(State::Error{failure::Dropped::helperNotAnswering}));
+        h.helperWatch->answering = true;
+        QVERIFY(test::advanceUntil(h.clock, [&] { return h.helperWatch->stopsAsked == 2; }));
+        h.settle();
+        QCOMPARE(h.state(), State(State::Error{failure::Dropped::helperNotAnsweringTunnelStopped}));
+        // Settled: no more looks.
+        h.clock.advance(kLeftTunnelLookCeiling * 4);
+        h.settle();
+        QCOMPARE(h.helperWatch->stopsAsked, 2);
     }
 
     // The user's disconnect while the helper is silent: the engine stops, and the screen says
-    // the helper did not confirm the tunnel's stop instead of showing a plain disconnect.
+    // the helper did not confirm the tunnel's stop instead of showing a plain disconnect, until
+    // the helper, answering again, confirms it: then it is a plain disconnect.
     void aDisconnectTheHelperDoesNotConfirmIsSaid()
     {
-        Harness h;
+        Harness h([](Harness& h) { h.tunClock = &h.clock; });
         h.selectLine();
         h.connectAndSettle();
         QVERIFY(h.state().is<State::Connected>());
@@ -448,6 +468,12 @@ private slots:
                  QStringLiteral("desktopConnectionError.stopUnconfirmed"));
         QCOMPARE(h.runtime->calls.last(), QStringLiteral("stop"));
         QCOMPARE(h.nodes->reports.last(), QStringLiteral("stop:4242"));
+
+        const int asked = h.helperWatch->stopsAsked;
+        h.helperWatch->answering = true;
+        QVERIFY(test::advanceUntil(h.clock, [&] { return h.helperWatch->stopsAsked > asked; }));
+        h.settle();
+        QVERIFY2(h.state().is<State::Disconnected>(), qPrintable(h.state().toString()));
     }
 
     // A connection's failure belongs to the session it happened in: once the account signs out

@@ -67,6 +67,11 @@ constexpr TranslationRow kRows[] = {
      "app.log 发给客服。",
      "The connection service did not answer in time, so the connection dropped. Its tunnel may still be up; the "
      "app closes it at its next start. Please reconnect. If it keeps happening, send app.log to support."},
+    {"desktopConnectionError.helperNotAnsweringTunnelStopped",
+     "连接服务在限定时间内没有响应，连接已断开。连接服务恢复响应后已关闭隧道。请重新连接；若仍失败，请将 app.log "
+     "发给客服。",
+     "The connection service did not answer in time, so the connection dropped. Once it answered again, it closed "
+     "the tunnel. Please reconnect. If it keeps happening, send app.log to support."},
     {"desktopConnectionError.stopUnconfirmedTitle", "断开未确认", "Disconnect not confirmed"},
     {"desktopConnectionError.stopUnconfirmed",
      "已断开连接，但连接服务没有确认隧道已关闭，隧道可能仍在运行。下次启动应用时会将其关闭；若仍如此，请将 app.log "

@@ -43,7 +43,8 @@ QString droppedText(failure::Dropped reason)
     case D::helperStopped: return QStringLiteral("连接服务已停止运行，连接已断开，请重新连接");
     case D::helperPortTaken: return QStringLiteral("连接服务已停止运行，端口 18020 已被其他程序占用，连接已断开");
     case D::helperUnverified: return QStringLiteral("无法验证本地连接服务，连接已断开，请重新连接");
-    case D::helperNotAnswering: return QStringLiteral("连接服务没有响应，连接已断开，请重新连接");
+    case D::helperNotAnswering:
+    case D::helperNotAnsweringTunnelStopped: return QStringLiteral("连接服务没有响应，连接已断开，请重新连接");
     }
     return {};
 }
@@ -56,6 +57,7 @@ QString droppedName(failure::Dropped reason)
     case D::helperPortTaken: return QStringLiteral("helperPortTaken");
     case D::helperUnverified: return QStringLiteral("helperUnverified");
     case D::helperNotAnswering: return QStringLiteral("helperNotAnswering");
+    case D::helperNotAnsweringTunnelStopped: return QStringLiteral("helperNotAnsweringTunnelStopped");
     }
     return {};
 }
@@ -162,6 +164,17 @@ QString desktopConnectionErrorTitleKey(const VpnConnectionFailure& failure)
     if (const auto* stop = std::get_if<failure::StopFailed>(&failure.kind()); stop && stop->unconfirmed)
         return QStringLiteral("desktopConnectionError.stopUnconfirmedTitle");
     return QStringLiteral("desktopConnectionError.title");
+}
+
+std::optional<VpnConnectionFailure> failureOnceTunnelStopped(const VpnConnectionFailure& failure)
+{
+    if (failure.kind() == VpnConnectionFailure::Kind(failure::Dropped::helperNotAnswering))
+        return VpnConnectionFailure(failure::Dropped::helperNotAnsweringTunnelStopped);
+    if (failure.kind() == VpnConnectionFailure::Kind(DesktopTunFinding::startStopUnconfirmed))
+        return VpnConnectionFailure(DesktopTunFailureCode::coreStartFailed);
+    if (const auto* stop = std::get_if<failure::StopFailed>(&failure.kind()); stop && stop->unconfirmed)
+        return std::nullopt;
+    return failure;
 }
 
 bool desktopConnectionErrorOffersRegionList(const VpnConnectionFailure& failure)

@@ -91,6 +91,9 @@ enum class Dropped {
     helperUnverified,
     /// The helper, still there, did not answer within its limit (its process stopped or hung).
     helperNotAnswering,
+    /// As helperNotAnswering, and the helper, once it answered again, confirmed that the
+    /// tunnel it held is stopped.
+    helperNotAnsweringTunnelStopped,
 };
 
 /// The chosen line is no longer among the service's lines.
@@ -132,6 +135,10 @@ QString desktopConnectionErrorTextKey(const VpnConnectionFailure& failure);
 /// The translation key of the notice's title: a dropped connection says so, every other failure
 /// is a failed connection.
 QString desktopConnectionErrorTitleKey(const VpnConnectionFailure& failure);
+/// The failure as it reads once a verified helper confirmed that the tunnel it warns may still
+/// be up is stopped: the same failure where it warns of no tunnel; nothing where the warning
+/// was all there was to say (a disconnect the helper had not confirmed).
+std::optional<VpnConnectionFailure> failureOnceTunnelStopped(const VpnConnectionFailure& failure);
 /// Whether the notice offers the region list (the chosen line is gone).
 bool desktopConnectionErrorOffersRegionList(const VpnConnectionFailure& failure);
 

@@ -37,7 +37,8 @@ VpnConnectionNotifier::VpnConnectionNotifier(di::Container& container)
     // The session is a child: while it calls back, the notifier is there.
     m_session = new VpnEngineSession(container,
                                      {[this] { return state().is<State::Connected>(); },
-                                      [this](failure::Dropped reason) { return _helperLost(reason); }},
+                                      [this](failure::Dropped reason) { return _helperLost(reason); },
+                                      [this](bool mayBeLeft) { _tunnelLeftChanged(mayBeLeft); }},
                                      this);
     m_statusSubscription =
         container.listen(engine::connectionNotifierProvider,
@@ -360,6 +361,19 @@ QCoro::Task<> VpnConnectionNotifier::_helperLost(failure::Dropped reason)
     // helper that does not answer confirms no stop either: the drop, and why, is what to say.
     if (!state().is<State::Error>() || reason == failure::Dropped::helperNotAnswering)
         _setOverride(State::Error{reason});
+}
+
+void VpnConnectionNotifier::_tunnelLeftChanged(bool mayBeLeft)
+{
+    // The failure shown warned that the tunnel may still be up: once the helper confirmed it
+    // stopped, the failure says so, or goes where the warning was all it said.
+    if (mayBeLeft || !m_override) return;
+    const auto* error = m_override->as<State::Error>();
+    if (!error) return;
+    const std::optional<VpnConnectionFailure> settled = failureOnceTunnelStopped(error->failure);
+    if (settled == error->failure) return;
+    if (settled) _setOverride(State::Error{*settled});
+    else clearOverride();
 }
 
 } // namespace tavrel::vpn

@@ -59,6 +59,10 @@ public:
     static node::Region storedNameRegion(const QString& countryName);
 
     bool runtimeReady() const { return m_session->runtimeReady(); }
+    /// Whether a tunnel of ours may still be up at the helper: a stop (a disconnect, the end of
+    /// the session) that the helper did not confirm. It clears once the helper, asked again in
+    /// the background, confirms the tunnel gone.
+    bool tunnelMayBeLeft() const { return m_session->tunnelMayBeLeft(); }
     const std::optional<node::Region>& lastRegion() const { return m_lastRegion; }
     const std::optional<QString>& lastNodeId() const { return m_lastNodeId; }
 
@@ -93,6 +97,8 @@ private:
     QCoro::Task<> _disconnectDesktopRuntime(bool contactHelper = true);
     QCoro::Task<> _waitUntilDisconnected();
     QCoro::Task<> _helperLost(failure::Dropped reason);
+    /// The TUN service's word on a tunnel left at the helper changed.
+    void _tunnelLeftChanged(bool mayBeLeft);
     bool _engineConnectedOrConnecting() const;
 
     QPointer<di::Container> m_container;

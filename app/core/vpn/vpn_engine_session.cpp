@@ -79,7 +79,21 @@ AsyncValue<engine::ConnectionStatus> VpnEngineSession::currentStatus() const
 
 std::shared_ptr<DesktopTunService> VpnEngineSession::desktopTun()
 {
-    if (!m_desktopTunService && m_container) m_desktopTunService = m_container->read(vpnDesktopTunServiceProvider);
+    if (m_desktopTunService || !m_container) return m_desktopTunService;
+    m_desktopTunService = m_container->read(vpnDesktopTunServiceProvider);
+    if (m_desktopTunService) {
+        QPointer<VpnEngineSession> self(this);
+        // Out of the service's own call, which goes on after it.
+        m_desktopTunService->setTunnelLeftListener([self](bool mayBeLeft) {
+            if (self)
+                QMetaObject::invokeMethod(
+                    self,
+                    [self, mayBeLeft]() {
+                        if (self && self->m_owner.tunnelLeftChanged) self->m_owner.tunnelLeftChanged(mayBeLeft);
+                    },
+                    Qt::QueuedConnection);
+        });
+    }
     return m_desktopTunService;
 }
 

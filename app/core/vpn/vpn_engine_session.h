@@ -59,6 +59,9 @@ public:
     struct Owner {
         std::function<bool()> connected;
         std::function<QCoro::Task<>(failure::Dropped reason)> helperLost;
+        /// The TUN service's word on a tunnel that may be left at the helper changed: false
+        /// once a verified helper confirmed it gone.
+        std::function<void(bool mayBeLeft)> tunnelLeftChanged;
     };
 
     VpnEngineSession(di::Container& container, Owner owner, QObject* parent = nullptr);
@@ -97,6 +100,8 @@ public:
     bool runtimeReady() const { return m_runtimeReady; }
     void markRuntimeReady() { m_runtimeReady = true; }
     std::shared_ptr<DesktopTunService> desktopTun();
+    /// Whether a tunnel of ours may still be up at the helper, its stop not confirmed.
+    bool tunnelMayBeLeft() const { return m_desktopTunService && m_desktopTunService->tunnelMayBeLeft(); }
 
     /// While connected the helper's end is watched as an event; where its process cannot be
     /// watched, its port and owner are looked at this often instead. After the event, or a look

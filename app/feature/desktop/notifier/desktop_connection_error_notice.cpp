@@ -26,7 +26,18 @@ DesktopConnectionErrorNotice::DesktopConnectionErrorNotice(DesktopConnectionErro
 void DesktopConnectionErrorNotice::observe(std::optional<vpn::VpnConnectionFailure> failure)
 {
     if (failure == m_lastFailure) return;
+    // The failure told, the tunnel it warned of now confirmed stopped: a dialog still shown
+    // says so in place, and no second dialog comes.
+    if (failure && m_shownFailure && m_shownFailure == m_lastFailure
+        && vpn::failureOnceTunnelStopped(*m_shownFailure) == failure) {
+        m_lastFailure = m_shownFailure = failure;
+        if (m_showing && m_host.retextDialog)
+            m_host.retextDialog(vpn::desktopConnectionErrorTitleKey(*failure),
+                                vpn::desktopConnectionErrorTextKey(*failure));
+        return;
+    }
     m_lastFailure = failure;
+    if (!failure) m_shownFailure.reset();
     const int generation = ++m_generation;
     // A cleared error resets the memory: the same failure later counts as new.
     if (!failure) return;
@@ -46,6 +57,7 @@ void DesktopConnectionErrorNotice::checkAfterFrame(int generation, vpn::VpnConne
     const std::optional<vpn::VpnConnectionFailure> current = m_host.readCurrentError();
     if (!current || *current != failure) return;
     m_showing = true;
+    m_shownFailure = failure;
     QPointer<DesktopConnectionErrorNotice> self(this);
     m_host.showDialog(vpn::desktopConnectionErrorTitleKey(failure), vpn::desktopConnectionErrorTextKey(failure),
                       [self] {

@@ -30,12 +30,15 @@ struct DesktopConnectionErrorNoticeHost {
     std::function<std::optional<vpn::VpnConnectionFailure>()> readCurrentError;
     /// Shows the modal dialog; `closed` must run once the dialog has gone, however it went.
     std::function<void(QString titleKey, QString textKey, std::function<void()> closed)> showDialog;
+    /// Changes the words of the dialog shown.
+    std::function<void(QString titleKey, QString textKey)> retextDialog;
 };
 
 /// Turns each new error of the VPN connection into one dialog, "connection failed" or, for a
 /// connection that dropped, "connection dropped": never two at
 /// once, never for an error that is gone or covered by another page by the time the frame is
-/// drawn, and not again for the same error until the error has cleared.
+/// drawn, and not again for the same error until the error has cleared. A dialog that warns the
+/// tunnel may still be up takes the failure's later words once the helper confirmed its stop.
 class DesktopConnectionErrorNotice : public QObject {
     Q_OBJECT
 public:
@@ -55,6 +58,8 @@ private:
 
     DesktopConnectionErrorNoticeHost m_host;
     std::optional<vpn::VpnConnectionFailure> m_lastFailure;
+    /// The failure the last dialog was about, until the connection shows no failure.
+    std::optional<vpn::VpnConnectionFailure> m_shownFailure;
     int m_generation = 0;
     bool m_showing = false;
 };

@@ -62,6 +62,12 @@ void DesktopConnectionErrorNoticeController::componentComplete()
         self->m_closed = std::move(closed);
         emit self->dialogChanged();
     };
+    host.retextDialog = [self](QString titleKey, QString textKey) {
+        if (!self || !self->m_closed) return;
+        self->m_titleKey = titleKey;
+        self->m_textKey = textKey;
+        emit self->dialogChanged();
+    };
     m_notice = std::make_unique<DesktopConnectionErrorNotice>(std::move(host));
     m_subscription = m_container->listen(
         vpn::vpnConnectionNotifierProvider,
