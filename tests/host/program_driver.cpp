@@ -12,6 +12,10 @@
 //   freeze      stops the helper (SIGSTOP; "driver: helper frozen <pid>", the caller resumes it),
 //               waits until the screen says the connection dropped ("driver: dropped"), then
 //               the tray menu's "退出"
+//   freeze-stay the same up to "driver: dropped"; whoever started it resumes the helper and
+//               ends it
+//   freeze-told the same, then waits until the dialog says that the helper, answering again,
+//               stopped the tunnel, no longer that it may still run ("driver: tunnel stop said")
 //   signout     the drawer's "退出登录" and "确认退出"; once the sign-in page shows, "driver: signed
 //               out"; then signs in as the stand-in's other sample account (13800138000), waits
 //               for the home page's "连接" ("driver: signed in again | <the window's texts>"),
@@ -111,8 +115,8 @@ void drive(tavrel::host::VespralWindow& host)
         if (!step(program.clickNamed(QStringLiteral("menu-support")), "support click", program)) return;
         if (!step(QTest::qWaitFor(hostedPageShown, tavrel::test::kSettleLimitMs), "hosted page", program)) return;
         say("driver: page open");
-    } else if (end == "fail" || end.startsWith("freeze-")) {
-        if (end.startsWith("freeze-")) {
+    } else if (end == "fail" || end == "freeze-fail" || end == "freeze-connect") {
+        if (end != "fail") {
             const auto helper = tavrel::tun_helper::findSystemListener(tavrel::tun_helper::kControlPort);
             if (!step(helper && helper->processId && ::kill(pid_t(*helper->processId), SIGSTOP) == 0, "helper frozen",
                       program))
@@ -135,7 +139,7 @@ void drive(tavrel::host::VespralWindow& host)
         if (!step(program.waitForText(QStringLiteral("已连接")), "connected", program)) return;
         say("driver: connected");
     }
-    if (end == "freeze") {
+    if (end == "freeze" || end == "freeze-stay" || end == "freeze-told") {
         const auto helper = tavrel::tun_helper::findSystemListener(tavrel::tun_helper::kControlPort);
         if (!step(helper && helper->processId && ::kill(pid_t(*helper->processId), SIGSTOP) == 0, "helper frozen",
                   program))
@@ -144,6 +148,14 @@ void drive(tavrel::host::VespralWindow& host)
         // Noticed at the next look at the helper (every few seconds), after it failed to answer twice.
         if (!step(program.waitForText(QStringLiteral("连接已断开"), 60'000), "dropped", program)) return;
         say("driver: dropped | " + program.allTexts().toUtf8());
+    }
+    if (end == "freeze-told") {
+        if (!step(program.waitForText(QStringLiteral("连接服务恢复响应后已关闭隧道"), 60'000, true)
+                      && program.itemsWithText(QStringLiteral("隧道可能仍在运行"), true).isEmpty(),
+                  "tunnel stop said", program))
+            return;
+        say("driver: tunnel stop said | " + program.allTexts().toUtf8());
+        return;
     }
     if (end == "signout" && !signOutAndIn(program)) return;
     if (end == "close") {

@@ -6,7 +6,8 @@
 // away ends it outside its quit sequence, and its exit step still stops the tunnel. A helper
 // that stops answering while connected is noticed and said. A run killed outright, or one whose
 // helper froze, leaves the tunnel up at the helper; the next start stops it before its first
-// screen. A start that does not end connected (failed at a frozen helper, cut short by the
+// screen; a helper that froze and answers again has its tunnel stopped then, or by the quit
+// that follows. A start that does not end connected (failed at a frozen helper, cut short by the
 // quit, answered with garbage) leaves no tunnel at the helper once it runs again. A start
 // during a held quit waits for the old instance's end and goes on as the one instance.
 // Signing out while connected ends the connection first, as a disconnect does, and the
@@ -113,6 +114,13 @@ class TestProgramEnd : public ProgramSuite {
                    },
                    kSettleLimitMs * 2)
             && output.contains(line);
+    }
+
+    /// Starts the driver, to end by `end`, and waits until its output (kept in `output`) holds `line`.
+    bool startDriverUntil(QProcess& driver, const QByteArray& end, QByteArray& output, const QByteArray& line)
+    {
+        start(driver, QStringLiteral(TAVREL_DRIVER), end);
+        return driver.waitForStarted() && waitForOutput(driver, output, line);
     }
 
     /// Runs the driver to a connection and ends it by `end` (with `endSignals` sent at once when
@@ -304,6 +312,45 @@ private slots:
         nextStartStopsTheTunnelLeftUp(tunStopsBefore);
     }
 
+    // Connected, the helper stops answering (its process stopped: it keeps its port) until the
+    // screen says the connection dropped, and then answers again: the tunnel it still held is
+    // stopped within seconds, and the dialog no longer says it may still run; or the program
+    // ends at once, and its quit stops it. Either way the helper holds no tunnel afterwards and
+    // has stopped every tunnel it started.
+    void aTunnelLeftAtAFrozenHelperIsStoppedOnceItAnswers_data()
+    {
+        QTest::addColumn<QByteArray>("end");
+        QTest::newRow("the program runs on") << QByteArray("freeze-told");
+        QTest::newRow("SIGTERM right after the helper resumes") << QByteArray("freeze-stay");
+    }
+    void aTunnelLeftAtAFrozenHelperIsStoppedOnceItAnswers()
+    {
+        QFETCH(QByteArray, end);
+        const int startsBefore = helperSays("tun started");
+        const int stopsBefore = helperSays("tun stopped");
+        QProcess driver;
+        QByteArray output;
+        QVERIFY2(startDriverUntil(driver, end, output, "driver: dropped"), excerpt(output).constData());
+        const pid_t helper = frozenHelper(output);
+        QVERIFY(helper > 0);
+        const auto resume = qScopeGuard([helper] { ::kill(helper, SIGCONT); });
+        ::kill(helper, SIGCONT);
+        if (end == "freeze-stay") {
+            ::kill(pid_t(driver.processId()), SIGTERM);
+            endsWell(driver, output);
+            QCOMPARE(helperHoldsTunnel(m_home), std::optional(false));
+        } else {
+            QVERIFY2(QTest::qWaitFor([&] { return helperHoldsTunnel(m_home) == std::optional(false); }, 20'000),
+                     helperLog().constData());
+            QVERIFY2(waitForOutput(driver, output, "driver: tunnel stop said"), excerpt(output).constData());
+            driver.terminate();
+            endsWell(driver, output);
+        }
+        QCOMPARE(helperSays("tun started"), startsBefore + 1);
+        QVERIFY2(helperSays("tun stopped") == stopsBefore + 1, helperLog().constData());
+        QVERIFY2(helperHoldsNoTunnel(), helperLog().constData());
+    }
+
     // Connected, the drawer's sign-out: before the sign-in page shows, the helper's tunnel is
     // stopped, the service has one stop report signed with the token that reported the start,
     // and the engine's proxy is closed. The other account signed in then sees "连接", not the
@@ -366,10 +413,8 @@ private slots:
             QVERIFY(garble.open(QIODevice::WriteOnly));
         }
         QProcess driver;
-        start(driver, QStringLiteral(TAVREL_DRIVER), end);
-        QVERIFY(driver.waitForStarted());
         QByteArray output;
-        QVERIFY2(waitForOutput(driver, output, "driver: connecting"), excerpt(output).constData());
+        QVERIFY2(startDriverUntil(driver, end, output, "driver: connecting"), excerpt(output).constData());
         const pid_t helper = frozenHelper(output);
         const auto resume = qScopeGuard([helper] {
             if (helper > 0) ::kill(helper, SIGCONT);

@@ -121,21 +121,39 @@ inline bool portOpen(quint16 port)
     return socket.waitForConnected(300);
 }
 
-/// Ends the helper the program started (it outlives the program, as a persistent service does)
-/// with an authenticated shutdown, the token read from the program's folder under `home`.
-inline void shutDownHelper(const QString& home)
+/// The answer line of the helper the program started to `command`, asked with the token read
+/// from the program's folder under `home`; empty when it did not answer within `timeoutMs`.
+inline QByteArray askHelper(const QString& home, const char* command, int timeoutMs = 10000)
 {
-    if (!portOpen(kHelperPort)) return;
     QDirIterator it(home, {QStringLiteral("tunnel-auth-token")}, QDir::Files, QDirIterator::Subdirectories);
     QFile file(it.hasNext() ? it.next() : QString());
     const QByteArray token = file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, kHelperPort);
-    if (socket.waitForConnected(10000)) {
-        socket.write("{\"token\":\"" + token + "\",\"command\":\"shutdown\"}\n");
-        socket.waitForBytesWritten(10000);
-        socket.waitForReadyRead(10000);
-    }
+    if (!socket.waitForConnected(timeoutMs)) return {};
+    socket.write("{\"token\":\"" + token + "\",\"command\":\"" + command + "\"}\n");
+    socket.waitForBytesWritten(timeoutMs);
+    QByteArray answer;
+    while (!answer.contains('\n') && socket.waitForReadyRead(timeoutMs)) answer += socket.readAll();
+    return answer.left(answer.indexOf('\n'));
+}
+
+/// Whether the helper the program started holds a tunnel for the program's token, by its
+/// status; nothing when it does not answer.
+inline std::optional<bool> helperHoldsTunnel(const QString& home, int timeoutMs = 3000)
+{
+    const auto status =
+        nlohmann::ordered_json::parse(askHelper(home, "status", timeoutMs).toStdString(), nullptr, false);
+    if (!status.is_object() || !status.contains("tun")) return std::nullopt;
+    return !status["tun"].is_null();
+}
+
+/// Ends the helper the program started (it outlives the program, as a persistent service does)
+/// with an authenticated shutdown, the token read from the program's folder under `home`.
+inline void shutDownHelper(const QString& home)
+{
+    if (!portOpen(kHelperPort)) return;
+    askHelper(home, "shutdown");
     if (!QTest::qWaitFor([&] { return !portOpen(kHelperPort); }, 30000))
         qWarning() << "the helper still listens on" << kHelperPort;
 }
