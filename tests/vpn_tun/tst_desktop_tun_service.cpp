@@ -760,6 +760,8 @@ private slots:
         QCOMPARE(rig.run(rig.service->stopLeftoverTunnel()), stopOf(outcome));
         QCOMPARE(stopsAsked, asked);
         QVERIFY(rig.engine->calls.isEmpty());
+        // One the helper did not confirm is asked after, as a stop of this run's is.
+        QCOMPARE(rig.service->tunnelMayBeLeft(), outcome == "failed");
     }
 
     // The helper's answer to "status", as the start reads it before stopping a tunnel.
