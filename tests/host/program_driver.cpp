@@ -41,6 +41,7 @@
 #include "host/vespral_window.h"
 #include "tests/support/busy_machine.h"
 #include "tests/support/program_window.h"
+#include "tests/support/rendered_contrast.h"
 
 namespace {
 
@@ -150,10 +151,20 @@ void drive(tavrel::host::VespralWindow& host)
         say("driver: dropped | " + program.allTexts().toUtf8());
     }
     if (end == "freeze-told") {
+        // The dialog's words as drawn: those that warned the tunnel may still run, then, in the
+        // same place, readable words that say the helper closed it.
+        const QList<QQuickItem*> warning = program.itemsWithText(QStringLiteral("隧道可能仍在运行"), true);
+        if (!step(!warning.isEmpty(), "warning shown", program)) return;
+        QQuickItem* words = warning.first();
+        const QRect box = tavrel::test::imageBox(words, words->boundingRect(), program.window()->grabWindow());
+        const QImage warned = program.window()->grabWindow().copy(box);
         if (!step(program.waitForText(QStringLiteral("连接服务恢复响应后已关闭隧道"), 60'000, true)
                       && program.itemsWithText(QStringLiteral("隧道可能仍在运行"), true).isEmpty(),
                   "tunnel stop said", program))
             return;
+        const QImage image = program.window()->grabWindow();
+        const auto ink = tavrel::test::drawnInk(image, box);
+        if (!step(image.copy(box) != warned && ink && ink->ratio >= 4.5, "tunnel stop drawn", program)) return;
         say("driver: tunnel stop said | " + program.allTexts().toUtf8());
         return;
     }
