@@ -23,9 +23,11 @@
 //               the start waiting; whoever started it ends it
 // With TAVREL_DRIVER_OPEN=support it connects nothing: it opens the drawer's "在线客服" and says
 // "driver: page open" once the hosted page's window is shown, then ends as TAVREL_DRIVER_END says.
-// A step that fails prints "driver: failed: <step>" with the window's texts and ends with 3.
+// A step that fails prints "driver: failed: <step>" with the window's texts and ends with 3. A
+// start that hands over to a running instance is not driven: it ends as the program does.
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QTimer>
 #include <csignal>
@@ -102,7 +104,6 @@ void drive(tavrel::host::VespralWindow& host)
 {
     tavrel::test::ProgramWindow program;
     const QByteArray end = qgetenv("TAVREL_DRIVER_END");
-    if (!step(program.waitForText(QStringLiteral("连接")), "home page", program)) return;
     if (qEnvironmentVariableIsSet("TAVREL_DRIVER_GIFT") && !step(program.takeGiftIfOffered(), "gift", program)) return;
     if (qgetenv("TAVREL_DRIVER_OPEN") == "support") {
         if (!step(program.click(QStringLiteral("菜单")) && program.waitForText(QStringLiteral("退出登录")), "drawer",
@@ -164,8 +165,26 @@ void drive(tavrel::host::VespralWindow& host)
 
 } // namespace
 
+/// Drives once the home page shows. Looked for from the program's own loop, not a wait of the
+/// driver's: a start that hands over to a running instance ends its loop with its own exit code
+/// and is never driven.
+void driveOnceHome(tavrel::host::VespralWindow& host)
+{
+    auto* poll = new QTimer(QCoreApplication::instance());
+    QElapsedTimer waited;
+    waited.start();
+    QObject::connect(poll, &QTimer::timeout, [poll, waited, &host] {
+        tavrel::test::ProgramWindow program;
+        const bool home = !program.itemsWithText(QStringLiteral("连接")).isEmpty();
+        if (!home && waited.elapsed() < tavrel::test::kSettleLimitMs) return;
+        poll->stop();
+        poll->deleteLater();
+        if (step(home, "home page", program)) drive(host);
+    });
+    poll->start(50);
+}
+
 int main(int argc, char** argv)
 {
-    return tavrel::host::runProgram(
-        argc, argv, [](tavrel::host::VespralWindow& host) { QTimer::singleShot(0, [&host] { drive(host); }); });
+    return tavrel::host::runProgram(argc, argv, [](tavrel::host::VespralWindow& host) { driveOnceHome(host); });
 }
