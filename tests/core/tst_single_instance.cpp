@@ -21,6 +21,17 @@ using Claim = SingleInstance::Claim;
 
 class TestSingleInstance : public QObject {
     Q_OBJECT
+
+    /// The one instance of `folder`, its quit begun: it counts in `asked` the later starts it
+    /// answers. Null when it could not take the folder.
+    static std::unique_ptr<SingleInstance> quittingInstance(const QString& folder, int& asked)
+    {
+        auto quitting = std::make_unique<SingleInstance>(folder);
+        if (test::await(quitting->claim()) != Claim::primary) return nullptr;
+        quitting->setEnding([&asked] { return ++asked > 0; });
+        return quitting;
+    }
+
 private slots:
     void aLaterStartHandsOverAndTheFolderIsFreedAtTheEnd()
     {
@@ -75,10 +86,9 @@ private slots:
     void aQuittingHolderIsWaitedForThenReplaced()
     {
         QTemporaryDir home;
-        auto quitting = std::make_unique<SingleInstance>(home.path());
-        QCOMPARE(test::await(quitting->claim()), Claim::primary);
         int asked = 0;
-        quitting->setEnding([&asked] { return ++asked > 0; });
+        auto quitting = quittingInstance(home.path(), asked);
+        QVERIFY(quitting);
         QSignalSpy activations(quitting.get(), &SingleInstance::activationRequested);
 
         SingleInstance tooEarly(home.path());
@@ -102,10 +112,9 @@ private slots:
     void twoStartsWaitingForAQuitHandOverToTheFirst()
     {
         QTemporaryDir home;
-        auto quitting = std::make_unique<SingleInstance>(home.path());
-        QCOMPARE(test::await(quitting->claim()), Claim::primary);
         int asked = 0;
-        quitting->setEnding([&asked] { return ++asked > 0; });
+        auto quitting = quittingInstance(home.path(), asked);
+        QVERIFY(quitting);
         std::vector<std::unique_ptr<SingleInstance>> starts;
         std::vector<test::Started<Claim>> claims;
         claims.reserve(2);
