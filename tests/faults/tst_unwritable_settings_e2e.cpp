@@ -3,14 +3,17 @@
 // root: a read-only bind mount of the file in a mount namespace of this process; otherwise its
 // write permission taken away). A password sign-in holds for the run: the home page shows and
 // stays, and the user hears that the sign-in will not outlast a restart, with the file named,
-// once the start-up's own notice (if it had one) has gone. The file is left as it was.
+// drawn on the window once the start-up's own notice (if it had one) has gone. The file is left
+// as it was.
 #include <QFile>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "tests/fixtures/backend_fixture.h"
 #include "tests/support/program_window.h"
 #include "tests/support/read_only_path.h"
+#include "tests/support/rendered_contrast.h"
 
 using tavrel::test::kSettleLimitMs;
 
@@ -72,9 +75,22 @@ private slots:
 
         const QString notice = QStringLiteral("设置文件无法写入：%1").arg(m_file);
         QVERIFY2(m_program.waitForText(notice, kSettleLimitMs, true), qPrintable(allTexts()));
-        const QString said = m_program.itemsWithText(notice, true).first()->property("text").toString();
+        QQuickItem* const shown = m_program.itemsWithText(notice, true).first();
+        const QString said = shown->property("text").toString();
         QVERIFY2(said.contains(QStringLiteral("登录")) && said.contains(QStringLiteral("重新启动后不会保留")),
                  qPrintable(said));
+        // Drawn, readably, once its card has faded in: not a text nothing shows.
+        const QPointer<QQuickItem> card(shown);
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         if (!card) return false;
+                         const QImage image = m_program.window()->grabWindow();
+                         const auto ink =
+                             tavrel::test::drawnInk(image, tavrel::test::imageBox(card, card->boundingRect(), image));
+                         return ink && ink->ratio >= 4.5;
+                     },
+                     kSettleLimitMs),
+                 "the notice is not drawn readably");
         QCOMPARE(m_backend.count("/api/login_pwd"), 1);
         // Signed in for this run: the home page comes and the sign-in page does not come back.
         QVERIFY2(m_program.waitForText(QStringLiteral("连接")), qPrintable(allTexts()));
