@@ -173,13 +173,15 @@ void driveOnceHome(tavrel::host::VespralWindow& host)
     auto* poll = new QTimer(QCoreApplication::instance());
     QElapsedTimer waited;
     waited.start();
-    QObject::connect(poll, &QTimer::timeout, [poll, waited, &host] {
+    tavrel::host::VespralWindow* const window = &host;
+    QObject::connect(poll, &QTimer::timeout, [poll, waited, window] {
         tavrel::test::ProgramWindow program;
         const bool home = !program.itemsWithText(QStringLiteral("连接")).isEmpty();
         if (!home && waited.elapsed() < tavrel::test::kSettleLimitMs) return;
         poll->stop();
         poll->deleteLater();
-        if (step(home, "home page", program)) drive(host);
+        // Outside this slot: the driver's waits delete what was deleted later, this poll too.
+        if (step(home, "home page", program)) QTimer::singleShot(0, [window] { drive(*window); });
     });
     poll->start(50);
 }
