@@ -33,12 +33,6 @@ class TestUnwritableSettingsEndToEnd : public QObject {
                     return i->objectName() == QLatin1String("loginButton") && tavrel::test::ProgramWindow::shown(i);
                 }).isEmpty();
     }
-    bool typeInto(const char* field, const char* text)
-    {
-        if (!m_program.clickNamed(QString::fromLatin1(field))) return false;
-        for (const char* c = text; *c; ++c) QTest::keyClick(m_program.window(), *c);
-        return true;
-    }
 
 private slots:
     void initTestCase()
@@ -69,8 +63,8 @@ private slots:
         QVERIFY2(QTest::qWaitFor([&] { return signInPageShown(); }, kSettleLimitMs), qPrintable(allTexts()));
         // What start-up had to say about the file has gone: what follows is the sign-in's.
         QVERIFY2(QTest::qWaitFor([&] { return !m_program.toastShown(); }, kSettleLimitMs), qPrintable(allTexts()));
-        QVERIFY(typeInto("accountField", "13800138000"));
-        QVERIFY(typeInto("passwordField", "123456"));
+        QVERIFY(m_program.typeInto(QStringLiteral("accountField"), "13800138000"));
+        QVERIFY(m_program.typeInto(QStringLiteral("passwordField"), "123456"));
         QVERIFY(m_program.clickNamed(QStringLiteral("loginButton")));
 
         const QString notice = QStringLiteral("设置文件无法写入：%1").arg(m_file);

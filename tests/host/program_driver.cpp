@@ -66,14 +66,6 @@ bool hostedPageShown()
     return false;
 }
 
-/// Clicks the shown field named `field` and types `text` (plain ASCII) into it.
-bool typeInto(tavrel::test::ProgramWindow& program, const char* field, const char* text)
-{
-    if (!program.clickNamed(QString::fromLatin1(field))) return false;
-    for (const char* c = text; *c; ++c) QTest::keyClick(program.window(), *c);
-    return true;
-}
-
 /// The "signout" end's steps up to the other account's home page; false (said) when one failed.
 bool signOutAndIn(tavrel::test::ProgramWindow& program)
 {
@@ -91,7 +83,8 @@ bool signOutAndIn(tavrel::test::ProgramWindow& program)
     };
     if (!step(QTest::qWaitFor(signInPage, tavrel::test::kSettleLimitMs * 2), "sign-in page", program)) return false;
     say("driver: signed out");
-    if (!step(typeInto(program, "accountField", "13800138000") && typeInto(program, "passwordField", "123456")
+    if (!step(program.typeInto(QStringLiteral("accountField"), "13800138000")
+                  && program.typeInto(QStringLiteral("passwordField"), "123456")
                   && program.clickNamed(QStringLiteral("loginButton")),
               "sign-in", program))
         return false;
