@@ -189,7 +189,7 @@ bool FilePreferenceStore::save(const std::map<QString, QVariant>& values)
     const QByteArray text = preferencesFileText(values);
     if (!engine::makeOwnerOnlyFolder(m_folder)) {
         log().error("error saving preferences", "cannot create " + m_folder.toStdString());
-        if (const auto said = std::exchange(m_firstFailedSave, nullptr)) said(filePath());
+        if (m_failedSave) m_failedSave(filePath());
         return false;
     }
     QSaveFile file(filePath());
@@ -198,7 +198,7 @@ bool FilePreferenceStore::save(const std::map<QString, QVariant>& values)
         || file.write(text) != text.size() || !file.commit()) {
         log().error("error saving preferences",
                     QDir::toNativeSeparators(filePath()).toStdString() + ": " + file.errorString().toStdString());
-        if (const auto said = std::exchange(m_firstFailedSave, nullptr)) said(filePath());
+        if (m_failedSave) m_failedSave(filePath());
         return false;
     }
     return true;

@@ -40,9 +40,9 @@ public:
     /// True once an unreadable file was set aside: every setting started from its default and
     /// the user was signed out.
     bool setAsideAtOpen() const { return m_setAside; }
-    /// Calls `said` with the file's path at the first change that cannot be written (the
-    /// following ones are only logged): the user hears once that changes are not kept.
-    void onFirstFailedSave(std::function<void(const QString& path)> said) { m_firstFailedSave = std::move(said); }
+    /// Calls `failed` with the file's path at every change that cannot be written (each is also
+    /// logged); whoever tells the user decides how often.
+    void onFailedSave(std::function<void(const QString& path)> failed) { m_failedSave = std::move(failed); }
 
 private:
     QCoro::Task<> locate();
@@ -53,7 +53,7 @@ private:
     std::map<QString, QVariant> m_values;
     bool m_open = false;
     bool m_setAside = false;
-    std::function<void(const QString& path)> m_firstFailedSave;
+    std::function<void(const QString& path)> m_failedSave;
 };
 
 } // namespace tavrel::platform

@@ -1,6 +1,7 @@
 #include "single_instance.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -37,6 +38,13 @@ const logging::Logger& log()
 constexpr qsizetype kMaxSocketPath = 100;
 /// A client that says nothing is dropped after this.
 constexpr int kQuietClientMs = 2000;
+
+/// When the lock file at `path` was written: a lock taken anew is a file written anew. Invalid
+/// while there is none.
+QDateTime lockWrittenAt(const QString& path)
+{
+    return QFileInfo(path).fileTime(QFileDevice::FileModificationTime);
+}
 
 /// Whether the peer runs as this process's user. The socket is already reachable by its owner
 /// only; this also turns away a superuser's process writing into another user's session.
@@ -110,31 +118,50 @@ QCoro::Task<SingleInstance::Claim> SingleInstance::claim(Millis limit, Millis an
         co_return Claim::primary;
     }
     if (takeOver()) co_return Claim::primary;
+    // Read before asking: the holder that answers is the one that wrote this lock, or a later one.
+    const QDateTime holderLock = lockWrittenAt(lockPath());
     const QByteArray reply = co_await handOver(limit, answerLimit);
     if (reply == QByteArray(kShown)) co_return Claim::handedOver;
     if (reply != QByteArray(kEnding)) co_return Claim::notAnswered;
     log().info("the instance on this data folder is quitting: waiting for its end");
-    if (co_await awaitTheEnd(endLimit)) co_return Claim::primary;
-    co_return Claim::stillEnding;
+    co_return co_await awaitTheEnd(holderLock, limit, answerLimit, endLimit);
 }
 
-QCoro::Task<bool> SingleInstance::awaitTheEnd(Millis endLimit)
+QCoro::Task<SingleInstance::Claim> SingleInstance::awaitTheEnd(QDateTime quittingLock, Millis limit, Millis answerLimit,
+                                                               Millis endLimit)
 {
     const qint64 giveUpAt = m_clock->monotonicMs() + endLimit.count();
     for (;;) {
         if (takeOver()) {
             log().info("the instance that was quitting has ended: this one goes on");
-            co_return true;
+            co_return Claim::primary;
         }
-        if (m_clock->monotonicMs() >= giveUpAt) co_return false;
+        // Another start that waited beside this one took the folder first: it is the one
+        // instance now, and gets asked to show its window as any running instance is.
+        if (const QDateTime holder = lockWrittenAt(lockPath()); holder.isValid() && holder != quittingLock) {
+            const QByteArray reply = co_await handOver(limit, answerLimit);
+            if (reply == QByteArray(kShown)) {
+                log().info("another start took over after the quit: it shows its window");
+                co_return Claim::handedOver;
+            }
+            if (reply != QByteArray(kEnding)) co_return Claim::notAnswered;
+            // That one is quitting too: its end is waited for in turn.
+            quittingLock = holder;
+        }
+        if (m_clock->monotonicMs() >= giveUpAt) co_return Claim::stillEnding;
         // Cut short by the program's end like every wait of a start: nothing resumes after it.
         co_await m_clock->sleep(Millis(100));
     }
 }
 
+QString SingleInstance::lockPath() const
+{
+    return QDir(m_folder).filePath(QString::fromLatin1(kLockFileName));
+}
+
 bool SingleInstance::takeOver()
 {
-    m_lock = std::make_unique<QLockFile>(QDir(m_folder).filePath(QString::fromLatin1(kLockFileName)));
+    m_lock = std::make_unique<QLockFile>(lockPath());
     // Only a crashed holder makes a lock stale (its process is gone), never the lock's age.
     m_lock->setStaleLockTime(0);
     if (m_lock->tryLock(0)) {

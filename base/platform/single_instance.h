@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -21,7 +22,8 @@ namespace tavrel::platform {
 /// listens on a local socket that only its own user can reach; a later start finds the lock
 /// taken, asks the running one to show its window, and ends without touching anything else.
 /// A running one whose quit has begun has no window to show: it says so, and the later start
-/// waits for it to let the folder go, then goes on as the one instance.
+/// waits for it to let the folder go, then goes on as the one instance, or hands over to the
+/// start that took the folder first when several waited.
 class SingleInstance final : public QObject {
     Q_OBJECT
 public:
@@ -91,7 +93,10 @@ private:
     bool takeOver();
     void answer(QLocalSocket* socket);
     QCoro::Task<QByteArray> handOver(Millis limit, Millis answerLimit);
-    QCoro::Task<bool> awaitTheEnd(Millis endLimit);
+    /// Waits for the quitting holder of the lock written at `quittingLock` to let the folder go
+    /// and takes it; hands over instead to another start that took it first.
+    QCoro::Task<Claim> awaitTheEnd(QDateTime quittingLock, Millis limit, Millis answerLimit, Millis endLimit);
+    QString lockPath() const;
 
     QString m_folder;
     Clock* m_clock;

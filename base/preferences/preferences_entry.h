@@ -278,7 +278,7 @@ template <class N>
 class PreferenceProvider;
 
 /// A notifier whose state is the current value of one preference. It changes only after a
-/// write succeeded.
+/// write succeeded, or where the caller holds a value for this run (hold()).
 template <class T, class P = T>
 class PreferencesNotifier : public di::Notifier<T> {
 public:
@@ -300,6 +300,18 @@ public:
         const Entry entry = m_entry;
         const bool stored = co_await entry.write(value);
         if (self && stored) self->setState(std::move(value));
+    }
+
+    /// Writes `value` and makes it the state for this run whether or not the store kept it: what
+    /// the user did holds until the program ends even where the settings file cannot be
+    /// written. True when the store kept it (the next start finds it).
+    QCoro::Task<bool> hold(T value)
+    {
+        QPointer<PreferencesNotifier> self(this);
+        const Entry entry = m_entry;
+        const bool stored = co_await entry.write(value);
+        if (self) self->setState(std::move(value));
+        co_return stored;
     }
 
     /// Removes the key, then drops this notifier so the next reader gets a fresh one (the default).

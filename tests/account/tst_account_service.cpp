@@ -3,6 +3,7 @@
 // the device report's throttle, the device list and revoke, logout, and both sign-in pages,
 // their controllers' checks and an offscreen run of each page.
 #include <QPointer>
+#include <QRegularExpression>
 #include <QQuickItem>
 #include <QTest>
 
@@ -28,6 +29,7 @@
 #include "app/feature/float_ball/notifier/float_ball_notifier.h"
 #include "app/feature/splash/data/splash_services.h"
 #include "tests/fixtures/backend_fixture.h"
+#include "tests/fixtures/fakes.h"
 #include "tests/fixtures/stand_in_container.h"
 #include "tests/shell/qml_fixture.h"
 #include "tests/support/await.h"
@@ -191,6 +193,40 @@ private slots:
         QVERIFY(!c->read(AuthService::accessToken));
         QVERIFY(!c->read(AuthService::userId));
         QVERIFY(!c->read(AuthService::localUserInfoProvider));
+    }
+
+    // Where the settings cannot be written, every kind of sign-in still holds for this run: the
+    // session is in memory (the login state follows), and nothing of it is in the store.
+    void aSignInHoldsWhereTheSettingsCannotBeWritten_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("password") << "password";
+        QTest::newRow("code") << "code";
+        QTest::newRow("guest") << "guest";
+        QTest::newRow("registration") << "registration";
+    }
+    void aSignInHoldsWhereTheSettingsCannotBeWritten()
+    {
+        QFETCH(QString, kind);
+        auto store = std::make_shared<test::RecordingStore>();
+        auto c = makeContainer(kDeviceA, {preferenceStorageProvider.overrideWithValue(store)});
+        const QString account = kind == "registration" ? QStringLiteral("13900139001") : QStringLiteral("13800138000");
+        if (kind == "code" || kind == "registration") QVERIFY(test::await(repo(*c)->sendSmsCode(account), 15000));
+        store->refuseWrites = true;
+        const auto r = test::await(
+            kind == "password"    ? repo(*c)->userLogin(account, QStringLiteral("123456"))
+                : kind == "code"  ? repo(*c)->smsLogin(account, QStringLiteral("2468"))
+                : kind == "guest" ? repo(*c)->guestLogin()
+                                  : repo(*c)->userRegister(account, QStringLiteral("abc12345"), QStringLiteral("2468")),
+            15000);
+        QVERIFY2(r, r ? "" : qPrintable(shape(r.error())));
+        QVERIFY(store->ops.contains(QStringLiteral("set auth_token")));
+        QCOMPARE(c->read(AuthService::accessToken), std::optional<QString>(r->token));
+        QCOMPARE(c->read(AuthService::userId), r->info->uid);
+        QVERIFY(c->read(AuthService::localUserInfoProvider));
+        QVERIFY(c->read(loginStateProvider));
+        QVERIFY(c->read(authServiceProvider)->isLoggedIn());
+        QVERIFY(store->keys().filter(QRegularExpression("^(auth_token|user_id|user_info)$")).isEmpty());
     }
 
     // A token without a user is stored alone: the call succeeds, the user is not signed in.

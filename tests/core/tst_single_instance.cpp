@@ -21,6 +21,17 @@ using Claim = SingleInstance::Claim;
 
 class TestSingleInstance : public QObject {
     Q_OBJECT
+
+    /// The one instance of `folder`, its quit begun: it counts in `asked` the later starts it
+    /// answers. Null when it could not take the folder.
+    static std::unique_ptr<SingleInstance> quittingInstance(const QString& folder, int& asked)
+    {
+        auto quitting = std::make_unique<SingleInstance>(folder);
+        if (test::await(quitting->claim()) != Claim::primary) return nullptr;
+        quitting->setEnding([&asked] { return ++asked > 0; });
+        return quitting;
+    }
+
 private slots:
     void aLaterStartHandsOverAndTheFolderIsFreedAtTheEnd()
     {
@@ -75,10 +86,9 @@ private slots:
     void aQuittingHolderIsWaitedForThenReplaced()
     {
         QTemporaryDir home;
-        auto quitting = std::make_unique<SingleInstance>(home.path());
-        QCOMPARE(test::await(quitting->claim()), Claim::primary);
         int asked = 0;
-        quitting->setEnding([&asked] { return ++asked > 0; });
+        auto quitting = quittingInstance(home.path(), asked);
+        QVERIFY(quitting);
         QSignalSpy activations(quitting.get(), &SingleInstance::activationRequested);
 
         SingleInstance tooEarly(home.path());
@@ -95,6 +105,36 @@ private slots:
         // It is the one instance now: the next start hands over to it.
         SingleInstance next(home.path());
         QCOMPARE(test::await(next.claim()), Claim::handedOver);
+    }
+
+    // Two starts wait for the same quit: the one that takes the folder first goes on, the other
+    // hands over to it (its window is asked for) instead of waiting out its limit.
+    void twoStartsWaitingForAQuitHandOverToTheFirst()
+    {
+        QTemporaryDir home;
+        int asked = 0;
+        auto quitting = quittingInstance(home.path(), asked);
+        QVERIFY(quitting);
+        std::vector<std::unique_ptr<SingleInstance>> starts;
+        std::vector<test::Started<Claim>> claims;
+        claims.reserve(2);
+        int shown = 0;
+        for (int i = 0; i < 2; ++i) {
+            starts.push_back(std::make_unique<SingleInstance>(home.path()));
+            QObject::connect(starts.back().get(), &SingleInstance::activationRequested, [&shown] { ++shown; });
+            claims.emplace_back(starts.back()->claim(Millis(3000), Millis(20000), Millis(8000)));
+        }
+        QVERIFY(QTest::qWaitFor([&] { return asked == 2; }, 10000));
+        QElapsedTimer clock;
+        clock.start();
+        quitting.reset();
+        QVERIFY(QTest::qWaitFor([&] { return claims[0].done() && claims[1].done(); }, 20000));
+        QVERIFY2(clock.elapsed() < 6000, "the second start waited out its limit");
+        const Claim first = claims[0].take();
+        const Claim second = claims[1].take();
+        QVERIFY((first == Claim::primary && second == Claim::handedOver)
+                || (first == Claim::handedOver && second == Claim::primary));
+        QCOMPARE(shown, 1);
     }
 
     void aHolderThatDoesNotAnswerStillKeepsTheFolder()

@@ -11,39 +11,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sched.h>
-#include <sys/mount.h>
-#include <unistd.h>
-
 #include "tests/fixtures/backend_fixture.h"
 #include "tests/support/program_window.h"
+#include "tests/support/read_only_path.h"
 
 using tavrel::test::kSettleLimitMs;
-
-namespace {
-
-/// Makes `folder` read-only for this process and what it starts: a read-only bind mount in a
-/// mount namespace of its own as root (root writes through any permission), the owner's write
-/// permission taken away otherwise. Empty on success, else why not.
-QString makeReadOnly(const QString& folder)
-{
-    if (::geteuid() != 0) {
-        return QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner)
-            ? QString()
-            : QStringLiteral("chmod failed");
-    }
-    const QByteArray path = folder.toLocal8Bit();
-    if (::unshare(CLONE_NEWNS) != 0) return QStringLiteral("no mount namespace");
-    // Nothing mounted here reaches the rest of the machine.
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return QStringLiteral("mounts not private");
-    if (::mount(path.constData(), path.constData(), nullptr, MS_BIND, nullptr) != 0)
-        return QStringLiteral("bind mount failed");
-    if (::mount(nullptr, path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
-        return QStringLiteral("read-only remount failed");
-    return {};
-}
-
-} // namespace
 
 class TestReadOnlyFolderEndToEnd : public QObject {
     Q_OBJECT
@@ -82,7 +54,7 @@ private slots:
         QVERIFY(leftover.open(QIODevice::WriteOnly));
         leftover.write("999999999" + lock.mid(lock.indexOf('\n')));
         leftover.close();
-        const QString refused = makeReadOnly(m_folder);
+        const QString refused = tavrel::test::makeReadOnly(m_folder);
         if (!refused.isEmpty()) QSKIP(qPrintable("the folder cannot be made read-only here: " + refused));
         QVERIFY(!QFile(m_folder + QStringLiteral("/probe")).open(QIODevice::WriteOnly));
     }

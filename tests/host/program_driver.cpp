@@ -27,9 +27,11 @@
 //               the start waiting; whoever started it ends it
 // With TAVREL_DRIVER_OPEN=support it connects nothing: it opens the drawer's "在线客服" and says
 // "driver: page open" once the hosted page's window is shown, then ends as TAVREL_DRIVER_END says.
-// A step that fails prints "driver: failed: <step>" with the window's texts and ends with 3.
+// A step that fails prints "driver: failed: <step>" with the window's texts and ends with 3. A
+// start that hands over to a running instance is not driven: it ends as the program does.
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QTimer>
 #include <csignal>
@@ -69,14 +71,6 @@ bool hostedPageShown()
     return false;
 }
 
-/// Clicks the shown field named `field` and types `text` (plain ASCII) into it.
-bool typeInto(tavrel::test::ProgramWindow& program, const char* field, const char* text)
-{
-    if (!program.clickNamed(QString::fromLatin1(field))) return false;
-    for (const char* c = text; *c; ++c) QTest::keyClick(program.window(), *c);
-    return true;
-}
-
 /// The "signout" end's steps up to the other account's home page; false (said) when one failed.
 bool signOutAndIn(tavrel::test::ProgramWindow& program)
 {
@@ -94,7 +88,8 @@ bool signOutAndIn(tavrel::test::ProgramWindow& program)
     };
     if (!step(QTest::qWaitFor(signInPage, tavrel::test::kSettleLimitMs * 2), "sign-in page", program)) return false;
     say("driver: signed out");
-    if (!step(typeInto(program, "accountField", "13800138000") && typeInto(program, "passwordField", "123456")
+    if (!step(program.typeInto(QStringLiteral("accountField"), "13800138000")
+                  && program.typeInto(QStringLiteral("passwordField"), "123456")
                   && program.clickNamed(QStringLiteral("loginButton")),
               "sign-in", program))
         return false;
@@ -107,7 +102,6 @@ void drive(tavrel::host::VespralWindow& host)
 {
     tavrel::test::ProgramWindow program;
     const QByteArray end = qgetenv("TAVREL_DRIVER_END");
-    if (!step(program.waitForText(QStringLiteral("连接")), "home page", program)) return;
     if (qEnvironmentVariableIsSet("TAVREL_DRIVER_GIFT") && !step(program.takeGiftIfOffered(), "gift", program)) return;
     if (qgetenv("TAVREL_DRIVER_OPEN") == "support") {
         if (!step(program.click(QStringLiteral("菜单")) && program.waitForText(QStringLiteral("退出登录")), "drawer",
@@ -187,8 +181,28 @@ void drive(tavrel::host::VespralWindow& host)
 
 } // namespace
 
+/// Drives once the home page shows. Looked for from the program's own loop, not a wait of the
+/// driver's: a start that hands over to a running instance ends its loop with its own exit code
+/// and is never driven.
+void driveOnceHome(tavrel::host::VespralWindow& host)
+{
+    auto* poll = new QTimer(QCoreApplication::instance());
+    QElapsedTimer waited;
+    waited.start();
+    tavrel::host::VespralWindow* const window = &host;
+    QObject::connect(poll, &QTimer::timeout, [poll, waited, window] {
+        tavrel::test::ProgramWindow program;
+        const bool home = !program.itemsWithText(QStringLiteral("连接")).isEmpty();
+        if (!home && waited.elapsed() < tavrel::test::kSettleLimitMs) return;
+        poll->stop();
+        poll->deleteLater();
+        // Outside this slot: the driver's waits delete what was deleted later, this poll too.
+        if (step(home, "home page", program)) QTimer::singleShot(0, [window] { drive(*window); });
+    });
+    poll->start(50);
+}
+
 int main(int argc, char** argv)
 {
-    return tavrel::host::runProgram(
-        argc, argv, [](tavrel::host::VespralWindow& host) { QTimer::singleShot(0, [&host] { drive(host); }); });
+    return tavrel::host::runProgram(argc, argv, [](tavrel::host::VespralWindow& host) { driveOnceHome(host); });
 }

@@ -9,7 +9,8 @@
 // screen; a helper that froze and answers again has its tunnel stopped then, or by the quit
 // that follows. A start that does not end connected (failed at a frozen helper, cut short by the
 // quit, answered with garbage) leaves no tunnel at the helper once it runs again. A start
-// during a held quit waits for the old instance's end and goes on as the one instance.
+// during a held quit waits for the old instance's end and goes on as the one instance; of two
+// such starts, the later one hands over to it.
 // Signing out while connected ends the connection first, as a disconnect does, and the
 // next account signed in finds none of the last one's.
 
@@ -458,11 +459,31 @@ private slots:
         QVERIFY2(waitForOutput(old, oldOutput, "driver: connected"), excerpt(oldOutput).constData());
         QVERIFY2(waitForOutput(old, oldOutput, "[DesktopWindow] system tray destroyed"),
                  excerpt(oldOutput).constData());
-        QProcess next;
-        start(next, QStringLiteral(TAVREL_DRIVER), "none");
-        QVERIFY(next.waitForStarted());
-        QByteArray nextOutput;
-        QVERIFY2(waitForOutput(next, nextOutput, "driver: connected"), excerpt(nextOutput).constData());
+        // Two starts during the held quit: the one that takes the folder first goes on, the
+        // other hands over to it and ends with 0, as a second start does at any other time.
+        QProcess starts[2];
+        QByteArray startOutputs[2];
+        for (QProcess& later : starts) {
+            start(later, QStringLiteral(TAVREL_DRIVER), "none");
+            QVERIFY(later.waitForStarted());
+        }
+        int winner = -1;
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         for (int i = 0; i < 2; ++i) {
+                             startOutputs[i] += starts[i].readAll();
+                             if (startOutputs[i].contains("driver: connected")) winner = i;
+                         }
+                         return winner >= 0 && starts[1 - winner].state() == QProcess::NotRunning;
+                     },
+                     kSettleLimitMs * 2),
+                 excerpt(startOutputs[0] + "\n-----\n" + startOutputs[1]).constData());
+        QProcess& next = starts[winner];
+        QByteArray& nextOutput = startOutputs[winner];
+        QByteArray& loserOutput = startOutputs[1 - winner];
+        endsWell(starts[1 - winner], loserOutput);
+        QVERIFY2(loserOutput.contains("another start took over after the quit: it shows its window"),
+                 excerpt(loserOutput).constData());
         endsWell(old, oldOutput);
         // The tray went with the window, before the quit's wait for the engine and the service.
         QVERIFY2(oldOutput.indexOf("system tray destroyed") < oldOutput.indexOf("desktop TUN shutdown"),

@@ -147,13 +147,13 @@ private slots:
         test::await(store->open());
         test::LogCapture logs;
         QStringList said;
-        store->onFirstFailedSave([&said](const QString& path) { said << path; });
+        store->onFailedSave([&said](const QString& path) { said << path; });
         QVERIFY(!store->set("k", QStringLiteral("v")));
         QVERIFY(!store->get("k"));
         QVERIFY(logs.messages("preferences").contains("error saving preferences"));
-        // The user hears it once, with the file named; later failures are only logged.
+        // Each failure is reported with the file named (the one telling the user says it once).
         QVERIFY(!store->set("k2", 2));
-        QCOMPARE(said, QStringList{store->filePath()});
+        QCOMPARE(said, (QStringList{store->filePath(), store->filePath()}));
     }
 
     void unreadableFilesAreSetAsideAndTheStoreStartsEmpty_data()

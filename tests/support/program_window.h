@@ -425,6 +425,14 @@ public:
             objectName, pressing);
     }
 
+    /// Clicks the shown field named `field` and types `text` (plain ASCII) into it.
+    bool typeInto(const QString& field, const char* text)
+    {
+        if (!clickNamed(field)) return false;
+        for (const char* c = text; *c; ++c) QTest::keyClick(window(), *c);
+        return true;
+    }
+
     /// Scrolls the page that holds the shown item named `objectName` until the item lies wholly
     /// inside the page's view, as a user's wheel would (how far a page reaches depends on the
     /// machine: one with many network interfaces lists them all above what follows).

@@ -69,6 +69,8 @@ AppBootstrap::AppBootstrap(RootPresenter present, std::vector<di::Override> over
 
 AppBootstrap::~AppBootstrap()
 {
+    // Its timer is the container's clock's.
+    m_unsavedNotice.reset();
     m_scope.reset();
     m_container.reset();
     // Last: a later start may take the folder only once nothing here writes to it any more.
@@ -140,12 +142,24 @@ QCoro::Task<> AppBootstrap::lazyBootstrap()
     const auto file = std::dynamic_pointer_cast<platform::FilePreferenceStore>(store);
     m_storageNotice = storageNoticeText(writable ? QString() : dataFolder, file && file->setAsideAtOpen());
     // A folder that cannot be written was said above; a settings file that cannot be (another
-    // owner, an immutable file) is said at its first failed change, once.
+    // owner, an immutable file) is said at its first failed change in the window, once. A
+    // change that failed on the way to the first frame joins the start-up's notice without
+    // using that up: a sign-in later in the run still hears that it will not outlast a restart.
     if (file && writable)
-        file->onFirstFailedSave([this](const QString& path) {
+        file->onFailedSave([this](const QString& path) {
+            if (m_unsavedSaid) return;
             const QString text = unsavedSettingsText(path);
-            if (m_noticeShown) Toast::warning(text, kStorageNoticeDuration);
-            else m_storageNotice += (m_storageNotice.isEmpty() ? QString() : QStringLiteral("\n")) + text;
+            if (!m_noticeShown) {
+                if (!m_storageNotice.contains(text))
+                    m_storageNotice += (m_storageNotice.isEmpty() ? QString() : QStringLiteral("\n")) + text;
+                return;
+            }
+            m_unsavedSaid = true;
+            // After what the change's own action says in this turn (a sign-in's "登录成功"),
+            // which would otherwise replace it at once.
+            m_unsavedNotice = clockOf(m_container.get()).schedule(Millis(0), [text] {
+                Toast::warning(text, kStorageNoticeDuration);
+            });
         });
     co_await steps.init("app info", [&c]() { return c.future(appInfoProvider); });
     // Stored in the container before the next step, so the API client sees it.
@@ -199,7 +213,8 @@ void AppBootstrap::showStorageNotice()
 
 QString unsavedSettingsText(const QString& settingsFile)
 {
-    return QStringLiteral("设置文件无法写入：%1。本次运行中更改的设置不会被保存；请检查该文件的权限后重新启动。")
+    return QStringLiteral("设置文件无法写入：%1。本次运行中的登录和更改的设置在重新启动后不会保留；"
+                          "请检查该文件的权限后重新启动。")
         .arg(QDir::toNativeSeparators(settingsFile));
 }
 

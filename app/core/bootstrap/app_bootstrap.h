@@ -59,12 +59,17 @@ private:
     QString m_storageNotice;
     /// Set once the start-up's notice had its turn: later news of the stored data is a toast.
     bool m_noticeShown = false;
+    /// Set once a failed change of the settings file was said in the window.
+    bool m_unsavedSaid = false;
+    /// That toast, waiting for the end of the turn it was found in.
+    std::unique_ptr<TimerHandle> m_unsavedNotice;
 };
 
 /// What the user is told about the stored data: the data folder `unwritableFolder` (empty when
 /// it can be written) and preferences that were unreadable and reset. Empty when neither.
 QString storageNoticeText(const QString& unwritableFolder, bool settingsReset);
-/// What the user is told, once, when a change of the settings in `settingsFile` cannot be written.
+/// What the user is told, once, when a change of the settings in `settingsFile` cannot be
+/// written: neither the settings changed nor a sign-in made in this run outlast it.
 QString unsavedSettingsText(const QString& settingsFile);
 
 } // namespace tavrel

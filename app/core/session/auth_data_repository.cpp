@@ -23,15 +23,18 @@ QCoro::Task<api::Result<LoginResponse>> saveIfOk(QPointer<di::Container> contain
 QCoro::Task<api::Result<LoginResponse>> AuthDataRepository::saveLoginResponse(QPointer<di::Container> container,
                                                                               LoginResponse response)
 {
+    // The service has signed the user in: the session holds for this run even where the
+    // settings file cannot be written (the store's failed save tells the user it will not
+    // outlast a restart). Dropping it would leave a sign-in that says 登录成功 and goes nowhere.
     try {
         if (!container) throw std::runtime_error("container gone");
-        co_await container->notifier(AuthService::accessToken)->update(response.token);
+        co_await container->notifier(AuthService::accessToken)->hold(response.token);
         if (response.info) {
             if (!container) throw std::runtime_error("container gone");
-            co_await container->notifier(AuthService::userId)->update(response.info->uid.value_or(QString()));
+            co_await container->notifier(AuthService::userId)->hold(response.info->uid.value_or(QString()));
             if (!container) throw std::runtime_error("container gone");
             co_await container->notifier(AuthService::localUserInfoProvider)
-                ->update(std::optional<UserInfo>(*response.info));
+                ->hold(std::optional<UserInfo>(*response.info));
         }
     } catch (...) {
         rethrowIfAbandoned();

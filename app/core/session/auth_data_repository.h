@@ -38,7 +38,8 @@ public:
     /// Loads the current user and stores it; a failed store still returns the record.
     QCoro::Task<api::Result<UserInfo>> loadUserInfo();
 
-    /// Writes token, then user id, then user record; a response without a user writes the token only.
+    /// Writes token, then user id, then user record; a response without a user writes the token
+    /// only. Each holds for this run also where the store cannot keep it.
     static QCoro::Task<api::Result<LoginResponse>> saveLoginResponse(QPointer<di::Container> container,
                                                                      LoginResponse response);
 
