@@ -179,6 +179,16 @@ class TestAnalyticsEndToEnd : public tavrel::test::ProgramSuite {
         QVERIFY2(m_program.itemsWithText(QStringLiteral("暂无数据")).size() == 1, qPrintable(allTexts()));
         const QVariantList download = c->property("speedChart").toMap()["download"].toList();
         QVERIFY(std::any_of(download.begin(), download.end(), [](const QVariant& v) { return v.toDouble() > 0; }));
+
+        // The line's bar is named as the connection named the line, and drawn so.
+        const QVariantList bars = c->property("serverChart").toMap()["bars"].toList();
+        QCOMPARE(bars.size(), 1);
+        const QVariantMap bar = bars.front().toMap();
+        const json sessions = json::parse(storedPreferences()["analytics_sessions"].get<std::string>(), nullptr, false);
+        QCOMPARE(bar["label"].toString(), QString::fromStdString(sessions[0].value("serverName", "")));
+        QVERIFY2(bar["label"].toString().startsWith(QStringLiteral("日本")), qPrintable(bar["label"].toString()));
+        QVERIFY(bar["measured"].toBool());
+        QVERIFY2(!m_program.itemsWithText(bar["label"].toString()).isEmpty(), qPrintable(allTexts()));
     }
 
 public:
