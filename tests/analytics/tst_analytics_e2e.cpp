@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "tests/support/program_suite.h"
+#include "tests/support/warning_capture.h"
 
 using tavrel::test::kEngineProxyPort;
 using tavrel::test::kHelperPort;
@@ -247,6 +248,17 @@ private slots:
     {
         if (m_restart) QSKIP("a scenario of the first start");
         openHome();
+        // The page, its cards and its dialog say nothing wrong of themselves, the first
+        // connect of the visit included (its dialog bound to a server not yet chosen did).
+        tavrel::test::WarningCapture warnings;
+        const auto pageWarnings = [&] {
+            QStringList out;
+            for (const QString& m : warnings.snapshot())
+                for (const char* file :
+                     {"/ServerList", "/ConnectionDialog.qml", "/ConnectionDetail", "/WallClimbingButton.qml"})
+                    if (m.contains(QLatin1String(file)) && !out.contains(m)) out << m;
+            return out;
+        };
         QVERIFY(m_program.runScript(QStringLiteral("Navigator.push('/server-list')")));
         QVERIFY2(waitForText(QStringLiteral("服务器列表")), qPrintable(allTexts()));
         QVERIFY(QTest::qWaitFor([&] { return !m_program.pagesMoving(); }, kSettleLimitMs));
@@ -296,6 +308,7 @@ private slots:
         QVERIFY2(waitForText(QStringLiteral("连接成功！")), qPrintable(allTexts()));
         QVERIFY2(gone(QStringLiteral("连接成功！")), qPrintable(allTexts()));
         QVERIFY2(waitForText(QStringLiteral("已连接到 日本 - 东京")), qPrintable(allTexts()));
+        QVERIFY2(pageWarnings().isEmpty(), qPrintable(pageWarnings().join('\n')));
 
         // The detail page: zeros where nothing flows, "—" where nothing is known, the user's DNS.
         QVERIFY(m_program.click(QStringLiteral("查看详情")));
@@ -327,6 +340,7 @@ private slots:
         const json stored = storedPreferences();
         for (const char* key : kUsageKeys) QVERIFY2(!stored.contains(key), key);
         leaveThePage();
+        QVERIFY2(pageWarnings().isEmpty(), qPrintable(pageWarnings().join('\n')));
     }
 
     // A real connection, a known number of bytes through the engine's proxy, a disconnect:
