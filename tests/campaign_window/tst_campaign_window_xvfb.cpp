@@ -515,7 +515,8 @@ private slots:
     }
 
     // A campaign address that cannot be opened says so once, at once, and truly: the error view
-    // with what went wrong, no toast over it, no second load and no time-out.
+    // with what went wrong, no toast over it, no second load and no time-out. A server's error
+    // reads alike whether the service's redirect met it or the window's load did.
     void failedAddressSaysOneTrueThingOnce()
     {
         Rig r;
