@@ -36,6 +36,10 @@
 //   held              an empty image answered `?ms=` late (at most a minute): `campaign?hold=<ms>`
 //                     shows one, so the page has loaded and called the bridge well before the
 //                     engine says the load is over
+//   form              a campaign form: a text field (`id="name"`) and a 返回 button over the lower
+//                     half of the page that counts its clicks in `window.backPressed` and calls
+//                     history.back(), as many campaign pages have one; it says app.ready once
+//                     loaded and then posts ("role": "form")
 //   hop               a 302 to its `?to=` address: where the API's redirect /api/redirect/hop?to=…
 //                     lands, so that the chain's next hop leaves for another origin
 // Every page is also reachable as https://localhost:<pages port>/…, a second origin that plays
@@ -82,6 +86,26 @@ const char* const kCampaignPage = R"HTML(<!DOCTYPE html>
   }
   if (window.__BRIDGE_INSTALLED__ && window.JSBridge) run();
   else window.addEventListener("JSBridgeReady", run, {once: true});
+})();
+</script></body></html>
+)HTML";
+
+const char* const kFormPage = R"HTML(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>form</title></head>
+<body><h1>报名</h1>
+<form onsubmit="return false"><input id="name" type="text" value="" autofocus>
+<button id="back" type="button" onclick="window.backPressed = (window.backPressed || 0) + 1; history.back()"
+  style="position:fixed;left:0;top:50%;width:100%;height:50%;display:block">返回</button></form>
+<script>
+(function () {
+  function ready() {
+    window.JSBridge.call("app.ready", {}).then(function () {
+      var body = JSON.stringify({role: "form"});
+      fetch("/pages/campaign-report", {method: "POST", headers: {"Content-Type": "application/json"}, body: body});
+    });
+  }
+  if (window.__BRIDGE_INSTALLED__ && window.JSBridge) ready();
+  else window.addEventListener("JSBridgeReady", ready, {once: true});
 })();
 </script></body></html>
 )HTML";
@@ -357,6 +381,7 @@ const PageTable::Add pages{{
          reply.headers.append({"Set-Cookie", kVisitorCookie + "; Max-Age=31536000; Path=/; Secure; SameSite=Lax"});
          return reply;
      }},
+    {QStringLiteral("form"), [](const PageRequest&) { return page(kFormPage); }},
     {QStringLiteral("framed"), [](const PageRequest&) { return page(kFramedPage); }},
     {QStringLiteral("frame-poster"), [](const PageRequest&) { return page(kFramePosterPage); }},
     {QStringLiteral("attack"), [](const PageRequest&) { return page(kAttackPage); }},

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "tests/support/program_suite.h"
+#include "tests/support/warning_capture.h"
 
 using tavrel::test::kEngineProxyPort;
 using tavrel::test::kHelperPort;
@@ -179,6 +180,16 @@ class TestAnalyticsEndToEnd : public tavrel::test::ProgramSuite {
         QVERIFY2(m_program.itemsWithText(QStringLiteral("暂无数据")).size() == 1, qPrintable(allTexts()));
         const QVariantList download = c->property("speedChart").toMap()["download"].toList();
         QVERIFY(std::any_of(download.begin(), download.end(), [](const QVariant& v) { return v.toDouble() > 0; }));
+
+        // The line's bar is named as the connection named the line, and drawn so.
+        const QVariantList bars = c->property("serverChart").toMap()["bars"].toList();
+        QCOMPARE(bars.size(), 1);
+        const QVariantMap bar = bars.front().toMap();
+        const json sessions = json::parse(storedPreferences()["analytics_sessions"].get<std::string>(), nullptr, false);
+        QCOMPARE(bar["label"].toString(), QString::fromStdString(sessions[0].value("serverName", "")));
+        QVERIFY2(bar["label"].toString().startsWith(QStringLiteral("日本")), qPrintable(bar["label"].toString()));
+        QVERIFY(bar["measured"].toBool());
+        QVERIFY2(!m_program.itemsWithText(bar["label"].toString()).isEmpty(), qPrintable(allTexts()));
     }
 
 public:
@@ -237,6 +248,17 @@ private slots:
     {
         if (m_restart) QSKIP("a scenario of the first start");
         openHome();
+        // The page, its cards and its dialog say nothing wrong of themselves, the first
+        // connect of the visit included (its dialog bound to a server not yet chosen did).
+        tavrel::test::WarningCapture warnings;
+        const auto pageWarnings = [&] {
+            QStringList out;
+            for (const QString& m : warnings.snapshot())
+                for (const char* file :
+                     {"/ServerList", "/ConnectionDialog.qml", "/ConnectionDetail", "/WallClimbingButton.qml"})
+                    if (m.contains(QLatin1String(file)) && !out.contains(m)) out << m;
+            return out;
+        };
         QVERIFY(m_program.runScript(QStringLiteral("Navigator.push('/server-list')")));
         QVERIFY2(waitForText(QStringLiteral("服务器列表")), qPrintable(allTexts()));
         QVERIFY(QTest::qWaitFor([&] { return !m_program.pagesMoving(); }, kSettleLimitMs));
@@ -286,6 +308,7 @@ private slots:
         QVERIFY2(waitForText(QStringLiteral("连接成功！")), qPrintable(allTexts()));
         QVERIFY2(gone(QStringLiteral("连接成功！")), qPrintable(allTexts()));
         QVERIFY2(waitForText(QStringLiteral("已连接到 日本 - 东京")), qPrintable(allTexts()));
+        QVERIFY2(pageWarnings().isEmpty(), qPrintable(pageWarnings().join('\n')));
 
         // The detail page: zeros where nothing flows, "—" where nothing is known, the user's DNS.
         QVERIFY(m_program.click(QStringLiteral("查看详情")));
@@ -317,6 +340,7 @@ private slots:
         const json stored = storedPreferences();
         for (const char* key : kUsageKeys) QVERIFY2(!stored.contains(key), key);
         leaveThePage();
+        QVERIFY2(pageWarnings().isEmpty(), qPrintable(pageWarnings().join('\n')));
     }
 
     // A real connection, a known number of bytes through the engine's proxy, a disconnect:

@@ -81,6 +81,7 @@ private slots:
     void serverClasses_data();
     void serverClasses();
     void dashboardControllerStartsAndStops();
+    void serverBarsNameEachLineAndShowOnlyMeasuredSpeeds();
 };
 
 void TestAnalyticsState::rangeStarts_data()
@@ -360,6 +361,61 @@ void TestAnalyticsState::dashboardControllerStartsAndStops()
     }
     QVERIFY(!rig.notifier().autoRefreshing());
     QVERIFY(!rig.container.read(realTimeDataNotifierProvider));
+}
+
+// Two lines of one region: the automatic choice, measured, then one of its lines, left before
+// its first sample. Each bar is named after its line; the unmeasured one keeps its place with
+// no bar (no 0 posing as a speed) and pulls no mean down. No line measured: nothing to chart.
+void TestAnalyticsState::serverBarsNameEachLineAndShowOnlyMeasuredSpeeds()
+{
+    const auto bars = [](Rig& rig) {
+        AnalyticsDashboardController controller;
+        controller.attach(&rig.container);
+        test::advanceUntil(rig.clock, [&] {
+            return controller.view() == tavrel::analytics::AnalyticsDashboardController::View::Loaded;
+        });
+        return controller.serverChart();
+    };
+    const auto unmeasured = [](Rig& rig) {
+        rig.service->startSession(
+            {QStringLiteral("JP"), QStringLiteral("1:l1"), QStringLiteral("日本"), QStringLiteral("日本 - 东京一线")});
+        rig.clock.advance(Millis(500));
+        rig.service->endSession();
+    };
+    Rig rig;
+    rig.session(kMb * 100, Millis(4000));
+    unmeasured(rig);
+    unmeasured(rig);
+    const QVariantMap chart = bars(rig);
+    QVERIFY(!chart.value("empty").toBool());
+    const QVariantList list = chart.value("bars").toList();
+    QCOMPARE(list.size(), 2);
+    const QVariantMap automatic = list[0].toMap(), line = list[1].toMap();
+    QCOMPARE(automatic.value("label").toString(), QStringLiteral("日本"));
+    QCOMPARE(line.value("label").toString(), QStringLiteral("日本 - 东京一线"));
+    QVERIFY(automatic.value("measured").toBool());
+    QVERIFY(automatic.value("height").toDouble() > 0);
+    QVERIFY(automatic.value("tip").toString().endsWith(QStringLiteral("Mbps")));
+    QVERIFY(!line.value("measured").toBool());
+    QCOMPARE(line.value("height").toDouble(), 0.0);
+    QCOMPARE(line.value("tip").toString(), QStringLiteral("日本 - 东京一线\n—"));
+
+    // The unmeasured sessions of a line are no zeros in its mean.
+    unmeasured(rig);
+    rig.service->startSession(
+        {QStringLiteral("JP"), QStringLiteral("1:l1"), QStringLiteral("日本"), QStringLiteral("日本 - 东京一线")});
+    engine::SingboxStats s;
+    s.downlinkTotal = kMb * 100;
+    rig.service->takeEngineStats(s);
+    rig.clock.advance(Millis(4000));
+    rig.service->endSession();
+    const auto servers = serverPerformanceFrom(rig.service->sessions(), rig.service->samples());
+    QCOMPARE(servers.size(), std::size_t(2));
+    QCOMPARE(servers[1].averageSpeed, rig.service->sessions().back().averageSpeed);
+
+    Rig none;
+    unmeasured(none);
+    QVERIFY(bars(none).value("empty").toBool());
 }
 
 QTEST_GUILESS_MAIN(TestAnalyticsState)

@@ -194,6 +194,8 @@ void TestConnectionStatistics::recordsSurviveARestart()
     QCOMPARE(rig.service->sessions().size(), sessions.size());
     QCOMPARE(rig.service->sessions().front().dataTransferred, sessions.front().dataTransferred);
     QCOMPARE(rig.service->sessions().front().startTime, sessions.front().startTime);
+    // The line's name, which tells the lines of one region apart on the dashboard.
+    QCOMPARE(rig.service->sessions().front().serverName, QStringLiteral("日本"));
     QCOMPARE(rig.service->samples(), samples);
     QCOMPARE(rig.service->days(), days);
 }

@@ -204,6 +204,33 @@ private slots:
         });
     }
 
+    // One failure, one wording, whichever step met it: a server's error (the window's load here,
+    // the service's redirect in the real-window test) asks the user to try later; a way that
+    // failed before any server answered asks them to check the network.
+    void openFailuresReadOneWayEach_data()
+    {
+        QTest::addColumn<int>("status"); // 0: no server answered
+        QTest::addColumn<QString>("said");
+        const QString server = QStringLiteral("活动页面无法打开，请稍后重试");
+        const QString network = QStringLiteral("活动页面无法打开，请检查网络后重试");
+        QTest::newRow("500") << 500 << server;
+        QTest::newRow("503") << 503 << server;
+        QTest::newRow("404") << 404 << server;
+        QTest::newRow("no answer") << 0 << network;
+    }
+    void openFailuresReadOneWayEach()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, said);
+        QCOMPARE(WindowsActivityWebViewPage::openFailureText(status ? std::optional(status) : std::nullopt), said);
+        Rig r;
+        const auto w = r.window();
+        if (status) emit w->loadRefused(status);
+        else emit w->loadFailed(QStringLiteral("net::ERR_CONNECTION_RESET"));
+        QCOMPARE(r.page->view(), tavrel::widgets::WebWindowView::Value::Error);
+        QCOMPARE(r.page->errorMessage(), said);
+    }
+
     // The address refuses the connection before any navigation is seen: one failure, one
     // message. The launch that then finds its window closed adds none, and the screen never
     // shows an exception's name.

@@ -472,8 +472,51 @@ private slots:
         QVERIFY(!page->pageLoading());
     }
 
+    // The page the window opens is the first entry of its history: a campaign page's 返回
+    // (history.back()) from it changes nothing. The page, its URL and what the user typed stay;
+    // the window neither turns blank nor is reloaded or closed by the handshake's watchdog.
+    void backFromTheFirstPageStaysOnIt()
+    {
+        Rig r;
+        QVERIFY(r.start());
+        const auto page = r.openTrusted(QStringLiteral("form"), QStringLiteral("/pages/form"));
+        QVERIFY(r.waitForReport("role", "form"));
+        QVERIFY(QTest::qWaitFor([&] { return page->window() && Rig::webWindow(); }, 60000));
+        const auto window = page->window();
+        QQuickWindow* shown = Rig::webWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(!window->isNavigating() && !page->pageLoading(), 30000);
+        const auto run = [&](const QString& script) {
+            return test::await(window->evaluateScript(script)).value_or(QString());
+        };
+        const QString address = run(QStringLiteral("location.href"));
+        QVERIFY2(address.contains(QStringLiteral("/pages/form")), qPrintable(address));
+        QTRY_COMPARE_WITH_TIMEOUT(run(QStringLiteral("history.length")), QStringLiteral("1"), kSettleLimitMs);
+        QCOMPARE(run(QStringLiteral("document.getElementById('name').value = '张三报名'; true")),
+                 QStringLiteral("true"));
+        const quint64 generation = window->generation();
+
+        // 返回 lies over the lower half of the page.
+        QTest::mouseClick(shown, Qt::LeftButton, {}, QPoint(shown->width() / 2, shown->height() * 3 / 4));
+        QTRY_COMPARE_WITH_TIMEOUT(run(QStringLiteral("window.backPressed")), QStringLiteral("1"), kSettleLimitMs);
+        // A back to a blank entry starts at once; it is given time to show.
+        QVERIFY(!QTest::qWaitFor([&] { return window->generation() != generation || window->isNavigating(); }, 3000));
+        QCOMPARE(run(QStringLiteral("history.length")), QStringLiteral("1"));
+        QCOMPARE(run(QStringLiteral("location.href")), address);
+        QCOMPARE(run(QStringLiteral("document.getElementById('name').value")), QStringLiteral("\"张三报名\""));
+
+        // The handshake's watchdog, which took a blank window for a page that never spoke, has
+        // nothing to reload and nothing to close.
+        QTest::qWait(activity::WindowsActivityWebViewPage::kBridgeWatchdogMs + 2000);
+        QVERIFY(!window->isClosed());
+        QCOMPARE(page->window(), window);
+        QCOMPARE(page->view(), widgets::WebWindowView::Value::Status);
+        QCOMPARE(r.pageLoads("/pages/form"), 1);
+        QCOMPARE(run(QStringLiteral("document.getElementById('name').value")), QStringLiteral("\"张三报名\""));
+    }
+
     // A campaign address that cannot be opened says so once, at once, and truly: the error view
-    // with what went wrong, no toast over it, no second load and no time-out.
+    // with what went wrong, no toast over it, no second load and no time-out. A server's error
+    // reads alike whether the service's redirect met it or the window's load did.
     void failedAddressSaysOneTrueThingOnce()
     {
         Rig r;
@@ -487,6 +530,12 @@ private slots:
             {r.backend.pages() + QStringLiteral("/pages/status/500"),
              activity::WindowsActivityWebViewPage::kServerFailedText},
             {refusing, activity::WindowsActivityWebViewPage::kOpenFailedText},
+            {r.backend.api(0) + QStringLiteral("/api/redirect/status/500"),
+             activity::WindowsActivityWebViewPage::kServerFailedText},
+            {r.backend.api(0) + QStringLiteral("/api/redirect/hop?to=")
+                 + QString::fromLatin1(
+                     QUrl::toPercentEncoding(r.backend.pages() + QStringLiteral("/pages/status/503"))),
+             activity::WindowsActivityWebViewPage::kServerFailedText},
         };
         for (const auto& [address, said] : cases) {
             activity::ActivityArgs args;

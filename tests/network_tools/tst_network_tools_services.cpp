@@ -330,6 +330,45 @@ private slots:
         QVERIFY(page.addHeader(QStringLiteral("X-Test"), QString()));
     }
 
+    // The user leaves the page (it closes) while its request is out: the request ends with the
+    // page, and the history keeps no "ERROR 已取消" for it; it was left, it did not fail. A
+    // request that failed on its own is no left one.
+    void aLeftRequestIsNotStoredAsFailed()
+    {
+        auto c = test::makeStandInContainer(m_backend);
+        QQmlEngine engine;
+        qml::setContainer(&engine, c.get());
+        const auto open = [&] {
+            auto page = std::make_unique<HttpTestController>();
+            QQmlEngine::setContextForObject(page.get(), engine.rootContext());
+            page->componentComplete();
+            return page;
+        };
+        auto page = open();
+        QTRY_COMPARE_WITH_TIMEOUT(page->status(), tavrel::tools::ToolPageController::Status::Ready, 10000);
+        const std::shared_ptr<HttpTestService> service = page->service();
+        QVERIFY(service);
+        service->clearHistory();
+        // Held by the page, the container and this test; the running request holds one more.
+        const long idle = service.use_count();
+
+        page->setUrl(tools("/httpbin/delay?s=10"));
+        page->send();
+        QVERIFY(page->busy());
+        page.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(service.use_count(), idle - 1, 20000);
+        QCOMPARE(service->getHistory().size(), std::size_t(0));
+
+        page = open();
+        QTRY_COMPARE_WITH_TIMEOUT(page->status(), tavrel::tools::ToolPageController::Status::Ready, 10000);
+        page->setUrl(QStringLiteral("https://127.0.0.1:1/x"));
+        page->send();
+        QTRY_VERIFY_WITH_TIMEOUT(!page->busy(), 20000);
+        const auto history = service->getHistory();
+        QCOMPARE(history.size(), std::size_t(1));
+        QVERIFY(history.front().result && history.front().result->error);
+    }
+
     void redirectLoopStops()
     {
         auto service = httpService(std::make_shared<MemoryPreferenceStore>());

@@ -10,34 +10,9 @@
 
 #include "app/core/qml/qml_scope.h"
 #include "tests/support/qml_items.h"
+#include "tests/support/warning_capture.h"
 
 namespace tavrel::test {
-
-/// Collects every warning and critical message while it lives.
-class WarningCapture {
-public:
-    WarningCapture()
-    {
-        s_current = this;
-        m_previous = qInstallMessageHandler(&WarningCapture::handle);
-    }
-    ~WarningCapture()
-    {
-        qInstallMessageHandler(m_previous);
-        s_current = nullptr;
-    }
-    QStringList messages;
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
-    {
-        if (s_current && (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg))
-            s_current->messages << message;
-        if (s_current && s_current->m_previous) s_current->m_previous(type, context, message);
-    }
-    static inline WarningCapture* s_current = nullptr;
-    QtMessageHandler m_previous = nullptr;
-};
 
 /// A QML engine of the application's module over `container`, drawing into an offscreen
 /// window of the main window's size.

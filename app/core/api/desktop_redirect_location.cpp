@@ -71,7 +71,7 @@ DesktopRedirectHop desktopRedirectHop(const QUrl& first, const QUrl& current, in
     if (status >= 400)
         return {std::nullopt,
                 DesktopRedirectException{QStringLiteral("桌面页面返回 HTTP ") + QString::number(status),
-                                         redirectAddressWithoutQuery(current)}};
+                                         redirectAddressWithoutQuery(current), status}};
     return {};
 }
 

@@ -16,6 +16,9 @@ struct DesktopRedirectException {
     QString message;
     /// Scheme, host, port and path of the address concerned.
     QUrl uri;
+    /// The status of a server's answer that ended the chain (400 or above); none when no
+    /// server said no (the way to it failed, or its answer made no sense).
+    std::optional<int> status;
 
     /// "DesktopRedirectException: " message " (" address ")".
     QString toString() const;

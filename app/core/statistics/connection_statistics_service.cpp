@@ -153,6 +153,7 @@ void ConnectionStatisticsService::endSession()
     session.serverId = s.target.sessionKey;
     session.serverLocation = s.target.location.isEmpty() ? QStringLiteral("未知") : s.target.location;
     session.serverCountry = s.target.countryCode.isEmpty() ? QStringLiteral("未知") : s.target.countryCode;
+    session.serverName = s.target.serverName;
     session.dataTransferred = megabytes(s.sessionUp + s.sessionDown);
     double speedSum = 0;
     int speedCount = 0;

@@ -185,6 +185,7 @@ json::Json ConnectionSession::toJson() const
                 {"serverId", utf8(serverId)},
                 {"serverLocation", utf8(serverLocation)},
                 {"serverCountry", utf8(serverCountry)},
+                {"serverName", utf8(serverName)},
                 {"duration", qint64(std::chrono::duration_cast<std::chrono::milliseconds>(duration).count())},
                 {"dataTransferred", dataTransferred},
                 {"averageSpeed", averageSpeed},
@@ -202,6 +203,7 @@ ConnectionSession ConnectionSession::fromJson(const json::Reader& r)
     s.serverId = r.get<QString>("serverId");
     s.serverLocation = r.get<QString>("serverLocation");
     s.serverCountry = r.get<QString>("serverCountry");
+    s.serverName = r.get<QString>("serverName");
     const qint64 ms = r.get<qint64>("duration");
     // Beyond this the microseconds would overflow; no real session comes near it.
     constexpr qint64 kMaxMs = std::numeric_limits<qint64>::max() / 1000;

@@ -57,6 +57,9 @@ struct ConnectionSession {
     QString serverId;
     QString serverLocation;
     QString serverCountry;
+    /// The line as the connection named it ("日本 - 东京一线", the region alone for its automatic
+    /// choice): two lines of one region tell apart by it. Empty in sessions stored before it was.
+    QString serverName;
     std::chrono::microseconds duration{0};
     /// MB, both directions.
     double dataTransferred = 0;

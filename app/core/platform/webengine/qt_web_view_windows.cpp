@@ -12,6 +12,7 @@
 #include <QQuickWindow>
 #include <QTimer>
 #include <QWebEngineCertificateError>
+#include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineScript>
 #include <QtWebEngineQuick/QQuickWebEngineProfile>
@@ -278,12 +279,14 @@ private:
     {
         m_document = url;
         showStrip();
+        dropBlankEntry();
     }
 
     void loadingChanged(int status, const QUrl& url, int errorDomain, int errorCode, const QString& error) override
     {
         Q_UNUSED(url);
         if (isClosed()) return;
+        if (status != QWebEngineLoadingInfo::LoadStartedStatus) dropBlankEntry();
         // A page that cannot be reached at all; an abandoned or refused navigation (internal)
         // is not that.
         if (status == QWebEngineLoadingInfo::LoadFailedStatus
@@ -362,6 +365,20 @@ private:
     /// The window goes at the next turn of the event loop: a script's answer the view still
     /// delivers until then finds its engine alive.
     void releaseWindow() { m_window->deleteLater(); }
+
+    /// The blank document the window was made with (so that it runs scripts before its page
+    /// comes) is no page of the user's: once the first page is in, that entry leaves the history.
+    /// A page's "back" from its first page then stays on it, as in a browser's new tab, instead
+    /// of blanking the window and losing what the user typed. Nothing once the first entry is
+    /// a page's own; the engine keeps an entry whose navigation is still pending.
+    void dropBlankEntry()
+    {
+        if (!m_view) return;
+        auto* history = qobject_cast<QWebEngineHistory*>(m_view->property("history").value<QObject*>());
+        if (!history || history->count() < 2) return;
+        if (!isBlankPage(history->itemAt(0).url()) || isBlankPage(history->currentItem().url())) return;
+        history->clear();
+    }
 
     /// The window shows its page from now on, never again its loading cover.
     void uncover()

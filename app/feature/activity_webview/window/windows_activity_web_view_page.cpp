@@ -31,7 +31,35 @@ QString shownAddress(const QUrl& url)
 {
     return url.toString(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
 }
+
+/// The redirect resolver's failure on its way to the opening's one failure path.
+class RedirectFailure : public std::runtime_error {
+public:
+    explicit RedirectFailure(const api::DesktopRedirectException& e)
+        : std::runtime_error(e.toString().toStdString()), status(e.status)
+    { }
+    std::optional<int> status;
+};
+
+/// The status of the server's answer that ended an opening, when one did.
+std::optional<int> serverStatusOf(std::exception_ptr failure)
+{
+    try {
+        if (failure) std::rethrow_exception(failure);
+    } catch (const RedirectFailure& e) {
+        return e.status;
+    } catch (...) {
+        rethrowIfAbandoned();
+        // Any other failure met no server's answer.
+    }
+    return std::nullopt;
+}
 } // namespace
+
+QString WindowsActivityWebViewPage::openFailureText(std::optional<int> serverStatus)
+{
+    return serverStatus && *serverStatus >= 400 ? kServerFailedText : kOpenFailedText;
+}
 
 /// What the handlers may do to this page; it outlives the page only as an expired weak link.
 class WindowsActivityWebViewPage::PageHost final : public bridge::BridgePageHost {
@@ -234,7 +262,10 @@ QCoro::Task<> WindowsActivityWebViewPage::ensureOpened(QString url, bool force)
         // One failure, one message: a window whose load failed has told the user already, and
         // the launch that then finds that window gone adds nothing to it.
         if (m_localFailure) pageLog().info(QStringLiteral("opening ended after its failure: ") + detail);
-        else setFailure(refused ? *refused : platform::shownFailureText(failure, kOpenFailedText), detail);
+        else
+            setFailure(refused ? *refused
+                               : platform::shownFailureText(failure, openFailureText(serverStatusOf(failure))),
+                       detail);
     }
     m_opening = false;
     emit changed();
@@ -251,7 +282,7 @@ QCoro::Task<QString> WindowsActivityWebViewPage::resolveLaunchUrl(QString url, Q
     const bool viaProxy = container->read(vpn::isVpnConnectedProvider);
     auto transports = container->read(api::desktopTransportFactoryProvider);
     const auto outcome = co_await api::resolveDesktopRedirect(url, viaProxy, transports);
-    if (!outcome) throw std::runtime_error(outcome.error().toString().toStdString());
+    if (!outcome) throw RedirectFailure(outcome.error());
     vouchedFor = outcome->serviceTarget;
     co_return outcome->url;
 }
@@ -296,10 +327,10 @@ void WindowsActivityWebViewPage::wireWindow(std::shared_ptr<platform::WebViewWin
     connect(window.get(), &platform::WebViewWindow::navigatingChanged, this,
             [this](bool navigating) { handleNavigationChanged(navigating); });
     connect(window.get(), &platform::WebViewWindow::loadFailed, this, [this](const QString& reason) {
-        if (m_webview) failLoad(kOpenFailedText, reason);
+        if (m_webview) failLoad(openFailureText(std::nullopt), reason);
     });
     connect(window.get(), &platform::WebViewWindow::loadRefused, this, [this](int status) {
-        if (m_webview) failLoad(kServerFailedText, QStringLiteral("HTTP status %1").arg(status));
+        if (m_webview) failLoad(openFailureText(status), QStringLiteral("HTTP status %1").arg(status));
     });
     m_bridgeReady = false;
     m_bridgeReloads = 0;

@@ -49,10 +49,14 @@ public:
     static constexpr int kBridgeWatchdogMs = 12000;
     /// Requests of one window answered at a time; the rest are told the bridge is busy.
     static constexpr int kMaxCallsInFlight = 16;
-    /// What the page says when its address could not be opened, whatever the cause.
+    /// What the page says when the way to its address failed (no answer, a refused connection).
     static inline const QString kOpenFailedText = QStringLiteral("活动页面无法打开，请检查网络后重试");
-    /// What it says when the server answered the address with an error of its own.
+    /// What it says when a server answered the address, or a redirect on the way, with an error.
     static inline const QString kServerFailedText = QStringLiteral("活动页面无法打开，请稍后重试");
+    /// The one wording of an address that did not open, whichever step met it (the redirect
+    /// resolver or the window's load): `serverStatus` is the status of a server's answer that
+    /// ended it, none when no server answered.
+    static QString openFailureText(std::optional<int> serverStatus);
 
     explicit WindowsActivityWebViewPage(QObject* parent = nullptr);
     /// For tests: a page on `container` without a QML engine; start() begins.

@@ -108,6 +108,11 @@ json::Json ServerPerformanceStats::toJson() const
                 {"pingHistory", pings}};
 }
 
+QString serverLabel(const ServerPerformanceStats& server)
+{
+    return server.serverName.isEmpty() ? server.location : server.serverName;
+}
+
 std::vector<ServerPerformanceStats> serverPerformanceFrom(const std::vector<ConnectionSession>& sessions,
                                                           const std::vector<NetworkStats>& samples)
 {
@@ -118,7 +123,6 @@ std::vector<ServerPerformanceStats> serverPerformanceFrom(const std::vector<Conn
         if (it == out.end()) {
             ServerPerformanceStats p;
             p.serverId = s.serverId;
-            p.serverName = s.serverCountry;
             p.location = s.serverLocation;
             p.country = s.serverCountry;
             out.push_back(p);
@@ -126,8 +130,13 @@ std::vector<ServerPerformanceStats> serverPerformanceFrom(const std::vector<Conn
             it = out.end() - 1;
         }
         const std::size_t i = std::size_t(it - out.begin());
-        // Running means: the sums stay in the records until the end.
-        it->averageSpeed += s.averageSpeed;
+        if (!s.serverName.isEmpty()) it->serverName = s.serverName;
+        // Running means: the sums stay in the records until the end. A session that took no
+        // sample (its quality is unknown) measured no speed: its 0 is no figure of the line.
+        if (s.quality != ConnectionQuality::unknown) {
+            it->averageSpeed += s.averageSpeed;
+            ++it->measuredSessions;
+        }
         if (s.averagePing > 0) {
             it->averagePing += s.averagePing;
             ++pingCounts[i];
@@ -138,7 +147,7 @@ std::vector<ServerPerformanceStats> serverPerformanceFrom(const std::vector<Conn
     }
     for (std::size_t i = 0; i < out.size(); ++i) {
         auto& p = out[i];
-        p.averageSpeed = p.connectionCount ? p.averageSpeed / double(p.connectionCount) : 0.0;
+        p.averageSpeed = p.measuredSessions ? p.averageSpeed / double(p.measuredSessions) : 0.0;
         p.averagePing = pingCounts[i] ? qint64(std::llround(double(p.averagePing) / pingCounts[i])) : 0;
         for (const auto& sample : samples) {
             if (sample.serverId != p.serverId) continue;

@@ -34,11 +34,15 @@ WallTime rangeStart(AnalyticsTimeRange range, WallTime now);
 /// The figures of one server, from the sessions recorded on it.
 struct ServerPerformanceStats {
     QString serverId;
+    /// The line's name as its latest session named it (region and line); empty for sessions
+    /// stored before sessions kept it.
     QString serverName;
     QString location;
     QString country;
-    /// Mean of the sessions' average download speeds, Mbps.
+    /// Mean of the average download speeds of the sessions that measured one, Mbps.
     double averageSpeed = 0;
+    /// The sessions that took a sample (a speed was measured); none: the speed is unknown.
+    qint64 measuredSessions = 0;
     /// Mean of the sessions' measured pings, ms; 0 when none was measured.
     qint64 averagePing = 0;
     /// The client has no measure of a server's availability: absent.
@@ -53,6 +57,9 @@ struct ServerPerformanceStats {
     bool operator==(const ServerPerformanceStats&) const = default;
     json::Json toJson() const;
 };
+
+/// What the chart calls a server: its line's name, else its location.
+QString serverLabel(const ServerPerformanceStats& server);
 
 /// One entry per server the sessions name, in the order each was first used.
 std::vector<ServerPerformanceStats> serverPerformanceFrom(const std::vector<ConnectionSession>& sessions,

@@ -35,10 +35,13 @@ QVariantList leftLabels(const charts::Axis& axis, double step, const QString& un
     return out;
 }
 
+// What a figure reads where nothing was measured.
+const QString kUnmeasured = QStringLiteral("—");
+
 // A measured latency, or "—" where none was measured.
 QString pingText(std::optional<qint64> ms)
 {
-    return ms ? QString::number(*ms) + QStringLiteral(" ms") : QStringLiteral("—");
+    return ms ? QString::number(*ms) + QStringLiteral(" ms") : kUnmeasured;
 }
 
 // About five labels over the span, on a round step.
@@ -201,15 +204,25 @@ QVariantMap AnalyticsDashboardController::serverChart() const
 {
     const AnalyticsState s = current();
     const auto* loaded = std::get_if<state::Loaded>(&s);
-    if (!loaded || loaded->serverStats.empty()) return {{"empty", true}};
+    const auto measured = [](const ServerPerformanceStats& server) { return server.measuredSessions > 0; };
+    // Lines that never measured a speed are no figures: with none that did, nothing was measured.
+    if (!loaded || std::none_of(loaded->serverStats.begin(), loaded->serverStats.end(), measured))
+        return {{"empty", true}};
     const charts::Axis axis = charts::serverAxis(loaded->serverStats);
     QVariantList bars;
-    for (const auto& server : loaded->serverStats)
+    for (const auto& server : loaded->serverStats) {
+        const QString label = serverLabel(server);
+        // An unmeasured line keeps its place and name, with "—" where a bar would pose as 0.
+        const bool known = measured(server);
         bars.append(QVariantMap{
-            {"height", axis.fraction(server.averageSpeed)},
+            {"measured", known},
+            {"height", known ? axis.fraction(server.averageSpeed) : 0.0},
             {"colour", charts::qualityColour(charts::serverClass(server))},
-            {"label", server.location},
-            {"tip", server.location + u'\n' + QString::number(server.averageSpeed, 'f', 1) + QStringLiteral("Mbps")}});
+            {"label", label},
+            {"tip",
+             label + u'\n'
+                 + (known ? QString::number(server.averageSpeed, 'f', 1) + QStringLiteral("Mbps") : kUnmeasured)}});
+    }
     return {{"empty", false}, {"bars", bars}, {"yLabels", leftLabels(axis, niceStep(axis), QStringLiteral("M"))}};
 }
 

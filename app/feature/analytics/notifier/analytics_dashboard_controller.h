@@ -37,7 +37,8 @@ class AnalyticsDashboardController : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QVariant pingChart READ pingChartVariant NOTIFY changed)
     /// The pie: {empty, downloadShare, uploadShare, downloadTitle, uploadTitle, centre}.
     Q_PROPERTY(QVariant pie READ pieVariant NOTIFY changed)
-    /// The server bars: {empty, bars: [{height 0..1, colour, label, tip}]}.
+    /// The server bars: {empty (no line measured a speed), bars: [{measured, height 0..1, colour,
+    /// label (the line's name), tip}]}.
     Q_PROPERTY(QVariant serverChart READ serverChartVariant NOTIFY changed)
     /// "最近测速记录" rows: [{colour, title, subtitle, amount}], newest first, at most five.
     Q_PROPERTY(QVariantList sessions READ sessions NOTIFY changed)

@@ -2,7 +2,8 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Tavrel.App
 
-// One bar per server, height and colour ready-made, the location below each.
+// One bar per line, height and colour ready-made, the line's name below each; "—" in place of
+// the bar of a line that measured no speed.
 Item {
     id: root
     property var chart: ({})
@@ -39,12 +40,22 @@ Item {
                     color: Qt.rgba(0.5, 0.5, 0.5, 0.12)
                 }
                 Rectangle {
+                    visible: slot.modelData.measured === true
                     anchors.horizontalCenter: parent.horizontalCenter
                     width: Math.min(24, slot.width - 8)
                     height: slot.modelData.height * root.plotBottom
                     y: root.plotBottom - height
                     radius: 4
                     color: slot.modelData.colour
+                }
+                // A line that measured no speed: its place and name, no bar.
+                Text {
+                    visible: slot.modelData.measured !== true
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    y: root.plotBottom - height - 4
+                    text: "—"
+                    font.pixelSize: 14
+                    color: Theme.colors.onSurfaceVariant
                 }
                 Text {
                     anchors.horizontalCenter: parent.horizontalCenter

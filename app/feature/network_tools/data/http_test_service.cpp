@@ -102,7 +102,11 @@ QCoro::Task<HttpTestExchange> HttpTestService::exchange(HttpTestRequest request)
         out.limits.head = streaming ? std::optional(left) : std::nullopt;
         out.limits.total = streaming ? std::nullopt : std::optional(left);
         const auto outcome = co_await client->send(out);
-        if (!outcome) co_return failed(outcome.error().message);
+        if (!outcome) {
+            HttpTestExchange out = failed(outcome.error().message);
+            out.cancelled = outcome.error().kind == ToolHttpFailure::Kind::cancelled;
+            co_return out;
+        }
         const ToolHttpResponse& response = *outcome;
         const QByteArray location = response.header("location");
         if (isRedirect(response.status) && !location.isEmpty()) {

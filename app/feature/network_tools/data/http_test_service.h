@@ -29,6 +29,8 @@ struct HttpTestExchange {
     qint64 bodyBytes = 0;
     /// The whole body, only when `result.body` shows its first `kHttpPreviewBytes` alone.
     std::shared_ptr<const HttpResponseBody> wholeBody;
+    /// Ended by `cancel()` before an answer came: the request was left, it did not fail.
+    bool cancelled = false;
 };
 
 /// Sends the request the user composed, measures it, and keeps each exchange in the history

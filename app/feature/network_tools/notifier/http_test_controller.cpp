@@ -212,10 +212,12 @@ QCoro::Task<> HttpTestController::run(HttpTestRequest request, widgets::ActionGa
     QPointer<HttpTestController> self(this);
     auto service = m_service;
     const HttpTestExchange done = co_await service->exchange(request);
-    service->addToHistory(request, done.result);
+    // A request the user left (the page closed under it) has no outcome to keep: stored, it
+    // would read as a failure ("ERROR 已取消") it never was.
+    if (!done.cancelled) service->addToHistory(request, done.result);
     if (!self) co_return;
     // The answer of a page the user has left is kept in the history only.
-    if (pageShown()) show(done);
+    if (pageShown() && !done.cancelled) show(done);
     ticket.release();
 }
 

@@ -20,7 +20,6 @@ Rectangle {
     // The controller's maps, read by key at run time.
     function untyped(map: var): var { return map }
     readonly property var summary: controller.summary
-    readonly property var connectingTo: page.untyped(controller.connectingTo)
 
     function finishConnect(result) {
         controller.finishConnect(result)
@@ -246,12 +245,16 @@ Rectangle {
     Component {
         id: dialogComponent
         Item {
+            // Each read from the controller itself as the dialog is made: the connect that opens
+            // it set both its server and the flag that loads it, and a copy held by the page
+            // would still be the last connect's (none on a visit's first) when the loader acts
+            // on the flag.
             ConnectionDialog {
-                serverName: page.connectingTo.serverName
-                location: page.connectingTo.location
-                countryCode: page.connectingTo.countryCode
-                ping: page.connectingTo.ping
-                load: page.connectingTo.load
+                serverName: page.untyped(controller.connectingTo).serverName
+                location: page.untyped(controller.connectingTo).location
+                countryCode: page.untyped(controller.connectingTo).countryCode
+                ping: page.untyped(controller.connectingTo).ping
+                load: page.untyped(controller.connectingTo).load
                 // After the dialog's own signal has returned: finishing unloads the dialog.
                 onFinished: result => Qt.callLater(page.finishConnect, result)
             }
