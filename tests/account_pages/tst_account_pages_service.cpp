@@ -4,6 +4,7 @@
 // page's sign-out with every API host down.
 #include <QTest>
 
+#include "app/core/api/dio_http_client.h"
 #include "app/core/api/domain_check_notifier.h"
 #include "app/core/api/http_transport.h"
 #include "app/core/connectivity/connectivity_plugin.h"
@@ -13,6 +14,8 @@
 #include "app/core/share/share_service.h"
 #include "app/core/toast/toast.h"
 #include "app/core/session/auth_data_repository.h"
+#include "app/core/session/sign_out.h"
+#include "base/async/latch.h"
 #include "app/feature/account/notifier/account_closing_controllers.h"
 #include "app/feature/account/notifier/my_account_page_controller.h"
 #include "app/feature/account/notifier/settings_page_controller.h"
@@ -278,6 +281,8 @@ private slots:
             if (events[i].startsWith('+')) after << events[i].mid(1);
         QCOMPARE(after, toast.isEmpty() ? QStringList() : QStringList{toast});
         QVERIFY(m_backend.count("/api/revoke_account") >= 1);
+        // Accepted or not, the closing no longer holds the session's requests back.
+        QVERIFY(!c->read(api::sessionEndingProvider)->active());
         QCOMPARE(!c->read(loginStateProvider), signedOut);
         QCOMPARE(!c->read(AuthService::accessToken).has_value(), signedOut);
         // Accepted: the service refuses the account's password sign-in from now on.
@@ -317,6 +322,60 @@ private slots:
         QVERIFY(!c->read(loginStateProvider));
         QVERIFY(!c->read(AuthService::accessToken));
         QCOMPARE(m_backend.count("/api/login_out"), 0);
+    }
+
+    // From "确认退出" until the sign-in page nothing of the account going away starts: while
+    // its connection ends (slowly here) a request signed with its token is refused unsent, the
+    // stop report and the logout still go out, a tunnel the helper did not confirm stopped is
+    // said in the last toast, and afterwards requests go out again.
+    void theSignOutsWaitStartsNothing_data()
+    {
+        QTest::addColumn<bool>("confirmed");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("the tunnel stopped") << true << "success: 已退出登录";
+        QTest::newRow("the helper did not confirm the stop")
+            << false
+            << "error: "
+               "已退出登录\n已断开连接，但连接服务没有确认隧道已关闭，隧道可能仍在运行。下次启动应用时会将其关闭；"
+               "若仍如此，请将 app.log 发给客服。";
+    }
+    void theSignOutsWaitStartsNothing()
+    {
+        QFETCH(bool, confirmed);
+        QFETCH(QString, toast);
+        Latch connectionEnded;
+        bool connectionEnding = false;
+        const auth::ConnectionEnd end = [&]() -> QCoro::Task<auth::TunnelAtSessionEnd> {
+            connectionEnding = true;
+            co_await connectionEnded.wait();
+            co_return confirmed ? auth::TunnelAtSessionEnd::stopped : auth::TunnelAtSessionEnd::stopUnconfirmed;
+        };
+        auto c = test::makeStandInContainer(m_backend, {.extra = {auth::connectionEndProvider.overrideWithValue(end)}});
+        QVERIFY(test::await(c->read(auth::authDataRepositoryProvider)
+                                ->userLogin(QStringLiteral("13800138000"), QStringLiteral("123456")),
+                            15000));
+        SettingsPageController page;
+        page.setContainer(c.get());
+        Answer yes{true};
+        page.setQuestion(yes.question());
+        test::ToastRecorder toasts;
+        auto signingOut = page.logoutTask();
+        QVERIFY(QTest::qWaitFor([&] { return connectionEnding; }));
+        const auto client = c->read(api::httpClientProvider);
+        QVERIFY(!client->settings().token.isEmpty());
+        const auto refused = test::await(client->request(QStringLiteral("/api/echo"), api::Method::get));
+        QVERIFY(!refused && refused.error().isCancelled());
+        QCOMPARE(m_backend.count("/api/echo"), 0);
+        connectionEnded.fire();
+        test::await(std::move(signingOut), 60000);
+        QCOMPARE(toasts.last(), toast);
+        QCOMPARE(m_backend.count("/api/login_out"), 1);
+        QVERIFY(!c->read(loginStateProvider));
+        QVERIFY(!c->read(api::sessionEndingProvider)->active());
+        const auto sent =
+            test::await(c->read(api::httpClientProvider)->request(QStringLiteral("/api/echo"), api::Method::get));
+        QVERIFY(sent || !sent.error().isCancelled());
+        QCOMPARE(m_backend.count("/api/echo"), 1);
     }
 
     // "注销账号" asks with the closing texts; declined, nothing is sent and nothing opens.

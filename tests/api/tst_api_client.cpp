@@ -757,6 +757,66 @@ private slots:
         QCOMPARE(m_backend.count("/api/echo"), 4);
     }
 
+    // A switch of the transport cancels what is in flight on the old one but the reports of an
+    // end (a connection's stop), which run to their answer: cut off, the service might never
+    // hear that the connection ended.
+    void aTransportSwitchLetsEndReportsFinish()
+    {
+        test::ConnectProxy proxy;
+        auto c = client(Clock::system(), identity(m_token), {}, proxy.port());
+        m_backend.failNext({{"path", "/api/echo"}, {"status", 0}, {"delayMs", 1500}, {"times", 2}});
+        std::optional<Result<std::optional<RawData>>> report;
+        std::optional<Result<std::optional<RawData>>> plain;
+        auto run = [](std::shared_ptr<DioHttpClient> c, bool reportsEnd, auto& o) -> QCoro::Task<> {
+            RequestOptions options;
+            options.reportsEnd = reportsEnd;
+            o = co_await c->request(QStringLiteral("/api/echo"), Method::get, std::move(options));
+        };
+        auto reporting = run(c, true, report);
+        auto asking = run(c, false, plain);
+        QVERIFY(m_backend.waitForCount("/api/echo", 2));
+        c->resetDesktopTransport(true);
+        QVERIFY(QTest::qWaitFor([&] { return report && plain; }, test::kSettleLimitMs));
+        QCOMPARE(shape(*plain), QStringLiteral("dioError(cancel)"));
+        QCOMPARE(shape(*report), QStringLiteral("ok"));
+        QCOMPARE(m_backend.count("/api/echo"), 2);
+        QCOMPARE(proxy.tunnels(), 0);
+    }
+
+    // While the signed-in session ends (two ways of ending may overlap), a client with its
+    // token sends nothing but the reports of an end; the sign-in page's client, without a
+    // token, is not held back, and once every ending is over requests go out again.
+    void anEndingSessionSendsOnlyItsEndReports()
+    {
+        const auto ending = std::make_shared<SessionEnding>();
+        const auto transports = m_backend.transports(Clock::system());
+        const auto signedIn =
+            std::make_shared<DioHttpClient>(identity(m_token), transports, nullptr, DioHttpClient::SignOut{}, ending);
+        const auto signedOut =
+            std::make_shared<DioHttpClient>(identity(), transports, nullptr, DioHttpClient::SignOut{}, ending);
+        const auto echo = [](const std::shared_ptr<DioHttpClient>& client, bool reportsEnd = false) {
+            RequestOptions options;
+            options.reportsEnd = reportsEnd;
+            return shape(test::await(client->request(QStringLiteral("/api/echo"), Method::get, std::move(options))));
+        };
+        const QString cancelled = QStringLiteral("dioError(cancel)");
+        auto signOut = ending->begin();
+        auto expiry = ending->begin();
+        QCOMPARE(echo(signedIn), cancelled);
+        QCOMPARE(shape(test::await(signedIn->requestRaw(QStringLiteral("/api/echo"), QStringLiteral("POST")))),
+                 cancelled);
+        QCOMPARE(m_backend.count("/api/echo"), 0);
+        QCOMPARE(echo(signedIn, true), QStringLiteral("ok"));
+        // Sent (the service wants a token for it, and says so).
+        QCOMPARE(echo(signedOut), QStringLiteral("api(3, 登录已失效，请重新登录)"));
+        signOut.release();
+        QCOMPARE(echo(signedIn), cancelled);
+        expiry = {};
+        QVERIFY(!ending->active());
+        QCOMPARE(echo(signedIn), QStringLiteral("ok"));
+        QCOMPARE(m_backend.count("/api/echo"), 3);
+    }
+
     void closeEndsEverythingInFlight()
     {
         test::TestClock clock;

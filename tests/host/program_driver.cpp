@@ -20,6 +20,11 @@
 //               out"; then signs in as the stand-in's other sample account (13800138000), waits
 //               for the home page's "连接" ("driver: signed in again | <the window's texts>"),
 //               and quits by the tray menu's "退出"
+//   signout-click  the same, but once the screen says the engine stopped (the sign-out still
+//               waits for the service), a click where the connect button was ("driver: clicked
+//               during the sign-out")
+//   signout-frozen  stops the helper ("driver: helper frozen <pid>", the caller resumes it), then
+//               signs out and in as "signout" does; "driver: signed out" carries the window's texts
 //   fail        clicks the connect button and waits for the start's failure to name the core
 //               ("driver: start failed" with the window's texts); whoever started it ends it
 //   freeze-fail the same with the helper stopped first ("driver: helper frozen <pid>")
@@ -71,8 +76,9 @@ bool hostedPageShown()
     return false;
 }
 
-/// The "signout" end's steps up to the other account's home page; false (said) when one failed.
-bool signOutAndIn(tavrel::test::ProgramWindow& program)
+/// The "signout" ends' steps up to the other account's home page, with a click at `clickAt`
+/// (when given) while the sign-out waits; false (said) when one failed.
+bool signOutAndIn(tavrel::test::ProgramWindow& program, std::optional<QPoint> clickAt = std::nullopt)
 {
     if (!step(program.click(QStringLiteral("菜单")) && program.waitForText(QStringLiteral("退出登录")), "drawer",
               program))
@@ -81,13 +87,21 @@ bool signOutAndIn(tavrel::test::ProgramWindow& program)
               "sign-out question", program))
         return false;
     if (!step(program.clickTopmost(QStringLiteral("确认退出")), "sign-out confirmed", program)) return false;
+    if (clickAt) {
+        if (!step(program.waitForText(QStringLiteral("连接")), "engine stopped during the sign-out", program))
+            return false;
+        program.clickAt(*clickAt);
+        say("driver: clicked during the sign-out");
+    }
     const auto signInPage = [&] {
         return !tavrel::test::findItems(program.root(), [](QQuickItem* i) {
                     return i->objectName() == QLatin1String("loginButton") && tavrel::test::ProgramWindow::shown(i);
                 }).isEmpty();
     };
     if (!step(QTest::qWaitFor(signInPage, tavrel::test::kSettleLimitMs * 2), "sign-in page", program)) return false;
-    say("driver: signed out");
+    // The sign-out's last word comes once the sign-in page is there.
+    program.waitForText(QStringLiteral("已退出登录"), tavrel::test::kSettleLimitMs, true);
+    say("driver: signed out | " + program.allTexts().toUtf8());
     if (!step(program.typeInto(QStringLiteral("accountField"), "13800138000")
                   && program.typeInto(QStringLiteral("passwordField"), "123456")
                   && program.clickNamed(QStringLiteral("loginButton")),
@@ -134,12 +148,14 @@ void drive(tavrel::host::VespralWindow& host)
         if (!step(program.waitForText(QStringLiteral("已连接")), "connected", program)) return;
         say("driver: connected");
     }
-    if (end == "freeze" || end == "freeze-stay" || end == "freeze-told") {
+    if (end == "freeze" || end == "freeze-stay" || end == "freeze-told" || end == "signout-frozen") {
         const auto helper = tavrel::tun_helper::findSystemListener(tavrel::tun_helper::kControlPort);
         if (!step(helper && helper->processId && ::kill(pid_t(*helper->processId), SIGSTOP) == 0, "helper frozen",
                   program))
             return;
         say("driver: helper frozen " + QByteArray::number(*helper->processId));
+    }
+    if (end == "freeze" || end == "freeze-stay" || end == "freeze-told") {
         // Noticed at the next look at the helper (every few seconds), after it failed to answer twice.
         if (!step(program.waitForText(QStringLiteral("连接已断开"), 60'000), "dropped", program)) return;
         say("driver: dropped | " + program.allTexts().toUtf8());
@@ -162,10 +178,15 @@ void drive(tavrel::host::VespralWindow& host)
         say("driver: tunnel stop said | " + program.allTexts().toUtf8());
         return;
     }
-    if (end == "signout" && !signOutAndIn(program)) return;
+    if ((end == "signout" || end == "signout-frozen") && !signOutAndIn(program)) return;
+    if (end == "signout-click") {
+        const QList<QQuickItem*> button = program.itemsWithText(QStringLiteral("已连接"));
+        if (!step(!button.isEmpty(), "connect button", program)) return;
+        if (!signOutAndIn(program, tavrel::test::ProgramWindow::middleOf(button.first()))) return;
+    }
     if (end == "close") {
         program.window()->close();
-    } else if (end == "tray" || end == "tray-click" || end == "freeze" || end == "signout") {
+    } else if (end == "tray" || end == "tray-click" || end == "freeze" || end.startsWith("signout")) {
         const QList<QQuickItem*> button = program.itemsWithText(QStringLiteral("已连接"));
         const QPoint at = button.isEmpty() ? QPoint() : tavrel::test::ProgramWindow::middleOf(button.first());
         auto* tray = host.engine() ? host.engine()->findChild<tavrel::host::SystemTrayPlugin*>() : nullptr;

@@ -12,7 +12,8 @@
 // during a held quit waits for the old instance's end and goes on as the one instance; of two
 // such starts, the later one hands over to it.
 // Signing out while connected ends the connection first, as a disconnect does, and the
-// next account signed in finds none of the last one's.
+// next account signed in finds none of the last one's; a click during the sign-out's wait
+// starts nothing, and a stop the frozen helper did not confirm is said.
 
 #include <QDirIterator>
 #include <QFile>
@@ -355,18 +356,35 @@ private slots:
     // Connected, the drawer's sign-out: before the sign-in page shows, the helper's tunnel is
     // stopped, the service has one stop report signed with the token that reported the start,
     // and the engine's proxy is closed. The other account signed in then sees "连接", not the
-    // last account's tunnel, and the program still quits with 0 and nothing more to stop.
+    // last account's tunnel, and the program still quits with 0 and nothing more to stop. With
+    // the service slow to take the stop report, a click on the connect button still on screen
+    // while the sign-out waits starts nothing: no start report signed by the account going
+    // away, no tunnel.
+    void signingOutEndsTheConnectionFirst_data()
+    {
+        QTest::addColumn<QByteArray>("end");
+        QTest::newRow("signed out") << QByteArray("signout");
+        QTest::newRow("a click during the sign-out's wait") << QByteArray("signout-click");
+    }
     void signingOutEndsTheConnectionFirst()
     {
+        QFETCH(QByteArray, end);
+        const int startsBefore = m_backend.count("/api/start_connect");
         const int stopsBefore = m_backend.count("/api/stop_connect");
+        const int tunStartsBefore = helperSays("tun started");
         const int tunStopsBefore = helperSays("tun stopped");
+        if (end == "signout-click")
+            m_backend.failNext({{"path", "/api/stop_connect"}, {"status", 0}, {"delayMs", 12000}});
         QProcess driver;
-        start(driver, QStringLiteral(TAVREL_DRIVER), "signout");
+        start(driver, QStringLiteral(TAVREL_DRIVER), end);
         QVERIFY(driver.waitForStarted());
         QByteArray output;
         QVERIFY2(waitForOutput(driver, output, "driver: connected"), excerpt(output).constData());
+        if (end == "signout-click")
+            QVERIFY2(waitForOutput(driver, output, "driver: clicked during the sign-out"), excerpt(output).constData());
         QVERIFY2(waitForOutput(driver, output, "driver: signed out"), excerpt(output).constData());
         QVERIFY2(helperSays("tun stopped") == tunStopsBefore + 1, helperLog().constData());
+        QVERIFY2(helperSays("tun started") == tunStartsBefore + 1 && helperHoldsNoTunnel(), helperLog().constData());
         QVERIFY(!portOpen(kEngineProxyPort));
         QString startToken, stopToken;
         int stops = 0;
@@ -379,6 +397,7 @@ private slots:
             if (path == "/api/start_connect") startToken = token;
             if (path == "/api/stop_connect" && ++stops > stopsBefore) stopToken = token;
         }
+        QCOMPARE(m_backend.count("/api/start_connect"), startsBefore + 1);
         QCOMPARE(stops, stopsBefore + 1);
         QVERIFY(!startToken.isEmpty());
         QCOMPARE(stopToken, startToken);
@@ -386,6 +405,7 @@ private slots:
         QVERIFY2(waitForOutput(driver, output, "driver: signed in again"), excerpt(output).constData());
         endsWell(driver, output);
         if (QTest::currentTestFailed()) return;
+        QCOMPARE(m_backend.count("/api/start_connect"), startsBefore + 1);
         QCOMPARE(m_backend.count("/api/stop_connect"), stopsBefore + 1);
     }
 
@@ -448,10 +468,21 @@ private slots:
     // A start while the quit waits for a held stop report: the quitting instance has no window
     // to show and its tray icon went when the quit began, so the start waits for its end and
     // goes on as the one instance, whose window connects; the old one's tunnel was stopped.
+    // Each connection has one stop report, also when the service answers the old one's only
+    // after the quit stopped waiting for it.
+    void aStartDuringTheQuitTakesOverAfterIt_data()
+    {
+        QTest::addColumn<int>("stopReportHeldMs");
+        QTest::newRow("answered within the quit's wait") << 9000;
+        QTest::newRow("answered after the quit's wait") << 14000;
+    }
     void aStartDuringTheQuitTakesOverAfterIt()
     {
+        QFETCH(int, stopReportHeldMs);
         const int tunStopsBefore = helperSays("tun stopped");
-        m_backend.failNext({{"path", "/api/stop_connect"}, {"status", 0}, {"delayMs", 9000}});
+        const int startsBefore = m_backend.count("/api/start_connect");
+        const int stopsBefore = m_backend.count("/api/stop_connect");
+        m_backend.failNext({{"path", "/api/stop_connect"}, {"status", 0}, {"delayMs", stopReportHeldMs}});
         QProcess old;
         start(old, QStringLiteral(TAVREL_DRIVER), "tray");
         QVERIFY(old.waitForStarted());
@@ -485,8 +516,11 @@ private slots:
         QVERIFY2(loserOutput.contains("another start took over after the quit: it shows its window"),
                  excerpt(loserOutput).constData());
         endsWell(old, oldOutput);
-        // The tray went with the window, before the quit's wait for the engine and the service.
-        QVERIFY2(oldOutput.indexOf("system tray destroyed") < oldOutput.indexOf("desktop TUN shutdown"),
+        // The tray went with the window, before the quit's wait for the engine and the service
+        // (which ends with the reports answered, or at its limit).
+        const qsizetype waitEnded = std::max(oldOutput.indexOf("desktop TUN shutdown completed"),
+                                             oldOutput.indexOf("the quit goes on without them"));
+        QVERIFY2(waitEnded >= 0 && oldOutput.indexOf("system tray destroyed") < waitEnded,
                  excerpt(oldOutput).constData());
         QVERIFY2(!oldOutput.contains("another start handed over"), excerpt(oldOutput).constData());
         QVERIFY2(nextOutput.contains("the instance on this data folder is quitting: waiting for its end"),
@@ -496,6 +530,33 @@ private slots:
         endsWell(next, nextOutput);
         QCOMPARE(helperSays("tun stopped"), tunStopsBefore + 2);
         QVERIFY2(helperHoldsNoTunnel(), helperLog().constData());
+        QCOMPARE(m_backend.count("/api/start_connect"), startsBefore + 2);
+        QCOMPARE(m_backend.count("/api/stop_connect"), stopsBefore + 2);
+    }
+
+    // Signing out while the helper is frozen: the engine stops without the helper's word, and
+    // the sign-out's last toast says, as a disconnect the helper did not confirm does, that the
+    // tunnel may still be running.
+    void aSignOutTheHelperDidNotConfirmSaysSo()
+    {
+        QProcess driver;
+        start(driver, QStringLiteral(TAVREL_DRIVER), "signout-frozen");
+        QVERIFY(driver.waitForStarted());
+        QByteArray output;
+        QVERIFY2(waitForOutput(driver, output, "driver: helper frozen "), excerpt(output).constData());
+        const pid_t helper = frozenHelper(output);
+        const auto resume = qScopeGuard([helper] {
+            if (helper > 0) ::kill(helper, SIGCONT);
+        });
+        QVERIFY2(waitForOutput(driver, output, "driver: signed out"), excerpt(output).constData());
+        // One toast, its second line the words of a disconnect that was not confirmed (the
+        // home page's own notice of the failed stop may show beside it).
+        const QByteArray signedOut = output.mid(output.indexOf("driver: signed out"));
+        QVERIFY2(signedOut.contains("已退出登录\n已断开连接，但连接服务没有确认隧道已关闭，隧道可能仍在运行"),
+                 signedOut.left(4000).constData());
+        ::kill(helper, SIGCONT);
+        QVERIFY2(waitForOutput(driver, output, "driver: signed in again"), excerpt(output).constData());
+        endsWell(driver, output);
     }
 };
 

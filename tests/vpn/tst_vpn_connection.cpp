@@ -5,7 +5,9 @@
 #include <QTest>
 
 #include "app/core/bootstrap/data_folder_state.h"
+#include "app/core/api/signed_in_session.h"
 #include "app/core/session/auth_service.h"
+#include "app/core/session/sign_out.h"
 #include "app/core/vpn/vpn_connection_notifier.h"
 #include "app/feature/node/notifier/node_notifier.h"
 #include "tests/support/await.h"
@@ -285,6 +287,46 @@ private slots:
         QCOMPARE(h.nodes->reports.count("stop:4242"), 1);
     }
 
+    // A stop report given up on this side (its client closed under it) may never have gone
+    // out: its id stays for a later report. Once the program quits, a stop report out, or one
+    // sent from then on, takes its id from the store as it goes: the quit may end before the
+    // answer, and the next run must not report the same connection stopped again.
+    void aStopReportIsMadeOncePerConnection()
+    {
+        Harness h;
+        VpnConnectReports reports([&h]() -> std::shared_ptr<VpnNodeSource> { return h.c->read(vpnNodeSourceProvider); },
+                                  [&h]() { return h.c->read(vpnPersistenceServiceProvider); });
+        api::HttpFailure cancel;
+        cancel.kind = api::HttpFailureKind::cancel;
+        h.nodes->stopped = std::unexpected(api::ResponseFailure::dioError(cancel));
+        h.store->set("vpn_connect_id", QStringLiteral("1"));
+        reports.stop();
+        test::await(reports.settle());
+        QCOMPARE(h.store->get("vpn_connect_id")->toString(), QStringLiteral("1"));
+        // A failure the service or the network answered ends the report all the same.
+        api::HttpFailure timeout;
+        timeout.kind = api::HttpFailureKind::receiveTimeout;
+        h.nodes->stopped = std::unexpected(api::ResponseFailure::dioError(timeout));
+        reports.stop();
+        test::await(reports.settle());
+        QVERIFY(!h.store->get("vpn_connect_id"));
+
+        h.nodes->stopped = api::Done{};
+        h.nodes->stopGate = std::make_shared<Latch>();
+        h.store->set("vpn_connect_id", QStringLiteral("2"));
+        reports.stop();
+        QCOMPARE(h.store->get("vpn_connect_id")->toString(), QStringLiteral("2"));
+        reports.quit();
+        QVERIFY(!h.store->get("vpn_connect_id"));
+        h.store->set("vpn_connect_id", QStringLiteral("3"));
+        reports.stop();
+        QVERIFY(!h.store->get("vpn_connect_id"));
+        QCOMPARE(h.nodes->reports, (QStringList{"stop:1", "stop:1", "stop:2", "stop:3"}));
+        h.nodes->stopGate->fire();
+        test::await(reports.settle());
+        QCOMPARE(reports.inFlight(), 0);
+    }
+
     // A connection id left by a run that was killed is reported stopped when the next run
     // starts; a stop that lands after a newer session stored its id leaves that id alone.
     void aLeftoverConnectionIdIsStoppedOnce()
@@ -474,6 +516,92 @@ private slots:
         QVERIFY(test::advanceUntil(h.clock, [&] { return h.helperWatch->stopsAsked > asked; }));
         h.settle();
         QVERIFY2(h.state().is<State::Disconnected>(), qPrintable(h.state().toString()));
+    }
+
+    // The signed-in session's end stops the connection as a disconnect does and says whether
+    // the helper confirmed the tunnel's stop: the sign-out's last word depends on it.
+    void theSessionsEndSaysWhetherTheTunnelStopped_data()
+    {
+        QTest::addColumn<bool>("helperAnswers");
+        QTest::newRow("the helper confirms") << true;
+        QTest::newRow("the helper is silent") << false;
+    }
+    void theSessionsEndSaysWhetherTheTunnelStopped()
+    {
+        QFETCH(bool, helperAnswers);
+        Harness h;
+        h.selectLine();
+        h.connectAndSettle();
+        QVERIFY(h.state().is<State::Connected>());
+        h.helperWatch->answering = helperAnswers;
+        const auth::TunnelAtSessionEnd tunnel = test::runOnClock(h.vpn()->endWithSession(), h.clock);
+        QCOMPARE(tunnel, helperAnswers ? auth::TunnelAtSessionEnd::stopped : auth::TunnelAtSessionEnd::stopUnconfirmed);
+        QCOMPARE(h.runtime->calls.last(), QStringLiteral("stop"));
+        QCOMPARE(h.nodes->reports.last(), QStringLiteral("stop:4242"));
+        QVERIFY(!h.store->get("vpn_connect_id"));
+    }
+
+    // From the first step of a session's end until it lets go, every command that would
+    // connect (the home page's button and keys, the region list's pick and the AI
+    // recommendation, which switch, the automatic connect) is dropped: nothing is asked of the
+    // service, nothing starts, and what shows stays. Afterwards they work again.
+    void nothingConnectsWhileTheSessionEnds_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("connectedBefore");
+        for (const char* command : {"connect", "connectAuto", "switchConnection"}) {
+            QTest::addRow("%s, disconnected", command) << QString::fromLatin1(command) << false;
+            QTest::addRow("%s, connected", command) << QString::fromLatin1(command) << true;
+        }
+    }
+    void nothingConnectsWhileTheSessionEnds()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, connectedBefore);
+        Harness h;
+        h.selectLine();
+        if (connectedBefore) h.connectAndSettle();
+        const auto run = [&] {
+            auto vpn = h.vpn();
+            test::runOnClock(command == "connect"           ? vpn->connect()
+                                 : command == "connectAuto" ? vpn->connectAuto()
+                                                            : vpn->switchConnection(),
+                             h.clock);
+            h.settle();
+        };
+        const QString before = h.state().toString();
+        const QStringList reportsBefore = h.nodes->reports;
+        const QStringList runtimeBefore = h.runtime->calls;
+        auto ending = h.c->read(api::sessionEndingProvider)->begin();
+        run();
+        QCOMPARE(h.state().toString(), before);
+        QCOMPARE(h.nodes->reports, reportsBefore);
+        QCOMPARE(h.runtime->calls, runtimeBefore);
+        ending.release();
+        run();
+        QVERIFY2(h.state().is<State::Connected>(), qPrintable(h.state().toString()));
+        QVERIFY(h.nodes->reports.size() > reportsBefore.size());
+    }
+
+    // An attempt under way when the session begins to end starts no engine once its nodes come:
+    // nothing is stored for the account going away, no start is reported, and the button offers
+    // "连接" again rather than a failure.
+    void anAttemptUnderWayStartsNothingOnceTheSessionEnds()
+    {
+        Harness h;
+        h.selectLine();
+        h.nodes->gate = std::make_shared<Latch>();
+        auto connecting = h.vpn()->connect();
+        h.settle();
+        QVERIFY(h.state().is<State::FetchingNodes>());
+        auto ending = h.c->read(api::sessionEndingProvider)->begin();
+        h.nodes->gate->fire();
+        test::runOnClock(std::move(connecting), h.clock);
+        h.settle();
+        QVERIFY2(h.state().is<State::Disconnected>(), qPrintable(h.state().toString()));
+        QVERIFY(h.runtime->calls.isEmpty());
+        QCOMPARE(h.nodes->reports, QStringList{"nodes:hk-100"});
+        QVERIFY(!h.store->get("vpn_connect_id"));
     }
 
     // A connection's failure belongs to the session it happened in: once the account signs out

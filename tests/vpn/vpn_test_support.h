@@ -97,6 +97,8 @@ public:
     std::shared_ptr<Latch> gate;
     /// When set, stop reports wait for it.
     std::shared_ptr<Latch> stopGate;
+    /// What stop reports are answered with.
+    api::Result<api::Done> stopped = api::Done{};
 
     QCoro::Task<api::Result<std::vector<node::NodeDetail>>> getNodeList(QString lineId) override
     {
@@ -126,7 +128,7 @@ public:
     {
         reports << "stop:" + id;
         if (const auto g = stopGate) co_await g->wait();
-        co_return api::Done{};
+        co_return api::Result<api::Done>(stopped);
     }
 };
 

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "base/async/latch.h"
+#include "base/logging/logger.h"
 
 namespace tavrel::api {
 
@@ -15,6 +16,7 @@ struct DioHttpClient::State {
     std::shared_ptr<DesktopTransportFactory> factory;
     std::shared_ptr<DesktopTransportMode> mode;
     std::shared_ptr<HttpTransport> transport;
+    std::shared_ptr<const SessionEnding> ending;
     bool useLocalProxy = false;
     bool closed = false;
     std::vector<std::unique_ptr<Interceptor>> chain;
@@ -114,11 +116,13 @@ QUrl urlFor(const QString& base, const QString& path, const QueryParameters& que
 } // namespace
 
 DioHttpClient::DioHttpClient(ClientSettings settings, std::shared_ptr<DesktopTransportFactory> transports,
-                             std::shared_ptr<DesktopTransportMode> mode, SignOut onTokenExpired)
+                             std::shared_ptr<DesktopTransportMode> mode, SignOut onTokenExpired,
+                             std::shared_ptr<const SessionEnding> ending)
     : m_settings(settings), m_state(std::make_shared<State>())
 {
     State& s = *m_state;
     s.settings = std::move(settings);
+    s.ending = std::move(ending);
     s.factory = std::move(transports);
     s.mode = std::move(mode);
     s.useLocalProxy = s.mode && s.mode->useLocalProxy();
@@ -162,7 +166,8 @@ void DioHttpClient::resetDesktopTransport(bool useLocalProxy)
     if (s.closed) return;
     auto previous = std::exchange(s.transport, s.factory->createDesktopHttpClient(useLocalProxy));
     s.useLocalProxy = useLocalProxy;
-    previous->close();
+    // A stop report cut off here would leave a connection the service never hears end.
+    previous->retire();
 }
 
 bool DioHttpClient::usesLocalProxy() const
@@ -187,15 +192,23 @@ HeaderList DioHttpClient::defaultHeaders() const
 }
 
 QCoro::Task<Result<HttpResponse>> DioHttpClient::send(QByteArray method, QString path, std::optional<Json> data,
-                                                      QueryParameters query, bool showErrorToast)
+                                                      QueryParameters query, bool showErrorToast, bool reportsEnd)
 {
     auto state = m_state;
     HttpRequest request;
     try {
         request.method = method;
         request.url = urlFor(m_settings.baseUrl, path, query);
+        // The ending session's token signs nothing new: a start, a purchase or a page's call
+        // made now would act for an account that is going away.
+        if (!reportsEnd && !m_settings.token.isEmpty() && state->ending && state->ending->active()) {
+            logging::Logger::app().info(QStringLiteral("[Network] request refused, the session is ending: ")
+                                        + QString::fromLatin1(method) + u' ' + targetOf(request.url));
+            co_return std::unexpected(ResponseFailure::dioError(cancelled(request)));
+        }
         request.headers = defaultHeaders();
         request.resendable = requestEffect(request.method, request.url.path()) == RequestEffect::repeatable;
+        request.reportsEnd = reportsEnd;
         if (data && !data->is_null()) {
             if (data->is_string()) {
                 request.body = QByteArray::fromStdString(data->get<std::string>());
@@ -228,8 +241,9 @@ QCoro::Task<Result<std::optional<RawData>>> DioHttpClient::requestJson(std::shar
                                                                        RequestOptions options, bool mapData)
 {
     try {
-        auto response = co_await self->send(methodName(method), path, std::move(options.data),
-                                            std::move(options.queryParameters), options.showErrorToast);
+        auto response =
+            co_await self->send(methodName(method), path, std::move(options.data), std::move(options.queryParameters),
+                                options.showErrorToast, options.reportsEnd);
         if (!response) co_return std::unexpected(response.error());
         auto envelope = envelopeOf(std::move(response->body));
         if (!envelope) co_return std::unexpected(envelope.error());

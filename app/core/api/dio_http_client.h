@@ -14,6 +14,7 @@
 #include "app/core/api/interceptors.h"
 #include "app/core/api/response_model.h"
 #include "app/core/api/response_reading.h"
+#include "app/core/api/signed_in_session.h"
 #include "app/core/toast/toast.h"
 
 namespace tavrel::api {
@@ -46,6 +47,9 @@ struct RequestOptions {
     QueryParameters queryParameters;
     /// A non-zero errCode (other than 3) or a failure status with an envelope shows its msg.
     bool showErrorToast = true;
+    /// The request reports an end (a connection's stop, the sign-out, the account's closing):
+    /// it goes out also while the session ends, and a transport switch lets it finish.
+    bool reportsEnd = false;
 };
 
 /// Whether the API client's traffic goes through the engine's local proxy; a rebuilt client
@@ -67,9 +71,11 @@ public:
     using SignOut = TokenExpiryGuard::SignOut;
 
     /// Starts on the transport `mode` names (direct without one); `resetDesktopTransport`
-    /// records its choice there, so a rebuilt client starts where this one was.
+    /// records its choice there, so a rebuilt client starts where this one was. While `ending`
+    /// is active, a client with a token refuses every request but those reporting an end.
     DioHttpClient(ClientSettings settings, std::shared_ptr<DesktopTransportFactory> transports,
-                  std::shared_ptr<DesktopTransportMode> mode = nullptr, SignOut onTokenExpired = {});
+                  std::shared_ptr<DesktopTransportMode> mode = nullptr, SignOut onTokenExpired = {},
+                  std::shared_ptr<const SessionEnding> ending = nullptr);
     ~DioHttpClient();
 
     /// Sends a request and ends in the envelope's data mapped by `fromJson` (absent when the
@@ -86,7 +92,8 @@ public:
     /// Closes the client: requests in flight and waiting retries end in a cancel failure.
     void close();
     /// Switches every later request to a new transport (direct, or through the engine's local
-    /// proxy) and closes the previous one at once, cancelling what is in flight on it.
+    /// proxy) and retires the previous one at once, cancelling what is in flight on it but the
+    /// reports of an end, which run to their answer.
     void resetDesktopTransport(bool useLocalProxy);
 
     const ClientSettings& settings() const { return m_settings; }
@@ -96,8 +103,10 @@ public:
     HeaderList defaultHeaders() const;
 
     /// Sends one request through the chain; failures are already mapped (toasts included).
+    /// Refused with a `cancel` failure, sending nothing, while the session of this client's
+    /// token ends, unless `reportsEnd`.
     QCoro::Task<Result<HttpResponse>> send(QByteArray method, QString path, std::optional<Json> data,
-                                           QueryParameters query, bool showErrorToast);
+                                           QueryParameters query, bool showErrorToast, bool reportsEnd = false);
 
     /// A transport failure as the caller sees it: a failure status with an envelope body is an
     /// api failure (with its toast unless `showErrorToast` is false or the code is 3), anything

@@ -12,6 +12,10 @@
 
 namespace tavrel::api {
 
+const di::Provider<std::shared_ptr<SessionEnding>> sessionEndingProvider("sessionEndingProvider", [](di::Ref&) {
+    return std::make_shared<SessionEnding>();
+});
+
 const di::Provider<std::shared_ptr<DesktopTransportMode>>
     desktopTransportModeProvider("desktopTransportModeProvider",
                                  [](di::Ref&) { return std::make_shared<DesktopTransportMode>(); });
@@ -49,7 +53,8 @@ const di::Provider<std::shared_ptr<DioHttpClient>> httpClientProvider("httpClien
             if (!container) co_return;
             const SignOutAfterExpiry signOut = container->read(signOutAfterExpiryProvider);
             co_await signOut(std::move(message));
-        });
+        },
+        ref.read(sessionEndingProvider));
     // The replaced client's requests end at once; holders of the old one see it closed.
     ref.onDispose([weak = std::weak_ptr<DioHttpClient>(made)] {
         if (auto old = weak.lock()) old->close();

@@ -38,6 +38,7 @@ struct QtHttpTransport::Flight {
     std::unique_ptr<TimerHandle> headTimer;
     std::unique_ptr<TimerHandle> totalTimer;
     bool ended = false; ///< the send resumed: no limit is armed again
+    bool reportsEnd = false; ///< the request's own flag: a retiring transport lets it finish
 
     void stopTimers()
     {
@@ -220,10 +221,21 @@ QtHttpTransport::~QtHttpTransport()
 
 void QtHttpTransport::close()
 {
+    cancelInFlight(false);
+}
+
+void QtHttpTransport::retire()
+{
+    cancelInFlight(true);
+}
+
+void QtHttpTransport::cancelInFlight(bool keepEndReports)
+{
     m_closed = true;
     // Aborting resumes the waiting sends right here, and they leave the map: work on a copy.
     const auto flights = m_inFlight;
     for (const auto& [reply, flight] : flights) {
+        if (keepEndReports && flight->reportsEnd) continue;
         if (!flight->abortedAs) flight->abortedAs = HttpFailureKind::cancel;
         reply->abort();
     }
@@ -306,6 +318,7 @@ QCoro::Task<HttpOutcome> QtHttpTransport::sendHop(HttpRequest request)
         reply = m_manager->sendCustomRequest(qr, request.method);
     }
     auto flight = std::make_shared<Flight>();
+    flight->reportsEnd = request.reportsEnd;
     m_inFlight.emplace(reply, flight);
     QPointer<QNetworkReply> guard(reply);
     Clock* clock = m_clock;

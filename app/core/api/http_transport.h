@@ -29,6 +29,9 @@ public:
     virtual QCoro::Task<HttpOutcome> send(HttpRequest request) = 0;
     /// Ends every request in flight with a `cancel` failure; later sends fail the same way.
     virtual void close() = 0;
+    /// As close(), but a request in flight that reports an end runs to its answer: the
+    /// transport is replaced, and the service must still hear that end exactly once.
+    virtual void retire() = 0;
 };
 
 /// The platform transport on QNetworkAccessManager: one proxy setting, TLS always verified
@@ -42,9 +45,12 @@ public:
 
     QCoro::Task<HttpOutcome> send(HttpRequest request) override;
     void close() override;
+    void retire() override;
 
 private:
     struct Flight;
+    /// Ends the requests in flight (all, or all but those reporting an end) and takes no more.
+    void cancelInFlight(bool keepEndReports);
     /// One exchange, its redirect answer included.
     QCoro::Task<HttpOutcome> sendHop(HttpRequest request);
     QNetworkAccessManager* m_manager;

@@ -58,6 +58,10 @@ struct HttpRequest {
     /// False for one-shot requests (see `RequestEffect`): the transport then never sends them
     /// a second time by itself (a dropped connection fails instead; the retry step decides).
     bool resendable = true;
+    /// The request reports an end to the service (a connection's stop, the sign-out, the
+    /// account's closing): it still goes out while the signed-in session ends, and a switch of
+    /// the transport lets it run to its answer instead of cancelling it.
+    bool reportsEnd = false;
     /// When the logging step saw the request leave, in ms since the epoch.
     std::optional<qint64> startedAt;
     /// How many retries went before this attempt.

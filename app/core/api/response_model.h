@@ -106,6 +106,13 @@ public:
     const ApiFailure* asApi() const { return std::get_if<ApiFailure>(&m_v); }
     const DioErrorFailure* asDioError() const { return std::get_if<DioErrorFailure>(&m_v); }
     const UnexpectedFailure* asUnexpected() const { return std::get_if<UnexpectedFailure>(&m_v); }
+    /// The request was given up on this side (its client closed or replaced, its transport
+    /// retired, or refused while the session ends): the service may never have heard it.
+    bool isCancelled() const
+    {
+        const auto* dio = asDioError();
+        return dio && dio->error.kind == HttpFailureKind::cancel;
+    }
 
     /// "ResponseFailure.api(code: …, message: …)" and the like.
     QString toString() const;

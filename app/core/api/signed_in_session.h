@@ -2,6 +2,8 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
+#include <utility>
 
 #include <qcoro/qcorotask.h>
 
@@ -23,6 +25,56 @@ namespace api {
 using SignOutAfterExpiry = std::function<QCoro::Task<>(QString message)>;
 /// Defined beside the user's sign-out (app/core/session/sign_out.cpp).
 extern const di::Provider<SignOutAfterExpiry> signOutAfterExpiryProvider;
+
+/// Whether the signed-in session is ending: from the first step of every way it ends (the
+/// user's sign-out once confirmed, an expired sign-in, the account's closing, the sign-out
+/// after a new password) until its token is gone or the ending is called off. Meanwhile the API
+/// client sends no request signed with the token but those reporting an end, and the
+/// connection starts nothing: what the page beneath still offers leads nowhere.
+class SessionEnding : public std::enable_shared_from_this<SessionEnding> {
+public:
+    /// Keeps the session ending while it lives; the last one let go ends the ending.
+    class Hold {
+    public:
+        Hold() = default;
+        Hold(Hold&& other) noexcept : m_owner(std::exchange(other.m_owner, {})) { }
+        Hold& operator=(Hold&& other) noexcept
+        {
+            if (this != &other) {
+                release();
+                m_owner = std::exchange(other.m_owner, {});
+            }
+            return *this;
+        }
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+        ~Hold() { release(); }
+        /// Lets go now (the ending was called off, or its token is gone).
+        void release()
+        {
+            if (const auto owner = std::exchange(m_owner, {}).lock()) --owner->m_holds;
+        }
+
+    private:
+        friend class SessionEnding;
+        explicit Hold(std::weak_ptr<SessionEnding> owner) : m_owner(std::move(owner)) { }
+        std::weak_ptr<SessionEnding> m_owner;
+    };
+
+    /// The session begins to end (again, for a second way that overlaps the first).
+    Hold begin()
+    {
+        ++m_holds;
+        return Hold(weak_from_this());
+    }
+    /// Whether any way of ending the session is under way.
+    bool active() const { return m_holds > 0; }
+
+private:
+    int m_holds = 0;
+};
+/// One for the whole run.
+extern const di::Provider<std::shared_ptr<SessionEnding>> sessionEndingProvider;
 
 } // namespace api
 } // namespace tavrel

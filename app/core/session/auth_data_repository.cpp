@@ -83,11 +83,6 @@ QCoro::Task<api::Result<api::Done>> AuthDataRepository::resetPassword(QString ol
 }
 
 namespace {
-bool wasCancelled(const api::ResponseFailure& failure)
-{
-    const auto* dio = failure.asDioError();
-    return dio && dio->error.kind == api::HttpFailureKind::cancel;
-}
 
 /// Runs an account call that ends the session and, when the service agreed, signs out here.
 /// A local sign-out failure does not undo what the service already did.
@@ -102,7 +97,7 @@ QCoro::Task<api::Result<api::Done>> endSessionAfter(std::shared_ptr<void> keepAl
     try {
         auto r = co_await std::move(call);
         if (!r) {
-            const bool signedOutMeanwhile = doneWhenSignedOutMeanwhile && wasCancelled(r.error()) && c
+            const bool signedOutMeanwhile = doneWhenSignedOutMeanwhile && r.error().isCancelled() && c
                 && !c->read(authServiceProvider)->isLoggedIn();
             if (!signedOutMeanwhile) co_return std::unexpected(r.error());
         }

@@ -32,10 +32,11 @@ QCoro::Task<api::Result<T>> recordCall(std::shared_ptr<api::DioHttpClient> clien
 }
 
 QCoro::Task<api::Result<api::Done>> emptyCall(std::shared_ptr<api::DioHttpClient> client, QString path, Method method,
-                                              std::optional<json::Json> body)
+                                              std::optional<json::Json> body, bool reportsEnd = false)
 {
     api::RequestOptions options;
     options.data = std::move(body);
+    options.reportsEnd = reportsEnd;
     auto r = co_await client->request<api::RawData>(std::move(path), method, std::move(options));
     if (!r) co_return std::unexpected(r.error());
     co_return api::Done{};
@@ -92,12 +93,12 @@ QCoro::Task<api::Result<api::Done>> AuthDatasource::bindAccount(QString account,
 
 QCoro::Task<api::Result<api::Done>> AuthDatasource::logout()
 {
-    return emptyCall(m_client, QStringLiteral("/api/login_out"), Method::get, std::nullopt);
+    return emptyCall(m_client, QStringLiteral("/api/login_out"), Method::get, std::nullopt, true);
 }
 
 QCoro::Task<api::Result<api::Done>> AuthDatasource::revokeAccount()
 {
-    return emptyCall(m_client, QStringLiteral("/api/revoke_account"), Method::get, std::nullopt);
+    return emptyCall(m_client, QStringLiteral("/api/revoke_account"), Method::get, std::nullopt, true);
 }
 
 QCoro::Task<api::Result<UserInfo>> AuthDatasource::getUserInfo()

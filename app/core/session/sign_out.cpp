@@ -3,6 +3,7 @@
 #include <QDir>
 
 #include "app/core/session/auth_service.h"
+#include "app/core/i18n/translations.h"
 #include "app/core/toast/toast.h"
 #include "app/core/session/auth_data_repository.h"
 #include "app/core/session/user_info_notifier.h"
@@ -23,16 +24,23 @@ const logging::Logger& signOutLog()
 
 } // namespace
 
-QCoro::Task<> endConnectionOfSession(QPointer<di::Container> container)
+api::SessionEnding::Hold beginSessionEnd(const QPointer<di::Container>& container)
+{
+    if (!container) return {};
+    return container->read(api::sessionEndingProvider)->begin();
+}
+
+QCoro::Task<TunnelAtSessionEnd> endConnectionOfSession(QPointer<di::Container> container)
 {
     try {
-        if (!container) co_return;
+        if (!container) co_return TunnelAtSessionEnd::stopped;
         const ConnectionEnd end = container->read(connectionEndProvider);
-        if (end) co_await end();
+        if (end) co_return co_await end();
     } catch (...) {
         rethrowIfAbandoned();
         signOutLog().caught(QStringLiteral("sign-out: ending the connection failed"));
     }
+    co_return TunnelAtSessionEnd::stopped;
 }
 
 std::optional<QString> logoutFailureText(const api::ResponseFailure& failure)
@@ -113,22 +121,43 @@ QString keptSignInText(const QPointer<di::Container>& container)
 }
 
 SignOutReport signOutReport(const std::optional<QString>& serviceFailure, bool savedSignInRemoved,
-                            const QString& keptText)
+                            const QString& keptText, const std::optional<QString>& tunnelText)
 {
     QString text =
         serviceFailure ? QStringLiteral("已退出登录（离线）：") + *serviceFailure : QStringLiteral("已退出登录");
     if (!savedSignInRemoved) text += QLatin1Char('\n') + keptText;
-    return {text, !serviceFailure && savedSignInRemoved};
+    if (tunnelText) text += QLatin1Char('\n') + *tunnelText;
+    return {text, !serviceFailure && savedSignInRemoved && !tunnelText};
+}
+
+QString tunnelStopUnconfirmedText(const QPointer<di::Container>& container)
+{
+    static const QString key = QStringLiteral("desktopConnectionError.stopUnconfirmed");
+    try {
+        if (container)
+            if (const auto texts = container->read(translationsProvider)) return translationText(texts.get(), key);
+    } catch (...) {
+        rethrowIfAbandoned();
+        // The Chinese words stand in.
+    }
+    return Translations()[key].value_or(key);
 }
 
 QCoro::Task<> signOut(QPointer<di::Container> container)
 {
+    // From the confirmation on, the page beneath (still on screen until the sign-in page comes)
+    // starts nothing of the account that is going away.
+    auto ending = beginSessionEnd(container);
     Toast::loading(QStringLiteral("正在退出..."));
-    co_await endConnectionOfSession(container);
+    const TunnelAtSessionEnd tunnel = co_await endConnectionOfSession(container);
     const std::optional<QString> failureText = co_await endSessionAtService(container);
     Toast::hide();
     const bool removed = co_await clearLocalSession(container);
-    const SignOutReport report = signOutReport(failureText, removed, removed ? QString() : keptSignInText(container));
+    ending.release();
+    std::optional<QString> tunnelText;
+    if (tunnel == TunnelAtSessionEnd::stopUnconfirmed) tunnelText = tunnelStopUnconfirmedText(container);
+    const SignOutReport report =
+        signOutReport(failureText, removed, removed ? QString() : keptSignInText(container), tunnelText);
     if (report.success) Toast::success(report.text);
     else Toast::error(report.text);
 }
@@ -158,8 +187,10 @@ const di::Provider<SignOutAfterExpiry> signOutAfterExpiryProvider("signOutAfterE
         }
         // The stop report goes with the refused token all the same: it names the account whose
         // connection ended, and an answer that refuses it again finds this sign-out under way.
+        auto ending = auth::beginSessionEnd(container);
         co_await auth::endConnectionOfSession(container);
         const bool removed = co_await auth::clearLocalSession(container);
+        ending.release();
         if (!wasSignedIn) co_return;
         QString text = message.trimmed().isEmpty() ? QString::fromUtf8(kSignInExpiredMessage) : message;
         if (!removed) text += QLatin1Char('\n') + auth::keptSignInText(container);

@@ -8,22 +8,37 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/core/api/response_model.h"
+#include "app/core/api/signed_in_session.h"
 #include "base/di/container.h"
 
 namespace tavrel::auth {
 
+/// What became of the tunnel when the session's connection ended.
+enum class TunnelAtSessionEnd {
+    /// Stopped, or there was none.
+    stopped,
+    /// The engine stopped but the helper did not confirm the tunnel's stop: it may still run.
+    stopUnconfirmed,
+};
+
 /// Ends the VPN connection made in the session that is ending, as a disconnect does, and
 /// returns once the service has heard the stop under the account that made it. Declared here,
 /// defined by the VPN connection (app/core/vpn/), which sits above the session.
-using ConnectionEnd = std::function<QCoro::Task<>()>;
+using ConnectionEnd = std::function<QCoro::Task<TunnelAtSessionEnd>()>;
 extern const di::Provider<ConnectionEnd> connectionEndProvider;
+
+/// The session begins to end: from now until the hold goes, nothing signed with its token
+/// starts (no connection, no request but the reports of its end). Every way a session ends
+/// takes one before its first step and lets go once the stored sign-in is cleared, or when
+/// the ending is called off.
+api::SessionEnding::Hold beginSessionEnd(const QPointer<di::Container>& container);
 
 /// The first step of every way a session ends (the user's sign-out, an expired sign-in, the
 /// account's closing, the sign-out after a new password): the connection made under the
 /// account ends while its token still signs the stop report, and no tunnel is left up for the
 /// next account to find. Never throws; a connection that would not stop is logged and the
 /// session ends all the same.
-QCoro::Task<> endConnectionOfSession(QPointer<di::Container> container);
+QCoro::Task<TunnelAtSessionEnd> endConnectionOfSession(QPointer<di::Container> container);
 
 /// What the user is told about the service's side of a logout: none for success, else
 /// "退出异常", "网络异常" or the service's message.
@@ -58,9 +73,14 @@ struct SignOutReport {
     bool operator==(const SignOutReport&) const = default;
 };
 /// "已退出登录", or "已退出登录（离线）：" with the service's failure; the saved sign-in that
-/// stayed in the folder is named on a line of its own.
+/// stayed in the folder is named on a line of its own, and so is a tunnel the helper did not
+/// confirm stopped (`tunnelText`, the words of a disconnect that was not confirmed).
 SignOutReport signOutReport(const std::optional<QString>& serviceFailure, bool savedSignInRemoved,
-                            const QString& keptText = kSavedSignInKeptText);
+                            const QString& keptText = kSavedSignInKeptText,
+                            const std::optional<QString>& tunnelText = std::nullopt);
+
+/// The words a disconnect the helper did not confirm shows, in the current language.
+QString tunnelStopUnconfirmedText(const QPointer<di::Container>& container);
 
 /// The whole sign-out the drawer and the settings page run after their confirmation: the
 /// loading toast, the service call, the local session, and "已退出登录" or

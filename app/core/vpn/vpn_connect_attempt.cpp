@@ -4,6 +4,7 @@
 #include <QUrl>
 
 #include "app/core/api/domain_check_notifier.h"
+#include "app/core/api/signed_in_session.h"
 #include "app/core/identity/app_info.h"
 #include "app/core/preferences/app_constants.h"
 #include "app/core/settings/build_settings.h"
@@ -41,6 +42,19 @@ VpnConnectAttemptResult superseded()
     return std::unexpected(attempt::Superseded{});
 }
 
+/// Whether the signed-in session has begun to end: an attempt it finds under way stores no
+/// choice and starts no engine for an account that is going away.
+bool sessionEnding(const QPointer<di::Container>& container)
+{
+    return container && container->read(api::sessionEndingProvider)->active();
+}
+
+VpnConnectAttemptResult sessionEnded()
+{
+    debugLine(QStringLiteral("[VpnConnect] the session is ending: the attempt starts nothing"));
+    return std::unexpected(attempt::SessionEnded{});
+}
+
 } // namespace
 
 QCoro::Task<VpnConnectAttemptResult> VpnConnectAttempt::run(QPointer<di::Container> container,
@@ -56,6 +70,7 @@ QCoro::Task<VpnConnectAttemptResult> VpnConnectAttempt::run(QPointer<di::Contain
         if (request.automatic) loaded = co_await source->loadAutoNodes();
         else loaded = co_await source->loadNodeList(request.lineId);
         if (!container || !session) co_return superseded();
+        if (sessionEnding(container)) co_return sessionEnded();
         if (loaded && loaded->has_value()) {
             if ((*loaded)->empty()) {
                 if (request.automatic) co_return failed(failure::Step::noNodes);
@@ -191,6 +206,8 @@ QCoro::Task<VpnConnectAttemptResult> VpnConnectAttempt::_buildConfigAndConnect(Q
         co_return failed(failure::engineFailureOf(applied.error()));
     }
     debugLine(QStringLiteral("[VpnConnect][desktop] runtime options: ") + options.toString());
+    // Checked with no wait between it and the start, which from then on a stop would take over.
+    if (sessionEnding(container)) co_return sessionEnded();
     const std::optional<DesktopTunOperationResult> result = co_await session->start(path);
     if (!result) co_return superseded();
     if (result->ok()) co_return VpnConnectAttemptResult{};

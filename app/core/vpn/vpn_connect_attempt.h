@@ -34,8 +34,14 @@ struct Refused {
 struct Superseded {
     bool operator==(const Superseded&) const = default;
 };
+/// The signed-in session began to end before the engine started: nothing started, and the
+/// attempt has nothing to show.
+struct SessionEnded {
+    bool operator==(const SessionEnded&) const = default;
+};
 } // namespace attempt
-using VpnConnectAttemptFailure = std::variant<attempt::Failed, attempt::Refused, attempt::Superseded>;
+using VpnConnectAttemptFailure =
+    std::variant<attempt::Failed, attempt::Refused, attempt::Superseded, attempt::SessionEnded>;
 /// Success: the engine was started with the attempt's nodes.
 using VpnConnectAttemptResult = std::expected<void, VpnConnectAttemptFailure>;
 

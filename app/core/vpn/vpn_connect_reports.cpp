@@ -101,24 +101,44 @@ QCoro::Task<> VpnConnectReports::runStart(qint64 nodeId, std::list<PendingStart>
     end();
 }
 
+void VpnConnectReports::quit()
+{
+    m_quitting = true;
+    for (const QString& connectId : m_stopsOut) auto forgetting = _forget(connectId);
+}
+
+QCoro::Task<> VpnConnectReports::_forget(QString connectId)
+{
+    // A later session may have stored its own id meanwhile: only this one is cleared.
+    if (const auto persistence = m_persistence(); persistence && persistence->getConnectId() == connectId)
+        co_await persistence->clearConnectId();
+}
+
 QCoro::Task<> VpnConnectReports::runStop(QString connectId)
 {
     const auto alive = m_alive;
     begin();
+    const auto out = m_stopsOut.insert(m_stopsOut.end(), connectId);
     try {
         const auto source = m_source();
         if (source) {
-            co_await source->stopConnect(connectId);
-            // A later session may have stored its own id meanwhile: only this one is cleared.
-            if (*alive)
-                if (const auto persistence = m_persistence(); persistence && persistence->getConnectId() == connectId)
-                    co_await persistence->clearConnectId();
+            // The quit may end before the answer: the report counts as made once it goes out.
+            if (m_quitting) co_await _forget(connectId);
+            const auto answered = co_await source->stopConnect(connectId);
+            // Given up on this side (its client closed under it), the report may never have
+            // gone out: the id stays for a later report, as after a raised failure.
+            if (!*alive) co_return;
+            if (!answered && answered.error().isCancelled())
+                logging::Logger::app().warning(QStringLiteral("[VpnConnect] stop report cancelled; the id is kept"));
+            else co_await _forget(connectId);
         }
     } catch (...) {
         rethrowIfAbandoned();
         // A raised failure keeps the id for the next report.
     }
-    if (*alive) end();
+    if (!*alive) co_return;
+    m_stopsOut.erase(out);
+    end();
 }
 
 } // namespace tavrel::vpn

@@ -33,6 +33,10 @@ public:
     void start(qint64 nodeId);
     /// The latest session ended: its stop goes out now, or when its start is answered.
     void stop();
+    /// The program quits, and may end before the reports out are answered: a stop report out
+    /// now or sent from now on takes its id from the store as it goes, so the next run does
+    /// not report the same connection stopped a second time.
+    void quit();
     /// Waits until no report is out, starts and the stops they led to included.
     QCoro::Task<> settle();
     /// Waits until no start report is out.
@@ -52,7 +56,13 @@ private:
 
     Source m_source;
     Persistence m_persistence;
+    /// Takes `connectId` from the store unless a later session stored its own.
+    QCoro::Task<> _forget(QString connectId);
+
     std::list<PendingStart> m_pendingStarts;
+    /// The ids of the stop reports out now.
+    std::list<QString> m_stopsOut;
+    bool m_quitting = false;
     int m_inFlight = 0;
     std::shared_ptr<Latch> m_idle;
     std::shared_ptr<Latch> m_startsIdle;

@@ -4,7 +4,6 @@
 
 #include "app/core/bootstrap/data_folder_state.h"
 #include "app/core/session/auth_service.h"
-#include "app/core/session/sign_out.h"
 #include "app/core/vpn/vpn_persistence_service.h"
 #include "base/logging/logger.h"
 #include "engine/connection/connection_notifier.h"
@@ -167,7 +166,7 @@ void VpnConnectionNotifier::_handlePluginUpdate(const AsyncValue<engine::Connect
 
 QCoro::Task<> VpnConnectionNotifier::connect()
 {
-    if (state().isBusy() || !m_container) co_return;
+    if (state().isBusy() || !m_container || _sessionEnding()) co_return;
     QPointer<VpnConnectionNotifier> self(this);
     if (!co_await _stopBeforeAttempt() || !self) co_return;
     co_await _connectInMode();
@@ -175,7 +174,7 @@ QCoro::Task<> VpnConnectionNotifier::connect()
 
 QCoro::Task<> VpnConnectionNotifier::connectAuto()
 {
-    if (state().isBusy() || !m_container) co_return;
+    if (state().isBusy() || !m_container || _sessionEnding()) co_return;
     QPointer<VpnConnectionNotifier> self(this);
     if (!co_await _stopBeforeAttempt() || !self) co_return;
     co_await _connectAutoNow();
@@ -183,10 +182,15 @@ QCoro::Task<> VpnConnectionNotifier::connectAuto()
 
 QCoro::Task<> VpnConnectionNotifier::switchConnection()
 {
-    if (state().isBusy() || !m_container) co_return;
+    if (state().isBusy() || !m_container || _sessionEnding()) co_return;
     QPointer<VpnConnectionNotifier> self(this);
     if (!co_await _stopBeforeAttempt() || !self) co_return;
     co_await _connectInMode();
+}
+
+bool VpnConnectionNotifier::_sessionEnding() const
+{
+    return m_container && m_container->read(api::sessionEndingProvider)->active();
 }
 
 bool VpnConnectionNotifier::_refuseWithoutDataFolder()
@@ -198,7 +202,8 @@ bool VpnConnectionNotifier::_refuseWithoutDataFolder()
 
 QCoro::Task<> VpnConnectionNotifier::_connectInMode()
 {
-    if (state().isBusy() || !m_container || _refuseWithoutDataFolder()) co_return;
+    // Also after the stop before it: the session may have begun to end meanwhile.
+    if (state().isBusy() || !m_container || _sessionEnding() || _refuseWithoutDataFolder()) co_return;
     if (m_container->read(isAutoConnectModeProvider)) {
         co_await _connectAutoNow();
         co_return;
@@ -223,7 +228,7 @@ QCoro::Task<> VpnConnectionNotifier::_manualConnect(node::Region region, QString
 
 QCoro::Task<> VpnConnectionNotifier::_connectAutoNow()
 {
-    if (state().isBusy() || !m_container || _refuseWithoutDataFolder()) co_return;
+    if (state().isBusy() || !m_container || _sessionEnding() || _refuseWithoutDataFolder()) co_return;
     const node::Region region = automaticRegion();
     m_lastRegion = region;
     _setOverride(State::FetchingNodes{region});
@@ -262,6 +267,8 @@ QCoro::Task<> VpnConnectionNotifier::_runAttempt(VpnConnectAttempt::Request requ
                    },
                    // A stop took over; its end decides what shows.
                    [](const attempt::Superseded&) {},
+                   // Nothing started, and the next account is shown no attempt of this one.
+                   [&](const attempt::SessionEnded&) { clearOverride(); },
                },
                result.error());
 }
@@ -288,8 +295,9 @@ QCoro::Task<> VpnConnectionNotifier::disconnect()
     co_await _disconnectDesktopRuntime();
 }
 
-QCoro::Task<> VpnConnectionNotifier::endWithSession()
+QCoro::Task<auth::TunnelAtSessionEnd> VpnConnectionNotifier::endWithSession()
 {
+    using auth::TunnelAtSessionEnd;
     QPointer<VpnConnectionNotifier> self(this);
     const bool stopping = state().is<State::Disconnecting>();
     const bool running = !stopping
@@ -297,14 +305,20 @@ QCoro::Task<> VpnConnectionNotifier::endWithSession()
     if (running) {
         m_override.reset();
         co_await _disconnectDesktopRuntime();
-        if (!self) co_return;
+        if (!self) co_return TunnelAtSessionEnd::stopped;
     }
     if (running || stopping) {
         co_await _waitUntilDisconnected();
-        if (!self) co_return;
+        if (!self) co_return TunnelAtSessionEnd::stopped;
     }
+    // What the stop showed, before the account's change takes its failure off the screen.
+    TunnelAtSessionEnd tunnel = TunnelAtSessionEnd::stopped;
+    if (const auto* error = state().as<State::Error>(); error && (running || stopping))
+        if (const auto* stop = std::get_if<failure::StopFailed>(&error->failure.kind()); stop && stop->unconfirmed)
+            tunnel = TunnelAtSessionEnd::stopUnconfirmed;
     // The reports belong to the session object; the wait lets go should it go first.
     co_await m_session->reports().settle();
+    co_return tunnel;
 }
 
 QCoro::Task<> VpnConnectionNotifier::_disconnectDesktopRuntime(bool contactHelper)
@@ -383,10 +397,10 @@ namespace tavrel::auth {
 // The connection exists once anything connected in this run; before that there is nothing to end.
 const di::Provider<ConnectionEnd> connectionEndProvider("connectionEndProvider", [](di::Ref& ref) {
     QPointer<di::Container> container(&ref.container());
-    return ConnectionEnd([container]() -> QCoro::Task<> {
-        if (!container || !container->exists(vpn::vpnConnectionNotifierProvider)) co_return;
+    return ConnectionEnd([container]() -> QCoro::Task<TunnelAtSessionEnd> {
+        if (!container || !container->exists(vpn::vpnConnectionNotifierProvider)) co_return TunnelAtSessionEnd::stopped;
         const auto connection = container->notifier(vpn::vpnConnectionNotifierProvider);
-        co_await connection->endWithSession();
+        co_return co_await connection->endWithSession();
     });
 });
 

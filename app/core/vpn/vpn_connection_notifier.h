@@ -12,6 +12,7 @@
 #include "base/di/container.h"
 #include "base/di/notifier.h"
 #include "base/time/clock.h"
+#include "app/core/session/sign_out.h"
 #include "app/core/vpn/vpn_connect_attempt.h"
 #include "app/core/vpn/vpn_connection_state.h"
 #include "app/core/vpn/vpn_engine_session.h"
@@ -28,19 +29,21 @@ class VpnConnectionNotifier final : public di::Notifier<VpnConnectionState> {
 public:
     explicit VpnConnectionNotifier(di::Container& container);
 
-    /// Connects in the current mode; nothing while busy.
+    /// Connects in the current mode; nothing while busy or while the signed-in session ends.
     QCoro::Task<> connect();
-    /// Connects with automatic nodes; nothing while busy.
+    /// Connects with automatic nodes; nothing while busy or while the signed-in session ends.
     QCoro::Task<> connectAuto();
     /// Stops the engine when connected or connecting.
     QCoro::Task<> disconnect();
-    /// Disconnects when needed, waits for the engine, and connects again in the stored mode.
+    /// Disconnects when needed, waits for the engine, and connects again in the stored mode;
+    /// nothing while busy or while the signed-in session ends.
     QCoro::Task<> switchConnection();
     /// The signed-in session ends: a connection running or starting stops as a disconnect does
     /// (a stop already under way is waited for), and the reports still out, its stop report
     /// among them, are answered before this returns, while the account's token still signs
-    /// them. The state is left to what the stop shows.
-    QCoro::Task<> endWithSession();
+    /// them. The state is left to what the stop shows; the answer says whether the helper
+    /// confirmed the tunnel's stop.
+    QCoro::Task<auth::TunnelAtSessionEnd> endWithSession();
     /// Stops the engine before the program exits and sends the session's stop report (and
     /// waits for the reports still out); the state is left alone.
     QCoro::Task<> shutdownDesktopTun();
@@ -88,6 +91,8 @@ private:
     /// Refuses an attempt, before anything is sent, while the data folder cannot be written:
     /// the attempt would fail half-way at its first file. True when it refused.
     bool _refuseWithoutDataFolder();
+    /// Whether the signed-in session is ending: every command that would connect is dropped.
+    bool _sessionEnding() const;
     QCoro::Task<> _connectAutoNow();
     QCoro::Task<> _manualConnect(node::Region region, QString lineId);
     QCoro::Task<> _runAttempt(VpnConnectAttempt::Request request);

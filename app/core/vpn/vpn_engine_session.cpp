@@ -250,6 +250,8 @@ QCoro::Task<> VpnEngineSession::shutdown()
     QPointer<VpnEngineSession> self(this);
     const auto reports = m_reports;
     m_shuttingDown = true;
+    // The quit waits for the reports only within its limit, and the next run reads the store.
+    reports->quit();
     // A start under way would bring the engine up after the stop below: it ends first.
     if (const auto starting = m_startEnded; starting && !starting->isDone()) {
         qDebug().noquote() << QStringLiteral("[VpnConnect][desktop] shutdown waits for the start under way");

@@ -85,7 +85,9 @@ QCoro::Task<> AccountClosingControllerBase::submitTask()
     const QString success = successText();
     Toast::loading(loadingText());
     // The connection ends before the closing is sent: the service ends the account's sign-in
-    // with it, and would take no stop report after.
+    // with it, and would take no stop report after. A closing the service refuses calls the
+    // ending off, and the account goes on.
+    auto ending = auth::beginSessionEnd(container);
     co_await auth::endConnectionOfSession(container);
     if (!container) co_return;
     std::optional<api::ResponseFailure> failure;

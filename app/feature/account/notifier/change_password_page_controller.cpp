@@ -134,6 +134,7 @@ QCoro::Task<> ChangePasswordPageController::submitTask(QString current, QString 
         Toast::success(QStringLiteral("密码修改成功，请重新登录"));
         co_await clockOf(container).sleep(kSignOutDelay);
     }
+    auto ending = beginSessionEnd(container);
     co_await endConnectionOfSession(container);
     co_await endSessionAtService(container);
     co_await clearLocalSession(container);

@@ -79,6 +79,7 @@ QCoro::Task<api::Result<api::Done>> NodeDetailDatasource::stopConnect(QString co
     body["connect_id"] = connectId.toStdString();
     options.data = body;
     options.showErrorToast = false;
+    options.reportsEnd = true;
     auto result = co_await client->request<api::RawData>(QStringLiteral("/api/stop_connect"), api::Method::post,
                                                          std::move(options));
     if (!result) co_return std::unexpected(result.error());
