@@ -76,6 +76,17 @@ class TestRequestGates : public QObject {
         qml::setContainer(m_engine.get(), m_c.get());
     }
 
+    /// A controller of the test's, over its container.
+    template <class Controller>
+    Controller* owned()
+    {
+        auto made = std::make_unique<Controller>();
+        Controller* controller = made.get();
+        m_controller = std::move(made);
+        controller->setContainer(m_c.get());
+        return controller;
+    }
+
     /// A controller made as its page makes it (QML finds the container).
     QObject* fromQml(const QByteArray& type)
     {
@@ -108,10 +119,7 @@ class TestRequestGates : public QObject {
         Json twice = refusal(path);
         twice["times"] = 2;
         m_backend.failNext(twice);
-        auto page = std::make_unique<vip::VipPageController>();
-        vip::VipPageController* ctl = page.get();
-        m_controller = std::move(page);
-        ctl->setContainer(m_c.get());
+        auto* ctl = owned<vip::VipPageController>();
         using View = vip::VipPageController::View;
         if (!QTest::qWaitFor([ctl] { return ctl->view() == View::Error; }, 15000)) qWarning() << "no error view";
         return {[ctl] { QMetaObject::invokeMethod(ctl, "retry"); }, [ctl] { return ctl->view() != View::Loading; },
@@ -120,10 +128,7 @@ class TestRequestGates : public QObject {
 
     Entry connectivityCheck()
     {
-        auto page = std::make_unique<tools::NetworkInfoController>();
-        tools::NetworkInfoController* ctl = page.get();
-        m_controller = std::move(page);
-        ctl->setContainer(m_c.get());
+        auto* ctl = owned<tools::NetworkInfoController>();
         using Status = tools::ToolPageController::Status;
         if (!QTest::qWaitFor([ctl] { return ctl->status() == Status::Ready && !ctl->loading(); }, 30000))
             qWarning() << "the page did not load";
@@ -136,10 +141,7 @@ class TestRequestGates : public QObject {
 
     Entry drawerShare()
     {
-        auto drawer = std::make_unique<AppDrawerController>();
-        AppDrawerController* ctl = drawer.get();
-        m_controller = std::move(drawer);
-        ctl->setContainer(m_c.get());
+        auto* ctl = owned<AppDrawerController>();
         const std::string path = "/api/invite_info";
         m_backend.failNext(refusal(path));
         return {[ctl] { QMetaObject::invokeMethod(ctl, "share"); }, [ctl] { return !ctl->isSharing(); },
@@ -148,10 +150,7 @@ class TestRequestGates : public QObject {
 
     Entry drawerVersionCheck()
     {
-        auto drawer = std::make_unique<AppDrawerController>();
-        AppDrawerController* ctl = drawer.get();
-        m_controller = std::move(drawer);
-        ctl->setContainer(m_c.get());
+        auto* ctl = owned<AppDrawerController>();
         const std::string path = "/api/update_version";
         m_backend.failNext(refusal(path));
         const auto checking = [this] {
