@@ -12,6 +12,7 @@
 #include "app/core/session/user_display_info.h"
 #include "app/feature/announcement/notifier/announcement_notifiers.h"
 #include "app/core/qml/page_cover.h"
+#include "app/core/widgets/action_gate.h"
 #include "app/core/widgets/brand_dialogs.h"
 #include "app/feature/home/notifier/home_controller.h"
 #include "app/feature/home/notifier/speed_stats_model.h"
@@ -559,6 +560,52 @@ private slots:
 
     // A refusal that arrives while the drawer is open shows over the drawer and takes the
     // press; the drawer stays as it was.
+    // The delay tile tests once per gesture: the engine spaces its tests by time alone (2 s), so
+    // the second click of a double click that a busy program delivered late would test again.
+    // A click of the next gesture tests.
+    void theDelayTileTestsOncePerGesture()
+    {
+        m_c = container();
+        test::QmlFixture qml(*m_c);
+        QQmlComponent component(&qml.engine());
+        component.setData("import Tavrel.App\nDelayTileModel {}\n", QUrl());
+        std::unique_ptr<QObject> tile(component.create());
+        QVERIFY2(tile, qPrintable(component.errorString()));
+        m_engine->push(engine::SingboxStarted{});
+        // The chosen member of the selector is the automatic group: the tile tests that group.
+        const test::Groups groups{{QStringLiteral("select"),
+                                   engine::ProxyType::selector,
+                                   QStringLiteral("auto"),
+                                   {{QStringLiteral("auto"), engine::ProxyType::urltest, 0},
+                                    {QStringLiteral("node-1"), engine::ProxyType::vless, 80}}},
+                                  {QStringLiteral("auto"),
+                                   engine::ProxyType::urltest,
+                                   QStringLiteral("node-1"),
+                                   {{QStringLiteral("node-1"), engine::ProxyType::vless, 80}}}};
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                m_engine->pushGroups(groups);
+                return tile->property("shown").toBool();
+            }(),
+            kSettleLimitMs);
+        const int before = int(m_engine->calls.count(QStringLiteral("urlTest:auto")));
+        const auto tests = [&] { return int(m_engine->calls.count(QStringLiteral("urlTest:auto"))) - before; };
+        // The engine the other cases share stops again with this one.
+        const auto stop = qScopeGuard([this] { m_engine->push(engine::SingboxStopped{}); });
+        {
+            const widgets::DeliveringGesture doubleClick(51);
+            QMetaObject::invokeMethod(tile.get(), "test");
+            QTRY_COMPARE_WITH_TIMEOUT(tests(), 1, kSettleLimitMs);
+            m_clock.advance(Millis(2500));
+            QMetaObject::invokeMethod(tile.get(), "test");
+            QCoreApplication::processEvents();
+            QCOMPARE(tests(), 1);
+        }
+        const widgets::DeliveringGesture next(52);
+        QMetaObject::invokeMethod(tile.get(), "test");
+        QTRY_COMPARE_WITH_TIMEOUT(tests(), 2, kSettleLimitMs);
+    }
+
     void theMembershipDialogShowsOverAnOpenDrawer()
     {
         m_c = container();

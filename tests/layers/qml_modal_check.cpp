@@ -48,6 +48,7 @@ struct Finding {
 struct Object {
     std::string type;
     size_t bodyStart = 0;
+    size_t bodyEnd = 0; // its closing brace
     bool fillsParent = false;
     bool layered = false; // has a `z:` or a `visible:` of its own: a layer shown on a state
     bool dims = false; // a translucent black (by its colour or by its opacity) or the scrim
@@ -71,10 +72,11 @@ std::vector<Finding> qmlFindings(const std::string& text)
     // By the type's own name, whatever the module is imported as (`T.Popup`, `QQC.Popup`).
     static const std::set<std::string> popups = {"Popup",   "Dialog",   "Drawer", "Menu",
                                                  "ToolTip", "ComboBox", "Window", "ApplicationWindow"};
-    static const std::regex made(R"(\bcreateObject\s*\()");
+    // Made from a component, from a text, or incubated: all the same surface of its own.
+    static const std::regex made(R"(\b(createObject|createQmlObject|incubateObject)\s*\()");
     for (std::sregex_iterator it(text.begin(), text.end(), made), end; it != end; ++it)
         found.push_back({lineOf(text, size_t(it->position(0))),
-                         "an item made by `createObject` over the page (a route, or a WindowLayer)"});
+                         "an item made by `" + (*it)[1].str() + "` over the page (a route, or a WindowLayer)"});
     char quote = 0;
     size_t lineStart = 0;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -126,6 +128,7 @@ std::vector<Finding> qmlFindings(const std::string& text)
             Object* closing = stack.back();
             stack.pop_back();
             if (!closing) continue;
+            closing->bodyEnd = i;
             // The object's own lines: its text without its children's.
             std::string own;
             int depth = 0;
@@ -137,8 +140,12 @@ std::vector<Finding> qmlFindings(const std::string& text)
             static const std::regex fill(R"(anchors\.fill\s*:\s*parent\b)");
             static const std::regex layer(R"((?:^|[\s;])(?:z|visible)\s*:)");
             static const std::regex dim(
-                R"(color\s*:[^\n]*(?:Qt\.rgba\(\s*0\s*,\s*0\s*,\s*0\s*,|palette\.scrim|"#[0-9a-fA-F]{2}000000"))");
-            closing->fillsParent = std::regex_search(own, fill);
+                R"(color\s*:[^\n]*(?:Qt\.rgba\(\s*0\s*,\s*0\s*,\s*0\s*,|palette\.scrim|"#[0-9a-fA-F]{2}000000"|Qt\.alpha\())");
+            // Filling by anchors, or by a width and a height that are another item's whole ones.
+            static const std::regex wide(R"((?:^|[\s;])width\s*:\s*[\w.]*\bwidth[ \t]*(?:$|[;\n]))");
+            static const std::regex tall(R"((?:^|[\s;])height\s*:\s*[\w.]*\bheight[ \t]*(?:$|[;\n]))");
+            closing->fillsParent =
+                std::regex_search(own, fill) || (std::regex_search(own, wide) && std::regex_search(own, tall));
             closing->layered = std::regex_search(own, layer);
             static const std::regex black(
                 R"re(color\s*:\s*(?:"(?:black|#000|#000000)"|Qt\.rgba\(\s*0\s*,\s*0\s*,\s*0\s*,\s*1(?:\.0*)?\s*\)))re");
@@ -161,6 +168,29 @@ std::vector<Finding> qmlFindings(const std::string& text)
             found.push_back(
                 {lineOf(text, object->bodyStart), "a click catcher over a whole layer (the barrier is WindowLayer's)"});
     }
+    // A delegate's click that opens a layer by a flag of the page's (`onClicked: page.detailsOpen =
+    // true` with `visible: page.detailsOpen` on the layer): QML decides, no gate holds the rest of
+    // the gesture, and each row may open its own. The flag is a `property bool` of the file that a
+    // `visible`, `open`, `opened` or `active` binding reads.
+    static const std::regex raise(R"((?:^|[^\w.])(?:\w+\.)?(\w+)\s*=\s*true\b)");
+    for (const auto& object : objects) {
+        if (object->type != "MouseArea" && object->type != "TapHandler") continue;
+        bool inDelegate = false;
+        for (const Object* up = object->parent; up && !inDelegate; up = up->parent) inDelegate = up->type == "Repeater";
+        if (!inDelegate) continue;
+        const std::string body = text.substr(object->bodyStart, object->bodyEnd - object->bodyStart);
+        for (std::sregex_iterator it(body.begin(), body.end(), raise), end; it != end; ++it) {
+            const std::string flag = (*it)[1];
+            const bool declared = std::regex_search(text, std::regex(R"(\bproperty\s+bool\s+)" + flag + "\\b"));
+            const bool shows = std::regex_search(
+                text, std::regex(R"((?:^|[\s;{])(?:visible|open|opened|active)\s*:[^\n]*\b)" + flag + "\\b"));
+            if (!declared || !shows) continue;
+            found.push_back({lineOf(text, object->bodyStart),
+                             "a delegate's click that opens a layer behind the QML flag `" + flag
+                                 + "` (a controller's gated action opens it)"});
+            break;
+        }
+    }
     return found;
 }
 
@@ -172,9 +202,10 @@ std::vector<Finding> busyFlagFindings(const std::string& text)
     std::vector<Finding> found;
     if (text.find("co_await") == std::string::npos) return found;
     static const std::regex guard(R"(if\s*\(([^;{}]*)\)\s*(?:co_)?return\s*;)");
-    // A busy flag by its name: something under way (`m_sending`, `m_addSubmitting`) or busy, as
-    // the member or its getter (`signingIn()`).
-    static const std::regex flag(R"((!?)\b(?:m_(\w*(?:ing|[bB]usy)\w*)\b|(\w*(?:ing|[bB]usy)\w*)\s*\(\s*\)))");
+    // A busy flag by its name: something under way (`m_sending`, `m_addSubmitting`, `m_inFlight`)
+    // or busy, as the member or its getter (`signingIn()`).
+    static const std::regex flag(
+        R"((!?)\b(?:m_(\w*(?:ing|[bB]usy|[iI]nFlight)\w*)\b|(\w*(?:ing|[bB]usy|InFlight)\w*)\s*\(\s*\)))");
     for (std::sregex_iterator it(text.begin(), text.end(), guard), end; it != end; ++it) {
         const std::string condition = (*it)[1];
         for (std::sregex_iterator f(condition.begin(), condition.end(), flag), e; f != e; ++f) {
@@ -190,8 +221,13 @@ std::vector<Finding> busyFlagFindings(const std::string& text)
             std::string setter = name;
             setter[0] = char(std::toupper(static_cast<unsigned char>(setter[0])));
             setter = "set" + setter;
+            // `m_isSharing` is raised by `setSharing(true)` as well as by `setIsSharing(true)`.
+            std::string bare =
+                name.starts_with("is") && name.size() > 2 && std::isupper(name[2]) ? name.substr(2) : name;
+            bare = "set" + bare;
             const bool raised = (member && std::regex_search(text, std::regex("\\bm_" + name + R"(\s*=\s*true\b)")))
-                || std::regex_search(text, std::regex("\\b" + setter + R"(\s*\(\s*true\s*\))"));
+                || std::regex_search(text, std::regex("\\b" + setter + R"(\s*\(\s*true\s*\))"))
+                || std::regex_search(text, std::regex("\\b" + bare + R"(\s*\(\s*true\s*\))"));
             if (!raised) continue;
             found.push_back({lineOf(text, size_t(it->position(0))),
                              "an action guarded by the busy flag `" + std::string(member ? "m_" : "") + name
@@ -209,6 +245,15 @@ std::vector<Finding> busyFlagFindings(const std::string& text)
     const auto stageRaised = [&](const std::smatch& m) {
         return std::regex_search(text, std::regex("\\bm_" + m[1].str() + R"(\s*=\s*(?:\w+::)*)" + m[3].str() + "\\b"));
     };
+    // The other way round: refused unless the state is at rest (`m_state != State::Idle`), where
+    // the same file moves it off its rest around the work.
+    static const std::regex rest(R"(\bm_(\w+)\s*!=\s*((?:\w+::)*)(k?(?:Idle|Ready|None|Initial|Stopped)\w*)\b)");
+    const auto leftRest = [&](const std::smatch& m) {
+        const std::regex set("\\bm_" + m[1].str() + R"(\s*=\s*(?:\w+::)*(\w+))");
+        for (std::sregex_iterator it(text.begin(), text.end(), set), end; it != end; ++it)
+            if ((*it)[1].str() != m[3].str()) return true;
+        return false;
+    };
     std::map<std::string, std::string> copies; // local name -> what it copies
     for (std::sregex_iterator it(text.begin(), text.end(), copy), end; it != end; ++it) {
         const std::string from = (*it)[2];
@@ -224,6 +269,10 @@ std::vector<Finding> busyFlagFindings(const std::string& text)
         std::smatch m;
         if (std::regex_search(condition, m, stage) && stageRaised(m)) {
             found.push_back({line, "an action guarded by the stage `" + m[0].str() + "` (ask an ActionGate)"});
+            continue;
+        }
+        if (std::regex_search(condition, m, rest) && leftRest(m)) {
+            found.push_back({line, "an action guarded by the state at rest `" + m[0].str() + "` (ask an ActionGate)"});
             continue;
         }
         bool copied = false;

@@ -12,6 +12,7 @@
 #include "app/feature/server_recommendation/notifier/ai_optimization_controller.h"
 #include "app/feature/server_recommendation/notifier/ai_server_recommendation_notifier.h"
 #include "app/feature/server_recommendation/notifier/recommendation_connect.h"
+#include "app/core/widgets/action_gate.h"
 #include "engine/status/singbox_status.h"
 #include "tests/support/fake_clock.h"
 #include "tests/vpn/vpn_test_support.h"
@@ -161,6 +162,8 @@ private slots:
     void aCardConnectsThroughTheRealConnection();
     void aFailedConnectSaysWhy();
     void theWatchWaitsForTheNewConnection();
+    void aClickActsOncePerGesture_data();
+    void aClickActsOncePerGesture();
 };
 
 void TestServerRecommendationState::aRequestPassesItsStatesAndWaits()
@@ -430,6 +433,59 @@ void TestServerRecommendationState::theWatchWaitsForTheNewConnection()
              QStringLiteral("未能完成连接，请重试；若仍失败，请将 app.log 发给客服。"));
     QCOMPARE(connectFailureText(vpn::failure::Step::nodeFetchFailed), QStringLiteral("获取节点失败"));
     QCOMPARE(connectFailureText(vpn::failure::StopFailed{QString(), false}), QStringLiteral("连接失败"));
+}
+
+void TestServerRecommendationState::aClickActsOncePerGesture_data()
+{
+    QTest::addColumn<bool>("connecting");
+    QTest::newRow("a card's connect") << true;
+    QTest::newRow("刷新") << false;
+}
+
+// The second click of a double click starts nothing, also when the first one's attempt ended at
+// once (a connect that failed, a refresh of probes that answered) and the page looks idle again;
+// a click of the next gesture starts again. The window
+// numbers the gestures (a busy program may deliver the second click late).
+void TestServerRecommendationState::aClickActsOncePerGesture()
+{
+    QFETCH(bool, connecting);
+    Rig rig;
+    rig.helperPresent = false; // a connect fails at once
+    auto controller = std::make_unique<AIOptimizationController>();
+    controller->attach(rig.c.get());
+    using View = AIOptimizationController::View;
+    QVERIFY(test::advanceUntil(rig.clock, [&] { return controller->view() == View::List; }, {Millis(100)}));
+    if (!connecting)
+        rig.regions->answer = std::unexpected(api::ResponseFailure::api(500, QStringLiteral("服务器繁忙")));
+    int attempts = 0;
+    connect(controller.get(), &AIOptimizationController::connectFinished, this, [&] { ++attempts; });
+    const QString card = controller->cards().value(0).toMap().value("serverId").toString();
+    const auto click = [&] {
+        if (connecting) controller->connectTo(card);
+        else controller->refresh();
+    };
+    const auto started = [&] {
+        return connecting ? !controller->connectingId().isEmpty() : controller->view() == View::Analyzing;
+    };
+    // A connect's attempts by their ends; a refresh's analyses by their starts.
+    const auto sent = [&] { return connecting ? attempts : int(rig.states.count(QStringLiteral("analyzing"))); };
+    const int before = sent();
+    const auto ended = [&](int n) {
+        return test::advanceUntil(rig.clock, [&] { return !started() && sent() >= before + n; }, {Millis(50), 2});
+    };
+    {
+        const widgets::DeliveringGesture doubleClick(31);
+        click();
+        QVERIFY(ended(1));
+        QCOMPARE(sent(), before + 1);
+        click();
+        QVERIFY2(!started() && sent() == before + 1,
+                 "the double click's second click, after a quick failure, starts nothing");
+    }
+    const widgets::DeliveringGesture next(32);
+    click();
+    QVERIFY(ended(2));
+    QCOMPARE(sent(), before + 2);
 }
 
 QTEST_GUILESS_MAIN(TestServerRecommendationState)

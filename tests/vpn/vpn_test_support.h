@@ -34,6 +34,7 @@ public:
         engine::StreamController<engine::SingboxStatus>::latest(engine::SingboxStatus(engine::SingboxStopped{}));
     QStringList calls;
     std::map<QString, QString> failures;
+    std::vector<std::weak_ptr<engine::StreamController<Groups>>> groupStreams;
 
     QCoro::Task<> init() override { co_return; }
     engine::EngineTask setup(engine::Directories, bool) override { return op("setup"); }
@@ -49,9 +50,17 @@ public:
     }
     std::shared_ptr<engine::Stream<Groups>> watchActiveGroups() override
     {
-        return engine::StreamController<Groups>::broadcast();
+        auto stream = engine::StreamController<Groups>::broadcast();
+        groupStreams.push_back(stream);
+        return stream;
     }
     void push(engine::SingboxStatus s) { status->addValue(std::move(s)); }
+    /// The engine's active groups, to every client that watches them.
+    void pushGroups(const Groups& groups)
+    {
+        for (const auto& weak : groupStreams)
+            if (auto s = weak.lock()) s->addValue(groups);
+    }
 
 private:
     static QCoro::Task<engine::EngineResult> record(FakeEngine* self, QString name)

@@ -1,5 +1,7 @@
 #include "app_drawer_controller.h"
 
+#include "base/time/container_clock.h"
+
 #include "app/core/identity/app_info.h"
 #include "app/core/qml/qml_scope.h"
 #include "app/core/router/app_router.h"
@@ -142,12 +144,15 @@ void AppDrawerController::logout()
 
 void AppDrawerController::share()
 {
-    shareTask();
+    if (!m_container) return;
+    auto ticket = m_gate.enter(clockOf(m_container));
+    if (!ticket) return;
+    widgets::ActionGate::holdDuring(std::move(ticket), shareTask());
 }
 
 QCoro::Task<> AppDrawerController::shareTask()
 {
-    if (m_isSharing || !m_container) co_return;
+    if (!m_container) co_return;
     QPointer<AppDrawerController> self(this);
     QPointer<di::Container> container = m_container;
     setSharing(true);
@@ -175,7 +180,10 @@ QCoro::Task<> AppDrawerController::shareTask()
 
 void AppDrawerController::openCustomerService()
 {
-    customerServiceTask();
+    if (!m_container) return;
+    auto ticket = m_gate.enter(clockOf(m_container));
+    if (!ticket) return;
+    widgets::ActionGate::holdDuring(std::move(ticket), customerServiceTask());
 }
 
 QCoro::Task<> AppDrawerController::customerServiceTask()
@@ -212,11 +220,13 @@ void AppDrawerController::activate(const QString& key)
 {
     const auto entry = drawerEntryOf(key);
     if (!entry || !m_container) return;
+    auto ticket = m_gate.enter(clockOf(m_container));
+    if (!ticket) return;
     const DrawerTap tap = drawerTap(*entry);
     using K = DrawerTap::Kind;
     switch (tap.kind) {
-    case K::customerService: openCustomerService(); return;
-    case K::share: share(); return;
+    case K::customerService: widgets::ActionGate::holdDuring(std::move(ticket), customerServiceTask()); return;
+    case K::share: widgets::ActionGate::holdDuring(std::move(ticket), shareTask()); return;
     case K::push:
     case K::pushPage:
     case K::openInvite: break;
@@ -246,7 +256,10 @@ void AppDrawerController::openAccount()
 
 void AppDrawerController::checkVersion()
 {
-    checkVersionTask();
+    if (!m_container) return;
+    auto ticket = m_gate.enter(clockOf(m_container));
+    if (!ticket) return;
+    widgets::ActionGate::holdDuring(std::move(ticket), checkVersionTask());
 }
 
 QCoro::Task<> AppDrawerController::checkVersionTask()

@@ -9,6 +9,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/core/widgets/action_gate.h"
 #include "base/di/container.h"
 #include "app/feature/face_b/notifier/app_drawer_logic.h"
 #include "app/feature/version_update/notifier/version_check_status.h"
@@ -125,6 +126,9 @@ private:
     VersionChipModel m_chip;
     bool m_isSharing = false;
     std::vector<di::Subscription> m_subscriptions;
+    /// The drawer's rows and version chip: one click starts one thing, and a share, a
+    /// customer-service address or a version check runs to its end before another starts.
+    widgets::ActionGate m_gate;
 };
 
 /// The customer-service failure toast: it outlives the drawer, which closes before the address

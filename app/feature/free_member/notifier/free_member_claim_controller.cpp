@@ -3,6 +3,7 @@
 #include "app/core/qml/qml_scope.h"
 #include "app/core/toast/toast.h"
 #include "app/feature/free_member/notifier/free_member_notifier.h"
+#include "base/time/container_clock.h"
 
 namespace tavrel::free_member {
 
@@ -37,15 +38,17 @@ void FreeMemberClaimController::follow()
     const bool claiming =
         m_container && std::holds_alternative<FreeMemberClaiming>(m_container->read(freeMemberNotifierProvider));
     if (claiming == m_claiming) return;
+    const bool was = this->claiming();
     m_claiming = claiming;
-    emit claimingChanged();
+    if (this->claiming() != was) emit claimingChanged();
 }
 
 namespace {
 QCoro::Task<> runClaim(QPointer<FreeMemberClaimController> controller, std::shared_ptr<FreeMemberNotifier> notifier,
-                       int minutes)
+                       int minutes, widgets::ActionGate::Ticket ticket)
 {
     const bool ok = co_await notifier->claim();
+    ticket.release();
     // A dialog that went away meanwhile neither closes nor tells.
     if (!ok || !controller) co_return;
     emit controller->claimSucceeded();
@@ -55,13 +58,17 @@ QCoro::Task<> runClaim(QPointer<FreeMemberClaimController> controller, std::shar
 
 void FreeMemberClaimController::claim()
 {
-    if (!m_container || m_claiming) return;
-    runClaim(QPointer<FreeMemberClaimController>(this), m_container->notifier(freeMemberNotifierProvider), m_minutes);
+    if (!m_container) return;
+    // The notifier claims only an offer that stands; the gate keeps the rest of the gesture out.
+    auto ticket = m_claimGate.enter(clockOf(m_container));
+    if (!ticket) return;
+    runClaim(QPointer<FreeMemberClaimController>(this), m_container->notifier(freeMemberNotifierProvider), m_minutes,
+             std::move(ticket));
 }
 
 bool FreeMemberClaimController::dismiss()
 {
-    if (m_claiming) return false;
+    if (claiming()) return false;
     if (m_container) m_container->notifier(freeMemberNotifierProvider)->dismiss();
     return true;
 }

@@ -5,6 +5,7 @@
 #include <QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 
+#include "app/core/widgets/action_gate.h"
 #include "base/di/container.h"
 
 namespace tavrel::free_member {
@@ -24,7 +25,8 @@ class FreeMemberClaimController : public QObject, public QQmlParserStatus {
     Q_PROPERTY(int minutes READ minutes WRITE setMinutes NOTIFY minutesChanged)
     /// The card's value line for `minutes`.
     Q_PROPERTY(QString valueText READ valueText NOTIFY minutesChanged)
-    /// True exactly while the notifier's state is claiming: buttons are inert then.
+    /// True while a claim of this dialog runs or the notifier's state is claiming: buttons are
+    /// inert then.
     Q_PROPERTY(bool claiming READ claiming NOTIFY claimingChanged)
 public:
     explicit FreeMemberClaimController(QObject* parent = nullptr) : QObject(parent) { }
@@ -32,9 +34,9 @@ public:
     int minutes() const { return m_minutes; }
     void setMinutes(int minutes);
     QString valueText() const { return freeMemberValueText(m_minutes); }
-    bool claiming() const { return m_claiming; }
+    bool claiming() const { return m_claiming || m_claimGate.running(); }
 
-    /// Claims; on a confirmed claim emits `claimSucceeded` (the dialog closes) and then shows the toast.
+    /// Claims, once per gesture; on a confirmed claim emits `claimSucceeded` (the dialog closes) and then shows the toast.
     Q_INVOKABLE void claim();
     /// The close button: the offer is turned down for this home page. Nothing while claiming.
     /// True when the dialog should close.
@@ -55,7 +57,11 @@ private:
     QPointer<di::Container> m_container;
     di::Subscription m_subscription;
     int m_minutes = 0;
+    /// The notifier's state is claiming (a claim of another dialog counts too).
     bool m_claiming = false;
+    /// Holds a claim from the click to its answer, and the rest of the click's gesture after a
+    /// quick failure (the state is eligible again by then, so it alone would let a second through).
+    widgets::ActionGate m_claimGate{[this] { emit claimingChanged(); }};
 };
 
 } // namespace tavrel::free_member

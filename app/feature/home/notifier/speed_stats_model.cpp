@@ -5,6 +5,7 @@
 #include "engine/proxy/active_proxy_notifier.h"
 #include "engine/service/singbox_service.h"
 #include "base/async/latch.h"
+#include "base/time/container_clock.h"
 
 namespace tavrel::home {
 
@@ -94,6 +95,7 @@ void DelayTileModel::setView(DelayView view)
 void DelayTileModel::test()
 {
     if (!m_container || m_view.kind == DelayView::Kind::hidden) return;
+    if (!m_testGate.enter(clockOf(m_container))) return;
     auto running = m_container->notifier(engine::activeProxyNotifierProvider)->urlTest(m_view.tag);
     // Still no figure: the placeholder shows again and waits its full time for this test.
     if (m_overdue) {

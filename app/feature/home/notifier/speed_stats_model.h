@@ -5,6 +5,7 @@
 #include <QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 
+#include "app/core/widgets/action_gate.h"
 #include "base/di/container.h"
 #include "app/feature/home/model/home_texts.h"
 #include "base/async/stream.h"
@@ -70,7 +71,7 @@ public:
     QString text() const { return m_view.text; }
     QString accessibleLabel() const { return m_view.accessibleLabel; }
 
-    /// A tap: a delay test of the active item's group.
+    /// A tap: a delay test of the active item's group, one per gesture.
     Q_INVOKABLE void test();
 
     void classBegin() override { }
@@ -90,6 +91,9 @@ private:
     std::unique_ptr<TimerHandle> m_figureWait;
     bool m_overdue = false;
     DelayView m_view;
+    /// Holds the rest of a tap's gesture: the engine's own spacing of tests is by time alone, so a
+    /// double click that a busy program delivered late would test twice.
+    widgets::ActionGate m_testGate;
 };
 
 } // namespace tavrel::home

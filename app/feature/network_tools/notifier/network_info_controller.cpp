@@ -3,6 +3,7 @@
 #include "app/core/settings/build_settings.h"
 #include "app/core/share/share_service.h"
 #include "app/feature/network_tools/data/tool_endpoints.h"
+#include "base/time/container_clock.h"
 
 namespace tavrel::tools {
 
@@ -43,8 +44,10 @@ NetworkInfoController::~NetworkInfoController() = default;
 
 void NetworkInfoController::start()
 {
-    for (const ConnectivityTarget& t : connectivityTargetsOf(container()->read(buildSettingsProvider)))
+    for (const ConnectivityTarget& t : connectivityTargetsOf(container()->read(buildSettingsProvider))) {
         m_items.emplace_back(t);
+        m_checkGates.push_back(std::make_unique<widgets::ActionGate>());
+    }
     m_service = makeNetworkInfoService(*container());
     // The page opens on the progress indicator: the first load starts with the content.
     m_loading = true;
@@ -56,12 +59,15 @@ QCoro::Task<> NetworkInfoController::startAfterService()
     QPointer<NetworkInfoController> self(this);
     co_await loadService(whoisServiceProvider, m_whois);
     if (!self || !m_whois) co_return;
-    refresh();
+    // The first load is the page's own, no click's.
+    if (m_service) load();
 }
 
 void NetworkInfoController::refresh()
 {
     if (!m_service) return;
+    // Only the gesture is held: a later refresh during a load starts another, as the page allows.
+    if (!m_refreshGate.enter(clockOf(container()))) return;
     load();
 }
 
@@ -96,6 +102,7 @@ QCoro::Task<> NetworkInfoController::load()
 void NetworkInfoController::testItem(int index)
 {
     if (index < 0 || index >= int(m_items.size()) || !m_service) return;
+    if (!m_checkGates[std::size_t(index)]->enter(clockOf(container()))) return;
     test(index, m_round);
 }
 

@@ -3,6 +3,7 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include "app/core/widgets/action_gate.h"
 #include "app/feature/network_tools/data/network_info_service.h"
 #include "app/feature/network_tools/data/whois_service.h"
 #include "app/feature/network_tools/notifier/tool_page_controller.h"
@@ -66,9 +67,9 @@ public:
     explicit NetworkInfoController(QObject* parent = nullptr);
     ~NetworkInfoController() override;
 
-    /// Starts a load (also during one: only the latest writes).
+    /// Starts a load (also during one: only the latest writes), one per gesture.
     Q_INVOKABLE void refresh();
-    /// Starts a connection check of item `index`.
+    /// Starts a connection check of item `index` (also during one), one per gesture.
     Q_INVOKABLE void testItem(int index);
     Q_INVOKABLE void copyLocalIp();
     Q_INVOKABLE void copyPublicIp();
@@ -110,6 +111,10 @@ private:
     quint64 m_generation = 0; ///< the latest load; an earlier one writes nothing
     quint64 m_round = 0; ///< the items' current build; attempts of an earlier one write nothing
     std::vector<Item> m_items;
+    /// A tap starts a check even while one runs, but the rest of its gesture (the second click
+    /// of a double click) starts none: one gate per item, and one for the refresh action.
+    std::vector<std::unique_ptr<widgets::ActionGate>> m_checkGates;
+    widgets::ActionGate m_refreshGate;
 };
 
 } // namespace tavrel::tools

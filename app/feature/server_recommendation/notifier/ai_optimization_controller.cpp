@@ -5,6 +5,7 @@
 #include "app/core/qml/qml_scope.h"
 #include "app/core/toast/toast.h"
 #include "app/feature/server_recommendation/model/ai_recommendation_display.h"
+#include "base/time/container_clock.h"
 
 namespace tavrel::recommendation {
 
@@ -150,6 +151,9 @@ QVariantList AIOptimizationController::cards() const
 void AIOptimizationController::chooseScenario(const QString& name)
 {
     if (!m_container) return;
+    // A choice: the gate holds only the rest of the click's gesture.
+    const auto ticket = m_scenarioGate.enter(clockOf(m_container));
+    if (!ticket) return;
     const auto chosen = scenarioFromName(name);
     if (!chosen || *chosen == scenario()) return;
     m_container->notifier(currentOptimizationScenarioProvider)->set(*chosen);
@@ -159,12 +163,17 @@ void AIOptimizationController::chooseScenario(const QString& name)
 void AIOptimizationController::refresh()
 {
     if (!m_container) return;
-    auto refreshing = m_container->notifier(aIServerRecommendationNotifierProvider)->refreshRecommendations();
+    auto ticket = m_refreshGate.enter(clockOf(m_container));
+    if (!ticket) return;
+    widgets::ActionGate::holdDuring(
+        std::move(ticket), m_container->notifier(aIServerRecommendationNotifierProvider)->refreshRecommendations());
 }
 
 void AIOptimizationController::connectTo(const QString& serverId)
 {
-    if (!m_container || !m_connectingId.isEmpty()) return;
+    if (!m_container) return;
+    auto ticket = m_connectGate.enter(clockOf(m_container));
+    if (!ticket) return;
     const AIServerRecommendationState state = current();
     const auto* shown = std::get_if<AIServerRecommendationStateSuccess>(&state);
     if (!shown) return;
@@ -175,10 +184,11 @@ void AIOptimizationController::connectTo(const QString& serverId)
     emit connectingChanged();
     QPointer<AIOptimizationController> self(this);
     const QString name = it->server.name;
-    [](QPointer<AIOptimizationController> self, QPointer<di::Container> container, QString id,
-       QString name) -> QCoro::Task<> {
+    [](QPointer<AIOptimizationController> self, QPointer<di::Container> container, QString id, QString name,
+       widgets::ActionGate::Ticket ticket) -> QCoro::Task<> {
         auto running = RecommendationConnect::run(container, id, name);
         const ConnectOutcome outcome = co_await std::move(running);
+        ticket.release();
         // The message is the user's either way; the page may have closed meanwhile.
         if (outcome.connected) Toast::success(outcome.message);
         else Toast::error(outcome.message);
@@ -186,7 +196,7 @@ void AIOptimizationController::connectTo(const QString& serverId)
         self->m_connectingId.clear();
         emit self->connectingChanged();
         emit self->connectFinished(outcome.connected, outcome.message);
-    }(self, m_container, serverId, name);
+    }(self, m_container, serverId, name, std::move(ticket));
 }
 
 } // namespace tavrel::recommendation

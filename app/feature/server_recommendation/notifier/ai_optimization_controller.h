@@ -7,6 +7,7 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include "app/core/widgets/action_gate.h"
 #include "app/feature/server_recommendation/notifier/ai_server_recommendation_notifier.h"
 #include "app/feature/server_recommendation/notifier/recommendation_connect.h"
 #include "base/di/container.h"
@@ -51,12 +52,13 @@ public:
     QVariantList cards() const;
     QString connectingId() const { return m_connectingId; }
 
-    /// A scenario card was tapped: the selector moves at once, a shown result is replaced.
+    /// A scenario card was tapped: the selector moves at once, a shown result is replaced (once
+    /// per gesture).
     Q_INVOKABLE void chooseScenario(const QString& name);
-    /// The refresh button and "重试".
+    /// The refresh button and "重试": one request at a time, and one per gesture.
     Q_INVOKABLE void refresh();
     /// A card's connect button: connects to that line through the real connection and tells
-    /// the user how it went (one attempt at a time).
+    /// the user how it went (one attempt at a time, and one per gesture however fast it failed).
     Q_INVOKABLE void connectTo(const QString& serverId);
 
     void classBegin() override { }
@@ -77,7 +79,11 @@ private:
     QPointer<di::Container> m_container;
     di::Subscription m_state;
     di::Subscription m_scenario;
+    /// The card whose connect the connect gate lets run.
     QString m_connectingId;
+    widgets::ActionGate m_connectGate;
+    widgets::ActionGate m_refreshGate;
+    widgets::ActionGate m_scenarioGate;
 };
 
 /// One recommendation as its card shows it.

@@ -131,8 +131,11 @@ void VipPageController::componentComplete()
         m_container->listen(thirdPartyPaymentNotifierProvider, [this](const auto&) { onPayment(); });
     onPackages();
     onPayment();
-    // The first load runs once the page stands, never while it is being built.
-    QTimer::singleShot(0, this, [this] { retry(); });
+    // The first load runs once the page stands, never while it is being built; it is no click,
+    // so it leaves the gesture of the first "重新加载" alone.
+    QTimer::singleShot(0, this, [this] {
+        if (m_container) loadPackages(m_loadGate.hold());
+    });
 }
 
 void VipPageController::setGroup(int group)
@@ -421,12 +424,26 @@ QCoro::Task<> VipPageController::purchaseTask()
 void VipPageController::retry()
 {
     if (!m_container) return;
-    m_container->notifier(packageNotifierProvider)->loadPackageList();
+    if (auto ticket = m_loadGate.enter(clockOf(m_container))) loadPackages(std::move(ticket));
+}
+
+void VipPageController::loadPackages(widgets::ActionGate::Ticket ticket)
+{
+    if (!ticket) return;
+    widgets::ActionGate::holdDuring(std::move(ticket),
+                                    m_container->notifier(packageNotifierProvider)->loadPackageList());
 }
 
 void VipPageController::refresh()
 {
-    refreshTask();
+    // A pull is no click: it waits out no gesture, only a load that runs.
+    auto ticket = m_container ? m_loadGate.hold() : widgets::ActionGate::Ticket();
+    // The pull's indicator waits for its end: a pull that loads nothing ends at once.
+    if (!ticket) {
+        emit refreshFinished();
+        return;
+    }
+    widgets::ActionGate::holdDuring(std::move(ticket), refreshTask());
 }
 
 QCoro::Task<> VipPageController::refreshTask()

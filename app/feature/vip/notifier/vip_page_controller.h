@@ -130,9 +130,10 @@ public:
     /// The purchase bar's tap: one purchase per click, none while one runs (its order is
     /// created and its payment page opened).
     Q_INVOKABLE void purchase();
-    /// The error view's "重新加载".
+    /// The error view's "重新加载": one load per gesture, none while one runs.
     Q_INVOKABLE void retry();
-    /// A pull: packages, then (face B) channels; `refreshFinished` when done.
+    /// A pull: packages, then (face B) channels; `refreshFinished` when done, at once when a load
+    /// runs already.
     Q_INVOKABLE void refresh();
     /// "我的订单".
     Q_INVOKABLE void openOrders();
@@ -174,7 +175,12 @@ private:
     bool m_started = false;
     /// The body was last shown as content: a new content view loads the channels again.
     bool m_contentShown = false;
+    /// Loads the packages while `ticket` of the load gate is held.
+    void loadPackages(widgets::ActionGate::Ticket ticket);
+
     widgets::ActionGate m_purchaseGate;
+    /// "重新加载" and the pull: one load of the packages at a time.
+    widgets::ActionGate m_loadGate;
 };
 
 } // namespace tavrel::vip

@@ -1,0 +1,227 @@
+// The request entry points a page's click reaches, clicked as a user's double click: the second
+// click of the gesture starts nothing, also after the first click's request failed at once (the
+// controller looks idle again by then), and a click of the next gesture starts one. The window's
+// gesture guard numbers the gestures (a busy program may deliver the second click late), so the
+// clicks here are delivered as the window would, under its gesture numbers. Against the service
+// stand-in (requests counted in its log) and a loopback listener for the connectivity checks.
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest>
+
+#include "app/core/qml/qml_scope.h"
+#include "app/core/session/auth_service.h"
+#include "app/core/widgets/action_gate.h"
+#include "app/feature/face_b/notifier/app_drawer_controller.h"
+#include "app/feature/free_member/notifier/free_member_notifier.h"
+#include "app/feature/network_tools/data/tool_endpoints.h"
+#include "app/feature/network_tools/notifier/network_info_controller.h"
+#include "app/feature/version_update/notifier/version_check_status.h"
+#include "app/feature/vip/notifier/vip_page_controller.h"
+#include "tests/fixtures/stand_in_container.h"
+
+using namespace tavrel;
+using tavrel::face_b::AppDrawerController;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+/// One entry point as a test clicks it.
+struct Entry {
+    std::function<void()> click;
+    /// The click's work has ended (the request answered).
+    std::function<bool()> ended;
+    /// A click has just started work: the page shows it as under way.
+    std::function<bool()> started;
+    /// What went out so far: requests in the stand-in's log, or connections taken.
+    std::function<int()> sent;
+};
+
+/// A refusal from the service in one answer: the request fails at once.
+Json refusal(const std::string& path)
+{
+    return Json{{"path", path}, {"status", 200}, {"body", {{"errCode", 1001}, {"msg", "稍后再试"}}}};
+}
+
+} // namespace
+
+class TestRequestGates : public QObject {
+    Q_OBJECT
+
+    test::BackendFixture m_backend;
+    QTcpServer m_listener;
+    int m_accepted = 0;
+    int m_nextUser = 9301;
+    quint64 m_gesture = 7000;
+    std::unique_ptr<di::Container> m_c;
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<QObject> m_controller;
+
+    /// A container over the stand-in, signed in as a fresh user; the connectivity checks' first
+    /// target is the loopback listener.
+    void signIn()
+    {
+        BuildSettings settings = m_backend.settings();
+        settings.toolEndpoints[QString::fromLatin1(tools::kConnectivityGlobalEndpoint)] =
+            QStringLiteral("http://127.0.0.1:%1").arg(m_listener.serverPort());
+        test::StandInContainerOptions options;
+        options.extra.push_back(buildSettingsProvider.overrideWithValue(settings));
+        m_c = test::makeStandInContainer(m_backend, std::move(options));
+        const int uid = m_nextUser++;
+        test::await(m_c->notifier(AuthService::accessToken)->update(m_backend.issueToken(uid)));
+        test::await(m_c->notifier(AuthService::userId)->update(QString::number(uid)));
+        m_engine = std::make_unique<QQmlEngine>();
+        m_engine->addImportPath(QStringLiteral("qrc:/"));
+        qml::setContainer(m_engine.get(), m_c.get());
+    }
+
+    /// A controller of the test's, over its container.
+    template <class Controller>
+    Controller* owned()
+    {
+        auto made = std::make_unique<Controller>();
+        Controller* controller = made.get();
+        m_controller = std::move(made);
+        controller->setContainer(m_c.get());
+        return controller;
+    }
+
+    /// A controller made as its page makes it (QML finds the container).
+    QObject* fromQml(const QByteArray& type)
+    {
+        QQmlComponent component(m_engine.get());
+        component.setData("import Tavrel.App\n" + type + " {}\n", QUrl());
+        m_controller.reset(component.create());
+        if (!m_controller) qWarning() << component.errorString();
+        return m_controller.get();
+    }
+
+    Entry freeMemberClaim()
+    {
+        // The dialog keeps the offer alive while it shows, as the home page does before it.
+        QObject* dialog = fromQml("FreeMemberClaimController");
+        test::await(m_c->notifier(freeMemberNotifierProvider)->checkStatus());
+        if (!std::holds_alternative<FreeMemberEligible>(m_c->read(freeMemberNotifierProvider)))
+            qWarning() << "no offer to claim:" << free_member::toString(m_c->read(freeMemberNotifierProvider));
+        const std::string path = "/api/free_member_claim";
+        m_backend.failNext(refusal(path));
+        return {[dialog] { QMetaObject::invokeMethod(dialog, "claim"); },
+                [this] { return !std::holds_alternative<FreeMemberClaiming>(m_c->read(freeMemberNotifierProvider)); },
+                [this] { return std::holds_alternative<FreeMemberClaiming>(m_c->read(freeMemberNotifierProvider)); },
+                [this, path] { return m_backend.count(path); }};
+    }
+
+    Entry membershipReload()
+    {
+        const std::string path = "/api/vip_types";
+        // The page opens on the error view, and its "重新加载" fails at once again.
+        Json twice = refusal(path);
+        twice["times"] = 2;
+        m_backend.failNext(twice);
+        auto* ctl = owned<vip::VipPageController>();
+        using View = vip::VipPageController::View;
+        if (!QTest::qWaitFor([ctl] { return ctl->view() == View::Error; }, 15000)) qWarning() << "no error view";
+        return {[ctl] { QMetaObject::invokeMethod(ctl, "retry"); }, [ctl] { return ctl->view() != View::Loading; },
+                [ctl] { return ctl->view() == View::Loading; }, [this, path] { return m_backend.count(path); }};
+    }
+
+    Entry connectivityCheck()
+    {
+        auto* ctl = owned<tools::NetworkInfoController>();
+        using Status = tools::ToolPageController::Status;
+        if (!QTest::qWaitFor([ctl] { return ctl->status() == Status::Ready && !ctl->loading(); }, 30000))
+            qWarning() << "the page did not load";
+        const auto state = [ctl] { return ctl->connectivity().value(0).toMap().value("state").toInt(); };
+        using Check = tools::NetworkInfoController::CheckState;
+        return {[ctl] { QMetaObject::invokeMethod(ctl, "testItem", Q_ARG(int, 0)); },
+                [state] { return state() != int(Check::CheckTesting); },
+                [state] { return state() == int(Check::CheckTesting); }, [this] { return m_accepted; }};
+    }
+
+    Entry drawerShare()
+    {
+        auto* ctl = owned<AppDrawerController>();
+        const std::string path = "/api/invite_info";
+        m_backend.failNext(refusal(path));
+        return {[ctl] { QMetaObject::invokeMethod(ctl, "share"); }, [ctl] { return !ctl->isSharing(); },
+                [ctl] { return ctl->isSharing(); }, [this, path] { return m_backend.count(path); }};
+    }
+
+    Entry drawerVersionCheck()
+    {
+        auto* ctl = owned<AppDrawerController>();
+        const std::string path = "/api/update_version";
+        m_backend.failNext(refusal(path));
+        const auto checking = [this] {
+            return m_c->read(version_update::versionCheckStatusProvider)
+                == version_update::VersionCheckStatus::checking;
+        };
+        return {[ctl] { QMetaObject::invokeMethod(ctl, "checkVersion"); }, [checking] { return !checking(); }, checking,
+                [this, path] { return m_backend.count(path); }};
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qml::registerTypes();
+        QVERIFY(m_backend.start());
+        QVERIFY(m_listener.listen(QHostAddress::LocalHost));
+        connect(&m_listener, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = m_listener.nextPendingConnection()) {
+                ++m_accepted;
+                socket->close();
+                socket->deleteLater();
+            }
+        });
+    }
+    void init() { m_backend.reset(); }
+    void cleanup()
+    {
+        m_controller.reset();
+        m_engine.reset();
+        m_c.reset();
+    }
+
+    void oneRequestPerGesture_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("free membership 立即领取") << "claim";
+        QTest::newRow("membership 重新加载") << "reload";
+        QTest::newRow("network info 点击测试") << "check";
+        QTest::newRow("drawer 分享") << "share";
+        QTest::newRow("drawer version chip") << "version";
+    }
+    void oneRequestPerGesture()
+    {
+        QFETCH(QString, entry);
+        signIn();
+        const std::map<QString, Entry (TestRequestGates::*)()> entries = {
+            {"claim", &TestRequestGates::freeMemberClaim},
+            {"reload", &TestRequestGates::membershipReload},
+            {"check", &TestRequestGates::connectivityCheck},
+            {"share", &TestRequestGates::drawerShare},
+            {"version", &TestRequestGates::drawerVersionCheck}};
+        const Entry e = (this->*entries.at(entry))();
+        QVERIFY(m_controller);
+        const int before = e.sent();
+        {
+            const widgets::DeliveringGesture doubleClick(++m_gesture);
+            e.click();
+            QVERIFY2(e.started(), "the first click starts");
+            QVERIFY(QTest::qWaitFor([&] { return e.ended() && e.sent() == before + 1; }, 15000));
+            e.click();
+            QVERIFY2(!e.started(), "the double click's second click, after a quick end, starts nothing");
+        }
+        {
+            const widgets::DeliveringGesture next(++m_gesture);
+            e.click();
+            QVERIFY2(e.started(), "the next gesture starts again");
+        }
+        QVERIFY(QTest::qWaitFor([&] { return e.ended() && e.sent() >= before + 2; }, 15000));
+        QCOMPARE(e.sent(), before + 2);
+    }
+};
+
+QTEST_MAIN(TestRequestGates)
+#include "tst_request_gates_e2e.moc"
