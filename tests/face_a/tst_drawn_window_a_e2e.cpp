@@ -88,14 +88,18 @@ class TestDrawnWindowA : public tavrel::test::ProgramSuite {
             controller && controller->metaObject()->indexOfMethod("openHistory()") >= 0)
             QMetaObject::invokeMethod(controller, "openHistory");
         const QList<QObject*> popups = tavrel::test::popupsOf(page);
+        const auto grab = [this] { return tavrel::test::settledImage(*window()); };
         for (const Look& look : kLooks) {
             QVERIFY2(setLook(look), look.name);
             const QString where = QStringLiteral("A %1 %2").arg(name, QLatin1String(look.name));
             check(where);
+            m_findings.checkScrolled(page, grab, where);
+            m_findings.checkToggled(page, grab, where);
             for (QObject* popup : popups)
                 if (!tavrel::test::withPopupOpen(popup, [&](QQuickItem* layer) {
-                        m_findings.check(layer, tavrel::test::settledImage(*window()),
-                                         where + u' ' + tavrel::test::popupName(popup));
+                        const QString in = where + u' ' + tavrel::test::popupName(popup);
+                        m_findings.check(layer, grab(), in);
+                        m_findings.checkToggled(layer, grab, in);
                     }))
                     m_findings.add(where + u' ' + tavrel::test::popupName(popup) + QStringLiteral(": not shown"));
         }
@@ -289,6 +293,46 @@ private slots:
         QTest::keyClick(window(), Qt::Key_Escape);
         QVERIFY(QTest::qWaitFor([&] { return !named(QStringLiteral("whoisHistoryTab_0")); }, kSettleLimitMs));
         back();
+    }
+
+    // The DNS tool while a query runs, answered with records (an alias and its addresses) and
+    // answered NXDOMAIN: each state in every look, with what lies below the fold.
+    void dnsToolStatesRead()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        m_findings.clear();
+        QVERIFY(settle());
+        QVERIFY(m_program.clickNamed(QStringLiteral("faceATab_DNS")));
+        struct Run {
+            const char* name;
+            const char* domain;
+            const char* shows;
+        };
+        const auto grab = [this] { return tavrel::test::settledImage(*window()); };
+        // The slow name's answer comes after 12 s: the running state is measured before it.
+        for (const Run& run :
+             {Run{"running", "slow.example.test", nullptr}, Run{"records", "example.test", "edge.example.test."},
+              Run{"NXDOMAIN", "nxdomain.example.test", "NXDOMAIN"}}) {
+            type(QStringLiteral("dnsDomainField"), QLatin1String(run.domain));
+            QVERIFY(m_program.clickNamed(QStringLiteral("dnsQueryButton")));
+            if (run.shows)
+                QVERIFY2(waitForText(QLatin1String(run.shows), kSettleLimitMs, true), qPrintable(allTexts()));
+            else QVERIFY(QTest::qWaitFor([&] { return named(QStringLiteral("dnsBusy")) != nullptr; }, kSettleLimitMs));
+            QQuickItem* screen = mainScreen();
+            QVERIFY(screen);
+            for (const Look& look : kLooks) {
+                QVERIFY2(setLook(look), look.name);
+                const QString where =
+                    QStringLiteral("A / DNS %1 %2").arg(QLatin1String(run.name), QLatin1String(look.name));
+                check(where);
+                m_findings.checkScrolled(screen, grab, where);
+            }
+            QVERIFY(setLook(kLooks[0]));
+            QVERIFY(QTest::qWaitFor([&] { return named(QStringLiteral("dnsBusy")) == nullptr; }, 20000));
+        }
+        const QStringList findings = m_findings.report("face A's DNS states", clock);
+        QVERIFY2(findings.isEmpty(), qPrintable(QStringLiteral("%1 findings").arg(findings.size())));
     }
 
     // Every screen of the main page and every other route, each with its popups, in every look,
