@@ -104,20 +104,31 @@ class TestDrawnWindow : public tavrel::test::ProgramSuite {
         // A page that loads what it shows is read once its data is there (or it stopped waiting).
         if (!QTest::qWaitFor([&] { return !page || !tavrel::test::showsLoading(page); }, kSettleLimitMs))
             qInfo("%s still shows its loading view", qPrintable(path));
-        const QList<QObject*> popups = tavrel::test::popupsOf(page);
+        const auto gaveWay = [&] {
+            if (page) return false;
+            qInfo("%s gave way to %s while it was swept", qPrintable(path), qPrintable(location()));
+            return true;
+        };
+        if (gaveWay()) return;
+        QList<QPointer<QObject>> popups;
+        for (QObject* popup : tavrel::test::popupsOf(page)) popups << popup;
         const auto grab = [this] { return tavrel::test::settledImage(*window()); };
         for (const Look& look : kLooks) {
             QVERIFY2(setLook(look), look.name);
             const QString where = QStringLiteral("B %1 %2").arg(path, QLatin1String(look.name));
             check(where);
-            if (page) m_findings.checkScrolled(page, grab, where);
-            if (page) m_findings.checkToggled(page, grab, where);
-            for (QObject* popup : popups)
-                tavrel::test::withPopupOpen(popup, [&](QQuickItem* layer) {
-                    const QString in = where + u' ' + tavrel::test::popupName(popup);
-                    m_findings.check(layer, grab(), in);
-                    m_findings.checkToggled(layer, grab, in);
-                });
+            if (gaveWay()) return;
+            m_findings.checkScrolled(page, grab, where);
+            if (gaveWay()) return;
+            m_findings.checkToggled(page, grab, where);
+            for (const QPointer<QObject>& popup : popups)
+                if (popup && page)
+                    tavrel::test::withPopupOpen(popup, [&](QQuickItem* layer) {
+                        const QString in = where + u' ' + tavrel::test::popupName(popup);
+                        m_findings.check(layer, grab(), in);
+                        m_findings.checkToggled(layer, grab, in);
+                    });
+            if (gaveWay()) return;
         }
     }
 
