@@ -295,43 +295,72 @@ private slots:
         back();
     }
 
-    // The DNS tool while a query runs, answered with records (an alias and its addresses) and
-    // answered NXDOMAIN: each state in every look, with what lies below the fold.
-    void dnsToolStatesRead()
+    /// The screen on show measured as `name` in every look, with what lies below the fold.
+    void sweepState(const QString& name)
+    {
+        QQuickItem* screen = mainScreen();
+        QVERIFY(screen);
+        const auto grab = [this] { return tavrel::test::settledImage(*window()); };
+        for (const Look& look : kLooks) {
+            QVERIFY2(setLook(look), look.name);
+            const QString where = QStringLiteral("A / %1 %2").arg(name, QLatin1String(look.name));
+            check(where);
+            m_findings.checkScrolled(screen, grab, where);
+        }
+        QVERIFY(setLook(kLooks[0]));
+    }
+
+    // A tool of the bottom bar run against the stand-in's tools host: while it runs and once it
+    // has ended, answered and refused. DNS: a slow name, an alias with its records, a name that
+    // does not exist.
+    void toolStatesRead()
     {
         QElapsedTimer clock;
         clock.start();
         m_findings.clear();
         QVERIFY(settle());
-        QVERIFY(m_program.clickNamed(QStringLiteral("faceATab_DNS")));
         struct Run {
-            const char* name;
-            const char* domain;
+            const char* tab;
+            const char* field;
+            const char* input;
+            const char* button;
+            /// The busy mark while it runs; none for a run measured only once it shows `shows`.
+            const char* busy;
+            /// A text the ended run shows (part of it), or the item whose text it fills.
             const char* shows;
+            const char* name;
         };
-        const auto grab = [this] { return tavrel::test::settledImage(*window()); };
-        // The slow name's answer comes after 12 s: the running state is measured before it.
-        for (const Run& run :
-             {Run{"running", "slow.example.test", nullptr}, Run{"records", "example.test", "edge.example.test."},
-              Run{"NXDOMAIN", "nxdomain.example.test", "NXDOMAIN"}}) {
-            type(QStringLiteral("dnsDomainField"), QLatin1String(run.domain));
-            QVERIFY(m_program.clickNamed(QStringLiteral("dnsQueryButton")));
-            if (run.shows)
-                QVERIFY2(waitForText(QLatin1String(run.shows), kSettleLimitMs, true), qPrintable(allTexts()));
-            else QVERIFY(QTest::qWaitFor([&] { return named(QStringLiteral("dnsBusy")) != nullptr; }, kSettleLimitMs));
-            QQuickItem* screen = mainScreen();
-            QVERIFY(screen);
-            for (const Look& look : kLooks) {
-                QVERIFY2(setLook(look), look.name);
-                const QString where =
-                    QStringLiteral("A / DNS %1 %2").arg(QLatin1String(run.name), QLatin1String(look.name));
-                check(where);
-                m_findings.checkScrolled(screen, grab, where);
+        const Run runs[] = {
+            {"DNS", "dnsDomainField", "slow.example.test", "dnsQueryButton", "dnsBusy", nullptr, "DNS slow name"},
+            {"DNS", "dnsDomainField", "example.test", "dnsQueryButton", nullptr, "edge.example.test.", "DNS records"},
+            {"DNS", "dnsDomainField", "nxdomain.example.test", "dnsQueryButton", nullptr, "NXDOMAIN", "DNS NXDOMAIN"},
+        };
+        for (const Run& run : runs) {
+            QVERIFY(m_program.clickNamed(QStringLiteral("faceATab_") + QLatin1String(run.tab)));
+            QVERIFY(settle());
+            type(QLatin1String(run.field), QLatin1String(run.input));
+            QVERIFY(m_program.clickNamed(QLatin1String(run.button)));
+            const QString name = QLatin1String(run.name);
+            if (run.busy) {
+                QVERIFY2(QTest::qWaitFor([&] { return named(QLatin1String(run.busy)) != nullptr; }, kSettleLimitMs),
+                         run.name);
+                sweepState(name + QStringLiteral(" running"));
+                QVERIFY2(QTest::qWaitFor([&] { return named(QLatin1String(run.busy)) == nullptr; }, 60000), run.name);
+                sweepState(name + QStringLiteral(" ended"));
+            } else {
+                QVERIFY2(QTest::qWaitFor(
+                             [&] {
+                                 QQuickItem* item = named(QLatin1String(run.shows));
+                                 return (item && !item->property("text").toString().isEmpty())
+                                     || !m_program.itemsWithText(QLatin1String(run.shows), true).isEmpty();
+                             },
+                             kSettleLimitMs),
+                         qPrintable(allTexts()));
+                sweepState(name);
             }
-            QVERIFY(setLook(kLooks[0]));
-            QVERIFY(QTest::qWaitFor([&] { return named(QStringLiteral("dnsBusy")) == nullptr; }, 20000));
+            if (QTest::currentTestFailed()) return;
         }
-        const QStringList findings = m_findings.report("face A's DNS states", clock);
+        const QStringList findings = m_findings.report("face A's tool states", clock);
         QVERIFY2(findings.isEmpty(), qPrintable(QStringLiteral("%1 findings").arg(findings.size())));
     }
 
