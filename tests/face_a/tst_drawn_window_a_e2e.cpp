@@ -80,14 +80,14 @@ class TestDrawnWindowA : public tavrel::test::ProgramSuite {
         m_findings.check(root(), tavrel::test::settledImage(*window()), where);
     }
 
-    /// Measures the window as it stands (`page` on show) in every look, and each popup `page`
-    /// declares. A tool page's history sheet shows the history as its button would.
-    void sweepScreen(QQuickItem* page, const QString& name)
+    /// Measures the window as it stands (`page` on show) in every look, and (`withPopups`) each
+    /// popup `page` declares. A tool page's history sheet shows the history as its button would.
+    void sweepScreen(QQuickItem* page, const QString& name, bool withPopups = true)
     {
         if (auto* controller = page->property("controller").value<QObject*>();
-            controller && controller->metaObject()->indexOfMethod("openHistory()") >= 0)
+            withPopups && controller && controller->metaObject()->indexOfMethod("openHistory()") >= 0)
             QMetaObject::invokeMethod(controller, "openHistory");
-        const QList<QObject*> popups = tavrel::test::popupsOf(page);
+        const QList<QObject*> popups = withPopups ? tavrel::test::popupsOf(page) : QList<QObject*>{};
         const auto grab = [this] { return tavrel::test::settledImage(*window()); };
         for (const Look& look : kLooks) {
             QVERIFY2(setLook(look), look.name);
@@ -295,18 +295,12 @@ private slots:
         back();
     }
 
-    /// The screen on show measured as `name` in every look, with what lies below the fold.
+    /// The screen on show (not its popups) measured as `name` in every look, as `sweepScreen`.
     void sweepState(const QString& name)
     {
         QQuickItem* screen = mainScreen();
         QVERIFY(screen);
-        const auto grab = [this] { return tavrel::test::settledImage(*window()); };
-        for (const Look& look : kLooks) {
-            QVERIFY2(setLook(look), look.name);
-            const QString where = QStringLiteral("A / %1 %2").arg(name, QLatin1String(look.name));
-            check(where);
-            m_findings.checkScrolled(screen, grab, where);
-        }
+        sweepScreen(screen, QStringLiteral("/ ") + name, false);
         QVERIFY(setLook(kLooks[0]));
     }
 
