@@ -80,22 +80,26 @@ class TestDrawnWindowA : public tavrel::test::ProgramSuite {
         m_findings.check(root(), tavrel::test::settledImage(*window()), where);
     }
 
-    /// Measures the window as it stands (`page` on show) in every look, and each popup `page`
-    /// declares. A tool page's history sheet shows the history as its button would.
-    void sweepScreen(QQuickItem* page, const QString& name)
+    /// Measures the window as it stands (`page` on show) in every look, and (`withPopups`) each
+    /// popup `page` declares. A tool page's history sheet shows the history as its button would.
+    void sweepScreen(QQuickItem* page, const QString& name, bool withPopups = true)
     {
         if (auto* controller = page->property("controller").value<QObject*>();
-            controller && controller->metaObject()->indexOfMethod("openHistory()") >= 0)
+            withPopups && controller && controller->metaObject()->indexOfMethod("openHistory()") >= 0)
             QMetaObject::invokeMethod(controller, "openHistory");
-        const QList<QObject*> popups = tavrel::test::popupsOf(page);
+        const QList<QObject*> popups = withPopups ? tavrel::test::popupsOf(page) : QList<QObject*>{};
+        const auto grab = [this] { return tavrel::test::settledImage(*window()); };
         for (const Look& look : kLooks) {
             QVERIFY2(setLook(look), look.name);
             const QString where = QStringLiteral("A %1 %2").arg(name, QLatin1String(look.name));
             check(where);
+            m_findings.checkScrolled(page, grab, where);
+            m_findings.checkToggled(page, grab, where);
             for (QObject* popup : popups)
                 if (!tavrel::test::withPopupOpen(popup, [&](QQuickItem* layer) {
-                        m_findings.check(layer, tavrel::test::settledImage(*window()),
-                                         where + u' ' + tavrel::test::popupName(popup));
+                        const QString in = where + u' ' + tavrel::test::popupName(popup);
+                        m_findings.check(layer, grab(), in);
+                        m_findings.checkToggled(layer, grab, in);
                     }))
                     m_findings.add(where + u' ' + tavrel::test::popupName(popup) + QStringLiteral(": not shown"));
         }
@@ -289,6 +293,69 @@ private slots:
         QTest::keyClick(window(), Qt::Key_Escape);
         QVERIFY(QTest::qWaitFor([&] { return !named(QStringLiteral("whoisHistoryTab_0")); }, kSettleLimitMs));
         back();
+    }
+
+    /// The screen on show (not its popups) measured as `name` in every look, as `sweepScreen`.
+    void sweepState(const QString& name)
+    {
+        QQuickItem* screen = mainScreen();
+        QVERIFY(screen);
+        sweepScreen(screen, QStringLiteral("/ ") + name, false);
+        QVERIFY(setLook(kLooks[0]));
+    }
+
+    // A tool of the bottom bar run against the stand-in's tools host: while it runs and once it
+    // has ended, answered and refused. DNS: a slow name, an alias with its records, a name that
+    // does not exist.
+    void toolStatesRead()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        m_findings.clear();
+        QVERIFY(settle());
+        struct Run {
+            const char* tab;
+            const char* field;
+            const char* input;
+            const char* button;
+            /// The busy mark while it runs; none for a run measured only once it shows `shows`.
+            const char* busy;
+            /// A text the ended run shows (part of it), or the item whose text it fills.
+            const char* shows;
+            const char* name;
+        };
+        const Run runs[] = {
+            {"DNS", "dnsDomainField", "slow.example.test", "dnsQueryButton", "dnsBusy", nullptr, "DNS slow name"},
+            {"DNS", "dnsDomainField", "example.test", "dnsQueryButton", nullptr, "edge.example.test.", "DNS records"},
+            {"DNS", "dnsDomainField", "nxdomain.example.test", "dnsQueryButton", nullptr, "NXDOMAIN", "DNS NXDOMAIN"},
+        };
+        for (const Run& run : runs) {
+            QVERIFY(m_program.clickNamed(QStringLiteral("faceATab_") + QLatin1String(run.tab)));
+            QVERIFY(settle());
+            type(QLatin1String(run.field), QLatin1String(run.input));
+            QVERIFY(m_program.clickNamed(QLatin1String(run.button)));
+            const QString name = QLatin1String(run.name);
+            if (run.busy) {
+                QVERIFY2(QTest::qWaitFor([&] { return named(QLatin1String(run.busy)) != nullptr; }, kSettleLimitMs),
+                         run.name);
+                sweepState(name + QStringLiteral(" running"));
+                QVERIFY2(QTest::qWaitFor([&] { return named(QLatin1String(run.busy)) == nullptr; }, 60000), run.name);
+                sweepState(name + QStringLiteral(" ended"));
+            } else {
+                QVERIFY2(QTest::qWaitFor(
+                             [&] {
+                                 QQuickItem* item = named(QLatin1String(run.shows));
+                                 return (item && !item->property("text").toString().isEmpty())
+                                     || !m_program.itemsWithText(QLatin1String(run.shows), true).isEmpty();
+                             },
+                             kSettleLimitMs),
+                         qPrintable(allTexts()));
+                sweepState(name);
+            }
+            if (QTest::currentTestFailed()) return;
+        }
+        const QStringList findings = m_findings.report("face A's tool states", clock);
+        QVERIFY2(findings.isEmpty(), qPrintable(QStringLiteral("%1 findings").arg(findings.size())));
     }
 
     // Every screen of the main page and every other route, each with its popups, in every look,

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QSet>
 #include <QUrl>
 #include <QQuickItem>
@@ -122,13 +123,17 @@ class TestDrawnScreens : public QObject {
                 return;
             }
             const QList<QObject*> popups = test::popupsOf(item);
+            const auto grab = [this] { return settledImage(); };
             for (const Look& look : kLooks) {
                 show(look);
                 const QString where = name + u' ' + QLatin1String(look.name);
                 check(item, where);
+                m_findings.checkToggled(item, grab, where);
                 for (QObject* popup : popups)
-                    test::withPopupOpen(
-                        popup, [&](QQuickItem* layer) { check(layer, where + u' ' + test::popupName(popup)); });
+                    test::withPopupOpen(popup, [&](QQuickItem* layer) {
+                        check(layer, where + u' ' + test::popupName(popup));
+                        m_findings.checkToggled(layer, grab, where + u' ' + test::popupName(popup));
+                    });
             }
             m_qml->clear();
         }
@@ -239,6 +244,37 @@ class TestDrawnScreens : public QObject {
     void holdMark(double ratio, const QString& where)
     {
         if (ratio < 3.0) m_findings.add(QStringLiteral("%1: %2 < 3").arg(where).arg(ratio, 0, 'f', 2));
+    }
+
+    /// The object of C++ type `type` that `page` holds (its controller).
+    static QObject* heldObject(QQuickItem* page, const char* type)
+    {
+        for (QObject* o : page ? page->children() : QObjectList{})
+            if (QString::fromLatin1(o->metaObject()->className()).endsWith(QLatin1String(type))) return o;
+        return nullptr;
+    }
+
+    /// The network diagnostics page run against `server` to its end, measured running and ended
+    /// in every look, the look changing under the page made once; false when the run did not end
+    /// with `ended`.
+    template <class Ended>
+    bool diagnose(const QString& server, const QString& name, Ended ended)
+    {
+        show(kLooks[0]);
+        QQuickItem* page = m_qml->load(QStringLiteral("qrc:/Tavrel/App/NetworkDiagnosticsScreen.qml"));
+        QObject* controller = heldObject(page, "NetworkDiagnosticsController");
+        if (!controller) return false;
+        controller->setProperty("server", server);
+        QMetaObject::invokeMethod(controller, "start");
+        if (controller->property("busy").toBool()) check(page, QStringLiteral("diagnostics running ") + name);
+        const bool done =
+            QTest::qWaitFor([&] { return !controller->property("busy").toBool(); }, 20000) && ended(controller);
+        for (const Look& look : kLooks) {
+            show(look);
+            check(page, QStringLiteral("diagnostics %1 %2").arg(name, QLatin1String(look.name)));
+        }
+        m_qml->clear();
+        return done;
     }
 
     /// The membership tiers as the page hands them to its header, in `dark`'s colours.
@@ -453,6 +489,17 @@ private slots:
             }
             m_qml->clear();
 
+            // Network diagnostics, run to a result against a server that answers on loopback,
+            // and to its failure for an address that names no port.
+            QTcpServer answering;
+            QVERIFY(answering.listen(QHostAddress::LocalHost));
+            if (!diagnose(QStringLiteral("127.0.0.1:%1").arg(answering.serverPort()), QStringLiteral("result"),
+                          [](QObject* c) { return c->property("hasResult").toBool(); }))
+                m_findings.add(QStringLiteral("diagnostics: no result"));
+            if (!diagnose(QStringLiteral("127.0.0.1:99999"), QStringLiteral("failure"),
+                          [](QObject* c) { return !c->property("failure").toString().isEmpty(); }))
+                m_findings.add(QStringLiteral("diagnostics: no failure"));
+
             for (const Look& look : kLooks) {
                 const QString in = QLatin1String(look.name);
                 show(look);
@@ -484,6 +531,34 @@ private slots:
                          QStringLiteral("DNS error ") + in);
                 holdText(test::findNamed(errors, QStringLiteral("whoisResultError")), image,
                          QStringLiteral("WHOIS error ") + in);
+                m_qml->clear();
+
+                // A DNS answer's records, each type's label on its card.
+                QQuickItem* records = m_qml->loadSource(
+                    "import QtQuick\nimport Tavrel.App\nRectangle { color: FaceATheme.pageBackground\n"
+                    " DnsResultView { width: 360; result: ({domain: \"example.test\", ok: true, queryType: \"ANY\","
+                    " dnsServer: \"127.0.0.1\", responseTime: \"12ms\", count: 2, error: \"\", empty: false,"
+                    " records: [{type: \"CNAME\", ttl: \"300s\", name: \"example.test.\", value: "
+                    "\"edge.example.test.\","
+                    " priority: \"\"}, {type: \"TXT\", ttl: \"3600s\", name: \"edge.example.test.\","
+                    " value: \"v=spf1 -all\", priority: \"\"}]}) } }");
+                check(records, QStringLiteral("DNS records ") + in);
+                m_qml->clear();
+
+                // /ai-optimization's cards, the recommended one and another, with their scenario
+                // tags.
+                QQuickItem* ai = m_qml->loadSource(
+                    "import QtQuick\nimport Tavrel.App\nRectangle { color: Theme.pageBackground\n"
+                    " Column { x: 16; y: 16; width: 380; spacing: 12\n"
+                    "  AIServerRecommendationCard { width: 380; card: ({serverId: \"1\", serverName: \"东京 01\","
+                    " location: \"日本\", score: 92, ratingWord: \"优秀\", ratingColour: \"#4CAF50\","
+                    " reason: \"延迟低\", metrics: [], premium: true, recommended: true, tags: [\"商务办公\", "
+                    "\"视频流媒体\"], buttonLabel: \"连接\"}) }\n"
+                    "  AIServerRecommendationCard { width: 380; card: ({serverId: \"2\", serverName: \"大阪 02\","
+                    " location: \"日本\", score: 70, ratingWord: \"良好\", ratingColour: \"#2196F3\","
+                    " reason: \"稳定\", metrics: [], premium: false, recommended: false, tags: [\"商务办公\"], "
+                    "buttonLabel: \"连接\"}) } } }");
+                check(ai, QStringLiteral("AI optimization cards ") + in);
                 m_qml->clear();
 
                 // The speed test's chips while a run goes: the lit one is the type that runs.
@@ -563,6 +638,15 @@ private slots:
                 } else {
                     m_findings.add(QStringLiteral("server list snack bar: not shown"));
                 }
+                // The detail page its "查看详情" opens, with the first server's connection.
+                QVariantMap info;
+                if (sample)
+                    QMetaObject::invokeMethod(sample, "connectionInfo", Q_RETURN_ARG(QVariantMap, info), Q_ARG(int, 0));
+                m_qml->clear();
+                if (QQuickItem* detail = m_qml->load(QStringLiteral("qrc:/Tavrel/App/ConnectionDetailPage.qml"), info);
+                    detail && !info.isEmpty())
+                    check(detail, QStringLiteral("server list detail page ") + in);
+                else m_findings.add(QStringLiteral("server list detail page: not made"));
                 m_qml->clear();
 
                 // The region list, loaded, a line chosen: the automatic card's ring is off. The
@@ -608,19 +692,16 @@ private slots:
                              : QColor());
                 m_qml->clear();
 
-                // 修改密码's switch, on (as it starts): its track against its row.
+                // 修改密码's switch, on (as it starts) and off: its track against its row, its knob
+                // on its track, the lit track told from the unlit one.
                 QQuickItem* password = m_qml->load(QStringLiteral("qrc:/Tavrel/App/ChangePasswordPage.qml"));
                 QQuickItem* toggle =
                     password ? test::findNamed(password, QStringLiteral("changeOfflineSwitch")) : nullptr;
-                auto* indicator = toggle ? toggle->property("indicator").value<QQuickItem*>() : nullptr;
-                if (indicator && toggle->property("checked").toBool()) {
-                    const QImage drawn = settledImage();
-                    const QRect whole = test::imageBox(toggle, toggle->boundingRect(), drawn);
-                    const QColor row = test::outlineColour(drawn, whole.adjusted(-2, -2, 2, 2));
-                    // The track left of the knob (on at the right end).
-                    const QColor track = test::dominantColour(
-                        drawn, test::imageBox(indicator, QRectF(4, indicator->height() / 2 - 1, 6, 2), drawn));
-                    holdMark(test::contrastRatio(track, row), QStringLiteral("修改密码 switch track ") + in);
+                if (toggle && toggle->property("checked").toBool()) {
+                    const QString where = QStringLiteral("修改密码 switch ") + in;
+                    check(password, where);
+                    m_findings.checkToggled(
+                        password, [this] { return settledImage(); }, where);
                 } else {
                     m_findings.add(QStringLiteral("修改密码 switch: not on"));
                 }

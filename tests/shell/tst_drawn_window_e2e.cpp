@@ -14,6 +14,7 @@
 // as the program does.
 #include <QGuiApplication>
 #include <QPalette>
+#include <QPointer>
 #include <QTest>
 
 #include "tests/support/drawn_sweep.h"
@@ -98,17 +99,36 @@ class TestDrawnWindow : public tavrel::test::ProgramSuite {
             m_findings.add(QStringLiteral("B %1: the page did not come to rest").arg(path));
             return;
         }
-        QQuickItem* page = topPage();
-        const QList<QObject*> popups = tavrel::test::popupsOf(page);
+        // The page may give way to another while it is swept (a redirect once it has loaded).
+        const QPointer<QQuickItem> page = topPage();
+        // A page that loads what it shows is read once its data is there (or it stopped waiting).
+        if (!QTest::qWaitFor([&] { return !page || !tavrel::test::showsLoading(page); }, kSettleLimitMs))
+            qInfo("%s still shows its loading view", qPrintable(path));
+        const auto gaveWay = [&] {
+            if (page) return false;
+            qInfo("%s gave way to %s while it was swept", qPrintable(path), qPrintable(location()));
+            return true;
+        };
+        if (gaveWay()) return;
+        QList<QPointer<QObject>> popups;
+        for (QObject* popup : tavrel::test::popupsOf(page)) popups << popup;
+        const auto grab = [this] { return tavrel::test::settledImage(*window()); };
         for (const Look& look : kLooks) {
             QVERIFY2(setLook(look), look.name);
             const QString where = QStringLiteral("B %1 %2").arg(path, QLatin1String(look.name));
             check(where);
-            for (QObject* popup : popups)
-                tavrel::test::withPopupOpen(popup, [&](QQuickItem* layer) {
-                    m_findings.check(layer, tavrel::test::settledImage(*window()),
-                                     where + u' ' + tavrel::test::popupName(popup));
-                });
+            if (gaveWay()) return;
+            m_findings.checkScrolled(page, grab, where);
+            if (gaveWay()) return;
+            m_findings.checkToggled(page, grab, where);
+            for (const QPointer<QObject>& popup : popups)
+                if (popup && page)
+                    tavrel::test::withPopupOpen(popup, [&](QQuickItem* layer) {
+                        const QString in = where + u' ' + tavrel::test::popupName(popup);
+                        m_findings.check(layer, grab(), in);
+                        m_findings.checkToggled(layer, grab, in);
+                    });
+            if (gaveWay()) return;
         }
     }
 

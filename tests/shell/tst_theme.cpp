@@ -286,6 +286,31 @@ private slots:
                          qPrintable(under.name() + (theme.isDark() ? " dark" : " light")));
     }
 
+    // An on/off control shows in both states on every surface of its theme (3:1), its knob or
+    // tick on both fills, and the lit fill stands further from the surface and is more coloured
+    // than the unlit one: off never looks lit.
+    void onOffControlsShowBothStates()
+    {
+        for (const ThemeData& theme :
+             {themeFor(AppThemeMode::light, Brightness::light), themeFor(AppThemeMode::dark, Brightness::light),
+              themeFor(AppThemeMode::system, Brightness::dark)}) {
+            const AppPalette& p = theme.palette;
+            const QString look =
+                theme.isDark() ? QStringLiteral(" dark ") + theme.pageBackground.name() : QStringLiteral(" light");
+            for (const QColor& fill : {p.toggleOn, p.toggleOff})
+                QVERIFY2(test::contrastRatio(p.onToggle, fill) >= 3.0, qPrintable(fill.name() + look));
+            QVERIFY2(test::chroma(p.toggleOn) > test::chroma(p.toggleOff), qPrintable(look));
+            for (const QColor& under :
+                 {theme.pageBackground, theme.card.color, p.surface, p.surfaceRaised, p.surfaceMuted}) {
+                const double lit = test::contrastRatio(p.toggleOn, under),
+                             unlit = test::contrastRatio(p.toggleOff, under);
+                QVERIFY2(unlit >= 3.0 && lit > unlit,
+                         qPrintable(
+                             QStringLiteral("%1 on %2: lit %3, unlit %4").arg(look, under.name()).arg(lit).arg(unlit)));
+            }
+        }
+    }
+
     void textRolesReadOnTheirSurfaces()
     {
         QFETCH(QString, text);

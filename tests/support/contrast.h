@@ -17,6 +17,12 @@
 
 namespace tavrel::test {
 
+/// How far a colour is from grey: the spread of its channels.
+inline int chroma(const QColor& c)
+{
+    return std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()});
+}
+
 /// `top` drawn with its alpha over the opaque `under`.
 inline QColor blendOver(const QColor& top, const QColor& under)
 {

@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QHash>
 #include <QTest>
 
 #include <algorithm>
@@ -129,14 +130,95 @@ inline std::function<bool(QQuickItem*)> beneathABarrier(QQuickWindow* window)
     };
 }
 
+/// The on/off controls shown under `root`: switches, check boxes and radio buttons, each with its
+/// indicator in view (not scrolled or clipped away).
+inline QList<QQuickItem*> toggleControls(QQuickItem* root)
+{
+    return findItems(root, [root](QQuickItem* i) {
+        if (!(i->inherits("QQuickSwitch") || i->inherits("QQuickCheckBox") || i->inherits("QQuickRadioButton"))
+            || !i->isEnabled() || !visibleWithin(i, root))
+            return false;
+        auto* indicator = i->property("indicator").value<QQuickItem*>();
+        if (!indicator || !indicator->isVisible()) return false;
+        const QRectF whole = indicator->mapRectToScene(indicator->boundingRect());
+        const QRectF shown = shownPart(indicator, indicator->boundingRect());
+        return !shown.isEmpty() && shown.width() * shown.height() >= 0.8 * whole.width() * whole.height();
+    });
+}
+
+/// An on/off control as drawn: the colour right around its indicator; for a switch the colour of
+/// its track (along its middle, on the side away from the knob) and of its knob, for a check box
+/// or a radio button the contrast of its most standing-out pixel (its ring or its mark).
+struct DrawnToggle {
+    QColor ground;
+    QColor track;
+    QColor knob;
+    double mark = 1;
+};
+
+inline DrawnToggle drawnToggle(QQuickItem* control, const QImage& image)
+{
+    auto* indicator = control->property("indicator").value<QQuickItem*>();
+    const QRect box = imageBox(indicator, indicator->boundingRect(), image);
+    DrawnToggle out;
+    out.ground = outlineColour(image, box.adjusted(-2, -2, 2, 2));
+    if (!control->inherits("QQuickSwitch")) {
+        if (const auto ink = drawnInk(image, box)) out.mark = ink->ratio;
+        return out;
+    }
+    const double w = indicator->width(), h = indicator->height();
+    const bool right = control->property("visualPosition").toDouble() > 0.5;
+    const auto spot = [&](double at) {
+        return dominantColour(image, imageBox(indicator, QRectF(w * at - 1.5, h / 2 - 1, 3, 2), image));
+    };
+    out.track = spot(right ? 0.2 : 0.8);
+    out.knob = spot(right ? 0.75 : 0.25);
+    out.mark = contrastRatio(out.track, out.ground);
+    return out;
+}
+
+/// Every list or page under `root` that holds more than it shows, scrolling up and down; the
+/// outermost of nested ones.
+inline QList<QQuickItem*> scrollables(QQuickItem* root)
+{
+    const auto scrolls = [](const QQuickItem* i) {
+        return i->inherits("QQuickFlickable") && i->property("interactive").toBool()
+            && i->property("contentHeight").toDouble() > i->height() + 1;
+    };
+    return findItems(root, [&](QQuickItem* i) {
+        if (!scrolls(i) || !visibleWithin(i, root) || i->height() < 40) return false;
+        for (QQuickItem* p = i->parentItem(); p && p != root; p = p->parentItem())
+            if (scrolls(p)) return false;
+        return true;
+    });
+}
+
+/// Whether `root` still shows that it waits for its data: a loading indicator, a shimmer or a
+/// running busy indicator in view.
+inline bool showsLoading(QQuickItem* root)
+{
+    return findItem(root,
+                    [root](QQuickItem* i) {
+                        const bool waits = isA(i, QStringLiteral("BrandLoadingIndicator"))
+                            || isA(i, QStringLiteral("ShimmerSkeleton"))
+                            || (i->inherits("QQuickBusyIndicator") && i->property("running").toBool());
+                        return waits && visibleWithin(i, root);
+                    })
+        != nullptr;
+}
+
 /// The findings of one sweep: unreadable texts and tab rows lit elsewhere than their pane.
 class DrawnFindings {
 public:
+    /// At most this many views' heights are scrolled through in one list.
+    static constexpr int kScrollSteps = 6;
+
     /// Records each unreadable text under `root` in `image` and each tab row lit elsewhere than
     /// its shown pane, or squeezed into a corner of its row.
     void check(QQuickItem* root, const QImage& image, const QString& where)
     {
         m_findings << unreadableDrawnTexts(root, image, where, beneathABarrier(root->window()));
+        checkToggles(root, image, where);
         const auto rows = findItems(root, [root](QQuickItem* i) { return isTabRow(i) && visibleWithin(i, root); });
         for (QQuickItem* row : rows) {
             const DrawnTabs tabs = drawnTabs(row, image);
@@ -159,6 +241,63 @@ public:
                                   .arg(tabs.litWidth);
         }
     }
+    /// As `check`, again at each further view's height of every list under `root` that holds more
+    /// than it shows (what lies below the fold is read too); each list is put back where it was.
+    template <class Grab>
+    void checkScrolled(QQuickItem* root, Grab grab, const QString& where)
+    {
+        for (QQuickItem* view : scrollables(root)) {
+            const double start = view->property("contentY").toDouble();
+            const double bottom =
+                view->property("originY").toDouble() + view->property("contentHeight").toDouble() - view->height();
+            double y = start;
+            for (int step = 1; step <= kScrollSteps && y < bottom; ++step) {
+                y = std::min(bottom, y + 0.8 * view->height());
+                view->setProperty("contentY", y);
+                check(root, grab(), where + QStringLiteral(" scrolled %1").arg(step));
+            }
+            view->setProperty("contentY", start);
+        }
+    }
+
+    /// Turns every on/off control under `root` to its other state, measures them so (as `check`
+    /// does in the state shown) and holds each switch's lit track apart from its unlit one: further
+    /// from what lies around it and more coloured. Each control is put back as it was.
+    template <class Grab>
+    void checkToggled(QQuickItem* root, Grab grab, const QString& where)
+    {
+        const QList<QQuickItem*> controls = toggleControls(root);
+        if (controls.isEmpty()) return;
+        const QImage before = grab();
+        QList<std::pair<QQuickItem*, bool>> was;
+        QHash<QQuickItem*, DrawnToggle> shown;
+        for (QQuickItem* c : controls) {
+            was.append({c, c->property("checked").toBool()});
+            shown.insert(c, drawnToggle(c, before));
+        }
+        for (const auto& [c, on] : was) c->setProperty("checked", !on);
+        const QImage after = grab();
+        checkToggles(root, after, where + QStringLiteral(" toggled"));
+        for (const auto& [c, on] : was) {
+            if (!c->inherits("QQuickSwitch") || c->property("checked").toBool() == on) continue;
+            const DrawnToggle now = drawnToggle(c, after);
+            const DrawnToggle& lit = on ? shown[c] : now;
+            const DrawnToggle& unlit = on ? now : shown[c];
+            if (!(lit.mark > unlit.mark && chroma(lit.track) > chroma(unlit.track)))
+                m_findings << QStringLiteral("%1: switch %2 lit %3 (%4:1) is not told from unlit %5 (%6:1) on %7")
+                                  .arg(where, c->objectName(), lit.track.name())
+                                  .arg(lit.mark, 0, 'f', 2)
+                                  .arg(unlit.track.name())
+                                  .arg(unlit.mark, 0, 'f', 2)
+                                  .arg(unlit.ground.name());
+        }
+        // The ones turned on last, so a radio group ends with its own choice.
+        for (const bool on : {false, true})
+            for (const auto& [c, was_on] : was)
+                if (was_on == on) c->setProperty("checked", on);
+        grab();
+    }
+
     /// Records a finding of the sweep's own (a page that could not be shown).
     void add(const QString& finding) { m_findings << finding; }
     void clear() { m_findings.clear(); }
@@ -172,6 +311,31 @@ public:
     }
 
 private:
+    /// Each on/off control under `root` that does not stand out in `image` in the state it shows:
+    /// a switch's track at 3:1 against what lies around it and its knob at 3:1 on the track, a
+    /// check box's or radio button's ring or mark at 3:1.
+    void checkToggles(QQuickItem* root, const QImage& image, const QString& where)
+    {
+        const auto beneath = beneathABarrier(root->window());
+        for (QQuickItem* c : toggleControls(root)) {
+            if (beneath && beneath(c)) continue;
+            const DrawnToggle t = drawnToggle(c, image);
+            const QString what =
+                QStringLiteral("%1: %2 %3, %4,")
+                    .arg(where, typeName(c->metaObject()), c->objectName(),
+                         c->property("checked").toBool() ? QStringLiteral("on") : QStringLiteral("off"));
+            if (t.mark < 3.0)
+                m_findings << QStringLiteral("%1 %2 on %3 %4:1 < 3")
+                                  .arg(what, t.track.isValid() ? t.track.name() : QStringLiteral("mark"),
+                                       t.ground.name())
+                                  .arg(t.mark, 0, 'f', 2);
+            if (t.knob.isValid() && contrastRatio(t.knob, t.track) < 3.0)
+                m_findings << QStringLiteral("%1 knob %2 on %3 %4:1 < 3")
+                                  .arg(what, t.knob.name(), t.track.name())
+                                  .arg(contrastRatio(t.knob, t.track), 0, 'f', 2);
+        }
+    }
+
     QStringList m_findings;
 };
 

@@ -178,7 +178,11 @@ public:
 /// those of the slate dark theme; the black one takes its own surfaces (see AppPalette::of).
 /// Inks and the fills they are written on come in pairs that read at 4.5:1 at least: `onAccent`
 /// on `accent` and on each `…Solid` fill, `onInverse` on `inverse`; `accentText` is the accent
-/// as ink on surfaces; `controlBorder` is an unselected control's ring (3:1 on surfaces). The
+/// as ink on surfaces; `controlBorder` is an unselected control's ring (3:1 on surfaces). An
+/// on/off control is lit in `toggleOn` (a switch's track, a ticked box) and unlit in `toggleOff`
+/// (a switch's track): both read at 3:1 on every surface of their theme, the lit one the accent's
+/// hue and further from the surface than the grey unlit one (lighter on dark pages, deeper on
+/// light ones), so that off never looks lit; `onToggle` (a knob, a tick) reads at 3:1 on both. The
 /// metric colours draw charts, gauges and icons; as words they are written in their `…Text`
 /// shade (darker on light pages, lighter on dark ones), and under white words in their `…Solid`.
 /// The invitation campaign's coral card is alike in every theme, deep enough for white words
@@ -206,6 +210,9 @@ public:
     X(inverse, 0xFF334155, 0xFFE2E8F0) \
     X(onInverse, 0xFFFFFFFF, 0xFF0F172A) \
     X(controlBorder, 0xFF64748B, 0xFF94A3B8) \
+    X(toggleOn, 0xFF7C3AED, 0xFFA78BFA) \
+    X(toggleOff, 0xFF64748B, 0xFF7A879B) \
+    X(onToggle, 0xFFFFFFFF, 0xFF0F172A) \
     X(successSolid, 0xFF047857, 0xFF047857) \
     X(infoSolid, 0xFF2563EB, 0xFF2563EB) \
     X(warningSolid, 0xFFB45309, 0xFFB45309) \

@@ -128,7 +128,7 @@ AuthBackground {
                 TapHandler {
                     onTapped: controller.toggleOffline()
                 }
-                Switch {
+                AppSwitch {
                     id: offlineSwitch
                     objectName: "changeOfflineSwitch"
                     anchors.right: parent.right
@@ -136,9 +136,6 @@ AuthBackground {
                     anchors.verticalCenter: parent.verticalCenter
                     checked: controller.offline
                     onToggled: controller.toggleOffline()
-                    // The lit track is a control's ring colour, 3:1 on the page in every look:
-                    // the toolkit's charcoal vanishes on a dark one.
-                    palette.dark: Theme.palette.controlBorder
                 }
             }
             GradientButton {

@@ -67,7 +67,7 @@ AccountFormPage {
     Row {
         width: parent.width
         spacing: 4
-        CheckBox {
+        AppCheckBox {
             objectName: "registerAgreeBox"
             anchors.verticalCenter: parent.verticalCenter
             checked: controller.agreed

@@ -232,7 +232,7 @@ AuthBackground {
         anchors.bottomMargin: 12
         anchors.horizontalCenter: parent.horizontalCenter
         spacing: 4
-        CheckBox {
+        AppCheckBox {
             id: agreeBox
             objectName: "agreeBox"
             anchors.verticalCenter: parent.verticalCenter

@@ -64,6 +64,9 @@ constexpr QRgb kNightLatency = 0xFFFFB74D;
 constexpr QRgb kDayDownload = 0xFF1565C0;
 constexpr QRgb kDayUpload = 0xFF2E7D32;
 
+/// What small words on a wash are shaded to: 4.5:1 and room for their smoothed strokes.
+constexpr double kSmallWordsRatio = 5.6;
+
 QColor rgb(QRgb value)
 {
     return QColor::fromRgba(value);
@@ -149,7 +152,10 @@ FaceAPalette faceAPalette(FaceAThemeMode mode)
     // Tool tips sit on the snack bar's colour: near black in the light mode, dark grey in the
     // dark one.
     p.toolTipText = dark ? p.textMain : p.onButton;
-    p.errorBoxText = readableShade(shared.danger, over(shared.dangerTint, shared.dangerTint.alphaF(), p.surface), 5.0);
+    // Its words are small and thin: smoothed, their strokes show below the colour's own ratio, so
+    // the shade keeps a wider margin than a mark's.
+    p.errorBoxText =
+        readableShade(shared.danger, over(shared.dangerTint, shared.dangerTint.alphaF(), p.surface), kSmallWordsRatio);
     return p;
 }
 

@@ -102,7 +102,7 @@ ColumnLayout {
                 spacing: 2
                 RowLayout {
                     Layout.fillWidth: true
-                    Text { objectName: "dnsRecordType"; text: card.modelData.type; color: FaceATheme.accent; font.bold: true; Layout.fillWidth: true }
+                    Text { objectName: "dnsRecordType"; text: card.modelData.type; color: FaceATheme.accentText; font.bold: true; Layout.fillWidth: true }
                     Text { visible: card.modelData.ttl !== ""; text: card.modelData.ttl; color: FaceATheme.textSecondary }
                 }
                 Text { Layout.fillWidth: true; wrapMode: Text.WrapAnywhere; text: card.modelData.name; color: FaceATheme.textSecondary; font.pixelSize: 12 }

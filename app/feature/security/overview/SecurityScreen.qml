@@ -140,7 +140,7 @@ Rectangle {
                         color: page.secondaryText
                     }
                 }
-                Switch {
+                AppSwitch {
                     id: protectionSwitch
                     objectName: "security-switch"
                     anchors.right: parent.right

@@ -75,14 +75,15 @@ Rectangle {
                         width: vip.implicitWidth + 10
                         height: vip.implicitHeight + 4
                         radius: 4
-                        color: "#FFB300"
+                        // The server list's VIP tag: white on the amber read at 1.8:1.
+                        color: Theme.palette.noticeFill
                         Text {
                             id: vip
                             anchors.centerIn: parent
                             text: "VIP"
                             font.pixelSize: 10
                             font.bold: true
-                            color: "white"
+                            color: Theme.palette.noticeInk
                         }
                     }
                 }
@@ -217,7 +218,9 @@ Rectangle {
                             anchors.centerIn: parent
                             text: chip.modelData
                             font.pixelSize: 11
-                            color: Theme.colors.primary
+                            // The violet itself fades into its own wash on the dark cards: read
+                            // against the chip's wash over the card's own fill.
+                            color: Theme.readableShade(Theme.palette.accentText, Qt.tint(Qt.tint(root.inkGround, root.color), chip.color))
                         }
                     }
                 }

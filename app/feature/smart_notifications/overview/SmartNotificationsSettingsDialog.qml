@@ -33,7 +33,7 @@ BrandDialog {
                     color: Theme.colors.onSurface
                     font.pixelSize: 14
                 }
-                Switch {
+                AppSwitch {
                     objectName: "smartNotificationsSwitch-" + switchRow.modelData.key
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter

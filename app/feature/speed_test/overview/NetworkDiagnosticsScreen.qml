@@ -89,7 +89,7 @@ PalettePage {
                 wrapMode: Text.Wrap
                 text: controller.failure
                 font.pixelSize: 13
-                color: Theme.palette.danger
+                color: PagePalette.danger
             }
 
             Text { visible: controller.hasResult; text: "诊断结果"; font.pixelSize: 16; font.bold: true; color: PagePalette.textMain }
@@ -98,6 +98,7 @@ PalettePage {
                 delegate: Rectangle {
                     id: metric
                     required property var modelData
+                    readonly property color ink: PagePalette.markInk(metric.modelData.color, PagePalette.surface)
                     width: column.width
                     height: metricColumn.height + 28
                     radius: 12
@@ -121,13 +122,14 @@ PalettePage {
                                 Text { text: metric.modelData.title; font.pixelSize: 14; font.bold: true; color: PagePalette.textMain }
                                 Row {
                                     spacing: 8
-                                    Text { text: metric.modelData.value; font.pixelSize: 22; font.bold: true; color: metric.modelData.color }
+                                    // The rating's hue as words: a shade of it that reads on its wash.
+                                    Text { text: metric.modelData.value; font.pixelSize: 22; font.bold: true; color: metric.ink }
                                     Rectangle {
                                         visible: metric.modelData.word.length > 0
                                         anchors.verticalCenter: parent.verticalCenter
                                         width: wordText.implicitWidth + 14; height: 22; radius: 11
                                         color: metric.modelData.tint
-                                        Text { id: wordText; anchors.centerIn: parent; text: metric.modelData.word; font.pixelSize: 12; color: metric.modelData.color }
+                                        Text { id: wordText; anchors.centerIn: parent; text: metric.modelData.word; font.pixelSize: 12; color: metric.ink }
                                     }
                                 }
                             }
