@@ -16,7 +16,7 @@ private slots:
             keys.insert(row.key);
             QVERIFY2(*row.zh && *row.en, row.key);
         }
-        QCOMPARE(keys.size(), 105);
+        QCOMPARE(keys.size(), 106);
     }
 
     void flatLookup_data()
