@@ -172,6 +172,68 @@ private slots:
         window.removeEventFilter(&counter);
     }
 
+    // Whether a press at the spot of the click that closed a dialog belongs to that click's
+    // gesture: where both presses carry the window system's stamps, the stamps say, whatever our
+    // clock says (a busy program takes a double click's second press late; an idle one takes a
+    // press made well after the gesture at once); presses without stamps go by the clock.
+    void gestureGuardTimesPressesByTheirStamps_data()
+    {
+        QTest::addColumn<int>("stampGap"); // ms between the presses by their stamps; 0: unstamped
+        QTest::addColumn<int>("clockGap"); // ms between the presses as the program took them
+        QTest::addColumn<bool>("reaches");
+        const int gesture = int(widgets::gestureIntervalMs());
+        QTest::newRow("a double click taken late by a busy program") << gesture / 3 << gesture * 3 << false;
+        QTest::newRow("a press made later, taken at once") << gesture + 200 << gesture / 4 << true;
+        QTest::newRow("a press made much later, taken at once") << gesture * 5 << 10 << true;
+        QTest::newRow("unstamped, soon") << 0 << gesture / 4 << false;
+        QTest::newRow("unstamped, later") << 0 << gesture * 3 << true;
+    }
+    void gestureGuardTimesPressesByTheirStamps()
+    {
+        QFETCH(int, stampGap);
+        QFETCH(int, clockGap);
+        QFETCH(bool, reaches);
+        test::QmlClockScope scope;
+        QQuickWindow window;
+        window.resize(200, 200);
+        QQuickItem beneath(window.contentItem());
+        beneath.setSize(QSizeF(200, 200));
+        int presses = 0;
+        struct Counter : QObject {
+            int* count;
+            explicit Counter(int* c) : count(c) { }
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                if (e->type() == QEvent::MouseButtonPress) ++*count;
+                return false;
+            }
+        } counter(&presses);
+        window.installEventFilter(&counter);
+        widgets::DialogClickShield shield;
+        scope.adopt(shield);
+        shield.setItem(&beneath);
+        const QPoint at(50, 50);
+        const auto click = [&](quint64 stamp) {
+            QMouseEvent down(QEvent::MouseButtonPress, at, at, window.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                             {});
+            down.setTimestamp(stamp);
+            QCoreApplication::sendEvent(&window, &down);
+            QMouseEvent up(QEvent::MouseButtonRelease, at, at, window.mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                           {});
+            up.setTimestamp(stamp == 0 ? 0 : stamp + 1);
+            QCoreApplication::sendEvent(&window, &up);
+        };
+        const quint64 first = stampGap == 0 ? 0 : 1'000'000;
+        shield.opened();
+        click(first); // the dialog's button, whose action closes it at once
+        shield.closed();
+        QCOMPARE(presses, 1);
+        scope.clock.advance(Millis(clockGap));
+        click(stampGap == 0 ? 0 : first + quint64(stampGap));
+        QCOMPARE(presses, reaches ? 2 : 1);
+        window.removeEventFilter(&counter);
+    }
+
     // ---- BrandLoadingSwitcher's minimum of one second ----
     void switcherShortLoadStaysOneSecond()
     {
