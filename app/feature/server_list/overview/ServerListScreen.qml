@@ -40,12 +40,13 @@ Rectangle {
 
         ServerListIconButton {
             id: back
+            objectName: "serverListBack"
             anchors.left: parent.left
             anchors.leftMargin: 8
             anchors.verticalCenter: parent.verticalCenter
             icon: "arrow-back"
             tooltip: "返回"
-            onTapped: Navigator.pop()
+            onTapped: wayBack.leave()
         }
         Text {
             anchors.left: back.right
@@ -265,5 +266,9 @@ Rectangle {
 
     ServerListSnackBar {
         id: snack
+    }
+
+    PageWayBack {
+        id: wayBack
     }
 }
