@@ -548,6 +548,32 @@ private slots:
         QCOMPARE(page.displayAddress(), opened.isEmpty() ? url : opened);
     }
 
+    // ---- The button a dialog's keyboard focus starts on ----
+    void safeActionOfADialog_data()
+    {
+        QTest::addColumn<QVariantList>("actions");
+        QTest::addColumn<int>("safe");
+        const auto action = [](const char* label, bool primary, bool destructive) {
+            return QVariant(QVariantMap{{"label", label}, {"isPrimary", primary}, {"isDestructive", destructive}});
+        };
+        QTest::newRow("cancel, then the red confirm")
+            << QVariantList{action("再想想", false, false), action("确认退出", true, true)} << 0;
+        QTest::newRow("the red confirm first")
+            << QVariantList{action("确认", true, true), action("取消", false, false)} << 1;
+        QTest::newRow("one button") << QVariantList{action("关闭", true, false)} << 0;
+        QTest::newRow("two primaries, one red")
+            << QVariantList{action("清空", true, true), action("知道了", true, false)} << 1;
+        QTest::newRow("only a red one") << QVariantList{action("删除", true, true)} << 0;
+        QTest::newRow("flags left out") << QVariantList{QVariantMap{{"isPrimary", true}}, QVariantMap{}} << 1;
+        QTest::newRow("none") << QVariantList{} << -1;
+    }
+    void safeActionOfADialog()
+    {
+        QFETCH(QVariantList, actions);
+        QFETCH(int, safe);
+        QCOMPARE(widgets::BrandDialogs::safeAction(actions), safe);
+    }
+
     // ---- showBrandConfirmDialog ----
     void confirmResults_data()
     {
