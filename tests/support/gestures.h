@@ -47,11 +47,12 @@ inline void sendStampedMouse(QWindow* window, QPoint at, bool down, Qt::MouseBut
         t.start();
         return t;
     }();
-    const int now = 1'000'000 + int(since.elapsed());
-    QTest::lastMouseTimestamp = std::max(QTest::lastMouseTimestamp + 1, now);
+    static int last = 0;
+    last = std::max(last + 1, 1'000'000 + int(since.elapsed()));
     qt_handleMouseEvent(window, QPointF(at), window->mapToGlobal(QPointF(at)), down ? button : Qt::NoButton, button,
-                        down ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, Qt::NoModifier,
-                        QTest::lastMouseTimestamp);
+                        down ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, Qt::NoModifier, ulong(last));
+    // A QTest click after this one is a gesture of its own, as QTest makes each of its clicks.
+    QTest::lastMouseTimestamp = std::max(QTest::lastMouseTimestamp, last + QTest::mouseDoubleClickInterval);
     QCoreApplication::processEvents();
 }
 
