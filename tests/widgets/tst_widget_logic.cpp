@@ -25,6 +25,27 @@ using namespace tavrel;
 using namespace tavrel::widgets;
 using Mode = RefreshIndicatorModel::Mode;
 
+// A 200×200 window with an item over the whole of it, counting the presses the window lets
+// through: its counter is installed before the window's gesture guard, so it sees what the
+// guard lets through.
+struct CountedWindow : QObject {
+    QQuickWindow window;
+    QQuickItem beneath{window.contentItem()};
+    int presses = 0;
+    CountedWindow()
+    {
+        window.resize(200, 200);
+        beneath.setSize(QSizeF(200, 200));
+        window.installEventFilter(this);
+    }
+    ~CountedWindow() override { window.removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::MouseButtonPress) ++presses;
+        return false;
+    }
+};
+
 class TestWidgetLogic : public QObject {
     Q_OBJECT
 
@@ -103,22 +124,10 @@ private slots:
     {
         test::QmlClockScope scope;
         FakeClock& clock = scope.clock;
-        QQuickWindow window;
-        window.resize(200, 200);
-        QQuickItem beneath(window.contentItem());
-        beneath.setSize(QSizeF(200, 200));
-        int presses = 0;
-        struct Counter : QObject {
-            int* count;
-            explicit Counter(int* c) : count(c) { }
-            bool eventFilter(QObject*, QEvent* e) override
-            {
-                if (e->type() == QEvent::MouseButtonPress) ++*count;
-                return false;
-            }
-        } counter(&presses);
-        // Installed before the window's guard, so it sees what the guard lets through.
-        window.installEventFilter(&counter);
+        CountedWindow counted;
+        QQuickWindow& window = counted.window;
+        QQuickItem& beneath = counted.beneath;
+        int& presses = counted.presses;
         auto shield = std::make_unique<widgets::DialogClickShield>();
         scope.adopt(*shield);
         shield->setItem(&beneath);
@@ -169,7 +178,6 @@ private slots:
         clock.advance(gesture);
         press(QPoint(50, 50));
         QCOMPARE(presses, 6);
-        window.removeEventFilter(&counter);
     }
 
     // Whether a press at the spot of the click that closed a dialog belongs to that click's
@@ -194,21 +202,10 @@ private slots:
         QFETCH(int, clockGap);
         QFETCH(bool, reaches);
         test::QmlClockScope scope;
-        QQuickWindow window;
-        window.resize(200, 200);
-        QQuickItem beneath(window.contentItem());
-        beneath.setSize(QSizeF(200, 200));
-        int presses = 0;
-        struct Counter : QObject {
-            int* count;
-            explicit Counter(int* c) : count(c) { }
-            bool eventFilter(QObject*, QEvent* e) override
-            {
-                if (e->type() == QEvent::MouseButtonPress) ++*count;
-                return false;
-            }
-        } counter(&presses);
-        window.installEventFilter(&counter);
+        CountedWindow counted;
+        QQuickWindow& window = counted.window;
+        QQuickItem& beneath = counted.beneath;
+        int& presses = counted.presses;
         widgets::DialogClickShield shield;
         scope.adopt(shield);
         shield.setItem(&beneath);
@@ -231,7 +228,6 @@ private slots:
         scope.clock.advance(Millis(clockGap));
         click(stampGap == 0 ? 0 : first + quint64(stampGap));
         QCOMPARE(presses, reaches ? 2 : 1);
-        window.removeEventFilter(&counter);
     }
 
     // ---- BrandLoadingSwitcher's minimum of one second ----
