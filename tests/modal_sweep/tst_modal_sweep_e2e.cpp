@@ -771,6 +771,29 @@ private slots:
         QVERIFY2(failures.isEmpty(), qPrintable(failures.join('\n')));
     }
 
+    // A range chosen from /analytics' menu with one click (the choice rebuilds the menu's rows):
+    // the menu goes, and the next click, on 📅, opens it again.
+    void aChosenRangeClosesItsMenu()
+    {
+        if (m_faceA) QSKIP("a face B scenario");
+        QVERIFY(onRoute(QStringLiteral("/analytics")));
+        const auto menuUp = [&] {
+            for (QObject* p : popups())
+                if (filesOf(p).contains(QStringLiteral("AnalyticsDashboardScreen")) && p->property("visible").toBool())
+                    return true;
+            return false;
+        };
+        for (const char* range : {"analyticsRange_month", "analyticsRange_today"}) {
+            QVERIFY(m_program.clickNamed(QStringLiteral("analyticsRangeButton")));
+            QVERIFY(QTest::qWaitFor(menuUp, kQuickMs));
+            QVERIFY(m_program.clickNamed(QString::fromLatin1(range)));
+            QVERIFY2(QTest::qWaitFor([&] { return !menuUp() && settled(); }, kQuickMs), range);
+        }
+        QVERIFY(m_program.clickNamed(QStringLiteral("analyticsRangeButton")));
+        QVERIFY2(QTest::qWaitFor(menuUp, kQuickMs), "the click after the choice opened no menu");
+        closeAll();
+    }
+
     // Face A's HTTP tester asked something the tools host answers slowly; the user has gone to
     // the DNS tab by the time the answer comes. The answer is kept with the HTTP page: no sheet
     // opens over the DNS page, and the next click there reaches the DNS page.
