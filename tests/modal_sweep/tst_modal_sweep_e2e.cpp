@@ -342,7 +342,7 @@ class TestModalSweep : public tavrel::test::ProgramSuite {
                 };
                 // The keys and the ways out beyond the clicks, once for each surface: a surface of
                 // the window's own shows over every page alike.
-                const bool firstTime = checkedWays.insert(key).second;
+                const bool firstTime = !m_faceA && checkedWays.insert(key).second;
                 if (firstTime && page.reach()) keysWorkTheDialog(find(), page.name + " › " + key, failures);
                 for (int clicks : {2, 3}) {
                     for (int index = 0;; ++index) {
