@@ -24,6 +24,7 @@
 #include <QQmlContext>
 #include <QQmlExpression>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <map>
@@ -320,6 +321,7 @@ class TestModalSweep : public tavrel::test::ProgramSuite {
         auto* probe = new PressProbe(root());
         probe->setVisible(false);
         std::set<QString> swept;
+        std::set<QString> checkedWays;
         int gestures = 0;
         for (const Page& page : toSweep) {
             if (!page.reach()) {
@@ -338,13 +340,17 @@ class TestModalSweep : public tavrel::test::ProgramSuite {
                         if (filesOf(p).join(u'/') == key) return p;
                     return nullptr;
                 };
+                // The keys and the ways out beyond the clicks, once for each surface: a surface of
+                // the window's own shows over every page alike.
+                const bool firstTime = !m_faceA && checkedWays.insert(key).second;
+                if (firstTime && page.reach()) keysWorkTheDialog(find(), page.name + " › " + key, failures);
                 for (int clicks : {2, 3}) {
                     for (int index = 0;; ++index) {
                         if (!page.reach()) {
                             failures << page.name + ": the page did not come back";
                             break;
                         }
-                        QObject* surface = find();
+                        QPointer<QObject> surface = find();
                         if (!surface) break;
                         openSurface(surface);
                         if (!QTest::qWaitFor([&] { return surface->property("opened").toBool(); }, kSettleLimitMs)) {
@@ -380,6 +386,8 @@ class TestModalSweep : public tavrel::test::ProgramSuite {
                                                                : control->objectName())
                             + " " + label + " ×" + QString::number(clicks);
                         const QPoint at = pointOf(control);
+                        // What it chooses may rebuild it: asked before the click.
+                        const bool menuItem = control->inherits("QQuickMenuItem");
                         const int pagesBefore = pages();
                         const int toolPagesBefore = toolDepth();
                         const auto requestsBefore = requestCounts();
@@ -404,12 +412,140 @@ class TestModalSweep : public tavrel::test::ProgramSuite {
                                 failures << name + ": " + QString::fromStdString(path) + " sent "
                                         + QString::number(sent) + " times";
                         }
+                        // Choosing an item is the menu's end, whatever the choice rebuilds.
+                        if (menuItem && surface && surface->property("visible").toBool())
+                            failures << name + ": the menu stayed up after the item was chosen";
+                        if (clicks == 2 && firstTime) clickBeneathAfterClose(surface, at, probe, name, failures);
                     }
                 }
+                if (firstTime) closeByEscape(page, find, key, probe, failures);
             }
         }
         delete probe;
         qInfo() << gestures << "gestures on" << seen.size() << "files";
+    }
+
+    // What a key or a click does at once takes no longer than this, however busy the machine.
+    static constexpr int kQuickMs = 5000;
+
+    // The shown buttons of a dialog's action row (the shared dialog card's), left to right.
+    static QList<QQuickItem*> dialogButtonsOf(QObject* popup)
+    {
+        auto* content = popup ? popup->property("contentItem").value<QQuickItem*>() : nullptr;
+        if (!content) return {};
+        QList<QQuickItem*> buttons = tavrel::test::findItems(content, [](QQuickItem* i) {
+            return QString::fromLatin1(i->metaObject()->className()).startsWith("BrandDialogButton_QMLTYPE")
+                && ProgramWindow::shown(i) && i->property("hasCallback").toBool();
+        });
+        std::sort(buttons.begin(), buttons.end(), [](QQuickItem* a, QQuickItem* b) {
+            return a->mapToScene(QPointF()).x() < b->mapToScene(QPointF()).x();
+        });
+        return buttons;
+    }
+    // Whether the window's pixels show the keyboard focus on `button`: its ring, just outside its
+    // left edge, differs from what lies there without the focus.
+    static QRgb ringPixel(const QImage& image, QQuickItem* button)
+    {
+        const QPointF at = button->mapToScene(QPointF(-2, button->height() / 2));
+        const qreal dpr = image.devicePixelRatio();
+        return image.pixel(QPoint(int(at.x() * dpr), int(at.y() * dpr)));
+    }
+
+    // The keys of a dialog with buttons, as `surface` opens: the focus starts on its safe button
+    // (not the primary one where there is another) and shows on the pixels; Tab moves it to the
+    // next button and Shift+Tab back; then Space or Enter (in turns from one dialog to the next)
+    // press the focused button, which answers the dialog.
+    void keysWorkTheDialog(QPointer<QObject> surface, const QString& name, QStringList& failures)
+    {
+        // Space and Enter take turns from one dialog to the next.
+        static int dialogs = 0;
+        {
+            const Qt::Key pressKey = dialogs % 2 == 0 ? Qt::Key_Space : Qt::Key_Return;
+            if (!surface) return;
+            openSurface(surface);
+            if (!QTest::qWaitFor([&] { return surface && surface->property("opened").toBool() && settled(); },
+                                 kSettleLimitMs))
+                return;
+            const QList<QQuickItem*> buttons = dialogButtonsOf(surface);
+            if (buttons.isEmpty()) {
+                closeAll();
+                return;
+            }
+            const auto focused = [&]() -> QQuickItem* {
+                QQuickItem* item = window()->activeFocusItem();
+                return buttons.contains(item) ? item : nullptr;
+            };
+            const bool otherThanPrimary = std::any_of(buttons.begin(), buttons.end(),
+                                                      [](QQuickItem* b) { return !b->property("isPrimary").toBool(); });
+            if (!QTest::qWaitFor([&] { return focused() != nullptr; }, kQuickMs)) {
+                failures << name + ": no button of the dialog has the keyboard focus";
+                qWarning() << failures.last() << window()->activeFocusItem() << QGuiApplication::focusWindow();
+                closeAll();
+                return;
+            }
+            ++dialogs;
+            QQuickItem* safe = focused();
+            if (otherThanPrimary && safe->property("isPrimary").toBool())
+                failures << name + ": the focus starts on " + textsOf(safe) + ", not the safe button";
+            const QImage withFocus = window()->grabWindow();
+            if (buttons.size() > 1) {
+                QTest::keyClick(window(), Qt::Key_Tab);
+                if (!QTest::qWaitFor([&] { return focused() && focused() != safe; }, kQuickMs))
+                    failures << name + ": Tab did not move the focus to the next button";
+                const QImage without = window()->grabWindow();
+                if (ringPixel(withFocus, safe) == ringPixel(without, safe))
+                    failures << name + ": the focus on " + textsOf(safe) + " shows nothing";
+                QTest::keyClick(window(), Qt::Key_Tab, Qt::ShiftModifier);
+                if (!QTest::qWaitFor([&] { return focused() == safe; }, kQuickMs))
+                    failures << name + ": Shift+Tab did not bring the focus back";
+            }
+            // The button is pressed (a surface the sweep opened by force may stay up all the same).
+            QSignalSpy pressed(safe, SIGNAL(pressed()));
+            const QString safeLabel = textsOf(safe); // the press may take the button away
+            QTest::keyClick(window(), pressKey);
+            if (!QTest::qWaitFor([&] { return pressed.count() > 0; }, kQuickMs) || pressed.count() != 1)
+                failures << name + (pressKey == Qt::Key_Space ? ": Space" : ": Enter") + " pressed " + safeLabel + " "
+                        + QString::number(pressed.count()) + " times";
+            closeAll();
+            QTest::qWaitFor([&] { return settled() && !anyOpen(); }, kQuickMs);
+        }
+    }
+
+    // The gesture that closed a surface ends with it: the user's next click, made 600 ms after
+    // it by the window system's stamps at the same spot, reaches the page beneath, however soon
+    // the program takes it. Nothing to check where the surface stayed up or another came.
+    void clickBeneathAfterClose(const QPointer<QObject>& surface, QPoint at, PressProbe* probe, const QString& name,
+                                QStringList& failures)
+    {
+        if ((surface && surface->property("visible").toBool()) || anyOpen()) return;
+        probe->setSize(root()->size());
+        probe->presses = 0;
+        probe->setVisible(true);
+        tavrel::test::clickStampedAfterGesture(window(), at, 600);
+        QTest::qWaitFor([&] { return settled(); }, kSettleLimitMs);
+        probe->setVisible(false);
+        if (probe->presses != 1)
+            failures << name + ": the next click, 600 ms after the close, reached the page "
+                    + QString::number(probe->presses) + " times";
+    }
+
+    // Esc closes what it closes (a surface that must be answered ignores it); the next click,
+    // where the last gesture was made, then reaches the page beneath.
+    void closeByEscape(const Page& page, const std::function<QObject*()>& find, const QString& key, PressProbe* probe,
+                       QStringList& failures)
+    {
+        if (!page.reach()) return;
+        QPointer<QObject> surface = find();
+        if (!surface) return;
+        openSurface(surface);
+        if (!QTest::qWaitFor([&] { return surface && surface->property("opened").toBool(); }, kSettleLimitMs)) return;
+        const QPoint at(window()->width() / 2, window()->height() / 2);
+        const QString path = location();
+        QTest::keyClick(window(), Qt::Key_Escape);
+        QTest::qWaitFor([&] { return settled() && (!surface || !surface->property("visible").toBool()); }, kQuickMs);
+        if (location() != path) failures << page.name + " › " + key + " › Esc: left the page for " + location();
+        clickBeneathAfterClose(surface, at, probe, page.name + " › " + key + " › Esc", failures);
+        closeAll();
     }
 
     // Face A: the stack its hub's cards push tool pages on, above the shell.
@@ -596,6 +732,66 @@ private slots:
             if (!seen.contains(file) && !kShownElsewhere.contains(file)) unseen << file;
         QVERIFY2(failures.isEmpty(), qPrintable(failures.join('\n')));
         QVERIFY2(unseen.isEmpty(), qPrintable("surfaces no route showed: " + unseen.join(", ")));
+    }
+
+    // The pages opened by their path alone, with nothing beneath them: each has its ←, and Esc,
+    // Backspace, Alt+Left, the keyboard's back key and the mouse's back button leave it as the ←
+    // does, for the start page.
+    void pathPagesHaveAWayBack()
+    {
+        if (m_faceA) QSKIP("a face B scenario");
+        const QList<std::pair<QString, QString>> pages = {{"/analytics", "analyticsBack"},
+                                                          {"/ai-optimization", "aiOptimizationBack"},
+                                                          {"/server-list", "serverListBack"}};
+        const QList<std::pair<QString, std::function<void()>>> ways = {
+            {"Esc", [this] { QTest::keyClick(window(), Qt::Key_Escape); }},
+            {"Backspace", [this] { QTest::keyClick(window(), Qt::Key_Backspace); }},
+            {"Alt+Left", [this] { QTest::keyClick(window(), Qt::Key_Left, Qt::AltModifier); }},
+            {"the back key", [this] { QTest::keyClick(window(), Qt::Key_Back); }},
+            {"the mouse's back button",
+             [this] {
+                 QTest::mouseClick(window(), Qt::BackButton, {}, QPoint(window()->width() / 2, window()->height() / 2));
+             }},
+        };
+        QStringList failures;
+        const auto leftFor = [&](const QString& path, const QString& how) {
+            if (QTest::qWaitFor([&] { return location() == u"/" && settled(); }, kSettleLimitMs)) return;
+            failures << path + ": " + how + " left it for nothing (on " + location() + ")";
+        };
+        for (const auto& [path, back] : pages) {
+            QVERIFY(onRoute(path));
+            if (!m_program.clickNamed(back)) failures << path + ": no ←";
+            else leftFor(path, QStringLiteral("the ←"));
+            for (const auto& [how, act] : ways) {
+                QVERIFY(onRoute(path));
+                act();
+                leftFor(path, how);
+            }
+        }
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join('\n')));
+    }
+
+    // A range chosen from /analytics' menu with one click (the choice rebuilds the menu's rows):
+    // the menu goes, and the next click, on 📅, opens it again.
+    void aChosenRangeClosesItsMenu()
+    {
+        if (m_faceA) QSKIP("a face B scenario");
+        QVERIFY(onRoute(QStringLiteral("/analytics")));
+        const auto menuUp = [&] {
+            for (QObject* p : popups())
+                if (filesOf(p).contains(QStringLiteral("AnalyticsDashboardScreen")) && p->property("visible").toBool())
+                    return true;
+            return false;
+        };
+        for (const char* range : {"analyticsRange_month", "analyticsRange_today"}) {
+            QVERIFY(m_program.clickNamed(QStringLiteral("analyticsRangeButton")));
+            QVERIFY(QTest::qWaitFor(menuUp, kQuickMs));
+            QVERIFY(m_program.clickNamed(QString::fromLatin1(range)));
+            QVERIFY2(QTest::qWaitFor([&] { return !menuUp() && settled(); }, kQuickMs), range);
+        }
+        QVERIFY(m_program.clickNamed(QStringLiteral("analyticsRangeButton")));
+        QVERIFY2(QTest::qWaitFor(menuUp, kQuickMs), "the click after the choice opened no menu");
+        closeAll();
     }
 
     // Face A's HTTP tester asked something the tools host answers slowly; the user has gone to

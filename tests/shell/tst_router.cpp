@@ -433,6 +433,26 @@ private slots:
         QCOMPARE(page["properties"].toMap(), (QVariantMap{{"routeName", "Later"}, {"location", "/later?x=1"}}));
     }
 
+    // A page's way back: over another page it pops; alone on the stack (opened by its path) it
+    // goes to the start page, and there it stays.
+    void backLeavesEvenAPageOpenedByItsPath()
+    {
+        Router router({"/", appRoutes(), {}, 5, true});
+        Navigator navigator;
+        navigator.setRouter(&router);
+        router.push("/analytics");
+        navigator.back();
+        QCOMPARE(locations(router), QStringList{"/"});
+        router.go("/analytics");
+        QSignalSpy reset(&router, &Router::reset);
+        navigator.back();
+        QCOMPARE(locations(router), QStringList{"/"});
+        QCOMPARE(reset.size(), 1);
+        navigator.back();
+        QCOMPARE(locations(router), QStringList{"/"});
+        QCOMPARE(reset.size(), 1);
+    }
+
     void navigatorDrivesTheRouter()
     {
         Router router({"/", appRoutes(), {}, 5, true});

@@ -1,11 +1,21 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPoint>
 #include <QTest>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace tavrel::test {
+
+/// The window-system stamp of the last release clickGesture sent.
+inline quint64& lastGestureStamp()
+{
+    static quint64 stamp = 0;
+    return stamp;
+}
 
 /// Clicks `window` at `at` `clicks` times as one gesture of the window system: every press and
 /// release is stamped a millisecond after the one before, as a user's fast clicks are, however
@@ -23,7 +33,35 @@ inline void clickGesture(QWindow* window, QPoint at, int clicks)
             QCoreApplication::processEvents();
         }
     }
+    lastGestureStamp() = QTest::lastMouseTimestamp;
     QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval;
+}
+
+/// A press or release of `button` at `at`, stamped as the window system stamps a user's: with
+/// the time the test makes it (QTest stamps each click half a second after the last, so that
+/// quick clicks of a test would never make one gesture by their stamps).
+inline void sendStampedMouse(QWindow* window, QPoint at, bool down, Qt::MouseButton button = Qt::LeftButton)
+{
+    static const QElapsedTimer since = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    static int last = 0;
+    last = std::max(last + 1, 1'000'000 + int(since.elapsed()));
+    qt_handleMouseEvent(window, QPointF(at), window->mapToGlobal(QPointF(at)), down ? button : Qt::NoButton, button,
+                        down ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, Qt::NoModifier, ulong(last));
+    // A QTest click after this one is a gesture of its own, as QTest makes each of its clicks.
+    QTest::lastMouseTimestamp = std::max(QTest::lastMouseTimestamp, last + QTest::mouseDoubleClickInterval);
+    QCoreApplication::processEvents();
+}
+
+/// Clicks `window` once at `at`, stamped `afterMs` after the last release of clickGesture, as a
+/// user's next click made that long after, however soon or late the program takes it.
+inline void clickStampedAfterGesture(QWindow* window, QPoint at, int afterMs)
+{
+    QTest::lastMouseTimestamp = int(lastGestureStamp()) + afterMs - 1;
+    clickGesture(window, at, 1);
 }
 
 } // namespace tavrel::test

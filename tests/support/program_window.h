@@ -392,9 +392,9 @@ public:
     /// the release. For the later clicks of a gesture that lands where the first one did.
     void clickAt(QPoint at)
     {
-        QTest::mousePress(window(), Qt::LeftButton, {}, at);
+        sendStampedMouse(window(), at, true);
         QTest::qWait(50);
-        QTest::mouseRelease(window(), Qt::LeftButton, {}, at);
+        sendStampedMouse(window(), at, false);
     }
 
     /// The middle of `item`, in window coordinates.
@@ -580,9 +580,9 @@ private:
         if (pressing) pressing();
         for (int i = 0; i < clicks; ++i) {
             if (i > 0) QTest::qWait(80);
-            QTest::mousePress(window(), Qt::LeftButton, {}, at);
+            sendStampedMouse(window(), at, true);
             QTest::qWait(50);
-            QTest::mouseRelease(window(), Qt::LeftButton, {}, at);
+            sendStampedMouse(window(), at, false);
         }
         return true;
     }

@@ -25,6 +25,27 @@ using namespace tavrel;
 using namespace tavrel::widgets;
 using Mode = RefreshIndicatorModel::Mode;
 
+// A 200×200 window with an item over the whole of it, counting the presses the window lets
+// through: its counter is installed before the window's gesture guard, so it sees what the
+// guard lets through.
+struct CountedWindow : QObject {
+    QQuickWindow window;
+    QQuickItem beneath{window.contentItem()};
+    int presses = 0;
+    CountedWindow()
+    {
+        window.resize(200, 200);
+        beneath.setSize(QSizeF(200, 200));
+        window.installEventFilter(this);
+    }
+    ~CountedWindow() override { window.removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::MouseButtonPress) ++presses;
+        return false;
+    }
+};
+
 class TestWidgetLogic : public QObject {
     Q_OBJECT
 
@@ -103,22 +124,10 @@ private slots:
     {
         test::QmlClockScope scope;
         FakeClock& clock = scope.clock;
-        QQuickWindow window;
-        window.resize(200, 200);
-        QQuickItem beneath(window.contentItem());
-        beneath.setSize(QSizeF(200, 200));
-        int presses = 0;
-        struct Counter : QObject {
-            int* count;
-            explicit Counter(int* c) : count(c) { }
-            bool eventFilter(QObject*, QEvent* e) override
-            {
-                if (e->type() == QEvent::MouseButtonPress) ++*count;
-                return false;
-            }
-        } counter(&presses);
-        // Installed before the window's guard, so it sees what the guard lets through.
-        window.installEventFilter(&counter);
+        CountedWindow counted;
+        QQuickWindow& window = counted.window;
+        QQuickItem& beneath = counted.beneath;
+        int& presses = counted.presses;
         auto shield = std::make_unique<widgets::DialogClickShield>();
         scope.adopt(*shield);
         shield->setItem(&beneath);
@@ -169,7 +178,56 @@ private slots:
         clock.advance(gesture);
         press(QPoint(50, 50));
         QCOMPARE(presses, 6);
-        window.removeEventFilter(&counter);
+    }
+
+    // Whether a press at the spot of the click that closed a dialog belongs to that click's
+    // gesture: where both presses carry the window system's stamps, the stamps say, whatever our
+    // clock says (a busy program takes a double click's second press late; an idle one takes a
+    // press made well after the gesture at once); presses without stamps go by the clock.
+    void gestureGuardTimesPressesByTheirStamps_data()
+    {
+        QTest::addColumn<int>("stampGap"); // ms between the presses by their stamps; 0: unstamped
+        QTest::addColumn<int>("clockGap"); // ms between the presses as the program took them
+        QTest::addColumn<bool>("reaches");
+        const int gesture = int(widgets::gestureIntervalMs());
+        QTest::newRow("a double click taken late by a busy program") << gesture / 3 << gesture * 3 << false;
+        QTest::newRow("a press made later, taken at once") << gesture + 200 << gesture / 4 << true;
+        QTest::newRow("a press made much later, taken at once") << gesture * 5 << 10 << true;
+        QTest::newRow("unstamped, soon") << 0 << gesture / 4 << false;
+        QTest::newRow("unstamped, later") << 0 << gesture * 3 << true;
+    }
+    void gestureGuardTimesPressesByTheirStamps()
+    {
+        QFETCH(int, stampGap);
+        QFETCH(int, clockGap);
+        QFETCH(bool, reaches);
+        test::QmlClockScope scope;
+        CountedWindow counted;
+        QQuickWindow& window = counted.window;
+        QQuickItem& beneath = counted.beneath;
+        int& presses = counted.presses;
+        widgets::DialogClickShield shield;
+        scope.adopt(shield);
+        shield.setItem(&beneath);
+        const QPoint at(50, 50);
+        const auto click = [&](quint64 stamp) {
+            QMouseEvent down(QEvent::MouseButtonPress, at, at, window.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                             {});
+            down.setTimestamp(stamp);
+            QCoreApplication::sendEvent(&window, &down);
+            QMouseEvent up(QEvent::MouseButtonRelease, at, at, window.mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                           {});
+            up.setTimestamp(stamp == 0 ? 0 : stamp + 1);
+            QCoreApplication::sendEvent(&window, &up);
+        };
+        const quint64 first = stampGap == 0 ? 0 : 1'000'000;
+        shield.opened();
+        click(first); // the dialog's button, whose action closes it at once
+        shield.closed();
+        QCOMPARE(presses, 1);
+        scope.clock.advance(Millis(clockGap));
+        click(stampGap == 0 ? 0 : first + quint64(stampGap));
+        QCOMPARE(presses, reaches ? 2 : 1);
     }
 
     // ---- BrandLoadingSwitcher's minimum of one second ----
@@ -484,6 +542,32 @@ private slots:
         page.setUrl(url);
         QCOMPARE(page.valid(), !opened.isEmpty());
         QCOMPARE(page.displayAddress(), opened.isEmpty() ? url : opened);
+    }
+
+    // ---- The button a dialog's keyboard focus starts on ----
+    void safeActionOfADialog_data()
+    {
+        QTest::addColumn<QVariantList>("actions");
+        QTest::addColumn<int>("safe");
+        const auto action = [](const char* label, bool primary, bool destructive) {
+            return QVariant(QVariantMap{{"label", label}, {"isPrimary", primary}, {"isDestructive", destructive}});
+        };
+        QTest::newRow("cancel, then the red confirm")
+            << QVariantList{action("再想想", false, false), action("确认退出", true, true)} << 0;
+        QTest::newRow("the red confirm first")
+            << QVariantList{action("确认", true, true), action("取消", false, false)} << 1;
+        QTest::newRow("one button") << QVariantList{action("关闭", true, false)} << 0;
+        QTest::newRow("two primaries, one red")
+            << QVariantList{action("清空", true, true), action("知道了", true, false)} << 1;
+        QTest::newRow("only a red one") << QVariantList{action("删除", true, true)} << 0;
+        QTest::newRow("flags left out") << QVariantList{QVariantMap{{"isPrimary", true}}, QVariantMap{}} << 1;
+        QTest::newRow("none") << QVariantList{} << -1;
+    }
+    void safeActionOfADialog()
+    {
+        QFETCH(QVariantList, actions);
+        QFETCH(int, safe);
+        QCOMPARE(widgets::BrandDialogs::safeAction(actions), safe);
     }
 
     // ---- showBrandConfirmDialog ----

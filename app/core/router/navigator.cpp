@@ -57,6 +57,11 @@ void Navigator::pop(const QVariant& result)
     if (auto* r = target()) r->pop(result);
 }
 
+void Navigator::back()
+{
+    if (auto* r = target()) r->back();
+}
+
 void Navigator::pushVip(const QVariant& group)
 {
     auto* r = target();

@@ -44,6 +44,8 @@ public:
     Q_INVOKABLE void replace(const QString& location, const QVariant& extra = {});
     /// Removes the top page.
     Q_INVOKABLE void pop(const QVariant& result = {});
+    /// A page's way back: its ← and the back keys (see Router::back).
+    Q_INVOKABLE void back();
     /// Opens the membership page; `group` is a number or undefined.
     Q_INVOKABLE void pushVip(const QVariant& group = {});
     /// Opens the order list.

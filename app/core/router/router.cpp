@@ -209,6 +209,12 @@ void Router::pop(const QVariant& result)
     finish(leaving, result);
 }
 
+void Router::back()
+{
+    if (canPop()) pop();
+    else if (m_stack.empty() || m_stack.back().resolution.location != u"/") go(QStringLiteral("/"));
+}
+
 bool Router::landOnExisting(const QString& asked, const RouteResolution& resolution)
 {
     if (resolution.location == asked || !resolution.route) return false;

@@ -143,6 +143,9 @@ public:
     /// Removes the top page, handing `result` to whoever pushed it.
     Q_INVOKABLE void pop(const QVariant& result = {});
     bool canPop() const { return m_stack.size() > 1; }
+    /// The page's way back (its ← and the back keys): removes the top page, or, for a page alone
+    /// on the stack (one opened by its path), goes to the start page "/"; nothing there.
+    Q_INVOKABLE void back();
 
     /// Runs the redirect again for every page on the stack, bottom first: a page sent elsewhere
     /// is replaced by its target, or goes when that target is already below it (with everything

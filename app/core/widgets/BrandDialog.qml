@@ -4,9 +4,18 @@ import Tavrel.App
 
 // The card of face B's dialogs: the cat mark, a bold title, a message, optional content and
 // a row of actions. `actions` is a list of { label, onPressed, isPrimary, isDestructive };
-// the card never closes itself: a callback that should close it does so.
+// the card never closes itself: a callback that should close it does so. The keyboard works
+// its buttons: as the card shows, the focus is on the safe one (BrandDialogs.safeAction), Tab
+// and Shift+Tab move it, Space and Enter press the button that has it.
 Rectangle {
     id: dialog
+
+    // Puts the keyboard focus on the safe button, wherever the card lies in its surface.
+    function focusSafeAction() {
+        const button = actionButtons.itemAt(BrandDialogs.safeAction(dialog.actions))
+        if (button && dialog.visible) button.forceActiveFocus(Qt.OtherFocusReason)
+    }
+    onVisibleChanged: if (visible) dialog.focusSafeAction()
 
     property string title: ""
     property string message: ""
@@ -99,7 +108,11 @@ Rectangle {
             spacing: 10
 
             Repeater {
+                id: actionButtons
                 model: dialog.actions
+                onItemAdded: (index, item) => {
+                    if (index === BrandDialogs.safeAction(dialog.actions)) dialog.focusSafeAction()
+                }
                 delegate: BrandDialogButton {
                     required property var modelData
                     width: (actionRow.width - actionRow.spacing * (dialog.actions.length - 1)) / dialog.actions.length

@@ -2,7 +2,8 @@ import QtQuick
 import Tavrel.App
 
 // One button of a brand dialog's action row: primary (filled, white text; red when
-// destructive) or secondary (muted with a border). Without a callback it shows faded.
+// destructive) or secondary (muted with a border). Without a callback it shows faded. It takes
+// the keyboard focus by Tab, shows a ring while it has it, and Space or Enter press it.
 Rectangle {
     id: button
 
@@ -16,6 +17,17 @@ Rectangle {
 
     implicitHeight: 42
     radius: 12
+    activeFocusOnTab: hasCallback
+    Accessible.role: Accessible.Button
+    Accessible.name: label
+    Keys.onSpacePressed: event => button.press(event)
+    Keys.onReturnPressed: event => button.press(event)
+    Keys.onEnterPressed: event => button.press(event)
+
+    function press(event) {
+        event.accepted = true
+        if (button.hasCallback && !event.isAutoRepeat) button.pressed()
+    }
     color: "transparent"
     border.width: isPrimary ? 0 : 1
     border.color: tokens.border
@@ -42,6 +54,18 @@ Rectangle {
         opacity: button.hasCallback ? 1 : 0.74
         font.pixelSize: 14
         font.weight: Font.DemiBold
+    }
+
+    // The keyboard focus: a ring in the card's text colour just outside the button.
+    Rectangle {
+        objectName: "brandDialogFocusRing"
+        visible: button.activeFocus
+        anchors.fill: parent
+        anchors.margins: -3
+        radius: button.radius + 3
+        color: "transparent"
+        border.width: 2
+        border.color: button.tokens.textPrimary
     }
 
     MouseArea {

@@ -122,6 +122,16 @@ QVariantMap BrandDialogs::current() const
             {"cancelText", q.cancelText}};
 }
 
+int BrandDialogs::safeAction(const QVariantList& actions)
+{
+    const auto flag = [&](qsizetype i, const char* name) { return actions[i].toMap().value(name).toBool(); };
+    for (qsizetype i = 0; i < actions.size(); ++i)
+        if (!flag(i, "isPrimary") && !flag(i, "isDestructive")) return int(i);
+    for (qsizetype i = 0; i < actions.size(); ++i)
+        if (!flag(i, "isDestructive")) return int(i);
+    return actions.isEmpty() ? -1 : 0;
+}
+
 QCoro::Task<ConfirmResult> showBrandConfirmDialog(QString title, QString message, QString confirmText,
                                                   QString cancelText)
 {

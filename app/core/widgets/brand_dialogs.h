@@ -59,6 +59,12 @@ public:
     /// barrier or Escape dismissed it.
     Q_INVOKABLE void answer(int id, const QVariant& result);
 
+    /// The action of a dialog's `actions` ({label, onPressed, isPrimary, isDestructive}) whose
+    /// button takes the keyboard focus as the dialog opens, so that Enter or Space on it does no
+    /// harm: the first one neither primary nor destructive (再想想, 取消, 稍后再说), else the first
+    /// that is not destructive, else the first; -1 when there is none.
+    Q_INVOKABLE static int safeAction(const QVariantList& actions);
+
     Q_INVOKABLE void attachHost(QObject* host);
     Q_INVOKABLE void detachHost(QObject* host);
 

@@ -142,11 +142,13 @@ bool WindowGestureGuard::eventFilter(QObject* watched, QEvent* event)
     const qint64 now = clock().monotonicMs();
     const quint64 stamp = press->timestamp();
     const QPointF at = press->scenePosition();
-    // One gesture: within the interval on our clock, or on the window system's stamps, which
-    // keep the user's timing while the program is too busy to take the presses as they come.
-    const bool soon = (m_lastPressMs && now - *m_lastPressMs < gestureIntervalMs())
-        || (stamp != 0 && m_lastPressStamp && *m_lastPressStamp != 0 && stamp >= *m_lastPressStamp
-            && stamp - *m_lastPressStamp < quint64(gestureIntervalMs()));
+    // One gesture: within the interval by the window system's stamps where both presses carry
+    // them. They keep the user's timing whatever the program was busy with: a second click taken
+    // late is still the double click, and a press made well after the last is a gesture of its
+    // own however soon the program takes it. Presses without stamps are timed on our clock.
+    const bool stamped = stamp != 0 && m_lastPressStamp && *m_lastPressStamp != 0;
+    const bool soon = stamped ? stamp >= *m_lastPressStamp && stamp - *m_lastPressStamp < quint64(gestureIntervalMs())
+                              : m_lastPressMs && now - *m_lastPressMs < gestureIntervalMs();
     const bool sameGesture = soon && (at - m_lastPressAt).manhattanLength() <= gestureDistance();
     m_buttonDown = true;
     m_lastPressMs = now;

@@ -19,9 +19,19 @@ Rectangle {
         width: parent.width
         height: 56
 
-        Text {
+        PageIconButton {
+            id: back
+            objectName: "analyticsBack"
             anchors.left: parent.left
-            anchors.leftMargin: 16
+            anchors.leftMargin: 4
+            anchors.verticalCenter: parent.verticalCenter
+            assetName: "assets/icons/arrow-back.svg"
+            tooltip: "返回"
+            onClicked: wayBack.leave()
+        }
+        Text {
+            anchors.left: back.right
+            anchors.leftMargin: 4
             anchors.verticalCenter: parent.verticalCenter
             text: "测速数据分析"
             font.pixelSize: 18
@@ -57,7 +67,13 @@ Rectangle {
                             required property var modelData
                             objectName: "analyticsRange_" + modelData.name
                             text: modelData.label
-                            onTriggered: controller.chooseRange(modelData.name)
+                            // The choice rebuilds these rows, and this one with them before
+                            // the menu heard of it: the menu closes first.
+                            onTriggered: {
+                                const name = rangeItem.modelData.name
+                                rangeMenu.close()
+                                controller.chooseRange(name)
+                            }
                             background: Rectangle {
                                 color: rangeItem.modelData.checked ? Theme.colors.surfaceContainerHighest
                                     : rangeItem.highlighted ? Qt.rgba(0.5, 0.5, 0.5, 0.12) : "transparent"
@@ -311,5 +327,9 @@ Rectangle {
                 }
             }
         }
+    }
+
+    PageWayBack {
+        id: wayBack
     }
 }

@@ -39,12 +39,13 @@ Rectangle {
 
         ServerListIconButton {
             id: back
+            objectName: "serverListBack"
             anchors.left: parent.left
             anchors.leftMargin: 8
             anchors.verticalCenter: parent.verticalCenter
             icon: "arrow-back"
             tooltip: "返回"
-            onTapped: Navigator.pop()
+            onTapped: wayBack.leave()
         }
         Text {
             anchors.left: back.right
@@ -268,5 +269,9 @@ Rectangle {
 
     ServerListSnackBar {
         id: snack
+    }
+
+    PageWayBack {
+        id: wayBack
     }
 }

@@ -26,7 +26,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             assetName: "assets/icons/arrow-back.svg"
             tooltip: "返回"
-            onClicked: Navigator.pop()
+            onClicked: wayBack.leave()
         }
         Text {
             anchors.left: back.right
@@ -310,5 +310,9 @@ Rectangle {
                 }
             }
         }
+    }
+
+    PageWayBack {
+        id: wayBack
     }
 }
