@@ -15,6 +15,7 @@
 #include "app/core/widgets/loading_hud.h"
 #include "tests/shell/qml_fixture.h"
 #include "tests/support/await.h"
+#include "tests/support/gestures.h"
 #include "tests/support/qml_items.h"
 
 using namespace tavrel;
@@ -344,9 +345,11 @@ Rectangle {
         qml.screenshot("widgets-webpage-" + theme);
         QVERIFY(m_launcher->launched.isEmpty()); // never by itself
         m_launcher->answer = false;
-        // A double click starts the browser once.
-        QVERIFY(clickText(qml, root.get(), "打开页面"));
-        QVERIFY(clickText(qml, root.get(), "打开页面"));
+        // A double click (one gesture by the window system's stamps) starts the browser once.
+        QQuickItem* const open = test::findText(window, "打开页面");
+        QVERIFY(open && open->isVisible());
+        test::clickGesture(&qml.window(), open->mapToScene(QPointF(open->width() / 2, open->height() / 2)).toPoint(),
+                           2);
         QTRY_COMPARE(m_launcher->launched, QStringList{"https://example.com/notice"});
         QTRY_VERIFY(test::findShownText(window, "无法打开页面"));
 
