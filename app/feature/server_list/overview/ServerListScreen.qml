@@ -246,16 +246,18 @@ Rectangle {
     Component {
         id: dialogComponent
         Item {
-            // Each read from the controller itself as the dialog is made: the connect that opens
-            // it set both its server and the flag that loads it, and a copy held by the page
-            // would still be the last connect's (none on a visit's first) when the loader acts
-            // on the flag.
+            id: dialogItem
+            // Read from the controller itself as the dialog is made: the connect that opens it
+            // set both its server and the flag that loads it, and a copy held by the page would
+            // still be the last connect's (none on a visit's first) when the loader acts on the
+            // flag.
+            readonly property var server: page.untyped(controller.connectingTo)
             ConnectionDialog {
-                serverName: page.untyped(controller.connectingTo).serverName
-                location: page.untyped(controller.connectingTo).location
-                countryCode: page.untyped(controller.connectingTo).countryCode
-                ping: page.untyped(controller.connectingTo).ping
-                load: page.untyped(controller.connectingTo).load
+                serverName: dialogItem.server.serverName
+                location: dialogItem.server.location
+                countryCode: dialogItem.server.countryCode
+                ping: dialogItem.server.ping
+                load: dialogItem.server.load
                 // After the dialog's own signal has returned: finishing unloads the dialog.
                 onFinished: result => Qt.callLater(page.finishConnect, result)
             }
