@@ -126,4 +126,8 @@ function(tavrel_add_program_test)
     set(timeout ${T_TIMEOUT})
   endif()
   set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${timeout})
+  # QtTest's own watchdog (five minutes) would otherwise end a long run of the program's
+  # functions before CTest's limit does; the limit above is the one that holds.
+  math(EXPR watchdog_ms "${timeout} * 1000")
+  set_property(TEST ${T_NAME} APPEND PROPERTY ENVIRONMENT "QTEST_FUNCTION_TIMEOUT=${watchdog_ms}")
 endfunction()
