@@ -16,6 +16,7 @@
 #include "app/feature/node/notifier/server_list_controller.h"
 #include "tests/shell/qml_fixture.h"
 #include "tests/support/await.h"
+#include "tests/support/gestures.h"
 #include "tests/vpn/vpn_test_support.h"
 
 using namespace tavrel;
@@ -429,10 +430,63 @@ private slots:
         QCOMPARE(close.count(), 1);
 
         controller.detach();
+        h.clock.advance(Millis(tavrel::widgets::gestureIntervalMs()));
         controller.chooseAuto();
         h.settle();
         QCOMPARE(close.count(), 1);
         QVERIFY(h.c->read(vpn::isAutoConnectModeProvider));
+    }
+
+    // A double click on a line chooses once: the second click of the gesture, whether it comes
+    // while the choice is applied or after the list has closed, neither chooses again nor
+    // reaches what lay beneath the list. The click of the next gesture acts again.
+    void aDoubleClickOnALineChoosesOnce_data()
+    {
+        QTest::addColumn<bool>("listGone");
+        QTest::newRow("second click while the choice is applied") << false;
+        QTest::newRow("second click after the list has gone") << true;
+    }
+    void aDoubleClickOnALineChoosesOnce()
+    {
+        QFETCH(bool, listGone);
+        Harness h;
+        h.loadRegions();
+        h.select(QStringLiteral("hk-1"));
+        test::QmlFixture qml(*h.c);
+        QQuickItem* beneath =
+            qml.loadSource("import QtQuick\nMouseArea { property int clicks: 0; onClicked: clicks++ }");
+        QQuickItem* page = qml.load(QStringLiteral("qrc:/Tavrel/App/ServerListPage.qml"));
+        QVERIFY(beneath && page);
+        auto* controller = page->findChild<ServerListController*>();
+        QVERIFY(controller);
+        QSignalSpy closed(controller, &ServerListController::closeRequested);
+        // The page stack takes the list away as it closes.
+        if (listGone)
+            connect(controller, &ServerListController::closeRequested, page, [page] { page->setVisible(false); });
+        QVERIFY(QTest::qWaitForWindowExposed(&qml.window()));
+        QQuickItem* line = nullptr;
+        QVERIFY(QTest::qWaitFor([&] { return (line = test::findShownText(page, QStringLiteral("香港高速"))); }));
+        const QPoint at = line->mapToScene(QPointF(line->width() / 2, line->height() / 2)).toPoint();
+
+        if (listGone) {
+            test::clickGesture(&qml.window(), at, 1);
+            QVERIFY(!closed.isEmpty() || closed.wait());
+            test::clickStampedAfterGesture(&qml.window(), at, 100);
+        } else {
+            test::clickGesture(&qml.window(), at, 2);
+            QVERIFY(!closed.isEmpty() || closed.wait());
+        }
+        h.settle();
+        QCOMPARE(closed.count(), 1);
+        QCOMPARE(beneath->property("clicks").toInt(), 0);
+        QCOMPARE(h.c->read(vpn::selectedLineIdProvider), std::optional<QString>(QStringLiteral("hk-2")));
+
+        // Once the gesture is over, a click acts on whatever lies there.
+        h.clock.advance(Millis(tavrel::widgets::gestureIntervalMs() + 1));
+        QTest::mouseClick(&qml.window(), Qt::LeftButton, {}, at);
+        h.settle();
+        if (listGone) QCOMPARE(beneath->property("clicks").toInt(), 1);
+        else QVERIFY(closed.count() == 2 || closed.wait());
     }
 
     // Only a list never loaded is loaded after the first frame, once; the refresh loads once for

@@ -226,8 +226,6 @@ const std::map<std::string, std::string> kAwaitingGate = {
     {"FloatBallController::tapped", "not moved yet"},
     {"OutboundModeModel::choose", "not moved yet"},
     {"HomePageController::retryUserSync", "not moved yet"},
-    {"ServerListController::chooseAuto", "not moved yet: the choice closes the list"},
-    {"ServerListController::chooseLine", "not moved yet: the choice closes the list"},
     {"VersionUpdates::manualCheck", "not moved yet"},
     {"DrawerContactInfoController::activate", "not moved yet"},
     {"OrderListPageController::refresh", "not moved yet"},

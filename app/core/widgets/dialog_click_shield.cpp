@@ -43,6 +43,11 @@ void WindowGestureGuard::closed(const void* surface)
     if (m_up.remove(surface)) holdGesture(false);
 }
 
+void WindowGestureGuard::pageClosed()
+{
+    holdGesture(false);
+}
+
 void WindowGestureGuard::holdGesture(bool opening)
 {
     // The gesture goes on within the interval since its last press, or since the program last
@@ -215,6 +220,11 @@ void DialogClickShield::closed()
     if (!m_shown) return;
     m_shown = false;
     if (m_guard) m_guard->closed(this);
+}
+
+void DialogClickShield::pageClosed()
+{
+    if (m_guard) m_guard->pageClosed();
 }
 
 } // namespace tavrel::widgets

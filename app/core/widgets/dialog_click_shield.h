@@ -39,6 +39,9 @@ public:
     /// `surface` has gone: the gesture going on is the one that closed it, and the rest of it
     /// reaches nothing.
     void closed(const void* surface);
+    /// A page has closed itself for the gesture going on (a choice that closes it): the rest of
+    /// that gesture reaches nothing of what the page uncovered.
+    void pageClosed();
 
 signals:
     void holdingChanged();
@@ -105,6 +108,8 @@ public:
     Q_INVOKABLE void opened();
     /// The dialog has gone.
     Q_INVOKABLE void closed();
+    /// The page the item lies on closes itself for the gesture going on.
+    Q_INVOKABLE void pageClosed();
 
 signals:
     void itemChanged();

@@ -396,11 +396,7 @@ void ServerListController::firstFrame()
 
 void ServerListController::chooseAuto()
 {
-    QPointer<ServerListController> self(this);
-    _applyAndMaybeSwitch(m_presence.get(), m_container, ServerChoice{true, std::nullopt, std::nullopt},
-                         [self](ServerSelectResult result) {
-                             if (self) emit self->closeRequested(QVariant::fromValue(result));
-                         });
+    choose(ServerChoice{true, std::nullopt, std::nullopt});
 }
 
 void ServerListController::chooseLine(const QString& regionKey, const QString& lineId)
@@ -410,11 +406,20 @@ void ServerListController::chooseLine(const QString& regionKey, const QString& l
     if (s < 0 || size_t(s) >= m_sections.size() || r < 0 || size_t(r) >= m_sections[s].regions.size()) return;
     const SectionRegion& entry = m_sections[s].regions[r];
     if (std::none_of(entry.lines.begin(), entry.lines.end(), [&](const Line& l) { return l.lineId == lineId; })) return;
+    choose(ServerChoice{false, lineId, entry.region});
+}
+
+void ServerListController::choose(ServerChoice choice)
+{
+    if (!m_container) return;
+    auto ticket = m_choiceGate.enter(clockOf(m_container));
+    if (!ticket) return;
     QPointer<ServerListController> self(this);
-    _applyAndMaybeSwitch(m_presence.get(), m_container, ServerChoice{false, lineId, entry.region},
-                         [self](ServerSelectResult result) {
-                             if (self) emit self->closeRequested(QVariant::fromValue(result));
-                         });
+    widgets::ActionGate::holdDuring(
+        std::move(ticket),
+        _applyAndMaybeSwitch(m_presence.get(), m_container, std::move(choice), [self](ServerSelectResult result) {
+            if (self) emit self->closeRequested(QVariant::fromValue(result));
+        }));
 }
 
 void ServerListController::detach()

@@ -219,6 +219,9 @@ signals:
 private:
     void attach();
     void update();
+    /// Applies `choice` under the choice gate: the list closes with the first choice, so a
+    /// further click of its gesture, or one while it is applied, chooses nothing.
+    void choose(ServerChoice choice);
 
     QPointer<di::Container> m_container;
     di::Subscription m_nodes;
@@ -236,6 +239,8 @@ private:
     bool m_firstFrameDone = false;
     /// The list's loads: one at a time, and one for each gesture on the refresh or retry control.
     widgets::ActionGate m_loadGate;
+    /// The choices: one at a time, and one for each gesture on the list.
+    widgets::ActionGate m_choiceGate;
     /// Stands for the page being on screen; cleared by detach().
     std::unique_ptr<QObject> m_presence = std::make_unique<QObject>();
 };

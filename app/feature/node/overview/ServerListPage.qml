@@ -21,7 +21,17 @@ Rectangle {
     ServerListController {
         id: controller
         dark: Theme.dark
-        onCloseRequested: result => Navigator.pop(result)
+        onCloseRequested: result => {
+            choiceShield.pageClosed()
+            Navigator.pop(result)
+        }
+    }
+
+    // The gesture whose choice closed the list: its further clicks reach nothing of the page
+    // the list uncovers.
+    DialogClickShield {
+        id: choiceShield
+        item: page
     }
 
     // Gone from the stack: a choice that completes later closes nothing. (Covered is not gone:
