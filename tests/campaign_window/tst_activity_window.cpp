@@ -10,6 +10,7 @@
 #include "app/core/session/auth_service.h"
 #include "app/core/router/app_router.h"
 #include "app/core/settings/build_settings.h"
+#include "app/core/widgets/action_gate.h"
 #include "base/di/notifier.h"
 #include "app/feature/activity_webview/window/windows_activity_web_view_page.h"
 #include "base/identity/environment.h"
@@ -202,6 +203,53 @@ private slots:
         test::advanceUntil(r.clock, [&] {
             return r.windows->windows.size() == 2 && r.page->view() == tavrel::widgets::WebWindowView::Value::Status;
         });
+    }
+
+    // 重新加载 (the bar's or the error view's) after a window whose page failed at once: while
+    // that open still checks its launch it starts nothing (the page keeps its error view, never a
+    // loading view that no open ends); after it, the second click of a double click opens no
+    // second window, and a click of the next gesture opens one.
+    void retryOpensOneWindowPerGesture()
+    {
+        const auto failsAtOnce = [](test::FakeWebViewWindow& w) {
+            w.onLaunch = [&w](const QUrl& url) {
+                w.startNavigation(url);
+                QMetaObject::invokeMethod(
+                    &w, [&w] { emit w.loadFailed(QStringLiteral("net::ERR_CONNECTION_REFUSED")); },
+                    Qt::QueuedConnection);
+            };
+        };
+        Rig r({}, false, failsAtOnce);
+        const auto failedIn = [&](std::size_t windows) {
+            return [&r, windows] {
+                return r.windows->windows.size() == windows
+                    && r.page->view() == tavrel::widgets::WebWindowView::Value::Error;
+            };
+        };
+        // Past the launch check of the open that failed.
+        const auto openEnded = [&] { test::advanceUntil(r.clock, [] { return false; }, {Millis(50), 0, 60}); };
+        QVERIFY(test::advanceUntil(r.clock, failedIn(1)));
+        {
+            const tavrel::widgets::DeliveringGesture whileOpening(1);
+            r.page->retry();
+        }
+        openEnded();
+        QVERIFY2(failedIn(1)(), "a click while the open runs starts nothing");
+        {
+            const tavrel::widgets::DeliveringGesture doubleClick(2);
+            r.page->retry();
+            QVERIFY(test::advanceUntil(r.clock, failedIn(2)));
+            openEnded();
+            r.page->retry();
+            openEnded();
+            QVERIFY2(failedIn(2)(), "the second click of the gesture opens nothing");
+        }
+        {
+            const tavrel::widgets::DeliveringGesture next(3);
+            r.page->retry();
+        }
+        QVERIFY(test::advanceUntil(r.clock, failedIn(3)));
+        openEnded();
     }
 
     // One failure, one wording, whichever step met it: a server's error (the window's load here,

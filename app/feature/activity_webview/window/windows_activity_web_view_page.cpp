@@ -16,6 +16,7 @@
 #include "app/feature/activity_webview/bridge/bridge_handlers.h"
 #include "app/feature/activity_webview/bridge/bridge_runtime.h"
 #include "base/logging/logger.h"
+#include "base/time/container_clock.h"
 #include "base/async/latch.h"
 
 namespace tavrel::activity {
@@ -143,7 +144,7 @@ widgets::WebWindowView::Value WindowsActivityWebViewPage::view() const
     using View = widgets::WebWindowView::Value;
     if (m_notifier && std::holds_alternative<ActivityError>(m_notifier->state())) return View::Error;
     if (m_localFailure) return View::Error;
-    if (m_opening || !m_webview) return View::Loading;
+    if (m_openGate.running() || !m_webview) return View::Loading;
     return View::Status;
 }
 
@@ -208,8 +209,10 @@ QCoro::Task<> WindowsActivityWebViewPage::ensureOpened(QString url, bool force)
         showWindow();
         co_return;
     }
-    if (m_opening || !m_container) co_return;
-    m_opening = true;
+    if (!m_container) co_return;
+    // No click of its own (the page's preparation, or 重新加载 that has let it through).
+    auto opening = m_openGate.hold();
+    if (!opening) co_return;
     m_openedUrl = url;
     clearFailure();
     emit changed();
@@ -267,7 +270,7 @@ QCoro::Task<> WindowsActivityWebViewPage::ensureOpened(QString url, bool force)
                                : platform::shownFailureText(failure, openFailureText(serverStatusOf(failure))),
                        detail);
     }
-    m_opening = false;
+    opening.release();
     emit changed();
 }
 
@@ -618,6 +621,11 @@ void WindowsActivityWebViewPage::clearFailure()
 
 void WindowsActivityWebViewPage::retry()
 {
+    if (!m_container) return;
+    // Refused while a window is being opened, and for the rest of the gesture of the last click
+    // however quickly its open failed. The ticket goes at once: the open that follows (at once,
+    // or once the address is prepared again) holds the gate itself until it has ended.
+    if (!m_openGate.enter(clockOf(m_container))) return;
     clearFailure();
     m_bridgeReady = false;
     m_bridgeReloads = 0;

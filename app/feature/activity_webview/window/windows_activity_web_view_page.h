@@ -13,6 +13,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/core/platform/web_view_window.h"
+#include "app/core/widgets/action_gate.h"
 #include "app/core/widgets/page_views.h"
 #include "app/feature/activity_webview/bridge/bridge_context.h"
 #include "app/feature/activity_webview/bridge/bridge_dispatcher.h"
@@ -141,7 +142,8 @@ private:
     /// Shared with the answers in flight: a login may wait for minutes after the window went.
     std::shared_ptr<bridge::BridgeDispatcher> m_dispatcher;
     std::unique_ptr<TimerHandle> m_loadWatchdog, m_bridgeWatchdog;
-    bool m_opening = false;
+    /// The window's opens: one at a time; 重新加载 starts one for each gesture.
+    widgets::ActionGate m_openGate;
     bool m_pageLoading = true;
     bool m_bridgeReady = false;
     bool m_windowShown = false;
