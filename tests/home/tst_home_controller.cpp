@@ -437,10 +437,10 @@ private slots:
         Page page;
         page.refreshGate = std::make_shared<Latch>();
         QSignalSpy changes(page.logic.get(), &HomeController::userSyncRetryingChanged);
-        auto first = page.logic->handleUserSyncRetry();
+        auto first = page.logic->handleUserSyncRetry(page.logic->enterUserSyncRetry());
         QVERIFY(page.logic->userSyncRetrying());
         // A second tap while one runs does nothing.
-        auto second = page.logic->handleUserSyncRetry();
+        auto second = page.logic->handleUserSyncRetry(page.logic->enterUserSyncRetry());
         QVERIFY(second.isReady());
         QCOMPARE(page.calls.count("refresh"), 1);
         page.refreshGate->fire();
@@ -452,13 +452,13 @@ private slots:
         page.clock.advance(Millis(tavrel::widgets::gestureIntervalMs()));
         page.refreshGate.reset();
         page.refreshThrows = true;
-        auto failing = page.logic->handleUserSyncRetry();
+        auto failing = page.logic->handleUserSyncRetry(page.logic->enterUserSyncRetry());
         QVERIFY(failing.isReady());
         QVERIFY(!page.logic->userSyncRetrying());
-        auto sameGesture = page.logic->handleUserSyncRetry();
+        auto sameGesture = page.logic->handleUserSyncRetry(page.logic->enterUserSyncRetry());
         QCOMPARE(page.calls.count("refresh"), 2);
         page.clock.advance(Millis(tavrel::widgets::gestureIntervalMs()));
-        auto again = page.logic->handleUserSyncRetry();
+        auto again = page.logic->handleUserSyncRetry(page.logic->enterUserSyncRetry());
         QCOMPARE(page.calls.count("refresh"), 3);
     }
 };

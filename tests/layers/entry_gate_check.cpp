@@ -224,7 +224,6 @@ const std::map<std::string, std::string> kAwaitingGate = {
     {"RefreshIndicatorModel::scrollEnded", "not moved yet: the pull's own state machine runs one at a time"},
     {"FloatBallController::tapped", "not moved yet"},
     {"OutboundModeModel::choose", "not moved yet"},
-    {"HomePageController::retryUserSync", "not moved yet"},
     {"VersionUpdates::manualCheck", "not moved yet"},
     {"DrawerContactInfoController::activate", "not moved yet"},
     {"OrderListPageController::refresh", "not moved yet"},

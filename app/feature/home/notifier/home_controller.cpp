@@ -212,12 +212,16 @@ void HomeController::upgradeFromPermissionDialog(std::optional<int> group)
     m_deps->pushVip(group);
 }
 
-QCoro::Task<> HomeController::handleUserSyncRetry()
+widgets::ActionGate::Ticket HomeController::enterUserSyncRetry()
 {
+    return m_retryGate.enter(m_deps->clock ? *m_deps->clock : Clock::system());
+}
+
+QCoro::Task<> HomeController::handleUserSyncRetry(widgets::ActionGate::Ticket ticket)
+{
+    if (!ticket) co_return;
     QPointer<HomeController> self(this);
     const auto deps = m_deps;
-    auto ticket = m_retryGate.enter(deps->clock ? *deps->clock : Clock::system());
-    if (!ticket) co_return;
     std::exception_ptr failure;
     try {
         co_await deps->refreshUser();

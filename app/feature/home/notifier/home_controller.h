@@ -152,8 +152,11 @@ public:
     /// The membership-required dialog's "立即开通".
     void upgradeFromPermissionDialog(std::optional<int> group);
 
-    /// The user-sync banner's "重试"; nothing while one runs.
-    QCoro::Task<> handleUserSyncRetry();
+    /// A ticket for the user-sync banner's "重试" when a click now may start one: none while one
+    /// runs or for a further click of the gesture of the last.
+    widgets::ActionGate::Ticket enterUserSyncRetry();
+    /// Refreshes the user's record while `ticket` holds the retry; nothing without one.
+    QCoro::Task<> handleUserSyncRetry(widgets::ActionGate::Ticket ticket);
     bool userSyncRetrying() const { return m_retryGate.running(); }
 
 signals:

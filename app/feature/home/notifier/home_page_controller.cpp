@@ -342,7 +342,10 @@ void HomePageController::toggle()
 
 void HomePageController::retryUserSync()
 {
-    if (m_logic) auto running = m_logic->handleUserSyncRetry();
+    if (!m_logic) return;
+    auto ticket = m_logic->enterUserSyncRetry();
+    if (!ticket) return;
+    auto running = m_logic->handleUserSyncRetry(std::move(ticket));
 }
 
 void HomePageController::upgrade(const QVariant& group)
