@@ -3,6 +3,7 @@
 // machine on a fake clock, and what a tap opens.
 #include <QTest>
 
+#include "app/core/widgets/action_gate.h"
 #include "base/async/async_value.h"
 #include "app/feature/float_ball/model/float_ball.h"
 #include "app/feature/float_ball/notifier/float_ball_controller.h"
@@ -543,7 +544,8 @@ private slots:
         QCOMPARE(c->position(), QPointF(310, 550));
     }
 
-    // A tap on a tucked ball brings it out and opens nothing; the next tap opens the page.
+    // A tap on a tucked ball brings it out and opens nothing, nor does the second tap of a double
+    // click; the next tap opens the page.
     void tapOnTuckedBallOnlyBringsItOut()
     {
         World w;
@@ -555,7 +557,10 @@ private slots:
         c->tapped();
         QVERIFY(!c->tucked());
         QVERIFY(w.launcher->launched.isEmpty());
-        w.clock.advance(Millis(260));
+        c->tapped();
+        QCoreApplication::processEvents();
+        QVERIFY(w.launcher->launched.isEmpty());
+        w.clock.advance(Millis(std::max<qint64>(260, tavrel::widgets::gestureIntervalMs())));
         QCOMPARE(c->position(), QPointF(320, 556));
         QVERIFY(c->tuckPending());
         c->tapped();

@@ -222,10 +222,6 @@ const std::map<std::string, std::string> kAwaitingGate = {
     {"MyAccountPageController::revokeDevice", "asks in a confirm dialog first, which holds the opening gesture"},
     {"ListPageController::refresh", "not moved yet: every list page's pull"},
     {"RefreshIndicatorModel::scrollEnded", "not moved yet: the pull's own state machine runs one at a time"},
-    {"FloatBallController::tapped", "not moved yet"},
-    {"OutboundModeModel::choose", "not moved yet"},
-    {"VersionUpdates::manualCheck", "not moved yet"},
-    {"DrawerContactInfoController::activate", "not moved yet"},
     {"OrderListPageController::refresh", "not moved yet"},
 };
 

@@ -12,13 +12,19 @@
 
 #include "app/core/qml/qml_scope.h"
 #include "app/core/session/auth_service.h"
+#include "app/core/vpn/vpn_persistence_service.h"
 #include "app/core/widgets/action_gate.h"
+#include "base/platform/url_launcher.h"
+#include "base/time/container_clock.h"
 #include "app/feature/face_b/notifier/app_drawer_controller.h"
+#include "app/feature/float_ball/notifier/float_ball_controller.h"
 #include "app/feature/free_member/notifier/free_member_notifier.h"
 #include "app/feature/network_tools/data/tool_endpoints.h"
 #include "app/feature/network_tools/notifier/network_info_controller.h"
 #include "app/feature/version_update/notifier/version_check_status.h"
+#include "app/feature/version_update/notifier/version_updates_qml.h"
 #include "app/feature/vip/notifier/vip_page_controller.h"
+#include "tests/fixtures/fakes.h"
 #include "tests/fixtures/stand_in_container.h"
 
 using namespace tavrel;
@@ -57,6 +63,10 @@ class TestRequestGates : public QObject {
     std::unique_ptr<di::Container> m_c;
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<QObject> m_controller;
+    /// The system's browser and mail program: what they were asked to open.
+    std::shared_ptr<test::FakeUrlLauncher> m_launcher;
+    /// A watch a row keeps on a provider while it runs.
+    di::Subscription m_watch;
 
     /// A container over the stand-in, signed in as a fresh user; the connectivity checks' first
     /// target is the loopback listener.
@@ -67,6 +77,8 @@ class TestRequestGates : public QObject {
             QStringLiteral("http://127.0.0.1:%1").arg(m_listener.serverPort());
         test::StandInContainerOptions options;
         options.extra.push_back(buildSettingsProvider.overrideWithValue(settings));
+        m_launcher = std::make_shared<test::FakeUrlLauncher>();
+        options.extra.push_back(platform::urlLauncherProvider.overrideWithValue(m_launcher));
         m_c = test::makeStandInContainer(m_backend, std::move(options));
         const int uid = m_nextUser++;
         test::await(m_c->notifier(AuthService::accessToken)->update(m_backend.issueToken(uid)));
@@ -161,6 +173,69 @@ class TestRequestGates : public QObject {
                 [this, path] { return m_backend.count(path); }};
     }
 
+    Entry versionUpdatesCheck()
+    {
+        auto made = std::make_unique<version_update::VersionUpdates>(*m_c);
+        auto* updates = made.get();
+        m_controller = std::move(made);
+        const std::string path = "/api/update_version";
+        m_backend.failNext(refusal(path));
+        const auto checking = [updates] { return updates->status() == QStringLiteral("checking"); };
+        return {[updates] { QMetaObject::invokeMethod(updates, "manualCheck", Q_ARG(QObject*, updates)); },
+                [checking] { return !checking(); }, checking, [this, path] { return m_backend.count(path); }};
+    }
+
+    /// A click whose work ends before it returns (the system's browser asked, a choice made): it
+    /// started when something went out during it.
+    static Entry instant(std::function<void()> act, std::function<int()> sent)
+    {
+        auto before = std::make_shared<int>(0);
+        return {[act, sent, before] {
+                    *before = sent();
+                    act();
+                },
+                [] { return true; }, [sent, before] { return sent() > *before; }, sent};
+    }
+
+    int launched() const { return int(m_launcher->launched.size()); }
+
+    Entry floatBallTap()
+    {
+        auto made = std::make_unique<float_ball::FloatBallController>();
+        auto* ball = made.get();
+        m_controller = std::move(made);
+        ball->attach(m_c.get(), clockOf(m_c.get()));
+        ball->setBallWidth(64);
+        ball->setBallHeight(64);
+        ball->setAreaWidth(400);
+        ball->setAreaHeight(740);
+        ball->setUrl(QStringLiteral("https://promo.tavrel.test/ball"));
+        ball->setOpenType(QStringLiteral("browser"));
+        return instant([ball] { QMetaObject::invokeMethod(ball, "tapped"); }, [this] { return launched(); });
+    }
+
+    Entry drawerContact()
+    {
+        QObject* contacts = fromQml("DrawerContactInfoController");
+        if (!QTest::qWaitFor([contacts] { return !contacts->property("rows").toList().isEmpty(); }, 15000))
+            qWarning() << "no contact rows";
+        return instant([contacts] { QMetaObject::invokeMethod(contacts, "activate", Q_ARG(int, 0)); },
+                       [this] { return launched(); });
+    }
+
+    Entry outboundMode()
+    {
+        QObject* mode = fromQml("OutboundModeModel");
+        auto changes = std::make_shared<int>(0);
+        m_watch = m_c->listen(vpn::outboundModeNotifierProvider, [changes](const vpn::OutboundMode&) { ++*changes; });
+        // Each click takes the other segment: a second click of the gesture would change it back.
+        return instant(
+            [mode] {
+                QMetaObject::invokeMethod(mode, "choose", Q_ARG(int, 1 - mode->property("selectedIndex").toInt()));
+            },
+            [changes] { return *changes; });
+    }
+
 private slots:
     void initTestCase()
     {
@@ -178,6 +253,7 @@ private slots:
     void init() { m_backend.reset(); }
     void cleanup()
     {
+        m_watch.reset();
         m_controller.reset();
         m_engine.reset();
         m_c.reset();
@@ -191,17 +267,21 @@ private slots:
         QTest::newRow("network info 点击测试") << "check";
         QTest::newRow("drawer 分享") << "share";
         QTest::newRow("drawer version chip") << "version";
+        QTest::newRow("检查更新 of the version checks") << "updates";
+        QTest::newRow("float ball tap") << "ball";
+        QTest::newRow("drawer contact row") << "contact";
+        QTest::newRow("outbound mode switch") << "mode";
     }
     void oneRequestPerGesture()
     {
         QFETCH(QString, entry);
         signIn();
         const std::map<QString, Entry (TestRequestGates::*)()> entries = {
-            {"claim", &TestRequestGates::freeMemberClaim},
-            {"reload", &TestRequestGates::membershipReload},
-            {"check", &TestRequestGates::connectivityCheck},
-            {"share", &TestRequestGates::drawerShare},
-            {"version", &TestRequestGates::drawerVersionCheck}};
+            {"claim", &TestRequestGates::freeMemberClaim},      {"reload", &TestRequestGates::membershipReload},
+            {"check", &TestRequestGates::connectivityCheck},    {"share", &TestRequestGates::drawerShare},
+            {"version", &TestRequestGates::drawerVersionCheck}, {"updates", &TestRequestGates::versionUpdatesCheck},
+            {"ball", &TestRequestGates::floatBallTap},          {"contact", &TestRequestGates::drawerContact},
+            {"mode", &TestRequestGates::outboundMode}};
         const Entry e = (this->*entries.at(entry))();
         QVERIFY(m_controller);
         const int before = e.sent();

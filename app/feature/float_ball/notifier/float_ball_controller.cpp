@@ -204,6 +204,8 @@ void FloatBallController::dragEnded()
 
 void FloatBallController::tapped()
 {
+    auto ticket = m_tapGate.enter(m_clock ? *m_clock : clockOf(m_container));
+    if (!ticket) return;
     m_touched = true;
     if (m_tucked) {
         cancelTuck();
@@ -213,7 +215,7 @@ void FloatBallController::tapped()
     }
     scheduleAutoTuck();
     if (m_url.isEmpty()) return;
-    openFloatBallPage(m_container, m_openType, m_url);
+    widgets::ActionGate::holdDuring(std::move(ticket), openFloatBallPage(m_container, m_openType, m_url));
 }
 
 void FloatBallController::closeTapped()

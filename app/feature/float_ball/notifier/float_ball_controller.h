@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "base/di/container.h"
+#include "app/core/widgets/action_gate.h"
 #include "base/time/clock.h"
 #include "app/feature/float_ball/model/float_ball.h"
 #include "app/feature/float_ball/notifier/float_ball_geometry.h"
@@ -171,6 +172,8 @@ private:
     bool m_touched = false;
     bool m_tucked = false;
     FloatBallDockSide m_dockSide = FloatBallDockSide::right;
+    /// The taps: one for each gesture, none while the page it opens is being opened.
+    widgets::ActionGate m_tapGate;
 };
 
 } // namespace tavrel::float_ball

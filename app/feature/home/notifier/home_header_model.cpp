@@ -8,6 +8,7 @@
 #include "app/feature/node/notifier/node_notifier.h"
 #include "base/logging/logger.h"
 #include "base/async/latch.h"
+#include "base/time/container_clock.h"
 
 namespace tavrel::home {
 
@@ -95,12 +96,15 @@ void OutboundModeModel::componentComplete()
 void OutboundModeModel::choose(int index)
 {
     if (!m_container) return;
+    auto ticket = m_gate.enter(clockOf(m_container));
+    if (!ticket) return;
     const auto mode = m_container->notifier(vpn::outboundModeNotifierProvider);
     if (m_connected && index != m_index) {
         m_changedWhileConnected = true;
         emit changed();
     }
-    auto running = index == 1 ? mode->setGlobalMode() : mode->setRuleMode();
+    auto change = index == 1 ? mode->setGlobalMode() : mode->setRuleMode();
+    widgets::ActionGate::holdDuring(std::move(ticket), std::move(change));
 }
 
 } // namespace tavrel::home

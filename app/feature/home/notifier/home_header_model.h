@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/core/qml/page_controller.h"
+#include "app/core/widgets/action_gate.h"
 #include "base/di/container.h"
 #include "app/feature/home/model/home_texts.h"
 
@@ -74,6 +75,8 @@ private:
     int m_index = 0;
     bool m_connected = false;
     bool m_changedWhileConnected = false;
+    /// The changes: one at a time (stored and handed to the engine), one for each gesture.
+    widgets::ActionGate m_gate;
 };
 
 } // namespace tavrel::home

@@ -6,6 +6,7 @@
 #include "app/core/qml/qml_scope.h"
 #include "app/feature/version_update/notifier/version_check_status.h"
 #include "app/feature/version_update/notifier/version_update_service.h"
+#include "base/time/container_clock.h"
 
 namespace tavrel::version_update {
 
@@ -49,8 +50,11 @@ bool VersionUpdates::dialogVisible() const
 void VersionUpdates::manualCheck(QObject* contextItem)
 {
     if (!m_container) return;
+    auto ticket = m_manualGate.enter(clockOf(m_container));
+    if (!ticket) return;
     if (m_container->read(versionCheckStatusProvider) == VersionCheckStatus::checking || dialogVisible()) return;
-    m_container->read(versionUpdateServiceProvider)->manualCheckForUpdate(QPointer<QObject>(contextItem));
+    const auto service = m_container->read(versionUpdateServiceProvider);
+    widgets::ActionGate::holdDuring(std::move(ticket), service->manualCheckForUpdate(QPointer<QObject>(contextItem)));
 }
 
 void VersionUpdates::silentCheck(QObject* contextItem, const QJSValue& onDone)

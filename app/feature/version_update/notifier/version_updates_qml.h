@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
+#include "app/core/widgets/action_gate.h"
 #include "base/di/container.h"
 
 class QQmlEngine;
@@ -44,6 +45,9 @@ private:
     QPointer<di::Container> m_container;
     di::Subscription m_status;
     di::Subscription m_visible;
+    /// The manual checks: one at a time, and one for each gesture (a check that failed at once
+    /// shows its error, not "checking", by the second click of a double click).
+    widgets::ActionGate m_manualGate;
 };
 
 } // namespace tavrel::version_update

@@ -9,6 +9,7 @@
 #include "app/feature/vip/notifier/product_config.h"
 #include "base/logging/logger.h"
 #include "base/async/latch.h"
+#include "base/time/container_clock.h"
 
 namespace tavrel::vip {
 
@@ -118,6 +119,8 @@ QCoro::Task<> launch(std::shared_ptr<platform::UrlLauncher> launcher, QUrl url, 
 void DrawerContactInfoController::activate(int index)
 {
     if (index < 0 || index >= int(m_rows.size()) || !m_container) return;
+    auto ticket = m_openGate.enter(clockOf(m_container));
+    if (!ticket) return;
     const ContactRow row = m_rows[std::size_t(index)];
     std::shared_ptr<platform::UrlLauncher> launcher;
     try {
@@ -133,7 +136,7 @@ void DrawerContactInfoController::activate(int index)
             Toast::error(kCannotOpenMessage);
             return;
         }
-        launch(launcher, url, false);
+        widgets::ActionGate::holdDuring(std::move(ticket), launch(launcher, url, false));
         return;
     }
     case ContactAction::website: {
@@ -146,7 +149,7 @@ void DrawerContactInfoController::activate(int index)
             Toast::error(platform::refusedUrlMessage());
             return;
         }
-        launch(launcher, url, true);
+        widgets::ActionGate::holdDuring(std::move(ticket), launch(launcher, url, true));
         return;
     }
     }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/core/widgets/action_gate.h"
 #include "base/di/container.h"
 #include "app/feature/vip/model/product_config_model.h"
 
@@ -78,6 +79,8 @@ private:
     QPointer<di::Container> m_container;
     di::Subscription m_subscription;
     std::vector<ContactRow> m_rows;
+    /// The opens: one for each gesture, none while the system is asked to open one.
+    widgets::ActionGate m_openGate;
 };
 
 } // namespace tavrel::vip
