@@ -430,6 +430,10 @@ private slots:
         QCOMPARE(close.count(), 1);
 
         controller.detach();
+        // A further click of the line's gesture chooses nothing; the next gesture's does.
+        controller.chooseAuto();
+        h.settle();
+        QVERIFY(!h.c->read(vpn::isAutoConnectModeProvider));
         h.clock.advance(Millis(tavrel::widgets::gestureIntervalMs()));
         controller.chooseAuto();
         h.settle();

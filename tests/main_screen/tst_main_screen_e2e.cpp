@@ -16,6 +16,7 @@
 
 #include <unistd.h>
 
+#include "tests/support/gestures.h"
 #include "tests/support/program_suite.h"
 
 using tavrel::test::kEngineProxyPort;
@@ -251,11 +252,24 @@ private slots:
         QVERIFY2(waitForText(QStringLiteral("智能选择")), qPrintable(allTexts(root())));
         QVERIFY2(waitForText(QStringLiteral("日本")), qPrintable(allTexts(root())));
         // The first section (free lines): a one-line region; its header picks the line and the
-        // page closes itself.
-        QVERIFY(click(QStringLiteral("日本")));
+        // page closes itself. The second click of a double click, taken by a busy program only
+        // once the list has gone (100 ms after the first by the window system's stamps), neither
+        // picks again nor presses the connect button the list uncovered.
+        QVERIFY(QTest::qWaitFor([&] { return !m_program.pagesMoving(); }, kSettleLimitMs));
+        const QList<QQuickItem*> japan = itemsWithText(root(), QStringLiteral("日本"));
+        QVERIFY(!japan.isEmpty());
+        const QPoint at = tavrel::test::ProgramWindow::middleOf(japan.first());
+        tavrel::test::clickGesture(window(), at, 1);
         QVERIFY2(waitForText(QStringLiteral("日本 · 免费线路"), kSettleLimitMs, true), qPrintable(allTexts(root())));
         QVERIFY(QTest::qWaitFor([&] { return itemsWithText(root(), QStringLiteral("智能选择")).isEmpty(); },
                                 kSettleLimitMs));
+        QVERIFY(QTest::qWaitFor([&] { return !m_program.pagesMoving(); }, kSettleLimitMs));
+        tavrel::test::clickStampedAfterGesture(window(), at, 100);
+        QVERIFY(QTest::qWaitFor([&] { return !m_program.pagesMoving(); }, kSettleLimitMs));
+        const auto pages = m_program.evaluate(QStringLiteral("Navigator.router.pages().length"));
+        QVERIFY2(pages && pages->toInt() == 1, qPrintable(pages ? pages->toString() : QStringLiteral("no router")));
+        QCOMPARE(m_backend.count("/api/start_connect"), 0);
+        QVERIFY2(waitForText(QStringLiteral("连接"), kSettleLimitMs), qPrintable(allTexts(root())));
 
         // The line's nodes answer on a port of this test, so the delay test has something to
         // measure.
