@@ -228,26 +228,22 @@ private slots:
         };
         // Past the launch check of the open that failed.
         const auto openEnded = [&] { test::advanceUntil(r.clock, [] { return false; }, {Millis(50), 0, 60}); };
-        QVERIFY(test::advanceUntil(r.clock, failedIn(1)));
-        {
-            const tavrel::widgets::DeliveringGesture whileOpening(1);
+        // A click of 重新加载 as the window delivers it, as part of gesture `gesture`.
+        const auto retryIn = [&](quint64 gesture) {
+            const tavrel::widgets::DeliveringGesture delivering(gesture);
             r.page->retry();
-        }
+        };
+        QVERIFY(test::advanceUntil(r.clock, failedIn(1)));
+        retryIn(1);
         openEnded();
         QVERIFY2(failedIn(1)(), "a click while the open runs starts nothing");
-        {
-            const tavrel::widgets::DeliveringGesture doubleClick(2);
-            r.page->retry();
-            QVERIFY(test::advanceUntil(r.clock, failedIn(2)));
-            openEnded();
-            r.page->retry();
-            openEnded();
-            QVERIFY2(failedIn(2)(), "the second click of the gesture opens nothing");
-        }
-        {
-            const tavrel::widgets::DeliveringGesture next(3);
-            r.page->retry();
-        }
+        retryIn(2);
+        QVERIFY(test::advanceUntil(r.clock, failedIn(2)));
+        openEnded();
+        retryIn(2);
+        openEnded();
+        QVERIFY2(failedIn(2)(), "the second click of the gesture opens nothing");
+        retryIn(3);
         QVERIFY(test::advanceUntil(r.clock, failedIn(3)));
         openEnded();
     }
