@@ -17,6 +17,7 @@
 #include "app/feature/free_member/notifier/free_member_claim_controller.h"
 #include "app/feature/free_member/notifier/free_member_notifier.h"
 #include "app/feature/invite_binding/model/invite_info_data.h"
+#include "app/core/widgets/action_gate.h"
 #include "app/feature/vip/notifier/drawer_contact_info_controller.h"
 #include "app/feature/vip/notifier/product_config.h"
 #include "tests/fixtures/platform_fakes.h"
@@ -270,20 +271,26 @@ private slots:
         qml.screenshot(QStringLiteral("drawer_contact_info"));
 
         Toasts toasts;
-        controller->activate(0);
+        // Each row is clicked as a gesture of its own.
+        quint64 gesture = 0;
+        const auto activate = [&](int row) {
+            const widgets::DeliveringGesture click(++gesture);
+            controller->activate(row);
+        };
+        activate(0);
         QTRY_COMPARE(launcher->launched, QStringList{"mailto:support@tavrel.test"});
-        controller->activate(1);
+        activate(1);
         QCOMPARE(launcher->launched.size(), 1);
         QCOMPARE(toasts.all(), QStringList{"error: 无法打开"});
-        controller->activate(2);
+        activate(2);
         QTRY_COMPARE(launcher->launched.size(), 2);
         QCOMPARE(launcher->launched.last(), QStringLiteral("https://www.tavrel.test/"));
         launcher->answer = false;
-        controller->activate(2);
+        activate(2);
         QTRY_COMPARE(toasts.all().size(), 2);
         QCOMPARE(toasts.all().last(), QStringLiteral("error: 无法打开"));
         launcher->fail = true;
-        controller->activate(0);
+        activate(0);
         QTRY_COMPARE(toasts.all().size(), 3);
         QCOMPARE(toasts.all().last(), QStringLiteral("error: 无法打开"));
 
