@@ -98,6 +98,15 @@ std::set<QString> surfaceFilesFromCode(const QString& appFolder)
     return files;
 }
 
+// The names of the QML files under `folder`.
+std::set<QString> qmlNamesUnder(const QString& folder)
+{
+    std::set<QString> names;
+    QDirIterator it(folder, {QStringLiteral("*.qml")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) names.insert(QFileInfo(it.next()).completeBaseName());
+    return names;
+}
+
 // The declaring files of a popup: its own component's, then those it is declared in, outwards.
 QStringList filesOf(QObject* popup)
 {
@@ -556,7 +565,10 @@ class TestModalSweep : public tavrel::test::ProgramSuite {
         QQuickItem* item = tavrel::test::findNamed(root(), QStringLiteral("faceATab_") + tab);
         return item && item->property("selected").toBool();
     }
+    // The tool page a hub card pushed last, and that card's title: another card's page is no
+    // page of this one, however alike the stack looks.
     QPointer<QObject> m_cardPage;
+    QString m_cardTitle;
 
     // Face A's shell on `tab`, with the page of the hub card titled `card` pushed over it when
     // one is named; alone, nothing over it.
@@ -565,7 +577,8 @@ class TestModalSweep : public tavrel::test::ProgramSuite {
         const int depth = card.isEmpty() ? 1 : 2;
         const auto there = [&] {
             return location() == u"/" && pages() == 1 && toolDepth() == depth && tabSelected(tab)
-                && (card.isEmpty() || toolStack()->property("currentItem").value<QObject*>() == m_cardPage);
+                && (card.isEmpty()
+                    || (m_cardTitle == card && toolStack()->property("currentItem").value<QObject*>() == m_cardPage));
         };
         if (there() && settled() && !anyOpen()) return true;
         if (!onRoute(QStringLiteral("/")) || !toolStack()) return false;
@@ -580,6 +593,7 @@ class TestModalSweep : public tavrel::test::ProgramSuite {
             if (!m_program.openHubCard(card)) return false;
             if (!QTest::qWaitFor([&] { return toolDepth() == 2 && settled(); }, kSettleLimitMs)) return false;
             m_cardPage = toolStack()->property("currentItem").value<QObject*>();
+            m_cardTitle = card;
         }
         if (QTest::qWaitFor([&] { return there() && settled() && !anyOpen(); }, kSettleLimitMs)) return true;
         qWarning() << "not on" << tab << card << "but on" << location() << pages() << "pages, tool depth" << toolDepth()
@@ -695,6 +709,16 @@ private slots:
             sweep(pages, true, seen, failures);
             qInfo() << "face A:" << pages.size() << "pages in" << took.elapsed() << "ms";
             QVERIFY2(failures.isEmpty(), qPrintable(failures.join('\n')));
+            // Face A's own surfaces are its run's to show, whether or not a face B run follows:
+            // a page that the sweep took for another (a card's tool page for the one pushed
+            // before it) shows up here as the surfaces it never reached.
+            std::set<QString> faceAFiles = qmlNamesUnder(QStringLiteral(TAVREL_SOURCE_DIR "/app/feature/face_a"));
+            faceAFiles.merge(qmlNamesUnder(QStringLiteral(TAVREL_SOURCE_DIR "/app/feature/network_tools")));
+            QStringList unseen;
+            for (const QString& file : fromCode)
+                if (faceAFiles.contains(file) && !seen.contains(file) && !kShownElsewhere.contains(file))
+                    unseen << file;
+            QVERIFY2(unseen.isEmpty(), qPrintable("face A surfaces no page showed: " + unseen.join(", ")));
             if (!seenFile().isEmpty()) {
                 QFile file(seenFile());
                 QVERIFY(file.open(QIODevice::WriteOnly));
