@@ -351,7 +351,7 @@ class TestModalSweep : public tavrel::test::ProgramSuite {
                 };
                 // The keys and the ways out beyond the clicks, once for each surface: a surface of
                 // the window's own shows over every page alike.
-                const bool firstTime = !m_faceA && checkedWays.insert(key).second;
+                const bool firstTime = checkedWays.insert(key).second;
                 if (firstTime && page.reach()) keysWorkTheDialog(find(), page.name + " › " + key, failures);
                 for (int clicks : {2, 3}) {
                     for (int index = 0;; ++index) {
@@ -431,7 +431,9 @@ class TestModalSweep : public tavrel::test::ProgramSuite {
             }
         }
         delete probe;
-        qInfo() << gestures << "gestures on" << seen.size() << "files";
+        qInfo() << gestures << "gestures on" << seen.size() << "files;" << m_nextClicks << "next clicks after a close,"
+                << m_escapeClosed << "surfaces closed by Esc," << m_escapeKept.size()
+                << "kept up by Esc:" << m_escapeKept;
     }
 
     // What a key or a click does at once takes no longer than this, however busy the machine.
@@ -527,6 +529,7 @@ class TestModalSweep : public tavrel::test::ProgramSuite {
                                 QStringList& failures)
     {
         if ((surface && surface->property("visible").toBool()) || anyOpen()) return;
+        ++m_nextClicks;
         probe->setSize(root()->size());
         probe->presses = 0;
         probe->setVisible(true);
@@ -538,8 +541,9 @@ class TestModalSweep : public tavrel::test::ProgramSuite {
                     + QString::number(probe->presses) + " times";
     }
 
-    // Esc closes what it closes (a surface that must be answered ignores it); the next click,
-    // where the last gesture was made, then reaches the page beneath.
+    // Esc closes what it closes (a surface that must be answered ignores it) and nothing more:
+    // the page beneath stays (face A's tool page and tab too); the next click, where the last
+    // gesture was made, then reaches it.
     void closeByEscape(const Page& page, const std::function<QObject*()>& find, const QString& key, PressProbe* probe,
                        QStringList& failures)
     {
@@ -547,15 +551,35 @@ class TestModalSweep : public tavrel::test::ProgramSuite {
         QPointer<QObject> surface = find();
         if (!surface) return;
         openSurface(surface);
-        if (!QTest::qWaitFor([&] { return surface && surface->property("opened").toBool(); }, kSettleLimitMs)) return;
+        if (!QTest::qWaitFor([&] { return surface && surface->property("opened").toBool() && settled(); },
+                             kSettleLimitMs))
+            return;
         const QPoint at(window()->width() / 2, window()->height() / 2);
         const QString path = location();
+        const int toolPages = toolDepth();
+        QObject* const toolPage = toolStack() ? toolStack()->property("currentItem").value<QObject*>() : nullptr;
         QTest::keyClick(window(), Qt::Key_Escape);
-        QTest::qWaitFor([&] { return settled() && (!surface || !surface->property("visible").toBool()); }, kQuickMs);
-        if (location() != path) failures << page.name + " › " + key + " › Esc: left the page for " + location();
-        clickBeneathAfterClose(surface, at, probe, page.name + " › " + key + " › Esc", failures);
+        // The key is taken as it is sent: a surface it closes is no longer open (its exit has
+        // begun), one still open kept itself up and has nothing more to wait for.
+        const QString name = page.name + " › " + key + " › Esc";
+        if (surface && surface->property("opened").toBool()) m_escapeKept << name;
+        else {
+            ++m_escapeClosed;
+            QTest::qWaitFor([&] { return settled() && (!surface || !surface->property("visible").toBool()); },
+                            kSettleLimitMs);
+        }
+        if (location() != path) failures << name + ": left the page for " + location();
+        if (toolDepth() != toolPages
+            || (toolStack() && toolStack()->property("currentItem").value<QObject*>() != toolPage))
+            failures << name + ": left the tool page (" + QString::number(toolPages) + " tool pages, now "
+                    + QString::number(toolDepth()) + ")";
+        clickBeneathAfterClose(surface, at, probe, name, failures);
         closeAll();
     }
+    // What the ways out beyond the clicks checked, for the run's summary.
+    int m_nextClicks = 0;
+    int m_escapeClosed = 0;
+    QStringList m_escapeKept;
 
     // Face A: the stack its hub's cards push tool pages on, above the shell.
     QQuickItem* toolStack() const { return tavrel::test::findNamed(root(), QStringLiteral("faceAToolStack")); }
@@ -580,6 +604,11 @@ class TestModalSweep : public tavrel::test::ProgramSuite {
                 && (card.isEmpty()
                     || (m_cardTitle == card && toolStack()->property("currentItem").value<QObject*>() == m_cardPage));
         };
+        // What the sweep left open over the right page goes; the page stays as it is.
+        if (there() && anyOpen()) {
+            closeAll();
+            QTest::qWaitFor([&] { return settled() && !anyOpen(); }, kSettleLimitMs);
+        }
         if (there() && settled() && !anyOpen()) return true;
         if (!onRoute(QStringLiteral("/")) || !toolStack()) return false;
         if (toolDepth() > 1) {
