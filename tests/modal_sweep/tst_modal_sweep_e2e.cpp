@@ -225,6 +225,13 @@ class TestModalSweep : public tavrel::test::ProgramSuite {
                 return;
             }
         }
+        // A tool page's question shows while its controller asks: it asks its one question,
+        // whether to clear the tool's history.
+        if (auto* controller = surface->property("controller").value<QObject*>();
+            controller && controller->metaObject()->indexOfMethod("clearHistory()") >= 0) {
+            QMetaObject::invokeMethod(controller, "clearHistory");
+            return;
+        }
         if (filesOf(surface).contains(QStringLiteral("BrandDialogHost"))) {
             script(QStringLiteral("BrandDialogs.confirm('核对', '一次手势一个效果', '确定', '取消', function() {})"));
             return;
@@ -238,8 +245,13 @@ class TestModalSweep : public tavrel::test::ProgramSuite {
         for (const QPointer<QObject>& host : std::as_const(m_shownHosts))
             if (host) host->setProperty("showing", false);
         m_shownHosts.clear();
-        for (QObject* p : popups())
+        for (QObject* p : popups()) {
+            // A question left unanswered goes as a no (it would keep its dialog shown).
+            if (auto* controller = p->property("controller").value<QObject*>();
+                controller && !controller->property("question").toMap().isEmpty())
+                QMetaObject::invokeMethod(controller, "answerQuestion", Q_ARG(bool, false));
             if (p->property("visible").toBool()) QMetaObject::invokeMethod(p, "close");
+        }
         script(QStringLiteral("BrandDialogs.current.id !== undefined && BrandDialogs.answer("
                               "BrandDialogs.current.id, undefined)"));
     }
