@@ -570,6 +570,7 @@ class TestModalSweep : public tavrel::test::ProgramSuite {
         const QString path = location();
         const int toolPages = toolDepth();
         QObject* const toolPage = toolStack() ? toolStack()->property("currentItem").value<QObject*>() : nullptr;
+        const QString tab = selectedTab();
         QTest::keyClick(window(), Qt::Key_Escape);
         // The key is taken as it is sent: a surface it closes is no longer open (its exit has
         // begun), one still open kept itself up and has nothing more to wait for.
@@ -585,6 +586,7 @@ class TestModalSweep : public tavrel::test::ProgramSuite {
             || (toolStack() && toolStack()->property("currentItem").value<QObject*>() != toolPage))
             failures << name + ": left the tool page (" + QString::number(toolPages) + " tool pages, now "
                     + QString::number(toolDepth()) + ")";
+        if (selectedTab() != tab) failures << name + ": changed the tab from " + tab + " to " + selectedTab();
         clickBeneathAfterClose(surface, at, probe, name, failures);
         closeAll();
     }
@@ -605,6 +607,14 @@ class TestModalSweep : public tavrel::test::ProgramSuite {
     // page of this one, however alike the stack looks.
     QPointer<QObject> m_cardPage;
     QString m_cardTitle;
+    // Face A: the tab of the shell's bar that is lit; none on face B.
+    QString selectedTab() const
+    {
+        QQuickItem* lit = tavrel::test::findItem(root(), [](QQuickItem* i) {
+            return i->objectName().startsWith(u"faceATab_") && i->property("selected").toBool();
+        });
+        return lit ? lit->objectName().mid(int(qstrlen("faceATab_"))) : QString();
+    }
 
     // Face A's shell on `tab`, with the page of the hub card titled `card` pushed over it when
     // one is named; alone, nothing over it.
