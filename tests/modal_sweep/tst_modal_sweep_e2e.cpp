@@ -3,7 +3,9 @@
 // that holds it. Each of its buttons and its barrier gets a double and a triple click; whatever
 // the first click does (closes the surface, opens a page, sends a request), the rest of the
 // gesture reaches nothing beneath the surface, opens no second page and sends no second request.
-// The barrier of each lies over the whole window, the bars of a face's shell included.
+// The barrier of each lies over the whole window, the bars of a face's shell included. Once
+// for each surface, after each way out (each of its controls, and Esc), the user's next click
+// reaches the page beneath, and Esc leaves that page as it was.
 //
 // What lies beneath is stood for by a probe over the whole page that counts the presses reaching
 // it: while the surface is up the window's overlay covers it, so any press it counts is one that
