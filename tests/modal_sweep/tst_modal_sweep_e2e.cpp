@@ -3,7 +3,9 @@
 // that holds it. Each of its buttons and its barrier gets a double and a triple click; whatever
 // the first click does (closes the surface, opens a page, sends a request), the rest of the
 // gesture reaches nothing beneath the surface, opens no second page and sends no second request.
-// The barrier of each lies over the whole window, the bars of a face's shell included.
+// The barrier of each lies over the whole window, the bars of a face's shell included. Once
+// for each surface, after each way out (each of its controls, and Esc), the user's next click
+// reaches the page beneath, and Esc leaves that page as it was.
 //
 // What lies beneath is stood for by a probe over the whole page that counts the presses reaching
 // it: while the surface is up the window's overlay covers it, so any press it counts is one that
@@ -96,6 +98,15 @@ std::set<QString> surfaceFilesFromCode(const QString& appFolder)
         }
     }
     return files;
+}
+
+// The names of the QML files under `folder`.
+std::set<QString> qmlNamesUnder(const QString& folder)
+{
+    std::set<QString> names;
+    QDirIterator it(folder, {QStringLiteral("*.qml")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) names.insert(QFileInfo(it.next()).completeBaseName());
+    return names;
 }
 
 // The declaring files of a popup: its own component's, then those it is declared in, outwards.
@@ -216,6 +227,13 @@ class TestModalSweep : public tavrel::test::ProgramSuite {
                 return;
             }
         }
+        // A tool page's question shows while its controller asks: it asks its one question,
+        // whether to clear the tool's history.
+        if (auto* controller = surface->property("controller").value<QObject*>();
+            controller && controller->metaObject()->indexOfMethod("clearHistory()") >= 0) {
+            QMetaObject::invokeMethod(controller, "clearHistory");
+            return;
+        }
         if (filesOf(surface).contains(QStringLiteral("BrandDialogHost"))) {
             script(QStringLiteral("BrandDialogs.confirm('核对', '一次手势一个效果', '确定', '取消', function() {})"));
             return;
@@ -229,8 +247,13 @@ class TestModalSweep : public tavrel::test::ProgramSuite {
         for (const QPointer<QObject>& host : std::as_const(m_shownHosts))
             if (host) host->setProperty("showing", false);
         m_shownHosts.clear();
-        for (QObject* p : popups())
+        for (QObject* p : popups()) {
+            // A question left unanswered goes as a no (it would keep its dialog shown).
+            if (auto* controller = p->property("controller").value<QObject*>();
+                controller && !controller->property("question").toMap().isEmpty())
+                QMetaObject::invokeMethod(controller, "answerQuestion", Q_ARG(bool, false));
             if (p->property("visible").toBool()) QMetaObject::invokeMethod(p, "close");
+        }
         script(QStringLiteral("BrandDialogs.current.id !== undefined && BrandDialogs.answer("
                               "BrandDialogs.current.id, undefined)"));
     }
@@ -342,7 +365,7 @@ class TestModalSweep : public tavrel::test::ProgramSuite {
                 };
                 // The keys and the ways out beyond the clicks, once for each surface: a surface of
                 // the window's own shows over every page alike.
-                const bool firstTime = !m_faceA && checkedWays.insert(key).second;
+                const bool firstTime = checkedWays.insert(key).second;
                 if (firstTime && page.reach()) keysWorkTheDialog(find(), page.name + " › " + key, failures);
                 for (int clicks : {2, 3}) {
                     for (int index = 0;; ++index) {
@@ -422,7 +445,9 @@ class TestModalSweep : public tavrel::test::ProgramSuite {
             }
         }
         delete probe;
-        qInfo() << gestures << "gestures on" << seen.size() << "files";
+        qInfo() << gestures << "gestures on" << seen.size() << "files;" << m_nextClicks << "next clicks after a close,"
+                << m_escapeClosed << "surfaces closed by Esc," << m_escapeKept.size()
+                << "kept up by Esc:" << m_escapeKept;
     }
 
     // What a key or a click does at once takes no longer than this, however busy the machine.
@@ -518,6 +543,7 @@ class TestModalSweep : public tavrel::test::ProgramSuite {
                                 QStringList& failures)
     {
         if ((surface && surface->property("visible").toBool()) || anyOpen()) return;
+        ++m_nextClicks;
         probe->setSize(root()->size());
         probe->presses = 0;
         probe->setVisible(true);
@@ -529,8 +555,9 @@ class TestModalSweep : public tavrel::test::ProgramSuite {
                     + QString::number(probe->presses) + " times";
     }
 
-    // Esc closes what it closes (a surface that must be answered ignores it); the next click,
-    // where the last gesture was made, then reaches the page beneath.
+    // Esc closes what it closes (a surface that must be answered ignores it) and nothing more:
+    // the page beneath stays (face A's tool page and tab too); the next click, where the last
+    // gesture was made, then reaches it.
     void closeByEscape(const Page& page, const std::function<QObject*()>& find, const QString& key, PressProbe* probe,
                        QStringList& failures)
     {
@@ -538,15 +565,37 @@ class TestModalSweep : public tavrel::test::ProgramSuite {
         QPointer<QObject> surface = find();
         if (!surface) return;
         openSurface(surface);
-        if (!QTest::qWaitFor([&] { return surface && surface->property("opened").toBool(); }, kSettleLimitMs)) return;
+        if (!QTest::qWaitFor([&] { return surface && surface->property("opened").toBool() && settled(); },
+                             kSettleLimitMs))
+            return;
         const QPoint at(window()->width() / 2, window()->height() / 2);
         const QString path = location();
+        const int toolPages = toolDepth();
+        QObject* const toolPage = toolStack() ? toolStack()->property("currentItem").value<QObject*>() : nullptr;
+        const QString tab = selectedTab();
         QTest::keyClick(window(), Qt::Key_Escape);
-        QTest::qWaitFor([&] { return settled() && (!surface || !surface->property("visible").toBool()); }, kQuickMs);
-        if (location() != path) failures << page.name + " › " + key + " › Esc: left the page for " + location();
-        clickBeneathAfterClose(surface, at, probe, page.name + " › " + key + " › Esc", failures);
+        // The key is taken as it is sent: a surface it closes is no longer open (its exit has
+        // begun), one still open kept itself up and has nothing more to wait for.
+        const QString name = page.name + " › " + key + " › Esc";
+        if (surface && surface->property("opened").toBool()) m_escapeKept << name;
+        else {
+            ++m_escapeClosed;
+            QTest::qWaitFor([&] { return settled() && (!surface || !surface->property("visible").toBool()); },
+                            kSettleLimitMs);
+        }
+        if (location() != path) failures << name + ": left the page for " + location();
+        if (toolDepth() != toolPages
+            || (toolStack() && toolStack()->property("currentItem").value<QObject*>() != toolPage))
+            failures << name + ": left the tool page (" + QString::number(toolPages) + " tool pages, now "
+                    + QString::number(toolDepth()) + ")";
+        if (selectedTab() != tab) failures << name + ": changed the tab from " + tab + " to " + selectedTab();
+        clickBeneathAfterClose(surface, at, probe, name, failures);
         closeAll();
     }
+    // What the ways out beyond the clicks checked, for the run's summary.
+    int m_nextClicks = 0;
+    int m_escapeClosed = 0;
+    QStringList m_escapeKept;
 
     // Face A: the stack its hub's cards push tool pages on, above the shell.
     QQuickItem* toolStack() const { return tavrel::test::findNamed(root(), QStringLiteral("faceAToolStack")); }
@@ -556,7 +605,18 @@ class TestModalSweep : public tavrel::test::ProgramSuite {
         QQuickItem* item = tavrel::test::findNamed(root(), QStringLiteral("faceATab_") + tab);
         return item && item->property("selected").toBool();
     }
+    // The tool page a hub card pushed last, and that card's title: another card's page is no
+    // page of this one, however alike the stack looks.
     QPointer<QObject> m_cardPage;
+    QString m_cardTitle;
+    // Face A: the tab of the shell's bar that is lit; none on face B.
+    QString selectedTab() const
+    {
+        QQuickItem* lit = tavrel::test::findItem(root(), [](QQuickItem* i) {
+            return i->objectName().startsWith(u"faceATab_") && i->property("selected").toBool();
+        });
+        return lit ? lit->objectName().mid(int(qstrlen("faceATab_"))) : QString();
+    }
 
     // Face A's shell on `tab`, with the page of the hub card titled `card` pushed over it when
     // one is named; alone, nothing over it.
@@ -565,8 +625,14 @@ class TestModalSweep : public tavrel::test::ProgramSuite {
         const int depth = card.isEmpty() ? 1 : 2;
         const auto there = [&] {
             return location() == u"/" && pages() == 1 && toolDepth() == depth && tabSelected(tab)
-                && (card.isEmpty() || toolStack()->property("currentItem").value<QObject*>() == m_cardPage);
+                && (card.isEmpty()
+                    || (m_cardTitle == card && toolStack()->property("currentItem").value<QObject*>() == m_cardPage));
         };
+        // What the sweep left open over the right page goes; the page stays as it is.
+        if (there() && anyOpen()) {
+            closeAll();
+            QTest::qWaitFor([&] { return settled() && !anyOpen(); }, kSettleLimitMs);
+        }
         if (there() && settled() && !anyOpen()) return true;
         if (!onRoute(QStringLiteral("/")) || !toolStack()) return false;
         if (toolDepth() > 1) {
@@ -580,6 +646,7 @@ class TestModalSweep : public tavrel::test::ProgramSuite {
             if (!m_program.openHubCard(card)) return false;
             if (!QTest::qWaitFor([&] { return toolDepth() == 2 && settled(); }, kSettleLimitMs)) return false;
             m_cardPage = toolStack()->property("currentItem").value<QObject*>();
+            m_cardTitle = card;
         }
         if (QTest::qWaitFor([&] { return there() && settled() && !anyOpen(); }, kSettleLimitMs)) return true;
         qWarning() << "not on" << tab << card << "but on" << location() << pages() << "pages, tool depth" << toolDepth()
@@ -695,6 +762,16 @@ private slots:
             sweep(pages, true, seen, failures);
             qInfo() << "face A:" << pages.size() << "pages in" << took.elapsed() << "ms";
             QVERIFY2(failures.isEmpty(), qPrintable(failures.join('\n')));
+            // Face A's own surfaces are its run's to show, whether or not a face B run follows:
+            // a page that the sweep took for another (a card's tool page for the one pushed
+            // before it) shows up here as the surfaces it never reached.
+            std::set<QString> faceAFiles = qmlNamesUnder(QStringLiteral(TAVREL_SOURCE_DIR "/app/feature/face_a"));
+            faceAFiles.merge(qmlNamesUnder(QStringLiteral(TAVREL_SOURCE_DIR "/app/feature/network_tools")));
+            QStringList unseen;
+            for (const QString& file : fromCode)
+                if (faceAFiles.contains(file) && !seen.contains(file) && !kShownElsewhere.contains(file))
+                    unseen << file;
+            QVERIFY2(unseen.isEmpty(), qPrintable("face A surfaces no page showed: " + unseen.join(", ")));
             if (!seenFile().isEmpty()) {
                 QFile file(seenFile());
                 QVERIFY(file.open(QIODevice::WriteOnly));
