@@ -215,11 +215,7 @@ const std::set<std::pair<std::string, std::string>> kLocalFunctions = {
 // names them and passes, and fails once one is gated or gone (the list only shrinks).
 const std::map<std::string, std::string> kAwaitingGate = {
     {"NoNetworkOverlayController::retry", "the connectivity gate sits below the widgets' ActionGate"},
-    {"SettingsPageController::logout", "the sign-out's own blocking is being reworked"},
-    {"SettingsPageController::deleteAccount", "the sign-out's own blocking is being reworked"},
-    {"AppDrawerController::logout", "the sign-out's own blocking is being reworked"},
     {"SpeedTestPageController::start", "the speed test's restart is being reworked"},
-    {"MyAccountPageController::revokeDevice", "asks in a confirm dialog first, which holds the opening gesture"},
     {"ListPageController::refresh", "not moved yet: every list page's pull"},
     {"RefreshIndicatorModel::scrollEnded", "not moved yet: the pull's own state machine runs one at a time"},
     {"WindowsActivityWebViewPage::retry", "not moved yet"},
