@@ -214,7 +214,6 @@ const std::set<std::pair<std::string, std::string>> kLocalFunctions = {
 // Entry points that still wait for their gate, each with why it is not moved here: the tree run
 // names them and passes, and fails once one is gated or gone (the list only shrinks).
 const std::map<std::string, std::string> kAwaitingGate = {
-    {"SpeedTestPageController::start", "the speed test's restart is being reworked"},
     {"ListPageController::refresh", "not moved yet: every list page's pull"},
     {"RefreshIndicatorModel::scrollEnded", "not moved yet: the pull's own state machine runs one at a time"},
     {"WindowsActivityWebViewPage::retry", "not moved yet"},
