@@ -296,7 +296,7 @@ private slots:
         const int before = m_backend.count(path);
         // Refused at once for the double click; slow while the other place is clicked.
         Json answer = refusal(path);
-        if (!sameGesture) answer["delayMs"] = 1500;
+        if (!sameGesture) answer["delayMs"] = 3000;
         m_backend.failNext(answer);
 
         const quint64 gesture = ++m_gesture;
