@@ -63,7 +63,7 @@ class OpenGate : public splash::SplashGate {
 public:
     QCoro::Task<> ensure() override { co_return; }
     splash::GateState state() const override { return splash::GateState::ok; }
-    void retry() override { }
+    QCoro::Task<> retry() override { co_return; }
 };
 
 class NoFrame : public splash::FirstFrame {

@@ -2,13 +2,15 @@
 // as a signed-in user reaches them by clicks. The drawer's header opens "我的账户", whose user id
 // copies bare and whose device list (loading view at least a second) signs another device out;
 // the settings page's rows follow a new theme and close behaviour, its DNS row opens the DNS
-// page, and "退出账号" with every API host down still signs out; signed in again, "注销账号"
-// sends the cancellation, after which the account's sign-in is refused.
+// page, and "退出账号" with every API host down still signs out; signed in again, a sign-out
+// from the drawer is the only one while it runs; signed in again, "注销账号" sends the
+// cancellation, after which the account's sign-in is refused.
 //
 // The executable is built into bin/ beside the program, so that it finds the helper and the
 // data folder exactly as the program does.
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -42,6 +44,36 @@ class TestAccountPagesEndToEnd : public tavrel::test::ProgramSuite {
         QVERIFY(m_program.clickNamed(QStringLiteral("passwordField")));
         type("123456");
         QVERIFY(m_program.clickNamed(QStringLiteral("loginButton")));
+    }
+
+    /// Clicks the item `find` gives once it rests where nothing covers it, also beside a toast:
+    /// the loading toast of a sign-out under way takes only its card, and a user clicks around it.
+    bool clickBesideToast(const std::function<QQuickItem*()>& find)
+    {
+        QPointer<QQuickItem> item;
+        QPointF last(-1e9, -1e9);
+        QElapsedTimer resting;
+        const bool ready = QTest::qWaitFor(
+            [&] {
+                item = find();
+                if (!item || !m_program.reachable(item) || m_program.pagesMoving()) {
+                    resting.invalidate();
+                    return false;
+                }
+                const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+                if (centre != last || !resting.isValid()) resting.start();
+                last = centre;
+                return resting.elapsed() >= 250;
+            },
+            kSettleLimitMs);
+        if (!ready || !item) return false;
+        m_program.clickAt(tavrel::test::ProgramWindow::middleOf(item));
+        return true;
+    }
+    QQuickItem* firstWithText(const QString& text) const
+    {
+        const auto items = m_program.itemsWithText(text);
+        return items.isEmpty() ? nullptr : items.first();
     }
 
 private slots:
@@ -149,6 +181,41 @@ private slots:
                  qPrintable(allTexts()));
         for (int host = 0; host < 3; ++host)
             m_backend.control(QStringLiteral("/control/host/%1/up").arg(host), nlohmann::ordered_json::object());
+    }
+
+    // Signed in again: a sign-out from the drawer whose service call is slow is the only one.
+    // Meanwhile the settings page's "退出账号" asks nothing: one question, one login_out.
+    void oneSignOutAtATime()
+    {
+        QVERIFY(openProgram());
+        if (named(QStringLiteral("loginButton"))) signInOnThePage();
+        QVERIFY2(waitForText(QStringLiteral("连接"), kSettleLimitMs), qPrintable(allTexts()));
+        QVERIFY(m_program.takeGiftIfOffered(8000));
+
+        const int before = m_backend.count("/api/login_out");
+        // Refused, late (within the client's wait for an answer): the sign-out ends offline.
+        m_backend.failNext({{"path", "/api/login_out"},
+                            {"status", 200},
+                            {"body", {{"errCode", 1001}, {"msg", "稍后再试"}}},
+                            {"delayMs", 13000}});
+        QVERIFY(click(QStringLiteral("菜单")));
+        QVERIFY(waitForText(QStringLiteral("退出登录")));
+        QVERIFY(click(QStringLiteral("退出登录")));
+        QVERIFY2(waitForText(QStringLiteral("确认退出登录")), qPrintable(allTexts()));
+        QVERIFY(m_program.clickTopmost(QStringLiteral("确认退出")));
+        QVERIFY(m_backend.waitForCount("/api/login_out", before + 1));
+
+        // To the settings page while it runs, around the loading toast.
+        QVERIFY(clickBesideToast([&] { return firstWithText(QStringLiteral("菜单")); }));
+        QVERIFY(clickBesideToast([&] { return named(QStringLiteral("drawer-header")); }));
+        QVERIFY(clickBesideToast([&] { return named(QStringLiteral("my-account-settings")); }));
+        QVERIFY(clickBesideToast([&] { return firstWithText(QStringLiteral("退出账号")); }));
+        QVERIFY2(named(QStringLiteral("loginButton")) == nullptr, "the first sign-out is still under way");
+
+        QVERIFY2(waitForToast(QStringLiteral("已退出登录（离线）：稍后再试"), 60000), qPrintable(allTexts()));
+        QVERIFY(QTest::qWaitFor([&] { return named(QStringLiteral("loginButton")) != nullptr; }, kSettleLimitMs));
+        QVERIFY2(m_program.itemsWithText(QStringLiteral("确认退出登录")).isEmpty(), qPrintable(allTexts()));
+        QCOMPARE(m_backend.count("/api/login_out"), before + 1);
     }
 
     // Signed in again: settings → "注销账号" → "确认注销" → the closing page; with the three ticks

@@ -358,22 +358,19 @@ private slots:
         auto r = rig({ConnectionKind::none});
         test::await(r->gate->ensure());
         m_backend.failNext({{"path", "/api/ping"}, {"status", 0}, {"delayMs", 800}});
-        NoNetworkOverlayController overlay(r->gate);
-        QVERIFY(overlay.visible());
-        QSignalSpy hidden(&overlay, &NoNetworkOverlayController::visibleChanged);
+        QCOMPARE(r->gate->state(), ConnectivityGateState::blocked);
+        QSignalSpy changed(r->gate.get(), &di::NotifierBase::changed);
 
         r->plugin->setKinds({ConnectionKind::wifi}); // starts the re-check
         QVERIFY(r->gate->isResolving());
-        overlay.retry();
-        overlay.retry();
-        overlay.retry();
+        r->gate->retry();
+        r->gate->retry();
+        r->gate->retry();
         r->clock.advance(ConnectivityGate::kRecheckPeriod); // a tick at the same time
         r->plugin->setKinds({ConnectionKind::ethernet});
         QVERIFY(QTest::qWaitFor([&] { return r->gate->state() == ConnectivityGateState::ok; }, 5000));
         QCOMPARE(pings(), 1);
-        QVERIFY(!overlay.visible());
-        QCOMPARE(hidden.count(), 1);
-        QCOMPARE(overlay.title(), QStringLiteral("需要网络权限"));
+        QCOMPARE(changed.count(), 1);
     }
 
     void platformErrorsReachTheCallerAndClearTheFlag()

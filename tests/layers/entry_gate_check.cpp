@@ -214,12 +214,6 @@ const std::set<std::pair<std::string, std::string>> kLocalFunctions = {
 // Entry points that still wait for their gate, each with why it is not moved here: the tree run
 // names them and passes, and fails once one is gated or gone (the list only shrinks).
 const std::map<std::string, std::string> kAwaitingGate = {
-    {"NoNetworkOverlayController::retry", "the connectivity gate sits below the widgets' ActionGate"},
-    {"SettingsPageController::logout", "the sign-out's own blocking is being reworked"},
-    {"SettingsPageController::deleteAccount", "the sign-out's own blocking is being reworked"},
-    {"AppDrawerController::logout", "the sign-out's own blocking is being reworked"},
-    {"SpeedTestPageController::start", "the speed test's restart is being reworked"},
-    {"MyAccountPageController::revokeDevice", "asks in a confirm dialog first, which holds the opening gesture"},
     {"ListPageController::refresh", "not moved yet: every list page's pull"},
     {"RefreshIndicatorModel::scrollEnded", "not moved yet: the pull's own state machine runs one at a time"},
     {"OrderListPageController::refresh", "not moved yet"},

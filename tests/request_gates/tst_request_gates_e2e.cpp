@@ -10,12 +10,17 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+#include <set>
+
 #include "app/core/qml/qml_scope.h"
 #include "app/core/session/auth_service.h"
 #include "app/core/vpn/vpn_persistence_service.h"
 #include "app/core/widgets/action_gate.h"
 #include "base/platform/url_launcher.h"
 #include "base/time/container_clock.h"
+#include "app/core/widgets/brand_dialogs.h"
+#include "app/feature/account/notifier/my_account_page_controller.h"
+#include "app/feature/account/notifier/settings_page_controller.h"
 #include "app/feature/face_b/notifier/app_drawer_controller.h"
 #include "app/feature/float_ball/notifier/float_ball_controller.h"
 #include "app/feature/free_member/notifier/free_member_notifier.h"
@@ -236,6 +241,22 @@ class TestRequestGates : public QObject {
             [changes] { return *changes; });
     }
 
+    Entry deviceRevoke()
+    {
+        auto* ctl = owned<account::MyAccountPageController>();
+        // The confirm dialog answered 踢出 at once: what is counted is what the click starts.
+        const auto asked = std::make_shared<int>(0);
+        ctl->setQuestion([asked](QString, QString, QString, QString) -> QCoro::Task<widgets::ConfirmResult> {
+            ++*asked;
+            co_return true;
+        });
+        const std::string path = "/api/revoke_device";
+        m_backend.failNext(refusal(path));
+        return {[ctl] { QMetaObject::invokeMethod(ctl, "revokeDevice", Q_ARG(qint64, 4242), Q_ARG(QString, "PC")); },
+                [ctl] { return !ctl->revoking(); }, [ctl] { return ctl->revoking(); },
+                [this, path] { return m_backend.count(path); }};
+    }
+
 private slots:
     void initTestCase()
     {
@@ -271,6 +292,7 @@ private slots:
         QTest::newRow("float ball tap") << "ball";
         QTest::newRow("drawer contact row") << "contact";
         QTest::newRow("outbound mode switch") << "mode";
+        QTest::newRow("my account 踢出") << "revoke";
     }
     void oneRequestPerGesture()
     {
@@ -281,7 +303,7 @@ private slots:
             {"check", &TestRequestGates::connectivityCheck},    {"share", &TestRequestGates::drawerShare},
             {"version", &TestRequestGates::drawerVersionCheck}, {"updates", &TestRequestGates::versionUpdatesCheck},
             {"ball", &TestRequestGates::floatBallTap},          {"contact", &TestRequestGates::drawerContact},
-            {"mode", &TestRequestGates::outboundMode}};
+            {"mode", &TestRequestGates::outboundMode},          {"revoke", &TestRequestGates::deviceRevoke}};
         const Entry e = (this->*entries.at(entry))();
         QVERIFY(m_controller);
         const int before = e.sent();
@@ -300,6 +322,94 @@ private slots:
         }
         QVERIFY(QTest::qWaitFor([&] { return e.ended() && e.sent() >= before + 2; }, 15000));
         QCOMPARE(e.sent(), before + 2);
+    }
+
+    // The ways the user ends the session (退出账号 on the settings page and in the drawer, and
+    // the settings page's 注销账号 question that leads to the closing page) start one ending at a
+    // time: the second click of a double click asks nothing more, also once the first sign-out
+    // has ended (its service call refused at once), and a sign-out asked for from the other place
+    // while one runs asks nothing and sends nothing. One `login_out` per sign-out.
+    void oneSessionEndingAtATime_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<bool>("sameGesture");
+        QTest::newRow("settings 退出账号 double click") << "settings-logout"
+                                                        << "settings-logout" << true;
+        QTest::newRow("drawer 退出账号 double click") << "drawer-logout"
+                                                      << "drawer-logout" << true;
+        QTest::newRow("settings 注销账号 double click") << "settings-close"
+                                                        << "settings-close" << true;
+        QTest::newRow("settings sign-out, then the drawer's") << "settings-logout"
+                                                              << "drawer-logout" << false;
+        QTest::newRow("drawer sign-out, then the settings page's") << "drawer-logout"
+                                                                   << "settings-logout" << false;
+        QTest::newRow("closing question up, then the drawer's sign-out") << "settings-close"
+                                                                         << "drawer-logout" << false;
+    }
+    void oneSessionEndingAtATime()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(bool, sameGesture);
+        signIn();
+        auto* settings = owned<account::SettingsPageController>();
+        AppDrawerController drawer;
+        drawer.setContainer(m_c.get());
+        widgets::BrandDialogs& dialogs = widgets::BrandDialogs::instance();
+        QObject host;
+        dialogs.attachHost(&host);
+        std::set<int> asked;
+        const QMetaObject::Connection watch = connect(&dialogs, &widgets::BrandDialogs::currentChanged, this, [&] {
+            if (const QVariantMap now = dialogs.current(); !now.isEmpty()) asked.insert(now["id"].toInt());
+        });
+        const auto click = [&](const QString& which) {
+            if (which == "drawer-logout") QMetaObject::invokeMethod(&drawer, "logout");
+            else QMetaObject::invokeMethod(settings, which == "settings-close" ? "deleteAccount" : "logout");
+        };
+        const auto signedIn = [this] { return m_c->read(loginStateProvider); };
+        const std::string path = "/api/login_out";
+        const int before = m_backend.count(path);
+        // Refused at once for the double click; slow while the other place is clicked.
+        Json answer = refusal(path);
+        if (!sameGesture) answer["delayMs"] = 3000;
+        m_backend.failNext(answer);
+
+        const quint64 gesture = ++m_gesture;
+        {
+            const widgets::DeliveringGesture press(gesture);
+            click(first);
+        }
+        QCOMPARE(int(asked.size()), 1);
+        const int question = *asked.begin();
+        const bool closing = first == "settings-close";
+        if (closing && !sameGesture) {
+            // While the closing question is up.
+            const widgets::DeliveringGesture press(++m_gesture);
+            click(second);
+        }
+        dialogs.answer(question, true);
+        if (sameGesture) {
+            // The first action has ended: signed out (its service call refused), or the question
+            // answered.
+            QVERIFY(QTest::qWaitFor([&] { return closing || (!signedIn() && m_backend.count(path) == before + 1); },
+                                    15000));
+            const widgets::DeliveringGesture press(gesture);
+            click(second);
+        } else if (!closing) {
+            QVERIFY(QTest::qWaitFor([&] { return m_backend.count(path) == before + 1; }, 15000));
+            QVERIFY2(signedIn(), "the sign-out is still under way");
+            const widgets::DeliveringGesture press(++m_gesture);
+            click(second);
+        }
+        QVERIFY(QTest::qWaitFor([&] { return closing || !signedIn(); }, 15000));
+        // A second question asked meanwhile would show now: each shows as the one before goes.
+        const QVariantMap left = dialogs.current();
+        disconnect(watch);
+        dialogs.detachHost(&host);
+        QVERIFY2(left.isEmpty(), qPrintable(left.value("title").toString()));
+        QCOMPARE(int(asked.size()), 1);
+        QCOMPARE(m_backend.count(path), before + (closing ? 0 : 1));
     }
 };
 

@@ -64,7 +64,7 @@ struct SwitchGate final : splash::SplashGate {
     splash::GateState verdict = splash::GateState::ok;
     QCoro::Task<> ensure() override { co_return; }
     splash::GateState state() const override { return verdict; }
-    void retry() override { }
+    QCoro::Task<> retry() override { co_return; }
 };
 struct NoFrame final : splash::FirstFrame {
     void release() override { }

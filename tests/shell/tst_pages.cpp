@@ -11,6 +11,7 @@
 #include "app/core/router/navigator.h"
 #include "app/core/router/router_a.h"
 #include "app/core/toast/toast.h"
+#include "app/core/widgets/action_gate.h"
 #include "app/feature/splash/data/splash_services.h"
 #include "app/feature/splash/notifier/splash_sequence.h"
 #include "tests/shell/qml_fixture.h"
@@ -29,7 +30,11 @@ public:
         co_return;
     }
     splash::GateState state() const override { return m_state; }
-    void retry() override { ++retries; }
+    QCoro::Task<> retry() override
+    {
+        ++retries;
+        co_return;
+    }
     void set(splash::GateState s)
     {
         m_state = s;
@@ -168,6 +173,25 @@ private slots:
         QVERIFY(title->isVisible());
         qml.screenshot(QStringLiteral("splash-blocked"));
         QTRY_COMPARE(m_frame->releases, 1); // out although blocked, so the overlay is seen
+        // "重试" checks again once per gesture: the check here ends at once, and the second
+        // click of the double click still starts none; a click of the next gesture starts one.
+        QObject* controller = nullptr;
+        for (QObject* child : page->children())
+            if (QString::fromLatin1(child->metaObject()->className()).startsWith("tavrel::splash::SplashController"))
+                controller = child;
+        QVERIFY(controller);
+        {
+            const widgets::DeliveringGesture doubleClick(8801);
+            QMetaObject::invokeMethod(controller, "retry");
+            QCOMPARE(m_gate->retries, 1);
+            QMetaObject::invokeMethod(controller, "retry");
+            QCOMPARE(m_gate->retries, 1);
+        }
+        {
+            const widgets::DeliveringGesture next(8802);
+            QMetaObject::invokeMethod(controller, "retry");
+            QCOMPARE(m_gate->retries, 2);
+        }
         m_gate->set(splash::GateState::ok);
         QTRY_VERIFY(!title);
         QVERIFY2(warnings.messages.isEmpty(), qPrintable(warnings.messages.join('\n')));

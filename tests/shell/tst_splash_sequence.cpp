@@ -30,7 +30,11 @@ public:
         set(verdict);
     }
     GateState state() const override { return m_state; }
-    void retry() override { ++retries; }
+    QCoro::Task<> retry() override
+    {
+        ++retries;
+        co_return;
+    }
     void set(GateState s)
     {
         m_state = s;

@@ -9,6 +9,7 @@
 #include "app/feature/speed_test/data/throughput_sampler.h"
 #include "app/feature/speed_test/notifier/speed_test_history_controller.h"
 #include "app/feature/speed_test/notifier/speed_test_page_controller.h"
+#include "app/core/widgets/action_gate.h"
 #include "base/time/container_clock.h"
 #include "tests/speed_test/fake_speed_network.h"
 #include "tests/support/await.h"
@@ -538,25 +539,55 @@ private slots:
         QVERIFY(page.result().isEmpty());
         QCOMPARE(page.sampleCount(), 0);
         QCOMPARE(page.selectedType(), int(SpeedTestType::video));
+        w.clock.advance(Millis(widgets::gestureIntervalMs())); // the next click, a gesture of its own
         page.start();
         QVERIFY(test::advanceUntil(
             w.clock, [&] { return page.view() == tavrel::speed_test::SpeedTestPageController::View::Completed; }));
         QCOMPARE(int(w.stored().size()), 3);
     }
 
-    // A failed run shows "测速失败" with its reason; "重新测试" goes back to idle.
+    // A failed run shows "测速失败" with its reason; "重新测试" tests again (through the start,
+    // so the page passes idle on its way), once per gesture: the second click of a double click
+    // starts nothing, even once the run the first one started has failed already.
     void pageShowsAFailure()
     {
+        using View = tavrel::speed_test::SpeedTestPageController::View;
         World w;
         w.network->roundTrip = [](int) { return std::optional<double>(); };
         SpeedTestPageController page;
         page.setContainer(w.container.get());
-        page.start();
-        QVERIFY(test::advanceUntil(
-            w.clock, [&] { return page.view() == tavrel::speed_test::SpeedTestPageController::View::Error; }));
+        std::vector<View> views;
+        connect(&page, &SpeedTestPageController::changed, &page, [&] {
+            if (views.empty() || views.back() != page.view()) views.push_back(page.view());
+        });
+        const auto runs = [&] { return std::count(views.begin(), views.end(), View::Preparing); };
+        const auto failed = [&] { return test::advanceUntil(w.clock, [&] { return page.view() == View::Error; }); };
+        {
+            const widgets::DeliveringGesture click(9101);
+            page.start();
+        }
+        QVERIFY(failed());
         QCOMPARE(page.errorMessage(), QStringLiteral("无法连接测速服务器 speed.test:443"));
-        page.retry();
-        QCOMPARE(page.view(), tavrel::speed_test::SpeedTestPageController::View::Idle);
+        QCOMPARE(runs(), 1);
+        {
+            const widgets::DeliveringGesture doubleClick(9102);
+            page.retry();
+            QCOMPARE(page.view(), View::Preparing);
+            QVERIFY(failed());
+            page.retry();
+            QCOMPARE(page.view(), View::Error);
+        }
+        QCOMPARE(runs(), 2);
+        QCOMPARE(views,
+                 (std::vector<View>{View::Preparing, View::Testing, View::Error, View::Idle, View::Preparing,
+                                    View::Testing, View::Error}));
+        {
+            const widgets::DeliveringGesture next(9103);
+            page.retry();
+        }
+        QVERIFY(failed());
+        QCOMPARE(runs(), 3);
+        QCOMPARE(int(w.stored().size()), 0);
     }
 
     // The records page shows the stored runs with their averages; a filter narrows the averages

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QSysInfo>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -96,8 +97,26 @@ class TestSpeedTestEndToEnd : public tavrel::test::ProgramSuite {
         QVERIFY2(waitForText(QStringLiteral("开始测速")), qPrintable(allTexts()));
     }
 
+    /// The speed test page's phases (its controller's `View`) that the runs go through.
+    static constexpr int kPreparing = 1;
+    static constexpr int kError = 4;
+    /// The page watched for runs, the runs it started (each shows "正在准备..." first) and the
+    /// phase it was in.
+    QPointer<QObject> m_speedPage;
+    int m_runsStarted = 0;
+    int m_lastView = 0;
+    int speedView() const { return m_speedPage ? m_speedPage->property("view").toInt() : -1; }
+
 public:
     TestSpeedTestEndToEnd() : ProgramSuite("TAVREL_SPEED_E2E_HOME") { }
+
+public slots:
+    void speedPageChanged()
+    {
+        const int view = speedView();
+        if (view == kPreparing && m_lastView != kPreparing) ++m_runsStarted;
+        m_lastView = view;
+    }
 
 private slots:
     void initTestCase()
@@ -266,8 +285,23 @@ private slots:
         // A refused probe proves the host answered: the run gets as far as the download, which
         // fails with the reason in the client's words.
         QVERIFY2(waitForText(QStringLiteral("下载失败: 连接被拒绝"), kSettleLimitMs), qPrintable(allTexts()));
+
+        // "重新测试" tests again: a double click on it starts one run, which fails as the first
+        // did; a click of its own afterwards starts the next. A run shows "正在准备..." first.
+        m_speedPage = controller();
+        QVERIFY(m_speedPage);
+        m_lastView = speedView();
+        QVERIFY(connect(m_speedPage, SIGNAL(changed()), this, SLOT(speedPageChanged())));
+        const auto ranAndFailed = [&](int expected) {
+            return QTest::qWaitFor([&] { return m_runsStarted >= expected && speedView() == kError; }, kSettleLimitMs);
+        };
+        QVERIFY(m_program.doubleClick(QStringLiteral("重新测试")));
+        QVERIFY2(ranAndFailed(1), qPrintable(allTexts()));
+        QVERIFY(waitForText(QStringLiteral("下载失败: 连接被拒绝")));
+        QCOMPARE(m_runsStarted, 1);
         QVERIFY(m_program.click(QStringLiteral("重新测试")));
-        QVERIFY(waitForText(QStringLiteral("点击开始测速")));
+        QVERIFY2(ranAndFailed(2), qPrintable(allTexts()));
+        QCOMPARE(m_runsStarted, 2);
     }
 };
 

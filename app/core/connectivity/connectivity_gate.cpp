@@ -100,49 +100,4 @@ const di::NotifierProvider<ConnectivityGate> connectivityGateProvider("connectiv
     return std::make_shared<ConnectivityGate>(ref.read(connectivityServiceProvider), *ref.read(clockProvider));
 });
 
-NoNetworkOverlayController::NoNetworkOverlayController(std::shared_ptr<ConnectivityGate> gate, QObject* parent)
-    : QObject(parent), m_gate(std::move(gate))
-{
-    connect(m_gate.get(), &di::NotifierBase::changed, this, &NoNetworkOverlayController::refresh);
-    refresh();
-}
-
-bool NoNetworkOverlayController::visible() const
-{
-    return m_visible;
-}
-
-bool NoNetworkOverlayController::retrying() const
-{
-    return m_retrying;
-}
-
-void NoNetworkOverlayController::refresh()
-{
-    const bool visible = m_gate->state() == ConnectivityGateState::blocked;
-    const bool retrying = m_gate->isResolving();
-    if (visible != m_visible) {
-        m_visible = visible;
-        emit visibleChanged();
-    }
-    if (retrying != m_retrying) {
-        m_retrying = retrying;
-        emit retryingChanged();
-    }
-}
-
-QCoro::Task<> overlayRetry(QPointer<NoNetworkOverlayController> self, std::shared_ptr<ConnectivityGate> gate)
-{
-    auto running = gate->retry();
-    if (self) self->refresh();
-    co_await std::move(running);
-    if (self) self->refresh();
-}
-
-void NoNetworkOverlayController::retry()
-{
-    if (m_gate->isResolving()) return;
-    overlayRetry(QPointer<NoNetworkOverlayController>(this), m_gate);
-}
-
 } // namespace tavrel::connectivity

@@ -7,6 +7,7 @@
 #include "app/feature/device/notifier/device_notifiers.h"
 #include "base/logging/logger.h"
 #include "base/async/latch.h"
+#include "base/time/container_clock.h"
 
 namespace tavrel::account {
 
@@ -100,7 +101,10 @@ void MyAccountPageController::retryDevices()
 
 void MyAccountPageController::revokeDevice(qint64 id, const QString& deviceName)
 {
-    revokeDeviceTask(id, deviceName);
+    if (!m_container) return;
+    auto ticket = m_revokeGate.enter(clockOf(m_container));
+    if (!ticket) return;
+    widgets::ActionGate::holdDuring(std::move(ticket), revokeDeviceTask(id, deviceName));
 }
 
 QCoro::Task<> MyAccountPageController::revokeDeviceTask(qint64 id, QString deviceName)

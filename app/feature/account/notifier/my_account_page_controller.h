@@ -10,6 +10,7 @@
 
 #include "base/di/container.h"
 #include "app/feature/account/model/my_account_page_rules.h"
+#include "app/core/widgets/action_gate.h"
 #include "app/feature/account/notifier/account_pages_confirm.h"
 
 namespace tavrel::account {
@@ -41,6 +42,9 @@ class MyAccountPageController : public QObject, public QQmlParserStatus {
     Q_PROPERTY(tavrel::widgets::ListPageView::Value deviceView READ deviceView NOTIFY devicesChanged)
     /// The device rows as maps (id, name, lastSeen, isSelf, iconAsset), in the service's order.
     Q_PROPERTY(QVariantList devices READ devices NOTIFY devicesChanged)
+    /// True from a "踢出" until its question is answered and the sign-out of the device it asked
+    /// for has ended: no other row's "踢出" asks meanwhile.
+    Q_PROPERTY(bool revoking READ revoking NOTIFY revokingChanged)
 public:
     explicit MyAccountPageController(QObject* parent = nullptr) : QObject(parent) { }
 
@@ -56,6 +60,7 @@ public:
     DeviceCardView deviceView() const { return m_view; }
     QVariantList devices() const;
     const std::vector<DeviceRow>& deviceRows() const { return m_rows; }
+    bool revoking() const { return m_revokeGate.running(); }
 
     /// Puts `value` on the clipboard; "已复制" once it is there.
     Q_INVOKABLE void copy(const QString& value);
@@ -79,6 +84,7 @@ public:
 signals:
     void userChanged();
     void devicesChanged();
+    void revokingChanged();
 
 private:
     void attach();
@@ -91,6 +97,8 @@ private:
     DeviceCardView m_view = DeviceCardView::Loading;
     std::vector<DeviceRow> m_rows;
     std::vector<di::Subscription> m_subscriptions;
+    /// "踢出": one question, and one sign-out of a device, per click, however it is repeated.
+    widgets::ActionGate m_revokeGate{[this] { emit revokingChanged(); }};
 };
 
 } // namespace tavrel::account

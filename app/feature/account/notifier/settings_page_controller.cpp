@@ -6,6 +6,7 @@
 #include "app/core/router/router.h"
 #include "app/core/vpn/desktop/windows_dns_settings.h"
 #include "app/core/session/sign_out.h"
+#include "app/core/widgets/session_end_gate.h"
 
 namespace tavrel::account {
 
@@ -46,7 +47,9 @@ bool SettingsPageController::dnsEnabled() const
 
 void SettingsPageController::logout()
 {
-    logoutTask();
+    auto ticket = widgets::enterSessionEnd(m_container);
+    if (!ticket) return;
+    widgets::ActionGate::holdDuring(std::move(ticket), logoutTask());
 }
 
 QCoro::Task<> SettingsPageController::logoutTask()
@@ -65,7 +68,9 @@ QCoro::Task<> SettingsPageController::logoutTask()
 
 void SettingsPageController::deleteAccount()
 {
-    deleteAccountTask();
+    auto ticket = widgets::enterSessionEnd(m_container);
+    if (!ticket) return;
+    widgets::ActionGate::holdDuring(std::move(ticket), deleteAccountTask());
 }
 
 QCoro::Task<> SettingsPageController::deleteAccountTask()

@@ -29,9 +29,10 @@ public:
     bool dnsEnabled() const;
 
     /// "退出账号": asks, then signs out here and at the service (the local sign-in ends also
-    /// when the service cannot be reached).
+    /// when the service cannot be reached). Nothing while the session's ending runs.
     Q_INVOKABLE void logout();
-    /// "注销账号": asks, then opens the closing page. Sends nothing.
+    /// "注销账号": asks, then opens the closing page. Sends nothing. Nothing while the session's
+    /// ending runs.
     Q_INVOKABLE void deleteAccount();
 
     /// The sign-out as a task (the invokable starts it).

@@ -8,6 +8,7 @@
 #include "app/core/share/share_service.h"
 #include "app/core/toast/toast.h"
 #include "app/core/widgets/brand_dialogs.h"
+#include "app/core/widgets/session_end_gate.h"
 #include "app/core/session/user_display_info.h"
 #include "app/feature/activity_webview/activity_launcher.h"
 #include "app/feature/announcement/notifier/announcement_notifiers.h"
@@ -136,10 +137,14 @@ void AppDrawerController::logout()
             QStringLiteral("确认退出登录"), QStringLiteral("退出后将清理当前设备的登录状态，已购买权益不会受到影响。"),
             QStringLiteral("确认退出"), QStringLiteral("再想想"));
     };
+    // The settings page's sign-out shares the gate: one ending at a time, wherever it starts.
+    auto ticket = widgets::enterSessionEnd(m_container);
+    if (!ticket) return;
     QPointer<AppDrawerController> self(this);
-    runLogout(QPointer<QObject>(this), m_container, std::move(confirm), [self] {
-        if (self) emit self->closeRequested();
-    });
+    widgets::ActionGate::holdDuring(std::move(ticket),
+                                    runLogout(QPointer<QObject>(this), m_container, std::move(confirm), [self] {
+                                        if (self) emit self->closeRequested();
+                                    }));
 }
 
 void AppDrawerController::share()

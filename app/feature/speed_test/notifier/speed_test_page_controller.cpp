@@ -251,7 +251,14 @@ void SpeedTestPageController::setState(SpeedTestState state)
 
 void SpeedTestPageController::start()
 {
-    if (!std::holds_alternative<SpeedTestIdle>(m_state)) return;
+    // Asked first: every click carries its gesture on, also one that finds no start to make.
+    auto ticket = m_runGate.enter(clockOf(m_container));
+    if (!ticket || !std::holds_alternative<SpeedTestIdle>(m_state)) return;
+    begin(std::move(ticket));
+}
+
+void SpeedTestPageController::begin(widgets::ActionGate::Ticket ticket)
+{
     if (!m_service) {
         setState(SpeedTestError{QStringLiteral("测速服务不可用")});
         return;
@@ -262,16 +269,20 @@ void SpeedTestPageController::start()
     auto set = [page](SpeedTestState s) {
         if (page) page->setState(std::move(s));
     };
-    runStart(page, m_service, m_selected, &clockOf(m_container), set);
+    widgets::ActionGate::holdDuring(std::move(ticket),
+                                    runStart(page, m_service, m_selected, &clockOf(m_container), std::move(set)));
 }
 
 void SpeedTestPageController::retry()
 {
-    if (!std::holds_alternative<SpeedTestError>(m_state) && !std::holds_alternative<SpeedTestCompleted>(m_state))
-        return;
+    auto ticket = m_runGate.enter(clockOf(m_container));
+    const bool failed = std::holds_alternative<SpeedTestError>(m_state);
+    if (!ticket || (!failed && !std::holds_alternative<SpeedTestCompleted>(m_state))) return;
     // The finished run's samples go with its result: the start shows as before any run.
     m_samples.clear();
     setState(SpeedTestIdle{});
+    // A failed run is tested again: the user asked for a test, not for the start button.
+    if (failed) begin(std::move(ticket));
 }
 
 } // namespace tavrel::speed_test

@@ -8,6 +8,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <memory>
 
+#include "app/core/widgets/action_gate.h"
 #include "app/feature/speed_test/model/speed_test_models.h"
 #include "base/async/stream.h"
 #include "base/di/container.h"
@@ -99,9 +100,10 @@ public:
 
     /// Tapping a chip; after a finished or failed run another type brings back the start.
     Q_INVOKABLE void selectType(int value);
-    /// "开始测速".
+    /// "开始测速": one run per click.
     Q_INVOKABLE void start();
-    /// "重新测试" after a finished or failed run: back to the start, nothing started.
+    /// "重新测试": after a failed run, back to the start and a new run of the selected type at
+    /// once, as "开始测速" starts it; after a finished run, back to the start, nothing started.
     Q_INVOKABLE void retry();
 
     /// Uses `container` instead of the QML engine's (tests without a page).
@@ -115,6 +117,8 @@ signals:
 private:
     void attach();
     void setState(SpeedTestState state);
+    /// Runs the start sequence from idle, holding `ticket` until the run has ended.
+    void begin(widgets::ActionGate::Ticket ticket);
 
     QPointer<di::Container> m_container;
     std::shared_ptr<SpeedTestService> m_service;
@@ -122,6 +126,8 @@ private:
     SpeedTestType m_selected = SpeedTestType::comprehensive;
     SpeedTestState m_state = SpeedTestIdle{};
     std::vector<SpeedDataPoint> m_samples;
+    /// "开始测速" and "重新测试": one run per click, and none while one runs.
+    widgets::ActionGate m_runGate;
 };
 
 } // namespace tavrel::speed_test

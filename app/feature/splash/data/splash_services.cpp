@@ -9,12 +9,11 @@ namespace tavrel::splash {
 
 namespace {
 
-/// The connectivity gate of the container, as the splash pages see it. The overlay's retry
-/// goes through the gate's own overlay logic (no second re-check while one runs).
+/// The connectivity gate of the container, as the splash pages see it. The overlay's retry is
+/// the gate's re-check, which a check in flight absorbs.
 class ConnectivityGateAdapter final : public SplashGate {
 public:
-    explicit ConnectivityGateAdapter(std::shared_ptr<connectivity::ConnectivityGate> gate)
-        : m_gate(std::move(gate)), m_overlay(m_gate)
+    explicit ConnectivityGateAdapter(std::shared_ptr<connectivity::ConnectivityGate> gate) : m_gate(std::move(gate))
     {
         connect(m_gate.get(), &di::NotifierBase::changed, this, &SplashGate::stateChanged);
     }
@@ -28,11 +27,10 @@ public:
         }
         return GateState::checking;
     }
-    void retry() override { m_overlay.retry(); }
+    QCoro::Task<> retry() override { return m_gate->retry(); }
 
 private:
     std::shared_ptr<connectivity::ConnectivityGate> m_gate;
-    connectivity::NoNetworkOverlayController m_overlay;
 };
 
 /// Releases the one deferral start-up put on the engine's first frame.

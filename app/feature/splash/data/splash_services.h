@@ -21,8 +21,9 @@ public:
     /// Checks once; the verdict is `ok`, or `blocked` with the gate re-checking by itself.
     virtual QCoro::Task<> ensure() = 0;
     virtual GateState state() const = 0;
-    /// Checks again now (the no-network overlay's "重试"); a check in flight absorbs it.
-    virtual void retry() = 0;
+    /// Checks again now (the no-network overlay's "重试"); a check in flight absorbs it. Ends
+    /// with the check.
+    virtual QCoro::Task<> retry() = 0;
 
 signals:
     /// The verdict changed.

@@ -6,6 +6,7 @@
 #include "app/core/router/app_router.h"
 #include "app/core/router/router_a.h"
 #include "app/feature/splash/notifier/splash_sequence.h"
+#include "base/time/container_clock.h"
 
 namespace tavrel::splash {
 
@@ -66,7 +67,10 @@ void SplashController::start()
 
 void SplashController::retry()
 {
-    if (m_gate) m_gate->retry();
+    if (!m_gate || !m_container) return;
+    auto ticket = m_retryGate.enter(clockOf(m_container));
+    if (!ticket) return;
+    widgets::ActionGate::holdDuring(std::move(ticket), m_gate->retry());
 }
 
 void SplashController::updateBlocked()

@@ -6,6 +6,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <memory>
 
+#include "app/core/widgets/action_gate.h"
 #include "base/di/container.h"
 #include "app/feature/splash/data/splash_services.h"
 
@@ -34,7 +35,8 @@ public:
     bool blocked() const { return m_blocked; }
     QString title() const { return m_title; }
 
-    /// The overlay's "重试": checks the network again.
+    /// The overlay's "重试": checks the network again, once per click, and not while a check it
+    /// started runs.
     Q_INVOKABLE void retry();
     /// The overlay's "去设置": nothing to open on this platform.
     Q_INVOKABLE void openSettings() { }
@@ -58,6 +60,8 @@ private:
     QPointer<di::Container> m_container;
     std::shared_ptr<SplashGate> m_gate;
     di::Subscription m_appInfo;
+    /// "重试": one re-check per click; the gate's watchers re-check on their own besides.
+    widgets::ActionGate m_retryGate;
 };
 
 } // namespace tavrel::splash
