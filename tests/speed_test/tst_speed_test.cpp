@@ -515,7 +515,7 @@ private slots:
 
     // After a finished run, another type brings back the start for that type (its result is
     // not shown under the new chip); a run under way is not touched by a change of type.
-    // "重新测试" on a finished run brings back the start of the same type.
+    // "重新测试" on a finished run tests the same type again, once per gesture.
     void anotherTypeAfterARun()
     {
         World w;
@@ -534,16 +534,17 @@ private slots:
         QVERIFY(test::advanceUntil(
             w.clock, [&] { return page.view() == tavrel::speed_test::SpeedTestPageController::View::Completed; }));
         QCOMPARE(w.stored().front().type, SpeedTestType::video);
+        w.clock.advance(Millis(widgets::gestureIntervalMs())); // the next click, a gesture of its own
         page.retry();
-        QCOMPARE(page.view(), tavrel::speed_test::SpeedTestPageController::View::Idle);
+        QCOMPARE(page.view(), tavrel::speed_test::SpeedTestPageController::View::Preparing);
         QVERIFY(page.result().isEmpty());
         QCOMPARE(page.sampleCount(), 0);
-        QCOMPARE(page.selectedType(), int(SpeedTestType::video));
-        w.clock.advance(Millis(widgets::gestureIntervalMs())); // the next click, a gesture of its own
+        page.retry(); // the same gesture's second click: the run under way is not started again
         page.start();
         QVERIFY(test::advanceUntil(
             w.clock, [&] { return page.view() == tavrel::speed_test::SpeedTestPageController::View::Completed; }));
         QCOMPARE(int(w.stored().size()), 3);
+        QCOMPARE(w.stored().front().type, SpeedTestType::video); // newest first
     }
 
     // A failed run shows "测速失败" with its reason; "重新测试" tests again (through the start,

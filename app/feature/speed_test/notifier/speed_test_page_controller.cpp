@@ -278,11 +278,11 @@ void SpeedTestPageController::retry()
     auto ticket = m_runGate.enter(clockOf(m_container));
     const bool failed = std::holds_alternative<SpeedTestError>(m_state);
     if (!ticket || (!failed && !std::holds_alternative<SpeedTestCompleted>(m_state))) return;
-    // The finished run's samples go with its result: the start shows as before any run.
+    // Back through the start, as before any run, and on into a new run of the selected type:
+    // the button says test again, so the user asked for a test, not for the start button.
     m_samples.clear();
     setState(SpeedTestIdle{});
-    // A failed run is tested again: the user asked for a test, not for the start button.
-    if (failed) begin(std::move(ticket));
+    begin(std::move(ticket));
 }
 
 } // namespace tavrel::speed_test

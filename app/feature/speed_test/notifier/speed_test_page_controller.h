@@ -102,8 +102,8 @@ public:
     Q_INVOKABLE void selectType(int value);
     /// "开始测速": one run per click.
     Q_INVOKABLE void start();
-    /// "重新测试": after a failed run, back to the start and a new run of the selected type at
-    /// once, as "开始测速" starts it; after a finished run, back to the start, nothing started.
+    /// "重新测试": after a finished or failed run, back to the start and a new run of the
+    /// selected type at once, as "开始测速" starts it.
     Q_INVOKABLE void retry();
 
     /// Uses `container` instead of the QML engine's (tests without a page).
