@@ -117,11 +117,17 @@ bool Backend::startTools(const QHostAddress& address, quint16 port, bool secure,
 HttpReply Backend::tools(const HttpRequest& r, bool secure)
 {
     record(secure ? "tools" : "tools-plain", -1, r);
+    int delayMs = 0;
+    if (auto reply = injected(true, -1, r, delayMs)) return *reply;
     const QString base = baseUrl(secure ? "https" : "http", secure ? tools_ : toolsPlain_);
     const QString other = baseUrl(secure ? "http" : "https", secure ? toolsPlain_ : tools_);
     for (const ToolRoute& route : ToolTable::all()) {
-        if (r.path == route.path || (route.prefix && r.path.startsWith(route.path + u'/')))
-            return route.handler(ToolRequest{r, secure, base, other});
+        if (r.path == route.path || (route.prefix && r.path.startsWith(route.path + u'/'))) {
+            HttpReply reply = route.handler(ToolRequest{r, secure, base, other});
+            // A held-back answer of a path that holds its own back waits for the longer of both.
+            reply.delayMs = std::max(reply.delayMs, delayMs);
+            return reply;
+        }
     }
     return HttpReply::fromJson(404, json{{"error", "no such path"}});
 }
@@ -264,27 +270,23 @@ std::optional<std::string> Backend::signatureProblem(const HttpRequest& r, bool 
     return std::nullopt;
 }
 
-HttpReply Backend::api(int host, const HttpRequest& r)
+std::optional<HttpReply> Backend::injected(bool tools, int host, const HttpRequest& r, int& delayMs)
 {
-    record("api", host, r);
     const std::string path = r.path.toStdString();
-    if (hosts_[host].mode == HostMode::Unavailable)
-        return {503, "text/plain; charset=utf-8", "Service Unavailable", {}, 0};
-
-    int delayMs = 0;
+    const char* server = tools ? "tools" : "api";
     for (auto it = rules_.begin(); it != rules_.end(); ++it) {
-        if (it->path != path || (it->host >= 0 && it->host != host)) continue;
+        if (it->tools != tools || it->path != path || (it->host >= 0 && it->host != host)) continue;
         const FailRule rule = *it;
         if (--it->times <= 0) rules_.erase(it);
         if (rule.status == 0 && !rule.drop) { // only a delay; the path answers as usual
             delayMs = rule.delayMs;
-            break;
+            return std::nullopt;
         }
         if (rule.drop) {
-            qInfo("api[%d] %s %s -> injected drop", host, r.method.constData(), path.c_str());
+            qInfo("%s[%d] %s %s -> injected drop", server, host, r.method.constData(), path.c_str());
             return HttpReply{0, {}, {}, {}, rule.delayMs, true};
         }
-        qInfo("api[%d] %s %s -> injected %d", host, r.method.constData(), path.c_str(), rule.status);
+        qInfo("%s[%d] %s %s -> injected %d", server, host, r.method.constData(), path.c_str(), rule.status);
         HttpReply reply{rule.status, {}, rule.body.value_or(QByteArray()), {}, rule.delayMs};
         reply.stream = rule.stream;
         reply.trickleMs = rule.trickleMs;
@@ -307,6 +309,18 @@ HttpReply Backend::api(int host, const HttpRequest& r)
         if (rule.location) reply.headers.append({"Location", *rule.location});
         return reply;
     }
+    return std::nullopt;
+}
+
+HttpReply Backend::api(int host, const HttpRequest& r)
+{
+    record("api", host, r);
+    const std::string path = r.path.toStdString();
+    if (hosts_[host].mode == HostMode::Unavailable)
+        return {503, "text/plain; charset=utf-8", "Service Unavailable", {}, 0};
+
+    int delayMs = 0;
+    if (auto reply = injected(false, host, r, delayMs)) return *reply;
 
     HttpReply reply = [&]() -> HttpReply {
         if (r.path.startsWith(kRedirectPrefix)) return redirect(r);

@@ -50,6 +50,8 @@ private:
     };
     struct FailRule {
         std::string path;
+        /// A rule for the tools host's paths (on either listener) instead of the API hosts'.
+        bool tools = false;
         int host = -1; ///< -1: any API host
         int status = 503;
         std::optional<QByteArray> body;
@@ -64,6 +66,9 @@ private:
     };
 
     HttpReply api(int host, const HttpRequest& request);
+    /// The answer the first queued rule for `request` injects (the rule used up once), or none:
+    /// the path then answers as usual, `delayMs` later when the rule only holds it back.
+    std::optional<HttpReply> injected(bool tools, int host, const HttpRequest& request, int& delayMs);
     HttpReply redirect(const HttpRequest& request);
     HttpReply pages(const HttpRequest& request);
     HttpReply control(const HttpRequest& request);

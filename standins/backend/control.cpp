@@ -72,7 +72,12 @@ HttpReply Backend::control(const HttpRequest& r)
             rule.path = textField(body, "path");
             if (rule.path.empty() || rule.path.front() != '/')
                 return refused(400, "path must be an absolute path such as /api/ping");
+            const std::string server = textField(body, "server");
+            if (!server.empty() && server != "api" && server != "tools")
+                return refused(400, "server must be \"api\" or \"tools\"");
+            rule.tools = server == "tools";
             rule.host = intField(body, "host", -1, 0, int(hosts_.size()) - 1);
+            if (rule.tools && rule.host >= 0) return refused(400, "host names an API host: not with the tools host");
             rule.status = intField(body, "status", 503, 0, 599);
             if (rule.status != 0 && rule.status < 100)
                 return refused(400, "status must be 0 (answer normally) or 100-599");
@@ -90,6 +95,8 @@ HttpReply Backend::control(const HttpRequest& r)
             rule.trickleMs = intField(body, "trickleMs", 1000, 10, 60000);
             if (body.contains("dataText") && !body["dataText"].is_null())
                 rule.dataText = QByteArray::fromStdString(textField(body, "dataText"));
+            if (rule.tools && (rule.stream != HttpReply::Stream::None || rule.dataText || rule.bodyBytes > 0))
+                return refused(400, "the tools host answers raw bodies: no envelope, stream or body size");
             if ((rule.stream != HttpReply::Stream::None || rule.dataText) && (rule.status == 0 || rule.drop))
                 return refused(400, "a streamed or encrypted answer needs a status and no drop");
             if (body.contains("location") && !body["location"].is_null())

@@ -3,12 +3,13 @@
 // face B: the splash with its no-network overlay, every page of face A's route table, every
 // screen its main page holds (the bottom bar's tabs and the tools the hub's cards push), with
 // every sheet, dialog and menu each screen declares, in the light, black and slate looks
-// switched in the running window. The tools have run once first (an HTTP request, a DNS lookup,
-// a WHOIS of a domain and of an address), so their result and history sheets show what a user
-// sees after a query. Checked on the window's rendered image: each shown text's ink against the
-// pixels right around it (4.5:1, 3:1 for large text), and each tab row's lit tab. The screens
-// come from the route table, the bottom bar and the hub's own card list, so a new one is covered
-// without a change here.
+// switched in the running window. Before that every tool runs against the stand-in's tools host
+// to a result, to an error and held running (answers held back by the stand-in, ports of
+// 127.0.0.2 that never answer), each state measured in every look; so their result and history
+// sheets then show what a user sees after a query. Checked on the window's rendered image: each
+// shown text's ink against the pixels right around it (4.5:1, 3:1 for large text), and each tab
+// row's lit tab. The screens and tools come from the route table, the bottom bar and the hub's
+// own card list, so a new one is covered without a change here (a tool without runs fails).
 //
 // Built into bin/ beside the program, so that it finds the data folder as the program does.
 #include <QElapsedTimer>
@@ -19,6 +20,7 @@
 #include <QSet>
 #include <QTest>
 
+#include "tests/network_tools/loopback_listeners.h"
 #include "tests/support/drawn_sweep.h"
 #include "tests/support/program_suite.h"
 
@@ -39,6 +41,52 @@ struct Look {
 };
 constexpr Look kLooks[] = {{"light", 0, false, false}, {"black", 1, false, true}, {"slate", 2, true, true}};
 
+/// A screen of the main page: a bottom bar's tab, or a hub card's page that no tab shows.
+struct MainScreen {
+    /// The page's QML type, with the tab it opens on for a page with tabs ("WhoisScreen#1").
+    QString key;
+    QString label;
+    /// The tab's object name, or the card's title.
+    QString tab, card;
+    /// A tool's page (not the hub).
+    bool tool = false;
+};
+
+/// One step of a tool's run: a field typed into, or (no text) a control clicked; `ifShown`
+/// passes over a control that is not on show (the way back to a form after an earlier run).
+struct Step {
+    QString name;
+    QString text;
+    bool ifShown = false;
+};
+
+/// A run of a tool against the stand-ins, and the states it is measured in.
+struct ToolRun {
+    /// The tool's screen (`MainScreen::key`).
+    QString tool;
+    QString name;
+    /// What the stand-ins are told first (a held or failed answer).
+    std::function<void()> arrange;
+    QList<Step> steps;
+    /// The busy mark shown while the tool works.
+    const char* busy = nullptr;
+    /// Measured while it runs (`busy` shown) ...
+    bool held = false;
+    /// ... then ended early by this control, else left to end by itself.
+    const char* end = nullptr;
+    /// The state its end shows ("result" or "error"), measured once `shows` is on show; none
+    /// for a run measured only while it runs.
+    const char* ends = nullptr;
+    /// The item (object name) whose text the end fills, or a text (part of one) it shows.
+    QString shows;
+    /// Tabs clicked in turn once the end is measured, each pane measured too.
+    QStringList panes;
+    /// What the end opened over the page (a sheet) is closed with Escape.
+    bool escape = false;
+    /// The end shows for a moment (a snack bar): the run is made again in each look.
+    bool fleeting = false;
+};
+
 } // namespace
 
 class TestDrawnWindowA : public tavrel::test::ProgramSuite {
@@ -46,6 +94,15 @@ class TestDrawnWindowA : public tavrel::test::ProgramSuite {
 
     tavrel::test::DrawnFindings m_findings;
     QPalette m_systemLight;
+    /// Ports of 127.0.0.2 that never answer a connection: the ping and port scan's slow
+    /// targets, one every kScanBatch ports from the tools host's port on (on 127.0.0.1 that port
+    /// is the tools host, which answers).
+    std::vector<std::unique_ptr<tavrel::test::FullBacklogListener>> m_silent;
+    static constexpr int kSilentBatches = 20;
+    static constexpr int kScanBatch = 10;
+    static constexpr quint32 kSecondLoopback = 0x7F000002;
+    /// How long a held answer waits: many times what measuring a state in every look takes.
+    static constexpr int kHeldMs = 6000;
 
     bool settle()
     {
@@ -178,6 +235,286 @@ class TestDrawnWindowA : public tavrel::test::ProgramSuite {
         return out;
     }
 
+    /// The main page's screens as its code lists them: the bottom bar's tabs (each clicked to
+    /// see its page), then the hub's cards whose page no tab shows (the same page opening on
+    /// another tab is another screen).
+    void listMainScreens(QList<MainScreen>& out)
+    {
+        QSet<QString> keys;
+        const auto tabs =
+            findItems(root(), [](QQuickItem* i) { return tavrel::test::isA(i, QStringLiteral("FaceANavItem")); });
+        QVERIFY(!tabs.isEmpty());
+        for (QQuickItem* tab : tabs) {
+            QVERIFY(m_program.clickNamed(tab->objectName()));
+            QQuickItem* page = nullptr;
+            QVERIFY(QTest::qWaitFor(
+                [&] { return (page = mainScreen()) && tab->property("selected").toBool() && !m_program.pagesMoving(); },
+                kSettleLimitMs));
+            const QString key = tavrel::test::typeName(page->metaObject());
+            keys << key;
+            out << MainScreen{key,
+                              tab->property("label").toString(),
+                              tab->objectName(),
+                              {},
+                              tavrel::test::isA(page, QStringLiteral("ToolPageFrame"))};
+        }
+        const auto cards = m_program.evaluate(QStringLiteral("ToolsHub.mainCards.concat(ToolsHub.miniCards)"));
+        QVERIFY(cards && !cards->toList().isEmpty());
+        for (const QVariant& c : cards->toList()) {
+            const QVariantMap card = c.toMap();
+            const QString page = card["page"].toString();
+            const int tab = card["tab"].toInt();
+            const QString key = tab >= 0 ? page + u'#' + QString::number(tab) : page;
+            if (keys.contains(page) || keys.contains(key)) continue;
+            keys << key;
+            // Every card of the hub opens a tool (or its placeholder, which no run can show).
+            out << MainScreen{key, card["title"].toString(), {}, card["title"].toString(), true};
+        }
+    }
+
+    /// Shows `screen`: its tab clicked, or its card's page pushed from the hub.
+    void openScreen(const MainScreen& screen)
+    {
+        if (!screen.card.isEmpty()) {
+            openHubCard(screen.card);
+            return;
+        }
+        QVERIFY(m_program.clickNamed(screen.tab));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                QQuickItem* tab = named(screen.tab);
+                return mainScreen() && tab && tab->property("selected").toBool() && !m_program.pagesMoving();
+            },
+            kSettleLimitMs));
+    }
+
+    /// The tools host's HTTPS port: what the ping probes, and a port its scan finds open.
+    int toolsPort() const { return QUrl(m_backend.tools()).port(); }
+
+    /// Each tool's runs: to a result, to an error and held running. The slow ones are the
+    /// stand-ins' held answers (fail-next on the tools host) and the silent ports of 127.0.0.2.
+    QList<ToolRun> toolRuns()
+    {
+        const auto hold = [this](const char* path, int ms) {
+            return [this, path, ms] {
+                m_backend.failNext({{"server", "tools"}, {"path", path}, {"status", 0}, {"delayMs", ms}});
+            };
+        };
+        const QString tools = m_backend.tools();
+        const QString port = QString::number(toolsPort());
+        const QString lastSilent = QString::number(toolsPort() + kSilentBatches * kScanBatch - 1);
+        const Step httpAgain{QStringLiteral("httpUrlField"), {}, true};
+        const Step pingAgain{QStringLiteral("pingAgainButton"), {}, true};
+        return {
+            // HTTP: an answer held back (the result sheet, both panes), a path the echo does not
+            // have, and a port that refuses.
+            {.tool = "HttpTestScreen",
+             .name = "slow answer",
+             .steps = {{"httpUrlField", tools + QStringLiteral("/httpbin/delay?s=%1").arg(kHeldMs / 1000)},
+                       {"httpSendButton"}},
+             .busy = "httpBusy",
+             .held = true,
+             .ends = "result",
+             .shows = "httpResultTitle",
+             .panes = {"httpSheetTab_1"},
+             .escape = true},
+            {.tool = "HttpTestScreen",
+             .name = "404",
+             .steps = {{"httpUrlField", tools + "/httpbin/status/404"}, {"httpSendButton"}},
+             .busy = "httpBusy",
+             .ends = "error",
+             .shows = "HTTP 404",
+             .escape = true},
+            {.tool = "HttpTestScreen",
+             .name = "refused",
+             .steps = {{"httpUrlField", QStringLiteral("http://127.0.0.1:%1/").arg(tavrel::test::refusingPort())},
+                       {"httpSendButton"}},
+             .busy = "httpBusy",
+             .ends = "error",
+             .shows = "ERROR",
+             .escape = true},
+            // DNS: an alias with its records answered late, a name that does not exist.
+            {.tool = "DnsTestScreen",
+             .name = "records",
+             .arrange = hold("/dns-query", kHeldMs),
+             .steps = {{"dnsDomainField", "example.test"}, {"dnsQueryButton"}},
+             .busy = "dnsBusy",
+             .held = true,
+             .ends = "result",
+             .shows = "edge.example.test."},
+            {.tool = "DnsTestScreen",
+             .name = "NXDOMAIN",
+             .steps = {{"dnsDomainField", "nxdomain.example.test"}, {"dnsQueryButton"}},
+             .busy = "dnsBusy",
+             .ends = "error",
+             .shows = "NXDOMAIN"},
+            // Ping: a silent port (cancelled once measured), the tools host, a name without an
+            // address.
+            {.tool = "PingTestScreen",
+             .name = "silent host",
+             .steps = {pingAgain, {"pingHostField", "127.0.0.2"}, {"pingStartButton"}},
+             .busy = "pingBusy",
+             .held = true,
+             .end = "pingCancelButton"},
+            {.tool = "PingTestScreen",
+             .name = "tools host",
+             .steps = {pingAgain, {"pingHostField", "127.0.0.1"}, {"pingStartButton"}},
+             .busy = "pingBusy",
+             .ends = "result",
+             .shows = "pingAgainButton"},
+            {.tool = "PingTestScreen",
+             .name = "no address",
+             .steps = {pingAgain, {"pingHostField", "no-such-host.invalid"}, {"pingStartButton"}},
+             .busy = "pingBusy",
+             .ends = "error",
+             .shows = "pingFormFailure"},
+            // Port scan: a batch of silent ports after another (stopped once measured), the
+            // tools host's port, a range it refuses (said in a snack bar).
+            {.tool = "PortScanScreen",
+             .name = "silent ports",
+             .steps = {{"portScanMode_2"},
+                       {"portScanHostField", "127.0.0.2"},
+                       {"portScanStartField", port},
+                       {"portScanEndField", lastSilent},
+                       {"portScanButton"}},
+             .busy = "portScanBusy",
+             .held = true,
+             .end = "portScanStopButton"},
+            {.tool = "PortScanScreen",
+             .name = "tools host",
+             .steps = {{"portScanHostField", "127.0.0.1"},
+                       {"portScanStartField", port},
+                       {"portScanEndField", port},
+                       {"portScanButton"}},
+             .busy = "portScanBusy",
+             .ends = "result",
+             .shows = "开放端口 (1)"},
+            {.tool = "PortScanScreen",
+             .name = "bad range",
+             .steps = {{"portScanEndField", "70000"}, {"portScanButton"}},
+             .busy = "portScanBusy",
+             .ends = "error",
+             .shows = "扫描失败",
+             .fleeting = true},
+            // WHOIS: a domain answered late, one the service does not know.
+            {.tool = "WhoisScreen#0",
+             .name = "slow domain",
+             .arrange = hold("/v1/whois", kHeldMs),
+             .steps = {{"whoisInputField", "example.test"}, {"whoisQueryButton"}},
+             .busy = "whoisBusy",
+             .held = true,
+             .ends = "result",
+             .shows = "Example Registrar, Inc."},
+            {.tool = "WhoisScreen#0",
+             .name = "unknown domain",
+             .steps = {{"whoisInputField", "nosuch.test"}, {"whoisQueryButton"}},
+             .busy = "whoisBusy",
+             .ends = "error",
+             .shows = "whoisResultError"},
+            // IP lookup: an address answered late, one the service cannot place.
+            {.tool = "WhoisScreen#1",
+             .name = "slow address",
+             .arrange = hold("/json/192.0.2.53", kHeldMs),
+             .steps = {{"whoisInputField", "192.0.2.53"}, {"whoisQueryButton"}},
+             .busy = "whoisBusy",
+             .held = true,
+             .ends = "result",
+             .shows = "Mountain View"},
+            {.tool = "WhoisScreen#1",
+             .name = "unplaced address",
+             .steps = {{"whoisInputField", "192.0.2.1"}, {"whoisQueryButton"}},
+             .busy = "whoisBusy",
+             .ends = "error",
+             .shows = "whoisResultError"},
+            // Network information: the first two public-address providers held past their time
+            // limit as the page opens (the third one answers), then a refresh that every
+            // provider fails.
+            {.tool = "NetworkInfoScreen",
+             .name = "two providers silent",
+             .arrange =
+                 [hold] {
+                     for (const char* path : {"/json", "/public-ip/text"}) hold(path, 10000)();
+                 },
+             .busy = "networkInfoProgress",
+             .held = true,
+             .ends = "result",
+             .shows = "203.0.113.45"},
+            {.tool = "NetworkInfoScreen",
+             .name = "every provider failing",
+             .arrange =
+                 [this] {
+                     for (const char* path :
+                          {"/json", "/public-ip/text", "/public-ip/page", "/public-ip/json", "/public-ip/info"})
+                         m_backend.failNext({{"server", "tools"}, {"path", path}, {"status", 503}});
+                 },
+             .steps = {{"networkInfoRefresh"}},
+             .busy = "networkInfoProgress",
+             .ends = "error",
+             .shows = "获取失败"},
+        };
+    }
+
+    /// Types and clicks `steps` in order.
+    void takeSteps(const QList<Step>& steps)
+    {
+        for (const Step& step : steps) {
+            if (step.ifShown && !named(step.name)) continue;
+            if (!step.text.isEmpty()) type(step.name, step.text);
+            else QVERIFY2(m_program.clickNamed(step.name), qPrintable(step.name));
+            if (QTest::currentTestFailed()) return;
+        }
+    }
+
+    /// Whether `run` has ended showing what it shows.
+    bool endShown(const ToolRun& run) const
+    {
+        if (run.busy && named(QLatin1String(run.busy))) return false;
+        QQuickItem* item = named(run.shows);
+        return (item && !item->property("text").toString().isEmpty())
+            || !m_program.itemsWithText(run.shows, true).isEmpty();
+    }
+
+    /// Makes `run` on `screen` (shown) and measures each state it shows in every look.
+    void measureRun(const MainScreen& screen, const ToolRun& run)
+    {
+        const QString name = screen.label + u' ' + run.name;
+        if (run.fleeting) {
+            for (const Look& look : kLooks) {
+                QVERIFY2(setLook(look), look.name);
+                takeSteps(run.steps);
+                if (QTest::currentTestFailed()) return;
+                QVERIFY2(QTest::qWaitFor([&] { return endShown(run); }, kSettleLimitMs), qPrintable(allTexts()));
+                check(QStringLiteral("A / %1 %2 %3").arg(name, QLatin1String(run.ends), QLatin1String(look.name)));
+            }
+            QVERIFY(setLook(kLooks[0]));
+            return;
+        }
+        takeSteps(run.steps);
+        if (QTest::currentTestFailed()) return;
+        if (run.held) {
+            const QString busy = QLatin1String(run.busy);
+            QVERIFY2(QTest::qWaitFor([&] { return named(busy) != nullptr; }, kSettleLimitMs), qPrintable(name));
+            sweepState(name + QStringLiteral(" running"));
+            if (QTest::currentTestFailed()) return;
+            // Measured while it ran, not after: a run that ended under the sweep needs a slower one.
+            if (!named(busy)) m_findings.add(QStringLiteral("A / %1: ended before it was measured running").arg(name));
+            if (run.end) QVERIFY2(m_program.clickNamed(QLatin1String(run.end)), run.end);
+            if (!run.ends) QVERIFY2(QTest::qWaitFor([&] { return !named(busy); }, 60000), qPrintable(name));
+        }
+        if (!run.ends) return;
+        QVERIFY2(QTest::qWaitFor([&] { return endShown(run); }, 60000), qPrintable(name + u' ' + allTexts()));
+        const QString ended = name + u' ' + QLatin1String(run.ends);
+        sweepState(ended);
+        for (const QString& pane : run.panes) {
+            QVERIFY2(m_program.clickNamed(pane), qPrintable(pane));
+            sweepState(ended + u' ' + pane);
+        }
+        if (run.escape) {
+            QTest::keyClick(window(), Qt::Key_Escape);
+            QVERIFY2(QTest::qWaitFor([&] { return !endShown(run); }, kSettleLimitMs), qPrintable(name));
+        }
+    }
+
 private slots:
     void initTestCase()
     {
@@ -190,6 +527,14 @@ private slots:
         auto settings = nlohmann::ordered_json::parse(file.readAll().toStdString());
         file.close();
         settings["whoisApiKey"] = m_backend.whoisApiKey().toStdString();
+        // The ping probes the tools host's port: it answers on 127.0.0.1 and is silent on
+        // 127.0.0.2, as is every tenth port after it there.
+        settings["pingProbePorts"] = {toolsPort()};
+        for (int i = 0; i < kSilentBatches; ++i) {
+            m_silent.push_back(std::make_unique<tavrel::test::FullBacklogListener>(
+                quint16(toolsPort() + i * kScanBatch), kSecondLoopback));
+            QVERIFY2(m_silent.back()->ok(), qPrintable(QString::number(toolsPort() + i * kScanBatch)));
+        }
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(QByteArray::fromStdString(settings.dump()));
         file.close();
@@ -304,56 +649,50 @@ private slots:
         QVERIFY(setLook(kLooks[0]));
     }
 
-    // A tool of the bottom bar run against the stand-in's tools host: while it runs and once it
-    // has ended, answered and refused. DNS: a slow name, an alias with its records, a name that
-    // does not exist.
+    // Every tool of the main page (the bottom bar's tabs and the hub's cards, listed from the
+    // code) run against the stand-in's tools host to a result, to an error and held running, each
+    // state in every look; the HTTP result sheet with both of its panes. A tool without a run for
+    // one of the three states fails the sweep.
     void toolStatesRead()
     {
         QElapsedTimer clock;
         clock.start();
         m_findings.clear();
         QVERIFY(settle());
-        struct Run {
-            const char* tab;
-            const char* field;
-            const char* input;
-            const char* button;
-            /// The busy mark while it runs; none for a run measured only once it shows `shows`.
-            const char* busy;
-            /// A text the ended run shows (part of it), or the item whose text it fills.
-            const char* shows;
-            const char* name;
-        };
-        const Run runs[] = {
-            {"DNS", "dnsDomainField", "slow.example.test", "dnsQueryButton", "dnsBusy", nullptr, "DNS slow name"},
-            {"DNS", "dnsDomainField", "example.test", "dnsQueryButton", nullptr, "edge.example.test.", "DNS records"},
-            {"DNS", "dnsDomainField", "nxdomain.example.test", "dnsQueryButton", nullptr, "NXDOMAIN", "DNS NXDOMAIN"},
-        };
-        for (const Run& run : runs) {
-            QVERIFY(m_program.clickNamed(QStringLiteral("faceATab_") + QLatin1String(run.tab)));
-            QVERIFY(settle());
-            type(QLatin1String(run.field), QLatin1String(run.input));
-            QVERIFY(m_program.clickNamed(QLatin1String(run.button)));
-            const QString name = QLatin1String(run.name);
-            if (run.busy) {
-                QVERIFY2(QTest::qWaitFor([&] { return named(QLatin1String(run.busy)) != nullptr; }, kSettleLimitMs),
-                         run.name);
-                sweepState(name + QStringLiteral(" running"));
-                QVERIFY2(QTest::qWaitFor([&] { return named(QLatin1String(run.busy)) == nullptr; }, 60000), run.name);
-                sweepState(name + QStringLiteral(" ended"));
-            } else {
-                QVERIFY2(QTest::qWaitFor(
-                             [&] {
-                                 QQuickItem* item = named(QLatin1String(run.shows));
-                                 return (item && !item->property("text").toString().isEmpty())
-                                     || !m_program.itemsWithText(QLatin1String(run.shows), true).isEmpty();
-                             },
-                             kSettleLimitMs),
-                         qPrintable(allTexts()));
-                sweepState(name);
+        const QList<ToolRun> runs = toolRuns();
+        QSet<QString> listed;
+        QList<MainScreen> screens;
+        listMainScreens(screens);
+        if (QTest::currentTestFailed()) return;
+        for (const MainScreen& screen : screens) {
+            if (!screen.tool) continue;
+            listed << screen.key;
+            QSet<QString> states;
+            QList<const ToolRun*> own;
+            for (const ToolRun& run : runs)
+                if (run.tool == screen.key) {
+                    own << &run;
+                    if (run.busy) states << QStringLiteral("running");
+                    if (run.ends) states << QLatin1String(run.ends);
+                }
+            for (const char* state : {"running", "result", "error"})
+                if (!states.contains(QLatin1String(state)))
+                    m_findings.add(QStringLiteral("A / %1: no run of the sweep shows it %2").arg(screen.label, state));
+            if (own.isEmpty()) continue;
+            if (own.first()->arrange) own.first()->arrange();
+            openScreen(screen);
+            if (QTest::currentTestFailed()) return;
+            for (const ToolRun* run : own) {
+                if (run != own.first() && run->arrange) run->arrange();
+                measureRun(screen, *run);
+                if (QTest::currentTestFailed()) return;
             }
+            if (!screen.card.isEmpty()) back();
             if (QTest::currentTestFailed()) return;
         }
+        for (const ToolRun& run : runs)
+            if (!listed.contains(run.tool))
+                m_findings.add(QStringLiteral("%1: a run for a tool the main page does not list").arg(run.tool));
         const QStringList findings = m_findings.report("face A's tool states", clock);
         QVERIFY2(findings.isEmpty(), qPrintable(QStringLiteral("%1 findings").arg(findings.size())));
     }
@@ -377,35 +716,16 @@ private slots:
         QVERIFY(m_program.clickNamed(QStringLiteral("dnsQueryButton")));
         QVERIFY2(waitForText(QStringLiteral("edge.example.test.")), qPrintable(allTexts()));
 
-        // The bottom bar's tabs, each the page it shows.
-        QStringList swept;
-        const auto tabs =
-            findItems(root(), [](QQuickItem* i) { return tavrel::test::isA(i, QStringLiteral("FaceANavItem")); });
-        QVERIFY(!tabs.isEmpty());
-        for (QQuickItem* tab : tabs) {
-            QVERIFY(m_program.clickNamed(tab->objectName()));
-            QQuickItem* page = nullptr;
-            QVERIFY(QTest::qWaitFor(
-                [&] { return (page = mainScreen()) && tab->property("selected").toBool() && !m_program.pagesMoving(); },
-                kSettleLimitMs));
-            swept << tavrel::test::typeName(page->metaObject());
-            sweepScreen(page, QStringLiteral("/ ") + tab->property("label").toString());
+        // The main page's screens: the bottom bar's tabs and the pages the hub's cards push.
+        QList<MainScreen> screens;
+        listMainScreens(screens);
+        if (QTest::currentTestFailed()) return;
+        for (const MainScreen& screen : screens) {
+            openScreen(screen);
             if (QTest::currentTestFailed()) return;
-        }
-        // The hub's cards, each page once (a page a tab shows is swept there); the same page with
-        // another first tab is another screen.
-        const auto cards = m_program.evaluate(QStringLiteral("ToolsHub.mainCards.concat(ToolsHub.miniCards)"));
-        QVERIFY(cards && !cards->toList().isEmpty());
-        QSet<QString> seen;
-        for (const QVariant& c : cards->toList()) {
-            const QVariantMap card = c.toMap();
-            const QString page = card["page"].toString(), key = page + card["tab"].toString();
-            if (swept.contains(page) || seen.contains(key)) continue;
-            seen << key;
-            openHubCard(card["title"].toString());
+            sweepScreen(mainScreen(), QStringLiteral("/ ") + screen.label);
             if (QTest::currentTestFailed()) return;
-            sweepScreen(mainScreen(), QStringLiteral("/ ") + card["title"].toString());
-            if (QTest::currentTestFailed()) return;
+            if (screen.card.isEmpty()) continue;
             QVERIFY(setLook(kLooks[0]));
             back();
             if (QTest::currentTestFailed()) return;

@@ -4,6 +4,7 @@
 #include "app/feature/face_a/notifier/face_a_theme.h"
 #include "app/feature/network_tools/notifier/tools_hub.h"
 #include "base/preferences/preference_store.h"
+#include "tests/support/contrast.h"
 #include "tests/support/hang.h"
 
 using namespace tavrel;
@@ -99,6 +100,11 @@ private slots:
             QTest::addRow("%s onButton on buttonFill", mode) << dark << "onButton"
                                                              << "buttonFill";
             QTest::addRow("%s textMain on snackBar", mode) << dark << (dark ? "textMain" : "onButton") << "snackBar";
+            // A flat red button on a chip ("停止"); a chip's words on the success wash.
+            QTest::addRow("%s danger on chipFill", mode) << dark << "danger"
+                                                         << "chipFill";
+            for (const char* ground : {"successChip over surface", "successChip over pageBackground"})
+                QTest::addRow("%s successChipText on %s", mode, ground) << dark << "successChipText" << ground;
         }
     }
     void textContrast()
@@ -126,6 +132,9 @@ private slots:
             {"chipFill", p.chipFill},
             {"buttonFill", p.buttonFill},
             {"snackBar", p.snackBar},
+            {"successChipText", p.successChipText},
+            {"successChip over surface", tavrel::test::blendOver(p.successChip, p.surface)},
+            {"successChip over pageBackground", tavrel::test::blendOver(p.successChip, p.pageBackground)},
         };
         const QColor fg = roles.at(text), bg = roles.at(background);
         QVERIFY2(fg.isValid() && bg.isValid(), qPrintable(text + " / " + background));

@@ -26,9 +26,11 @@ inline quint16 refusingPort()
 }
 
 /// A listener whose queue of connections not yet accepted is full: SYNs to it are dropped.
+/// On 127.0.0.1 unless given another loopback address (127.0.0.2: the same port there can be
+/// silent while 127.0.0.1's answers).
 class FullBacklogListener {
 public:
-    explicit FullBacklogListener(quint16 port = 0)
+    explicit FullBacklogListener(quint16 port = 0, quint32 address = INADDR_LOOPBACK)
     {
         m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
         if (m_fd < 0) return;
@@ -36,7 +38,7 @@ public:
         ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_addr.s_addr = htonl(address);
         addr.sin_port = htons(port);
         if (::bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(m_fd, 0) != 0) {
             ::close(m_fd);
@@ -49,7 +51,7 @@ public:
         // Fill the queue: the first is queued, later ones wait with their SYNs dropped.
         for (int i = 0; i < 2; ++i) {
             auto filler = std::make_unique<QTcpSocket>();
-            filler->connectToHost(QHostAddress::LocalHost, m_port);
+            filler->connectToHost(QHostAddress(address), m_port);
             if (i == 0) filler->waitForConnected(2000);
             m_fillers.push_back(std::move(filler));
         }

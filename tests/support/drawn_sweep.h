@@ -85,15 +85,44 @@ inline QQuickItem* popupLayer(QObject* popup)
     return layer;
 }
 
+/// What a popup that shows nothing by itself holds: the surfaces its page picks one of to show
+/// on it (a page's one layer for its menu and each of its dialogs), each hidden until chosen.
+/// Empty for a popup that shows something as it opens.
+inline QList<QQuickItem*> hostedSurfaces(QObject* popup)
+{
+    // Whether an item draws anything (a barrier's mouse area draws nothing).
+    const std::function<bool(QQuickItem*)> draws = [&](QQuickItem* item) {
+        if (!item->isVisible()) return false;
+        if (item->flags() & QQuickItem::ItemHasContents) return true;
+        const auto children = item->childItems();
+        return std::any_of(children.begin(), children.end(), draws);
+    };
+    auto* content = popup->property("contentItem").value<QQuickItem*>();
+    if (!content || draws(content)) return {};
+    QList<QQuickItem*> hidden;
+    for (QQuickItem* child : content->childItems())
+        if (!child->isVisible()) hidden << child;
+    return hidden;
+}
+
 /// Opens `popup`, hands its layer to `check` once it is open, and closes it again; false when
-/// it did not open or did not close.
+/// it did not open or did not close. A popup that only hosts surfaces its page picks is checked
+/// with each of them shown in turn.
 template <class Check>
 bool withPopupOpen(QObject* popup, Check check)
 {
     QMetaObject::invokeMethod(popup, "open");
     const bool opened = QTest::qWaitFor([popup] { return popup->property("opened").toBool(); }, 3000);
     if (opened)
-        if (QQuickItem* layer = popupLayer(popup)) check(layer);
+        if (QQuickItem* layer = popupLayer(popup)) {
+            const QList<QQuickItem*> hosted = hostedSurfaces(popup);
+            if (hosted.isEmpty()) check(layer);
+            for (QQuickItem* surface : hosted) {
+                surface->setVisible(true);
+                check(layer);
+                surface->setVisible(false);
+            }
+        }
     QMetaObject::invokeMethod(popup, "close");
     const bool closed = QTest::qWaitFor([popup] { return !popup->property("visible").toBool(); }, 3000);
     return opened && closed;

@@ -407,6 +407,38 @@ private slots:
         JSON_COMPARE(late.envelope()["errCode"], 0); // a delay alone leaves the answer as it is
     }
 
+    // A rule for the tools host answers that path of either listener, raw, and touches no API
+    // host; a delay alone holds the path's own answer back.
+    void failNextReachesTheToolsHost()
+    {
+        const QString https = QString::fromStdString(backend_.ports["toolsBaseUrl"].get<std::string>());
+        const QString plain = QString::fromStdString(backend_.ports["toolsPlainUrl"].get<std::string>());
+        QCOMPARE(
+            control(QStringLiteral("/control/fail-next"),
+                    {{"server", "tools"}, {"path", "/public-ip/text"}, {"status", 503}, {"times", 2}, {"body", "down"}})
+                .status,
+            200);
+        QCOMPARE(control(QStringLiteral("/control/fail-next"), {{"server", "tools"}, {"path", "/api/ping"}}).status,
+                 200);
+        QCOMPARE(call("GET", backend_.api(0) + "/api/ping").status, 200);
+        for (const QString& base : {https, plain}) {
+            const Answer failed = call("GET", base + "/public-ip/text");
+            QCOMPARE(failed.status, 503);
+            QCOMPARE(failed.body, QByteArray("down"));
+        }
+        QCOMPARE(call("GET", https + "/public-ip/text").body, QByteArray("203.0.113.45\n"));
+
+        QCOMPARE(control(QStringLiteral("/control/fail-next"),
+                         {{"server", "tools"}, {"path", "/public-ip/text"}, {"status", 0}, {"delayMs", 400}})
+                     .status,
+                 200);
+        QElapsedTimer t;
+        t.start();
+        const Answer late = call("GET", plain + "/public-ip/text");
+        QVERIFY(t.elapsed() >= 380);
+        QCOMPARE(late.body, QByteArray("203.0.113.45\n"));
+    }
+
     void controlRefusesBadInput_data()
     {
         QTest::addColumn<QString>("path");
@@ -417,6 +449,11 @@ private slots:
         QTest::newRow("times as text") << "/control/fail-next" << text({{"path", "/api/ping"}, {"times", "2"}}) << 400;
         QTest::newRow("status out of range") << "/control/fail-next" << text({{"path", "/a"}, {"status", 42}}) << 400;
         QTest::newRow("unknown host") << "/control/fail-next" << text({{"path", "/a"}, {"host", 7}}) << 400;
+        QTest::newRow("unknown server") << "/control/fail-next" << text({{"path", "/a"}, {"server", "web"}}) << 400;
+        QTest::newRow("tools with a host")
+            << "/control/fail-next" << text({{"path", "/a"}, {"server", "tools"}, {"host", 0}}) << 400;
+        QTest::newRow("tools with an envelope")
+            << "/control/fail-next" << text({{"path", "/a"}, {"server", "tools"}, {"dataText", "{}"}}) << 400;
         QTest::newRow("blank in token") << "/control/token" << text({{"token", "a b"}}) << 400;
         QTest::newRow("revoke without token") << "/control/revoke" << QByteArray("{}") << 400;
         QTest::newRow("unknown mode") << "/control/host/0/down" << text({{"mode", "slow"}}) << 400;

@@ -66,6 +66,8 @@ constexpr QRgb kDayUpload = 0xFF2E7D32;
 
 /// What small words on a wash are shaded to: 4.5:1 and room for their smoothed strokes.
 constexpr double kSmallWordsRatio = 5.6;
+/// What a text colour is shaded to on a fill of its own: 4.5:1 with a margin for thin strokes.
+constexpr double kMarkRatio = 5.0;
 
 QColor rgb(QRgb value)
 {
@@ -156,6 +158,17 @@ FaceAPalette faceAPalette(FaceAThemeMode mode)
     // the shade keeps a wider margin than a mark's.
     p.errorBoxText =
         readableShade(shared.danger, over(shared.dangerTint, shared.dangerTint.alphaF(), p.surface), kSmallWordsRatio);
+    // The light mode's success green reads at 4.4:1 on its own wash: the chips' words take a
+    // shade of it that reads on the wash over both grounds a chip lies on.
+    p.successChip = shared.successTint;
+    const auto washed = [&](const QColor& ground) {
+        return over(shared.successTint, shared.successTint.alphaF(), ground);
+    };
+    p.successChipText =
+        readableShade(readableShade(p.success, washed(p.surface), kMarkRatio), washed(p.pageBackground), kMarkRatio);
+    // The light mode's red reads at 4.4:1 on the chips and fields (a flat "停止" button): a
+    // shade of it that reads there, and so on the page and the cards too.
+    p.danger = readableShade(p.danger, p.chipFill, kMarkRatio);
     return p;
 }
 
@@ -163,7 +176,7 @@ QColor markInk(const QColor& accent, const QColor& surface)
 {
     // The wash the hub draws under a mark: the accent at 0x26 over the surface. A margin above
     // 4.5:1 keeps thin strokes readable once smoothed.
-    return readableShade(accent, over(accent, 0x26 / 255.0, surface), 5.0);
+    return readableShade(accent, over(accent, 0x26 / 255.0, surface), kMarkRatio);
 }
 
 void FaceAPaletteObject::setPalette(const FaceAPalette& next)

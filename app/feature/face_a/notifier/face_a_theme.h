@@ -64,6 +64,10 @@ struct FaceAPalette {
     /// The words of an error box (the danger tint over a card): the danger hue, deep (light)
     /// enough to read there.
     QColor errorBoxText;
+    /// The success wash behind a chip's words (a probe's time, a count of open ports), and
+    /// those words: the success hue, deep (light) enough to read on the wash over a card or the
+    /// page.
+    QColor successChip, successChipText;
     /// The speed test's series as text: download, upload, latency.
     QColor download, upload, latency;
     /// The accent washed behind information rows.
@@ -115,6 +119,8 @@ class FaceAPaletteObject : public QObject {
     Q_PROPERTY(QColor warning READ warning NOTIFY changed)
     Q_PROPERTY(QColor danger READ danger NOTIFY changed)
     Q_PROPERTY(QColor errorBoxText READ errorBoxText NOTIFY changed)
+    Q_PROPERTY(QColor successChip READ successChip NOTIFY changed)
+    Q_PROPERTY(QColor successChipText READ successChipText NOTIFY changed)
     Q_PROPERTY(QColor download READ download NOTIFY changed)
     Q_PROPERTY(QColor upload READ upload NOTIFY changed)
     Q_PROPERTY(QColor latency READ latency NOTIFY changed)
@@ -147,6 +153,8 @@ public:
     QColor warning() const { return m_palette.warning; }
     QColor danger() const { return m_palette.danger; }
     QColor errorBoxText() const { return m_palette.errorBoxText; }
+    QColor successChip() const { return m_palette.successChip; }
+    QColor successChipText() const { return m_palette.successChipText; }
     QColor download() const { return m_palette.download; }
     QColor upload() const { return m_palette.upload; }
     QColor latency() const { return m_palette.latency; }

@@ -128,7 +128,7 @@ WindowLayer {
                         id: headerItem
                         required property var modelData
                         width: ListView.view ? ListView.view.width : 0
-                        Text { text: headerItem.modelData.name; color: FaceATheme.accent; font.bold: true }
+                        Text { text: headerItem.modelData.name; color: FaceATheme.accentText; font.bold: true }
                         TextEdit {
                             width: parent.width
                             readOnly: true

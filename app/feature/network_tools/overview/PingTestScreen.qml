@@ -271,8 +271,8 @@ ToolPageFrame {
                         implicitWidth: timeText.implicitWidth + 16
                         implicitHeight: 24
                         radius: 12
-                        color: Theme.palette.successTint
-                        Text { id: timeText; anchors.centerIn: parent; text: resultCard.modelData.time; color: FaceATheme.success }
+                        color: FaceATheme.successChip
+                        Text { id: timeText; anchors.centerIn: parent; text: resultCard.modelData.time; color: FaceATheme.successChipText }
                     }
                 }
             }

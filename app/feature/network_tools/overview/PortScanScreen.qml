@@ -279,8 +279,8 @@ ToolPageFrame {
                         implicitWidth: badge.implicitWidth + 16
                         implicitHeight: 24
                         radius: 12
-                        color: Theme.palette.successTint
-                        Text { id: badge; anchors.centerIn: parent; text: portCard.modelData.time; color: FaceATheme.success }
+                        color: FaceATheme.successChip
+                        Text { id: badge; anchors.centerIn: parent; text: portCard.modelData.time; color: FaceATheme.successChipText }
                     }
                 }
             }
@@ -330,8 +330,8 @@ ToolPageFrame {
                             width: openText.implicitWidth + 12
                             height: 20
                             radius: 10
-                            color: Theme.palette.successTint
-                            Text { id: openText; anchors.centerIn: parent; text: entry.modelData.open; color: FaceATheme.success; font.pixelSize: 12 }
+                            color: FaceATheme.successChip
+                            Text { id: openText; anchors.centerIn: parent; text: entry.modelData.open; color: FaceATheme.successChipText; font.pixelSize: 12 }
                         }
                         Text { text: entry.modelData.total; color: FaceATheme.textSecondary; font.pixelSize: 12 }
                     }
