@@ -220,7 +220,6 @@ const std::map<std::string, std::string> kAwaitingGate = {
     {"AppDrawerController::logout", "the sign-out's own blocking is being reworked"},
     {"SpeedTestPageController::start", "the speed test's restart is being reworked"},
     {"MyAccountPageController::revokeDevice", "asks in a confirm dialog first, which holds the opening gesture"},
-    {"ListPageController::refresh", "not moved yet: every list page's pull"},
     {"RefreshIndicatorModel::scrollEnded", "not moved yet: the pull's own state machine runs one at a time"},
     {"WindowsActivityWebViewPage::retry", "not moved yet"},
     {"FloatBallController::tapped", "not moved yet"},
@@ -230,7 +229,6 @@ const std::map<std::string, std::string> kAwaitingGate = {
     {"ServerListController::chooseLine", "not moved yet: the choice closes the list"},
     {"VersionUpdates::manualCheck", "not moved yet"},
     {"DrawerContactInfoController::activate", "not moved yet"},
-    {"OrderListPageController::refresh", "not moved yet"},
 };
 
 struct Reach {
