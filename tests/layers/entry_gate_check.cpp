@@ -220,7 +220,6 @@ const std::map<std::string, std::string> kAwaitingGate = {
     {"AppDrawerController::logout", "the sign-out's own blocking is being reworked"},
     {"SpeedTestPageController::start", "the speed test's restart is being reworked"},
     {"MyAccountPageController::revokeDevice", "asks in a confirm dialog first, which holds the opening gesture"},
-    {"RefreshIndicatorModel::scrollEnded", "not moved yet: the pull's own state machine runs one at a time"},
     {"WindowsActivityWebViewPage::retry", "not moved yet"},
     {"FloatBallController::tapped", "not moved yet"},
     {"OutboundModeModel::choose", "not moved yet"},
