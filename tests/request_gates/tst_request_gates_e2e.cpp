@@ -12,6 +12,7 @@
 
 #include "app/core/qml/qml_scope.h"
 #include "app/core/session/auth_service.h"
+#include "app/core/session/user_info_notifier.h"
 #include "app/core/widgets/action_gate.h"
 #include "app/feature/announcement/notifier/announcement_page_controller.h"
 #include "app/feature/face_b/notifier/app_drawer_controller.h"
@@ -187,6 +188,17 @@ class TestRequestGates : public QObject {
     }
     Entry ordersRetry() { return listPage<vip::OrderListPageController>("/api/order_list", "refresh"); }
 
+    Entry accountUserRefresh()
+    {
+        QObject* model = fromQml("UserDisplayModel");
+        const std::string path = "/api/get_userinfo";
+        const auto loading = [this] { return m_c->read(userInfoNotifierProvider).isLoading(); };
+        if (!QTest::qWaitFor([loading] { return !loading(); }, 15000)) qWarning() << "the user did not load";
+        m_backend.failNext(refusal(path));
+        return {[model] { QMetaObject::invokeMethod(model, "refresh"); }, [loading] { return !loading(); }, loading,
+                [this, path] { return m_backend.count(path); }};
+    }
+
 private slots:
     void initTestCase()
     {
@@ -220,6 +232,7 @@ private slots:
         QTest::newRow("feedback list 重新加载") << "feedback";
         QTest::newRow("announcements pull") << "announcements";
         QTest::newRow("order list 重试") << "orders";
+        QTest::newRow("account user refresh") << "user";
     }
     void oneRequestPerGesture()
     {
@@ -229,7 +242,8 @@ private slots:
             {"claim", &TestRequestGates::freeMemberClaim},           {"reload", &TestRequestGates::membershipReload},
             {"check", &TestRequestGates::connectivityCheck},         {"share", &TestRequestGates::drawerShare},
             {"version", &TestRequestGates::drawerVersionCheck},      {"feedback", &TestRequestGates::feedbackReload},
-            {"announcements", &TestRequestGates::announcementsPull}, {"orders", &TestRequestGates::ordersRetry}};
+            {"announcements", &TestRequestGates::announcementsPull}, {"orders", &TestRequestGates::ordersRetry},
+            {"user", &TestRequestGates::accountUserRefresh}};
         const Entry e = (this->*entries.at(entry))();
         QVERIFY(m_controller);
         const int before = e.sent();
