@@ -87,9 +87,14 @@ protected:
     virtual QCoro::Task<> reload() { co_return; }
     /// The first load, which no click starts: it waits out no gesture, only a load that runs.
     void firstLoad();
-    /// Holds the page's gate for a load the page did not start (one its list starts as it is
-    /// made); empty while a load runs.
-    widgets::ActionGate::Ticket holdLoad() { return m_gate.hold(); }
+    /// Holds the page's gate while a load the page did not start runs (one its list starts as
+    /// it is made), until `listLoaded()`.
+    void listLoading()
+    {
+        m_listLoading.release();
+        m_listLoading = m_gate.hold();
+    }
+    void listLoaded() { m_listLoading.release(); }
 
     /// Shows `view` with `errorMessage`; `itemsChanged` when the page's items changed too.
     /// Emits `changed` only when something did.
@@ -118,6 +123,8 @@ private:
 
     widgets::ListPageView::Value m_view = widgets::ListPageView::Value::Loading;
     QString m_errorMessage;
+    /// Before the gate: it goes after the gate, which calls back into the page no more by then.
+    widgets::ActionGate::Ticket m_listLoading;
     widgets::ActionGate m_gate;
     /// A pull refused while a load ran: its indicator ends with that load.
     bool m_pullWaits = false;

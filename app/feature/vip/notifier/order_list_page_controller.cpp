@@ -29,9 +29,8 @@ void OrderListPageController::attach()
     // Watching creates the list, which loads at once (also while the last visit's page is still
     // leaving); it goes with the page.
     keep(di::listenAfresh(*container(), orderNotifierProvider, [this](const OrderState& state) { follow(state); }));
-    m_firstLoad = std::holds_alternative<OrderLoading>(container()->read(orderNotifierProvider))
-        ? holdLoad()
-        : widgets::ActionGate::Ticket();
+    // The load the list started as it was made holds the page's gate until it ends.
+    if (std::holds_alternative<OrderLoading>(container()->read(orderNotifierProvider))) listLoading();
     follow(container()->read(orderNotifierProvider));
 }
 
@@ -48,7 +47,7 @@ void OrderListPageController::follow(const OrderState& state)
                                      [](const OrderSuccess& s) { return s.orders.empty() ? View::Empty : View::List; },
                                  },
                                  state);
-    if (view != View::Loading) m_firstLoad.release();
+    if (view != View::Loading) listLoaded();
     const bool itemsChanged = orders != m_orders;
     m_orders = orders;
     show(view, failed ? failed->message : QString(), itemsChanged);

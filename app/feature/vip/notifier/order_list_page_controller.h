@@ -47,8 +47,6 @@ private:
     void follow(const OrderState& state);
 
     QVariantList m_orders;
-    /// Holds the page's gate while the load its list started as it was made runs.
-    widgets::ActionGate::Ticket m_firstLoad;
 };
 
 } // namespace tavrel::vip
