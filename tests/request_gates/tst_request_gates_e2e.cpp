@@ -238,12 +238,19 @@ private slots:
     {
         QFETCH(QString, entry);
         signIn();
+        // One entry point a line, as the rows above: the table grows a row at a time.
+        // clang-format off
         const std::map<QString, Entry (TestRequestGates::*)()> entries = {
-            {"claim", &TestRequestGates::freeMemberClaim},           {"reload", &TestRequestGates::membershipReload},
-            {"check", &TestRequestGates::connectivityCheck},         {"share", &TestRequestGates::drawerShare},
-            {"version", &TestRequestGates::drawerVersionCheck},      {"feedback", &TestRequestGates::feedbackReload},
-            {"announcements", &TestRequestGates::announcementsPull}, {"orders", &TestRequestGates::ordersRetry},
+            {"claim", &TestRequestGates::freeMemberClaim},
+            {"reload", &TestRequestGates::membershipReload},
+            {"check", &TestRequestGates::connectivityCheck},
+            {"share", &TestRequestGates::drawerShare},
+            {"version", &TestRequestGates::drawerVersionCheck},
+            {"feedback", &TestRequestGates::feedbackReload},
+            {"announcements", &TestRequestGates::announcementsPull},
+            {"orders", &TestRequestGates::ordersRetry},
             {"user", &TestRequestGates::accountUserRefresh}};
+        // clang-format on
         const Entry e = (this->*entries.at(entry))();
         QVERIFY(m_controller);
         const int before = e.sent();
