@@ -10,7 +10,11 @@
 //
 // The entry points are listed from the code: every `Q_INVOKABLE` declared in a header under app/,
 // looked up in the sources beside it. The coroutines are every function declared or defined to
-// return `QCoro::Task` under app/, engine/ and base/.
+// return `QCoro::Task` under app/, engine/ and base/. A call of the class's own function follows
+// it into every override in the classes derived from it (a base's entry point that reaches its
+// request through a virtual function only a page's class fills in), and a call on the object a
+// provider gives (`notifier(userInfoNotifierProvider)->refresh()`, or a name bound to it) is
+// resolved in that object's class, so that a name too common to trust on its own is still seen.
 //
 // Usage: entry_gate_check <source root>                      every entry point under <root>/app
 //        entry_gate_check <source root> <probe file> <n>     the probe (a class and its
@@ -43,6 +47,7 @@ struct Definition {
     std::string cls;
     std::string name;
     std::string body;
+    fs::path file;
 };
 
 // The text with its strings blanked, so that braces and parentheses in them count for nothing.
@@ -113,7 +118,7 @@ std::vector<Definition> definitionsOf(const std::string& text)
                         cls = *it;
                         break;
                     }
-            found.push_back({cls, m[2].str(), text.substr(i, j - i + 1)});
+            found.push_back({cls, m[2].str(), text.substr(i, j - i + 1), {}});
             i = j;
             headStart = j + 1;
         }
@@ -136,6 +141,74 @@ void collectFunctions(const std::string& text, std::set<std::string>& coroutines
         // A function that hands out a gate's ticket asks the gate for its caller (`CodeSender::click`).
         if (type.find("Ticket") != std::string::npos) gates.insert((*it)[2]);
         (type.find("Task") != std::string::npos ? coroutines : plain).insert((*it)[2]);
+    }
+}
+
+// The last name of a type as written (`tavrel::qml::ListPageController` gives
+// `ListPageController`, `di::Notifier<UserDisplayData>` gives `Notifier`).
+std::string lastName(std::string type)
+{
+    if (const auto angle = type.find('<'); angle != std::string::npos) type.erase(angle);
+    while (!type.empty() && std::isspace(static_cast<unsigned char>(type.back()))) type.pop_back();
+    if (const auto colons = type.rfind("::"); colons != std::string::npos) type.erase(0, colons + 2);
+    return type;
+}
+
+// What a source tells of its types: each class's bases, the coroutines declared in each class
+// body, and the class of the object each provider gives (`NotifierProvider<UserInfoNotifier>`,
+// `Provider<std::shared_ptr<OrderDatasource>>`).
+void collectTypes(const std::string& text, std::multimap<std::string, std::string>& derived,
+                  std::set<std::pair<std::string, std::string>>& classCoroutines,
+                  std::map<std::string, std::string>& providerClass)
+{
+    // Each regex reads only the short head it is handed: over whole files they cost seconds.
+    static const std::regex classHead(R"(^(?:class|struct)\s+(?:\w+\s+)?(\w+)\s*(?:final\s*)?(:[^;{]*)?\{$)");
+    static const std::regex base(R"((?:^|,)\s*(?:(?:public|protected|private|virtual)\s+)*([\w:]+))");
+    static const std::regex task(
+        R"((?:^|\n)[ \t]*(?:(?:static|virtual|inline|Q_INVOKABLE)\s+)*QCoro::Task\b[^;{}()]*?\s(\w+)\s*\()");
+    const auto word = [&](size_t at, size_t length) {
+        const auto edge = [&](size_t i) { return std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '_'; };
+        return (at == 0 || !edge(at - 1)) && at + length < text.size() && !edge(at + length);
+    };
+    for (const std::string keyword : {"class", "struct"}) {
+        for (size_t at = text.find(keyword); at != std::string::npos; at = text.find(keyword, at + 1)) {
+            if (!word(at, keyword.size())) continue;
+            const size_t open = text.find_first_of(";{()", at);
+            if (open == std::string::npos || text[open] != '{') continue;
+            const std::string head = text.substr(at, open - at + 1);
+            std::smatch m;
+            if (!std::regex_match(head, m, classHead)) continue;
+            const std::string cls = m[1];
+            if (m[2].matched) {
+                // The bases, with their template arguments left out (they hold commas of their own).
+                std::string bases = m[2].str().substr(1);
+                for (size_t lt; (lt = bases.rfind('<')) != std::string::npos;) {
+                    const size_t gt = bases.find('>', lt);
+                    bases.erase(lt, gt == std::string::npos ? std::string::npos : gt - lt + 1);
+                }
+                for (std::sregex_iterator b(bases.begin(), bases.end(), base), e; b != e; ++b)
+                    derived.insert({lastName((*b)[1]), cls});
+            }
+            // The class body: up to the matching brace.
+            int depth = 0;
+            size_t close = open;
+            for (; close < text.size(); ++close) {
+                if (text[close] == '{') ++depth;
+                else if (text[close] == '}' && --depth == 0) break;
+            }
+            const std::string body = text.substr(open, close - open);
+            if (body.find("Task") == std::string::npos) continue;
+            for (std::sregex_iterator t(body.begin(), body.end(), task), e; t != e; ++t)
+                classCoroutines.insert({cls, (*t)[1]});
+        }
+    }
+    static const std::regex provider(R"(^Provider\s*<\s*(?:std::shared_ptr\s*<\s*)?([\w:]+)\s*>[\s>]*(\w+)\s*[;(={])");
+    for (size_t at = text.find("Provider"); at != std::string::npos; at = text.find("Provider", at + 1)) {
+        const size_t end = text.find_first_of(";({=", at);
+        if (end == std::string::npos) break;
+        const std::string head = text.substr(at, end - at + 1);
+        std::smatch m;
+        if (std::regex_search(head, m, provider)) providerClass[m[2]] = lastName(m[1]);
     }
 }
 
@@ -181,6 +254,24 @@ struct Sources {
     // Definitions by class and by file: a call resolves in the caller's class, then its file.
     std::multimap<std::pair<std::string, std::string>, const Definition*> byClass;
     std::map<fs::path, std::vector<Definition>> byFile;
+    // Each class's derived classes, the coroutines by class, and the class each provider gives.
+    std::multimap<std::string, std::string> derived;
+    std::set<std::pair<std::string, std::string>> classCoroutines;
+    std::map<std::string, std::string> providerClass;
+
+    // `cls` and every class derived from it, at any depth: where a call of `cls`'s own function
+    // may land.
+    std::vector<std::string> withOverriders(const std::string& cls) const
+    {
+        std::vector<std::string> out{cls};
+        std::set<std::string> seen{cls};
+        for (size_t i = 0; i < out.size(); ++i) {
+            const auto [from, to] = derived.equal_range(out[i]);
+            for (auto d = from; d != to; ++d)
+                if (seen.insert(d->second).second) out.push_back(d->second);
+        }
+        return out;
+    }
 };
 
 // An ActionGate asked: a click's `enter`, a `hold` for what no click starts, the helper that
@@ -213,11 +304,30 @@ const std::set<std::pair<std::string, std::string>> kLocalFunctions = {
 
 // Entry points that still wait for their gate, each with why it is not moved here: the tree run
 // names them and passes, and fails once one is gated or gone (the list only shrinks).
-const std::map<std::string, std::string> kAwaitingGate = {
-    {"ListPageController::refresh", "not moved yet: every list page's pull"},
-    {"RefreshIndicatorModel::scrollEnded", "not moved yet: the pull's own state machine runs one at a time"},
-    {"OrderListPageController::refresh", "not moved yet"},
-};
+const std::map<std::string, std::string> kAwaitingGate = {};
+
+// The first coroutine that `body` starts on an object a provider gave: `notifier(p)->name(`,
+// `read(p)->name(`, or a name bound to either first. Empty when it starts none.
+std::string providedCoroutine(const Sources& sources, const std::string& body)
+{
+    static const std::regex direct(R"(\b(?:notifier|read)\s*\(\s*(\w+)\s*\)\s*->\s*(\w+)\s*\()");
+    static const std::regex bound(R"(\b(\w+)\s*=\s*[^;]*?\b(?:notifier|read)\s*\(\s*(\w+)\s*\)\s*;)");
+    if (body.find("notifier") == std::string::npos && body.find("read") == std::string::npos) return {};
+    const auto starts = [&](const std::string& provider, const std::string& name) {
+        const auto cls = sources.providerClass.find(provider);
+        return cls != sources.providerClass.end() && sources.classCoroutines.contains({cls->second, name})
+            && !kLocalWork.contains(name);
+    };
+    for (std::sregex_iterator it(body.begin(), body.end(), direct), end; it != end; ++it)
+        if (starts((*it)[1], (*it)[2])) return (*it)[2];
+    for (std::sregex_iterator it(body.begin(), body.end(), bound), end; it != end; ++it) {
+        const std::regex use("\\b" + (*it)[1].str() + R"(\s*->\s*(\w+)\s*\()");
+        const std::string after = body.substr(size_t(it->position(0) + it->length(0)));
+        for (std::sregex_iterator u(after.begin(), after.end(), use), e; u != e; ++u)
+            if (starts((*it)[2], (*u)[1])) return (*u)[1];
+    }
+    return {};
+}
 
 struct Reach {
     bool requests = false;
@@ -235,6 +345,10 @@ void walk(const Sources& sources, const fs::path& file, const Definition& def, i
         reach.requests = true;
         reach.through = "`co_await` in `" + def.name + "`";
     }
+    if (const std::string provided = providedCoroutine(sources, def.body); !provided.empty() && !reach.requests) {
+        reach.requests = true;
+        reach.through = "the coroutine `" + provided + "` of a provided object";
+    }
     static const std::regex call(R"((->|\.|::)?\s*\b(\w+)\s*\()");
     static const std::set<std::string> keywords = {"if",        "for",      "while",  "switch", "return",
                                                    "co_return", "co_await", "sizeof", "catch",  "decltype"};
@@ -247,11 +361,14 @@ void walk(const Sources& sources, const fs::path& file, const Definition& def, i
             reach.through = "the coroutine `" + name + "`";
         }
         if (onOther || depth == 0) continue;
-        const auto [from, to] = sources.byClass.equal_range({def.cls, name});
+        // The class's own function, or any override of it in a class derived from it.
         bool resolved = false;
-        for (auto d = from; d != to; ++d) {
-            walk(sources, file, *d->second, depth - 1, seen, reach);
-            resolved = true;
+        for (const std::string& cls : sources.withOverriders(def.cls)) {
+            const auto [from, to] = sources.byClass.equal_range({cls, name});
+            for (auto d = from; d != to; ++d) {
+                walk(sources, d->second->file, *d->second, depth - 1, seen, reach);
+                resolved = true;
+            }
         }
         if (resolved) continue;
         if (const auto f = sources.byFile.find(file); f != sources.byFile.end())
@@ -281,7 +398,9 @@ int main(int argc, char** argv)
             if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp")) continue;
             // The engine's C bindings share names with its coroutines, and no page reaches them.
             if (entry.path().parent_path().filename() == "bindings") continue;
-            collectFunctions(withoutComments(readAll(entry.path())), sources.coroutines, sources.plain, sources.gates);
+            const std::string text = withoutComments(readAll(entry.path()));
+            collectFunctions(text, sources.coroutines, sources.plain, sources.gates);
+            collectTypes(withoutStrings(text), sources.derived, sources.classCoroutines, sources.providerClass);
         }
     }
     // The files read for entry points: a header and its source, or the probe alone.
@@ -297,10 +416,14 @@ int main(int argc, char** argv)
     std::vector<EntryPoint> entries;
     for (const fs::path& file : files) {
         const std::string text = withoutStrings(withoutComments(readAll(file)));
-        if (probe) collectFunctions(text, sources.coroutines, sources.plain, sources.gates);
+        if (probe) {
+            collectFunctions(text, sources.coroutines, sources.plain, sources.gates);
+            collectTypes(text, sources.derived, sources.classCoroutines, sources.providerClass);
+        }
         if (file.extension() != ".cpp" || probe)
             for (EntryPoint& e : entryPointsOf(file, text)) entries.push_back(std::move(e));
         sources.byFile[file] = definitionsOf(text);
+        for (Definition& d : sources.byFile[file]) d.file = file;
     }
     for (const auto& [file, defs] : sources.byFile)
         for (const Definition& d : defs)

@@ -70,6 +70,9 @@ const std::set<std::pair<std::string, std::string>> kCoreUpward = {
     // Start-up also stops a tunnel that an earlier run ended by force left up at the helper,
     // before the first screen says "未连接"; the connection reads start-up's data-folder state.
     {"bootstrap", "vpn"},
+    // The user's display model, a QML type, loads the user again through the widgets' ActionGate,
+    // the one click primitive, which itself needs only the clock.
+    {"session", "widgets"},
 };
 
 // The folder of a path under app/core/ ("api" for app/core/api/...), empty for one directly in it.

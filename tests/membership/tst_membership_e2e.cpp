@@ -319,8 +319,22 @@ private slots:
         const QString label = QStringLiteral("¥168 立即开通 黄金会员 年卡");
         QVERIFY2(waitForText(label), qPrintable(allTexts()));
 
-        // To the order list and back: the gold page with its year card chosen, nothing else.
+        // To the order list, slow to answer: a pull on its loading view starts no second load
+        // and ends with the first. Then back: the gold page with its year card chosen, nothing else.
+        const int listLoads = m_backend.count("/api/order_list");
+        m_backend.failNext(Json{{"path", "/api/order_list"}, {"status", 0}, {"delayMs", 4000}});
         QVERIFY(click(QStringLiteral("我的订单")));
+        QVERIFY(m_backend.waitForCount("/api/order_list", listLoads + 1));
+        bool pulled = false;
+        for (int pulls = 0; pulls < 3 && !pulled; ++pulls) {
+            pull(QStringLiteral("orderList"));
+            pulled = waitForText(QStringLiteral("正在刷新..."), 2000);
+        }
+        QVERIFY2(pulled, qPrintable(allTexts()));
+        QVERIFY2(m_program.itemsWithText(QStringLiteral("订单号: "), true).isEmpty(), "the pull came after the load");
+        QVERIFY2(waitForText(QStringLiteral("刷新完成"), kSettleLimitMs), qPrintable(allTexts()));
+        QVERIFY(!m_program.itemsWithText(QStringLiteral("订单号: "), true).isEmpty());
+        QCOMPARE(m_backend.count("/api/order_list"), listLoads + 1);
         QVERIFY(backFromTheOrderList());
         const auto chosenCards = [&] {
             return tavrel::test::findItems(m_program.root(), [](QQuickItem* i) {

@@ -14,20 +14,24 @@
 
 #include "app/core/qml/qml_scope.h"
 #include "app/core/session/auth_service.h"
+#include "app/core/session/user_info_notifier.h"
 #include "app/core/vpn/vpn_persistence_service.h"
 #include "app/core/widgets/action_gate.h"
-#include "base/platform/url_launcher.h"
-#include "base/time/container_clock.h"
 #include "app/core/widgets/brand_dialogs.h"
 #include "app/feature/account/notifier/my_account_page_controller.h"
 #include "app/feature/account/notifier/settings_page_controller.h"
+#include "app/feature/announcement/notifier/announcement_page_controller.h"
 #include "app/feature/face_b/notifier/app_drawer_controller.h"
+#include "app/feature/feedback/notifier/feedback_list_page_controller.h"
 #include "app/feature/float_ball/notifier/float_ball_controller.h"
+#include "base/platform/url_launcher.h"
+#include "base/time/container_clock.h"
 #include "app/feature/free_member/notifier/free_member_notifier.h"
 #include "app/feature/network_tools/data/tool_endpoints.h"
 #include "app/feature/network_tools/notifier/network_info_controller.h"
 #include "app/feature/version_update/notifier/version_check_status.h"
 #include "app/feature/version_update/notifier/version_updates_qml.h"
+#include "app/feature/vip/notifier/order_list_page_controller.h"
 #include "app/feature/vip/notifier/vip_page_controller.h"
 #include "tests/fixtures/fakes.h"
 #include "tests/fixtures/stand_in_container.h"
@@ -257,6 +261,40 @@ class TestRequestGates : public QObject {
                 [this, path] { return m_backend.count(path); }};
     }
 
+    /// A list page's controller of the test's, once its first load has failed: the error view,
+    /// whose "重新加载" or pull (`method`) fails at once again.
+    template <class Controller>
+    Entry listPage(const std::string& path, const char* method)
+    {
+        Json twice = refusal(path);
+        twice["times"] = 2;
+        m_backend.failNext(twice);
+        auto* ctl = owned<Controller>();
+        using View = widgets::ListPageView::Value;
+        if (!QTest::qWaitFor([ctl] { return ctl->view() == View::Error; }, 15000)) qWarning() << "no error view";
+        return {[ctl, method] { QMetaObject::invokeMethod(ctl, method); },
+                [ctl] { return ctl->view() != View::Loading; }, [ctl] { return ctl->view() == View::Loading; },
+                [this, path] { return m_backend.count(path); }};
+    }
+
+    Entry feedbackReload() { return listPage<feedback::FeedbackListPageController>("/api/feedback_list", "load"); }
+    Entry announcementsPull()
+    {
+        return listPage<announcement::AnnouncementPageController>("/api/bulletin_list", "refresh");
+    }
+    Entry ordersRetry() { return listPage<vip::OrderListPageController>("/api/order_list", "refresh"); }
+
+    Entry accountUserRefresh()
+    {
+        QObject* model = fromQml("UserDisplayModel");
+        const std::string path = "/api/get_userinfo";
+        const auto loading = [this] { return m_c->read(userInfoNotifierProvider).isLoading(); };
+        if (!QTest::qWaitFor([loading] { return !loading(); }, 15000)) qWarning() << "the user did not load";
+        m_backend.failNext(refusal(path));
+        return {[model] { QMetaObject::invokeMethod(model, "refresh"); }, [loading] { return !loading(); }, loading,
+                [this, path] { return m_backend.count(path); }};
+    }
+
 private slots:
     void initTestCase()
     {
@@ -293,17 +331,33 @@ private slots:
         QTest::newRow("drawer contact row") << "contact";
         QTest::newRow("outbound mode switch") << "mode";
         QTest::newRow("my account 踢出") << "revoke";
+        QTest::newRow("feedback list 重新加载") << "feedback";
+        QTest::newRow("announcements pull") << "announcements";
+        QTest::newRow("order list 重试") << "orders";
+        QTest::newRow("account user refresh") << "user";
     }
     void oneRequestPerGesture()
     {
         QFETCH(QString, entry);
         signIn();
+        // One entry point a line, as the rows above: the table grows a row at a time.
+        // clang-format off
         const std::map<QString, Entry (TestRequestGates::*)()> entries = {
-            {"claim", &TestRequestGates::freeMemberClaim},      {"reload", &TestRequestGates::membershipReload},
-            {"check", &TestRequestGates::connectivityCheck},    {"share", &TestRequestGates::drawerShare},
-            {"version", &TestRequestGates::drawerVersionCheck}, {"updates", &TestRequestGates::versionUpdatesCheck},
-            {"ball", &TestRequestGates::floatBallTap},          {"contact", &TestRequestGates::drawerContact},
-            {"mode", &TestRequestGates::outboundMode},          {"revoke", &TestRequestGates::deviceRevoke}};
+            {"claim", &TestRequestGates::freeMemberClaim},
+            {"reload", &TestRequestGates::membershipReload},
+            {"check", &TestRequestGates::connectivityCheck},
+            {"share", &TestRequestGates::drawerShare},
+            {"version", &TestRequestGates::drawerVersionCheck},
+            {"updates", &TestRequestGates::versionUpdatesCheck},
+            {"ball", &TestRequestGates::floatBallTap},
+            {"contact", &TestRequestGates::drawerContact},
+            {"mode", &TestRequestGates::outboundMode},
+            {"revoke", &TestRequestGates::deviceRevoke},
+            {"feedback", &TestRequestGates::feedbackReload},
+            {"announcements", &TestRequestGates::announcementsPull},
+            {"orders", &TestRequestGates::ordersRetry},
+            {"user", &TestRequestGates::accountUserRefresh}};
+        // clang-format on
         const Entry e = (this->*entries.at(entry))();
         QVERIFY(m_controller);
         const int before = e.sent();
@@ -410,6 +464,48 @@ private slots:
         QVERIFY2(left.isEmpty(), qPrintable(left.value("title").toString()));
         QCOMPARE(int(asked.size()), 1);
         QCOMPARE(m_backend.count(path), before + (closing ? 0 : 1));
+    }
+
+    // A pull or "重新加载" while a list page's load runs (its first one here, slow) starts no
+    // second load: the pull's indicator ends when the running load does.
+    void aPullWhileALoadRunsWaitsForIt_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::newRow("feedback list") << "feedback";
+        QTest::newRow("announcements") << "announcements";
+        QTest::newRow("order list") << "orders";
+    }
+    void aPullWhileALoadRunsWaitsForIt()
+    {
+        QFETCH(QString, page);
+        signIn();
+        const std::map<QString, std::pair<std::string, std::function<QObject*()>>> pages = {
+            {"feedback", {"/api/feedback_list", [this] { return owned<feedback::FeedbackListPageController>(); }}},
+            {"announcements",
+             {"/api/bulletin_list", [this] { return owned<announcement::AnnouncementPageController>(); }}},
+            {"orders", {"/api/order_list", [this] { return owned<vip::OrderListPageController>(); }}}};
+        const auto& [path, make] = pages.at(page);
+        m_backend.failNext(Json{{"path", path}, {"status", 0}, {"delayMs", 1500}});
+        QObject* ctl = make();
+        using View = widgets::ListPageView::Value;
+        const auto view = [ctl] { return ctl->property("view").value<View>(); };
+        QVERIFY(QTest::qWaitFor([&] { return m_backend.count(path) == 1; }, 15000));
+        QCOMPARE(view(), View::Loading);
+        QSignalSpy finished(ctl, SIGNAL(refreshFinished()));
+        {
+            const widgets::DeliveringGesture pull(++m_gesture);
+            QMetaObject::invokeMethod(ctl, "refresh");
+        }
+        QCOMPARE(finished.size(), 0);
+        {
+            const widgets::DeliveringGesture click(++m_gesture);
+            // The list pages' "重新加载"; the order list's "重试" is its pull.
+            if (ctl->metaObject()->indexOfMethod("load()") >= 0) QMetaObject::invokeMethod(ctl, "load");
+        }
+        QVERIFY(QTest::qWaitFor([&] { return view() != View::Loading && !finished.isEmpty(); }, 15000));
+        QVERIFY(view() == View::List || view() == View::Empty);
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(m_backend.count(path), 1);
     }
 };
 

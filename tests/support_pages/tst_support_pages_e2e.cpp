@@ -1,6 +1,7 @@
 // The real program, end to end and offscreen, against the service stand-in, in a zone eight
 // hours from UTC: the drawer's unread badge, "系统公告" listing and marking read (the badge gone
-// at the next opening) with pull to refresh on the list, error and empty views; "问题反馈"
+// at the next opening) with pull to refresh on the list, error and empty views, and one load
+// for a double click on the error view's "重新加载"; "问题反馈"
 // sending a connection problem, the page closing, the list showing it unreplied and, after the
 // service's reply and a pull, replied with the reply's local time; the support chat sending
 // to the service; the toast test page's toasts and HUD. Everything by clicks and keys.
@@ -71,6 +72,24 @@ class TestSupportPagesEndToEnd : public tavrel::test::ProgramSuite {
         return out;
     }
 
+    /// The shown page's controller of class `cls`, and whether it shows its error view.
+    QObject* controller(const char* cls) const
+    {
+        QObject* found = nullptr;
+        tavrel::test::findItems(m_program.root(), [&](QQuickItem* i) {
+            for (QObject* o : i->findChildren<QObject*>(Qt::FindDirectChildrenOnly))
+                if (o->inherits(cls) && tavrel::test::ProgramWindow::shown(i)) found = o;
+            return false;
+        });
+        return found;
+    }
+    static bool showsError(const QObject* controller)
+    {
+        const QMetaObject* meta = controller->metaObject();
+        const QMetaEnum views = meta->property(meta->indexOfProperty("view")).enumerator();
+        return controller->property("view").toInt() == views.keyToValue("Error");
+    }
+
     /// Opens the program once, on the signed-in home page with the start-up offer taken.
     bool openProgram()
     {
@@ -115,6 +134,30 @@ private slots:
         QVERIFY(pullReloads("/api/bulletin_list"));
         QVERIFY2(waitForText(QStringLiteral("请检查网络连接后重试")), qPrintable(allTexts()));
         QVERIFY(toastsGone());
+        {
+            // A double click on "重新加载" whose second click lands once the first one's load has
+            // failed at once again (a slow double click, so that the machine's delays stay within
+            // one gesture): one load.
+            tavrel::test::DoubleClickInterval slowDoubleClick(60000);
+            QObject* page = controller("tavrel::announcement::AnnouncementPageController");
+            QVERIFY(page);
+            QQuickItem* reload = m_program.itemsWithText(QStringLiteral("重新加载")).value(0);
+            QVERIFY(reload);
+            const QPoint onReload = tavrel::test::ProgramWindow::middleOf(reload);
+            const int before = m_backend.count("/api/bulletin_list");
+            m_backend.failNext({{"path", "/api/bulletin_list"},
+                                {"status", 200},
+                                {"body", {{"errCode", 1001}, {"msg", "公告服务繁忙"}, {"data", nullptr}}}});
+            m_program.clickAt(onReload);
+            QVERIFY(
+                QTest::qWaitFor([&] { return m_backend.count("/api/bulletin_list") == before + 1; }, kSettleLimitMs));
+            QVERIFY(QTest::qWaitFor([&] { return showsError(page); }, kSettleLimitMs));
+            QVERIFY2(waitForText(QStringLiteral("重新加载")), qPrintable(allTexts()));
+            m_program.clickAt(onReload);
+            QVERIFY2(showsError(page), "the second click loaded again");
+            QVERIFY(toastsGone());
+            QCOMPARE(m_backend.count("/api/bulletin_list"), before + 1);
+        }
         QVERIFY(pullReloads("/api/bulletin_list"));
         QVERIFY2(waitForText(QStringLiteral("新增东京高速线路")), qPrintable(allTexts()));
 

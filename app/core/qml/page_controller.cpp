@@ -1,6 +1,7 @@
 #include "page_controller.h"
 
 #include "app/core/qml/qml_scope.h"
+#include "base/time/container_clock.h"
 
 namespace tavrel::qml {
 
@@ -22,9 +23,22 @@ void PageController::follow()
     if (m_container) attach();
 }
 
+ListPageController::ListPageController(QObject* parent) : PageController(parent), m_gate([this] { gateChanged(); })
+{ }
+
 void ListPageController::load()
 {
-    if (container()) startLoad();
+    if (container()) loadWith(m_gate.enter(clockOf(container())));
+}
+
+void ListPageController::firstLoad()
+{
+    if (container()) loadWith(m_gate.hold());
+}
+
+void ListPageController::loadWith(widgets::ActionGate::Ticket ticket)
+{
+    if (ticket) widgets::ActionGate::holdDuring(std::move(ticket), reload());
 }
 
 namespace {
@@ -41,7 +55,21 @@ void ListPageController::refresh()
         emit refreshFinished();
         return;
     }
-    runRefresh(QPointer<ListPageController>(this), reload());
+    auto ticket = m_gate.enter(clockOf(container()));
+    if (ticket) {
+        widgets::ActionGate::holdDuring(std::move(ticket), runRefresh(QPointer<ListPageController>(this), reload()));
+    } else if (m_gate.running()) {
+        // The list the running load brings is the one the pull asked for.
+        m_pullWaits = true;
+    } else {
+        // The rest of the last click's gesture: nothing to wait for.
+        emit refreshFinished();
+    }
+}
+
+void ListPageController::gateChanged()
+{
+    if (!m_gate.running() && std::exchange(m_pullWaits, false)) emit refreshFinished();
 }
 
 void ListPageController::show(widgets::ListPageView::Value view, const QString& errorMessage, bool itemsChanged)

@@ -11,6 +11,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/core/widgets/action_gate.h"
 #include "app/core/widgets/page_views.h"
 #include "base/di/container.h"
 #include "base/di/listen_afresh.h"
@@ -53,7 +54,9 @@ private:
 
 /// A page that shows one list from the service: a loading, an error, an empty and a list
 /// view, the first load once the page has drawn its loading view, "重新加载" and pull to
-/// refresh. A page's controller says how to load and what a state shows.
+/// refresh. A page's controller says how to load and what a state shows. Every load goes
+/// through one gate: while one runs (the first load too) "重新加载" and a pull start none, and
+/// the second click of a double click starts none after a load that failed at once.
 class ListPageController : public tavrel::qml::PageController {
     Q_OBJECT
     QML_ELEMENT
@@ -63,14 +66,15 @@ class ListPageController : public tavrel::qml::PageController {
     /// The error view's message; empty in the other views.
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY changed)
 public:
-    using PageController::PageController;
+    explicit ListPageController(QObject* parent = nullptr);
 
     widgets::ListPageView::Value view() const { return m_view; }
     QString errorMessage() const { return m_errorMessage; }
 
-    /// The first load and "重新加载".
+    /// "重新加载": one load, unless one runs or the click is the rest of the last one's gesture.
     Q_INVOKABLE void load();
-    /// A pull: one load; `refreshFinished` follows when it is over (with a list or a failure).
+    /// A pull (or a page's refresh button): one load; `refreshFinished` follows when it is over
+    /// (with a list or a failure). One refused while a load runs ends with that load.
     Q_INVOKABLE void refresh();
 
 signals:
@@ -79,10 +83,18 @@ signals:
     void refreshFinished();
 
 protected:
-    /// Starts a load; what it brings arrives as states.
-    virtual void startLoad() { }
-    /// One load, awaited: the pull's.
+    /// One load, awaited; what it brings arrives as states.
     virtual QCoro::Task<> reload() { co_return; }
+    /// The first load, which no click starts: it waits out no gesture, only a load that runs.
+    void firstLoad();
+    /// Holds the page's gate while a load the page did not start runs (one its list starts as
+    /// it is made), until `listLoaded()`.
+    void listLoading()
+    {
+        m_listLoading.release();
+        m_listLoading = m_gate.hold();
+    }
+    void listLoaded() { m_listLoading.release(); }
 
     /// Shows `view` with `errorMessage`; `itemsChanged` when the page's items changed too.
     /// Emits `changed` only when something did.
@@ -101,13 +113,21 @@ protected:
         onState(state);
         if (std::holds_alternative<Initial>(state))
             QTimer::singleShot(0, this, [this, &provider] {
-                if (container() && std::holds_alternative<Initial>(container()->read(provider))) load();
+                if (container() && std::holds_alternative<Initial>(container()->read(provider))) firstLoad();
             });
     }
 
 private:
+    void loadWith(widgets::ActionGate::Ticket ticket);
+    void gateChanged();
+
     widgets::ListPageView::Value m_view = widgets::ListPageView::Value::Loading;
     QString m_errorMessage;
+    /// Before the gate: it goes after the gate, which calls back into the page no more by then.
+    widgets::ActionGate::Ticket m_listLoading;
+    widgets::ActionGate m_gate;
+    /// A pull refused while a load ran: its indicator ends with that load.
+    bool m_pullWaits = false;
 };
 
 } // namespace tavrel::qml

@@ -2,6 +2,7 @@
 
 #include "app/core/qml/qml_scope.h"
 #include "app/core/session/user_info_notifier.h"
+#include "base/time/container_clock.h"
 
 namespace tavrel {
 
@@ -22,7 +23,11 @@ void UserDisplayModel::componentComplete()
 
 void UserDisplayModel::refresh()
 {
-    if (m_container) m_container->notifier(userInfoNotifierProvider)->refresh();
+    if (!m_container) return;
+    auto ticket = m_gate.enter(clockOf(m_container));
+    if (!ticket) return;
+    const auto notifier = m_container->notifier(userInfoNotifierProvider);
+    widgets::ActionGate::holdDuring(std::move(ticket), notifier->refresh());
 }
 
 void UserDisplayModel::update(const UserDisplayData& data)

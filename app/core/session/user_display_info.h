@@ -8,6 +8,7 @@
 
 #include "base/di/container.h"
 #include "app/core/session/user_display_data.h"
+#include "app/core/widgets/action_gate.h"
 
 namespace tavrel {
 
@@ -31,7 +32,8 @@ public:
     explicit UserDisplayModel(QObject* parent = nullptr) : QObject(parent) { }
     QVariantMap user() const { return m_user; }
 
-    /// Loads the current user from the service again.
+    /// Loads the current user from the service again, unless a load it started runs or the
+    /// click is the rest of the last one's gesture.
     Q_INVOKABLE void refresh();
 
     void classBegin() override { }
@@ -45,6 +47,7 @@ private:
 
     QPointer<di::Container> m_container;
     di::Subscription m_subscription;
+    widgets::ActionGate m_gate;
     QVariantMap m_user = UserDisplayData::fromState(AsyncValue<std::optional<UserInfo>>::loading()).toVariantMap();
 };
 

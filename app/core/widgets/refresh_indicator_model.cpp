@@ -108,11 +108,17 @@ void RefreshIndicatorModel::scrollEnded()
 void RefreshIndicatorModel::show()
 {
     if (m_mode == Mode::Refresh) return;
+    auto ticket = m_gate.hold();
+    if (!ticket) return;
     m_timer.reset();
     setMode(Mode::Refresh);
     setPosition(1, true);
-    if (m_onRefresh) runRefresh();
-    else emit refreshRequested();
+    if (m_onRefresh) {
+        ActionGate::holdDuring(std::move(ticket), runRefresh());
+    } else {
+        m_refreshing = std::move(ticket);
+        emit refreshRequested();
+    }
 }
 
 QCoro::Task<> RefreshIndicatorModel::runRefresh()
@@ -131,6 +137,7 @@ QCoro::Task<> RefreshIndicatorModel::runRefresh()
 void RefreshIndicatorModel::finishRefresh()
 {
     if (m_mode != Mode::Refresh) return;
+    m_refreshing.release();
     setMode(Mode::Done);
     m_timer = clockOf(qml::containerOf(this)).schedule(Millis(kDoneHoldMs), [this] {
         m_timer.reset();

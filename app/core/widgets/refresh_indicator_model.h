@@ -8,6 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/core/widgets/action_gate.h"
 #include "base/time/clock.h"
 
 namespace tavrel::widgets {
@@ -56,7 +57,7 @@ public:
     Q_INVOKABLE void scrollUpdated(bool byDrag, double pastTop, double dragDelta, double viewportHeight);
     /// The list was pulled past an end: negative `overscroll` past the top, positive past the bottom.
     Q_INVOKABLE void overscrolled(double overscroll, double pastTop, double viewportHeight);
-    /// The finger let go and the scroll ended.
+    /// The finger let go and the scroll ended: an armed pull starts one refresh, while none runs.
     Q_INVOKABLE void scrollEnded();
     /// The caller's refresh work is over (with a value or an error: both end the same way).
     Q_INVOKABLE void finishRefresh();
@@ -82,6 +83,11 @@ private:
     double m_position = 0;
     bool m_positionAnimated = false;
     std::unique_ptr<TimerHandle> m_timer;
+    /// Held from a refresh's start to its end: a release is no click, so it waits out no
+    /// gesture, only the refresh that runs.
+    ActionGate m_gate;
+    /// The refresh's hold while the view's caller does the work.
+    ActionGate::Ticket m_refreshing;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

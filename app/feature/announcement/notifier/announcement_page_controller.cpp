@@ -43,11 +43,6 @@ void AnnouncementPageController::follow(const AnnouncementState& state)
     show(announcementView(state), {}, cardsChanged);
 }
 
-void AnnouncementPageController::startLoad()
-{
-    container()->notifier(announcementNotifierProvider)->loadAnnouncements();
-}
-
 QCoro::Task<> AnnouncementPageController::reload()
 {
     const auto notifier = container()->notifier(announcementNotifierProvider);

@@ -26,7 +26,6 @@ public:
 
 protected:
     void attach() override;
-    void startLoad() override;
     QCoro::Task<> reload() override;
 
 private:

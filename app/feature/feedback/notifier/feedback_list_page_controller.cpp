@@ -47,11 +47,6 @@ void FeedbackListPageController::follow(const FeedbackListState& state)
     show(view, error, itemsChanged);
 }
 
-void FeedbackListPageController::startLoad()
-{
-    container()->notifier(feedbackListNotifierProvider)->loadFeedbackList();
-}
-
 QCoro::Task<> FeedbackListPageController::reload()
 {
     const auto notifier = container()->notifier(feedbackListNotifierProvider);

@@ -25,7 +25,6 @@ public:
 
 protected:
     void attach() override;
-    void startLoad() override;
     QCoro::Task<> reload() override;
 
 private:

@@ -66,12 +66,7 @@ QVariantList systemInfoSections(const SystemInfo& i)
 
 void SystemInfoController::attach()
 {
-    QTimer::singleShot(0, this, [this] { load(); });
-}
-
-void SystemInfoController::startLoad()
-{
-    reload();
+    QTimer::singleShot(0, this, [this] { firstLoad(); });
 }
 
 QCoro::Task<> SystemInfoController::reload()

@@ -1,6 +1,5 @@
 #include "order_list_page_controller.h"
 
-#include "app/core/qml/qml_scope.h"
 #include "base/async/async_value.h"
 #include "base/di/listen_afresh.h"
 #include "app/core/share/share_service.h"
@@ -25,77 +24,48 @@ QVariantMap orderCard(const OrderModel& order)
             {QStringLiteral("createdAt"), order.formattedCreatedAt()}};
 }
 
-void OrderListPageController::setContainer(di::Container* container)
+void OrderListPageController::attach()
 {
-    m_container = container;
-    componentComplete();
-}
-
-void OrderListPageController::componentComplete()
-{
-    if (m_started) return;
-    if (!m_container) m_container = qml::containerOf(this);
-    if (!m_container) return;
-    m_started = true;
     // Watching creates the list, which loads at once (also while the last visit's page is still
     // leaving); it goes with the page.
-    m_subscription = di::listenAfresh(*m_container, orderNotifierProvider, [this](const auto&) { emit changed(); });
-    emit changed();
+    keep(di::listenAfresh(*container(), orderNotifierProvider, [this](const OrderState& state) { follow(state); }));
+    // The load the list started as it was made holds the page's gate until it ends.
+    if (std::holds_alternative<OrderLoading>(container()->read(orderNotifierProvider))) listLoading();
+    follow(container()->read(orderNotifierProvider));
 }
 
-bool OrderListPageController::loading() const
-{
-    return !m_container || std::holds_alternative<OrderLoading>(m_container->read(orderNotifierProvider));
-}
-
-widgets::ListPageView::Value OrderListPageController::view() const
+void OrderListPageController::follow(const OrderState& state)
 {
     using View = widgets::ListPageView::Value;
-    if (!m_container) return View::Loading;
-    return std::visit(overloaded{
-                          [](const OrderLoading&) { return View::Loading; },
-                          [](const OrderError&) { return View::Error; },
-                          [](const OrderSuccess& s) { return s.orders.empty() ? View::Empty : View::List; },
-                      },
-                      m_container->read(orderNotifierProvider));
+    QVariantList orders;
+    if (const auto* s = std::get_if<OrderSuccess>(&state))
+        for (const auto& o : s->orders) orders << orderCard(o);
+    const auto* failed = std::get_if<OrderError>(&state);
+    const View view = std::visit(overloaded{
+                                     [](const OrderLoading&) { return View::Loading; },
+                                     [](const OrderError&) { return View::Error; },
+                                     [](const OrderSuccess& s) { return s.orders.empty() ? View::Empty : View::List; },
+                                 },
+                                 state);
+    if (view != View::Loading) listLoaded();
+    const bool itemsChanged = orders != m_orders;
+    m_orders = orders;
+    show(view, failed ? failed->message : QString(), itemsChanged);
 }
 
-QString OrderListPageController::errorMessage() const
+QCoro::Task<> OrderListPageController::reload()
 {
-    if (!m_container) return {};
-    const auto* e = std::get_if<OrderError>(&m_container->notifier(orderNotifierProvider)->state());
-    return e ? e->message : QString();
-}
-
-QVariantList OrderListPageController::orders() const
-{
-    QVariantList out;
-    if (!m_container) return out;
-    if (const auto* s = std::get_if<OrderSuccess>(&m_container->notifier(orderNotifierProvider)->state()))
-        for (const auto& o : s->orders) out << orderCard(o);
-    return out;
-}
-
-void OrderListPageController::refresh()
-{
-    refreshTask();
-}
-
-QCoro::Task<> OrderListPageController::refreshTask()
-{
-    if (!m_container) co_return;
-    QPointer<OrderListPageController> self(this);
+    if (!container()) co_return;
     // An order paid in the browser shows as membership once the user is loaded again.
-    refreshSignedInUser(m_container);
-    const auto notifier = m_container->notifier(orderNotifierProvider);
+    refreshSignedInUser(container());
+    const auto notifier = container()->notifier(orderNotifierProvider);
     co_await notifier->refresh();
-    if (self) emit self->refreshFinished();
 }
 
 void OrderListPageController::copyOrderId(int index)
 {
-    if (!m_container) return;
-    const auto* s = std::get_if<OrderSuccess>(&m_container->notifier(orderNotifierProvider)->state());
+    if (!container()) return;
+    const auto* s = std::get_if<OrderSuccess>(&container()->notifier(orderNotifierProvider)->state());
     if (!s || index < 0 || index >= int(s->orders.size())) return;
     const QString id = s->orders[std::size_t(index)].orderId;
     if (id.isEmpty()) return;

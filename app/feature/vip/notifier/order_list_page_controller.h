@@ -1,16 +1,13 @@
 #pragma once
 
-#include <QObject>
-#include <QPointer>
-#include <QQmlParserStatus>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <qcoro/qcorotask.h>
 
+#include "app/core/qml/page_controller.h"
 #include "app/feature/vip/model/order_model.h"
-#include "app/core/widgets/page_views.h"
-#include "base/di/container.h"
+#include "app/feature/vip/notifier/membership_notifiers.h"
 
 namespace tavrel::vip {
 
@@ -21,47 +18,35 @@ inline const QString kOrderCopiedMessage = QStringLiteral("已复制订单号");
 QVariantMap orderCard(const OrderModel& order);
 
 /// The order list page: the orders' state as cards, pull and retry, and copying a number.
-class OrderListPageController : public QObject, public QQmlParserStatus {
+/// Its list starts loading as it is made; "重试" and the pull are the list page's refresh.
+class OrderListPageController : public tavrel::qml::ListPageController {
     Q_OBJECT
     QML_ELEMENT
-    Q_INTERFACES(QQmlParserStatus)
     /// A load runs.
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
-    /// Which body the page shows.
-    Q_PROPERTY(tavrel::widgets::ListPageView::Value view READ view NOTIFY changed)
-    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY changed)
     /// The cards, in the order received.
     Q_PROPERTY(QVariantList orders READ orders NOTIFY changed)
 public:
-    explicit OrderListPageController(QObject* parent = nullptr) : QObject(parent) { }
+    using ListPageController::ListPageController;
 
-    bool loading() const;
-    widgets::ListPageView::Value view() const;
-    QString errorMessage() const;
-    QVariantList orders() const;
+    bool loading() const { return view() == widgets::ListPageView::Value::Loading; }
+    QVariantList orders() const { return m_orders; }
 
-    /// A pull or "重试": the orders load again, and so does the user (a paid order's membership).
-    Q_INVOKABLE void refresh();
     /// Puts order `index`'s number on the clipboard; tells whether it took it.
     Q_INVOKABLE void copyOrderId(int index);
 
-    /// Uses `container` instead of the QML engine's (tests without a window).
-    void setContainer(di::Container* container);
-    void classBegin() override { }
-    void componentComplete() override;
     /// The copy as a task, for tests; true when the clipboard took the text.
     QCoro::Task<bool> copyTask(QString text);
 
-signals:
-    void changed();
-    void refreshFinished();
+protected:
+    void attach() override;
+    /// A pull or "重试": the orders load again, and so does the user (a paid order's membership).
+    QCoro::Task<> reload() override;
 
 private:
-    QCoro::Task<> refreshTask();
+    void follow(const OrderState& state);
 
-    QPointer<di::Container> m_container;
-    di::Subscription m_subscription;
-    bool m_started = false;
+    QVariantList m_orders;
 };
 
 } // namespace tavrel::vip
