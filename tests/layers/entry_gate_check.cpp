@@ -219,11 +219,12 @@ struct EntryPoint {
     int line;
 };
 
-// The `Q_INVOKABLE`s a header declares, each with its class; a const one only reads.
+// The `Q_INVOKABLE`s a header declares, each with its class; a const one only reads. A default
+// argument may be braced (`= {}`).
 std::vector<EntryPoint> entryPointsOf(const fs::path& file, const std::string& text)
 {
     std::vector<EntryPoint> found;
-    static const std::regex invokable(R"(Q_INVOKABLE\s+([^;{]*?)\b(\w+)\s*\(([^;{]*?)\)\s*(const\b)?)");
+    static const std::regex invokable(R"(Q_INVOKABLE\s+([^;{]*?)\b(\w+)\s*\(((?:[^;{}]|\{\})*?)\)\s*(const\b)?)");
     static const std::regex classHead(R"(\b(?:class|struct)\s+(?:\w+\s+)?(\w+)\s*(?:final\s*)?:)");
     for (std::sregex_iterator it(text.begin(), text.end(), invokable), end; it != end; ++it) {
         if ((*it)[4].matched) continue;

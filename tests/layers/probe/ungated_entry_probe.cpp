@@ -1,5 +1,5 @@
 // Entry points of a page's controller that start a request with no ActionGate: entry_gate_check
-// must find three.
+// must find four.
 class Service {
 public:
     QCoro::Task<Result> fetchList();
@@ -22,6 +22,8 @@ public:
     Q_INVOKABLE QString name() const;
     /// Changes a value at once, nothing awaited: no finding.
     Q_INVOKABLE void choose(int index);
+    /// Awaits the service unguarded, declared with a braced default argument.
+    Q_INVOKABLE void check(QObject* context, const QJSValue& onDone = {});
 
 private:
     QCoro::Task<> sendTask();
@@ -79,4 +81,9 @@ void ProbeController::choose(int index)
 {
     m_index = index;
     emit changed();
+}
+
+void ProbeController::check(QObject* context, const QJSValue& onDone)
+{
+    sendTask();
 }

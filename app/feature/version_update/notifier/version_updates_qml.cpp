@@ -1,6 +1,5 @@
 #include "version_updates_qml.h"
 
-#include <QJSValue>
 #include <QQmlEngine>
 
 #include "app/core/qml/qml_scope.h"
@@ -9,16 +8,6 @@
 #include "base/time/container_clock.h"
 
 namespace tavrel::version_update {
-
-namespace {
-
-QCoro::Task<> silentThen(std::shared_ptr<VersionUpdateService> service, QPointer<QObject> context, QJSValue onDone)
-{
-    co_await service->silentCheckForUpdate(context);
-    if (onDone.isCallable()) onDone.call();
-}
-
-} // namespace
 
 VersionUpdates::VersionUpdates(di::Container& container, QObject* parent) : QObject(parent), m_container(&container)
 {
@@ -55,12 +44,6 @@ void VersionUpdates::manualCheck(QObject* contextItem)
     if (m_container->read(versionCheckStatusProvider) == VersionCheckStatus::checking || dialogVisible()) return;
     const auto service = m_container->read(versionUpdateServiceProvider);
     widgets::ActionGate::holdDuring(std::move(ticket), service->manualCheckForUpdate(QPointer<QObject>(contextItem)));
-}
-
-void VersionUpdates::silentCheck(QObject* contextItem, const QJSValue& onDone)
-{
-    if (!m_container) return;
-    silentThen(m_container->read(versionUpdateServiceProvider), QPointer<QObject>(contextItem), onDone);
 }
 
 } // namespace tavrel::version_update

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QJSValue>
 #include <QObject>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
@@ -33,9 +32,6 @@ public:
     /// Starts the manual check for `contextItem` (the drawer); refused while a check runs or
     /// the dialog is open, as the version chip is then disabled.
     Q_INVOKABLE void manualCheck(QObject* contextItem);
-    /// Starts the home page's silent check for `contextItem`; `onDone`, when a function, is
-    /// called once the check and any dialog it opened are over.
-    Q_INVOKABLE void silentCheck(QObject* contextItem, const QJSValue& onDone = {});
 
 signals:
     void statusChanged();
