@@ -1,5 +1,6 @@
 // The real program's window (the host window with the application library of bin/data, against
-// the service stand-in), signed in: every page of its route table that a signed-in user reaches,
+// the service stand-in), signed in: every page of its route table that a signed-in user reaches
+// (the usage dashboard with the usage earlier connections recorded, in each of its time ranges),
 // every sheet, dialog and drawer those pages declare, and the window's own dialogs (the brand
 // question, the update dialog with an update offered, and every other window-level dialog host),
 // each in the light, black and slate themes switched in the running window under what is shown,
@@ -17,6 +18,7 @@
 #include <QPointer>
 #include <QTest>
 
+#include "tests/shell/recorded_usage.h"
 #include "tests/support/drawn_sweep.h"
 #include "tests/support/program_suite.h"
 
@@ -130,6 +132,81 @@ class TestDrawnWindow : public tavrel::test::ProgramSuite {
                     });
             if (gaveWay()) return;
         }
+        sweepTimeRanges(page, grab, path);
+    }
+
+    /// The usage dashboard's controller on `page`, when it is that page.
+    static QObject* dashboardOf(QQuickItem* page)
+    {
+        for (QObject* o : page->findChildren<QObject*>())
+            if (QLatin1String(o->metaObject()->className()).endsWith(QLatin1String("::AnalyticsDashboardController")))
+                return o;
+        return nullptr;
+    }
+
+    /// On a page whose figures follow a chosen time range (the usage dashboard): measures it with
+    /// each other range of its menu in every look, each range picked with clicks as a user picks
+    /// it, once the page has loaded its figures. A range is loaded once for all looks: each load
+    /// holds its loading view a while.
+    template <class Grab>
+    void sweepTimeRanges(const QPointer<QQuickItem>& page, Grab grab, const QString& path)
+    {
+        QPointer<QObject> dashboard = dashboardOf(page);
+        if (!dashboard) return;
+        const auto chosen = [&] {
+            for (const QVariant& range : dashboard->property("timeRanges").toList())
+                if (range.toMap()[QStringLiteral("checked")].toBool())
+                    return range.toMap()[QStringLiteral("name")].toString();
+            return QString();
+        };
+        // What is measured is the recorded usage: a line that measured its speed, and one that
+        // did not, with "—" in place of its bar.
+        const auto showsUsage = [&] {
+            return !dashboard->property("serverChart").toMap()[QStringLiteral("empty")].toBool()
+                && !m_program.itemsWithText(QStringLiteral("日本 - 东京一线")).isEmpty()
+                && !m_program.itemsWithText(QStringLiteral("新加坡 - 二线")).isEmpty()
+                && !m_program.itemsWithText(QStringLiteral("—")).isEmpty();
+        };
+        if (!showsUsage()) m_findings.add(QStringLiteral("B %1: the recorded usage is not shown").arg(path));
+        QStringList names;
+        for (const QVariant& range : dashboard->property("timeRanges").toList())
+            names << range.toMap()[QStringLiteral("name")].toString();
+        // The one shown is measured in every look already.
+        names.removeAll(chosen());
+        // The view the dashboard shows, by its key.
+        const auto shows = [&](const QByteArray& view) {
+            const QMetaProperty p = dashboard->metaObject()->property(dashboard->metaObject()->indexOfProperty("view"));
+            return p.enumerator().valueToKey(p.read(dashboard).toInt()) == view;
+        };
+        for (const QString& name : names) {
+            if (!page || !dashboard) return;
+            const QString in = QStringLiteral("B %1 range %2").arg(path, name);
+            if (!m_program.clickNamed(QStringLiteral("analyticsRangeButton"))
+                || !m_program.clickNamed(QStringLiteral("analyticsRange_") + name)) {
+                m_findings.add(in + QStringLiteral(": the range could not be picked"));
+                return;
+            }
+            const bool loaded = QTest::qWaitFor(
+                [&] {
+                    return !page || !dashboard
+                        || (chosen() == name && shows(QByteArrayLiteral("Loaded")) && !tavrel::test::showsLoading(page)
+                            && !tavrel::test::beneathABarrier(window()));
+                },
+                kSettleLimitMs);
+            if (!page || !dashboard) return;
+            if (!loaded) {
+                m_findings.add(in + QStringLiteral(": the range's figures did not load"));
+                return;
+            }
+            if (!showsUsage()) m_findings.add(in + QStringLiteral(": the recorded usage is not shown"));
+            for (const Look& look : kLooks) {
+                QVERIFY2(setLook(look), look.name);
+                if (!page) return;
+                const QString shown = in + u' ' + QLatin1String(look.name);
+                check(shown);
+                m_findings.checkScrolled(page, grab, shown);
+            }
+        }
     }
 
     /// Measures the window with the brand question up, then answers it with its cancel button.
@@ -158,7 +235,10 @@ private slots:
     void initTestCase()
     {
         m_systemLight = QGuiApplication::palette();
-        QVERIFY(!startSignedIn().isEmpty());
+        const QString folder = startSignedIn();
+        QVERIFY(!folder.isEmpty());
+        // The usage dashboard draws what earlier connections recorded: without it, it is empty.
+        QVERIFY(tavrel::test::storeRecordedUsage(folder));
     }
 
     // The window's first frames, the service unreachable: the splash under its no-network

@@ -55,14 +55,15 @@ Item {
         anchors.bottom: parent.bottom
         anchors.horizontalCenter: parent.horizontalCenter
         spacing: 16
+        // The ring's colours as words: their ink shades, readable on the card in every theme.
         Text {
             text: "下载 " + (root.pie.downloadTitle || "")
-            color: Theme.palette.metricPrimary
+            color: Theme.palette.metricPrimaryText
             font.pixelSize: 11
         }
         Text {
             text: "上传 " + (root.pie.uploadTitle || "")
-            color: Theme.palette.metricPositive
+            color: Theme.palette.metricPositiveText
             font.pixelSize: 11
         }
     }

@@ -23,9 +23,16 @@ Rectangle {
            ? Qt.rgba(Theme.colors.primaryContainer.r, Theme.colors.primaryContainer.g, Theme.colors.primaryContainer.b, 0.08)
            : Theme.colors.surface
     border.color: root.card.recommended ? Theme.colors.primary : Theme.colors.outlineVariant
-    // What a rating's words are read against: the card's own fill, or the page under the
-    // recommended card's faint tint. A rating's colour as words takes its readable shade there.
-    readonly property color inkGround: root.card.recommended ? Theme.colors.background : Theme.colors.surface
+    // What a rating's words are read against: the card's own fill, or the recommended card's
+    // faint tint over the page's wash of the primary and secondary colours (both, so the ground
+    // is never taken lighter than where the wash is strongest) over the page. A rating's colour
+    // as words takes its readable shade there.
+    readonly property color inkGround: root.card.recommended
+        ? Qt.tint(Qt.tint(Qt.tint(Theme.colors.background,
+                                  Qt.rgba(Theme.colors.primary.r, Theme.colors.primary.g, Theme.colors.primary.b, 0.05)),
+                          Qt.rgba(Theme.colors.secondary.r, Theme.colors.secondary.g, Theme.colors.secondary.b, 0.05)),
+                  root.color)
+        : Theme.colors.surface
     border.width: root.card.recommended ? 1.5 : 1
 
     Column {
@@ -178,7 +185,8 @@ Rectangle {
                             text: tile.modelData.value
                             font.bold: true
                             font.pixelSize: 13
-                            color: Theme.readableShade(tile.tone, root.inkGround)
+                            // Read on the tile's own tint over the card.
+                            color: Theme.readableShade(tile.tone, Qt.tint(root.inkGround, tile.color))
                         }
                         Text {
                             anchors.horizontalCenter: parent.horizontalCenter
@@ -220,7 +228,7 @@ Rectangle {
                             font.pixelSize: 11
                             // The violet itself fades into its own wash on the dark cards: read
                             // against the chip's wash over the card's own fill.
-                            color: Theme.readableShade(Theme.palette.accentText, Qt.tint(Qt.tint(root.inkGround, root.color), chip.color))
+                            color: Theme.readableShade(Theme.palette.accentText, Qt.tint(root.inkGround, chip.color))
                         }
                     }
                 }
