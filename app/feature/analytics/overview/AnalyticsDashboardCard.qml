@@ -38,7 +38,7 @@ Rectangle {
                     anchors.centerIn: parent
                     text: "· " + card.badge
                     font.pixelSize: 11
-                    color: Theme.palette.metricPositive
+                    color: Theme.palette.metricPositiveText
                 }
             }
         }
