@@ -17,6 +17,7 @@
 
 #include <unistd.h>
 
+#include "tests/support/drawn_sweep.h"
 #include "tests/support/program_suite.h"
 #include "tests/support/warning_capture.h"
 
@@ -126,6 +127,36 @@ class TestAnalyticsEndToEnd : public tavrel::test::ProgramSuite {
         QVERIFY(std::any_of(ranges.begin(), ranges.end(), [](const QVariant& r) {
             return r.toMap()["name"] == "today" && r.toMap()["checked"].toBool();
         }));
+    }
+
+    /// While connected, the dashboard's live card shows the latest sample once one window has
+    /// counted the transfer, and its texts (the 实时 badge on its tint among them) read on the
+    /// window's pixels.
+    void theLiveCardShowsTheTransfer()
+    {
+        QVERIFY(m_program.runScript(QStringLiteral("Navigator.push('/analytics')")));
+        QVERIFY2(waitForText(QStringLiteral("测速数据分析")), qPrintable(allTexts()));
+        const auto downloading = [&] {
+            QObject* c = dashboard();
+            const QVariantMap live = c ? c->property("live").toMap() : QVariantMap();
+            // "12.3 Mbps"
+            return live.value("shown").toBool()
+                && live.value("download").toString().section(QLatin1Char(' '), 0, 0).toDouble() > 0.0
+                && viewName(c) == QByteArrayLiteral("Loaded")
+                && m_program.itemsWithText(QStringLiteral("正在加载分析数据...")).isEmpty();
+        };
+        QVERIFY2(QTest::qWaitFor(downloading, 20000), qPrintable(allTexts()));
+        QVERIFY(QTest::qWaitFor([&] { return !m_program.pagesMoving(); }, kSettleLimitMs));
+        // The page on show's card (a page popped before may still be on its way out).
+        QQuickItem* card = tavrel::test::findItem(m_program.root(), [&](QQuickItem* i) {
+            return i->objectName() == QLatin1String("analyticsLiveCard")
+                && tavrel::test::visibleWithin(i, m_program.root());
+        });
+        QVERIFY2(card, qPrintable(allTexts()));
+        const QImage image = tavrel::test::settledImage(*m_program.window());
+        const QStringList unreadable = tavrel::test::unreadableDrawnTexts(card, image, QStringLiteral("live card"));
+        QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable.join(QLatin1Char('\n'))));
+        leaveThePage();
     }
 
     void leaveThePage()
@@ -362,8 +393,7 @@ private slots:
         QVERIFY(portOpen(kEngineProxyPort));
 
         QCOMPARE(fetchThroughTheProxy(kFetched), kFetched);
-        // A few sample windows pass, so the live samples carry the transfer.
-        QTest::qWait(5000);
+        theLiveCardShowsTheTransfer();
 
         QVERIFY(m_program.click(QStringLiteral("已连接")));
         QVERIFY2(waitForText(QStringLiteral("连接"), kSettleLimitMs), qPrintable(allTexts()));

@@ -57,9 +57,8 @@ inline nlohmann::ordered_json lists(const QDateTime& now)
     std::map<qint64, json> days;
     int n = 0;
     for (const Session& s : kSessions) {
-        const QDateTime start = s.daysAgo == 0
-            ? midnight.addMSecs(qint64(double(midnight.msecsTo(now)) * s.share))
-            : now.addDays(-s.daysAgo).addSecs(-3600);
+        const QDateTime start = s.daysAgo == 0 ? midnight.addMSecs(qint64(double(midnight.msecsTo(now)) * s.share))
+                                               : now.addDays(-s.daysAgo).addSecs(-3600);
         const QDateTime end = start.addSecs(s.minutes * 60);
         // Today's measured line takes enough samples for the chart's clock labels; a sample
         // whose latency test timed out holds 0, a gap in the latency line.
@@ -92,7 +91,7 @@ inline nlohmann::ordered_json lists(const QDateTime& now)
         const QDateTime day = start.date().startOfDay();
         json& d = days[day.toMSecsSinceEpoch()];
         if (d.is_null())
-            d = json{{"date", localText(day)}, {"totalUsage", 0.0},       {"uploadUsage", 0.0},
+            d = json{{"date", localText(day)}, {"totalUsage", 0.0},          {"uploadUsage", 0.0},
                      {"downloadUsage", 0.0},   {"appUsage", json::object()}, {"serverUsage", json::object()}};
         d["totalUsage"] = d["totalUsage"].get<double>() + s.megabytes;
         d["uploadUsage"] = d["uploadUsage"].get<double>() + s.megabytes * 0.2;
