@@ -132,6 +132,21 @@ const std::map<QString, const char*> kShownElsewhere = {
     {QStringLiteral("WindowsDnsSettingsPage"), "the Windows DNS page (tst_desktop_dns_page)"},
 };
 
+// Face B's surfaces that must be answered, by a file that declares them: Esc leaves them up on
+// purpose. Any other that Esc leaves up fails the sweep.
+const std::map<QString, const char*> kAnsweredOnly = {
+    // A wait ends with the work it waits for, never by a key; the keys go nowhere meanwhile.
+    {QStringLiteral("LoadingHUDLayer"), "the waiting card lasts as long as its work"},
+};
+// Face B's surfaces the sweep still opens by force, with why: Esc on them tells nothing.
+const std::map<QString, const char*> kOpenedByForce = {
+    // It follows the connection's errors; a failed connection is driven by the fault suites.
+    {QStringLiteral("DesktopConnectionErrorNotice"), "shown on a connection that fails (tst_fault_injection_e2e)"},
+    // Its dialogs follow their controllers' word: a version check that finds one, an order's
+    // offer to a guest.
+    {QStringLiteral("WindowDialogHost"), "shown on a new version or a guest's order"},
+};
+
 // Controls whose one effect opens a hosted web page (Chromium, far too slow for a sweep under
 // the sanitizers); the hosted-page suites click them.
 const QStringList kHostedPages = {QStringLiteral("在线客服"), QStringLiteral("邀请绑定"), QStringLiteral("立即邀请"),
@@ -214,21 +229,87 @@ class TestModalSweep : public tavrel::test::ProgramSuite {
         }
         return value;
     }
-    // Opens `surface` as the program would: a host that builds its dialog while `showing` is
-    // told so (its dialog is built with it), the brand dialogs' host is asked a question, any
-    // other surface opens.
+    // Runs `text` in the QML context `surface` was declared in, where the ids of its host resolve.
+    static bool askIn(QObject* surface, const QString& text)
+    {
+        QQmlContext* context = qmlContext(surface);
+        if (!context) return false;
+        QQmlExpression expression(context, surface, text);
+        expression.evaluate();
+        if (!expression.hasError()) return true;
+        qWarning() << expression.error();
+        return false;
+    }
+    // The controller that decides whether `surface` shows: its own, else its page's.
+    static QObject* controllerOf(QObject* surface)
+    {
+        if (auto* controller = surface->property("controller").value<QObject*>()) return controller;
+        const QQmlContext* context = qmlContext(surface);
+        return context ? context->objectForName(QStringLiteral("controller")) : nullptr;
+    }
+    static bool writable(QObject* o, const char* property)
+    {
+        const int index = o ? o->metaObject()->indexOfProperty(property) : -1;
+        return index >= 0 && o->metaObject()->property(index).isWritable();
+    }
+
+    // Opens `surface` the way its host's page does when the user asks for it, through the state
+    // or the call the page uses: a surface forced open with nothing asked has buttons, a barrier
+    // and an Esc that change nothing, so nothing of its ways out would be tested. Only a layer
+    // the program itself opens with open() is opened so.
     void openSurface(QObject* surface)
     {
-        for (QObject* o = surface->parent(); o; o = o->parent()) {
-            const int index = o->metaObject()->indexOfProperty("showing");
-            if (index >= 0 && o->metaObject()->property(index).isWritable()) {
+        if (m_faceA) return openFaceASurface(surface);
+        // A sheet, or a dialog item, that holds whether its layer shows: the layer's own owner,
+        // never an outer sheet the layer happens to lie in.
+        if (QObject* owner = surface->property("owner").value<QObject*>(); writable(owner, "opened")) {
+            owner->setProperty("opened", true);
+            m_askedOwners << owner;
+            return;
+        }
+        // A layer that shows the page a sheet opened: the sheet's "查看详情" names the page.
+        for (QObject* o = surface->parent(); o; o = o->parent())
+            if (o->metaObject()->indexOfProperty("pageOpen") >= 0 && writable(o, "detailsUrl")) {
+                o->setProperty("detailsTitle", QStringLiteral("公告详情"));
+                o->setProperty("detailsUrl", m_backend.apiBaseUrls().value(0) + QStringLiteral("/notice"));
+                m_askedOwners << o;
+                return;
+            }
+        // A host that builds its dialog while `showing` is told so (its dialog is built with it).
+        for (QObject* o = surface->parent(); o; o = o->parent())
+            if (writable(o, "showing")) {
                 o->setProperty("showing", true);
                 m_shownHosts << o;
                 return;
             }
+        if (QObject* controller = controllerOf(surface)) {
+            // A tool page's question shows while its controller asks: it asks its one question,
+            // whether to clear the tool's history.
+            if (controller->metaObject()->indexOfMethod("clearHistory()") >= 0) {
+                QMetaObject::invokeMethod(controller, "clearHistory");
+                return;
+            }
+            // A page whose controller shows its dialogs on one layer: its app bar's "更多".
+            if (controller->metaObject()->indexOfMethod("headerAction(QString)") >= 0) {
+                QMetaObject::invokeMethod(controller, "headerAction", Q_ARG(QString, QStringLiteral("menu")));
+                return;
+            }
         }
-        // A tool page's question shows while its controller asks: it asks its one question,
-        // whether to clear the tool's history.
+        if (filesOf(surface).contains(QStringLiteral("BrandDialogHost"))) {
+            script(QStringLiteral("BrandDialogs.confirm('核对', '一次手势一个效果', '确定', '取消', function() {})"));
+            return;
+        }
+        // The window's waiting card, as a page that loads shows it.
+        if (filesOf(surface).contains(QStringLiteral("LoadingHUDLayer"))) {
+            askIn(surface, QStringLiteral("LoadingHUD.show('正在加载数据...')"));
+            return;
+        }
+        QMetaObject::invokeMethod(surface, "open");
+    }
+    // Face A's surfaces: its tool pages' questions are asked by their controllers, the brand
+    // dialogs' host is asked a question, any other surface opens.
+    void openFaceASurface(QObject* surface)
+    {
         if (auto* controller = surface->property("controller").value<QObject*>();
             controller && controller->metaObject()->indexOfMethod("clearHistory()") >= 0) {
             QMetaObject::invokeMethod(controller, "clearHistory");
@@ -241,17 +322,33 @@ class TestModalSweep : public tavrel::test::ProgramSuite {
         QMetaObject::invokeMethod(surface, "open");
     }
     QList<QPointer<QObject>> m_shownHosts;
+    QList<QPointer<QObject>> m_askedOwners;
 
     void closeAll()
     {
         for (const QPointer<QObject>& host : std::as_const(m_shownHosts))
             if (host) host->setProperty("showing", false);
         m_shownHosts.clear();
+        for (const QPointer<QObject>& owner : std::as_const(m_askedOwners)) {
+            if (!owner) continue;
+            if (writable(owner, "opened")) owner->setProperty("opened", false);
+            if (writable(owner, "detailsUrl")) owner->setProperty("detailsUrl", QString());
+        }
+        m_askedOwners.clear();
         for (QObject* p : popups()) {
+            QObject* controller = m_faceA ? p->property("controller").value<QObject*>() : controllerOf(p);
             // A question left unanswered goes as a no (it would keep its dialog shown).
-            if (auto* controller = p->property("controller").value<QObject*>();
-                controller && !controller->property("question").toMap().isEmpty())
+            if (controller && !controller->property("question").toMap().isEmpty())
                 QMetaObject::invokeMethod(controller, "answerQuestion", Q_ARG(bool, false));
+            if (!p->property("visible").toBool()) continue;
+            if (m_faceA) {
+                QMetaObject::invokeMethod(p, "close");
+                continue;
+            }
+            // What a controller or the waiting card shows goes as they let it go.
+            if (controller && controller->metaObject()->indexOfMethod("closeDialog()") >= 0)
+                QMetaObject::invokeMethod(controller, "closeDialog");
+            if (filesOf(p).contains(QStringLiteral("LoadingHUDLayer"))) askIn(p, QStringLiteral("LoadingHUD.hide()"));
             if (p->property("visible").toBool()) QMetaObject::invokeMethod(p, "close");
         }
         script(QStringLiteral("BrandDialogs.current.id !== undefined && BrandDialogs.answer("
@@ -577,8 +674,14 @@ class TestModalSweep : public tavrel::test::ProgramSuite {
         // The key is taken as it is sent: a surface it closes is no longer open (its exit has
         // begun), one still open kept itself up and has nothing more to wait for.
         const QString name = page.name + " › " + key + " › Esc";
-        if (surface && surface->property("opened").toBool()) m_escapeKept << name;
-        else {
+        if (surface && surface->property("opened").toBool()) {
+            m_escapeKept << name;
+            const QStringList files = key.split(u'/');
+            if (!m_faceA && std::none_of(files.begin(), files.end(), [](const QString& f) {
+                    return kAnsweredOnly.contains(f) || kOpenedByForce.contains(f);
+                }))
+                failures << name + ": Esc left it up";
+        } else {
             ++m_escapeClosed;
             QTest::qWaitFor([&] { return settled() && (!surface || !surface->property("visible").toBool()); },
                             kSettleLimitMs);
