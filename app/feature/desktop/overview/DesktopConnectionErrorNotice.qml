@@ -26,6 +26,8 @@ Item {
         z: 900
         dimColor: Qt.rgba(0, 0, 0, 0.54)
         onBarrierTapped: controller.dismiss()
+        // Esc closes it as a tap beside it does: the dialog only tells, nothing waits on it.
+        onEscapePressed: controller.dismiss()
 
         BrandDialog {
             readonly property var okAction: ({
