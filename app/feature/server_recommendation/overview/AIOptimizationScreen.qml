@@ -52,6 +52,11 @@ Rectangle {
     // A faint diagonal wash of the primary and secondary colours behind the body.
     Rectangle {
         id: body
+        readonly property color washStart: Qt.rgba(Theme.colors.primary.r, Theme.colors.primary.g, Theme.colors.primary.b, 0.05)
+        readonly property color washEnd: Qt.rgba(Theme.colors.secondary.r, Theme.colors.secondary.g, Theme.colors.secondary.b, 0.05)
+        // What lies under a card anywhere on the wash, for reading: both colours over the page,
+        // so it is never taken lighter than where the wash is strongest.
+        readonly property color washGround: Qt.tint(Qt.tint(Theme.colors.background, washStart), washEnd)
         anchors.top: topBar.bottom
         anchors.left: parent.left
         anchors.right: parent.right
@@ -60,11 +65,11 @@ Rectangle {
             orientation: Gradient.Horizontal
             GradientStop {
                 position: 0
-                color: Qt.rgba(Theme.colors.primary.r, Theme.colors.primary.g, Theme.colors.primary.b, 0.05)
+                color: body.washStart
             }
             GradientStop {
                 position: 1
-                color: Qt.rgba(Theme.colors.secondary.r, Theme.colors.secondary.g, Theme.colors.secondary.b, 0.05)
+                color: body.washEnd
             }
         }
 
@@ -303,6 +308,7 @@ Rectangle {
                     delegate: AIServerRecommendationCard {
                         required property var modelData
                         width: column.width
+                        ground: body.washGround
                         card: modelData
                         connecting: controller.connectingId === modelData.serverId
                         onConnectRequested: id => controller.connectTo(id)

@@ -23,16 +23,11 @@ Rectangle {
            ? Qt.rgba(Theme.colors.primaryContainer.r, Theme.colors.primaryContainer.g, Theme.colors.primaryContainer.b, 0.08)
            : Theme.colors.surface
     border.color: root.card.recommended ? Theme.colors.primary : Theme.colors.outlineVariant
+    // What lies under the card: the page it is laid on says (its wash, where it has one).
+    property color ground: Theme.colors.background
     // What a rating's words are read against: the card's own fill, or the recommended card's
-    // faint tint over the page's wash of the primary and secondary colours (both, so the ground
-    // is never taken lighter than where the wash is strongest) over the page. A rating's colour
-    // as words takes its readable shade there.
-    readonly property color inkGround: root.card.recommended
-        ? Qt.tint(Qt.tint(Qt.tint(Theme.colors.background,
-                                  Qt.rgba(Theme.colors.primary.r, Theme.colors.primary.g, Theme.colors.primary.b, 0.05)),
-                          Qt.rgba(Theme.colors.secondary.r, Theme.colors.secondary.g, Theme.colors.secondary.b, 0.05)),
-                  root.color)
-        : Theme.colors.surface
+    // faint tint over its ground. A rating's colour as words takes its readable shade there.
+    readonly property color inkGround: root.card.recommended ? Qt.tint(root.ground, root.color) : Theme.colors.surface
     border.width: root.card.recommended ? 1.5 : 1
 
     Column {
