@@ -70,7 +70,10 @@ Rectangle {
                     font.family: Theme.text.titleMedium.font.family
                     font.pixelSize: 18
                     font.weight: Font.Bold
-                    lineHeight: 1.28
+                    // A style's line height is a multiple of its size, never of the font's own
+                    // line (a Han face's is half as tall again).
+                    lineHeightMode: Text.FixedHeight
+                    lineHeight: font.pixelSize * 1.28
                 }
                 Text {
                     width: parent.width
@@ -79,7 +82,8 @@ Rectangle {
                     color: dialog.tokens.textSecondary
                     font.family: Theme.text.bodySmall.font.family
                     font.pixelSize: Theme.text.bodySmall.size
-                    lineHeight: 1.65
+                    lineHeightMode: Text.FixedHeight
+                    lineHeight: font.pixelSize * 1.65
                 }
             }
         }
