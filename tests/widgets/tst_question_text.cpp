@@ -1,12 +1,14 @@
 // The questions of the application (every yes/no question the code asks, listed from the
 // sources) as the window draws them: the body's lines lie at the line height of its text style,
-// a multiple of the font's size, and no line opens a gap wider than a character between two of
-// its characters. Measured on the rendered window's pixels.
+// a multiple of the font's size; a line ends where the text allows, never inside a clause that
+// could have gone whole to the next line; and no line opens a gap wider than a character between
+// two of its characters. Measured on the rendered window's pixels.
 
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTextLayout>
 
 #include "app/core/preferences/locale_preferences.h"
 #include "app/core/preferences/theme_preferences.h"
@@ -101,7 +103,8 @@ std::vector<Question> questionsFromCode(QStringList& unknown)
             const auto title = literal(args[0]);
             if (!title) continue; // a declaration, or a call passing its own arguments on
             const auto message = literal(args[1]) ? literal(args[1]) : builtMessage(args[1]);
-            const QString where = QFileInfo(path).fileName() + u':' + QString::number(text.left(found.capturedStart()).count(u'\n') + 1);
+            const QString where =
+                QFileInfo(path).fileName() + u':' + QString::number(text.left(found.capturedStart()).count(u'\n') + 1);
             if (!message) unknown << where + QStringLiteral(": ") + args[1];
             else out.push_back({where, *title, *message});
         }
@@ -200,7 +203,7 @@ private slots:
             const auto distance = [&](int x, int y) {
                 const QColor p = image.pixelColor(x, y);
                 return std::abs(p.red() - ground.red()) + std::abs(p.green() - ground.green())
-                     + std::abs(p.blue() - ground.blue());
+                    + std::abs(p.blue() - ground.blue());
             };
             // Ink: a pixel at least a third of the way from the ground to the text's full colour,
             // in every look alike.
@@ -224,11 +227,12 @@ private slots:
                     const double pitch =
                         (lines[i].last - lines[i - 1].last + lines[i].first - lines[i - 1].first) / 2.0;
                     if (std::abs(pitch - kBodyHeight * px) > 2)
-                        findings << name + QStringLiteral(": line %1 lies %2 px below the one before, not %3 (%4 px text)")
-                                               .arg(i + 1)
-                                               .arg(pitch)
-                                               .arg(kBodyHeight * px, 0, 'f', 1)
-                                               .arg(px);
+                        findings << name
+                                + QStringLiteral(": line %1 lies %2 px below the one before, not %3 (%4 px text)")
+                                      .arg(i + 1)
+                                      .arg(pitch)
+                                      .arg(kBodyHeight * px, 0, 'f', 1)
+                                      .arg(px);
                 }
             }
             // Within each line, no gap wider than a character: the text breaks only where it may,
@@ -242,12 +246,44 @@ private slots:
                 for (std::size_t k = 1; k < ink.size(); ++k) {
                     const int gap = ink[k].first - ink[k - 1].last - 1;
                     if (gap > px)
-                        findings << name + QStringLiteral(": line %1 opens a gap of %2 px at x %3 (%4 px text)")
-                                               .arg(i + 1)
-                                               .arg(gap)
-                                               .arg(ink[k - 1].last + 1)
-                                               .arg(px);
+                        findings << name
+                                + QStringLiteral(": line %1 opens a gap of %2 px at x %3 (%4 px text)")
+                                      .arg(i + 1)
+                                      .arg(gap)
+                                      .arg(ink[k - 1].last + 1)
+                                      .arg(px);
                 }
+            }
+            // Each line but the last ends where the text allows (after a clause's punctuation,
+            // at a space), unless no such end lies on it: which characters a line holds is read
+            // off its ink's right edge against the characters' advances in the body's font.
+            const QFont font = body->property("font").value<QFont>();
+            QTextLayout layout(q.message, font);
+            layout.beginLayout();
+            QTextLine single = layout.createLine();
+            single.setNumColumns(q.message.size());
+            layout.endLayout();
+            const auto advance = [&](qsizetype from, qsizetype to) {
+                return (single.cursorToX(int(to)) - single.cursorToX(int(from))) * image.devicePixelRatio();
+            };
+            qsizetype start = 0;
+            for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+                int right = 0;
+                for (int col = box.width() - 1; col >= 0 && !right; --col)
+                    for (int y = lines[i].first; y <= lines[i].last && !right; ++y)
+                        if (inked(box.left() + col, box.top() + y)) right = col + 1;
+                qsizetype end = start + 1;
+                while (end < q.message.size() && advance(start, end) < right - 1) ++end;
+                bool ending = false;
+                for (qsizetype at = start + 1; at <= end; ++at)
+                    ending = ending || widgets::clauseBreakAt(q.message, at);
+                if (ending && !widgets::clauseBreakAt(q.message, end))
+                    findings << name
+                            + QStringLiteral(": line %1 ends inside a clause, before \"%2\"")
+                                  .arg(i + 1)
+                                  .arg(q.message.mid(end));
+                start = end;
+                while (start < q.message.size() && q.message[start].isSpace()) ++start;
             }
             const QString dir = qEnvironmentVariable("TAVREL_SCREENSHOT_DIR");
             if (!dir.isEmpty()) image.copy(box).save(dir + QStringLiteral("/question-%1.png").arg(q.where));

@@ -76,9 +76,17 @@ Rectangle {
                     lineHeight: font.pixelSize * 1.28
                 }
                 Text {
+                    id: messageText
+                    // Each line ends at the end of a clause where one fits on it.
+                    readonly property var lineWidths: BrandDialogs.lineWidths(text, font, width)
                     width: parent.width
                     text: dialog.message
                     wrapMode: Text.Wrap
+                    onLineLaidOut: (line) => {
+                        const given = messageText.lineWidths[line.number]
+                        if (given !== undefined && given < line.width) line.width = given
+                    }
+                    onLineWidthsChanged: forceLayout()
                     color: dialog.tokens.textSecondary
                     font.family: Theme.text.bodySmall.font.family
                     font.pixelSize: Theme.text.bodySmall.size
