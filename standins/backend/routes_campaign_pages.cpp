@@ -42,6 +42,7 @@
 //                     loaded and then posts ("role": "form")
 //   hop               a 302 to its `?to=` address: where the API's redirect /api/redirect/hop?to=…
 //                     lands, so that the chain's next hop leaves for another origin
+//   loop              a 302 to itself, for ever: a redirect loop
 // Every page is also reachable as https://localhost:<pages port>/…, a second origin that plays
 // a foreign page (the server certificate covers both names).
 #include <algorithm>
@@ -394,6 +395,10 @@ const PageTable::Add pages{{
          const auto to = r.query.find("to");
          if (to == r.query.end() || !to->is_string()) return HttpReply{404, {}, {}, {}, 0};
          return HttpReply{302, {}, {}, {{"Location", QByteArray::fromStdString(to->get<std::string>())}}, 0};
+     }},
+    {QStringLiteral("loop"),
+     [](const PageRequest&) {
+         return HttpReply{302, {}, {}, {{"Location", QByteArrayLiteral("/pages/loop")}}, 0};
      }},
     {QStringLiteral("campaign-report"),
      [](const PageRequest&) {

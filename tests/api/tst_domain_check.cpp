@@ -186,6 +186,12 @@ private slots:
         QTest::newRow("target page fails") << "/api/redirect/status/503"
                                            << ""
                                            << "桌面页面返回 HTTP 503" << 1;
+        QTest::newRow("to javascript:") << "/api/redirect/hop?to=javascript%3Aalert(1)"
+                                        << ""
+                                        << "Unsupported redirect URL" << 2;
+        QTest::newRow("to file:") << "/api/redirect/hop?to=file%3A%2F%2F%2Fetc%2Fpasswd"
+                                  << ""
+                                  << "Unsupported redirect URL" << 2;
     }
     void redirects()
     {
@@ -203,6 +209,8 @@ private slots:
         } else {
             QVERIFY(!out);
             QCOMPARE(out.error().message, failure);
+            // Each of these a server answered: the service's failure, not the network's.
+            QVERIFY(out.error().answered);
             QVERIFY(!out.error().uri.hasQuery());
             if (requests == 6) QCOMPARE(out.error().uri, QUrl(m_backend.api(1) + "/api/redirect/chain/6"));
             QCOMPARE(log.messages("app").filter("[DesktopRedirect] transport=direct failed").size(), 1);
@@ -243,6 +251,7 @@ private slots:
         const auto out = test::await(resolveDesktopRedirectUrl(url, false, m_backend.transports(Clock::system())));
         QVERIFY(!out);
         QCOMPARE(out.error().message, message);
+        QVERIFY2(!out.error().answered, "no server answered");
     }
 
     void slowAnswersTimeOutAfterTenSeconds()

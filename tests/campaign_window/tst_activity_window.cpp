@@ -248,29 +248,35 @@ private slots:
         openEnded();
     }
 
-    // One failure, one wording, whichever step met it: a server's error (the window's load here,
-    // the service's redirect in the real-window test) asks the user to try later; a way that
-    // failed before any server answered asks them to check the network.
+    // One failure, one wording, whichever step met it: a server's answer that cannot be used
+    // (the window's load here, the service's redirect in the real-window test) asks the user to
+    // try later; a way that failed before any server answered asks them to check the network.
     void openFailuresReadOneWayEach_data()
     {
-        QTest::addColumn<int>("status"); // 0: no server answered
+        QTest::addColumn<int>("status"); // the window's load refused with it; 0: the load failed
+        QTest::addColumn<bool>("answered"); // the failed load met a server's answer
         QTest::addColumn<QString>("said");
         const QString server = QStringLiteral("活动页面无法打开，请稍后重试");
         const QString network = QStringLiteral("活动页面无法打开，请检查网络后重试");
-        QTest::newRow("500") << 500 << server;
-        QTest::newRow("503") << 503 << server;
-        QTest::newRow("404") << 404 << server;
-        QTest::newRow("no answer") << 0 << network;
+        QTest::newRow("500") << 500 << true << server;
+        QTest::newRow("503") << 503 << true << server;
+        QTest::newRow("404") << 404 << true << server;
+        QTest::newRow("redirect that leads nowhere") << 0 << true << server;
+        QTest::newRow("no answer") << 0 << false << network;
     }
     void openFailuresReadOneWayEach()
     {
         QFETCH(int, status);
+        QFETCH(bool, answered);
         QFETCH(QString, said);
-        QCOMPARE(WindowsActivityWebViewPage::openFailureText(status ? std::optional(status) : std::nullopt), said);
+        QCOMPARE(WindowsActivityWebViewPage::openFailureText(answered), said);
         Rig r;
         const auto w = r.window();
         if (status) emit w->loadRefused(status);
-        else emit w->loadFailed(QStringLiteral("net::ERR_CONNECTION_RESET"));
+        else
+            emit w->loadFailed(answered ? QStringLiteral("net::ERR_UNSAFE_REDIRECT")
+                                        : QStringLiteral("net::ERR_CONNECTION_RESET"),
+                               answered);
         QCOMPARE(r.page->view(), tavrel::widgets::WebWindowView::Value::Error);
         QCOMPARE(r.page->errorMessage(), said);
     }

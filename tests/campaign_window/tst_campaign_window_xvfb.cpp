@@ -526,6 +526,9 @@ private slots:
         QVERIFY(closed.listen(QHostAddress::LocalHost));
         const QString refusing = QStringLiteral("https://127.0.0.1:%1/pages/campaign").arg(closed.serverPort());
         closed.close();
+        const auto hop = [](const char* to) {
+            return QStringLiteral("/hop?to=") + QString::fromLatin1(QUrl::toPercentEncoding(QString::fromLatin1(to)));
+        };
         const std::pair<QString, QString> cases[] = {
             {r.backend.pages() + QStringLiteral("/pages/status/500"),
              activity::WindowsActivityWebViewPage::kServerFailedText},
@@ -535,6 +538,21 @@ private slots:
             {r.backend.api(0) + QStringLiteral("/api/redirect/hop?to=")
                  + QString::fromLatin1(
                      QUrl::toPercentEncoding(r.backend.pages() + QStringLiteral("/pages/status/503"))),
+             activity::WindowsActivityWebViewPage::kServerFailedText},
+            // A redirect the service answered with that leads nowhere usable (another program's
+            // scheme, a file, a loop): the service answered, so it is no network's failure,
+            // whether the client follows the service's redirect or the window does.
+            {r.backend.api(0) + QStringLiteral("/api/redirect") + hop("javascript:alert(1)"),
+             activity::WindowsActivityWebViewPage::kServerFailedText},
+            {r.backend.api(0) + QStringLiteral("/api/redirect") + hop("file:///etc/passwd"),
+             activity::WindowsActivityWebViewPage::kServerFailedText},
+            {r.backend.api(0) + QStringLiteral("/api/redirect/loop"),
+             activity::WindowsActivityWebViewPage::kServerFailedText},
+            {r.backend.pages() + QStringLiteral("/pages") + hop("javascript:alert(1)"),
+             activity::WindowsActivityWebViewPage::kServerFailedText},
+            {r.backend.pages() + QStringLiteral("/pages") + hop("file:///etc/passwd"),
+             activity::WindowsActivityWebViewPage::kServerFailedText},
+            {r.backend.pages() + QStringLiteral("/pages/loop"),
              activity::WindowsActivityWebViewPage::kServerFailedText},
         };
         for (const auto& [address, said] : cases) {
@@ -546,7 +564,7 @@ private slots:
             const auto page = std::make_unique<activity::WindowsActivityWebViewPage>(r.c.get(), args);
             page->start();
             QTRY_VERIFY_WITH_TIMEOUT(page->view() == widgets::WebWindowView::Value::Error, 60000);
-            QCOMPARE(page->errorMessage(), said);
+            QVERIFY2(page->errorMessage() == said, qPrintable(address + QStringLiteral(": ") + page->errorMessage()));
             QVERIFY(!page->window());
             QVERIFY2(toasts.errors().isEmpty(), qPrintable(toasts.all().join('\n')));
         }

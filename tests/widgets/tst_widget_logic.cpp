@@ -2,6 +2,7 @@
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QFontMetricsF>
 #include <QTest>
 #include <QFile>
 #include <cmath>
@@ -568,6 +569,48 @@ private slots:
         QFETCH(QVariantList, actions);
         QFETCH(int, safe);
         QCOMPARE(widgets::BrandDialogs::safeAction(actions), safe);
+    }
+
+    // Where a question's line may end: after a clause's punctuation (and the brackets that close
+    // with it) or at a space; never inside a clause, nor before punctuation.
+    void clauseBreaks_data()
+    {
+        QTest::addColumn<QString>("text"); // "|" marks the place asked about
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("after a question mark") << "清除吗？|此操作" << true;
+        QTest::newRow("after a comma") << "登录状态，|已购买" << true;
+        QTest::newRow("inside a word") << "不可恢|复。" << false;
+        QTest::newRow("before the full stop") << "不可恢复|。" << false;
+        QTest::newRow("after a closed quote and its stop") << "「好」。|下一句" << true;
+        QTest::newRow("between the stop and its closer") << "他说：「好。|」" << false;
+        QTest::newRow("before a closing bracket") << "设备「Pixel 8|」吗" << false;
+        QTest::newRow("at a space") << "张三的 |MacBook" << true;
+        QTest::newRow("the end") << "完。|" << true;
+    }
+    void clauseBreaks()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, allowed);
+        const qsizetype at = text.indexOf(u'|');
+        QCOMPARE(widgets::clauseBreakAt(text.remove(at, 1), at), allowed);
+    }
+
+    // A line that would end inside a clause is narrowed to the clause's end; a clause longer
+    // than a line keeps the full width and breaks as the text would.
+    void clauseLineWidths()
+    {
+        QFont font;
+        font.setPixelSize(12);
+        const QFontMetricsF metrics(font);
+        const QString twoClauses = QStringLiteral("确定要清除所有测速记录吗？此操作不可恢复。");
+        const qreal width = metrics.horizontalAdvance(twoClauses.left(16)) + 1;
+        const QVariantList narrowed = widgets::clauseLineWidths(twoClauses, font, width);
+        QCOMPARE(narrowed.size(), 1);
+        QVERIFY2(narrowed[0].toReal() < width, qPrintable(narrowed[0].toString()));
+        QVERIFY(narrowed[0].toReal() >= metrics.horizontalAdvance(twoClauses.left(13)));
+        const QString oneClause = QStringLiteral("一二三四五六七八九十一二三四五六七八九十");
+        for (const QVariant& w : widgets::clauseLineWidths(oneClause, font, width)) QCOMPARE(w.toReal(), width);
+        QVERIFY(widgets::clauseLineWidths(QStringLiteral("短句。"), font, width).isEmpty());
     }
 
     // ---- showBrandConfirmDialog ----

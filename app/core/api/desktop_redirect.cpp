@@ -23,7 +23,8 @@ resolveDesktopRedirect(QString url, bool useLocalProxy, std::shared_ptr<DesktopT
     std::optional<DesktopRedirectException> failure;
     if (!first.isValid()) failure = DesktopRedirectException{QStringLiteral("Request failed: FormatException"), QUrl()};
     for (int hop = 0; hop <= kMaxDesktopRedirects && !failure; ++hop) {
-        if (auto unsupported = unsupportedRedirectAddress(current)) {
+        // Past the first hop the address is what a server's redirect named.
+        if (auto unsupported = unsupportedRedirectAddress(current, hop > 0)) {
             failure = std::move(unsupported);
             break;
         }
@@ -44,7 +45,9 @@ resolveDesktopRedirect(QString url, bool useLocalProxy, std::shared_ptr<DesktopT
             QString message = QStringLiteral("Request failed: ") + f.causeTypeName();
             if (f.cause.type == FailureCause::Type::socket && f.cause.osError)
                 message += QStringLiteral(" (osError=%1)").arg(*f.cause.osError);
-            failure = DesktopRedirectException{message, redirectAddressWithoutQuery(current)};
+            // An answer that came and could not be used (its head broken) is the server's.
+            failure = DesktopRedirectException{message, redirectAddressWithoutQuery(current), std::nullopt,
+                                               f.response.has_value()};
             break;
         }
         const int status = answer->status;

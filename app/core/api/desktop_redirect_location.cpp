@@ -46,11 +46,12 @@ QUrl redirectAddressWithoutQuery(const QUrl& url)
     return out;
 }
 
-std::optional<DesktopRedirectException> unsupportedRedirectAddress(const QUrl& address)
+std::optional<DesktopRedirectException> unsupportedRedirectAddress(const QUrl& address, bool answered)
 {
     if (address.isValid() && (address.scheme() == u"http" || address.scheme() == u"https") && !address.host().isEmpty())
         return std::nullopt;
-    return DesktopRedirectException{QStringLiteral("Unsupported redirect URL"), redirectAddressWithoutQuery(address)};
+    return DesktopRedirectException{QStringLiteral("Unsupported redirect URL"), redirectAddressWithoutQuery(address),
+                                    std::nullopt, answered};
 }
 
 DesktopRedirectHop desktopRedirectHop(const QUrl& first, const QUrl& current, int hop, int status,
@@ -61,17 +62,17 @@ DesktopRedirectHop desktopRedirectHop(const QUrl& first, const QUrl& current, in
         if (target.isEmpty())
             return {std::nullopt,
                     DesktopRedirectException{QStringLiteral("桌面页面重定向缺少 Location"),
-                                             redirectAddressWithoutQuery(current)}};
+                                             redirectAddressWithoutQuery(current), std::nullopt, true}};
         if (hop >= kMaxDesktopRedirects)
             return {std::nullopt,
                     DesktopRedirectException{QStringLiteral("桌面页面重定向次数超过限制"),
-                                             redirectAddressWithoutQuery(first)}};
+                                             redirectAddressWithoutQuery(first), std::nullopt, true}};
         return {current.resolved(QUrl(target)), std::nullopt};
     }
     if (status >= 400)
         return {std::nullopt,
                 DesktopRedirectException{QStringLiteral("桌面页面返回 HTTP ") + QString::number(status),
-                                         redirectAddressWithoutQuery(current), status}};
+                                         redirectAddressWithoutQuery(current), status, true}};
     return {};
 }
 

@@ -19,6 +19,10 @@ struct DesktopRedirectException {
     /// The status of a server's answer that ended the chain (400 or above); none when no
     /// server said no (the way to it failed, or its answer made no sense).
     std::optional<int> status;
+    /// A server's answer ended the chain: an error status, or a redirect that cannot be followed
+    /// (no Location, an address no hop can request, one redirect too many). False when no server
+    /// answered: the way to it failed.
+    bool answered = false;
 
     /// "DesktopRedirectException: " message " (" address ")".
     QString toString() const;
@@ -37,8 +41,8 @@ bool shouldResolveDesktopRedirect(const QString& url, const QStringList& apiBase
 QUrl redirectAddressWithoutQuery(const QUrl& url);
 
 /// "Unsupported redirect URL" for an address a hop cannot request (not http or https, or no
-/// host); nothing for one it can.
-std::optional<DesktopRedirectException> unsupportedRedirectAddress(const QUrl& address);
+/// host); nothing for one it can. `answered`: a server's redirect named it.
+std::optional<DesktopRedirectException> unsupportedRedirectAddress(const QUrl& address, bool answered = false);
 
 /// What the answer to one hop means: the next address to request, the failure that ends the
 /// chain, or neither when `current` is the resolved address.

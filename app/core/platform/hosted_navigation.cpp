@@ -41,6 +41,25 @@ bool mainFrameNavigationAllowed(const QUrl& url, bool allowPlainHttp)
     return scheme == QLatin1String("https") || (allowPlainHttp && scheme == QLatin1String("http"));
 }
 
+bool loadFailedOnAnswer(int netError)
+{
+    switch (netError) {
+    case -303: // ERR_INVALID_REDIRECT
+    case -310: // ERR_TOO_MANY_REDIRECTS
+    case -311: // ERR_UNSAFE_REDIRECT
+    case -320: // ERR_INVALID_RESPONSE
+    case -321: // ERR_INVALID_CHUNKED_ENCODING
+    case -325: // ERR_RESPONSE_HEADERS_TOO_BIG
+    case -330: // ERR_CONTENT_DECODING_FAILED
+    case -346: // ERR_RESPONSE_HEADERS_MULTIPLE_CONTENT_LENGTH
+    case -348: // ERR_RESPONSE_HEADERS_MULTIPLE_LOCATION
+    case -349: // ERR_RESPONSE_HEADERS_MULTIPLE_CONTENT_DISPOSITION
+    case -370: // ERR_INVALID_HTTP_RESPONSE
+        return true;
+    default: return false;
+    }
+}
+
 bool subFrameNavigationAllowed(const QUrl& url)
 {
     const QString scheme = url.scheme().toLower();

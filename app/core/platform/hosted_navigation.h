@@ -13,6 +13,13 @@ namespace tavrel::platform {
 /// (mailto:, ftp:, file:, a program's own scheme, javascript:, data:) is cancelled.
 bool mainFrameNavigationAllowed(const QUrl& url, bool allowPlainHttp);
 
+/// Whether the web engine's network error `netError` (Chromium's code, negative) says a server
+/// answered the main document with what cannot be used: a redirect that leads nowhere (another
+/// program's scheme, a file, a loop, a broken Location) or a broken answer. False for the
+/// failures of the way to it (no connection, no such host, a refused certificate, a connection
+/// closed before any answer).
+bool loadFailedOnAnswer(int netError);
+
 /// Whether a frame inside a hosted page may navigate to `url`: web addresses and the documents
 /// a page makes itself (about:, data:, blob:); never an address the system would hand to
 /// another program.

@@ -102,10 +102,11 @@ public:
 signals:
     /// The navigation flag changed (only on a change).
     void navigatingChanged(bool navigating);
-    /// The main document could not be loaded at all (no connection, no such host, a refused
-    /// certificate): the window shows only the engine's own error page. `reason` is the
-    /// engine's text, for the log.
-    void loadFailed(QString reason);
+    /// The main document could not be loaded at all: the window shows only the engine's own
+    /// error page. `answered` when a server answered with what cannot be used (a redirect that
+    /// leads nowhere, a broken answer), false when the way failed (no connection, no such host,
+    /// a refused certificate). `reason` is the engine's text, for the log.
+    void loadFailed(QString reason, bool answered = false);
     /// The server answered the main document with an HTTP error (`status` 400 or more): what
     /// the window shows is the server's error page, not the page asked for.
     void loadRefused(int status);

@@ -70,16 +70,28 @@ Rectangle {
                     font.family: Theme.text.titleMedium.font.family
                     font.pixelSize: 18
                     font.weight: Font.Bold
-                    lineHeight: 1.28
+                    // A style's line height is a multiple of its size, never of the font's own
+                    // line (a Han face's is half as tall again).
+                    lineHeightMode: Text.FixedHeight
+                    lineHeight: font.pixelSize * 1.28
                 }
                 Text {
+                    id: messageText
+                    // Each line ends at the end of a clause where one fits on it.
+                    readonly property var lineWidths: BrandDialogs.lineWidths(text, font, width)
                     width: parent.width
                     text: dialog.message
                     wrapMode: Text.Wrap
+                    onLineLaidOut: (line) => {
+                        const given = messageText.lineWidths[line.number]
+                        if (given !== undefined && given < line.width) line.width = given
+                    }
+                    onLineWidthsChanged: forceLayout()
                     color: dialog.tokens.textSecondary
                     font.family: Theme.text.bodySmall.font.family
                     font.pixelSize: Theme.text.bodySmall.size
-                    lineHeight: 1.65
+                    lineHeightMode: Text.FixedHeight
+                    lineHeight: font.pixelSize * 1.65
                 }
             }
         }

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QJSEngine>
+#include <QTextLayout>
 
 #include "base/async/latch.h"
 
@@ -144,6 +145,54 @@ QCoro::Task<ConfirmResult> showBrandConfirmDialog(QString title, QString message
     BrandDialogs::instance().ask(title, message, confirmText, cancelText, done);
     co_await latch->wait();
     co_return ConfirmResult(*result);
+}
+
+bool clauseBreakAt(const QString& text, qsizetype at)
+{
+    if (at <= 0 || at >= text.size()) return true;
+    static const QString kClauseEnds = QStringLiteral("，。？！；：、,.?!;:…");
+    // A closing bracket or quote after the punctuation stays with it.
+    static const QString kClosers = QStringLiteral("」』）》”’)]\"'");
+    if (text[at].isSpace() || text[at - 1].isSpace()) return true;
+    qsizetype before = at - 1;
+    while (before > 0 && kClosers.contains(text[before])) --before;
+    return kClauseEnds.contains(text[before]) && !kClosers.contains(text[at]) && !kClauseEnds.contains(text[at]);
+}
+
+QVariantList BrandDialogs::lineWidths(const QString& text, const QFont& font, qreal width)
+{
+    return clauseLineWidths(text, font, width);
+}
+
+QVariantList clauseLineWidths(const QString& text, const QFont& font, qreal width)
+{
+    QVariantList out;
+    if (text.isEmpty() || width <= 0) return out;
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        const int start = line.textStart();
+        const int end = start + line.textLength();
+        if (end >= text.size()) break;
+        qreal given = width;
+        if (!clauseBreakAt(text, end)) {
+            // The last end of a clause on the line, when the line holds one.
+            for (int at = end - 1; at > start; --at) {
+                if (!clauseBreakAt(text, at)) continue;
+                // Half a character's room past the clause's end: the line breaks there, not later.
+                given = line.cursorToX(at) - line.cursorToX(start) + 0.5;
+                line.setLineWidth(given);
+                break;
+            }
+        }
+        out << given;
+    }
+    layout.endLayout();
+    return out;
 }
 
 } // namespace tavrel::widgets

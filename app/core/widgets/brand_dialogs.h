@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QHash>
 #include <QJSValue>
 #include <QObject>
@@ -65,6 +66,10 @@ public:
     /// that is not destructive, else the first; -1 when there is none.
     Q_INVOKABLE static int safeAction(const QVariantList& actions);
 
+    /// What each line of the dialog's wrapped `text` (in `font`, `width` wide) may hold, for
+    /// the text's lineLaidOut: see clauseLineWidths.
+    Q_INVOKABLE static QVariantList lineWidths(const QString& text, const QFont& font, qreal width);
+
     Q_INVOKABLE void attachHost(QObject* host);
     Q_INVOKABLE void detachHost(QObject* host);
 
@@ -86,6 +91,18 @@ private:
     QList<Question> m_queue;
     int m_nextId = 1;
 };
+
+/// Whether a line of running text may end before `text[at]` with a sentence kept whole: at the
+/// end, after a clause's punctuation, or at a space. A line of Han text may break between any
+/// two characters, but a break inside a clause splits its words ("不可恢|复").
+bool clauseBreakAt(const QString& text, qsizetype at);
+
+/// The width each line of `text`, wrapped in `font` at `width` as a text item wraps it, is to be
+/// given so that it ends where clauseBreakAt allows: narrower than `width` where the line would
+/// end inside a clause, `width` itself where it ends well already or where no such end fits (a
+/// clause longer than a line breaks as the text would). One entry per line but the last; empty
+/// for a text on one line.
+QVariantList clauseLineWidths(const QString& text, const QFont& font, qreal width);
 
 /// Asks a yes/no question in the brand dialog: cancel first, then the red confirm button.
 /// Only the confirm button gives true; dismissing gives no value.

@@ -295,7 +295,7 @@ private:
                 || errorDomain == QWebEngineLoadingInfo::HttpErrorDomain
                 || errorDomain == QWebEngineLoadingInfo::DnsErrorDomain)) {
             QPointer<QtWebViewWindow> self(this);
-            emit loadFailed(error);
+            emit loadFailed(error, loadFailedOnAnswer(errorCode));
             if (!self) return;
         }
         // The server's own error page in place of the page asked for.

@@ -37,29 +37,29 @@ QString shownAddress(const QUrl& url)
 class RedirectFailure : public std::runtime_error {
 public:
     explicit RedirectFailure(const api::DesktopRedirectException& e)
-        : std::runtime_error(e.toString().toStdString()), status(e.status)
+        : std::runtime_error(e.toString().toStdString()), answered(e.answered)
     { }
-    std::optional<int> status;
+    bool answered;
 };
 
-/// The status of the server's answer that ended an opening, when one did.
-std::optional<int> serverStatusOf(std::exception_ptr failure)
+/// Whether a server's answer ended an opening (an error status, a redirect that led nowhere).
+bool serverAnswered(std::exception_ptr failure)
 {
     try {
         if (failure) std::rethrow_exception(failure);
     } catch (const RedirectFailure& e) {
-        return e.status;
+        return e.answered;
     } catch (...) {
         rethrowIfAbandoned();
         // Any other failure met no server's answer.
     }
-    return std::nullopt;
+    return false;
 }
 } // namespace
 
-QString WindowsActivityWebViewPage::openFailureText(std::optional<int> serverStatus)
+QString WindowsActivityWebViewPage::openFailureText(bool serverAnswered)
 {
-    return serverStatus && *serverStatus >= 400 ? kServerFailedText : kOpenFailedText;
+    return serverAnswered ? kServerFailedText : kOpenFailedText;
 }
 
 /// What the handlers may do to this page; it outlives the page only as an expired weak link.
@@ -267,7 +267,7 @@ QCoro::Task<> WindowsActivityWebViewPage::ensureOpened(QString url, bool force)
         if (m_localFailure) pageLog().info(QStringLiteral("opening ended after its failure: ") + detail);
         else
             setFailure(refused ? *refused
-                               : platform::shownFailureText(failure, openFailureText(serverStatusOf(failure))),
+                               : platform::shownFailureText(failure, openFailureText(serverAnswered(failure))),
                        detail);
     }
     opening.release();
@@ -329,11 +329,11 @@ void WindowsActivityWebViewPage::wireWindow(std::shared_ptr<platform::WebViewWin
     window->addScriptToExecuteOnDocumentCreated(bridge::bridgeRuntimeScript());
     connect(window.get(), &platform::WebViewWindow::navigatingChanged, this,
             [this](bool navigating) { handleNavigationChanged(navigating); });
-    connect(window.get(), &platform::WebViewWindow::loadFailed, this, [this](const QString& reason) {
-        if (m_webview) failLoad(openFailureText(std::nullopt), reason);
+    connect(window.get(), &platform::WebViewWindow::loadFailed, this, [this](const QString& reason, bool answered) {
+        if (m_webview) failLoad(openFailureText(answered), reason);
     });
     connect(window.get(), &platform::WebViewWindow::loadRefused, this, [this](int status) {
-        if (m_webview) failLoad(openFailureText(status), QStringLiteral("HTTP status %1").arg(status));
+        if (m_webview) failLoad(openFailureText(true), QStringLiteral("HTTP status %1").arg(status));
     });
     m_bridgeReady = false;
     m_bridgeReloads = 0;

@@ -52,12 +52,14 @@ public:
     static constexpr int kMaxCallsInFlight = 16;
     /// What the page says when the way to its address failed (no answer, a refused connection).
     static inline const QString kOpenFailedText = QStringLiteral("活动页面无法打开，请检查网络后重试");
-    /// What it says when a server answered the address, or a redirect on the way, with an error.
+    /// What it says when a server answered the address, or a redirect on the way, with what
+    /// cannot be used: an error status, or a redirect that leads nowhere (another program's
+    /// scheme, a file, a loop).
     static inline const QString kServerFailedText = QStringLiteral("活动页面无法打开，请稍后重试");
     /// The one wording of an address that did not open, whichever step met it (the redirect
-    /// resolver or the window's load): `serverStatus` is the status of a server's answer that
-    /// ended it, none when no server answered.
-    static QString openFailureText(std::optional<int> serverStatus);
+    /// resolver or the window's load): `serverAnswered` when a server's answer ended it, false
+    /// when the way to it failed before any answer.
+    static QString openFailureText(bool serverAnswered);
 
     explicit WindowsActivityWebViewPage(QObject* parent = nullptr);
     /// For tests: a page on `container` without a QML engine; start() begins.
