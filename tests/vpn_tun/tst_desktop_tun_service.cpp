@@ -718,6 +718,27 @@ private slots:
         QCOMPARE(rig.clock.pending(), 0);
     }
 
+    // A tunnel nobody ever confirms gone (the helper gone for good) is looked at in the
+    // background only up to the limit; it stays "may be left", for the next call to settle.
+    void theLooksAtATunnelNobodyConfirmsEnd()
+    {
+        Rig rig;
+        QVERIFY(rig.run(rig.service->connect("/w/c.json")).ok());
+        rig.fakes.openFromProbe = 0;
+        rig.fakes.owner = DesktopTunPortOwner::unknown;
+        QVERIFY(rig.run(rig.service->disconnect()).ok());
+        QVERIFY(rig.service->tunnelMayBeLeft());
+        const int checks = rig.fakes.ownerChecks;
+        for (int turn = 0; turn < 2 * kLeftTunnelLookLimit && rig.clock.pending() > 0; ++turn) {
+            rig.clock.advance(kLeftTunnelLookCeiling);
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(rig.clock.pending(), 0);
+        QCOMPARE(rig.fakes.ownerChecks - checks, kLeftTunnelLookLimit);
+        QCOMPARE(rig.fakes.stops, 0);
+        QVERIFY(rig.service->tunnelMayBeLeft());
+    }
+
     // A disconnect that comes while a look waits for the helper goes on only after it: the
     // helper hears one stop at a time, and the look's outcome is not overwritten afterwards.
     void aDisconnectWaitsForTheLookInFlight()
