@@ -311,7 +311,8 @@ QCoro::Task<bool> DesktopTunPlatformAdapter::isPortOpen(int port)
     if (*connected || *refused) co_return *connected;
     // Neither taken nor refused: a listener whose queue is full (a frozen helper's) drops the
     // connection unanswered, as a closed port may on some systems. Its tables tell them apart.
-    co_return m_environment.portListens&& m_environment.portListens(port);
+    if (!m_environment.portListens) co_return false;
+    co_return m_environment.portListens(port);
 }
 
 QCoro::Task<std::optional<QString>> DesktopTunPlatformAdapter::readRouteTable()
