@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QScopeGuard>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -9,11 +10,14 @@
 #include <atomic>
 #include <csignal>
 #include <netinet/in.h>
+#include <poll.h>
 #include <pthread.h>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+
+#include <nlohmann/json.hpp>
 
 #include "app/core/vpn/desktop_tun_platform_adapter.h"
 #include "tests/support/await.h"
@@ -46,6 +50,7 @@ struct Rig {
     std::optional<bool> helperRights = true;
     QMap<QString, QString> systemTexts;
     QString systemDirectory = "C:\\Windows\\System32\\";
+    std::function<bool(int)> portListens = linuxSystemPortListens;
 
     std::shared_ptr<DesktopTunPlatformAdapter> last;
 
@@ -72,6 +77,7 @@ struct Rig {
         };
         environment.processImagePath = [this](qint64) { return imagePath; };
         environment.listenerProcess = [this](int) { return listener; };
+        environment.portListens = portListens;
         environment.processRunsWithHelperRights = [this](qint64) { return helperRights; };
         environment.readSystemText = [this](QString path) -> std::optional<QString> {
             if (!systemTexts.contains(path)) return std::nullopt;
@@ -485,6 +491,114 @@ private slots:
         server.close();
         QVERIFY(!test::await(adapter->isPortOpen(port)));
         QCOMPARE(test::await(adapter->readHelperLogTail()), std::nullopt);
+    }
+
+    // A frozen helper whose listen queue is full takes no connection, yet it listens (and may
+    // hold our tunnel): a connection that is neither taken nor refused is not a closed port.
+    void aListenerWhoseQueueIsFullStillListens()
+    {
+        Rig rig;
+        auto adapter = rig.adapter(DesktopTunPlatform::linuxDesktop);
+        int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        QVERIFY(listener >= 0);
+        std::vector<int> callers;
+        const auto closing = qScopeGuard([&] {
+            for (const int fd : callers) ::close(fd);
+            if (listener >= 0) ::close(listener);
+        });
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        QVERIFY(::bind(listener, reinterpret_cast<sockaddr*>(&address), length) == 0 && ::listen(listener, 0) == 0);
+        QCOMPARE(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+        // It never accepts: connections fill its queue until the system takes no more. One the
+        // system takes completes at once on loopback; one it drops waits for a retry a second on.
+        bool full = false;
+        for (int i = 0; i < 16 && !full; ++i) {
+            const int caller = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            QVERIFY(caller >= 0);
+            callers.push_back(caller);
+            if (::connect(caller, reinterpret_cast<sockaddr*>(&address), length) == 0) continue;
+            QCOMPARE(errno, EINPROGRESS);
+            pollfd watched{caller, POLLOUT, 0};
+            full = ::poll(&watched, 1, 200) == 0;
+        }
+        QVERIFY2(full, "the listen queue never filled");
+        QVERIFY(test::await(adapter->isPortOpen(ntohs(address.sin_port))));
+        // Closed, it refuses: nobody listens.
+        ::close(std::exchange(listener, -1));
+        QVERIFY(!test::await(adapter->isPortOpen(ntohs(address.sin_port))));
+    }
+
+    // The helper is asked with the token this client holds: the file's, else the one this run
+    // knew (the file emptied or removed since, and then written back before a start). Only with
+    // no token file and none known can no tunnel of ours be up; an empty file, with none known,
+    // does not say that none is: the helper cannot be asked, and nothing is sent.
+    void theHelperIsAskedWithTheTokenItKnows_data()
+    {
+        QTest::addColumn<QString>("file"); // the token file when the helper is asked
+        QTest::addColumn<bool>("knownBefore"); // this run made the token before
+        QTest::addColumn<int>("stop"); // HelperTunnelStop
+        QTest::addColumn<int>("state"); // HelperTunnelState, -1: no answer
+        QTest::addColumn<int>("release"); // HelperTunnelStop
+        using S = HelperTunnelStop;
+        using T = HelperTunnelState;
+        QTest::newRow("no token file") << "missing" << false << int(S::none) << int(T::down) << int(S::none);
+        QTest::newRow("an empty token file") << "empty" << false << int(S::failed) << -1 << int(S::failed);
+        QTest::newRow("a blank token file") << "blank" << false << int(S::failed) << -1 << int(S::failed);
+        QTest::newRow("emptied after this run knew it")
+            << "empty" << true << int(S::none) << int(T::down) << int(S::stopped);
+        QTest::newRow("removed after this run knew it")
+            << "missing" << true << int(S::none) << int(T::down) << int(S::stopped);
+    }
+    void theHelperIsAskedWithTheTokenItKnows()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, knownBefore);
+        QFETCH(int, stop);
+        QFETCH(int, state);
+        QFETCH(int, release);
+        Rig rig;
+        auto adapter = rig.adapter(DesktopTunPlatform::linuxDesktop);
+        // A helper that holds no tunnel and confirms every stop; it records the tokens it hears.
+        QTcpServer helper;
+        QStringList tokens;
+        QObject::connect(&helper, &QTcpServer::newConnection, &helper, [&] {
+            while (QTcpSocket* caller = helper.nextPendingConnection()) {
+                QObject::connect(caller, &QTcpSocket::readyRead, caller, [&tokens, caller] {
+                    if (!caller->canReadLine()) return;
+                    const auto request = nlohmann::json::parse(caller->readLine().toStdString());
+                    tokens << QString::fromStdString(request.at("token").get<std::string>());
+                    caller->write(request.at("command") == "status" ? "{\"ok\":true,\"tun\":null}\n"
+                                                                    : "{\"ok\":true}\n");
+                });
+            }
+        });
+        QVERIFY(helper.listen(QHostAddress::LocalHost, 0));
+        const int port = helper.serverPort();
+        QByteArray known;
+        if (knownBefore) {
+            QVERIFY(!adapter->_ensureAuthToken());
+            known = rig.token();
+        }
+        QDir().mkpath(rig.work);
+        if (file == "missing") QFile::remove(adapter->tokenPath());
+        else {
+            QFile token(adapter->tokenPath());
+            QVERIFY(token.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            if (file == "blank") token.write(" \n");
+        }
+        QCOMPARE(int(test::await(adapter->stopHelperTunnel(port))), stop);
+        const std::optional<HelperTunnelState> asked = test::await(adapter->askHelperTunnel(port));
+        QCOMPARE(asked ? int(*asked) : -1, state);
+        QCOMPARE(int(test::await(adapter->releaseHelperTunnel(port))), release);
+        // Status, then status and stop: all with the token known, or nothing at all.
+        QCOMPARE(tokens, knownBefore ? QStringList(3, QString::fromLatin1(known)) : QStringList());
+        // The start after it makes the file hold the token the helper knows.
+        QVERIFY(!adapter->_ensureAuthToken());
+        if (knownBefore) QCOMPARE(rig.token(), known);
+        else QCOMPARE(rig.token().size(), 43);
     }
 
     // The exchange of the exit step runs while a session's end sends its signals: each one cuts

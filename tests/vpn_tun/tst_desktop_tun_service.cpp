@@ -662,6 +662,83 @@ private slots:
         else QCOMPARE(rig.fakes.stops, stops);
     }
 
+    // Only the verified helper's answer settles a tunnel of ours at the helper. A port that reads
+    // closed (a frozen helper whose queue is full refuses connections as a gone one does), a
+    // stranger on it, or a start that failed after a stop the helper did not confirm settle
+    // nothing: the tunnel stays "may be left", never flickers to settled, and is looked at until
+    // the helper, verified again, confirms.
+    void aLeftTunnelIsSettledOnlyByTheHelper_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("port"); // who is on the port when the call looks
+        QTest::newRow("failed start after an unconfirmed stop, port then closed") << "failed start"
+                                                                                  << "closed";
+        QTest::newRow("failed start after an unconfirmed stop, a stranger then") << "failed start"
+                                                                                 << "other";
+        QTest::newRow("disconnect with the port closed") << "disconnect"
+                                                         << "closed";
+        QTest::newRow("disconnect with a stranger on the port") << "disconnect"
+                                                                << "other";
+    }
+    void aLeftTunnelIsSettledOnlyByTheHelper()
+    {
+        QFETCH(QString, call);
+        QFETCH(QString, port);
+        Rig rig;
+        QList<bool> heard;
+        rig.service->setTunnelLeftListener([&](bool left) { heard << left; });
+        QVERIFY(rig.run(rig.service->connect("/w/c.json")).ok());
+        const auto changePort = [&] {
+            if (port == "closed") rig.fakes.openFromProbe = 0;
+            else rig.fakes.owner = DesktopTunPortOwner::other;
+        };
+        if (call == "failed start") {
+            rig.fakes.tunnel = std::nullopt; // frozen
+            QVERIFY(rig.run(rig.service->disconnect(false)).ok());
+            QCOMPARE(heard, QList<bool>{true});
+            // The helper, verified, does not confirm the stop before the start; then it is gone.
+            rig.engine->startError = QStringLiteral("start tun service: helper did not answer");
+            rig.engine->whileStarting = changePort;
+            const DesktopTunOperationResult result = rig.run(rig.service->connect("/w/c.json"));
+            QCOMPARE(result.failureCode, std::optional(Code::coreStartFailed));
+            QCOMPARE(result.finding, std::optional(DesktopTunFinding::startStopUnconfirmed));
+        } else {
+            changePort();
+            rig.run(rig.service->disconnect());
+            QCOMPARE(rig.engine->calls.last(), QStringLiteral("stopWithoutHelper"));
+        }
+        QVERIFY(rig.service->tunnelMayBeLeft());
+        QCOMPARE(heard, QList<bool>{true});
+        // The helper back, verified and answering: it confirms, and the looks end.
+        rig.fakes.openFromProbe = 1;
+        rig.fakes.owner = DesktopTunPortOwner::helper;
+        rig.fakes.tunnel = HelperTunnelState::down;
+        QVERIFY(test::advanceUntil(rig.clock, [&] { return !rig.service->tunnelMayBeLeft(); }));
+        QCOMPARE(heard, (QList<bool>{true, false}));
+        QCOMPARE(rig.clock.pending(), 0);
+    }
+
+    // A tunnel nobody ever confirms gone (the helper gone for good) is looked at in the
+    // background only up to the limit; it stays "may be left", for the next call to settle.
+    void theLooksAtATunnelNobodyConfirmsEnd()
+    {
+        Rig rig;
+        QVERIFY(rig.run(rig.service->connect("/w/c.json")).ok());
+        rig.fakes.openFromProbe = 0;
+        rig.fakes.owner = DesktopTunPortOwner::unknown;
+        QVERIFY(rig.run(rig.service->disconnect()).ok());
+        QVERIFY(rig.service->tunnelMayBeLeft());
+        const int checks = rig.fakes.ownerChecks;
+        for (int turn = 0; turn < 2 * kLeftTunnelLookLimit && rig.clock.pending() > 0; ++turn) {
+            rig.clock.advance(kLeftTunnelLookCeiling);
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(rig.clock.pending(), 0);
+        QCOMPARE(rig.fakes.ownerChecks - checks, kLeftTunnelLookLimit);
+        QCOMPARE(rig.fakes.stops, 0);
+        QVERIFY(rig.service->tunnelMayBeLeft());
+    }
+
     // A disconnect that comes while a look waits for the helper goes on only after it: the
     // helper hears one stop at a time, and the look's outcome is not overwritten afterwards.
     void aDisconnectWaitsForTheLookInFlight()

@@ -123,7 +123,9 @@ HelperTunnelStop stopHelperTunnelNow(const std::string& helperPath, const std::s
     std::string token;
     std::getline(file, token);
     while (!token.empty() && std::isspace(static_cast<unsigned char>(token.back()))) token.pop_back();
-    if (token.empty()) return HelperTunnelStop::none;
+    // No token file, no tunnel of ours; an empty one does not say so.
+    if (token.empty())
+        return std::filesystem::exists(tokenPath, error) ? HelperTunnelStop::failed : HelperTunnelStop::none;
     const auto status = exchangeHelperLineNow(port, helperRequestLine(token, "status"), deadline);
     if (!status) return HelperTunnelStop::failed;
     if (helperTunnelStateFromAnswer(*status) != HelperTunnelState::up) return HelperTunnelStop::none;
@@ -143,6 +145,11 @@ std::optional<qint64> linuxSystemListenerProcess(int port)
     if (!listener || !listener->processId) return std::nullopt;
     lastOwner = listener->processId;
     return qint64(*listener->processId);
+}
+
+bool linuxSystemPortListens(int port)
+{
+    return port >= 1 && port <= 65535 && tun_helper::findSystemListener(std::uint16_t(port)).has_value();
 }
 
 #ifdef Q_OS_LINUX

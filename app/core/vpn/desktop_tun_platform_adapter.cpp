@@ -67,6 +67,9 @@ std::optional<QString> systemProcessImagePath(qint64 pid)
 #endif
 }
 
+/// The shortest token kept in the token file; a shorter one is replaced before any start.
+constexpr qsizetype kTokenMinimum = 32;
+
 QString canonicalOr(const QString& path)
 {
     const QString canonical = QFileInfo(path).canonicalFilePath();
@@ -124,6 +127,7 @@ DesktopTunAdapterEnvironment DesktopTunAdapterEnvironment::system(Clock& clock)
     environment.invokeChannel = desktopTunChannelOn(nullptr);
     environment.processImagePath = systemProcessImagePath;
     environment.listenerProcess = linuxSystemListenerProcess;
+    environment.portListens = linuxSystemPortListens;
     environment.watchProcessEnd = watchSystemProcessEnd;
     environment.processRunsWithHelperRights = [](qint64 pid) -> std::optional<bool> {
         if (pid <= 0 || pid > qint64(UINT32_MAX)) return std::nullopt;
@@ -206,20 +210,26 @@ std::optional<QString> DesktopTunPlatformAdapter::_ensureAuthToken()
     QFile existing(path);
     if (existing.exists()) {
         if (!existing.open(QIODevice::ReadOnly)) return failed(existing.errorString());
-        const QString current = QString::fromUtf8(existing.readAll()).trimmed();
+        const QByteArray current = existing.readAll().trimmed();
         existing.close();
-        if (current.size() >= 32) {
+        if (current.size() >= kTokenMinimum) {
             // Kept as it is; only access by others is taken away.
             if (existing.permissions() & ~(ownerOnly | QFileDevice::ReadUser | QFileDevice::WriteUser))
                 existing.setPermissions(ownerOnly);
+            m_knownToken = current;
             return std::nullopt;
         }
     }
 
-    QByteArray random(32, '\0');
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(random.data()), int(random.size())) != 1)
-        return failed(QStringLiteral("no secure random bytes"));
-    const QByteArray token = random.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    // A token this run knew is written back: the helper holds our tunnel under it, and a new
+    // one could never ask for that tunnel again.
+    QByteArray token = m_knownToken;
+    if (token.isEmpty()) {
+        QByteArray random(32, '\0');
+        if (RAND_bytes(reinterpret_cast<unsigned char*>(random.data()), int(random.size())) != 1)
+            return failed(QStringLiteral("no secure random bytes"));
+        token = random.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    }
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return failed(file.errorString());
@@ -229,6 +239,7 @@ std::optional<QString> DesktopTunPlatformAdapter::_ensureAuthToken()
         return failed(QStringLiteral("cannot restrict the permissions of ") + path);
     }
     if (file.write(token) != token.size() || !file.commit()) return failed(file.errorString());
+    m_knownToken = token;
     return std::nullopt;
 }
 
@@ -286,14 +297,22 @@ QCoro::Task<bool> DesktopTunPlatformAdapter::isPortOpen(int port)
         *connected = true;
         latch->fire();
     });
-    QObject::connect(socket, &QTcpSocket::errorOccurred, socket, [latch]() { latch->fire(); });
+    auto refused = std::make_shared<bool>(false);
+    QObject::connect(socket, &QTcpSocket::errorOccurred, socket, [latch, refused]() {
+        *refused = true;
+        latch->fire();
+    });
     auto timer = m_environment.clock->schedule(Millis(300), [latch]() { latch->fire(); });
     socket->connectToHost(QStringLiteral("127.0.0.1"), quint16(port));
     co_await latch->wait();
     socket->disconnect();
     socket->abort();
     socket->deleteLater();
-    co_return *connected;
+    if (*connected || *refused) co_return *connected;
+    // Neither taken nor refused: a listener whose queue is full (a frozen helper's) drops the
+    // connection unanswered, as a closed port may on some systems. Its tables tell them apart.
+    if (!m_environment.portListens) co_return false;
+    co_return m_environment.portListens(port);
 }
 
 QCoro::Task<std::optional<QString>> DesktopTunPlatformAdapter::readRouteTable()
@@ -385,17 +404,27 @@ QCoro::Task<std::optional<QByteArray>> exchangeHelperLine(int port, QByteArray r
 
 } // namespace
 
-QByteArray DesktopTunPlatformAdapter::_helperToken() const
+std::optional<QByteArray> DesktopTunPlatformAdapter::_helperToken()
 {
     QFile file(tokenPath());
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return file.readAll().trimmed();
+    const bool exists = file.exists();
+    const QByteArray read = exists && file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
+    // Every start first makes the file hold a full token, so a shorter one was never used.
+    if (read.size() >= kTokenMinimum) m_knownToken = read;
+    if (!m_knownToken.isEmpty()) return m_knownToken;
+    if (!read.isEmpty() || !exists) return read;
+    // No start of this run made a tunnel under it, but an earlier run's may have: an empty
+    // file does not say that none did.
+    log().error(QStringLiteral("[DesktopTun] the token file is empty or unreadable: the helper cannot be asked"));
+    return std::nullopt;
 }
 
 QCoro::Task<std::optional<HelperTunnelState>> DesktopTunPlatformAdapter::askHelperTunnel(int port)
 {
     const auto keepAlive = weak_from_this().lock();
-    const QByteArray token = _helperToken();
+    const std::optional<QByteArray> known = _helperToken();
+    if (!known) co_return std::nullopt;
+    const QByteArray token = *known;
     if (token.isEmpty()) co_return HelperTunnelState::down;
     // Named, not a temporary inside the co_await: g++ 12 destroys such a temporary twice.
     const QByteArray statusRequest = QByteArray::fromStdString(helperRequestLine(bytesOf(token), "status"));
@@ -411,7 +440,9 @@ QCoro::Task<std::optional<HelperTunnelState>> DesktopTunPlatformAdapter::askHelp
 QCoro::Task<HelperTunnelStop> DesktopTunPlatformAdapter::stopHelperTunnel(int port)
 {
     const auto keepAlive = weak_from_this().lock();
-    const QByteArray token = _helperToken();
+    const std::optional<QByteArray> known = _helperToken();
+    if (!known) co_return HelperTunnelStop::failed;
+    const QByteArray token = *known;
     if (token.isEmpty()) co_return HelperTunnelStop::none;
     Clock& clock = *m_environment.clock;
     const QByteArray stopRequest = QByteArray::fromStdString(helperRequestLine(bytesOf(token), "tunStop"));
@@ -437,7 +468,9 @@ QCoro::Task<HelperTunnelStop> DesktopTunPlatformAdapter::stopHelperTunnel(int po
 QCoro::Task<HelperTunnelStop> DesktopTunPlatformAdapter::releaseHelperTunnel(int port)
 {
     const auto keepAlive = weak_from_this().lock();
-    const QByteArray token = _helperToken();
+    const std::optional<QByteArray> known = _helperToken();
+    if (!known) co_return HelperTunnelStop::failed;
+    const QByteArray token = *known;
     if (token.isEmpty()) co_return HelperTunnelStop::none;
     const QByteArray stopRequest = QByteArray::fromStdString(helperRequestLine(bytesOf(token), "tunStop"));
     const std::optional<QByteArray> stopped =

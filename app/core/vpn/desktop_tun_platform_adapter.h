@@ -46,6 +46,9 @@ struct DesktopTunAdapterEnvironment {
     std::function<std::optional<QString>(qint64 pid)> processImagePath;
     /// The process listening on an IPv4 TCP port, from the system's tables (Linux).
     std::function<std::optional<qint64>(int port)> listenerProcess;
+    /// Whether the system's tables show a listener on an IPv4 TCP port, whoever owns it
+    /// (Linux); not given, or false, where they cannot be read.
+    std::function<bool(int port)> portListens;
     /// Whether a process runs with the rights the helper is installed with (root; Windows: an
     /// elevated token or the system account); nothing when that cannot be read.
     std::function<std::optional<bool>(qint64 pid)> processRunsWithHelperRights;
@@ -76,7 +79,9 @@ public:
     QCoro::Task<DesktopTunHelperInspection> inspectHelper();
     /// Asks the host to start the helper (macOS: runs its installation with approval).
     QCoro::Task<DesktopTunHelperLaunchResult> launchHelper();
-    /// Whether 127.0.0.1:`port` accepts a connection within 300 ms.
+    /// Whether anybody listens on 127.0.0.1:`port`: it takes a connection within 300 ms, or,
+    /// when the connection is neither taken nor refused by then, the system's tables show a
+    /// listener (a frozen helper whose queue is full takes no connection, but still listens).
     QCoro::Task<bool> isPortOpen(int port);
     /// The IPv4 routing table as text, or nothing.
     QCoro::Task<std::optional<QString>> readRouteTable();
@@ -87,16 +92,18 @@ public:
     /// Asks the helper on 127.0.0.1:`port` whether it holds a tunnel for this client's token
     /// and stops it (one an earlier run left, or one a stop of this run's left unconfirmed).
     /// The caller has verified the listener as the helper: the token goes there.
-    /// Without a token file no tunnel of ours can be up, and nothing is sent.
+    /// The token is the file's, else the one this run knew. With neither a token file nor a
+    /// token known no tunnel of ours can be up (none); a token file that is empty or cannot be
+    /// read, with no token known, leaves the helper unasked (failed). Nothing is sent then.
     QCoro::Task<HelperTunnelStop> stopHelperTunnel(int port);
     /// Asks the helper on 127.0.0.1:`port` (verified by the caller) whether it holds a tunnel
-    /// for this client's token; nothing when it does not answer within helperExchangeLimit.
-    /// Without a token file no tunnel of ours can be up, and nothing is sent.
+    /// for this client's token; nothing when it does not answer within helperExchangeLimit, or
+    /// cannot be asked (the token as for stopHelperTunnel: down without one, else nothing).
     QCoro::Task<std::optional<HelperTunnelState>> askHelperTunnel(int port);
     /// Asks the helper on 127.0.0.1:`port` (verified by the caller) to stop the tunnel of this
     /// client's token, without asking first whether one is up: a stop that waits behind a start
     /// still in the helper's queue is carried out after it. Stopped when the helper confirms,
-    /// failed when it does not within helperExchangeLimit; nothing sent without a token file.
+    /// failed when it does not within helperExchangeLimit (the token as for stopHelperTunnel).
     QCoro::Task<HelperTunnelStop> releaseHelperTunnel(int port);
     /// How long one exchange with the helper may take, connection included.
     static constexpr Millis helperExchangeLimit{3000};
@@ -134,8 +141,10 @@ public:
     std::optional<QString> _windowsSystemCommand(const QString& name) const;
 
 private:
-    /// The helper's token from its file; empty when there is none.
-    QByteArray _helperToken() const;
+    /// The helper's token: the file's, else the one this run knew; empty when there is no
+    /// token file and none was known; nothing when the file is empty or unreadable and none
+    /// was known (the helper cannot be asked, and what it holds is not known).
+    std::optional<QByteArray> _helperToken();
     DesktopTunHelperInspection _inspectWindowsHelper(const QString& file);
     DesktopTunHelperInspection _inspectLinuxHelper(const QString& file);
     DesktopTunHelperInspection _inspectMacosHelper(const QString& file);
@@ -158,6 +167,9 @@ private:
     DesktopTunAdapterEnvironment m_environment;
     /// The helper process this client started, once a verification has found it.
     std::optional<qint64> m_startedHelper;
+    /// The token this run last read or wrote: a tunnel started under it is asked for with it,
+    /// and it is written back, even when its file was emptied or removed since.
+    QByteArray m_knownToken;
     /// The process the last owner inspection verified as the helper.
     std::optional<qint64> m_verifiedOwner;
     /// A start of ours is waiting for its first verified owner.
@@ -177,6 +189,9 @@ std::string readDesktopTunFileHead(const QString& path, qint64 limit);
 /// The process listening on an IPv4 TCP port of this system (Linux: its socket tables and
 /// /proc); nothing when none or when its owner cannot be read.
 std::optional<qint64> linuxSystemListenerProcess(int port);
+/// Whether an IPv4 TCP port of this system has a listener, whoever owns it (Linux: its socket
+/// tables); false when none, or when they cannot be read.
+bool linuxSystemPortListens(int port);
 /// Calls `ended` once when the process ends (Linux: its pidfd; Windows: its handle); nothing
 /// where that cannot be watched.
 std::unique_ptr<QObject> watchSystemProcessEnd(qint64 pid, std::function<void()> ended);

@@ -189,12 +189,13 @@ QCoro::Task<DesktopTunOperationResult> DesktopTunService::connect(QString config
                     + ready.message.value_or(QString()));
         co_return ready;
     }
-    // A tunnel left by an earlier stop goes before the new one starts; one the helper does not
-    // confirm gone is replaced by the start (the helper holds one tunnel per client).
+    // A tunnel left by an earlier stop goes before the new one starts. One the helper does not
+    // confirm gone stays left while the engine starts: only a start the helper carries out
+    // replaces it (the helper holds one tunnel per client).
     if (m_tunnel == TunnelAtHelper::mayBeLeft && call == m_calls
         && co_await _stopLeftTunnel(true) == LeftTunnelLook::stopped)
         _setTunnel(TunnelAtHelper::none);
-    if (call == m_calls) _setTunnel(TunnelAtHelper::engine);
+    if (call == m_calls && m_tunnel != TunnelAtHelper::mayBeLeft) _setTunnel(TunnelAtHelper::engine);
     std::optional<QString> error;
     std::exception_ptr raised;
     try {
@@ -207,15 +208,19 @@ QCoro::Task<DesktopTunOperationResult> DesktopTunService::connect(QString config
         log().error(QStringLiteral("[DesktopTun] runtime start failed"));
         const HelperTunnelStop released = co_await _releaseAfterFailedStart();
         // A disconnect that overtook the start decides where its tunnel stands, unless this
-        // release leaves one that may be up.
+        // release leaves one that may be up. A tunnel left before the start is settled only by
+        // the helper's confirmation: nobody on the port now says nothing of a helper that was
+        // silent before it.
         if (released == HelperTunnelStop::failed) _markLeft();
-        else if (call == m_calls) _setTunnel(TunnelAtHelper::none);
+        else if (call == m_calls && (released == HelperTunnelStop::stopped || m_tunnel != TunnelAtHelper::mayBeLeft))
+            _setTunnel(TunnelAtHelper::none);
         if (raised) std::rethrow_exception(raised);
         DesktopTunOperationResult failed =
             DesktopTunOperationResult::failure(DesktopTunFailureCode::coreStartFailed, *error);
-        if (released == HelperTunnelStop::failed) failed.finding = DesktopTunFinding::startStopUnconfirmed;
+        if (tunnelMayBeLeft()) failed.finding = DesktopTunFinding::startStopUnconfirmed;
         co_return failed;
     }
+    if (call == m_calls) _setTunnel(TunnelAtHelper::engine);
     log().info(QStringLiteral("[DesktopTun] runtime started"));
     co_return DesktopTunOperationResult::success();
 }
@@ -225,7 +230,8 @@ QCoro::Task<HelperTunnelStop> DesktopTunService::_releaseAfterFailedStart()
     const auto keepAlive = weak_from_this().lock();
     // The engine gave up on its start, not the helper: the start's request may still wait in a
     // helper that does not answer now, or have been carried out under an answer the engine did
-    // not understand. A stop sent now is carried out after it. Nobody listening holds no tunnel.
+    // not understand. A stop sent now is carried out after it. Nobody listening holds no tunnel
+    // this start made: a request waiting in a listener's queue goes with its socket.
     if (!m_operations.releaseHelperTunnel || !co_await m_operations.isPortOpen(m_helperPort))
         co_return HelperTunnelStop::none;
     if (!(co_await _verifyPortOwner()).ok()) {
@@ -272,13 +278,11 @@ QCoro::Task<DesktopTunOperationResult> DesktopTunService::disconnect(bool contac
     // is named, so that the caller knows the helper was left out.
     if (stopFailed) co_return DesktopTunOperationResult::failure(DesktopTunFailureCode::coreStopFailed, *error);
     if (!helperVerified) {
-        // Nobody listening holds no tunnel, and a stranger on the port means the helper that
-        // held the engine's is gone. A helper left out (silent, or not verifiable) may still
-        // hold it. A tunnel already left stays so until a verified helper says otherwise: a
-        // frozen helper whose queue is full refuses connections as if it were gone.
-        const bool helperLeftOut = !contactHelper
-            || (ownerFailure && ownerFailure->failureCode == DesktopTunFailureCode::helperVerificationFailed);
-        if (before == TunnelAtHelper::mayBeLeft || (helperLeftOut && before != TunnelAtHelper::none)) _markLeft();
+        // The engine stopped without the helper: a tunnel of ours that the helper held, it may
+        // hold still, until the helper, verified, says it is gone. A port that reads closed is
+        // not its word (a frozen helper whose queue is full takes no connection), nor is a
+        // stranger on the port, nor a helper left out.
+        if (before != TunnelAtHelper::none) _markLeft();
         else _setTunnel(TunnelAtHelper::none);
         if (ownerFailure) co_return *ownerFailure;
         co_return DesktopTunOperationResult::success();

@@ -123,12 +123,14 @@ public:
     /// Makes the helper ready, then starts the engine with the configuration file. An engine
     /// start that fails is followed by a stop at the verified helper, as a disconnect is: the
     /// start's request may still wait there, or have been carried out under an answer the engine
-    /// did not take. A stop the helper does not confirm makes the failure's finding
+    /// did not take. A failure after which a tunnel may be up (that stop unconfirmed, or a
+    /// tunnel left before the start that the helper did not confirm gone) has the finding
     /// startStopUnconfirmed.
     QCoro::Task<DesktopTunOperationResult> connect(QString configPath);
     /// Stops the engine; the helper keeps running. The engine talks to the helper's port only
-    /// when its listener was verified as the helper; otherwise it stops locally and an
-    /// unverified listener is still reported as the failure. The engine's stop succeeds
+    /// when its listener was verified as the helper; otherwise it stops locally, an
+    /// unverified listener is still reported as the failure, and a tunnel the engine had may be
+    /// left (tunnelMayBeLeft: nobody confirmed it gone). The engine's stop succeeds
     /// whatever the helper answered it, so the helper is asked afterwards (also when the engine
     /// had stopped already and a tunnel may be left) and stops a tunnel it still holds: one
     /// that does not confirm fails the stop with helperUnresponsive, and tunnelMayBeLeft()
