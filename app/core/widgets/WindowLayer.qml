@@ -49,6 +49,11 @@ T.Popup {
     }
     onAboutToShow: clickShield.opened()
     onClosed: clickShield.closed()
+    // What the layer draws, told from the barrier beneath it.
+    ModalSurface {
+        id: surface
+        content: layer.contentItem
+    }
 
     // Always over the whole window, the bars of a face's shell included: a page names itself
     // the layer's `owner`, never its parent. It keeps the page's colours all the same.
@@ -78,17 +83,12 @@ T.Popup {
         // (their fills, texts and gaps take none): only a click beside all the layer draws is a
         // tap on it.
         MouseArea {
-            id: barrier
             objectName: "modalBarrier"
             anchors.fill: parent
             hoverEnabled: true
             onPressed: mouse => surface.pressed(Qt.point(mouse.x, mouse.y))
             onClicked: mouse => { if (surface.tapped(Qt.point(mouse.x, mouse.y))) layer.barrierTapped() }
             onWheel: wheel => wheel.accepted = true
-        }
-        ModalSurface {
-            id: surface
-            barrier: barrier
         }
     }
 }

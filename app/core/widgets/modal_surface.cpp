@@ -33,34 +33,28 @@ bool paints(const QQuickItem* item)
 
 } // namespace
 
-bool drawsAt(const QQuickItem* root, const QQuickItem* except, QPointF at)
+bool drawsAt(const QQuickItem* root, QPointF at)
 {
-    if (!root || root == except || !root->isVisible() || root->opacity() <= 0.0) return false;
+    if (!root || !root->isVisible() || root->opacity() <= 0.0) return false;
     const QPointF local = root->mapFromScene(at);
     const bool within = root->contains(local);
     if (root->clip() && !within) return false;
     if (within && root->flags().testFlag(QQuickItem::ItemHasContents) && paints(root)) return true;
     const auto children = root->childItems();
-    return std::any_of(children.begin(), children.end(),
-                       [&](const QQuickItem* child) { return drawsAt(child, except, at); });
+    return std::any_of(children.begin(), children.end(), [&](const QQuickItem* child) { return drawsAt(child, at); });
 }
 
-void ModalSurface::setBarrier(QQuickItem* barrier)
+void ModalSurface::setContent(QQuickItem* content)
 {
-    if (m_barrier == barrier) return;
-    m_barrier = barrier;
+    if (m_content == content) return;
+    m_content = content;
     m_pressedBeside = false;
-    emit barrierChanged();
+    emit contentChanged();
 }
 
 bool ModalSurface::showsAt(QPointF at) const
 {
-    QQuickItem* layer = m_barrier ? m_barrier->parentItem() : nullptr;
-    if (!layer) return false;
-    const QPointF scene = m_barrier->mapToScene(at);
-    const auto shown = layer->childItems();
-    return std::any_of(shown.begin(), shown.end(),
-                       [&](const QQuickItem* item) { return drawsAt(item, m_barrier, scene); });
+    return m_content && drawsAt(m_content, m_content->mapToScene(at));
 }
 
 void ModalSurface::pressed(QPointF at)
