@@ -5,7 +5,9 @@
 // gesture reaches nothing beneath the surface, opens no second page and sends no second request.
 // The barrier of each lies over the whole window, the bars of a face's shell included. Once
 // for each surface, after each way out (each of its controls, and Esc), the user's next click
-// reaches the page beneath, and Esc leaves that page as it was.
+// reaches the page beneath, and Esc leaves that page as it was. A click on a surface's own areas
+// that take no input (its texts, fills and icons, found from its items) keeps it up and reaches
+// nothing beneath.
 //
 // What lies beneath is stood for by a probe over the whole page that counts the presses reaching
 // it: while the surface is up the window's overlay covers it, so any press it counts is one that
@@ -319,7 +321,27 @@ class TestModalSweep : public tavrel::test::ProgramSuite {
             script(QStringLiteral("BrandDialogs.confirm('核对', '一次手势一个效果', '确定', '取消', function() {})"));
             return;
         }
+        if (surface->objectName() == u"httpResultSheet" && showHttpResult()) return;
         QMetaObject::invokeMethod(surface, "open");
+    }
+    // The HTTP tester's result sheet shows a result, as the user sees it: the last exchange the
+    // page filed, from its history, or (none filed yet) the answer to a request sent now.
+    bool showHttpResult()
+    {
+        QObject* http = nullptr;
+        for (QObject* o : allObjects())
+            if (o->inherits("tavrel::tools::HttpTestController")) http = o;
+        if (!http) return false;
+        QMetaObject::invokeMethod(http, "openHistory");
+        const QVariantList history = http->property("history").toList();
+        for (int i = 0; i < history.size(); ++i)
+            if (history[i].toMap().value(QStringLiteral("hasResult")).toBool()) {
+                QMetaObject::invokeMethod(http, "showHistoryEntry", Q_ARG(int, i));
+                return true;
+            }
+        http->setProperty("url", m_backend.tools() + QStringLiteral("/httpbin/get"));
+        QMetaObject::invokeMethod(http, "send");
+        return true;
     }
     QList<QPointer<QObject>> m_shownHosts;
     QList<QPointer<QObject>> m_askedOwners;
@@ -539,12 +561,14 @@ class TestModalSweep : public tavrel::test::ProgramSuite {
                     }
                 }
                 if (firstTime) closeByEscape(page, find, key, probe, failures);
+                if (firstTime) clicksOnTheSurfacesKeepThem(page, key, probe, failures);
             }
         }
         delete probe;
         qInfo() << gestures << "gestures on" << seen.size() << "files;" << m_nextClicks << "next clicks after a close,"
                 << m_escapeClosed << "surfaces closed by Esc," << m_escapeKept.size()
-                << "kept up by Esc:" << m_escapeKept;
+                << "kept up by Esc:" << m_escapeKept << ";" << m_quietClicks << "clicks on" << m_quietSurfaces
+                << "surfaces' own areas";
     }
 
     // What a key or a click does at once takes no longer than this, however busy the machine.
@@ -695,6 +719,137 @@ class TestModalSweep : public tavrel::test::ProgramSuite {
         clickBeneathAfterClose(surface, at, probe, name, failures);
         closeAll();
     }
+    // What takes a press of its own: a control, a catcher, a text that can be edited or has
+    // links, anything a pointer handler listens on. A view that only scrolls is none.
+    static bool takesInput(QQuickItem* item)
+    {
+        // A text hears the presses only to find its links: one at its middle takes the click.
+        if (item->inherits("QQuickText")) {
+            QString link;
+            QMetaObject::invokeMethod(item, "linkAt", Q_RETURN_ARG(QString, link), Q_ARG(qreal, item->width() / 2),
+                                      Q_ARG(qreal, item->height() / 2));
+            if (!link.isEmpty()) return true;
+        } else if (item->acceptedMouseButtons() != Qt::NoButton && !item->inherits("QQuickFlickable")) {
+            return true;
+        }
+        const auto objects = item->children();
+        return std::any_of(objects.begin(), objects.end(),
+                           [](const QObject* o) { return o->inherits("QQuickPointerHandler"); });
+    }
+    // The deepest shown item under `item` at the scene point `at`, as the window draws them.
+    static QQuickItem* drawnAt(QQuickItem* item, QPointF at)
+    {
+        if (!item->isVisible() || item->opacity() <= 0.0) return nullptr;
+        const bool within = item->contains(item->mapFromScene(at));
+        if (item->clip() && !within) return nullptr;
+        QList<QQuickItem*> children = item->childItems();
+        std::stable_sort(children.begin(), children.end(),
+                         [](const QQuickItem* a, const QQuickItem* b) { return a->z() < b->z(); });
+        for (auto child = children.crbegin(); child != children.crend(); ++child)
+            if (QQuickItem* hit = drawnAt(*child, at)) return hit;
+        return within ? item : nullptr;
+    }
+    // The topmost item under `item` that would take a press at the scene point `at`.
+    static QQuickItem* takerAt(QQuickItem* item, QPointF at)
+    {
+        if (!item->isVisible() || item->opacity() <= 0.0 || !item->isEnabled()) return nullptr;
+        const bool within = item->contains(item->mapFromScene(at));
+        if (item->clip() && !within) return nullptr;
+        QList<QQuickItem*> children = item->childItems();
+        std::stable_sort(children.begin(), children.end(),
+                         [](const QQuickItem* a, const QQuickItem* b) { return a->z() < b->z(); });
+        for (auto child = children.crbegin(); child != children.crend(); ++child)
+            if (QQuickItem* hit = takerAt(*child, at)) return hit;
+        return within && takesInput(item) ? item : nullptr;
+    }
+    // A surface's own areas that take no input, from its items: the shown leaves (its texts,
+    // fills, icons, dividers) that neither take a press nor lie in anything that does, each at
+    // its middle where it lies on top. A few of them, spread over the surface: its first, one
+    // midway and its last.
+    static QList<QPoint> quietPointsOf(QObject* popup, QSize window)
+    {
+        auto* content = popup->property("contentItem").value<QQuickItem*>();
+        if (!content) return {};
+        QList<QPoint> points;
+        tavrel::test::findItems(content, [&](QQuickItem* i) {
+            const auto children = i->childItems();
+            if (i == content || std::any_of(children.begin(), children.end(), [](const QQuickItem* c) {
+                    return ProgramWindow::shown(c);
+                }))
+                return false;
+            if (!ProgramWindow::shown(i) || i->width() < 4 || i->height() < 4) return false;
+            for (QQuickItem* p = i; p && p != content; p = p->parentItem())
+                if (takesInput(p)) return false;
+            const QPoint at = ProgramWindow::middleOf(i);
+            if (!QRect(QPoint(), window).contains(at) || drawnAt(content, at) != i) return false;
+            // Nor does a control beneath it take the click (a menu's row under its scroll mark).
+            if (QQuickItem* taker = takerAt(content, at); taker && taker->objectName() != u"modalBarrier") return false;
+            if (!points.contains(at)) points << at;
+            return false;
+        });
+        if (points.size() <= 3) return points;
+        return {points.first(), points[points.size() / 2], points.last()};
+    }
+
+    // A click on a surface's own areas that take no input (its cards' fills, their texts, the
+    // lines between its controls) keeps it: only its barrier, Esc and its own controls close
+    // it. The surface stays up, and nothing beneath it acts: no press reaches the page, no page
+    // opens, nothing is sent.
+    // Each of the surfaces declared in the files `key` names (a page's result sheet, its history
+    // sheet and its menu alike), in turn.
+    void clicksOnTheSurfacesKeepThem(const Page& page, const QString& key, PressProbe* probe, QStringList& failures)
+    {
+        for (int index = 0;; ++index) {
+            if (!page.reach()) return;
+            QList<QObject*> declared;
+            for (QObject* p : popups())
+                if (filesOf(p).join(u'/') == key) declared << p;
+            if (index >= declared.size()) return;
+            clicksOnTheSurfaceKeepIt(page, declared[index], key, probe, failures);
+        }
+    }
+    void clicksOnTheSurfaceKeepIt(const Page& page, QPointer<QObject> surface, const QString& key, PressProbe* probe,
+                                  QStringList& failures)
+    {
+        openSurface(surface);
+        // Up and at rest, and done with the gesture that came before it.
+        const auto ready = [&] {
+            if (!surface || !surface->property("opened").toBool() || !settled()) return false;
+            const auto shields = surface->findChildren<QObject*>();
+            return std::none_of(shields.begin(), shields.end(), [](const QObject* o) {
+                return o->inherits("tavrel::widgets::DialogClickShield") && o->property("holding").toBool();
+            });
+        };
+        if (!QTest::qWaitFor(ready, kSettleLimitMs)) return;
+        const QList<QPoint> points = quietPointsOf(surface, window()->size());
+        ++m_quietSurfaces;
+        for (const QPoint& at : points) {
+            const QString name = page.name + " › " + key + " " + surface->objectName()
+                + QStringLiteral(" › a click at %1,%2").arg(at.x()).arg(at.y());
+            const int pagesBefore = pages();
+            const int toolPagesBefore = toolDepth();
+            const auto requestsBefore = requestCounts();
+            probe->setSize(root()->size());
+            probe->presses = 0;
+            probe->setVisible(true);
+            tavrel::test::clickGesture(window(), at, 1);
+            ++m_quietClicks;
+            QTest::qWaitFor([&] { return settled(); }, kSettleLimitMs);
+            probe->setVisible(false);
+            if (!surface || !surface->property("opened").toBool()) {
+                failures << name + ": closed the surface";
+                break;
+            }
+            if (probe->presses > 0) failures << name + ": reached the page";
+            if (pages() != pagesBefore || toolDepth() != toolPagesBefore) failures << name + ": changed the page";
+            if (requestCounts() != requestsBefore) failures << name + ": sent a request";
+        }
+        closeAll();
+        QTest::qWaitFor([&] { return settled() && !anyOpen(); }, kQuickMs);
+    }
+    int m_quietSurfaces = 0;
+    int m_quietClicks = 0;
+
     // What the ways out beyond the clicks checked, for the run's summary.
     int m_nextClicks = 0;
     int m_escapeClosed = 0;

@@ -1,7 +1,8 @@
 // The sheets, loaded offscreen: the tools' history sheet and the bottom sheets of the settings
 // and the home notice. Each scrolls by the mouse wheel where its content is longer than its
 // room, keeps the wheel from the page beneath, and closes on Esc. And the layer they lie on
-// keeps each gesture to the surface it opened or closed, whatever listens beneath.
+// keeps each gesture to the surface it opened or closed, whatever listens beneath, and a click on
+// what it draws as the surface's own.
 #include <QQmlExpression>
 #include <QScopeGuard>
 #include <QStyleHints>
@@ -269,6 +270,78 @@ Item {
         // A click elsewhere is a gesture of its own, for the card now in sight.
         click(QPoint(200, 100));
         QVERIFY(QTest::qWaitFor([&] { return root->property("taps").toInt() == 1; }, 5000));
+    }
+
+    // A click on what a layer draws keeps it, whatever takes no press there (a card's fill, a
+    // text beside it, an outline, a gradient): only a click beside all of it, pressed and
+    // released there, is a tap on the barrier. A box that draws nothing, a see-through or hidden
+    // fill and what a clip cuts off are beside it.
+    void aClickOnWhatALayerDrawsKeepsIt_data()
+    {
+        QTest::addColumn<QPoint>("press");
+        QTest::addColumn<QPoint>("release");
+        QTest::addColumn<int>("taps");
+        QTest::newRow("a card's fill") << QPoint(50, 50) << QPoint(50, 50) << 0;
+        QTest::newRow("a text beyond its card") << QPoint(15, 127) << QPoint(15, 127) << 0;
+        QTest::newRow("a box that draws nothing") << QPoint(250, 50) << QPoint(250, 50) << 1;
+        QTest::newRow("a fill in that box") << QPoint(205, 5) << QPoint(205, 5) << 0;
+        QTest::newRow("inside an outline") << QPoint(50, 250) << QPoint(50, 250) << 0;
+        QTest::newRow("a gradient") << QPoint(250, 250) << QPoint(250, 250) << 0;
+        QTest::newRow("a clipped fill's shown part") << QPoint(50, 470) << QPoint(50, 470) << 0;
+        QTest::newRow("what the clip cuts off") << QPoint(50, 550) << QPoint(50, 550) << 1;
+        QTest::newRow("a see-through fill") << QPoint(250, 450) << QPoint(250, 450) << 1;
+        QTest::newRow("a hidden fill") << QPoint(250, 650) << QPoint(250, 650) << 1;
+        QTest::newRow("beside everything") << QPoint(350, 720) << QPoint(350, 720) << 1;
+        QTest::newRow("pressed on the card, released beside") << QPoint(50, 50) << QPoint(350, 720) << 0;
+        QTest::newRow("pressed beside, released on the card") << QPoint(350, 720) << QPoint(50, 50) << 0;
+    }
+    void aClickOnWhatALayerDrawsKeepsIt()
+    {
+        QFETCH(QPoint, press);
+        QFETCH(QPoint, release);
+        QFETCH(int, taps);
+        auto c = container();
+        test::QmlFixture qml(*c);
+        QQuickItem* root = qml.loadSource(R"(
+import QtQuick
+import Tavrel.App
+Item {
+    id: root
+    property int taps: 0
+    readonly property bool up: layer.visible
+    WindowLayer {
+        id: layer
+        shown: true
+        onBarrierTapped: root.taps++
+        Rectangle {
+            width: 100; height: 100; color: "white"
+            Text { x: 10; y: 120; text: "from 127.0.0.1" }
+        }
+        Rectangle {
+            x: 200; width: 100; height: 100; color: "transparent"
+            Rectangle { width: 20; height: 20; color: "white" }
+        }
+        Rectangle { y: 200; width: 100; height: 100; color: "transparent"; border.width: 1; border.color: "gray" }
+        Rectangle {
+            x: 200; y: 200; width: 100; height: 100
+            gradient: Gradient { GradientStop { position: 0; color: "red" } GradientStop { position: 1; color: "blue" } }
+        }
+        Item {
+            y: 400; width: 100; height: 100; clip: true
+            Rectangle { y: 50; width: 100; height: 200; color: "white" }
+        }
+        Rectangle { x: 200; y: 400; width: 100; height: 100; color: "white"; opacity: 0 }
+        Rectangle { x: 200; y: 600; width: 100; height: 100; color: "white"; visible: false }
+    }
+}
+)");
+        QVERIFY(root);
+        QVERIFY(QTest::qWaitForWindowExposed(&qml.window()));
+        QVERIFY(QTest::qWaitFor([&] { return root->property("up").toBool(); }, 5000));
+        QTest::mousePress(&qml.window(), Qt::LeftButton, {}, press);
+        QTest::mouseMove(&qml.window(), release);
+        QTest::mouseRelease(&qml.window(), Qt::LeftButton, {}, release);
+        QCOMPARE(root->property("taps").toInt(), taps);
     }
 
     // A program too busy to take the clicks of a double click as they come (its close button

@@ -29,7 +29,8 @@ T.Popup {
     // Escape (or the back key) that nothing shown on the layer took: the owner closes what it
     // shows, as a tap on its barrier would; an owner that must stay open ignores it.
     signal escapePressed()
-    // A click on the barrier, outside whatever the layer shows.
+    // A click on the barrier beside whatever the layer shows: one on a card, its texts or its
+    // gaps keeps the layer up.
     signal barrierTapped()
 
     function sync() {
@@ -48,6 +49,11 @@ T.Popup {
     }
     onAboutToShow: clickShield.opened()
     onClosed: clickShield.closed()
+    // What the layer draws, told from the barrier beneath it.
+    ModalSurface {
+        id: surface
+        content: layer.contentItem
+    }
 
     // Always over the whole window, the bars of a face's shell included: a page names itself
     // the layer's `owner`, never its parent. It keeps the page's colours all the same.
@@ -73,12 +79,15 @@ T.Popup {
 
         // The barrier lies under whatever the layer shows, inside the popup's own item: the
         // popup's background is stacked below that item, which takes every press itself, so a
-        // catcher there would never hear a tap.
+        // catcher there would never hear a tap. It hears the presses on the layer's cards too
+        // (their fills, texts and gaps take none): only a click beside all the layer draws is a
+        // tap on it.
         MouseArea {
             objectName: "modalBarrier"
             anchors.fill: parent
             hoverEnabled: true
-            onClicked: layer.barrierTapped()
+            onPressed: mouse => surface.pressed(Qt.point(mouse.x, mouse.y))
+            onClicked: mouse => { if (surface.tapped(Qt.point(mouse.x, mouse.y))) layer.barrierTapped() }
             onWheel: wheel => wheel.accepted = true
         }
     }
