@@ -12,6 +12,9 @@ Item {
     readonly property bool empty: root.chart.empty !== false
     readonly property real plotLeft: 40
     readonly property real plotBottom: height - 20
+    // The room the labels have, handed to the controller that picks how many there are.
+    readonly property real plotWidth: width - plotLeft
+    readonly property font labelFont: Qt.font({ pixelSize: 10 })
 
     onSeriesChanged: canvas.requestPaint()
     onWidthChanged: canvas.requestPaint()
@@ -73,11 +76,12 @@ Item {
         delegate: Text {
             required property var modelData
             x: 0
-            y: root.plotBottom - modelData.at * root.plotBottom - height / 2
+            // Beside its grid line, held inside the chart at the top.
+            y: Math.max(0, root.plotBottom - modelData.at * root.plotBottom - height / 2)
             width: root.plotLeft - 4
             horizontalAlignment: Text.AlignRight
             text: modelData.text
-            font.pixelSize: 10
+            font: root.labelFont
             color: Theme.colors.onSurfaceVariant
         }
     }
@@ -87,10 +91,12 @@ Item {
         delegate: Text {
             required property var modelData
             required property int index
-            x: root.plotLeft + (bottom.count > 1 ? index * (root.width - root.plotLeft) / (bottom.count - 1) : 0) - width / 2
+            // Under its point, held inside the plot's width at the ends.
+            x: Math.max(root.plotLeft, Math.min(root.width - width, root.plotLeft
+                + (bottom.count > 1 ? index * root.plotWidth / (bottom.count - 1) : root.plotWidth / 2) - width / 2))
             y: root.plotBottom + 4
             text: modelData
-            font.pixelSize: 10
+            font: root.labelFont
             color: Theme.colors.onSurfaceVariant
         }
     }
