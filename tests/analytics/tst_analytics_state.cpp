@@ -291,8 +291,7 @@ void TestAnalyticsState::bottomLabelsFitTheirRoom()
     QCOMPARE(charts::bottomLabelStep(samples, {length, width}), step);
     const auto labels = charts::bottomLabels(series, length, [&](const QString&) { return width; });
     QCOMPARE(int(labels.size()), samples);
-    for (int i = 0; i < samples; ++i)
-        QCOMPARE(labels[std::size_t(i)].isEmpty(), i % step != 0);
+    for (int i = 0; i < samples; ++i) QCOMPARE(labels[std::size_t(i)].isEmpty(), i % step != 0);
     QCOMPARE(labels[0], charts::bottomLabel(series, 0));
 }
 

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 
+#include "tests/support/drawn_graphics.h"
 #include "tests/support/rendered_contrast.h"
 
 namespace tavrel::test {
@@ -248,6 +249,7 @@ public:
     {
         m_findings << unreadableDrawnTexts(root, image, where, beneathABarrier(root->window()));
         checkToggles(root, image, where);
+        m_findings << faintGraphics(root, image, where, beneathABarrier(root->window()));
         const auto rows = findItems(root, [root](QQuickItem* i) { return isTabRow(i) && visibleWithin(i, root); });
         for (QQuickItem* row : rows) {
             const DrawnTabs tabs = drawnTabs(row, image);
