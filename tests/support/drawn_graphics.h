@@ -102,10 +102,12 @@ inline QStringList faintSliders(QQuickItem* root, const QImage& image, const QSt
                        .arg(contrastRatio(*unlit, ground), 0, 'f', 2);
         const QRect knobPixels = imageBox(knob, knob->boundingRect(), image);
         for (const auto& [name, colour] : {std::pair{QStringLiteral("ground"), ground},
-                                          std::pair{QStringLiteral("unlit track"), unlit.value_or(ground)}}) {
+                                           std::pair{QStringLiteral("unlit track"), unlit.value_or(ground)}}) {
             const double ratio = standOut(image, knobPixels, colour);
             if (ratio < kGraphicRatio)
-                out << QStringLiteral("%1 knob on its %2 %3 %4:1 < 3").arg(what, name, colour.name()).arg(ratio, 0, 'f', 2);
+                out << QStringLiteral("%1 knob on its %2 %3 %4:1 < 3")
+                           .arg(what, name, colour.name())
+                           .arg(ratio, 0, 'f', 2);
         }
     }
     return out;
@@ -140,9 +142,8 @@ inline QStringList faintSelectionMarks(QQuickItem* root, const QImage& image, co
 /// The charts under `root` that declare their marks.
 inline QList<QQuickItem*> markedCharts(QQuickItem* root)
 {
-    return findItems(root, [root](QQuickItem* i) {
-        return i->metaObject()->indexOfProperty("marks") >= 0 && shownWithin(i, root);
-    });
+    return findItems(
+        root, [root](QQuickItem* i) { return i->metaObject()->indexOfProperty("marks") >= 0 && shownWithin(i, root); });
 }
 
 /// The box a text's letters take (its painted width at its alignment), in scene coordinates.
@@ -150,7 +151,9 @@ inline QRectF textInkBox(QQuickItem* text)
 {
     const double w = text->property("contentWidth").toDouble(), h = text->property("contentHeight").toDouble();
     const int align = text->property("horizontalAlignment").toInt();
-    const double x = align & Qt::AlignRight ? text->width() - w : align & Qt::AlignHCenter ? (text->width() - w) / 2 : 0;
+    const double x = align & Qt::AlignRight ? text->width() - w
+        : align & Qt::AlignHCenter          ? (text->width() - w) / 2
+                                            : 0;
     return text->mapRectToScene(QRectF(x, 0, std::min(w, text->width() > 0 ? text->width() : w), h));
 }
 
@@ -200,8 +203,8 @@ inline QStringList faintChartMarks(QQuickItem* root, const QImage& image, const 
         for (QQuickItem* label : labels) {
             const QRectF ink = textInkBox(label);
             const double scale = double(image.width()) / chart->window()->width();
-            const QRect box = QRectF(ink.topLeft() * scale, ink.size() * scale).toAlignedRect().adjusted(-1, -1, 1, 1)
-                & image.rect();
+            const QRect box =
+                QRectF(ink.topLeft() * scale, ink.size() * scale).toAlignedRect().adjusted(-1, -1, 1, 1) & image.rect();
             bool touches = false;
             for (int y = box.top(); y <= box.bottom() && !touches; ++y)
                 for (int x = box.left(); x <= box.right() && !touches; ++x)
@@ -217,7 +220,11 @@ inline QStringList faintChartMarks(QQuickItem* root, const QImage& image, const 
 /// "x,y wxh" of a scene box.
 inline QString boxText(const QRectF& r)
 {
-    return QStringLiteral("%1,%2 %3x%4").arg(r.x(), 0, 'f', 1).arg(r.y(), 0, 'f', 1).arg(r.width(), 0, 'f', 1).arg(r.height(), 0, 'f', 1);
+    return QStringLiteral("%1,%2 %3x%4")
+        .arg(r.x(), 0, 'f', 1)
+        .arg(r.y(), 0, 'f', 1)
+        .arg(r.width(), 0, 'f', 1)
+        .arg(r.height(), 0, 'f', 1);
 }
 
 /// Each chart under `root` whose labels touch one another or reach out of the chart, and each
