@@ -2,8 +2,8 @@
 
 // What the drawn-screens sweeps (a page drawn offscreen, the real program's window) do on each
 // screen they show: wait until the drawing has come to rest, measure every shown text against
-// the pixels right around it and every tab row's lit tab against the pane shown, open each popup
-// a page declares, and report every finding.
+// the pixels right around it, every tab row's lit tab against the pane shown and the graphics a
+// user must see (drawn_graphics.h), open each popup a page declares, and report every finding.
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
