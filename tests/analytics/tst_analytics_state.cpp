@@ -76,6 +76,10 @@ private slots:
     void dashboardTexts();
     void newestSessionsFirst();
     void bottomLabels();
+    void bottomLabelsFitTheirRoom_data();
+    void bottomLabelsFitTheirRoom();
+    void valueLabels_data();
+    void valueLabels();
     void axesNeverCollapse();
     void pieShares();
     void serverClasses_data();
@@ -250,6 +254,93 @@ void TestAnalyticsState::bottomLabels()
     QCOMPARE(charts::bottomLabel(ten, 10), QString());
     QCOMPARE(charts::bottomLabel(series(7), 2), QStringLiteral("3/5"));
     QCOMPARE(charts::bottomLabel(series(25), 20), QStringLiteral("6日"));
+}
+
+void TestAnalyticsState::bottomLabelsFitTheirRoom_data()
+{
+    QTest::addColumn<int>("samples");
+    QTest::addColumn<double>("length");
+    QTest::addColumn<double>("width"); // of every label
+    QTest::addColumn<int>("step");
+    // Room to spare keeps the rule's step; the room unknown (not laid out) too.
+    QTest::newRow("wide, ten") << 10 << 900.0 << 30.0 << 2;
+    QTest::newRow("unknown room") << 31 << 0.0 << 30.0 << 6;
+    // 23 places over 290 px stand 13.2 px apart: 49 px for 30 px labels takes every 4th, the rule 5.
+    QTest::newRow("rule holds") << 23 << 290.0 << 30.0 << 5;
+    // 40 over 290 px: 7.4 px apart; the rule's 7 (52 px) fits.
+    QTest::newRow("rule just fits") << 40 << 290.0 << 30.0 << 7;
+    // 120 over 290 px: 2.4 px apart; 49 px takes every 21st, the rule only 20.
+    QTest::newRow("crowded") << 120 << 290.0 << 30.0 << 21;
+    // Eight over a narrow 120 px: 17 px apart; 49 px takes every 3rd, the rule 2.
+    QTest::newRow("narrow") << 8 << 120.0 << 30.0 << 3;
+    // Two labels that cannot both fit leave the first alone.
+    QTest::newRow("no room") << 2 << 20.0 << 30.0 << 3;
+}
+
+// However crowded, labels kept stand at least 1.5 × their width and a gap apart, so that even
+// the end ones, held inside the chart, never touch.
+void TestAnalyticsState::bottomLabelsFitTheirRoom()
+{
+    QFETCH(int, samples);
+    QFETCH(double, length);
+    QFETCH(double, width);
+    QFETCH(int, step);
+    std::vector<NetworkStats> series;
+    for (int i = 0; i < samples; ++i)
+        series.push_back(sample(0, 0, 0, localTime(2024, 3, 5, 8, 7) + std::chrono::minutes(7 * i)));
+    QCOMPARE(charts::bottomLabelStep(samples, {length, width}), step);
+    const auto labels = charts::bottomLabels(series, length, [&](const QString&) { return width; });
+    QCOMPARE(int(labels.size()), samples);
+    for (int i = 0; i < samples; ++i) QCOMPARE(labels[std::size_t(i)].isEmpty(), i % step != 0);
+    QCOMPARE(labels[0], charts::bottomLabel(series, 0));
+}
+
+void TestAnalyticsState::valueLabels_data()
+{
+    QTest::addColumn<double>("min");
+    QTest::addColumn<double>("max");
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<double>("length");
+    QTest::addColumn<QStringList>("texts");
+    const double none = 0;
+    // Whole-number steps keep whole numbers.
+    QTest::newRow("idle") << 0.0 << 120.0 << "M" << none << QStringList{"0M", "50M", "100M"};
+    QTest::newRow("fast") << 0.0 << 74.88 << "M" << none << QStringList{"0M", "20M", "40M", "60M"};
+    // Small speeds: the decimals that tell the labels apart, never three "0M".
+    QTest::newRow("slow") << 0.0 << 0.36 << "M" << none << QStringList{"0.0M", "0.1M", "0.2M", "0.3M"};
+    QTest::newRow("half steps") << 0.0 << 2.4 << "M" << none << QStringList{"0.0M", "0.5M", "1.0M", "1.5M", "2.0M"};
+    QTest::newRow("crawl") << 0.0 << 0.03 << "M" << none << QStringList{"0.00M", "0.01M", "0.02M", "0.03M"};
+    // A latency axis away from 0.
+    QTest::newRow("latency") << 36.0 << 96.0 << "ms" << none << QStringList{"40ms", "60ms", "80ms"};
+    QTest::newRow("tight latency") << 30.0 << 31.0 << "ms" << none
+                                   << QStringList{"30.0ms", "30.2ms", "30.4ms", "30.6ms", "30.8ms", "31.0ms"};
+    // A short axis holds fewer: 60 px for labels 14 px high (25 px apart) takes a step of 50,
+    // where the span alone would take 20.
+    QTest::newRow("roomy") << 0.0 << 60.0 << "M" << 180.0 << QStringList{"0M", "20M", "40M", "60M"};
+    QTest::newRow("short") << 0.0 << 60.0 << "M" << 60.0 << QStringList{"0M", "50M"};
+    QTest::newRow("short and slow") << 0.0 << 0.36 << "M" << 60.0 << QStringList{"0.0M", "0.2M"};
+    QTest::newRow("empty span") << 5.0 << 5.0 << "M" << none << QStringList{};
+}
+
+void TestAnalyticsState::valueLabels()
+{
+    QFETCH(double, min);
+    QFETCH(double, max);
+    QFETCH(QString, unit);
+    QFETCH(double, length);
+    QFETCH(QStringList, texts);
+    const charts::Axis axis{min, max};
+    const auto labels = charts::valueLabels(axis, unit, {length, 14});
+    QStringList shown;
+    double last = -1;
+    for (const auto& label : labels) {
+        shown << label.text;
+        // In order, on the axis, where the value stands.
+        QVERIFY(label.at > last && label.at >= 0 && label.at <= 1);
+        last = label.at;
+        QCOMPARE(label.at, axis.fraction(QStringView(label.text).chopped(unit.size()).toDouble()));
+    }
+    QCOMPARE(shown, texts);
 }
 
 void TestAnalyticsState::axesNeverCollapse()

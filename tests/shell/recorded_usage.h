@@ -4,7 +4,8 @@
 // connection statistics keep it (lists of sessions, samples and days, each one JSON text under
 // its key), so that the usage dashboard has figures, charts and line names to show. The records
 // reach into each of the dashboard's time ranges (today, the week, the month, the quarter, the
-// year, all), and one line never measured a speed: its bar reads "—".
+// year, all), and one line never measured a speed: its bar reads "—". Today's measured line is
+// slow (under 1 Mbps): its speed chart's scale is a small one, whose labels need decimals.
 
 #include <QDateTime>
 #include <QFile>
@@ -34,7 +35,7 @@ struct Session {
 
 // "unknown" with no sample is a line that measured nothing.
 constexpr Session kSessions[] = {
-    {"jp:1", "日本", "JP", "日本 - 东京一线", 0, 0.3, 40, 62.4, 45, 820.5, "good"},
+    {"jp:1", "日本", "JP", "日本 - 东京一线", 0, 0.3, 40, 0.9, 45, 820.5, "poor"},
     {"sg:2", "新加坡", "SG", "新加坡 - 二线", 0, 0.7, 2, 0, 0, 0.8, "unknown"},
     {"us:3", "美国", "US", "美国 - 洛杉矶", 3, 0, 25, 28.3, 88, 310, "fair"},
     {"de:1", "德国", "DE", "德国 - 法兰克福", 20, 0, 90, 96.2, 22, 1500, "excellent"},

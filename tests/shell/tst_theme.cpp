@@ -286,6 +286,23 @@ private slots:
                          qPrintable(under.name() + (theme.isDark() ? " dark" : " light")));
     }
 
+    // A chart's lines, bars and ring sections and a gauge's arc, drawn in the metric colours,
+    // stand out from every surface of their theme at 3:1, as graphics a user must see need.
+    void metricColoursShowOnSurfaces()
+    {
+        for (const ThemeData& theme :
+             {themeFor(AppThemeMode::light, Brightness::light), themeFor(AppThemeMode::dark, Brightness::light),
+              themeFor(AppThemeMode::system, Brightness::dark)}) {
+            const AppPalette& p = theme.palette;
+            for (const QColor& mark :
+                 {p.metricPrimary, p.metricPositive, p.metricWarning, p.metricNegative, p.metricSpecial})
+                for (const QColor& under : {theme.pageBackground, theme.card.color, theme.colors.surface, p.surface,
+                                            p.surfaceRaised, p.surfaceMuted})
+                    QVERIFY2(test::contrastRatio(mark, under) >= 3.0,
+                             qPrintable(mark.name() + " on " + under.name() + (theme.isDark() ? " dark" : " light")));
+        }
+    }
+
     // An on/off control shows in both states on every surface of its theme (3:1), its knob or
     // tick on both fills, and the lit fill stands further from the surface and is more coloured
     // than the unlit one: off never looks lit.

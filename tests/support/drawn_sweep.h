@@ -2,8 +2,8 @@
 
 // What the drawn-screens sweeps (a page drawn offscreen, the real program's window) do on each
 // screen they show: wait until the drawing has come to rest, measure every shown text against
-// the pixels right around it and every tab row's lit tab against the pane shown, open each popup
-// a page declares, and report every finding.
+// the pixels right around it, every tab row's lit tab against the pane shown and the graphics a
+// user must see (drawn_graphics.h), open each popup a page declares, and report every finding.
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -12,6 +12,7 @@
 
 #include <algorithm>
 
+#include "tests/support/drawn_graphics.h"
 #include "tests/support/rendered_contrast.h"
 
 namespace tavrel::test {
@@ -248,6 +249,7 @@ public:
     {
         m_findings << unreadableDrawnTexts(root, image, where, beneathABarrier(root->window()));
         checkToggles(root, image, where);
+        m_findings << faintGraphics(root, image, where, beneathABarrier(root->window()));
         const auto rows = findItems(root, [root](QQuickItem* i) { return isTabRow(i) && visibleWithin(i, root); });
         for (QQuickItem* row : rows) {
             const DrawnTabs tabs = drawnTabs(row, image);

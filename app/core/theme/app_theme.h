@@ -183,7 +183,8 @@ public:
 /// (a switch's track): both read at 3:1 on every surface of their theme, the lit one the accent's
 /// hue and further from the surface than the grey unlit one (lighter on dark pages, deeper on
 /// light ones), so that off never looks lit; `onToggle` (a knob, a tick) reads at 3:1 on both. The
-/// metric colours draw charts, gauges and icons; as words they are written in their `…Text`
+/// metric colours draw charts, gauges and icons, at 3:1 on every surface of their theme (the
+/// light ones a shade deeper than the dark ones); as words they are written in their `…Text`
 /// shade (darker on light pages, lighter on dark ones), and under white words in their `…Solid`.
 /// The invitation campaign's coral card is alike in every theme, deep enough for white words
 /// over the whole gradient, and `campaignCoralMiddle` writes on its light button.
@@ -248,12 +249,12 @@ public:
     X(noticeInk, 0xFF92400E, 0xFFFCD34D) \
     X(premium, 0xFFFBBF24, 0xFFFBBF24) \
     X(premiumInk, 0xFF4A2F06, 0xFF4A2F06) \
-    X(metricPrimary, 0xFF2196F3, 0xFF2196F3) \
-    X(metricPositive, 0xFF4CAF50, 0xFF4CAF50) \
+    X(metricPrimary, 0xFF1E88E5, 0xFF2196F3) \
+    X(metricPositive, 0xFF388E3C, 0xFF4CAF50) \
     X(metricPositiveTint, 0xFFE8F5E9, 0xFF1E3A24) \
     X(metricNegative, 0xFFF44336, 0xFFF44336) \
-    X(metricWarning, 0xFFFF9800, 0xFFFF9800) \
-    X(metricSpecial, 0xFF9C27B0, 0xFF9C27B0) \
+    X(metricWarning, 0xFFE65100, 0xFFFF9800) \
+    X(metricSpecial, 0xFF9C27B0, 0xFFBA68C8) \
     X(metricPrimaryText, 0xFF1565C0, 0xFF90CAF9) \
     X(metricPositiveText, 0xFF1B5E20, 0xFFA5D6A7) \
     X(metricWarningText, 0xFFA14400, 0xFFFFB74D) \

@@ -136,27 +136,13 @@ BottomSheet {
                         color: sheet.secondaryText
                     }
                 }
-                Rectangle {
+                SelectionMark {
                     id: check
+                    objectName: "choiceMark"
                     anchors.right: parent.right
                     anchors.rightMargin: 12
                     anchors.verticalCenter: parent.verticalCenter
-                    width: 22
-                    height: 22
-                    radius: 11
-                    color: option.selected ? Theme.palette.selectionMark : "transparent"
-                    border.width: 1
-                    border.color: option.selected ? Theme.palette.selectionMark : sheet.strongBorder
-                    Behavior on color {
-                        ColorAnimation { duration: 180 }
-                    }
-                    AppSvgIcon {
-                        anchors.centerIn: parent
-                        visible: option.selected
-                        assetName: "assets/icons/check.svg"
-                        size: 15
-                        color: Theme.palette.onAccent
-                    }
+                    selected: option.selected
                 }
                 MouseArea {
                     anchors.fill: parent

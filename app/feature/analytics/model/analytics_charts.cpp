@@ -19,6 +19,17 @@ QString percent(double share)
     return QString::number(std::llround(share * 100)) + u'%';
 }
 
+// Sample i's time as the axis writes it for n samples.
+QString sampleTime(const std::vector<NetworkStats>& samples, int i)
+{
+    const std::size_t n = samples.size();
+    const QDateTime t = localOf(samples[std::size_t(i)].timestamp);
+    if (n <= 7) return QString::number(t.date().month()) + u'/' + QString::number(t.date().day());
+    if (n > 24) return QString::number(t.date().day()) + QStringLiteral("日");
+    return QString::number(t.time().hour()) + u':'
+        + QStringLiteral("%1").arg(t.time().minute(), 2, 10, QLatin1Char('0'));
+}
+
 } // namespace
 
 double Axis::fraction(double value) const
@@ -41,11 +52,60 @@ QString bottomLabel(const std::vector<NetworkStats>& samples, int i)
 {
     const int n = int(samples.size());
     if (i < 0 || i >= n || i % bottomLabelStep(n) != 0) return {};
-    const QDateTime t = localOf(samples[std::size_t(i)].timestamp);
-    if (n <= 7) return QString::number(t.date().month()) + u'/' + QString::number(t.date().day());
-    if (n > 24) return QString::number(t.date().day()) + QStringLiteral("日");
-    return QString::number(t.time().hour()) + u':'
-        + QStringLiteral("%1").arg(t.time().minute(), 2, 10, QLatin1Char('0'));
+    return sampleTime(samples, i);
+}
+
+int bottomLabelStep(int n, const LabelRoom& room)
+{
+    const int rule = bottomLabelStep(n);
+    if (n <= 1 || !room.known()) return rule;
+    // Places stand length / (n - 1) apart; a label every k of them stands k times that apart.
+    const double place = room.length / double(n - 1);
+    const int fits = int(std::ceil(room.spacing() / place - 1e-9));
+    return std::max(rule, fits);
+}
+
+std::vector<QString> bottomLabels(const std::vector<NetworkStats>& samples, double length,
+                                  const std::function<double(const QString&)>& width)
+{
+    const int n = int(samples.size());
+    // Every position's text in the rule's format, then only every step-th of them kept.
+    std::vector<QString> texts(samples.size());
+    double widest = 0;
+    for (int i = 0; i < n; ++i) {
+        texts[std::size_t(i)] = sampleTime(samples, i);
+        if (width) widest = std::max(widest, width(texts[std::size_t(i)]));
+    }
+    const int step = bottomLabelStep(n, LabelRoom{length, widest});
+    for (int i = 0; i < n; ++i)
+        if (i % step != 0) texts[std::size_t(i)].clear();
+    return texts;
+}
+
+std::vector<AxisLabel> valueLabels(const Axis& axis, const QString& unit, const LabelRoom& room)
+{
+    std::vector<AxisLabel> out;
+    const double span = axis.max - axis.min;
+    if (!(span > 0) || !std::isfinite(span)) return out;
+    // About five labels, and no closer than the room allows.
+    double least = span / 5;
+    if (room.known()) least = std::max(least, span * room.spacing() / room.length);
+    const double magnitude = std::pow(10.0, std::floor(std::log10(least)));
+    double step = 10 * magnitude;
+    for (double m : {1.0, 2.0, 5.0})
+        if (least <= m * magnitude * (1 + 1e-9)) {
+            step = m * magnitude;
+            break;
+        }
+    // Neighbours a step apart differ in the step's first digit: that many decimals.
+    const int decimals = std::max(0, int(std::ceil(-std::log10(step) - 1e-6)));
+    const double first = std::ceil(axis.min / step - 1e-9);
+    for (double k = first; k * step <= axis.max + step * 1e-9; ++k) {
+        // + 0.0: a first label at -0 reads "0".
+        const double v = k * step + 0.0;
+        out.push_back({QString::number(v, 'f', decimals) + unit, axis.fraction(v)});
+    }
+    return out;
 }
 
 Axis speedAxis(const std::vector<NetworkStats>& samples)

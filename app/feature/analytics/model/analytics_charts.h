@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -21,6 +22,40 @@ struct Axis {
 int bottomLabelStep(int n);
 /// The bottom label of position `i` among the samples ("" past the end or off the step).
 QString bottomLabel(const std::vector<NetworkStats>& samples, int i);
+
+/// Room for an axis's labels: the axis's length in pixels and the size a label takes along it
+/// (its width beside the next on the sample axis, its height on a value axis). Labels keep a
+/// gap between them, and a label at an end of the axis is held inside the chart (it moves in by
+/// up to half its size), so neighbours stand at least 1.5 × the size plus the gap apart.
+struct LabelRoom {
+    double length = 0;
+    double extent = 0;
+    /// Pixels between two neighbouring labels.
+    static constexpr double kGap = 4;
+    /// Whether the room is known (the chart has been laid out).
+    bool known() const { return length > 0 && extent > 0; }
+    /// The least distance, in pixels, between two labels' places.
+    double spacing() const { return 1.5 * extent + kGap; }
+};
+
+/// The sample axis's step for n samples over `room`: the least step at or above
+/// `bottomLabelStep(n)` whose labels fit side by side (the rule's own where the room is unknown).
+int bottomLabelStep(int n, const LabelRoom& room);
+/// The bottom labels of the samples, one per position ("" between the labelled ones): every
+/// `bottomLabelStep(n, room)`-th, the room's extent being the widest label as `width` measures it.
+std::vector<QString> bottomLabels(const std::vector<NetworkStats>& samples, double length,
+                                  const std::function<double(const QString&)>& width);
+
+/// A value axis's label: its text and where it stands, 0 (bottom) to 1 (top).
+struct AxisLabel {
+    QString text;
+    double at = 0;
+    bool operator==(const AxisLabel&) const = default;
+};
+/// The value labels of `axis` on a round step (1, 2 or 5 × a power of ten): about five over the
+/// span, fewer where `room` holds fewer, each the value followed by `unit` with the decimals
+/// that tell neighbours apart (none for a step of 1 or more, one for 0.5, two for 0.05 ...).
+std::vector<AxisLabel> valueLabels(const Axis& axis, const QString& unit, const LabelRoom& room = {});
 
 /// 0 to 1.2 × the top speed (either direction), 0 to 120 when nothing moved.
 Axis speedAxis(const std::vector<NetworkStats>& samples);

@@ -1,5 +1,6 @@
 #include "analytics_dashboard_controller.h"
 
+#include <QFontMetricsF>
 #include <algorithm>
 #include <cmath>
 
@@ -19,22 +20,6 @@ QVariantList fractions(const std::vector<double>& values, const charts::Axis& ax
     return out;
 }
 
-QVariantList bottomLabels(const std::vector<NetworkStats>& samples)
-{
-    QVariantList out;
-    for (int i = 0; i < int(samples.size()); ++i) out.append(charts::bottomLabel(samples, i));
-    return out;
-}
-
-QVariantList leftLabels(const charts::Axis& axis, double step, const QString& unit)
-{
-    QVariantList out;
-    if (!(step > 0)) return out;
-    for (double v = std::ceil(axis.min / step) * step; v <= axis.max + 1e-9; v += step)
-        out.append(QVariantMap{{"text", QString::number(std::llround(v)) + unit}, {"at", axis.fraction(v)}});
-    return out;
-}
-
 // What a figure reads where nothing was measured.
 const QString kUnmeasured = QStringLiteral("—");
 
@@ -42,18 +27,6 @@ const QString kUnmeasured = QStringLiteral("—");
 QString pingText(std::optional<qint64> ms)
 {
     return ms ? QString::number(*ms) + QStringLiteral(" ms") : kUnmeasured;
-}
-
-// About five labels over the span, on a round step.
-double niceStep(const charts::Axis& axis)
-{
-    const double span = axis.max - axis.min;
-    if (!(span > 0)) return 0;
-    const double raw = span / 5;
-    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
-    for (double m : {1.0, 2.0, 5.0, 10.0})
-        if (raw <= m * magnitude) return m * magnitude;
-    return 10 * magnitude;
 }
 
 } // namespace
@@ -90,6 +63,51 @@ void AnalyticsDashboardController::attach(di::Container* container)
     notifier->startAutoRefresh();
     m_container->notifier(realTimeDataNotifierProvider)->startListening();
     emit changed();
+}
+
+void AnalyticsDashboardController::setPlotWidth(double width)
+{
+    if (qFuzzyCompare(width + 1, m_plotWidth + 1)) return;
+    m_plotWidth = width;
+    emit changed();
+}
+
+void AnalyticsDashboardController::setPlotHeight(double height)
+{
+    if (qFuzzyCompare(height + 1, m_plotHeight + 1)) return;
+    m_plotHeight = height;
+    emit changed();
+}
+
+void AnalyticsDashboardController::setLabelFont(const QFont& font)
+{
+    if (font == m_labelFont) return;
+    m_labelFont = font;
+    emit changed();
+}
+
+QVariantList AnalyticsDashboardController::sampleLabels(const std::vector<NetworkStats>& samples) const
+{
+    // Until the chart is laid out there is no room to measure against (nor, without a window,
+    // fonts to measure with): the rule's step alone.
+    std::function<double(const QString&)> width;
+    std::optional<QFontMetricsF> metrics;
+    if (m_plotWidth > 0) {
+        metrics.emplace(m_labelFont);
+        width = [&](const QString& t) { return metrics->horizontalAdvance(t); };
+    }
+    QVariantList out;
+    for (const QString& text : charts::bottomLabels(samples, m_plotWidth, width)) out.append(text);
+    return out;
+}
+
+QVariantList AnalyticsDashboardController::valueLabels(const charts::Axis& axis, const QString& unit) const
+{
+    const charts::LabelRoom room{m_plotHeight, m_plotHeight > 0 ? QFontMetricsF(m_labelFont).height() : 0.0};
+    QVariantList out;
+    for (const charts::AxisLabel& label : charts::valueLabels(axis, unit, room))
+        out.append(QVariantMap{{"text", label.text}, {"at", label.at}});
+    return out;
 }
 
 AnalyticsState AnalyticsDashboardController::current() const
@@ -164,8 +182,8 @@ QVariantMap AnalyticsDashboardController::speedChart() const
     return {{"empty", false},
             {"download", fractions(down, axis)},
             {"upload", fractions(up, axis)},
-            {"labels", bottomLabels(samples)},
-            {"yLabels", leftLabels(axis, niceStep(axis), QStringLiteral("M"))}};
+            {"labels", sampleLabels(samples)},
+            {"yLabels", valueLabels(axis, QStringLiteral("M"))}};
 }
 
 QVariantMap AnalyticsDashboardController::pingChart() const
@@ -182,8 +200,8 @@ QVariantMap AnalyticsDashboardController::pingChart() const
     for (const auto& x : samples) values.append(x.ping > 0 ? QVariant(axis.fraction(double(x.ping))) : QVariant());
     return {{"empty", false},
             {"values", values},
-            {"labels", bottomLabels(samples)},
-            {"yLabels", leftLabels(axis, niceStep(axis), QStringLiteral("ms"))}};
+            {"labels", sampleLabels(samples)},
+            {"yLabels", valueLabels(axis, QStringLiteral("ms"))}};
 }
 
 QVariantMap AnalyticsDashboardController::pie() const
@@ -223,7 +241,7 @@ QVariantMap AnalyticsDashboardController::serverChart() const
              label + u'\n'
                  + (known ? QString::number(server.averageSpeed, 'f', 1) + QStringLiteral("Mbps") : kUnmeasured)}});
     }
-    return {{"empty", false}, {"bars", bars}, {"yLabels", leftLabels(axis, niceStep(axis), QStringLiteral("M"))}};
+    return {{"empty", false}, {"bars", bars}, {"yLabels", valueLabels(axis, QStringLiteral("M"))}};
 }
 
 QVariantList AnalyticsDashboardController::sessions() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
@@ -8,6 +9,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "app/core/widgets/action_gate.h"
+#include "app/feature/analytics/model/analytics_charts.h"
 #include "app/feature/analytics/model/analytics_models.h"
 #include "base/di/container.h"
 
@@ -40,6 +42,11 @@ class AnalyticsDashboardController : public QObject, public QQmlParserStatus {
     /// The server bars: {empty (no line measured a speed), bars: [{measured, height 0..1, colour,
     /// label (the line's name), tip}]}.
     Q_PROPERTY(QVariant serverChart READ serverChartVariant NOTIFY changed)
+    /// The room the line charts' labels have: their plot's width and height in pixels (0 until
+    /// laid out) and the labels' font; the labels' count follows them.
+    Q_PROPERTY(double plotWidth READ plotWidth WRITE setPlotWidth NOTIFY changed)
+    Q_PROPERTY(double plotHeight READ plotHeight WRITE setPlotHeight NOTIFY changed)
+    Q_PROPERTY(QFont labelFont READ labelFont WRITE setLabelFont NOTIFY changed)
     /// "最近测速记录" rows: [{colour, title, subtitle, amount}], newest first, at most five.
     Q_PROPERTY(QVariantList sessions READ sessions NOTIFY changed)
 public:
@@ -65,6 +72,12 @@ public:
     QVariantMap serverChart() const;
     QVariant serverChartVariant() const { return serverChart(); }
     QVariantList sessions() const;
+    double plotWidth() const { return m_plotWidth; }
+    void setPlotWidth(double width);
+    double plotHeight() const { return m_plotHeight; }
+    void setPlotHeight(double height);
+    QFont labelFont() const { return m_labelFont; }
+    void setLabelFont(const QFont& font);
 
     /// A menu choice: sets the range and always reloads it; nothing while a choice loads or
     /// for a further click of the gesture that made it.
@@ -82,6 +95,12 @@ signals:
 
 private:
     AnalyticsState current() const;
+    QVariantList sampleLabels(const std::vector<NetworkStats>& samples) const;
+    QVariantList valueLabels(const charts::Axis& axis, const QString& unit) const;
+
+    double m_plotWidth = 0;
+    double m_plotHeight = 0;
+    QFont m_labelFont;
 
     QPointer<di::Container> m_container;
     di::Subscription m_state;

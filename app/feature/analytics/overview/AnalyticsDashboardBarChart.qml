@@ -10,6 +10,31 @@ Item {
     readonly property bool empty: root.chart.empty !== false
     readonly property var bars: root.empty ? [] : (root.chart.bars || [])
     readonly property real plotBottom: height - 20
+    // The track behind each bar, over the card: a bar is shaded to read on it (and so on the
+    // card), whatever its quality's colour.
+    readonly property color trackColor: Qt.tint(Theme.colors.surface, Qt.rgba(0.5, 0.5, 0.5, 0.12))
+    readonly property real slotWidth: (root.width - 16) / Math.max(1, root.bars.length)
+    readonly property real barWidth: Math.min(24, root.slotWidth - 8)
+    // Where each bar is drawn and what it lies on (its track above it, the card beside it), for
+    // the window sweeps' measures.
+    readonly property var marks: {
+        const out = [];
+        for (let i = 0; i < root.bars.length; ++i) {
+            const bar = root.bars[i];
+            const h = bar.height * root.plotBottom;
+            if (bar.measured !== true || h < 8)
+                continue;
+            const left = 8 + i * root.slotWidth + (root.slotWidth - root.barWidth) / 2;
+            const top = root.plotBottom - h;
+            const on = [];
+            if (top > 12)
+                on.push({ x: left + 4, y: 4, width: root.barWidth - 8, height: top - 8 });
+            if ((root.slotWidth - root.barWidth) / 2 >= 4)
+                on.push({ x: left - 3, y: root.plotBottom - h / 2 - 2, width: 2, height: 4 });
+            out.push({ name: "bar " + i, box: { x: left + 3, y: top + 3, width: root.barWidth - 6, height: h - 6 }, on: on });
+        }
+        return out;
+    }
 
     Text {
         visible: root.empty
@@ -29,24 +54,24 @@ Item {
             delegate: Item {
                 id: slot
                 required property var modelData
-                width: row.width / Math.max(1, root.bars.length)
+                width: root.slotWidth
                 height: row.height
                 Rectangle {
                     anchors.horizontalCenter: parent.horizontalCenter
-                    width: Math.min(24, slot.width - 8)
+                    width: root.barWidth
                     y: 0
                     height: root.plotBottom
                     radius: 4
-                    color: Qt.rgba(0.5, 0.5, 0.5, 0.12)
+                    color: root.trackColor
                 }
                 Rectangle {
                     visible: slot.modelData.measured === true
                     anchors.horizontalCenter: parent.horizontalCenter
-                    width: Math.min(24, slot.width - 8)
+                    width: root.barWidth
                     height: slot.modelData.height * root.plotBottom
                     y: root.plotBottom - height
                     radius: 4
-                    color: slot.modelData.colour
+                    color: Theme.readableShade(slot.modelData.colour, root.trackColor, 3.2)
                 }
                 // A line that measured no speed: its place and name, no bar.
                 Text {

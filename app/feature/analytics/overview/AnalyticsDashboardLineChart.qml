@@ -12,6 +12,34 @@ Item {
     readonly property bool empty: root.chart.empty !== false
     readonly property real plotLeft: 40
     readonly property real plotBottom: height - 20
+    // The room the labels have, handed to the controller that picks how many there are.
+    readonly property real plotWidth: width - plotLeft
+    readonly property font labelFont: Qt.font({ pixelSize: 10 })
+    // The sample axis's places, one per label ("" where none is shown). Counted from the model,
+    // not the repeater: its count grows while the labels are made, after they were placed.
+    readonly property int places: root.empty ? 0 : (root.chart.labels || []).length
+
+    // The value labels shown, and where each point is drawn and on what (a dot's middle, the
+    // plot), for the window sweeps' measures.
+    readonly property var valueLabels: root.empty ? [] : (root.chart.yLabels || [])
+    readonly property var marks: {
+        const out = [];
+        if (root.empty)
+            return out;
+        const plot = { x: root.plotLeft + 1, y: 1, width: root.plotWidth - 2, height: root.plotBottom - 2 };
+        for (let s = 0; s < root.series.length; ++s) {
+            const values = root.series[s].values || [];
+            const n = values.length;
+            for (let i = 0; i < n; ++i) {
+                if (values[i] === null || values[i] === undefined)
+                    continue;
+                const x = root.plotLeft + (n > 1 ? i * root.plotWidth / (n - 1) : root.plotWidth / 2);
+                const y = root.plotBottom - values[i] * root.plotBottom;
+                out.push({ name: "line " + s + " point " + i, box: { x: x - 1, y: y - 1, width: 2, height: 2 }, on: [plot] });
+            }
+        }
+        return out;
+    }
 
     onSeriesChanged: canvas.requestPaint()
     onWidthChanged: canvas.requestPaint()
@@ -73,24 +101,26 @@ Item {
         delegate: Text {
             required property var modelData
             x: 0
-            y: root.plotBottom - modelData.at * root.plotBottom - height / 2
+            // Beside its grid line, held inside the chart at the top.
+            y: Math.max(0, root.plotBottom - modelData.at * root.plotBottom - height / 2)
             width: root.plotLeft - 4
             horizontalAlignment: Text.AlignRight
             text: modelData.text
-            font.pixelSize: 10
+            font: root.labelFont
             color: Theme.colors.onSurfaceVariant
         }
     }
     Repeater {
-        id: bottom
         model: root.empty ? [] : (root.chart.labels || [])
         delegate: Text {
             required property var modelData
             required property int index
-            x: root.plotLeft + (bottom.count > 1 ? index * (root.width - root.plotLeft) / (bottom.count - 1) : 0) - width / 2
+            // Under its point, held inside the plot's width at the ends.
+            x: Math.max(root.plotLeft, Math.min(root.width - width, root.plotLeft
+                + (root.places > 1 ? index * root.plotWidth / (root.places - 1) : root.plotWidth / 2) - width / 2))
             y: root.plotBottom + 4
             text: modelData
-            font.pixelSize: 10
+            font: root.labelFont
             color: Theme.colors.onSurfaceVariant
         }
     }

@@ -12,6 +12,9 @@ Rectangle {
     AnalyticsDashboardController {
         id: controller
         onChanged: if (controller.view !== AnalyticsDashboardController.Loading) refresher.finishRefresh()
+        plotWidth: speedChart.plotWidth
+        plotHeight: speedChart.plotBottom
+        labelFont: speedChart.labelFont
     }
 
     Item {
@@ -237,6 +240,7 @@ Rectangle {
                     width: column.width
                     title: "网络速度趋势"
                     AnalyticsDashboardLineChart {
+                        id: speedChart
                         objectName: "analyticsSpeedChart"
                         width: parent.width
                         height: 200

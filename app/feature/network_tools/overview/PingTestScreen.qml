@@ -86,10 +86,13 @@ ToolPageFrame {
                     Text { text: "Ping 次数"; color: FaceATheme.textMain; font.bold: true; Layout.fillWidth: true }
                     Text { objectName: "pingCountText"; text: ping.count + " 次"; color: FaceATheme.accentText; font.bold: true }
                 }
-                Slider {
+                AppSlider {
                     id: countSlider
                     objectName: "pingCountSlider"
                     Layout.fillWidth: true
+                    litColor: FaceATheme.primary
+                    unlitColor: FaceATheme.textSecondary
+                    knobColor: FaceATheme.surface
                     from: 5
                     to: 50
                     stepSize: 5
