@@ -114,9 +114,10 @@ bool WindowGestureGuard::deliverAboveTheLayers(QObject* watched, QEvent* event)
     // toolkit hands presses to every handler under the point, whoever accepted them), and taps
     // on the release once the popup has gone from under it: what lies beneath the window's
     // overlay is switched off while a press or release of a surface's time is delivered.
+    // The toasts' drag handlers lie beneath the pages but belong to the toasts, over every layer.
     QList<QPointer<QQuickItem>> off;
     for (QQuickItem* child : window->contentItem()->childItems())
-        if (!child->inherits("QQuickOverlay") && child->isEnabled()) {
+        if (!child->inherits("QQuickOverlay") && child->objectName() != u"toastDragLayer" && child->isEnabled()) {
             child->setEnabled(false);
             off << child;
         }
