@@ -246,6 +246,28 @@ private slots:
         m_container.reset();
     }
 
+    // The toast keeps its drag: a sideways drag that starts on a control under it sends the
+    // toast away, and the control, whose press it took over, does not act.
+    void aSidewaysDragStillSendsTheToastAway()
+    {
+        QQuickItem* page = m_qml->loadSource("import QtQuick\nItem { property int clicks: 0\n"
+                                             "MouseArea { anchors.fill: parent; onClicked: parent.clicks++ } }");
+        QVERIFY(page);
+        QVERIFY(noToast());
+        Toast::error(QStringLiteral("网络连接失败，请检查网络设置"), Millis(600'000));
+        QQuickItem* card = nullptr;
+        QVERIFY(QTest::qWaitFor([&] { return (card = restingCard()) != nullptr; }));
+        const QPoint from = cardRect(card).center().toPoint();
+        QTest::mousePress(&m_qml->window(), Qt::LeftButton, {}, from);
+        for (int dx = 10; dx <= 250; dx += 10) QTest::mouseMove(&m_qml->window(), from + QPoint(dx, 0));
+        QTest::mouseRelease(&m_qml->window(), Qt::LeftButton, {}, from + QPoint(250, 0));
+        QVERIFY2(QTest::qWaitFor([&] { return restingCard() == nullptr; }), "the toast stayed");
+        QCOMPARE(page->property("clicks").toInt(), 0);
+        QTest::mouseClick(&m_qml->window(), Qt::LeftButton, {}, from);
+        QCOMPARE(page->property("clicks").toInt(), 1);
+        m_qml->clear();
+    }
+
     void everyControlUnderTheToastTakesItsClick()
     {
         // Where the message toast lies once it has come in: the same on every page.
