@@ -143,7 +143,10 @@ bool WindowGestureGuard::eventFilter(QObject* watched, QEvent* event)
     default: return QObject::eventFilter(watched, event);
     }
     const auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->source() == Qt::MouseEventNotSynthesized) {
+    // A synthesized press elsewhere is no touch's (a pen's, say): a press of its own.
+    if (mouse->source() == Qt::MouseEventNotSynthesized
+        || (event->type() != QEvent::MouseButtonRelease
+            && (mouse->scenePosition() - m_lastPressAt).manhattanLength() > gestureDistance())) {
         m_touchFollowed = false;
     } else if (m_touchFollowed) {
         // The mouse event the toolkit or the window system made of the touch just taken: the

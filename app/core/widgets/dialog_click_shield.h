@@ -16,7 +16,8 @@ namespace tavrel::widgets {
 
 class DialogClickShield;
 
-/// The presses of one window and the gestures its surfaces keep: a surface keeps the rest of the
+/// The presses of one window (a mouse button's, or a touch's first finger) and the gestures its
+/// surfaces keep: a surface keeps the rest of the
 /// gesture that opened it and the rest of the one that closed it, so the second click of a double
 /// click neither closes what the first opened (as a tap on its barrier) nor reaches what lay
 /// beneath what the first closed. One lives with each window, not with any surface, so a hold
