@@ -28,7 +28,9 @@
 #include <QQmlContext>
 #include <QQmlExpression>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QTest>
 
 #include <map>
@@ -562,13 +564,14 @@ class TestModalSweep : public tavrel::test::ProgramSuite {
                 }
                 if (firstTime) closeByEscape(page, find, key, probe, failures);
                 if (firstTime) clicksOnTheSurfacesKeepThem(page, key, probe, failures);
+                if (firstTime) doubleTapTheBarrier(page, find, key, probe, failures);
             }
         }
         delete probe;
-        qInfo() << gestures << "gestures on" << seen.size() << "files;" << m_nextClicks << "next clicks after a close,"
-                << m_escapeClosed << "surfaces closed by Esc," << m_escapeKept.size()
-                << "kept up by Esc:" << m_escapeKept << ";" << m_quietClicks << "clicks on" << m_quietSurfaces
-                << "surfaces' own areas";
+        qInfo() << gestures << "gestures on" << seen.size() << "files;" << m_doubleTaps << "double taps;"
+                << m_nextClicks << "next clicks after a close," << m_escapeClosed << "surfaces closed by Esc,"
+                << m_escapeKept.size() << "kept up by Esc:" << m_escapeKept << ";" << m_quietClicks << "clicks on"
+                << m_quietSurfaces << "surfaces' own areas";
     }
 
     // What a key or a click does at once takes no longer than this, however busy the machine.
@@ -849,6 +852,66 @@ class TestModalSweep : public tavrel::test::ProgramSuite {
     }
     int m_quietSurfaces = 0;
     int m_quietClicks = 0;
+
+    // A touch is a press too: a double tap on the surface's barrier reaches nothing beneath it,
+    // whether the first tap closed it or it stayed; once it has closed, a tap after the gesture
+    // reaches the page once. Taps made by QTest's touch support on a touch screen of its own;
+    // their stamps are the times they were made, so the double-click interval is made long for
+    // the double tap (a slow close between its taps does not split it) and short for the tap
+    // after it, which is then a gesture of its own however soon it follows.
+    void doubleTapTheBarrier(const Page& page, const std::function<QObject*()>& find, const QString& key,
+                             PressProbe* probe, QStringList& failures)
+    {
+        if (!page.reach()) return;
+        QPointer<QObject> surface = find();
+        if (!surface) return;
+        openSurface(surface);
+        if (!QTest::qWaitFor([&] { return surface && surface->property("opened").toBool() && settled(); },
+                             kSettleLimitMs))
+            return;
+        const QList<QQuickItem*> controls = controlsOf(surface);
+        if (controls.isEmpty() || controls.last()->objectName() != u"modalBarrier") {
+            closeAll();
+            return;
+        }
+        static QPointingDevice* const screen = QTest::createTouchDevice();
+        QStyleHints* hints = QGuiApplication::styleHints();
+        const int interval = hints->mouseDoubleClickInterval();
+        const auto restore = qScopeGuard([&] { hints->setMouseDoubleClickInterval(interval); });
+        const QPoint at = pointOf(controls.last());
+        const auto tap = [&] {
+            QTest::touchEvent(window(), screen).press(0, at, window());
+            QTest::touchEvent(window(), screen).release(0, at, window());
+        };
+        const QString name = page.name + " › " + key + " › barrier, tapped";
+        probe->setSize(root()->size());
+        probe->presses = 0;
+        probe->setVisible(true);
+        hints->setMouseDoubleClickInterval(60'000);
+        tap();
+        tap();
+        ++m_doubleTaps;
+        QTest::qWaitFor([&] { return settled(); }, kSettleLimitMs);
+        if (probe->presses > 0)
+            failures << name + " twice: " + QString::number(probe->presses) + " press(es) reached the page";
+        if (!(surface && surface->property("visible").toBool()) && !anyOpen()) {
+            hints->setMouseDoubleClickInterval(1);
+            probe->presses = 0;
+            tap();
+            QTest::qWaitFor([&] { return settled(); }, kSettleLimitMs);
+            if (probe->presses != 1)
+                failures << name + ": the next tap, after the gesture, reached the page "
+                        + QString::number(probe->presses) + " times";
+        }
+        closeAll();
+        // The touches' stamps count from another start than QTest's clicks: a click on the probe,
+        // away from the barrier, is the last press again, so that the next click is judged
+        // against a click.
+        QTest::qWaitFor([&] { return settled() && !anyOpen(); }, kSettleLimitMs);
+        QTest::mouseClick(window(), Qt::LeftButton, {}, QPoint(window()->width() / 2, window()->height() - 12));
+        probe->setVisible(false);
+    }
+    int m_doubleTaps = 0;
 
     // What the ways out beyond the clicks checked, for the run's summary.
     int m_nextClicks = 0;

@@ -311,8 +311,8 @@ public:
         return out;
     }
 
-    /// Whether a toast is on screen, fading in or out included (its card takes the taps where
-    /// it lies).
+    /// Whether a toast is on screen, fading in or out included (it hides what lies beneath it
+    /// from the eye, though not from a click).
     bool toastShown() const
     {
         return findItem(root(),

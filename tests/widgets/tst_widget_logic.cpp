@@ -1,5 +1,10 @@
 #include <QMouseEvent>
+#include <QScopeGuard>
+#include <QStyleHints>
+#include <QTouchEvent>
 #include <QPainter>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QFontMetricsF>
@@ -44,6 +49,28 @@ struct CountedWindow : QObject {
     {
         if (e->type() == QEvent::MouseButtonPress) ++presses;
         return false;
+    }
+};
+
+// An item that counts the presses reaching it; it takes touches itself, or
+// only mouse buttons, as a MouseArea does (the toolkit then makes mouse events of a touch).
+struct PressCountingItem : QQuickItem {
+    PressCountingItem(QQuickItem* parent, bool touches) : QQuickItem(parent)
+    {
+        setSize(QSizeF(200, 200));
+        setAcceptedMouseButtons(Qt::LeftButton);
+        setAcceptTouchEvents(touches);
+    }
+    int presses = 0;
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        ++presses;
+        e->accept();
+    }
+    void touchEvent(QTouchEvent* e) override
+    {
+        if (e->type() == QEvent::TouchBegin) ++presses;
+        e->accept();
     }
 };
 
@@ -229,6 +256,111 @@ private slots:
         scope.clock.advance(Millis(clockGap));
         click(stampGap == 0 ? 0 : first + quint64(stampGap));
         QCOMPARE(presses, reaches ? 2 : 1);
+    }
+
+    // A touch is a press as a click is: a double tap (or a tap and a click) whose first press
+    // opened or closed a dialog keeps the rest of its gesture from the window, as a double click
+    // does, and a touch after the gesture reaches what lies there, once, whether what lies there
+    // takes touches or only the mouse events the toolkit makes of them. The window's own events,
+    // made by QTest's touch support; "soon" and "later" by the double-click interval, set so that
+    // the machine's speed decides nothing.
+    void gestureGuardJoinsTouchPresses_data()
+    {
+        QTest::addColumn<QString>("first"); // "tap" or "click"
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("surface"); // what the first press's gesture did: "opened", "closed", ""
+        QTest::addColumn<bool>("soon");
+        QTest::addColumn<bool>("touchItem"); // what lies there takes touches itself
+        QTest::addColumn<int>("reached"); // presses that reached what lies there
+        QTest::newRow("a double tap on the button that closes a dialog") << "tap"
+                                                                         << "tap"
+                                                                         << "closed" << true << false << 1;
+        QTest::newRow("a double tap on a touch item that closes a dialog") << "tap"
+                                                                           << "tap"
+                                                                           << "closed" << true << true << 1;
+        QTest::newRow("a double tap that opens a dialog") << "tap"
+                                                          << "tap"
+                                                          << "opened" << true << false << 1;
+        QTest::newRow("a tap that closes, then a click of its gesture") << "tap"
+                                                                        << "click"
+                                                                        << "closed" << true << false << 1;
+        QTest::newRow("a click that closes, then a tap of its gesture") << "click"
+                                                                        << "tap"
+                                                                        << "closed" << true << false << 1;
+        QTest::newRow("a click that opens, then a tap of its gesture") << "click"
+                                                                       << "tap"
+                                                                       << "opened" << true << false << 1;
+        QTest::newRow("a tap after the gesture that closed a dialog") << "tap"
+                                                                      << "tap"
+                                                                      << "closed" << false << false << 2;
+        QTest::newRow("a click after the tap that closed a dialog") << "tap"
+                                                                    << "click"
+                                                                    << "closed" << false << false << 2;
+        QTest::newRow("a double tap, nothing opened or closed") << "tap"
+                                                                << "tap"
+                                                                << "" << true << false << 2;
+        QTest::newRow("a double tap on a touch item, nothing opened or closed") << "tap"
+                                                                                << "tap"
+                                                                                << "" << true << true << 2;
+    }
+    void gestureGuardJoinsTouchPresses()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QString, surface);
+        QFETCH(bool, soon);
+        QFETCH(bool, touchItem);
+        QFETCH(int, reached);
+        test::QmlClockScope scope;
+        QStyleHints* hints = QGuiApplication::styleHints();
+        const int interval = hints->mouseDoubleClickInterval();
+        const auto restore = qScopeGuard([&] { hints->setMouseDoubleClickInterval(interval); });
+        hints->setMouseDoubleClickInterval(soon ? 600'000 : 1);
+        QQuickWindow window;
+        window.resize(200, 200);
+        // What lies there is the dialog's button and, once the dialog has gone, what it uncovers:
+        // in the window's overlay, which a dialog's gesture leaves alone.
+        QQmlEngine engine;
+        QQmlComponent finder(&engine);
+        finder.setData("import QtQuick\nimport QtQuick.Templates as T\nItem { readonly property Item overlay: "
+                       "T.Overlay.overlay }",
+                       QUrl());
+        std::unique_ptr<QQuickItem> asker(qobject_cast<QQuickItem*>(finder.create()));
+        QVERIFY2(asker, qPrintable(finder.errorString()));
+        asker->setParentItem(window.contentItem());
+        auto* overlay = asker->property("overlay").value<QQuickItem*>();
+        QVERIFY(overlay);
+        PressCountingItem beneath(overlay, touchItem);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        widgets::DialogClickShield shield;
+        scope.adopt(shield);
+        shield.setItem(&beneath);
+        static QPointingDevice* const screen = QTest::createTouchDevice();
+        const QPoint at(50, 50);
+        const auto press = [&](const QString& how) {
+            if (how == u"tap") {
+                QTest::touchEvent(&window, screen).press(0, at, &window);
+                QTest::touchEvent(&window, screen).release(0, at, &window);
+            } else {
+                // Unstamped, as a window system without stamps sends it: timed on our clock.
+                QMouseEvent down(QEvent::MouseButtonPress, at, at, window.mapToGlobal(at), Qt::LeftButton,
+                                 Qt::LeftButton, {});
+                QCoreApplication::sendEvent(&window, &down);
+                QMouseEvent up(QEvent::MouseButtonRelease, at, at, window.mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                               {});
+                QCoreApplication::sendEvent(&window, &up);
+            }
+            scope.clock.advance(Millis(2));
+        };
+        if (surface == u"closed") shield.opened();
+        scope.clock.advance(Millis(soon ? 600'000 : 2) * 2); // the gesture that showed it is over
+        press(first);
+        QCOMPARE(beneath.presses, 1);
+        if (surface == u"closed") shield.closed();
+        if (surface == u"opened") shield.opened();
+        press(second);
+        QCOMPARE(beneath.presses, reached);
     }
 
     // ---- BrandLoadingSwitcher's minimum of one second ----

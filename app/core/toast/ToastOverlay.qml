@@ -3,7 +3,8 @@ import QtQuick
 import Tavrel.App
 
 // Draws the toast service's toasts over every screen: message toasts at the top centre, one
-// at a time, and the loading toast in the centre. Only the toasts themselves take input.
+// at a time, and the loading toast in the centre. No toast takes a click: it has no action of
+// its own, and the click goes to what lies beneath it; a message toast takes a sideways drag.
 Item {
     id: overlay
 
@@ -18,6 +19,9 @@ Item {
     // not its own, and a layer spanning the window would take every wheel turn from the sheets.
     property real areaWidth: width
     property real areaHeight: height
+    // Where the toasts' drag handlers lie: an item beneath every page, with this layer's origin,
+    // so that a click on a toast reaches what lies beneath it. None: on the toasts themselves.
+    property Item dragLayer: null
 
     clip: false
 
@@ -124,11 +128,23 @@ Item {
                     font: Theme.text.bodyMedium.font
                     color: Theme.colors.onSurface
                 }
-                // Taps do nothing; a sideways drag sends the toast away.
-                MouseArea {
-                    anchors.fill: parent
-                    enabled: !slot.loading
-                }
+            }
+
+            // A sideways drag sends the toast away. A toast has no action of its own, so a click
+            // on it is the click of what lies beneath (the ← of a page's header under a failed
+            // load's toast). A drag handler takes every press it sees, so it lies beneath the
+            // pages (in `dragLayer`, where one is given), over the toast's place at rest: it sees
+            // the press only after whatever lies there has taken it, and takes the pointer over
+            // once it has moved past the drag threshold.
+            Item {
+                id: grip
+                parent: overlay.dragLayer ? overlay.dragLayer : slot
+                x: overlay.dragLayer ? slot.x - slot.dragX : 0
+                y: overlay.dragLayer ? slot.y : 0
+                width: slot.width
+                height: slot.height
+                visible: !slot.loading
+
                 DragHandler {
                     id: drag
                     enabled: !slot.loading && !slot.leaving
@@ -172,10 +188,6 @@ Item {
                         font.pixelSize: 14
                         font.weight: Font.Medium
                     }
-                }
-                MouseArea {
-                    anchors.fill: parent
-                    enabled: slot.loading
                 }
             }
         }

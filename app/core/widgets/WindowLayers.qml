@@ -15,8 +15,8 @@ Item {
     BrandDialogHost {}
     LoadingHUDLayer {}
 
-    // In the window's overlay, above the popups; only the toasts themselves take input, and
-    // only they lie under the pointer (the layer has no size of its own).
+    // In the window's overlay, above the popups; no toast takes a click, and only the toasts lie
+    // under the pointer (the layer has no size of its own).
     ToastOverlay {
         parent: layers.overlay
         width: 0
@@ -24,5 +24,15 @@ Item {
         areaWidth: parent ? parent.width : 0
         areaHeight: parent ? parent.height : 0
         z: 2000
+        dragLayer: toastDrags
+    }
+    // The toasts' drag handlers, beneath everything the window shows (as the overlay, at its
+    // origin): a press on a toast goes to what lies beneath it first; a sideways drag is the
+    // toast's all the same.
+    Item {
+        id: toastDrags
+        objectName: "toastDragLayer"
+        parent: layers.Window.window ? layers.Window.window.contentItem : null
+        z: -1
     }
 }

@@ -1,6 +1,7 @@
 #include "dialog_click_shield.h"
 
 #include <QMouseEvent>
+#include <QTouchEvent>
 
 #include "app/core/qml/qml_scope.h"
 #include "app/core/widgets/action_gate.h"
@@ -113,9 +114,10 @@ bool WindowGestureGuard::deliverAboveTheLayers(QObject* watched, QEvent* event)
     // toolkit hands presses to every handler under the point, whoever accepted them), and taps
     // on the release once the popup has gone from under it: what lies beneath the window's
     // overlay is switched off while a press or release of a surface's time is delivered.
+    // The toasts' drag handlers lie beneath the pages but belong to the toasts, over every layer.
     QList<QPointer<QQuickItem>> off;
     for (QQuickItem* child : window->contentItem()->childItems())
-        if (!child->inherits("QQuickOverlay") && child->isEnabled()) {
+        if (!child->inherits("QQuickOverlay") && child->objectName() != u"toastDragLayer" && child->isEnabled()) {
             child->setEnabled(false);
             off << child;
         }
@@ -129,24 +131,81 @@ bool WindowGestureGuard::deliverAboveTheLayers(QObject* watched, QEvent* event)
 
 bool WindowGestureGuard::eventFilter(QObject* watched, QEvent* event)
 {
-    const QEvent::Type type = event->type();
     if (m_delivering) return QObject::eventFilter(watched, event);
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseButtonRelease)
-        return QObject::eventFilter(watched, event);
-    if (type == QEvent::MouseButtonRelease) {
-        m_buttonDown = static_cast<QMouseEvent*>(event)->buttons() != Qt::NoButton;
-        if (m_holding && m_swallowRelease) {
-            m_swallowRelease = m_buttonDown;
-            if (!m_buttonDown && m_endOnRelease) setHolding(false);
-            return true;
-        }
-        if (m_holding && !m_buttonDown && m_endOnRelease) setHolding(false);
-        return deliver(watched, event);
+    switch (event->type()) {
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel: return touch(watched, static_cast<QTouchEvent*>(event));
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease: break;
+    default: return QObject::eventFilter(watched, event);
     }
-    const auto* press = static_cast<QMouseEvent*>(event);
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    // A synthesized press elsewhere is no touch's (a pen's, say): a press of its own.
+    if (mouse->source() == Qt::MouseEventNotSynthesized
+        || (event->type() != QEvent::MouseButtonRelease
+            && (mouse->scenePosition() - m_lastPressAt).manhattanLength() > gestureDistance())) {
+        m_touchFollowed = false;
+    } else if (m_touchFollowed) {
+        // The mouse event the toolkit or the window system made of the touch just taken: the
+        // touch was the press, and this goes where it went.
+        if (event->type() == QEvent::MouseButtonRelease) m_touchFollowed = mouse->buttons() != Qt::NoButton;
+        return m_touchHeld ? true : deliver(watched, event);
+    }
+    if (event->type() == QEvent::MouseButtonRelease) return release(watched, event, mouse->buttons() != Qt::NoButton);
+    return press(mouse->timestamp(), mouse->scenePosition()) ? deliver(watched, event) : true;
+}
+
+bool WindowGestureGuard::touch(QObject* watched, QTouchEvent* event)
+{
+    // A touch is a press as a mouse button's is: the first finger down presses, the last one up
+    // releases, and what lies between goes where the press went.
+    switch (event->type()) {
+    case QEvent::TouchBegin: {
+        const QPointF at = event->points().isEmpty() ? QPointF() : event->points().constFirst().scenePosition();
+        m_touchHeld = !press(event->timestamp(), at);
+        m_touchFollowed = true;
+        return m_touchHeld ? true : deliver(watched, event);
+    }
+    case QEvent::TouchUpdate: return m_touchHeld ? true : QObject::eventFilter(watched, event);
+    default: break;
+    }
+    if (m_touchHeld) {
+        m_buttonDown = false;
+        m_swallowRelease = false;
+        if (m_endOnRelease) setHolding(false);
+        return true;
+    }
+    const bool swallowed = m_holding && m_swallowRelease;
+    release(watched, event, false);
+    if (!swallowed) return true;
+    // The touch's press reached the page, and a surface closed under it since: the page hears
+    // the touch end as cancelled, so that it neither taps nor keeps the point as still down.
+    QTouchEvent cancel(QEvent::TouchCancel, event->pointingDevice(), event->modifiers());
+    cancel.setTimestamp(event->timestamp());
+    m_delivering = true;
+    QCoreApplication::sendEvent(watched, &cancel);
+    m_delivering = false;
+    return true;
+}
+
+bool WindowGestureGuard::release(QObject* watched, QEvent* event, bool stillDown)
+{
+    m_buttonDown = stillDown;
+    if (m_holding && m_swallowRelease) {
+        m_swallowRelease = m_buttonDown;
+        if (!m_buttonDown && m_endOnRelease) setHolding(false);
+        return true;
+    }
+    if (m_holding && !m_buttonDown && m_endOnRelease) setHolding(false);
+    return deliver(watched, event);
+}
+
+bool WindowGestureGuard::press(quint64 stamp, QPointF at)
+{
     const qint64 now = clock().monotonicMs();
-    const quint64 stamp = press->timestamp();
-    const QPointF at = press->scenePosition();
     // One gesture: within the interval by the window system's stamps where both presses carry
     // them. They keep the user's timing whatever the program was busy with: a second click taken
     // late is still the double click, and a press made well after the last is a gesture of its
@@ -165,14 +224,14 @@ bool WindowGestureGuard::eventFilter(QObject* watched, QEvent* event)
         m_gesture = ++gestures;
         m_gestureHeld = false;
         setHolding(false);
-        return deliver(watched, event);
+        return true;
     }
-    if (!m_holding && !m_gestureHeld) return deliver(watched, event);
+    if (!m_holding && !m_gestureHeld) return true;
     // Still the held gesture: neither the press nor its release goes anywhere.
     setHolding(true);
     m_swallowRelease = true;
     scheduleEnd();
-    return true;
+    return false;
 }
 
 DialogClickShield::~DialogClickShield()

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTouchEvent>
 #include <QSet>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
@@ -15,7 +16,8 @@ namespace tavrel::widgets {
 
 class DialogClickShield;
 
-/// The presses of one window and the gestures its surfaces keep: a surface keeps the rest of the
+/// The presses of one window (a mouse button's, or a touch's first finger) and the gestures its
+/// surfaces keep: a surface keeps the rest of the
 /// gesture that opened it and the rest of the one that closed it, so the second click of a double
 /// click neither closes what the first opened (as a tap on its barrier) nor reaches what lay
 /// beneath what the first closed. One lives with each window, not with any surface, so a hold
@@ -63,6 +65,13 @@ private:
     /// While a surface is up, delivers `event` to the window with nothing beneath the surfaces
     /// taking part, and says so; false (deliver as usual) while none is.
     bool deliverAboveTheLayers(QObject* watched, QEvent* event);
+    /// Judges a press (a mouse button's or a touch's first finger) made at `at`, stamped `stamp`
+    /// by the window system (0: unstamped): true when it goes on to the window, false when it is
+    /// the rest of a held gesture.
+    bool press(quint64 stamp, QPointF at);
+    /// A mouse button's release (`stillDown` while another button is down) or a touch's end.
+    bool release(QObject* watched, QEvent* event, bool stillDown);
+    bool touch(QObject* watched, QTouchEvent* event);
 
     QSet<const void*> m_up;
     bool m_delivering = false;
@@ -70,6 +79,10 @@ private:
     bool m_holding = false;
     bool m_buttonDown = false;
     bool m_swallowRelease = false;
+    /// The touch going on is the rest of a held gesture: none of its events goes anywhere.
+    bool m_touchHeld = false;
+    /// The last press was a touch: the mouse events made of it follow it and are no presses.
+    bool m_touchFollowed = false;
     /// The gesture interval passed while a button was down: its release ends the hold.
     bool m_endOnRelease = false;
     std::optional<qint64> m_lastPressMs;
