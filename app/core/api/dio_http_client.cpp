@@ -289,4 +289,18 @@ QCoro::Task<Result<RawData>> DioHttpClient::requestRaw(QString path, QString met
     }
 }
 
+QCoro::Task<Result<Done>> reportConnectionStop(std::shared_ptr<DioHttpClient> client, QString connectId)
+{
+    RequestOptions options;
+    Json body;
+    body["connect_id"] = connectId.toStdString();
+    options.data = body;
+    options.showErrorToast = false;
+    options.reportsEnd = true;
+    auto result = co_await client->request<RawData>(QStringLiteral("/api/stop_connect"), Method::post,
+                                                    std::move(options));
+    if (!result) co_return std::unexpected(result.error());
+    co_return Done{};
+}
+
 } // namespace tavrel::api
