@@ -216,7 +216,7 @@ QString tokenOf(const QPointer<di::Container>& container)
 } // namespace
 
 QCoro::Task<SessionEndOutcome> endSession(QPointer<di::Container> container, SessionEndKind kind,
-                                          std::optional<Millis> pauseFirst)
+                                          std::optional<Millis> pauseFirst, std::function<void()> beforeLocalEnd)
 {
     SessionEndOutcome outcome;
     auto ending = beginSessionEnd(container);
@@ -258,6 +258,7 @@ QCoro::Task<SessionEndOutcome> endSession(QPointer<di::Container> container, Ses
         }
         break;
     }
+    if (beforeLocalEnd) beforeLocalEnd();
     const bool cleared = co_await clearLocalSession(container);
     outcome.savedSignInRemoved = durable || cleared;
     if (kind != SessionEndKind::accountClosed && !token.isEmpty()) markReportsMade(container, token);

@@ -127,8 +127,10 @@ struct SessionEndOutcome {
 ///    made and the hold goes.
 /// A run that ends inside it leaves the owed reports to the next start (finishPendingSessionEnd).
 /// Uses the container only: it runs to its end also when the page that started it is gone.
+/// `beforeLocalEnd`, when given, is called just before step 6 (a page sees itself still there).
 QCoro::Task<SessionEndOutcome> endSession(QPointer<di::Container> container, SessionEndKind kind,
-                                          std::optional<Millis> pauseFirst = std::nullopt);
+                                          std::optional<Millis> pauseFirst = std::nullopt,
+                                          std::function<void()> beforeLocalEnd = {});
 
 /// The whole sign-out the drawer and the settings page run after their confirmation: the
 /// loading toast, the service call, the local session, and "已退出登录" or

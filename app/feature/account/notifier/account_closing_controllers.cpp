@@ -84,11 +84,14 @@ QCoro::Task<> AccountClosingControllerBase::submitTask()
     // Taken now: the page (and with it this controller) may be gone when the answer comes.
     const QString success = successText();
     Toast::loading(loadingText());
-    const bool shown = self;
     // The connection ends before the closing is sent: the service ends the account's sign-in
     // with it, and would take no stop report after. A closing the service refuses calls the
     // ending off, and the account goes on.
-    const auth::SessionEndOutcome outcome = co_await auth::endSession(container, auth::SessionEndKind::accountClosed);
+    // Decided before the session ends here: the redirect to "/auth" then takes the page away.
+    bool shown = false;
+    const auto seen = [&shown, self] { shown = bool(self); };
+    const auth::SessionEndOutcome outcome =
+        co_await auth::endSession(container, auth::SessionEndKind::accountClosed, std::nullopt, seen);
     ticket.release();
     // Also removes the client's own error toast for a refusal.
     Toast::hide();
@@ -96,8 +99,6 @@ QCoro::Task<> AccountClosingControllerBase::submitTask()
         if (self) Toast::error(self->failureText(*outcome.refusal));
         co_return;
     }
-    // Decided on the page's presence when the closing was confirmed: the redirect to "/auth"
-    // has taken the page away by now.
     if (shown) Toast::success(success, Millis(2000));
 }
 
