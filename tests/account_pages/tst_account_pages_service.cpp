@@ -435,8 +435,8 @@ private slots:
         // Kept alive while its coroutine runs: the coroutine's captures live in it.
         const api::SignOutAfterExpiry expire = c->read(api::signOutAfterExpiryProvider);
         if (ending == "drawer") {
-            running.emplace(face_b::runLogout(
-                nullptr, c.get(), []() -> QCoro::Task<std::optional<bool>> { co_return true; }, {}));
+            running.emplace(
+                face_b::runLogout(nullptr, c.get(), []() -> QCoro::Task<std::optional<bool>> { co_return true; }, {}));
         } else if (ending == "settings") {
             settings.setContainer(c.get());
             settings.setQuestion(yes.question());

@@ -229,10 +229,10 @@ void driveOnceHome(tavrel::host::VespralWindow& host)
     QObject::connect(poll, &QTimer::timeout, [poll, waited, window] {
         tavrel::test::ProgramWindow program;
         if (qgetenv("TAVREL_DRIVER_END") == "signin-page") {
-            const bool signIn = !tavrel::test::findItems(program.root(), [](QQuickItem* i) {
-                                     return i->objectName() == QLatin1String("loginButton")
-                                         && tavrel::test::ProgramWindow::shown(i);
-                                 }).isEmpty();
+            const bool signIn =
+                !tavrel::test::findItems(program.root(), [](QQuickItem* i) {
+                     return i->objectName() == QLatin1String("loginButton") && tavrel::test::ProgramWindow::shown(i);
+                 }).isEmpty();
             const bool home = !program.itemsWithText(QStringLiteral("连接")).isEmpty();
             if (!signIn && !home && waited.elapsed() < tavrel::test::kSettleLimitMs) return;
             poll->stop();

@@ -307,8 +307,8 @@ QCoro::Task<Result<Done>> reportConnectionStop(std::shared_ptr<DioHttpClient> cl
     options.data = body;
     options.showErrorToast = false;
     options.reportsEnd = true;
-    auto result = co_await client->request<RawData>(QStringLiteral("/api/stop_connect"), Method::post,
-                                                    std::move(options));
+    auto result =
+        co_await client->request<RawData>(QStringLiteral("/api/stop_connect"), Method::post, std::move(options));
     if (!result) co_return std::unexpected(result.error());
     co_return Done{};
 }

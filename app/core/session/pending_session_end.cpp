@@ -68,8 +68,7 @@ std::optional<PendingSessionEnd> readPendingSessionEnd(PreferenceStore& store, p
     return std::nullopt;
 }
 
-bool storeSessionEndDurably(PreferenceStore& store, platform::DataProtection& protection,
-                            const PendingSessionEnd& end)
+bool storeSessionEndDurably(PreferenceStore& store, platform::DataProtection& protection, const PendingSessionEnd& end)
 {
     std::map<QString, std::optional<QVariant>> changes;
     try {

@@ -31,8 +31,7 @@ inline constexpr const char* kUnreadablePendingSessionEndKey = "session_ending_u
 /// The record's stored text: Base64 of its JSON sealed by `protection`; raises when it cannot seal.
 QString pendingSessionEndText(const PendingSessionEnd& end, platform::DataProtection& protection);
 /// The record back from its stored text; none when it does not unseal or is not a record.
-std::optional<PendingSessionEnd> pendingSessionEndFromText(const QString& text,
-                                                           platform::DataProtection& protection);
+std::optional<PendingSessionEnd> pendingSessionEndFromText(const QString& text, platform::DataProtection& protection);
 
 /// The record in `store`, if any. One that cannot be read is kept aside, removed and logged by
 /// its key only: its reports are lost, and nothing is sent with whatever it holds.
@@ -41,8 +40,7 @@ std::optional<PendingSessionEnd> readPendingSessionEnd(PreferenceStore& store, p
 /// The durable step of a session end: in one write of the settings file, the record is stored
 /// and the stored sign-in (token, user id, user record) leaves it. False when the file kept
 /// neither (it cannot be written): the sign-in then stays for the next start.
-bool storeSessionEndDurably(PreferenceStore& store, platform::DataProtection& protection,
-                            const PendingSessionEnd& end);
+bool storeSessionEndDurably(PreferenceStore& store, platform::DataProtection& protection, const PendingSessionEnd& end);
 /// Replaces the stored record by `end` (none removes it); true when the store kept the change.
 bool rewritePendingSessionEnd(PreferenceStore& store, platform::DataProtection& protection,
                               const std::optional<PendingSessionEnd>& end);

@@ -196,7 +196,8 @@ void markReportsMade(const QPointer<di::Container>& container, const QString& to
         std::optional<PendingSessionEnd> left;
         if (pending->connectId) left = PendingSessionEnd{pending->token, false, pending->connectId};
         if (!rewritePendingSessionEnd(*t.store, *t.protection, left))
-            signOutLog().warning(QStringLiteral("sign-out: the made reports could not be marked; the next start repeats them"));
+            signOutLog().warning(
+                QStringLiteral("sign-out: the made reports could not be marked; the next start repeats them"));
     } catch (...) {
         rethrowIfAbandoned();
         signOutLog().caught(QStringLiteral("sign-out: marking the made reports failed"));
@@ -234,11 +235,8 @@ QCoro::Task<SessionEndOutcome> endSession(QPointer<di::Container> container, Ses
     outcome.tunnel = co_await endConnectionOfSession(container);
     switch (kind) {
     case SessionEndKind::signOut:
-    case SessionEndKind::passwordChanged:
-        outcome.serviceFailure = co_await endSessionAtService(container);
-        break;
-    case SessionEndKind::expired:
-        break;
+    case SessionEndKind::passwordChanged: outcome.serviceFailure = co_await endSessionAtService(container); break;
+    case SessionEndKind::expired: break;
     case SessionEndKind::accountClosed:
         try {
             if (!container) throw std::runtime_error("container gone");
@@ -276,8 +274,8 @@ QCoro::Task<> signOut(QPointer<di::Container> container)
     std::optional<QString> tunnelText;
     if (outcome.tunnel == TunnelAtSessionEnd::stopUnconfirmed) tunnelText = tunnelStopUnconfirmedText(container);
     const bool removed = outcome.savedSignInRemoved;
-    const SignOutReport report = signOutReport(outcome.serviceFailure, removed,
-                                               removed ? QString() : keptSignInText(container), tunnelText);
+    const SignOutReport report =
+        signOutReport(outcome.serviceFailure, removed, removed ? QString() : keptSignInText(container), tunnelText);
     if (report.success) Toast::success(report.text);
     else Toast::error(report.text);
 }
@@ -307,8 +305,7 @@ const di::Provider<SignOutAfterExpiry> signOutAfterExpiryProvider("signOutAfterE
         }
         // The stop report goes with the refused token all the same: it names the account whose
         // connection ended, and an answer that refuses it again finds this sign-out under way.
-        const auth::SessionEndOutcome outcome =
-            co_await auth::endSession(container, auth::SessionEndKind::expired);
+        const auth::SessionEndOutcome outcome = co_await auth::endSession(container, auth::SessionEndKind::expired);
         const bool removed = outcome.savedSignInRemoved;
         if (!wasSignedIn) co_return;
         QString text = message.trimmed().isEmpty() ? QString::fromUtf8(kSignInExpiredMessage) : message;

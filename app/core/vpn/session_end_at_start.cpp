@@ -22,8 +22,8 @@ bool storedSignInIsEnded(PreferenceStore& store, platform::DataProtection& prote
 {
     const auto stored = store.get(QStringLiteral("auth_token"));
     if (!stored || stored->typeId() != QMetaType::QString || stored->toString().isEmpty()) return true;
-    const auto sealed = QByteArray::fromBase64Encoding(stored->toString().toLatin1(),
-                                                       QByteArray::AbortOnBase64DecodingErrors);
+    const auto sealed =
+        QByteArray::fromBase64Encoding(stored->toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!sealed) return false;
     try {
         return QString::fromUtf8(protection.unseal(*sealed)) == token;
@@ -49,8 +49,8 @@ std::optional<auth::PendingSessionEnd> takePendingSessionEnd(di::Container& cont
                          {QStringLiteral("user_id"), std::nullopt},
                          {QStringLiteral("user_info"), std::nullopt}});
         const QString idKey = QLatin1String(VpnPersistenceService::kConnectId);
-        if (const auto id = store.get(idKey); id && id->typeId() == QMetaType::QString && !id->toString().isEmpty()
-            && !end->connectId) {
+        if (const auto id = store.get(idKey);
+            id && id->typeId() == QMetaType::QString && !id->toString().isEmpty() && !end->connectId) {
             end->connectId = id->toString();
             // The record first: a crash in between finds the id in both, and reports it once.
             if (auth::rewritePendingSessionEnd(store, *protection, end)) store.remove(idKey);
