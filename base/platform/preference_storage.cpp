@@ -177,6 +177,23 @@ bool FilePreferenceStore::clear()
     return true;
 }
 
+bool FilePreferenceStore::apply(const std::map<QString, std::optional<QVariant>>& changes)
+{
+    if (!m_open) return false;
+    auto next = m_values;
+    for (const auto& [key, value] : changes) {
+        if (!value) {
+            next.erase(key);
+            continue;
+        }
+        if (!isStorablePreference(*value)) return false;
+        next[key] = normalised(*value);
+    }
+    if (!save(next)) return false;
+    m_values = std::move(next);
+    return true;
+}
+
 QStringList FilePreferenceStore::keys() const
 {
     QStringList out;

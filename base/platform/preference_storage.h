@@ -31,6 +31,7 @@ public:
     bool remove(const QString& key) override;
     bool clear() override;
     QStringList keys() const override;
+    bool apply(const std::map<QString, std::optional<QVariant>>& changes) override;
     QCoro::Task<> open() override;
     QCoro::Task<bool> setAsideUnreadable() override;
     QString folder() const override { return m_folder; }

@@ -11,6 +11,13 @@
 
 namespace tavrel {
 
+bool PreferenceStore::apply(const std::map<QString, std::optional<QVariant>>& changes)
+{
+    bool kept = true;
+    for (const auto& [key, value] : changes) kept = (value ? set(key, *value) : remove(key)) && kept;
+    return kept;
+}
+
 std::optional<QVariant> MemoryPreferenceStore::get(const QString& key) const
 {
     auto it = m_values.find(key);

@@ -22,6 +22,10 @@ public:
     virtual bool remove(const QString& key) = 0;
     virtual bool clear() = 0;
     virtual QStringList keys() const = 0;
+    /// Makes several changes at once: a key with a value is set, a key without one removed.
+    /// A store with a file writes them in one replacement of it, so a crash leaves all of them
+    /// or none; this default, for stores without one, makes them in order. True when kept.
+    virtual bool apply(const std::map<QString, std::optional<QVariant>>& changes);
 
     /// Loads what is stored; raises when the stored data cannot be read. A second call does nothing.
     virtual QCoro::Task<> open() { co_return; }

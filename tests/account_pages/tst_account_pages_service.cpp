@@ -16,7 +16,10 @@
 #include "app/core/session/auth_data_repository.h"
 #include "app/core/session/sign_out.h"
 #include "base/async/latch.h"
+#include "app/core/session/pending_session_end.h"
 #include "app/feature/account/notifier/account_closing_controllers.h"
+#include "app/feature/account/notifier/change_password_page_controller.h"
+#include "app/feature/face_b/notifier/app_drawer_logic.h"
 #include "app/feature/account/notifier/my_account_page_controller.h"
 #include "app/feature/account/notifier/settings_page_controller.h"
 #include "app/core/session/user_info_notifier.h"
@@ -376,6 +379,105 @@ private slots:
             test::await(c->read(api::httpClientProvider)->request(QStringLiteral("/api/echo"), api::Method::get));
         QVERIFY(sent || !sent.error().isCancelled());
         QCOMPARE(m_backend.count("/api/echo"), 1);
+    }
+
+    // Every way a session ends runs the one sequence: by the time the connection's end is
+    // asked for (the first step that waits), the hold is on and, except for a closing (whose
+    // refusal would keep the account), the settings file has lost the sign-in and keeps the
+    // reports still owed, sealed, with the token; the service's call comes after the
+    // connection's end; afterwards the record, the sign-in and the hold are gone.
+    void everyEndingRunsTheOneSequence_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<bool>("logout");
+        for (const char* ending : {"drawer", "settings", "password", "expired", "closing"})
+            QTest::newRow(ending) << QString::fromLatin1(ending)
+                                  << (QByteArray(ending) != "expired" && QByteArray(ending) != "closing");
+    }
+    void everyEndingRunsTheOneSequence()
+    {
+        QFETCH(QString, ending);
+        QFETCH(bool, logout);
+        const bool closing = ending == "closing";
+        Latch connectionEnded;
+        bool asked = false;
+        bool heldThen = false;
+        bool signInOnDisk = true;
+        std::optional<auth::PendingSessionEnd> recordThen;
+        int serviceCallsThen = -1;
+        std::shared_ptr<PreferenceStore> store;
+        std::shared_ptr<platform::DataProtection> protection;
+        std::unique_ptr<di::Container> c;
+        const auth::ConnectionEnd end = [&]() -> QCoro::Task<auth::TunnelAtSessionEnd> {
+            asked = true;
+            heldThen = c->read(api::sessionEndingProvider)->active();
+            signInOnDisk = store->get(QStringLiteral("auth_token")).has_value();
+            recordThen = auth::readPendingSessionEnd(*store, *protection);
+            serviceCallsThen = m_backend.count("/api/login_out") + m_backend.count("/api/revoke_account");
+            co_await connectionEnded.wait();
+            co_return auth::TunnelAtSessionEnd::stopped;
+        };
+        c = test::makeStandInContainer(m_backend, {.extra = {auth::connectionEndProvider.overrideWithValue(end)}});
+        QVERIFY(test::await(c->read(auth::authDataRepositoryProvider)
+                                ->userLogin(QStringLiteral("13800138000"), QStringLiteral("123456")),
+                            15000));
+        store = *c->read(sharedPreferencesProvider).valueOrNull();
+        protection = c->read(platform::dataProtectionProvider);
+        const QString token = c->read(AuthService::accessToken).value_or(QString());
+        QVERIFY(!token.isEmpty());
+
+        test::ToastRecorder toasts;
+        Answer yes{true};
+        SettingsPageController settings;
+        auth::ChangePasswordPageController password;
+        LogoutPageController closingPage;
+        std::optional<QCoro::Task<>> running;
+        // Kept alive while its coroutine runs: the coroutine's captures live in it.
+        const api::SignOutAfterExpiry expire = c->read(api::signOutAfterExpiryProvider);
+        if (ending == "drawer") {
+            running.emplace(
+                face_b::runLogout(nullptr, c.get(), []() -> QCoro::Task<std::optional<bool>> { co_return true; }, {}));
+        } else if (ending == "settings") {
+            settings.setContainer(c.get());
+            settings.setQuestion(yes.question());
+            running.emplace(settings.logoutTask());
+        } else if (ending == "password") {
+            password.setContainer(c.get());
+            password.setCurrentPassword(QStringLiteral("123456"));
+            password.setNewPassword(QStringLiteral("Changed12"));
+            password.setConfirmation(QStringLiteral("Changed12"));
+            password.submit();
+        } else if (ending == "expired") {
+            running.emplace(expire(QString()));
+        } else {
+            closingPage.setContainer(c.get());
+            for (int i = 0; i < 3; ++i) closingPage.toggle(i);
+            running.emplace(closingPage.submitTask());
+        }
+        QVERIFY(QTest::qWaitFor([&] { return asked; }, 15000));
+        QVERIFY(heldThen);
+        QCOMPARE(signInOnDisk, closing);
+        if (closing) {
+            QVERIFY(!recordThen);
+        } else {
+            QVERIFY(recordThen);
+            QCOMPARE(recordThen->token, token);
+            QCOMPARE(recordThen->logout, logout);
+            // Sealed as the token is: the stored text does not show it.
+            QVERIFY(!store->get(QLatin1String(auth::kPendingSessionEndKey))->toString().contains(token));
+        }
+        QCOMPARE(serviceCallsThen, 0);
+        // The session stays in memory for the reports while they go.
+        QVERIFY(c->read(loginStateProvider));
+        connectionEnded.fire();
+        QVERIFY(QTest::qWaitFor([&] { return !c->read(loginStateProvider); }, 30000));
+        if (running) test::await(std::move(*running), 30000);
+        QVERIFY(QTest::qWaitFor([&] { return !c->read(api::sessionEndingProvider)->active(); }, 15000));
+        QCOMPARE(m_backend.count("/api/login_out"), logout ? 1 : 0);
+        QCOMPARE(m_backend.count("/api/revoke_account"), closing ? 1 : 0);
+        QVERIFY(!store->get(QLatin1String(auth::kPendingSessionEndKey)));
+        QVERIFY(!store->get(QStringLiteral("auth_token")));
+        QVERIFY(!store->get(QStringLiteral("user_id")));
     }
 
     // "注销账号" asks with the closing texts; declined, nothing is sent and nothing opens.

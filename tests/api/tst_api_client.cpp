@@ -817,6 +817,31 @@ private slots:
         QCOMPARE(m_backend.count("/api/echo"), 3);
     }
 
+    // A request made before the ending began, failing and paused for its retry, is refused
+    // when its retry comes: the refusal sits where every attempt passes, not only the first.
+    // The refusal is told apart from a network failure.
+    void aRetryDuringTheEndingIsRefused()
+    {
+        test::TestClock clock;
+        const auto ending = std::make_shared<SessionEnding>();
+        const auto c = std::make_shared<DioHttpClient>(identity(m_token), m_backend.transports(clock), nullptr,
+                                                       DioHttpClient::SignOut{}, ending);
+        m_backend.failNext({{"path", "/api/echo"}, {"status", 503}, {"times", 4}});
+        std::optional<Result<std::optional<RawData>>> outcome;
+        auto run = [](std::shared_ptr<DioHttpClient> c, auto& o) -> QCoro::Task<> {
+            o = co_await c->request(QStringLiteral("/api/echo"), Method::get);
+        };
+        auto running = run(c, outcome);
+        QVERIFY(QTest::qWaitFor([&] { return clock.nextLive(Millis(3000)) != nullptr; }, 5000));
+        QCOMPARE(m_backend.count("/api/echo"), 1);
+        auto hold = ending->begin();
+        clock.advance(Millis(3000));
+        QVERIFY(QTest::qWaitFor([&] { return outcome.has_value(); }, 5000));
+        QCOMPARE(shape(*outcome), QStringLiteral("dioError(cancel)"));
+        QVERIFY(outcome->error().isSessionEndingRefusal());
+        QCOMPARE(m_backend.count("/api/echo"), 1);
+    }
+
     void closeEndsEverythingInFlight()
     {
         test::TestClock clock;

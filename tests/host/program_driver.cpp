@@ -25,6 +25,10 @@
 //               during the sign-out")
 //   signout-frozen  stops the helper ("driver: helper frozen <pid>", the caller resumes it), then
 //               signs out and in as "signout" does; "driver: signed out" carries the window's texts
+//   signout-held  the drawer's "退出登录" and "确认退出", then "driver: sign-out confirmed";
+//               whoever started it ends it while the sign-out waits
+//   signin-page   drives nothing but waits for the sign-in page ("driver: sign-in page"), where
+//               a start signed out opens; whoever started it ends it
 //   fail        clicks the connect button and waits for the start's failure to name the core
 //               ("driver: start failed" with the window's texts); whoever started it ends it
 //   freeze-fail the same with the helper stopped first ("driver: helper frozen <pid>")
@@ -178,6 +182,17 @@ void drive(tavrel::host::VespralWindow& host)
         say("driver: tunnel stop said | " + program.allTexts().toUtf8());
         return;
     }
+    if (end == "signout-held") {
+        if (!step(program.click(QStringLiteral("菜单")) && program.waitForText(QStringLiteral("退出登录")), "drawer",
+                  program))
+            return;
+        if (!step(program.click(QStringLiteral("退出登录")) && program.waitForText(QStringLiteral("确认退出")),
+                  "sign-out question", program))
+            return;
+        if (!step(program.clickTopmost(QStringLiteral("确认退出")), "sign-out confirmed", program)) return;
+        say("driver: sign-out confirmed");
+        return;
+    }
     if ((end == "signout" || end == "signout-frozen") && !signOutAndIn(program)) return;
     if (end == "signout-click") {
         const QList<QQuickItem*> button = program.itemsWithText(QStringLiteral("已连接"));
@@ -213,6 +228,18 @@ void driveOnceHome(tavrel::host::VespralWindow& host)
     tavrel::host::VespralWindow* const window = &host;
     QObject::connect(poll, &QTimer::timeout, [poll, waited, window] {
         tavrel::test::ProgramWindow program;
+        if (qgetenv("TAVREL_DRIVER_END") == "signin-page") {
+            const bool signIn =
+                !tavrel::test::findItems(program.root(), [](QQuickItem* i) {
+                     return i->objectName() == QLatin1String("loginButton") && tavrel::test::ProgramWindow::shown(i);
+                 }).isEmpty();
+            const bool home = !program.itemsWithText(QStringLiteral("连接")).isEmpty();
+            if (!signIn && !home && waited.elapsed() < tavrel::test::kSettleLimitMs) return;
+            poll->stop();
+            poll->deleteLater();
+            if (step(signIn && !home, "sign-in page", program)) say("driver: sign-in page");
+            return;
+        }
         const bool home = !program.itemsWithText(QStringLiteral("连接")).isEmpty();
         if (!home && waited.elapsed() < tavrel::test::kSettleLimitMs) return;
         poll->stop();

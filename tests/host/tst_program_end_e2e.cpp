@@ -13,7 +13,10 @@
 // such starts, the later one hands over to it.
 // Signing out while connected ends the connection first, as a disconnect does, and the
 // next account signed in finds none of the last one's; a click during the sign-out's wait
-// starts nothing, and a stop the frozen helper did not confirm is said.
+// starts nothing, and a stop the frozen helper did not confirm is said. A sign-out confirmed
+// while the service holds the stop report, cut by SIGTERM or SIGKILL during that wait, holds:
+// the next start shows the sign-in page and sends the ended account's `login_out` once, and
+// nothing else with its token.
 
 #include <QDirIterator>
 #include <QFile>
@@ -557,6 +560,96 @@ private slots:
         ::kill(helper, SIGCONT);
         QVERIFY2(waitForOutput(driver, output, "driver: signed in again"), excerpt(output).constData());
         endsWell(driver, output);
+    }
+
+    // Last: it leaves the folder signed out. Each row signs user 7 in afresh, connects, signs
+    // out with the stop report held, and ends the run during the wait; the next start finishes
+    // the sign-out.
+    void aSignOutCutShortHoldsAtTheNextStart_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM during the wait") << int(SIGTERM);
+        QTest::newRow("SIGKILL during the wait") << int(SIGKILL);
+    }
+    void aSignOutCutShortHoldsAtTheNextStart()
+    {
+        QFETCH(int, signal);
+        const QString token = m_backend.issueToken(7);
+        QVERIFY(!token.isEmpty());
+        QVERIFY(storeToken(token));
+        const auto signedWith = [&](const nlohmann::ordered_json& entry) {
+            for (const auto& [name, value] : entry["headers"].items())
+                if (QString::fromStdString(name).compare(QLatin1String("authorization"), Qt::CaseInsensitive) == 0)
+                    return value.is_string() && QString::fromStdString(value.get<std::string>()) == "Bearer " + token;
+            return false;
+        };
+        const auto pathsSigned = [&](std::size_t from) {
+            QStringList paths;
+            const auto log = m_backend.log();
+            for (std::size_t i = from; i < log.size(); ++i)
+                if (log[i].value("server", "") == "api" && signedWith(log[i]))
+                    paths << QString::fromStdString(log[i].value("path", ""));
+            return paths;
+        };
+        const int stopsBefore = m_backend.count("/api/stop_connect");
+        m_backend.failNext({{"path", "/api/stop_connect"}, {"status", 0}, {"delayMs", 30000}});
+        QProcess driver;
+        QByteArray output;
+        QVERIFY2(startDriverUntil(driver, "signout-held", output, "driver: sign-out confirmed"),
+                 excerpt(output).constData());
+        const std::size_t confirmedAt = m_backend.log().size();
+        // During the wait for the held stop report.
+        QVERIFY(m_backend.waitForCount("/api/stop_connect", stopsBefore + 1));
+        ::kill(pid_t(driver.processId()), signal);
+        if (signal == SIGTERM) {
+            endsWell(driver, output);
+        } else {
+            QVERIFY(QTest::qWaitFor([&] { return driver.state() == QProcess::NotRunning; }, kSettleLimitMs));
+        }
+        if (QTest::currentTestFailed()) return;
+
+        QProcess next;
+        QByteArray nextOutput;
+        QVERIFY2(startDriverUntil(next, "signin-page", nextOutput, "driver: sign-in page"),
+                 excerpt(nextOutput).constData());
+        QVERIFY2(QTest::qWaitFor([&] { return pathsSigned(confirmedAt).contains("/api/login_out"); }, kSettleLimitMs),
+                 qPrintable(pathsSigned(confirmedAt).join(' ')));
+        next.terminate();
+        endsWell(next, nextOutput);
+        // The stop report held at the kill had not been answered: the next start sends it again.
+        const QStringList signedAfter = pathsSigned(confirmedAt);
+        QCOMPARE(signedAfter.count(QStringLiteral("/api/login_out")), 1);
+        for (const QString& path : signedAfter)
+            QVERIFY2(path == QLatin1String("/api/login_out") || path == QLatin1String("/api/stop_connect"),
+                     qPrintable(signedAfter.join(' ')));
+        QVERIFY2(signedAfter.count(QStringLiteral("/api/stop_connect")) <= (signal == SIGKILL ? 2 : 1),
+                 qPrintable(signedAfter.join(' ')));
+        QVERIFY(!storedPreferences().contains("auth_token"));
+        // The killed run left its tunnel at the helper; the next start stopped it.
+        QVERIFY2(helperHoldsNoTunnel(), helperLog().constData());
+    }
+
+private:
+    nlohmann::ordered_json storedPreferences() const
+    {
+        QFile prefs(m_folder + QStringLiteral("/preferences.json"));
+        if (!prefs.open(QIODevice::ReadOnly)) return nlohmann::ordered_json::object();
+        auto stored = nlohmann::ordered_json::parse(prefs.readAll().toStdString(), nullptr, false);
+        return stored.is_object() ? stored : nlohmann::ordered_json::object();
+    }
+    /// Signs user 7 in with `token` in the stored settings, sealed as the program seals it.
+    bool storeToken(const QString& token)
+    {
+        auto stored = storedPreferences();
+        const QString keyFile =
+            m_folder + QStringLiteral("/") + QLatin1String(tavrel::platform::KeyFileDataProtection::kKeyFileName);
+        tavrel::platform::KeyFileDataProtection protection([keyFile] { return keyFile; });
+        stored["auth_token"] = protection.seal(token.toUtf8()).toBase64().toStdString();
+        stored["user_id"] = "7";
+        stored.erase("user_info");
+        QFile prefs(m_folder + QStringLiteral("/preferences.json"));
+        if (!prefs.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+        return prefs.write(stored.dump().c_str()) > 0;
     }
 };
 

@@ -541,6 +541,61 @@ private slots:
         QVERIFY(!h.store->get("vpn_connect_id"));
     }
 
+    // The session's end does not wait for good: an engine stop that never returns is given up
+    // on after the quit's limit, and the end says the tunnel may still run.
+    void aSessionsEndGivesUpOnAStopThatNeverReturns()
+    {
+        Harness h;
+        h.selectLine();
+        h.connectAndSettle();
+        QVERIFY(h.state().is<State::Connected>());
+        Latch never;
+        h.runtime->holdStop = &never;
+        const qint64 before = h.clock.epochMs();
+        const auth::TunnelAtSessionEnd tunnel = test::runOnClock(h.vpn()->endWithSession(), h.clock);
+        QCOMPARE(tunnel, auth::TunnelAtSessionEnd::stopUnconfirmed);
+        QVERIFY(h.clock.epochMs() - before >= auth::kSessionConnectionEndLimit.count());
+        QVERIFY(h.clock.epochMs() - before < auth::kSessionConnectionEndLimit.count() + 1000);
+        never.fire();
+        h.settle();
+    }
+
+    // An engine that reports the session stopped late (after the end's wait) or never: the
+    // stop report goes out within the end, while the ending account's token signs it, and
+    // only once when the engine's report comes after all.
+    void aLateStopIsReportedWithinTheSessionsEnd()
+    {
+        Harness h;
+        h.selectLine();
+        h.connectAndSettle();
+        QVERIFY(h.state().is<State::Connected>());
+        const auto engine = h.engine;
+        h.runtime->onStop = {};
+        test::runOnClock(h.vpn()->endWithSession(), h.clock);
+        QCOMPARE(h.nodes->reports.count(QStringLiteral("stop:4242")), 1);
+        QVERIFY(!h.store->get("vpn_connect_id"));
+        engine->push(engine::SingboxStopping{});
+        engine->push(engine::SingboxStopped{});
+        h.settle();
+        QCOMPARE(h.nodes->reports.count(QStringLiteral("stop:4242")), 1);
+    }
+
+    // A tunnel an earlier stop left unconfirmed (the helper silent at a disconnect) is not
+    // forgotten by the session's end that finds nothing running: it says the tunnel may run.
+    void aTunnelLeftEarlierIsSaidAtTheSessionsEnd()
+    {
+        Harness h;
+        h.selectLine();
+        h.connectAndSettle();
+        QVERIFY(h.state().is<State::Connected>());
+        h.helperWatch->answering = false;
+        test::await(h.vpn()->disconnect());
+        h.settle();
+        QVERIFY(h.vpn()->tunnelMayBeLeft());
+        const auth::TunnelAtSessionEnd tunnel = test::runOnClock(h.vpn()->endWithSession(), h.clock);
+        QCOMPARE(tunnel, auth::TunnelAtSessionEnd::stopUnconfirmed);
+    }
+
     // From the first step of a session's end until it lets go, every command that would
     // connect (the home page's button and keys, the region list's pick and the AI
     // recommendation, which switch, the automatic connect) is dropped: nothing is asked of the

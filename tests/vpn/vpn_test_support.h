@@ -171,6 +171,8 @@ public:
     std::function<void()> onStop;
     /// When set, a start goes on only once it fires (an engine slow to come up).
     Latch* holdStart = nullptr;
+    /// When set, a stop goes on only once it fires (an engine stop that does not return).
+    Latch* holdStop = nullptr;
     QStringList calls;
     QCoro::Task<std::optional<QString>> start(QString path) override
     {
@@ -182,6 +184,7 @@ public:
     QCoro::Task<std::optional<QString>> stop() override
     {
         calls << "stop";
+        if (holdStop) co_await holdStop->wait();
         if (onStop) onStop();
         co_return std::optional<QString>(stopFailure);
     }

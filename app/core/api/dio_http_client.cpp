@@ -39,9 +39,26 @@ HttpFailure cancelled(const HttpRequest& request)
     return f;
 }
 
+/// A request refused because the session is ending: a cancel, which nothing retries, marked so
+/// that no page takes it for a network failure.
+HttpFailure sessionEndingRefusal(const HttpRequest& request)
+{
+    HttpFailure f = cancelled(request);
+    f.message = QString::fromLatin1(kSessionEndingRefusal);
+    return f;
+}
+
 // Runs one request through every step: requests in order, then answers or failures in order.
 QCoro::Task<HttpOutcome> fetch(std::shared_ptr<State> s, HttpRequest request)
 {
+    // The ending session's token signs nothing new: a start, a purchase, a page's call made now,
+    // or a retry of one made before, would act for an account that is going away. Here, where
+    // every attempt passes, first or retried; refused as a cancel, which nothing retries.
+    if (!request.reportsEnd && !s->settings.token.isEmpty() && s->ending && s->ending->active()) {
+        logging::Logger::app().info(QStringLiteral("[Network] request refused, the session is ending: ")
+                                    + QString::fromLatin1(request.method) + u' ' + targetOf(request.url));
+        co_return std::unexpected(sessionEndingRefusal(request));
+    }
     for (const auto& step : s->chain) step->onRequest(request);
     // Plain statements around co_await: GCC 12 mishandles it inside a conditional expression.
     HttpOutcome out = std::unexpected(cancelled(request));
@@ -199,13 +216,6 @@ QCoro::Task<Result<HttpResponse>> DioHttpClient::send(QByteArray method, QString
     try {
         request.method = method;
         request.url = urlFor(m_settings.baseUrl, path, query);
-        // The ending session's token signs nothing new: a start, a purchase or a page's call
-        // made now would act for an account that is going away.
-        if (!reportsEnd && !m_settings.token.isEmpty() && state->ending && state->ending->active()) {
-            logging::Logger::app().info(QStringLiteral("[Network] request refused, the session is ending: ")
-                                        + QString::fromLatin1(method) + u' ' + targetOf(request.url));
-            co_return std::unexpected(ResponseFailure::dioError(cancelled(request)));
-        }
         request.headers = defaultHeaders();
         request.resendable = requestEffect(request.method, request.url.path()) == RequestEffect::repeatable;
         request.reportsEnd = reportsEnd;
@@ -287,6 +297,20 @@ QCoro::Task<Result<RawData>> DioHttpClient::requestRaw(QString path, QString met
         rethrowIfAbandoned();
         co_return std::unexpected(ResponseFailure::unexpected(std::current_exception()));
     }
+}
+
+QCoro::Task<Result<Done>> reportConnectionStop(std::shared_ptr<DioHttpClient> client, QString connectId)
+{
+    RequestOptions options;
+    Json body;
+    body["connect_id"] = connectId.toStdString();
+    options.data = body;
+    options.showErrorToast = false;
+    options.reportsEnd = true;
+    auto result =
+        co_await client->request<RawData>(QStringLiteral("/api/stop_connect"), Method::post, std::move(options));
+    if (!result) co_return std::unexpected(result.error());
+    co_return Done{};
 }
 
 } // namespace tavrel::api

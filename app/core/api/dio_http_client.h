@@ -10,12 +10,14 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/core/api/done.h"
 #include "app/core/api/http_transport.h"
 #include "app/core/api/interceptors.h"
 #include "app/core/api/response_model.h"
 #include "app/core/api/response_reading.h"
 #include "app/core/api/signed_in_session.h"
 #include "app/core/toast/toast.h"
+#include "base/di/distinct_provider.h"
 
 namespace tavrel::api {
 
@@ -143,5 +145,12 @@ QCoro::Task<Result<std::optional<T>>> DioHttpClient::request(QString path, Metho
 extern const di::Provider<std::shared_ptr<DioHttpClient>> httpClientProvider;
 
 extern const di::Provider<std::shared_ptr<DesktopTransportMode>> desktopTransportModeProvider;
+
+/// What the running client is made with (host, identity, token).
+extern const di::DistinctProvider<ClientSettings> httpClientSettingsProvider;
+
+/// POST /api/stop_connect with the connection's id: the report that a connection ended, which
+/// goes out also while the session ends. No toast.
+QCoro::Task<Result<Done>> reportConnectionStop(std::shared_ptr<DioHttpClient> client, QString connectId);
 
 } // namespace tavrel::api

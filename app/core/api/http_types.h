@@ -122,6 +122,9 @@ struct FailureCause {
 };
 
 /// The transport's failure: its kind, the request, the answer when there was one.
+/// The message of a request refused, before it went out, because the session is ending.
+inline constexpr const char* kSessionEndingRefusal = "The request was refused: the session is ending";
+
 struct HttpFailure {
     HttpFailureKind kind = HttpFailureKind::unknown;
     HttpRequest request;

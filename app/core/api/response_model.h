@@ -113,6 +113,14 @@ public:
         const auto* dio = asDioError();
         return dio && dio->error.kind == HttpFailureKind::cancel;
     }
+    /// Refused before it went out because the session is ending: no network failure, nothing
+    /// to retry, nothing to show as one.
+    bool isSessionEndingRefusal() const
+    {
+        const auto* dio = asDioError();
+        return dio && dio->error.kind == HttpFailureKind::cancel
+            && dio->error.message == QLatin1String(kSessionEndingRefusal);
+    }
 
     /// "ResponseFailure.api(code: …, message: …)" and the like.
     QString toString() const;

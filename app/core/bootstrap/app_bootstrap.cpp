@@ -12,6 +12,7 @@
 #include "app/core/bootstrap/ab_switch.h"
 #include "app/core/bootstrap/data_folder_state.h"
 #include "app/core/bootstrap/desktop_startup.h"
+#include "app/core/vpn/session_end_at_start.h"
 #include "base/bootstrap/step_runner.h"
 #include "app/core/identity/app_info.h"
 #include "app/core/platform/hosted_page_session.h"
@@ -139,6 +140,9 @@ QCoro::Task<> AppBootstrap::lazyBootstrap()
     // Runs beside the steps below; the root waits for it.
     QCoro::Task<> leftoverTunnel = stopLeftoverTunnel(QPointer<di::Container>(&c));
     const auto store = co_await steps.init("preferences", [&c]() { return c.future(sharedPreferencesProvider); });
+    // Before anything reads the sign-in or the connection's id: a sign-out an earlier run could
+    // not finish is finished now, and its account is not signed in again.
+    std::optional<auth::PendingSessionEnd> pendingEnd = vpn::takePendingSessionEnd(c);
     const auto file = std::dynamic_pointer_cast<platform::FilePreferenceStore>(store);
     m_storageNotice = storageNoticeText(writable ? QString() : dataFolder, file && file->setAsideAtOpen());
     // A folder that cannot be written was said above; a settings file that cannot be (another
@@ -189,6 +193,8 @@ QCoro::Task<> AppBootstrap::lazyBootstrap()
             return check;
         },
         Millis(5000));
+    // Once the host is chosen; it runs beside whatever this run does, on its own client.
+    if (pendingEnd) auto finishing = vpn::finishPendingSessionEnd(QPointer<di::Container>(&c), std::move(*pendingEnd));
     const bool faceIsB =
         (co_await steps.safeInit("ab_switch", [&c]() { return c.future(abSwitchNotifierProvider); })).value_or(false);
 

@@ -6,7 +6,10 @@
 #include "app/core/i18n/translations.h"
 #include "app/core/toast/toast.h"
 #include "app/core/session/auth_data_repository.h"
+#include "app/core/session/pending_session_end.h"
 #include "app/core/session/user_info_notifier.h"
+#include "base/async/timeout.h"
+#include "base/time/container_clock.h"
 #include "base/logging/logger.h"
 #include "base/async/latch.h"
 #include "base/files/stored_files.h"
@@ -143,21 +146,136 @@ QString tunnelStopUnconfirmedText(const QPointer<di::Container>& container)
     return Translations()[key].value_or(key);
 }
 
+namespace {
+
+struct TokenStore {
+    std::shared_ptr<PreferenceStore> store;
+    std::shared_ptr<platform::DataProtection> protection;
+};
+
+TokenStore tokenStoreOf(const QPointer<di::Container>& container)
+{
+    TokenStore out;
+    if (!container) return out;
+    if (const auto store = container->read(sharedPreferencesProvider).valueOrNull()) out.store = *store;
+    out.protection = container->read(platform::dataProtectionProvider);
+    return out;
+}
+
+/// Step 2: true when the settings file no longer holds the sign-in.
+bool storeEndDurably(const QPointer<di::Container>& container, const QString& token, bool logout)
+{
+    try {
+        const TokenStore t = tokenStoreOf(container);
+        if (!t.store || !t.protection) return false;
+        PendingSessionEnd end{token, logout, std::nullopt};
+        if (token.isEmpty()) {
+            // Nobody to report for: only the sign-in's leftovers leave the file.
+            return t.store->apply({{QStringLiteral("auth_token"), std::nullopt},
+                                   {QStringLiteral("user_id"), std::nullopt},
+                                   {QStringLiteral("user_info"), std::nullopt}});
+        }
+        return storeSessionEndDurably(*t.store, *t.protection, end);
+    } catch (...) {
+        rethrowIfAbandoned();
+        signOutLog().caught(QStringLiteral("sign-out: the stored sign-in could not be removed"));
+    }
+    return false;
+}
+
+/// Step 6: the reports went out. A stop report still owed (its connection ended too late for
+/// it, and the connection left its id in the record) stays for the next start, without the
+/// `login_out` that went out now.
+void markReportsMade(const QPointer<di::Container>& container, const QString& token)
+{
+    try {
+        const TokenStore t = tokenStoreOf(container);
+        if (!t.store || !t.protection) return;
+        const auto pending = readPendingSessionEnd(*t.store, *t.protection);
+        if (!pending || pending->token != token) return;
+        std::optional<PendingSessionEnd> left;
+        if (pending->connectId) left = PendingSessionEnd{pending->token, false, pending->connectId};
+        if (!rewritePendingSessionEnd(*t.store, *t.protection, left))
+            signOutLog().warning(
+                QStringLiteral("sign-out: the made reports could not be marked; the next start repeats them"));
+    } catch (...) {
+        rethrowIfAbandoned();
+        signOutLog().caught(QStringLiteral("sign-out: marking the made reports failed"));
+    }
+}
+
+QString tokenOf(const QPointer<di::Container>& container)
+{
+    try {
+        if (container) return container->read(authServiceProvider)->getToken().value_or(QString());
+    } catch (...) {
+        rethrowIfAbandoned();
+    }
+    return {};
+}
+
+} // namespace
+
+QCoro::Task<SessionEndOutcome> endSession(QPointer<di::Container> container, SessionEndKind kind,
+                                          std::optional<Millis> pauseFirst, std::function<void()> beforeLocalEnd)
+{
+    SessionEndOutcome outcome;
+    auto ending = beginSessionEnd(container);
+    // Held in memory from here: the file may lose it now, the reports still need it.
+    const QString token = tokenOf(container);
+    bool durable = false;
+    if (kind != SessionEndKind::accountClosed) {
+        const bool logout = kind == SessionEndKind::signOut || kind == SessionEndKind::passwordChanged;
+        durable = storeEndDurably(container, token, logout);
+    }
+    if (pauseFirst && container) {
+        Clock& clock = clockOf(container);
+        co_await clock.sleep(*pauseFirst);
+    }
+    outcome.tunnel = co_await endConnectionOfSession(container);
+    switch (kind) {
+    case SessionEndKind::signOut:
+    case SessionEndKind::passwordChanged: outcome.serviceFailure = co_await endSessionAtService(container); break;
+    case SessionEndKind::expired: break;
+    case SessionEndKind::accountClosed:
+        try {
+            if (!container) throw std::runtime_error("container gone");
+            const auto repository = container->read(authDataRepositoryProvider);
+            const api::Result<api::Done> closed = co_await repository->userBan();
+            if (!closed) outcome.refusal = closed.error();
+        } catch (...) {
+            rethrowIfAbandoned();
+            outcome.refusal =
+                api::ResponseFailure::unexpected(QString::fromStdString(describeError(std::current_exception())));
+        }
+        if (outcome.refusal) {
+            // The account goes on: its sign-in was never touched.
+            outcome.ended = false;
+            ending.release();
+            co_return outcome;
+        }
+        break;
+    }
+    if (beforeLocalEnd) beforeLocalEnd();
+    const bool cleared = co_await clearLocalSession(container);
+    outcome.savedSignInRemoved = durable || cleared;
+    if (kind != SessionEndKind::accountClosed && !token.isEmpty()) markReportsMade(container, token);
+    ending.release();
+    co_return outcome;
+}
+
 QCoro::Task<> signOut(QPointer<di::Container> container)
 {
     // From the confirmation on, the page beneath (still on screen until the sign-in page comes)
     // starts nothing of the account that is going away.
-    auto ending = beginSessionEnd(container);
     Toast::loading(QStringLiteral("正在退出..."));
-    const TunnelAtSessionEnd tunnel = co_await endConnectionOfSession(container);
-    const std::optional<QString> failureText = co_await endSessionAtService(container);
+    const SessionEndOutcome outcome = co_await endSession(container, SessionEndKind::signOut);
     Toast::hide();
-    const bool removed = co_await clearLocalSession(container);
-    ending.release();
     std::optional<QString> tunnelText;
-    if (tunnel == TunnelAtSessionEnd::stopUnconfirmed) tunnelText = tunnelStopUnconfirmedText(container);
+    if (outcome.tunnel == TunnelAtSessionEnd::stopUnconfirmed) tunnelText = tunnelStopUnconfirmedText(container);
+    const bool removed = outcome.savedSignInRemoved;
     const SignOutReport report =
-        signOutReport(failureText, removed, removed ? QString() : keptSignInText(container), tunnelText);
+        signOutReport(outcome.serviceFailure, removed, removed ? QString() : keptSignInText(container), tunnelText);
     if (report.success) Toast::success(report.text);
     else Toast::error(report.text);
 }
@@ -187,10 +305,8 @@ const di::Provider<SignOutAfterExpiry> signOutAfterExpiryProvider("signOutAfterE
         }
         // The stop report goes with the refused token all the same: it names the account whose
         // connection ended, and an answer that refuses it again finds this sign-out under way.
-        auto ending = auth::beginSessionEnd(container);
-        co_await auth::endConnectionOfSession(container);
-        const bool removed = co_await auth::clearLocalSession(container);
-        ending.release();
+        const auth::SessionEndOutcome outcome = co_await auth::endSession(container, auth::SessionEndKind::expired);
+        const bool removed = outcome.savedSignInRemoved;
         if (!wasSignedIn) co_return;
         QString text = message.trimmed().isEmpty() ? QString::fromUtf8(kSignInExpiredMessage) : message;
         if (!removed) text += QLatin1Char('\n') + auth::keptSignInText(container);

@@ -10,6 +10,7 @@
 #include "app/core/api/response_model.h"
 #include "app/core/api/signed_in_session.h"
 #include "base/di/container.h"
+#include "base/time/clock.h"
 
 namespace tavrel::auth {
 
@@ -20,6 +21,10 @@ enum class TunnelAtSessionEnd {
     /// The engine stopped but the helper did not confirm the tunnel's stop: it may still run.
     stopUnconfirmed,
 };
+
+/// How long a session's end waits for its connection to end, as long as a quit waits for its
+/// stop: an engine stop that never returns leaves the tunnel as it is, and says so.
+inline constexpr Millis kSessionConnectionEndLimit{12000};
 
 /// Ends the VPN connection made in the session that is ending, as a disconnect does, and
 /// returns once the service has heard the stop under the account that made it. Declared here,
@@ -37,7 +42,8 @@ api::SessionEnding::Hold beginSessionEnd(const QPointer<di::Container>& containe
 /// account's closing, the sign-out after a new password): the connection made under the
 /// account ends while its token still signs the stop report, and no tunnel is left up for the
 /// next account to find. Never throws; a connection that would not stop is logged and the
-/// session ends all the same.
+/// session ends all the same. The engine's stop is waited for at most
+/// kSessionConnectionEndLimit: past it the tunnel may still run (stopUnconfirmed).
 QCoro::Task<TunnelAtSessionEnd> endConnectionOfSession(QPointer<di::Container> container);
 
 /// What the user is told about the service's side of a logout: none for success, else
@@ -81,6 +87,50 @@ SignOutReport signOutReport(const std::optional<QString>& serviceFailure, bool s
 
 /// The words a disconnect the helper did not confirm shows, in the current language.
 QString tunnelStopUnconfirmedText(const QPointer<di::Container>& container);
+
+/// The ways a session ends; each runs endSession.
+enum class SessionEndKind {
+    /// The user's sign-out, from the drawer or the settings page: `login_out` is sent.
+    signOut,
+    /// The sign-out after a new password: `login_out` is sent.
+    passwordChanged,
+    /// The service answered that the sign-in expired: nothing but the stop report is sent.
+    expired,
+    /// The account's closing: `revoke_account` is sent, and a refusal calls the ending off.
+    accountClosed,
+};
+
+/// What endSession did.
+struct SessionEndOutcome {
+    /// Whether the session ended; false only for a closing the service refused.
+    bool ended = true;
+    /// What became of the tunnel.
+    TunnelAtSessionEnd tunnel = TunnelAtSessionEnd::stopped;
+    /// For a sign-out: the text of the service's failure to take `login_out`, none when it did.
+    std::optional<QString> serviceFailure;
+    /// For a closing: why the service refused it.
+    std::optional<api::ResponseFailure> refusal;
+    /// Whether the stored sign-in is gone from the settings file.
+    bool savedSignInRemoved = true;
+};
+
+/// The one sequence every way a session ends runs, so that their steps cannot differ:
+/// 1. the session-ending hold (nothing new is signed with the token from here);
+/// 2. except for a closing, the durable step: one write of the settings file removes the
+///    stored sign-in and keeps the reports still owed (PendingSessionEnd), before anything
+///    waits; the token stays in memory for the reports below;
+/// 3. `pauseFirst`, when given (the words of a changed password stay readable);
+/// 4. the connection's end and its stop report, signed by the ending account;
+/// 5. `login_out`, or `revoke_account` for a closing (whose refusal ends the sequence here,
+///    the hold let go and the sign-in kept);
+/// 6. the session ends in memory (the router goes to "/auth"), the owed reports are marked
+///    made and the hold goes.
+/// A run that ends inside it leaves the owed reports to the next start (finishPendingSessionEnd).
+/// Uses the container only: it runs to its end also when the page that started it is gone.
+/// `beforeLocalEnd`, when given, is called just before step 6 (a page sees itself still there).
+QCoro::Task<SessionEndOutcome> endSession(QPointer<di::Container> container, SessionEndKind kind,
+                                          std::optional<Millis> pauseFirst = std::nullopt,
+                                          std::function<void()> beforeLocalEnd = {});
 
 /// The whole sign-out the drawer and the settings page run after their confirmation: the
 /// loading toast, the service call, the local session, and "已退出登录" or

@@ -1,5 +1,7 @@
 #include "vpn_connect_reports.h"
 
+#include <algorithm>
+
 #include "base/logging/logger.h"
 #include "base/async/latch.h"
 
@@ -45,6 +47,8 @@ void VpnConnectReports::stop()
     const auto persistence = m_persistence();
     const auto connectId = persistence ? persistence->getConnectId() : std::nullopt;
     if (!connectId || connectId->isEmpty()) return;
+    // Already out (a session's end reported it before the engine got there): once is enough.
+    if (std::find(m_stopsOut.begin(), m_stopsOut.end(), *connectId) != m_stopsOut.end()) return;
     runStop(*connectId);
 }
 

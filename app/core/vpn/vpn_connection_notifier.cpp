@@ -4,6 +4,9 @@
 
 #include "app/core/bootstrap/data_folder_state.h"
 #include "app/core/session/auth_service.h"
+#include "app/core/session/pending_session_end.h"
+#include "base/async/timeout.h"
+#include "base/platform/data_protection.h"
 #include "app/core/vpn/vpn_persistence_service.h"
 #include "base/logging/logger.h"
 #include "engine/connection/connection_notifier.h"
@@ -302,13 +305,20 @@ QCoro::Task<auth::TunnelAtSessionEnd> VpnConnectionNotifier::endWithSession()
     const bool stopping = state().is<State::Disconnecting>();
     const bool running = !stopping
         && (state().is<State::Connected>() || state().is<State::Connecting>() || _engineConnectedOrConnecting());
-    if (running) {
-        m_override.reset();
-        co_await _disconnectDesktopRuntime();
-        if (!self) co_return TunnelAtSessionEnd::stopped;
-    }
+    bool stopLeftRunning = false;
     if (running || stopping) {
-        co_await _waitUntilDisconnected();
+        // As long as a quit waits for its stop: an engine stop that never returns must not
+        // keep the session ending, and with it every request refused, for good.
+        try {
+            Clock* clock = m_clock;
+            co_await withTimeout(_stopForSessionEnd(running), auth::kSessionConnectionEndLimit, *clock);
+        } catch (const TimeoutError&) {
+            stopLeftRunning = true;
+            logging::Logger::app().warning(
+                QStringLiteral("[VpnConnect] the session's end did not see the engine stop within ")
+                + QString::number(auth::kSessionConnectionEndLimit.count() / 1000)
+                + QStringLiteral(" s; its stop is left running and the tunnel may still be up"));
+        }
         if (!self) co_return TunnelAtSessionEnd::stopped;
     }
     // What the stop showed, before the account's change takes its failure off the screen.
@@ -316,9 +326,52 @@ QCoro::Task<auth::TunnelAtSessionEnd> VpnConnectionNotifier::endWithSession()
     if (const auto* error = state().as<State::Error>(); error && (running || stopping))
         if (const auto* stop = std::get_if<failure::StopFailed>(&error->failure.kind()); stop && stop->unconfirmed)
             tunnel = TunnelAtSessionEnd::stopUnconfirmed;
+    // Also a tunnel an earlier stop (a dropped connection, a disconnect) left unconfirmed: the
+    // account goes, the tunnel may not have.
+    if (stopLeftRunning || m_session->tunnelMayBeLeft()) tunnel = TunnelAtSessionEnd::stopUnconfirmed;
+    // The engine has not reported the session ended (its stop failed, is late, or is still
+    // running): its stop report goes now, while the ending account's token signs it, not when
+    // the engine gets there and the token is gone.
+    if ((running || stopping) && !isDisconnected(m_session->currentStatus())) m_session->reports().stop();
     // The reports belong to the session object; the wait lets go should it go first.
     co_await m_session->reports().settle();
+    if (!self) co_return tunnel;
+    co_await _keepOwedStopReport();
     co_return tunnel;
+}
+
+QCoro::Task<> VpnConnectionNotifier::_stopForSessionEnd(bool running)
+{
+    QPointer<VpnConnectionNotifier> self(this);
+    if (running) {
+        m_override.reset();
+        co_await _disconnectDesktopRuntime();
+        if (!self) co_return;
+    }
+    co_await _waitUntilDisconnected();
+}
+
+QCoro::Task<> VpnConnectionNotifier::_keepOwedStopReport()
+{
+    try {
+        if (!m_container) co_return;
+        const auto persistence = m_container->read(vpnPersistenceServiceProvider);
+        const auto connectId = persistence->getConnectId();
+        if (!connectId || connectId->isEmpty()) co_return;
+        const auto store = m_container->read(sharedPreferencesProvider).valueOrNull();
+        const auto protection = m_container->read(platform::dataProtectionProvider);
+        if (!store || !*store || !protection) co_return;
+        auto pending = auth::readPendingSessionEnd(**store, *protection);
+        // Without a record (a closing, a file that cannot be written) nothing could sign it later.
+        if (!pending) co_return;
+        pending->connectId = *connectId;
+        if (!auth::rewritePendingSessionEnd(**store, *protection, pending)) co_return;
+        co_await persistence->clearConnectId();
+        logging::Logger::app().info(QStringLiteral("[VpnConnect] stop report kept for the next start"));
+    } catch (...) {
+        rethrowIfAbandoned();
+        logging::Logger::app().caught(QStringLiteral("[VpnConnect] the owed stop report was not kept"));
+    }
 }
 
 QCoro::Task<> VpnConnectionNotifier::_disconnectDesktopRuntime(bool contactHelper)

@@ -101,6 +101,12 @@ private:
     /// answer is handed nothing more).
     QCoro::Task<> _disconnectDesktopRuntime(bool contactHelper = true);
     QCoro::Task<> _waitUntilDisconnected();
+    /// The engine's part of endWithSession: the stop (when `running`) and the wait for it.
+    QCoro::Task<> _stopForSessionEnd(bool running);
+    /// A stop report of the ending session that did not get through stays for the next start,
+    /// in the ending's record and signed by its token, and not in this run's connection id,
+    /// where the next account's client would send it unsigned or as its own.
+    QCoro::Task<> _keepOwedStopReport();
     QCoro::Task<> _helperLost(failure::Dropped reason);
     /// The TUN service's word on a tunnel left at the helper changed.
     void _tunnelLeftChanged(bool mayBeLeft);

@@ -87,28 +87,18 @@ QCoro::Task<> AccountClosingControllerBase::submitTask()
     // The connection ends before the closing is sent: the service ends the account's sign-in
     // with it, and would take no stop report after. A closing the service refuses calls the
     // ending off, and the account goes on.
-    auto ending = auth::beginSessionEnd(container);
-    co_await auth::endConnectionOfSession(container);
-    if (!container) co_return;
-    std::optional<api::ResponseFailure> failure;
-    try {
-        const auto repository = container->read(auth::authDataRepositoryProvider);
-        const api::Result<api::Done> outcome = co_await repository->userBan();
-        if (!outcome) failure = outcome.error();
-    } catch (...) {
-        rethrowIfAbandoned();
-        failure = api::ResponseFailure::unexpected(QString::fromStdString(describeError(std::current_exception())));
-    }
+    // Decided before the session ends here: the redirect to "/auth" then takes the page away.
+    bool shown = false;
+    const auto seen = [&shown, self] { shown = bool(self); };
+    const auth::SessionEndOutcome outcome =
+        co_await auth::endSession(container, auth::SessionEndKind::accountClosed, std::nullopt, seen);
     ticket.release();
     // Also removes the client's own error toast for a refusal.
     Toast::hide();
-    if (failure) {
-        if (self) Toast::error(self->failureText(*failure));
+    if (outcome.refusal) {
+        if (self) Toast::error(self->failureText(*outcome.refusal));
         co_return;
     }
-    // Decided before the session ends: the redirect to "/auth" then takes the page away.
-    const bool shown = self;
-    co_await auth::clearLocalSession(container);
     if (shown) Toast::success(success, Millis(2000));
 }
 

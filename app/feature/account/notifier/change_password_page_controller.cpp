@@ -130,14 +130,12 @@ QCoro::Task<> ChangePasswordPageController::submitTask(QString current, QString 
     // password, so the session ends also when the page is closed before the steps finish. The
     // stored session is cleared whatever the service says to the logout request, so the page
     // never stays busy with nothing leading away from it.
+    std::optional<Millis> pause;
     if (self) {
         Toast::success(QStringLiteral("密码修改成功，请重新登录"));
-        co_await clockOf(container).sleep(kSignOutDelay);
+        pause = kSignOutDelay;
     }
-    auto ending = beginSessionEnd(container);
-    co_await endConnectionOfSession(container);
-    co_await endSessionAtService(container);
-    co_await clearLocalSession(container);
+    co_await endSession(container, SessionEndKind::passwordChanged, pause);
 }
 
 void ChangePasswordPageController::goBack()

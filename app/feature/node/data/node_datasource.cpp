@@ -73,17 +73,7 @@ QCoro::Task<api::Result<ConnectionConfig>> NodeDetailDatasource::startConnect(qi
 
 QCoro::Task<api::Result<api::Done>> NodeDetailDatasource::stopConnect(QString connectId)
 {
-    const auto client = m_client;
-    api::RequestOptions options;
-    api::Json body;
-    body["connect_id"] = connectId.toStdString();
-    options.data = body;
-    options.showErrorToast = false;
-    options.reportsEnd = true;
-    auto result = co_await client->request<api::RawData>(QStringLiteral("/api/stop_connect"), api::Method::post,
-                                                         std::move(options));
-    if (!result) co_return std::unexpected(result.error());
-    co_return api::Done{};
+    return api::reportConnectionStop(m_client, std::move(connectId));
 }
 
 const di::Provider<std::shared_ptr<NodeDatasource>> nodeDatasourceProvider("nodeDatasourceProvider", [](di::Ref& ref) {
