@@ -80,14 +80,16 @@ private slots:
         m_program.takeGiftIfOffered();
 
         const int nodeRequests = m_backend.count("/api/node_list") + m_backend.count("/api/auto_node_list");
-        QVERIFY(m_program.click(QStringLiteral("连接")));
+        QVERIFY2(m_program.click(QStringLiteral("连接")), qPrintable(allTexts()));
         QVERIFY2(m_program.waitForText(QStringLiteral("连接失败"), kSettleLimitMs), qPrintable(allTexts()));
         QVERIFY2(shows(QStringLiteral("数据文件夹无法写入，连接所需的配置无法保存"), true), qPrintable(allTexts()));
         QVERIFY(!shows(QStringLiteral("app.log"), true));
         QCOMPARE(m_backend.count("/api/node_list") + m_backend.count("/api/auto_node_list"), nodeRequests);
         QCOMPARE(m_backend.count("/api/start_connect"), 0);
-        QVERIFY(m_program.click(QStringLiteral("确定")));
-        QVERIFY(m_program.waitForNoText(QStringLiteral("连接失败")));
+        // 确定 lies where 连接 did: the click is a user's next one, not the second of a double
+        // click (that one the dialog rightly keeps from its button).
+        QVERIFY2(m_program.click(QStringLiteral("确定")), qPrintable(allTexts()));
+        QVERIFY2(m_program.waitForNoText(QStringLiteral("连接失败")), qPrintable(allTexts()));
     }
 };
 

@@ -106,9 +106,13 @@ class TestDrawnWindow : public tavrel::test::ProgramSuite {
         // A page that loads what it shows is read once its data is there (or it stopped waiting).
         if (!QTest::qWaitFor([&] { return !page || !tavrel::test::showsLoading(page); }, kSettleLimitMs))
             qInfo("%s still shows its loading view", qPrintable(path));
+        // The page alone on top of the window, at rest, on its own path: one that has started to
+        // give way is drawn blended into the page that takes its place, or under its fading.
+        const auto alone = [&] { return page && topPage() == page && !m_program.pagesMoving() && location() == path; };
         const auto gaveWay = [&] {
-            if (page) return false;
-            qInfo("%s gave way to %s while it was swept", qPrintable(path), qPrintable(location()));
+            if (alone()) return false;
+            qInfo("%s gave way to %s while it was swept: what it showed since is left out", qPrintable(path),
+                  qPrintable(location()));
             return true;
         };
         if (gaveWay()) return;
@@ -118,19 +122,24 @@ class TestDrawnWindow : public tavrel::test::ProgramSuite {
         for (const Look& look : kLooks) {
             QVERIFY2(setLook(look), look.name);
             const QString where = QStringLiteral("B %1 %2").arg(path, QLatin1String(look.name));
+            // What a look finds counts once the page stayed alone from before its first grab to
+            // after its last: a grab that began before the page gave way may end after.
+            const tavrel::test::DrawnFindings before = m_findings;
+            if (gaveWay()) return;
             check(where);
-            if (gaveWay()) return;
-            m_findings.checkScrolled(page, grab, where);
-            if (gaveWay()) return;
-            m_findings.checkToggled(page, grab, where);
+            if (alone()) m_findings.checkScrolled(page, grab, where);
+            if (alone()) m_findings.checkToggled(page, grab, where);
             for (const QPointer<QObject>& popup : popups)
-                if (popup && page)
+                if (popup && alone())
                     tavrel::test::withPopupOpen(popup, [&](QQuickItem* layer) {
                         const QString in = where + u' ' + tavrel::test::popupName(popup);
                         m_findings.check(layer, grab(), in);
                         m_findings.checkToggled(layer, grab, in);
                     });
-            if (gaveWay()) return;
+            if (gaveWay()) {
+                m_findings = before;
+                return;
+            }
         }
         sweepTimeRanges(page, grab, path);
     }
@@ -257,7 +266,10 @@ private slots:
         }
         QVERIFY(setLook(kLooks[0]));
         for (int i = 0; i < 3; ++i) m_backend.control(QStringLiteral("/control/host/%1/up").arg(i));
-        QVERIFY(openProgram());
+        // Led on to the home page (the window is open, so openProgram() would not wait): the
+        // sweeps after this one start from it, not from a splash about to give way under them.
+        QVERIFY2(m_program.openOnHome([&] { return m_backend.count("/api/free_member_claim_status") >= 1; }),
+                 qPrintable(allTexts()));
         const QStringList findings = m_findings.report("the splash", clock);
         QVERIFY2(findings.isEmpty(), qPrintable(QStringLiteral("%1 findings").arg(findings.size())));
     }

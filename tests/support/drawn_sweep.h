@@ -24,14 +24,25 @@ inline QImage settledImage(QQuickWindow& window)
     QImage last = window.grabWindow();
     QElapsedTimer clock;
     clock.start();
+    int ticks = 0;
+    const QMetaObject::Connection ticking =
+        QObject::connect(&window, &QQuickWindow::afterAnimating, [&ticks] { ++ticks; });
     while (clock.elapsed() < 1500) {
-        // Frames drive the animations (a theme's blend, colour behaviours): ask for one.
+        // Frames drive the animations (a theme's blend, colour behaviours, a switch's knob): ask
+        // for one and let the animations step before the next grab. On a busy machine 40 ms may
+        // pass with no step, and two grabs alike then say nothing of rest.
         window.update();
+        const int before = ticks;
         QTest::qWait(40);
+        QTest::qWaitFor([&] { return ticks > before; }, 1000);
         QImage next = window.grabWindow();
-        if (next == last) return next;
+        if (next == last) {
+            QObject::disconnect(ticking);
+            return next;
+        }
         last = std::move(next);
     }
+    QObject::disconnect(ticking);
     return last;
 }
 

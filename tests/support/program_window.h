@@ -565,7 +565,9 @@ private:
                     : !opaque(item)    ? QStringLiteral("faded in")
                     : toastShown()     ? QStringLiteral("no toast over the page")
                     : !reachable(item) ? QStringLiteral("nothing over it")
-                                       : QString();
+                    : joinsLastPress(centre.toPoint())
+                    ? QStringLiteral("a gesture of its own (the last click lay there a moment ago)")
+                    : QString();
                 return waitingFor.isEmpty();
             },
             kSettleLimitMs);
