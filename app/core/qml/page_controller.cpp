@@ -1,7 +1,7 @@
 #include "page_controller.h"
 
-#include "app/core/api/signed_in_session.h"
 #include "app/core/qml/qml_scope.h"
+#include "app/core/widgets/session_end_gate.h"
 #include "base/time/container_clock.h"
 
 namespace tavrel::qml {
@@ -81,7 +81,7 @@ void ListPageController::show(widgets::ListPageView::Value view, const QString& 
     if (view == widgets::ListPageView::Value::Error && sessionEnding()) {
         if (!m_endingWatch) {
             QPointer<ListPageController> self(this);
-            m_endingWatch = container()->read(api::sessionEndingProvider)->watch([self] {
+            m_endingWatch = widgets::watchSessionEnding(*container(), [self] {
                 // Out of the ending's own step that let go of it.
                 if (self) QTimer::singleShot(0, self, [self] { self->afterEnding(); });
             });
@@ -97,14 +97,14 @@ void ListPageController::show(widgets::ListPageView::Value view, const QString& 
 
 bool ListPageController::sessionEnding() const
 {
-    return container() && container()->read(api::sessionEndingProvider)->active();
+    return widgets::sessionEnding(container());
 }
 
 void ListPageController::afterEnding()
 {
     if (!m_endingWatch || sessionEnding()) return;
     m_endingWatch.reset();
-    if (container() && !container()->read(currentTokenProvider).isEmpty()) firstLoad();
+    if (widgets::sessionTokenKept(container())) firstLoad();
 }
 
 } // namespace tavrel::qml
