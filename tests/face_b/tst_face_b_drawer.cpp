@@ -11,6 +11,7 @@
 
 #include "app/feature/home/notifier/home_controller.h"
 #include "app/core/api/domain_check_notifier.h"
+#include "app/core/api/signed_in_session.h"
 #include "app/core/api/http_transport.h"
 #include "app/core/connectivity/connectivity_plugin.h"
 #include "app/core/identity/app_info.h"
@@ -43,6 +44,7 @@
 #include "tests/support/await.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_folders.h"
+#include "tests/support/qml_items.h"
 #include "tests/support/toast_recorder.h"
 
 using namespace tavrel;
@@ -784,6 +786,93 @@ Item {
             navigator->setRouter(nullptr);
         }
         QVERIFY2(warnings.messages.isEmpty(), qPrintable(warnings.messages.join('\n')));
+    }
+
+    // While the session ends the window's barrier lies over the page and the drawer, by clicks
+    // as the window holds them: the menu button opens no drawer, a row of an open drawer pushes
+    // no page, Escape leaves it; with the ending the barrier goes by itself and the same
+    // clicks act again.
+    void theSessionEndBarrierFollowsTheEnding()
+    {
+        RouterConfig config;
+        config.initialLocation = QStringLiteral("/");
+        config.routes = {RouteDef{QStringLiteral("/"),
+                                  QStringLiteral("Main"),
+                                  QStringLiteral("FaceBMainScreen"),
+                                  TransitionType::fadeIn,
+                                  false,
+                                  {}}};
+        const auto shared = std::make_shared<Router>(config);
+        Router& router = *shared;
+        auto c = signedIn({appRouterProvider.overrideWithValue(shared)});
+        test::QmlFixture qml(*c);
+        auto* navigator = qml.engine().singletonInstance<Navigator*>(qmlTypeId("Tavrel.App", 1, 0, "Navigator"));
+        QVERIFY(navigator);
+        navigator->setRouter(&router);
+        QQuickItem* screen = qml.loadSource(R"(
+import QtQuick
+import Tavrel.App
+Item {
+    FaceBMainScreen { anchors.fill: parent }
+    WindowLayers { anchors.fill: parent }
+}
+)");
+        QVERIFY(screen);
+        qml.window().resize(400, 640);
+        screen->setSize(QSizeF(400, 640));
+        QVERIFY(QTest::qWaitForWindowExposed(&qml.window()));
+        QQuickItem* root = qml.window().contentItem();
+        auto* drawer = screen->findChild<QObject*>(QStringLiteral("app-drawer"));
+        auto* barrier = screen->findChild<QObject*>(QStringLiteral("sessionEndBarrier"));
+        QVERIFY(drawer && barrier);
+        const auto drawerOpen = [&] { return drawer->property("visible").toBool(); };
+        const auto barrierUp = [&] { return barrier->property("opened").toBool(); };
+        const auto barrierGone = [&] { return !barrier->property("visible").toBool(); };
+        QQuickItem* menu = nullptr;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                // The header's first icon button, "菜单".
+                const QList<QQuickItem*> menus = test::findItems(screen, [](QQuickItem* i) {
+                    return QString::fromLatin1(i->metaObject()->className()).startsWith(u"HeaderIconButton");
+                });
+                menu = menus.isEmpty() ? nullptr : menus.first();
+                return menu && menu->isVisible() && menu->width() > 0;
+            },
+            5000));
+        const auto click = [&](QQuickItem* item) {
+            const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+            QTest::mouseClick(&qml.window(), Qt::LeftButton, {}, at.toPoint());
+            QCoreApplication::processEvents();
+        };
+        QVERIFY(barrierGone());
+
+        auto ending = c->read(api::sessionEndingProvider)->begin();
+        QVERIFY(QTest::qWaitFor(barrierUp, 3000));
+        click(menu);
+        QVERIFY(!drawerOpen());
+
+        // A drawer open as the ending begins: its rows and Escape reach nothing.
+        ending.release();
+        QVERIFY(QTest::qWaitFor(barrierGone, 3000));
+        click(menu);
+        QVERIFY(QTest::qWaitFor([&] { return drawer->property("position").toReal() >= 1.0; }, 3000));
+        QQuickItem* regions = nullptr;
+        QVERIFY(
+            QTest::qWaitFor([&] { return (regions = test::findNamed(root, QStringLiteral("menu-regions"))); }, 5000));
+        ending = c->read(api::sessionEndingProvider)->begin();
+        QVERIFY(QTest::qWaitFor(barrierUp, 3000));
+        click(regions);
+        QTest::keyClick(&qml.window(), Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        QCOMPARE(router.stack().size(), size_t(1));
+        QVERIFY(drawerOpen());
+
+        ending.release();
+        QVERIFY(QTest::qWaitFor(barrierGone, 3000));
+        click(regions);
+        QVERIFY(QTest::qWaitFor([&] { return router.stack().size() == size_t(2); }, 3000));
+        router.pop(QVariant::fromValue(node::ServerSelectResult{}));
+        navigator->setRouter(nullptr);
     }
 };
 

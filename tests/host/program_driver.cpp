@@ -27,6 +27,10 @@
 //               signs out and in as "signout" does; "driver: signed out" carries the window's texts
 //   signout-held  the drawer's "退出登录" and "确认退出", then "driver: sign-out confirmed";
 //               whoever started it ends it while the sign-out waits
+//   signout-barrier  the drawer's "退出登录" and "确认退出"; once "正在退出..." shows with the
+//               question gone, clicks where the drawer's button and its "系统公告" row were (or
+//               the row itself, if the drawer is still open), and after a second says "driver:
+//               clicked during the ending | <the window's texts>"; whoever started it ends it
 //   signin-page   drives nothing but waits for the sign-in page ("driver: sign-in page"), where
 //               a start signed out opens; whoever started it ends it
 //   fail        clicks the connect button and waits for the start's failure to name the core
@@ -191,6 +195,35 @@ void drive(tavrel::host::VespralWindow& host)
             return;
         if (!step(program.clickTopmost(QStringLiteral("确认退出")), "sign-out confirmed", program)) return;
         say("driver: sign-out confirmed");
+        return;
+    }
+    if (end == "signout-barrier") {
+        const QList<QQuickItem*> menu = program.itemsWithText(QStringLiteral("菜单"));
+        if (!step(!menu.isEmpty(), "menu button", program)) return;
+        const QPoint menuAt = tavrel::test::ProgramWindow::middleOf(menu.first());
+        if (!step(program.click(QStringLiteral("菜单")) && program.waitForText(QStringLiteral("退出登录")), "drawer",
+                  program))
+            return;
+        const QList<QQuickItem*> row = program.itemsWithText(QStringLiteral("系统公告"));
+        if (!step(!row.isEmpty(), "announcement row", program)) return;
+        const QPoint rowAt = tavrel::test::ProgramWindow::middleOf(row.last());
+        if (!step(program.click(QStringLiteral("退出登录")) && program.waitForText(QStringLiteral("确认退出")),
+                  "sign-out question", program))
+            return;
+        if (!step(program.clickTopmost(QStringLiteral("确认退出")), "sign-out confirmed", program)) return;
+        if (!step(program.waitForText(QStringLiteral("正在退出..."), tavrel::test::kSettleLimitMs, true)
+                      && program.waitForNoText(QStringLiteral("确认退出")),
+                  "ending under way", program))
+            return;
+        // The question's own closing plays out before the clicks, which are the user's next ones.
+        QTest::qWait(600);
+        if (program.itemsWithText(QStringLiteral("退出登录")).isEmpty()) {
+            program.clickAt(menuAt);
+            QTest::qWait(600);
+        }
+        program.clickAt(rowAt);
+        QTest::qWait(1000);
+        say("driver: clicked during the ending | " + program.allTexts().toUtf8());
         return;
     }
     if ((end == "signout" || end == "signout-frozen") && !signOutAndIn(program)) return;

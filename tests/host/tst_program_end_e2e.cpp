@@ -562,6 +562,34 @@ private slots:
         endsWell(driver, output);
     }
 
+    // During "正在退出..." (the stop report held) the window under the ending takes no click:
+    // the drawer's button and its "系统公告" row open nothing and send nothing, and no page says
+    // a network failed. The run is ended during the wait; its sign-out is left to the next start.
+    void theWindowUnderTheEndingTakesNoClick()
+    {
+        const QString token = m_backend.issueToken(7);
+        QVERIFY(!token.isEmpty());
+        QVERIFY(storeToken(token));
+        m_backend.failNext({{"path", "/api/stop_connect"}, {"status", 0}, {"delayMs", 30000}});
+        QProcess driver;
+        QByteArray output;
+        QVERIFY2(startDriverUntil(driver, "signout-barrier", output, "driver: connected"), excerpt(output).constData());
+        const std::size_t connectedAt = m_backend.log().size();
+        QVERIFY2(waitForOutput(driver, output, "driver: clicked during the ending"), excerpt(output).constData());
+        QStringList sent;
+        const auto log = m_backend.log();
+        for (std::size_t i = connectedAt; i < log.size(); ++i)
+            if (log[i].value("server", "") == "api") sent << QString::fromStdString(log[i].value("path", ""));
+        QVERIFY2(!sent.contains(QStringLiteral("/api/bulletin_list")), qPrintable(sent.join(' ')));
+        const QByteArray shown = output.mid(output.indexOf("driver: clicked during the ending"));
+        // Still during the held report: the ending lasted through the clicks.
+        QVERIFY2(shown.contains("正在退出..."), shown.left(4000).constData());
+        for (const char* text : {"暂无系统公告", "加载失败", "请检查网络连接后重试"})
+            QVERIFY2(!shown.contains(text), shown.left(4000).constData());
+        ::kill(pid_t(driver.processId()), SIGTERM);
+        endsWell(driver, output);
+    }
+
     // Last: it leaves the folder signed out. Each row signs user 7 in afresh, connects, signs
     // out with the stop report held, and ends the run during the wait; the next start finishes
     // the sign-out.

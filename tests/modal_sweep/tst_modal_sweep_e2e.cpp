@@ -141,6 +141,8 @@ const std::map<QString, const char*> kShownElsewhere = {
 const std::map<QString, const char*> kAnsweredOnly = {
     // A wait ends with the work it waits for, never by a key; the keys go nowhere meanwhile.
     {QStringLiteral("LoadingHUDLayer"), "the waiting card lasts as long as its work"},
+    // The barrier lasts as long as the session's ending, which no key calls off.
+    {QStringLiteral("SessionEndBarrierLayer"), "the session end's barrier lasts as long as the ending"},
 };
 // Face B's surfaces the sweep still opens by force, with why: Esc on them tells nothing.
 const std::map<QString, const char*> kOpenedByForce = {

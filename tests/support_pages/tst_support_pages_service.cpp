@@ -6,6 +6,7 @@
 #include <QTest>
 #include <ctime>
 
+#include "app/core/api/signed_in_session.h"
 #include "app/core/session/auth_data_repository.h"
 #include "app/core/session/user_info_notifier.h"
 #include "app/feature/announcement/notifier/announcement_notifiers.h"
@@ -237,6 +238,43 @@ private slots:
 
     // A failure keeps the page with its text; leaving while a submission runs takes the loading
     // toast away.
+    // A list load refused because the session is ending failed on no network: the list pages
+    // (one base, every page) show no error and send nothing; an ending called off with the
+    // sign-in kept loads the list again.
+    void refusedWhileSessionEndsIsNoFailure_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("announcements") << QStringLiteral("/api/bulletin_list");
+        QTest::newRow("feedback list") << QStringLiteral("/api/feedback_list");
+    }
+    void refusedWhileSessionEndsIsNoFailure()
+    {
+        QFETCH(QString, path);
+        using View = tavrel::widgets::ListPageView::Value;
+        const bool announcements = path == QLatin1String("/api/bulletin_list");
+        const auto failed = [&] {
+            if (announcements)
+                return std::holds_alternative<announcement::AnnouncementError>(
+                    container().read(announcement::announcementNotifierProvider));
+            return std::holds_alternative<feedback::FeedbackListError>(
+                container().read(feedback::feedbackListNotifierProvider));
+        };
+        const int before = m_backend.count(path.toStdString());
+        auto ending = container().read(api::sessionEndingProvider)->begin();
+        std::unique_ptr<tavrel::qml::ListPageController> page;
+        if (announcements) page = std::make_unique<announcement::AnnouncementPageController>();
+        else page = std::make_unique<feedback::FeedbackListPageController>();
+        page->setContainer(&container());
+        QVERIFY(until(failed));
+        QCOMPARE(page->view(), View::Loading);
+        QCOMPARE(page->errorMessage(), QString());
+        QCOMPARE(m_backend.count(path.toStdString()), before);
+
+        ending.release();
+        QVERIFY(until([&] { return page->view() == View::List || page->view() == View::Empty; }));
+        QCOMPARE(m_backend.count(path.toStdString()), before + 1);
+    }
+
     void failuresAndLeaving()
     {
         test::ToastRecorder toasts;

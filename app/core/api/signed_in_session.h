@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 
@@ -52,7 +53,8 @@ public:
         /// Lets go now (the ending was called off, or its token is gone).
         void release()
         {
-            if (const auto owner = std::exchange(m_owner, {}).lock()) --owner->m_holds;
+            if (const auto owner = std::exchange(m_owner, {}).lock())
+                if (--owner->m_holds == 0) owner->changed();
         }
 
     private:
@@ -64,14 +66,31 @@ public:
     /// The session begins to end (again, for a second way that overlaps the first).
     Hold begin()
     {
-        ++m_holds;
+        if (++m_holds == 1) changed();
         return Hold(weak_from_this());
     }
     /// Whether any way of ending the session is under way.
     bool active() const { return m_holds > 0; }
 
+    /// Calls `watcher` each time `active()` turns, for as long as the returned token is kept.
+    std::shared_ptr<const std::function<void()>> watch(std::function<void()> watcher)
+    {
+        auto kept = std::make_shared<const std::function<void()>>(std::move(watcher));
+        m_watchers.push_back(kept);
+        return kept;
+    }
+
 private:
+    void changed()
+    {
+        std::erase_if(m_watchers, [](const auto& w) { return w.expired(); });
+        const auto watchers = m_watchers; // one may stop watching while it is told
+        for (const auto& w : watchers)
+            if (const auto watcher = w.lock()) (*watcher)();
+    }
+
     int m_holds = 0;
+    std::vector<std::weak_ptr<const std::function<void()>>> m_watchers;
 };
 /// One for the whole run.
 extern const di::Provider<std::shared_ptr<SessionEnding>> sessionEndingProvider;

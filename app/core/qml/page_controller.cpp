@@ -1,6 +1,7 @@
 #include "page_controller.h"
 
 #include "app/core/qml/qml_scope.h"
+#include "app/core/widgets/session_end_gate.h"
 #include "base/time/container_clock.h"
 
 namespace tavrel::qml {
@@ -74,10 +75,36 @@ void ListPageController::gateChanged()
 
 void ListPageController::show(widgets::ListPageView::Value view, const QString& errorMessage, bool itemsChanged)
 {
+    // A load that fails while the session ends was refused before it went out (or is moot): no
+    // network failed, and the page keeps what it showed. Its list is asked again only if the
+    // ending is called off with the sign-in kept.
+    if (view == widgets::ListPageView::Value::Error && sessionEnding()) {
+        if (!m_endingWatch) {
+            QPointer<ListPageController> self(this);
+            m_endingWatch = widgets::watchSessionEnding(*container(), [self] {
+                // Out of the ending's own step that let go of it.
+                if (self) QTimer::singleShot(0, self, [self] { self->afterEnding(); });
+            });
+        }
+        if (itemsChanged) emit changed();
+        return;
+    }
     if (view == m_view && errorMessage == m_errorMessage && !itemsChanged) return;
     m_view = view;
     m_errorMessage = errorMessage;
     emit changed();
+}
+
+bool ListPageController::sessionEnding() const
+{
+    return widgets::sessionEnding(container());
+}
+
+void ListPageController::afterEnding()
+{
+    if (!m_endingWatch || sessionEnding()) return;
+    m_endingWatch.reset();
+    if (widgets::sessionTokenKept(container())) firstLoad();
 }
 
 } // namespace tavrel::qml

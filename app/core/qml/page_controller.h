@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
+#include <memory>
 #include <variant>
 #include <vector>
 
@@ -120,6 +121,10 @@ protected:
 private:
     void loadWith(widgets::ActionGate::Ticket ticket);
     void gateChanged();
+    /// Whether the session is ending, which refuses every load meanwhile.
+    bool sessionEnding() const;
+    /// Once the ending is over: a page still signed in (the ending was called off) loads again.
+    void afterEnding();
 
     widgets::ListPageView::Value m_view = widgets::ListPageView::Value::Loading;
     QString m_errorMessage;
@@ -128,6 +133,8 @@ private:
     widgets::ActionGate m_gate;
     /// A pull refused while a load ran: its indicator ends with that load.
     bool m_pullWaits = false;
+    /// Kept while a load failed during the session's ending, until the ending is over.
+    std::shared_ptr<const std::function<void()>> m_endingWatch;
 };
 
 } // namespace tavrel::qml

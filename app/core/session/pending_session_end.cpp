@@ -24,13 +24,32 @@ PendingSessionEnd recordFromJson(const json::Reader& r)
 
 } // namespace
 
-QString pendingSessionEndText(const PendingSessionEnd& end, platform::DataProtection& protection)
+std::string pendingSessionEndJson(const PendingSessionEnd& end)
 {
     json::Json j = json::Json::object();
     j["token"] = json::utf8(end.token);
     j["logout"] = end.logout;
     if (end.connectId) j["connect_id"] = json::utf8(*end.connectId);
-    const QByteArray plain = QByteArray::fromStdString(j.dump());
+    return j.dump();
+}
+
+std::optional<PendingSessionEnd> pendingSessionEndFromJson(std::string_view text)
+{
+    try {
+        const auto value = json::tryParseText(text);
+        if (!value || !value->is_object()) return std::nullopt;
+        PendingSessionEnd end = recordFromJson(json::Reader(*value));
+        if (end.token.isEmpty()) return std::nullopt;
+        return end;
+    } catch (const std::exception&) {
+        // Not a record: a field missing or of another type.
+        return std::nullopt;
+    }
+}
+
+QString pendingSessionEndText(const PendingSessionEnd& end, platform::DataProtection& protection)
+{
+    const QByteArray plain = QByteArray::fromStdString(pendingSessionEndJson(end));
     return QString::fromLatin1(protection.seal(plain).toBase64());
 }
 
@@ -38,17 +57,14 @@ std::optional<PendingSessionEnd> pendingSessionEndFromText(const QString& text, 
 {
     const auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded) return std::nullopt;
+    QByteArray plain;
     try {
-        const QByteArray plain = protection.unseal(*decoded);
-        const auto value = json::tryParseText(std::string_view(plain.constData(), std::size_t(plain.size())));
-        if (!value || !value->is_object()) return std::nullopt;
-        PendingSessionEnd end = recordFromJson(json::Reader(*value));
-        if (end.token.isEmpty()) return std::nullopt;
-        return end;
+        plain = protection.unseal(*decoded);
     } catch (const std::exception&) {
-        // Not sealed by this device, altered, or not a record.
+        // Not sealed by this device, or altered.
         return std::nullopt;
     }
+    return pendingSessionEndFromJson(std::string_view(plain.constData(), std::size_t(plain.size())));
 }
 
 std::optional<PendingSessionEnd> readPendingSessionEnd(PreferenceStore& store, platform::DataProtection& protection)

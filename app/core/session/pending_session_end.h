@@ -3,6 +3,8 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "base/platform/data_protection.h"
 #include "base/preferences/preference_store.h"
@@ -27,6 +29,10 @@ struct PendingSessionEnd {
 inline constexpr const char* kPendingSessionEndKey = "session_ending";
 /// Where a record that does not unseal or read is kept aside.
 inline constexpr const char* kUnreadablePendingSessionEndKey = "session_ending_unreadable";
+
+/// The record's JSON before sealing, and back: none when the text is not a record with a token.
+std::string pendingSessionEndJson(const PendingSessionEnd& end);
+std::optional<PendingSessionEnd> pendingSessionEndFromJson(std::string_view text);
 
 /// The record's stored text: Base64 of its JSON sealed by `protection`; raises when it cannot seal.
 QString pendingSessionEndText(const PendingSessionEnd& end, platform::DataProtection& protection);

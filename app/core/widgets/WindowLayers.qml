@@ -2,9 +2,10 @@ import QtQuick
 import QtQuick.Templates as T
 import Tavrel.App
 
-// What every face's root window holds over its pages: the brand dialogs and the loading card,
-// which lie over every page and every open popup (the drawer, a campaign dialog) and order
-// their own layers, and the toasts over all of them, the dialogs' barriers included.
+// What every face's root window holds over its pages: the session end's barrier, the brand
+// dialogs and the loading card, which lie over every page and every open popup (the drawer, a
+// campaign dialog) and order their own layers, and the toasts over all of them, the dialogs'
+// barriers included.
 Item {
     id: layers
 
@@ -14,6 +15,7 @@ Item {
 
     BrandDialogHost {}
     LoadingHUDLayer {}
+    SessionEndBarrierLayer {}
 
     // In the window's overlay, above the popups; no toast takes a click, and only the toasts lie
     // under the pointer (the layer has no size of its own).

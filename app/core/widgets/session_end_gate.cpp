@@ -19,4 +19,19 @@ ActionGate::Ticket enterSessionEnd(di::Container* container)
     return ticket;
 }
 
+bool sessionEnding(di::Container* container)
+{
+    return container && container->read(api::sessionEndingProvider)->active();
+}
+
+bool sessionTokenKept(di::Container* container)
+{
+    return container && !container->read(currentTokenProvider).isEmpty();
+}
+
+std::shared_ptr<const std::function<void()>> watchSessionEnding(di::Container& container, std::function<void()> watcher)
+{
+    return container.read(api::sessionEndingProvider)->watch(std::move(watcher));
+}
+
 } // namespace tavrel::widgets

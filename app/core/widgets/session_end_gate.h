@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "app/core/widgets/action_gate.h"
@@ -18,5 +19,13 @@ extern const di::Provider<std::shared_ptr<ActionGate>> sessionEndGateProvider;
 /// any other ending is under way (an expired sign-in, the account's closing), or while the clicks
 /// still belong to the gesture of the last one.
 ActionGate::Ticket enterSessionEnd(di::Container* container);
+
+/// Whether any way of ending the session is under way (false without a container).
+bool sessionEnding(di::Container* container);
+/// Whether the API client still holds a token to sign with (an ending called off kept it).
+bool sessionTokenKept(di::Container* container);
+/// Calls `watcher` each time that turns, for as long as the returned token is kept.
+std::shared_ptr<const std::function<void()>> watchSessionEnding(di::Container& container,
+                                                                std::function<void()> watcher);
 
 } // namespace tavrel::widgets
