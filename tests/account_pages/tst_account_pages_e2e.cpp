@@ -46,30 +46,6 @@ class TestAccountPagesEndToEnd : public tavrel::test::ProgramSuite {
         QVERIFY(m_program.clickNamed(QStringLiteral("loginButton")));
     }
 
-    /// Clicks the item `find` gives once it rests where nothing covers it, also beside a toast:
-    /// the loading toast of a sign-out under way takes only its card, and a user clicks around it.
-    bool clickBesideToast(const std::function<QQuickItem*()>& find)
-    {
-        QPointer<QQuickItem> item;
-        QPointF last(-1e9, -1e9);
-        QElapsedTimer resting;
-        const bool ready = QTest::qWaitFor(
-            [&] {
-                item = find();
-                if (!item || !m_program.reachable(item) || m_program.pagesMoving()) {
-                    resting.invalidate();
-                    return false;
-                }
-                const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-                if (centre != last || !resting.isValid()) resting.start();
-                last = centre;
-                return resting.elapsed() >= 250;
-            },
-            kSettleLimitMs);
-        if (!ready || !item) return false;
-        m_program.clickAt(tavrel::test::ProgramWindow::middleOf(item));
-        return true;
-    }
     QQuickItem* firstWithText(const QString& text) const
     {
         const auto items = m_program.itemsWithText(text);
@@ -184,7 +160,7 @@ private slots:
     }
 
     // Signed in again: a sign-out from the drawer whose service call is slow is the only one.
-    // Meanwhile the settings page's "退出账号" asks nothing: one question, one login_out.
+    // Meanwhile the window beneath takes no click: one question, one login_out.
     void oneSignOutAtATime()
     {
         QVERIFY(openProgram());
@@ -205,11 +181,13 @@ private slots:
         QVERIFY(m_program.clickTopmost(QStringLiteral("确认退出")));
         QVERIFY(m_backend.waitForCount("/api/login_out", before + 1));
 
-        // To the settings page while it runs, around the loading toast.
-        QVERIFY(clickBesideToast([&] { return firstWithText(QStringLiteral("菜单")); }));
-        QVERIFY(clickBesideToast([&] { return named(QStringLiteral("drawer-header")); }));
-        QVERIFY(clickBesideToast([&] { return named(QStringLiteral("my-account-settings")); }));
-        QVERIFY(clickBesideToast([&] { return firstWithText(QStringLiteral("退出账号")); }));
+        // While it runs the window beneath takes no click: the drawer the question came from
+        // lies under the ending's barrier, and a click on its header (the way to the settings
+        // page and its "退出账号") opens nothing, so no other place can start a second ending.
+        QPointer<QQuickItem> header = named(QStringLiteral("drawer-header"));
+        QVERIFY2(header && header->isVisible(), qPrintable(allTexts()));
+        m_program.clickAt(tavrel::test::ProgramWindow::middleOf(header));
+        QVERIFY2(m_program.itemsWithText(QStringLiteral("我的账户")).isEmpty(), qPrintable(allTexts()));
         QVERIFY2(named(QStringLiteral("loginButton")) == nullptr, "the first sign-out is still under way");
 
         QVERIFY2(waitForToast(QStringLiteral("已退出登录（离线）：稍后再试"), 60000), qPrintable(allTexts()));
